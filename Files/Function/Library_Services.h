@@ -1,0 +1,19 @@
+// Registration and life-cycle entries of the script library's built-in families.
+#pragma once
+
+void Score_Load();
+void Score_Init();
+void Score_Save();
+void InitMathFunctions();
+void InitActionFunctions();
+void InitFileFunctions();
+void InitInteractionFunctions();
+void InitMiscFunctions();
+void InitDSFunctions();
+void File_CloseAllBinFiles();
+// The families of the world and the runtime registered from the same sequence.
+void InitGameFunctions();
+void InitResourceFunctions();
+void InitBufferFunctions();
+void InitPushFunctions();
+void InitWindowsStoreFunctions();

@@ -1,0 +1,11 @@
+#include "Files/Networking/Network_Services.h"
+
+void InitNetworkingFunctions() {}
+void InitSteamFunctions() {}
+void InitTobrinFunctions() {}
+void Tobrin_Shutdown() {}
+void Network_DestroyAll() {}
+void Steam_Shutdown() {}
+void Network_Process() {}
+void Steam_Tick() {}
+void Tobrin_Tick() {}

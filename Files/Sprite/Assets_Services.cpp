@@ -1,0 +1,12 @@
+// Start-up and shut-down entry points of the graphic assets; the assets come with their own subsystem.
+#include "Files/Sprite/Assets_Services.h"
+
+void InitGraphicFunctions() {}
+void InitParticleFunctions() {}
+void Sprite_Shutdown() {}
+void Background_Shutdown() {}
+void Font_Shutdown() {}
+void GR_Text_FreeDefaultFont() {}
+void Particle_ClearAll() {}
+void Particle_CreateShapeTextures() {}
+void Particle_Shutdown() {}

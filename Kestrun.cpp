@@ -1,0 +1,362 @@
+// Root start-up: the command line and its options, the start-up sequence, shut-down and restart.
+#include "Kestrun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
+#include "Files/Base/RunSettings.h"
+#include "Files/Base/Timing.h"
+#include "Files/Debug/Debug_Services.h"
+#include "Files/Function/Library_Services.h"
+#include "Files/Graphics_API/Graphics_Services.h"
+#include "Files/IO/IO_Services.h"
+#include "Files/Networking/Network_Services.h"
+#include "Files/Physics/Physics_Services.h"
+#include "Files/Run/Run_Load.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Sound/Audio_Services.h"
+#include "Files/Sprite/Assets_Services.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+struct CommandLineState {
+  char line[kCommandLineSize] = "tobringames_command_line_array_starts_here_No_Really!!__It DOES!!";
+  char token[kTokenSize] = {};
+  char* arguments[kMaxArguments] = {};
+  int argumentCount = 0;
+};
+
+CommandLineState gCmd;
+RunSettings gSettings;
+
+struct PendingSwitch {
+  char* gameFile = nullptr;
+  char* exitText = nullptr;
+};
+PendingSwitch gSwitch;
+
+void clearArguments() {
+  for (int i = 0; i < gCmd.argumentCount; ++i) {
+    MEM_FREE(gCmd.arguments[i]);
+    gCmd.arguments[i] = nullptr;
+  }
+  gCmd.argumentCount = 0;
+}
+
+void replaceText(char** slot, const char* text) {
+  MEM_FREE(*slot);
+  *slot = String_Duplicate(text ? text : "");
+}
+
+// Appends text to out as one token, quoted when it holds a separator or is empty; double quotes are dropped.
+void appendToken(std::string& out, const char* text) {
+  std::string t;
+  bool needsQuotes = !*text;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '"') continue;
+    if (static_cast<unsigned char>(*p) < '!') needsQuotes = true;
+    t += *p;
+  }
+  if (!out.empty()) out += ' ';
+  if (needsQuotes) out += '"';
+  out += t;
+  if (needsQuotes) out += '"';
+}
+
+}  // namespace
+
+RunSettings& Runner_Settings() { return gSettings; }
+
+char* Runner_CommandLine() { return gCmd.line; }
+
+void Runner_SetCommandLine(const char* text) {
+  std::strncpy(gCmd.line, text ? text : "", kCommandLineSize - 1);
+  gCmd.line[kCommandLineSize - 1] = '\0';
+}
+
+void Runner_SetCommandLineFromArgv(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) appendToken(line, argv[i] ? argv[i] : "");
+  Runner_SetCommandLine(line.c_str());
+}
+
+int Runner_NextArgument(int pos, const char* text) {
+  std::memset(gCmd.token, 0, sizeof gCmd.token);
+  auto at = [&](int i) { return static_cast<unsigned char>(text[i]); };
+  while (text[pos] && at(pos) < '!') ++pos;
+  int n = 0;
+  bool quoted = false;
+  while (text[pos] && (quoted || at(pos) >= '!')) {
+    if (text[pos] == '"') {
+      quoted = !quoted;
+    } else if (n < kTokenSize - 1) {
+      gCmd.token[n++] = text[pos];  // a longer token is cut to 4095 characters
+    }
+    ++pos;
+  }
+  if (gCmd.argumentCount < kMaxArguments) gCmd.arguments[gCmd.argumentCount++] = String_Duplicate(gCmd.token);
+  return pos;
+}
+
+const char* Runner_TokenBuffer() { return gCmd.token; }
+int Runner_ArgumentCount() { return gCmd.argumentCount; }
+const char* Runner_Argument(int index) {
+  if (index < 0 || index >= gCmd.argumentCount) return nullptr;
+  return gCmd.arguments[index];
+}
+
+void Runner_ParseCommandLine(const char* text) {
+  RunSettings& s = gSettings;
+  s.debugMode = 0;
+  s.externalCallsOff = 0;
+  s.inputRecording = 0;
+  s.inputPlayback = 0;
+  s.runtimeCodeOnBytecode = 1;
+  s.noAudio = 0;
+  s.neverFullScreen = 0;
+  s.debugOverlayFlags = 0;
+  clearArguments();
+  if (!text) return;
+  // Skips separators; true when a token follows.
+  auto more = [&](int pos) {
+    while (text[pos] && static_cast<unsigned char>(text[pos]) < '!') ++pos;
+    return text[pos] != '\0';
+  };
+  // The option's value: the next token, or an empty text when none follows.
+  auto value = [&](int& pos) -> const char* {
+    if (!more(pos)) return "";
+    pos = Runner_NextArgument(pos, text);
+    return gCmd.token;
+  };
+  int pos = 0;
+  while (more(pos)) {
+    pos = Runner_NextArgument(pos, text);
+    std::string t = gCmd.token;
+    if (t == "-debug") {
+      if (!s.gameFileName) {
+        s.debugMode = 1;
+        s.debugOverlayFlags = 2;
+        Physics_InstallAssertHook();
+      }
+    } else if (t == "-trace") {
+      s.callTrace = 1;
+    } else if (t == "-ext") {
+      s.externalCallsOff = 1;
+    } else if (t == "-noerrors") {
+      s.showErrorDialogs = 0;
+    } else if (t == "-oldexec") {
+      s.runtimeCodeOnBytecode = 0;
+    } else if (t == "-noaudio") {
+      s.noAudio = 1;
+    } else if (t == "-inawindow") {
+      s.neverFullScreen = 1;
+    } else if (t == "-game") {
+      replaceText(&s.gameFileName, value(pos));
+    } else if (t == "-exit") {
+      replaceText(&s.exitValue, value(pos));
+    } else if (t == "-dir") {
+      replaceText(&s.dirValue, value(pos));
+    } else if (t == "-record") {
+      s.inputRecording = 1;
+      replaceText(&s.inputFileName, value(pos));
+    } else if (t == "-steam") {
+      s.platformFlag = 1;
+    } else if (t == "-software") {
+      s.softwareVertexProcessing = 1;
+    } else if (t == "-intel") {
+      s.manualClearWorkaround = 1;
+      s.batchWorkaround = 1;
+    } else if (t == "-audiodebug") {
+      s.debugOverlayFlags |= 0x10;
+    } else if (t == "-vanillaGFX") {
+      s.noAdapterWorkarounds = 1;
+    } else if (t == "-playback") {
+      s.inputPlayback = 1;
+      replaceText(&s.inputFileName, value(pos));
+    } else if (t == "-output") {
+      s.logConsoleToFile = 1;
+      replaceText(&s.logConsoleFileName, value(pos));
+    } else if (t == "-debugoutput") {
+      s.debugConsoleToFile = 1;
+      replaceText(&s.debugConsoleFileName, value(pos));
+    }
+  }
+}
+
+bool Runner_Init() {
+  GR_Texture_SetBuiltinImages(nullptr);
+  Timing_Init();
+  GR_Draw_SetCirclePrecision(24);
+  GR_View_ClearAllMappings();
+  Particle_ClearAll();
+  Run_InitGlobals();
+  Score_Init();
+  ProcessMessages();
+  return true;
+}
+
+void InitKSCFunctions() {
+  DebugConsole->Output("HighScore..");
+  Score_Load();
+  DebugConsole->Output("Game..");
+  InitGameFunctions();
+  DebugConsole->Output("Math..");
+  InitMathFunctions();
+  DebugConsole->Output("Graphic..");
+  InitGraphicFunctions();
+  DebugConsole->Output("Action..");
+  InitActionFunctions();
+  DebugConsole->Output("File..");
+  InitFileFunctions();
+  DebugConsole->Output("Resource..");
+  InitResourceFunctions();
+  DebugConsole->Output("Interaction..");
+  InitInteractionFunctions();
+  DebugConsole->Output("3D..");
+  InitD3DFunctions();
+  DebugConsole->Output("Particle..");
+  InitParticleFunctions();
+  DebugConsole->Output("Misc..");
+  InitMiscFunctions();
+  DebugConsole->Output("DS..");
+  InitDSFunctions();
+  DebugConsole->Output("Sound..");
+  InitSoundFunctions();
+  DebugConsole->Output("Physics..");
+  InitPhysicsFunctions();
+  DebugConsole->Output("Gamepad..");
+  InitGamepadFunctions();
+  DebugConsole->Output("Buffers..");
+  InitBufferFunctions();
+  InitVertexFunctions();
+  DebugConsole->Output("Networking..");
+  InitNetworkingFunctions();
+  DebugConsole->Output("Shaders..");
+  InitShaderFunctions();
+  InitVertexFormatFunctions();
+  InitSteamFunctions();
+  InitPushFunctions();
+  DebugConsole->Output("Tobrin..");
+  InitTobrinFunctions();
+  InitWindowsStoreFunctions();
+  DebugConsole->Output("Fini\n");
+}
+
+void Runner_Startup() {
+  RunnerLoadGame();
+  DebugConsole->Output("Get Resolution\n");
+  LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
+  DebugConsole->Output("Create Window\n");
+  GR_Window_Create(Runner_WindowWidth(), Runner_WindowHeight());
+  DebugConsole->Output("Init Graphics\n");
+  if (!Runner_InitGraphics()) return;
+  DebugConsole->Output("IO Init\n");
+  IO_Init();
+  DebugConsole->Output("Process Messages\n");
+  ProcessMessages();
+  DebugConsole->Output("Start Frame\n");
+  GR_D3D_StartFrame();
+  DebugConsole->Output("Part Create Textures\n");
+  Particle_CreateShapeTextures();
+  DebugConsole->Output("Debug Init Remote Interface\n");
+  DebugConsole->Output("VM Init\n");
+
+  RunSettings& s = gSettings;
+  if (Runner_HeaderDebugByte() == 0) {
+    if (!s.debugMode) s.newDebugger = 1;
+    bool start = !(s.debugMode && !s.newDebugger);
+    if (start && !Debug_Server()) {
+      LogConsole->Output("Start debug server\n");
+      CDebugServer* server = Debug_CreateServer();
+      if (server->Start()) {
+        DebuggerCreateIPSocket();
+      } else {
+        LogConsole->Output("Failed to create debug server\n");
+        Debug_DeleteServer();
+      }
+    }
+  }
+  DebugConsole->Output("Create Score Form\n");
+  DebugConsole->Output("Create Load Form\n");
+  DebugConsole->Output("Create Error Form\n");
+  DebugConsole->Output("Do The Work\n");
+  PrepareGame();
+}
+
+bool PrepareGame() {
+  std::srand(2101988);
+  DebugConsole->Output("LoadGameData()\n");
+  if (!LoadGameData()) {
+    DebugConsole->Output("Failed to load the game\n");
+    return false;
+  }
+  DebugConsole->Output("PrepareGame()\n");
+  if (!Runner_PrepareResources()) return false;
+  DebugConsole->Output("Run_Start\n");
+  Run_Start();
+  return true;
+}
+
+void Runner_StopDevices() {
+  IO_Shutdown();
+  SoundHardware::Quit();
+}
+
+void Runner_Shutdown() {
+  Tobrin_Shutdown();
+  Network_DestroyAll();
+  Steam_Shutdown();
+  Score_Save();
+  Console_Shutdown();
+  Particle_Shutdown();
+  Sprite_Shutdown();
+  Background_Shutdown();
+  GR_Texture_Shutdown();
+  Font_Shutdown();
+  GR_Text_FreeDefaultFont();
+  File_CloseAllBinFiles();
+  Runner_UnloadGame();
+  Sound_DeleteAll();
+  CProfiler::Shutdown();
+  Debug_DeleteServer();
+  GR_D3D_Shutdown();
+  GR_Window_Destroy();
+}
+
+void Runner_SetPendingSwitch(const char* gameFile, const char* exitText) {
+  replaceText(&gSwitch.gameFile, gameFile);
+  MEM_FREE(gSwitch.exitText);
+  gSwitch.exitText = exitText ? String_Duplicate(exitText) : nullptr;
+}
+
+bool Runner_HasPendingSwitch() { return gSwitch.gameFile != nullptr; }
+
+void Runner_PrepareRestart() {
+  if (!gSwitch.gameFile) return;
+  std::string line;
+  appendToken(line, "-game");
+  appendToken(line, gSwitch.gameFile);
+  if (gSwitch.exitText) {
+    appendToken(line, "-exit");
+    appendToken(line, gSwitch.exitText);
+  }
+  if (line.size() <= static_cast<size_t>(kCommandLineSize - 1)) {
+    if (gSwitch.exitText) std::printf("%s\n", line.c_str());
+    Runner_SetCommandLine(line.c_str());
+    gSettings.restartRequested = 1;
+  } else {
+    DebugConsole->Output("The game switch does not fit the command line; not restarting\n");
+  }
+  MEM_FREE(gSwitch.gameFile);
+  MEM_FREE(gSwitch.exitText);
+  gSwitch = PendingSwitch{};
+}
+
+void Runner_SetReleaseMode(bool) {}
+
+void Runner_OnWadFound(const void*, size_t) {}

@@ -1,0 +1,42 @@
+// Test entry: every test must leave the tracking allocator's totals where it found them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "Host/Dialogs/Dialogs.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+class MemoryTotalsListener : public testing::EmptyTestEventListener {
+  int32_t m_bytes = 0;
+  int32_t m_blocks = 0;
+  void OnTestStart(const testing::TestInfo&) override {
+    m_bytes = MemoryManager::TotalBytes();
+    m_blocks = MemoryManager::TotalBlocks();
+  }
+  void OnTestEnd(const testing::TestInfo& info) override {
+    if (info.result()->Skipped()) return;
+    int32_t bytes = MemoryManager::TotalBytes() - m_bytes;
+    int32_t blocks = MemoryManager::TotalBlocks() - m_blocks;
+    if (bytes || blocks) {
+      std::fprintf(stderr, "LEAK: %s.%s changed the tracked totals by %d bytes in %d blocks\n",
+                   info.test_suite_name(), info.name(), bytes, blocks);
+      leaked = true;
+    }
+  }
+
+ public:
+  bool leaked = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  Dialogs_SetHeadless(true);
+  auto* totals = new MemoryTotalsListener;
+  testing::UnitTest::GetInstance()->listeners().Append(totals);
+  int rc = RUN_ALL_TESTS();
+  return rc != 0 || totals->leaked ? 1 : 0;
+}
