@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+TEST(MemoryManager, HeaderWordsAndTotals) {
+  int32_t bytes = MemoryManager::TotalBytes();
+  int32_t blocks = MemoryManager::TotalBlocks();
+  auto* p = static_cast<uint8_t*>(MEM_ALLOC(100));
+  ASSERT_NE(p, nullptr);
+  uint32_t header[4];
+  std::memcpy(header, p - 16, 16);
+  EXPECT_EQ(header[0], 100u);
+  EXPECT_EQ(header[1], 0xDEADC0DEu);
+  EXPECT_EQ(header[2], 0xBAADB00Bu);
+  EXPECT_EQ(header[3], 0u);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes + 100);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks + 1);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
+  MEM_FREE(p);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
+}
+
+TEST(MemoryManager, ZeroSizeAndNull) {
+  int32_t bytes = MemoryManager::TotalBytes();
+  EXPECT_EQ(MEM_ALLOC(0), nullptr);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+  MEM_FREE(nullptr);
+  EXPECT_EQ(MemoryManager::BlockSize(nullptr), 0u);
+  EXPECT_FALSE(MemoryManager::IsTracked(nullptr));
+  EXPECT_EQ(MEM_RESIZE(nullptr, 0), nullptr);
+}
+
+TEST(MemoryManager, ResizeNeverShrinksAndZeroFillsGrowth) {
+  auto* p = static_cast<uint8_t*>(MEM_ALLOC(100));
+  std::memset(p, 0xAB, 100);
+  EXPECT_EQ(MEM_RESIZE(p, 40), p);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
+  int32_t bytes = MemoryManager::TotalBytes();
+  auto* q = static_cast<uint8_t*>(MEM_RESIZE(p, 200));
+  EXPECT_EQ(MemoryManager::BlockSize(q), 200u);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes + 100);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(q[i], 0xAB);
+  for (int i = 100; i < 200; ++i) ASSERT_EQ(q[i], 0);
+  void* r = nullptr;
+  MemoryManager::ResizeRef(&r, 64, __FILE__, __LINE__);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(MemoryManager::BlockSize(r), 64u);
+  MEM_FREE(q);
+  MEM_FREE(r);
+}
+
+TEST(MemoryManager, ForeignPointersAreNeverReadAndGoToFree) {
+  // A malloc block whose leading bytes spell the magic words is still foreign.
+  auto* raw = static_cast<uint32_t*>(std::malloc(64));
+  raw[0] = 8;
+  raw[1] = 0xDEADC0DE;
+  raw[2] = 0xBAADB00B;
+  raw[3] = 0;
+  EXPECT_FALSE(MemoryManager::IsTracked(raw + 4));
+  EXPECT_EQ(MemoryManager::BlockSize(raw + 4), 0u);
+  int32_t bytes = MemoryManager::TotalBytes();
+  MemoryManager::Release(raw);  // handed to free()
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+  // Addresses one byte into a malloc block, which the old scheme would read before.
+  char* one = static_cast<char*>(std::malloc(1));
+  EXPECT_FALSE(MemoryManager::IsTracked(one));
+  MemoryManager::Release(one);
+}
+
+TEST(MemoryManager, InteriorAddressesAreTrackedButNeverFreed) {
+  auto* block = static_cast<uint8_t*>(MEM_ALLOC(256));
+  MemoryManager::MarkInterior(block, 64);
+  EXPECT_TRUE(MemoryManager::IsTracked(block + 64));
+  EXPECT_FALSE(MemoryManager::IsTracked(block + 32));  // no marker there
+  int32_t blocks = MemoryManager::TotalBlocks();
+  MemoryManager::Release(block + 64);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
+  MEM_FREE(block);
+}
+
+}  // namespace
