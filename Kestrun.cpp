@@ -254,7 +254,10 @@ void Runner_Startup() {
   DebugConsole->Output("Create Window\n");
   GR_Window_Create(Runner_WindowWidth(), Runner_WindowHeight());
   DebugConsole->Output("Init Graphics\n");
-  if (!Runner_InitGraphics()) return;
+  if (!Runner_InitGraphics()) {
+    gSettings.exitCode = 1;  // the cycle ends in order, and the run reports its failure
+    return;
+  }
   DebugConsole->Output("IO Init\n");
   IO_Init();
   DebugConsole->Output("Process Messages\n");
@@ -291,12 +294,17 @@ void Runner_Startup() {
 bool PrepareGame() {
   std::srand(2101988);
   DebugConsole->Output("LoadGameData()\n");
+  // A game that cannot be loaded or prepared ends the cycle in order, and the process reports failure.
   if (!LoadGameData()) {
     DebugConsole->Output("Failed to load the game\n");
+    gSettings.exitCode = 1;
     return false;
   }
   DebugConsole->Output("PrepareGame()\n");
-  if (!Runner_PrepareResources()) return false;
+  if (!Runner_PrepareResources()) {
+    gSettings.exitCode = 1;
+    return false;
+  }
   DebugConsole->Output("Run_Start\n");
   Run_Start();
   return true;

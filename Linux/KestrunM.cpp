@@ -234,5 +234,5 @@ int WinMain(int argc, const char* const* argv) {
     Runner_PrepareRestart();
     Run_FreeGlobals();
   } while (s.restartRequested);
-  return 0;
+  return s.exitCode;
 }

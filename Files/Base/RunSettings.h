@@ -29,6 +29,7 @@ struct RunSettings {
   uint8_t restartRequested = 0;
   uint8_t runFlag = 0;
   uint8_t newDebugger = 0;        // options.ini NewDebugger / debugIP
+  int exitCode = 0;               // the process exit code once the cycles end
 };
 
 RunSettings& Runner_Settings();

@@ -7,6 +7,7 @@ namespace {
 uint32_t gWindowColour = 0xFF000000u | 0xFFFFFFu;
 int gCursor = 0;
 int gCirclePrecision = 24;
+int32_t gNextTexture = 0;
 }  // namespace
 
 void InitD3DFunctions() {}
@@ -31,4 +32,6 @@ void GR_Display_SetAll(int, int, int, int) {}
 void GR_Window_SetCursor(int cursor) { gCursor = cursor; }
 void GR_Window_SetColour(uint32_t rgb) { gWindowColour = 0xFF000000u | (rgb & 0xFFFFFFu); }
 const char* GR_Window_GetCaption() { return Window_GetTitle(); }
-void GR_Texture_Shutdown() {}
+void GR_Texture_Shutdown() { gNextTexture = 0; }
+
+int32_t GR_Texture_CreateFromImage(const uint8_t*, size_t, int, uint32_t) { return gNextTexture++; }

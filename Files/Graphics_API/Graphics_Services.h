@@ -1,5 +1,6 @@
 // What the runtime and the world call of the rendering subsystem: the main window, the device, frames.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 void InitD3DFunctions();
@@ -27,5 +28,7 @@ void GR_Window_SetCursor(int cursor);
 void GR_Window_SetColour(uint32_t rgb);
 // The window's current caption, UTF-8.
 const char* GR_Window_GetCaption();
+// A texture from one encoded image of the data file (PNG in practice); returns its id.
+int32_t GR_Texture_CreateFromImage(const uint8_t* data, size_t length, int unused, uint32_t flagBit);
 // Frees the textures, vertex formats and the device's frame-rate log at shut-down.
 void GR_Texture_Shutdown();

@@ -3,26 +3,268 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
+#include "Files/Graphics_API/Graphics_Services.h"
+#include "Files/Option/GameOptions.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-struct LoadedGame {
-  uint8_t* data = nullptr;  // tracked block holding the whole file
+constexpr uint32_t kDefaultGamepadBits = 0xFFFFFFFFu;
+
+struct LoaderState {
+  uint8_t* data = nullptr;  // tracked writable copy of the whole file
   size_t size = 0;
+  DataView view;
+  bool exitOnFailure = true;
+  std::string lastError;
+
+  uint32_t headerOffset = 0;  // payload offset of the header chunk
+  uint8_t debugByte = 1;
+  int formatVersion = 0;
+  int formatLevel = 800;
+  int32_t gameId = 0;
+  int32_t lastInstanceId = 0;
+  int32_t lastTileId = 0;
+  uint64_t unused104 = 0;
+  uint64_t gamepadOptions = ~0ull;
+  uint32_t steamAppId = 0;
   int windowWidth = 1024;
   int windowHeight = 768;
   uint32_t infoFlags = 0;
-  uint8_t debugByte = 1;
+  std::string configName;
+  std::string displayName;
+  std::string fileTitle;
+  std::vector<int32_t> roomOrder;
+
+  bool bytecodePresent = false;
+  uint32_t codeCount = 0;
+  uint32_t codeListOffset = 0;
+  uint32_t stringCount = 0;
+  uint32_t stringListOffset = 0;
+  uint32_t tpagOffset = 0;
+  uint32_t tpagSize = 0;
+  std::vector<int32_t> textureIds;
+  std::map<std::string, DataChunk> chunks;
+
+  LoaderResolveFn resolveVariable = nullptr;
+  LoaderResolveFn resolveFunction = nullptr;
 };
 
-LoadedGame gGame;
+LoaderState& L() {
+  static LoaderState s;
+  return s;
+}
+
+// Ends the run for a damaged file: message, log and exit code 1 (tests only record it).
+void refuse(const std::string& why) {
+  LoaderState& s = L();
+  if (s.lastError.empty()) s.lastError = why;
+  std::string text = "The game data file is damaged and cannot be loaded.\n" + why;
+  DebugConsole->Output("%s\n", text.c_str());
+  if (!s.exitOnFailure) return;
+  MessageBoxUTF8(text.c_str());
+  std::exit(1);
+}
+
+// Refuses the file when the view recorded a failure; true when the data is still sound.
+bool checkView() {
+  if (L().view.Ok()) return true;
+  refuse(L().view.Error());
+  return false;
+}
+
+std::string tagText(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p), 4); }
+
+// Walks the chunks of the FORM; false (and a failure) when one runs past the end.
+bool walkChunks(std::vector<DataChunk>* out) {
+  LoaderState& s = L();
+  size_t off = 8;
+  while (off < s.size) {
+    if (s.size - off < 8) {
+      s.view.Fail("a chunk header is cut short at offset " + std::to_string(off));
+      return false;
+    }
+    DataChunk c;
+    std::memcpy(c.tag, s.data + off, 4);
+    uint32_t csize;
+    std::memcpy(&csize, s.data + off + 4, 4);
+    if (csize > s.size - off - 8) {
+      s.view.Fail("chunk " + tagText(s.data + off) + " runs past the end of the file");
+      return false;
+    }
+    c.offset = static_cast<uint32_t>(off + 8);
+    c.size = csize;
+    out->push_back(c);
+    off += 8ull + csize;
+  }
+  return true;
+}
+
+// The FORM's size word must account for the whole file.
+bool formMatches() {
+  LoaderState& s = L();
+  if (s.size <= 8 || std::memcmp(s.data, "FORM", 4) != 0) return false;
+  uint32_t formSize;
+  std::memcpy(&formSize, s.data + 4, 4);
+  return static_cast<uint64_t>(formSize) + 8 == s.size;
+}
+
+int roomOrderOffset(int version) {
+  if (version < 8) return 36;
+  switch (version) {
+    case 10: return 104;
+    case 11: return 112;
+    case 12: return 120;
+    case 13: return 124;
+    default: return 100;
+  }
+}
+
+void readRoomOrder(const DataChunk& c) {
+  LoaderState& s = L();
+  DataView& v = s.view;
+  s.roomOrder.clear();
+  uint64_t at = c.offset + static_cast<uint64_t>(roomOrderOffset(s.formatVersion));
+  uint32_t count = v.ListCount(at, static_cast<uint64_t>(c.offset) + c.size, "room order");
+  for (uint32_t i = 0; i < count; ++i) s.roomOrder.push_back(v.S32(at + 4 + 4ull * i, "room order"));
+}
+
+void readHeaderFirstPass(const DataChunk& c) {
+  LoaderState& s = L();
+  DataView& v = s.view;
+  DebugConsole->Output("Get Header Information\n");
+  if (!v.Record(c.offset, std::min<uint32_t>(c.size, 72), "header") || c.size < 44) {
+    v.Fail("header chunk too short");
+    return;
+  }
+  s.headerOffset = c.offset;
+  s.debugByte = v.U8(c.offset, "header");
+  s.formatVersion = v.U8(c.offset + 1, "header");
+  const char* title = v.TextAt(c.offset + 4, "game file name");
+  const char* config = v.TextAt(c.offset + 8, "configuration name");
+  const char* display = v.TextAt(c.offset + 40, "display name");
+  s.fileTitle = title ? title : "";
+  s.configName = config ? config : "";
+  s.displayName = display ? display : "";
+  s.gameId = v.S32(c.offset + 20, "header");
+  if (s.formatVersion >= 11 && c.size >= 112) s.unused104 = v.U64(c.offset + 104, "header");
+  s.gamepadOptions = (s.formatVersion >= 12 && c.size >= 120)
+                         ? (static_cast<uint64_t>(v.U32(c.offset + 116, "header")) << 32) | v.U32(c.offset + 112, "header")
+                         : (static_cast<uint64_t>(kDefaultGamepadBits) << 32 | kDefaultGamepadBits);
+  if (s.formatVersion >= 13 && c.size >= 124) s.steamAppId = v.U32(c.offset + 120, "header");
+  if (s.formatVersion >= 8 && c.size >= 72) {
+    s.windowWidth = v.S32(c.offset + 60, "header");
+    s.windowHeight = v.S32(c.offset + 64, "header");
+    s.infoFlags = v.U32(c.offset + 68, "header");
+  }
+  if (s.infoFlags & 0x1000) Runner_Settings().platformFlag = 1;
+  Runner_SetSaveFolder(s.displayName.c_str(), (s.infoFlags & 0x2000) != 0);
+  s.formatLevel = 800;
+  DebugConsole->Output("InitKSCFunctions\n");
+  InitKSCFunctions();
+}
+
+// Follows a VARI or FUNC occurrence chain and writes the id into each operand word.
+void patchReferences(const DataChunk& c, bool variables) {
+  LoaderState& s = L();
+  DataView& v = s.view;
+  if (c.size % 12 != 0) {
+    v.Fail(std::string(variables ? "VARI" : "FUNC") + " size is not a multiple of 12");
+    return;
+  }
+  const char* what = variables ? "variable reference" : "function reference";
+  for (uint32_t r = 0; r < c.size / 12 && v.Ok(); ++r) {
+    uint64_t rec = c.offset + 12ull * r;
+    const char* name = v.TextAt(rec, what);
+    uint32_t count = v.U32(rec + 4, what);
+    uint32_t addr = v.U32(rec + 8, what);
+    if (!v.Ok()) return;
+    LoaderResolveFn resolve = variables ? s.resolveVariable : s.resolveFunction;
+    int32_t id = resolve && name ? resolve(name) : -1;
+    if (id < 0) {
+      char msg[512];
+      std::snprintf(msg, sizeof msg, variables ? "Error on load\nUnable to find variable %s\n"
+                                               : "Error on load\nUnable to find function %s\n",
+                    name ? name : "");
+      refuse(msg);
+      return;
+    }
+    if (count > s.size / 4) {
+      v.Fail(std::string(what) + " chain longer than the file");
+      return;
+    }
+    int64_t at = addr;
+    for (uint32_t k = 0; k < count; ++k) {
+      if (at < 0 || !v.Contains(static_cast<uint64_t>(at) + 4, 4)) {
+        v.Fail(std::string(what) + " chain leaves the file");
+        return;
+      }
+      uint8_t* word = s.data + at + 4;
+      uint32_t w;
+      std::memcpy(&w, word, 4);
+      int64_t next;
+      if (variables) {
+        int32_t dist = static_cast<int32_t>(w << 3) >> 3;  // signed 29-bit distance
+        next = at + dist;
+        w = (w & 0xE0000000u) | (static_cast<uint32_t>(id) & 0x1FFFFFFFu);
+      } else {
+        next = at + static_cast<int32_t>(w);
+        w = static_cast<uint32_t>(id);
+      }
+      std::memcpy(word, &w, 4);
+      at = next;
+    }
+  }
+}
+
+void readTextures(const DataChunk& c) {
+  LoaderState& s = L();
+  DataView& v = s.view;
+  uint64_t end = static_cast<uint64_t>(c.offset) + c.size;
+  uint32_t count = v.ListCount(c.offset, end, "texture list");
+  s.textureIds.assign(count, -1);
+  for (uint32_t i = 0; i < count && v.Ok(); ++i) {
+    uint32_t entry = v.ListEntry(c.offset, i, 8, "texture entry");
+    if (!entry) continue;
+    uint32_t flags = v.U32(entry, "texture entry");
+    uint32_t image = v.U32(entry + 4, "texture entry");
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+    if (image) {
+      if (image >= s.size) {
+        v.Fail("texture image outside the file");
+        return;
+      }
+      uint64_t limit = image < end ? end - image : s.size - image;
+      bytes = s.data + image;
+      length = Loader_ImageLength(bytes, static_cast<size_t>(limit));
+    }
+    s.textureIds[i] = GR_Texture_CreateFromImage(bytes, length, 0, flags & 1);
+  }
+  if (!s.tpagOffset || !v.Ok()) return;
+  uint64_t tend = static_cast<uint64_t>(s.tpagOffset) + s.tpagSize;
+  uint32_t pages = v.ListCount(s.tpagOffset, tend, "texture page list");
+  for (uint32_t i = 0; i < pages && v.Ok(); ++i) {
+    uint32_t entry = v.ListEntry(s.tpagOffset, i, 22, "texture page entry");
+    if (!entry) continue;
+    int16_t page = static_cast<int16_t>(v.U16(entry + 20, "texture page entry"));
+    if (page >= 0 && static_cast<uint32_t>(page) < count) {
+      uint16_t id = static_cast<uint16_t>(s.textureIds[page] & 0xFFFF);
+      std::memcpy(s.data + entry + 20, &id, 2);
+    } else {
+      DebugConsole->Output("what!!!!\n");
+    }
+  }
+}
 
 // Reads a whole file into a new tracked block; false when it cannot be read.
 bool readWholeFile(const char* name, uint8_t** out, size_t* size) {
@@ -43,57 +285,247 @@ bool readWholeFile(const char* name, uint8_t** out, size_t* size) {
   return true;
 }
 
+void resetState() {
+  LoaderState& s = L();
+  LoaderResolveFn rv = s.resolveVariable, rf = s.resolveFunction;
+  bool exitOnFailure = s.exitOnFailure;
+  MEM_FREE(s.data);
+  s = LoaderState{};
+  s.resolveVariable = rv;
+  s.resolveFunction = rf;
+  s.exitOnFailure = exitOnFailure;
+}
+
 }  // namespace
 
+void Runner_SetGameData(const uint8_t* data, size_t size) {
+  resetState();
+  LoaderState& s = L();
+  if (!data || size == 0) return;
+  s.data = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(size));
+  std::memcpy(s.data, data, size);
+  s.size = size;
+  s.view = DataView(s.data, s.size);
+}
+
+void Loader_SetExitOnFailure(bool exit) { L().exitOnFailure = exit; }
+const std::string& Loader_LastError() { return L().lastError; }
+
 void RunnerLoadGame() {
-  RunSettings& s = Runner_Settings();
-  DebugConsole->Output("RunnerLoadGame: %s\n", s.gameFileName ? s.gameFileName : "(null)");
-  if (!s.gameFileName || !*s.gameFileName) {
+  RunSettings& rs = Runner_Settings();
+  DebugConsole->Output("RunnerLoadGame: %s\n", rs.gameFileName ? rs.gameFileName : "(null)");
+  if (!rs.gameFileName || !*rs.gameFileName) {
     char* picked = SelectGameFile();
     if (!picked) {
       // A person who cancels the dialog needs no message; a run with no dialog to show is told why.
       if (Dialogs_IsHeadless()) MessageBoxUTF8("Unable to find game!!");
       std::exit(1);
     }
-    MEM_FREE(s.gameFileName);
-    s.gameFileName = picked;
+    MEM_FREE(rs.gameFileName);
+    rs.gameFileName = picked;
   }
-  DebugConsole->Output("RunnerLoadGame() - %s\n", s.gameFileName);
-  DebugConsole->Output("Reading File %s\n", s.gameFileName);
-  if (readWholeFile(s.gameFileName, &gGame.data, &gGame.size)) {
-    DebugConsole->Output("Loaded File %s(%d)\n", s.gameFileName, static_cast<int>(gGame.size));
+  DebugConsole->Output("RunnerLoadGame() - %s\n", rs.gameFileName);
+  DebugConsole->Output("Reading File %s\n", rs.gameFileName);
+  resetState();
+  LoaderState& s = L();
+  if (readWholeFile(rs.gameFileName, &s.data, &s.size)) {
+    DebugConsole->Output("Loaded File %s(%d)\n", rs.gameFileName, static_cast<int>(s.size));
+    s.view = DataView(s.data, s.size);
   } else {
-    DebugConsole->Output("FAILED to load File %s\n", s.gameFileName);
+    DebugConsole->Output("FAILED to load File %s\n", rs.gameFileName);
   }
-  if (!gGame.data) {
+  if (!s.data) {
     MessageBoxUTF8("Unable to find game!!");
     std::exit(1);
   }
-  if (gGame.size >= 4 && std::memcmp(gGame.data, "FORM", 4) == 0) {
+  if (s.size >= 4 && std::memcmp(s.data, "FORM", 4) == 0) {
     DebugConsole->Output("IFF wad found\n");
-    Runner_OnWadFound(gGame.data, gGame.size);
+    Runner_OnWadFound(s.data, s.size);
   }
 }
 
-void LoadGameHeader(const uint8_t*, size_t) { InitKSCFunctions(); }
+void LoadGameHeader(const uint8_t*, size_t) {
+  LoaderState& s = L();
+  if (!formMatches()) {
+    refuse("The file is not a game data file, or its FORM size does not match its length.");
+    return;
+  }
+  std::vector<DataChunk> chunks;
+  if (!walkChunks(&chunks)) {
+    checkView();
+    return;
+  }
+  for (const DataChunk& c : chunks) {
+    if (c.size == 0) continue;
+    std::string tag = c.tag;
+    if (tag == "GEN7" || tag == "GEN8" || tag == "GENL") {
+      readHeaderFirstPass(c);
+    } else if (tag == "CODE") {
+      DebugConsole->Output("Code_Load()\n");
+      s.bytecodePresent = true;
+      s.codeCount = s.view.ListCount(c.offset, static_cast<uint64_t>(c.offset) + c.size, "code list");
+      s.codeListOffset = c.offset;
+      for (uint32_t i = 0; i < s.codeCount; ++i) s.view.ListEntry(c.offset, i, 8, "code entry");
+    } else if (tag == "STRG") {
+      DebugConsole->Output("ID_STRG\n");
+      s.stringCount = s.view.ListCount(c.offset, static_cast<uint64_t>(c.offset) + c.size, "string list");
+      s.stringListOffset = c.offset;
+    } else if (tag == "VARI") {
+      DebugConsole->Output("VARI_Load()\n");
+      patchReferences(c, true);
+    }
+    if (!checkView()) return;
+  }
+}
 
 bool LoadGameData() {
+  LoaderState& s = L();
   DebugConsole->Output("LoadGameData()\n");
+  DebugConsole->Output("initialise everything!\n");
+  Option_SetDefaults();
+  s.chunks.clear();
+  bool result = true;
+  if (!formMatches()) return result;
+  std::vector<DataChunk> chunks;
+  if (!walkChunks(&chunks)) {
+    checkView();
+    return false;
+  }
+  for (const DataChunk& c : chunks) {
+    DebugConsole->Output("Process Chunk: %s   %d\n", c.tag, static_cast<int>(c.size));
+    if (c.size == 0) continue;
+    std::string tag = c.tag;
+    s.chunks[tag] = c;
+    if (tag == "GEN7" || tag == "GEN8" || tag == "GENL") {
+      if (tag != "GEN8") s.formatLevel = 700;
+      s.headerOffset = c.offset;
+      s.formatVersion = s.view.U8(c.offset + 1, "header");
+      s.gameId = s.view.S32(c.offset + 20, "header");
+      s.lastInstanceId = s.view.S32(c.offset + 12, "header");
+      s.lastTileId = s.view.S32(c.offset + 16, "header");
+      if (s.formatVersion >= 8 && c.size >= 72) {
+        s.windowWidth = s.view.S32(c.offset + 60, "header");
+        s.windowHeight = s.view.S32(c.offset + 64, "header");
+        s.infoFlags = s.view.U32(c.offset + 68, "header");
+      }
+      readRoomOrder(c);
+    } else if (tag == "OPTN") {
+      if (!Option_Load(s.data + c.offset, c.size, s.data, static_cast<uint32_t>(s.size), s.formatVersion))
+        s.view.Fail("options chunk is damaged");
+    } else if (tag == "TPAG") {
+      s.tpagOffset = c.offset;
+      s.tpagSize = c.size;
+    } else if (tag == "TXTR") {
+      readTextures(c);
+    } else if (tag == "FUNC") {
+      patchReferences(c, false);
+    } else if (tag == "EXTN" || tag == "SOND" || tag == "SPRT" || tag == "BGND" || tag == "PATH" ||
+               tag == "SCPT" || tag == "SHDR" || tag == "FONT" || tag == "TMLN" || tag == "OBJT" ||
+               tag == "ROOM" || tag == "DAFL" || tag == "CODE" || tag == "VARI" || tag == "STRG" ||
+               tag == "AUDO" || tag == "HELP") {
+      // Kept for the resource that owns the records.
+    } else {
+      int32_t asNumber;
+      std::memcpy(&asNumber, c.tag, 4);
+      DebugConsole->Output("unknown Chunk %s:%d\n", c.tag, static_cast<int>(asNumber));
+      result = false;
+    }
+    if (!checkView()) return false;
+  }
+  return result;
+}
+
+bool Runner_InitGraphics() {
+  const GameOptions& o = Option_Get();
+  (void)o;
+  if (Option_Word(kOptChangeDisplay)) {
+    static const int widths[] = {-1, 320, 640, 800, 1024, 1280, 1600};
+    static const int heights[] = {-1, 240, 480, 600, 768, 1024, 1200};
+    static const int rates[] = {-1, 60, 70, 85, 100, 120};
+    uint32_t res = Option_Word(kOptResolution), freq = Option_Word(kOptFrequency), depth = Option_Word(kOptColourDepth);
+    int w = res <= 6 ? widths[res] : -1, h = res <= 6 ? heights[res] : -1;
+    int hz = freq <= 5 ? rates[freq] : -1;
+    int bits = depth == 1 ? 16 : depth == 2 ? 32 : -1;
+    GR_Display_SetAll(w, h, hz, bits);
+  }
+  DebugConsole->Output("GR_D3D_Init()\n");
+  if (!GR_D3D_Init(Runner_WindowWidth(), Runner_WindowHeight(), Runner_InfoFlags())) return false;
+  DebugConsole->Output("Background_InitTextures()\n");
+  DebugConsole->Output("Sprite_InitTextures()\n");
+  DebugConsole->Output("Font_InitTextures()\n");
   return true;
 }
 
-bool Runner_InitGraphics() { return true; }
-
-bool Runner_PrepareResources() { return true; }
-
-void Runner_UnloadGame() {
-  MEM_FREE(gGame.data);
-  gGame = LoadedGame{};
+bool Runner_PrepareResources() {
+  DebugConsole->Output("InitGraphics() \n");
+  DebugConsole->Output("Finished PrepareGame() \n");
+  return true;
 }
 
-const uint8_t* Runner_GameData() { return gGame.data; }
-size_t Runner_GameDataSize() { return gGame.size; }
-int Runner_WindowWidth() { return gGame.windowWidth; }
-int Runner_WindowHeight() { return gGame.windowHeight; }
-uint32_t Runner_InfoFlags() { return gGame.infoFlags; }
-uint8_t Runner_HeaderDebugByte() { return gGame.debugByte; }
+void Runner_UnloadGame() { resetState(); }
+
+size_t Loader_ImageLength(const uint8_t* data, size_t limit) {
+  static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (!data || limit < 8 || std::memcmp(data, kPng, 8) != 0) return limit;
+  size_t off = 8;
+  while (limit - off >= 12) {
+    uint32_t len = static_cast<uint32_t>(data[off]) << 24 | static_cast<uint32_t>(data[off + 1]) << 16 |
+                   static_cast<uint32_t>(data[off + 2]) << 8 | data[off + 3];
+    if (len > limit - off - 12) return limit;
+    bool end = std::memcmp(data + off + 4, "IEND", 4) == 0;
+    off += 12ull + len;
+    if (end) return off;
+  }
+  return limit;
+}
+
+void Loader_SetResolvers(LoaderResolveFn variables, LoaderResolveFn functions) {
+  L().resolveVariable = variables;
+  L().resolveFunction = functions;
+}
+
+const uint8_t* Runner_GameData() { return L().data; }
+size_t Runner_GameDataSize() { return L().size; }
+DataView& Loader_View() { return L().view; }
+DataChunk Loader_Chunk(const char* tag) {
+  auto it = L().chunks.find(tag ? tag : "");
+  return it == L().chunks.end() ? DataChunk{} : it->second;
+}
+int Runner_WindowWidth() { return L().windowWidth; }
+int Runner_WindowHeight() { return L().windowHeight; }
+uint32_t Runner_InfoFlags() { return L().infoFlags; }
+uint8_t Runner_HeaderDebugByte() { return L().debugByte; }
+int Loader_FormatVersion() { return L().formatVersion; }
+int Loader_FormatLevel() { return L().formatLevel; }
+int32_t Loader_GameId() { return L().gameId; }
+int32_t Loader_LastInstanceId() { return L().lastInstanceId; }
+int32_t Loader_LastTileId() { return L().lastTileId; }
+uint64_t Loader_GamepadOptions() { return L().gamepadOptions; }
+uint32_t Loader_SteamAppId() { return L().steamAppId; }
+const char* Loader_ConfigName() { return L().configName.c_str(); }
+const char* Loader_DisplayName() { return L().displayName.c_str(); }
+const char* Loader_GameFileTitle() { return L().fileTitle.c_str(); }
+int32_t Loader_RoomOrderCount() { return static_cast<int32_t>(L().roomOrder.size()); }
+const int32_t* Loader_RoomOrder() { return L().roomOrder.data(); }
+bool Loader_BytecodePresent() { return L().bytecodePresent; }
+uint32_t Loader_CodeCount() { return L().codeCount; }
+uint32_t Loader_CodeEntry(uint32_t index) {
+  LoaderState& s = L();
+  if (index >= s.codeCount) return 0;
+  return s.view.ListEntry(s.codeListOffset, index, 8, "code entry");
+}
+uint32_t Loader_StringCount() { return L().stringCount; }
+const char* Loader_String(uint32_t index) {
+  LoaderState& s = L();
+  if (index >= s.stringCount) return nullptr;
+  uint32_t at = s.view.U32(s.stringListOffset + 4 + 4ull * index, "string list");
+  return s.view.Text(at, "string");
+}
+int32_t Loader_TextureCount() { return static_cast<int32_t>(L().textureIds.size()); }
+int32_t Loader_TextureId(int32_t index) {
+  LoaderState& s = L();
+  if (index < 0 || index >= static_cast<int32_t>(s.textureIds.size())) return -1;
+  return s.textureIds[index];
+}
+
+void LoadOptionsIniText(const char*) {}

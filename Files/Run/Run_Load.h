@@ -1,7 +1,12 @@
-// The game data file: finding it, its two passes and the prepare steps.
+// The game data file: finding it, its two passes over the chunks and the prepare steps.
+// Every size, count and offset read from the file is checked; a damaged file is refused with a message
+// and exit code 1 instead of being read out of bounds.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "Files/Run/DataView.h"
 
 // Finds and reads the game data; exits the process with code 1 when there is none.
 void RunnerLoadGame();
@@ -12,12 +17,56 @@ bool LoadGameData();
 bool Runner_InitGraphics();
 bool Runner_PrepareResources();
 void Runner_UnloadGame();
-// The loaded data and its size (null and 0 before RunnerLoadGame).
+
+// Takes a copy of data as the loaded game (the loader patches it in place). For tests and carried data.
+void Runner_SetGameData(const uint8_t* data, size_t size);
+// Whether a failure of the loader ends the process (the default) or is only recorded (tests).
+void Loader_SetExitOnFailure(bool exit);
+// The first failure recorded since the data was set; empty when none.
+const std::string& Loader_LastError();
+
 const uint8_t* Runner_GameData();
 size_t Runner_GameDataSize();
-// The header's window size and info flags.
+// A view over the loaded data for the chunk readers.
+DataView& Loader_View();
+// The chunk with a tag as last seen by a pass (size 0 when the file has none).
+DataChunk Loader_Chunk(const char* tag);
+
+// Header fields.
 int Runner_WindowWidth();
 int Runner_WindowHeight();
 uint32_t Runner_InfoFlags();
-// The header's debug-disable byte.
 uint8_t Runner_HeaderDebugByte();
+int Loader_FormatVersion();
+int Loader_FormatLevel();
+int32_t Loader_GameId();
+int32_t Loader_LastInstanceId();
+int32_t Loader_LastTileId();
+uint64_t Loader_GamepadOptions();
+uint32_t Loader_SteamAppId();
+const char* Loader_ConfigName();
+const char* Loader_DisplayName();
+const char* Loader_GameFileTitle();
+// The header's room order.
+int32_t Loader_RoomOrderCount();
+const int32_t* Loader_RoomOrder();
+// The CODE chunk: present flag, count and entries.
+bool Loader_BytecodePresent();
+uint32_t Loader_CodeCount();
+uint32_t Loader_CodeEntry(uint32_t index);
+// The STRG list.
+uint32_t Loader_StringCount();
+const char* Loader_String(uint32_t index);
+// Texture ids made from TXTR, by entry.
+int32_t Loader_TextureCount();
+int32_t Loader_TextureId(int32_t index);
+
+// Resolvers of names in VARI and FUNC: an id, or a negative value when the name is unknown.
+using LoaderResolveFn = int32_t (*)(const char* name);
+void Loader_SetResolvers(LoaderResolveFn variables, LoaderResolveFn functions);
+
+// Applies the [DEFAULT] section of "options.ini" (given as its text).
+void LoadOptionsIniText(const char* text);
+// Exposed for tests: the image bytes that belong to an encoded image starting at data (PNG chunks are
+// walked to IEND; other formats take everything up to limit).
+size_t Loader_ImageLength(const uint8_t* data, size_t limit);
