@@ -20,6 +20,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Assets_Services.h"
+#include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -191,6 +192,7 @@ void Runner_ParseCommandLine(const char* text) {
 bool Runner_Init() {
   GR_Texture_SetBuiltinImages(nullptr);
   Timing_Init();
+  File_Init();
   GR_Draw_SetCirclePrecision(24);
   GR_View_ClearAllMappings();
   Particle_ClearAll();
@@ -323,6 +325,7 @@ void Runner_Shutdown() {
   Console_Shutdown();
   Particle_Shutdown();
   Sprite_Shutdown();
+  File_Shutdown();
   Background_Shutdown();
   GR_Texture_Shutdown();
   Font_Shutdown();

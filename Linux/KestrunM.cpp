@@ -17,6 +17,7 @@
 #include "Files/Base/RunSettings.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Run/Run_Load.h"
+#include "Files/Support/FileAccess.h"
 #include "Files/Run/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"
@@ -234,5 +235,6 @@ int WinMain(int argc, const char* const* argv) {
     Runner_PrepareRestart();
     Run_FreeGlobals();
   } while (s.restartRequested);
+  LoadSave_FreeWhiteLists();
   return s.exitCode;
 }

@@ -1,0 +1,48 @@
+// The file access policy: every file name the game gives resolves into the game folder (read-only for
+// the game) or the save area (where everything it writes goes), or is refused unless the user picked
+// that very file in a file dialog. Also the small whole-file read, write and exists helpers that the
+// rest of the engine calls instead of opening files itself.
+//
+// Names may use '\' or '/' as separators. A name is made absolute against the current folder and
+// normalised lexically ("." and ".." steps, repeated separators; the file need not exist). Folder
+// prefixes are compared component by component, letter case included. Resolved paths use '/'.
+// Callers that read a file the game may have written ask the save area first
+// (LoadSave_SaveFileExists, LoadSave_ReadSaveFile), then the game folder (LoadSave_BundleFileExists,
+// LoadSave_ReadBundleFile).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Read resolution into out (size bytes with its NUL): a name under the current folder or under
+// working_directory is re-rooted on the game folder (a name already in the game folder stays as it
+// is); any other name only when it equals a path picked in an open-file dialog. A refused name, a null
+// name or a result that does not fit gives the empty text and false. Nothing is logged.
+bool LoadSave_ResolveBundlePath(char* out, int size, const char* name);
+// Write resolution into out: a name under the current folder, working_directory or the save area (in
+// that order) is re-rooted on the save area; a name picked in a save-file dialog that lies there logs
+// "Warning! Save location - redirected to: '%s'\n"; a picked name outside them is used as it is; any
+// other name gives the empty text and logs "Error! not allowing save with filename '%s'\n". False
+// when the result is empty.
+bool LoadSave_ResolveSavePath(char* out, int size, const char* name);
+
+// The whole file at path in a new tracked block (1 byte for an empty file; no terminator), or null
+// when it cannot be opened or read whole, is a folder or does not fit 2 GiB. *size gets the length
+// when the file was read; it is left alone otherwise.
+void* LoadSave_ReadWholeFile(const char* path, int32_t* size);
+// LoadSave_ReadWholeFile of the name resolved into the save area.
+void* LoadSave_ReadSaveFile(const char* name, int32_t* size);
+// LoadSave_ReadWholeFile of the name resolved into the game folder.
+void* LoadSave_ReadBundleFile(const char* name, int32_t* size);
+// The name resolved into the save area names a file that can be opened for reading (not a folder).
+bool LoadSave_SaveFileExists(const char* name);
+// The name resolved into the game folder names a file that can be opened for reading (not a folder).
+bool LoadSave_BundleFileExists(const char* name);
+// Writes count bytes as the whole file of the name resolved into the save area, creating its missing
+// folders first. True only when every byte was written and the file closed without error.
+bool LoadSave_WriteFile(const char* name, const void* data, size_t count);
+
+// The white lists of paths that the user picked: open-file dialogs add to the read list, save-file
+// dialogs to the write list. Entries stay until LoadSave_FreeWhiteLists (at program end).
+void LoadSave_AddReadWhiteList(const char* path);
+void LoadSave_AddWriteWhiteList(const char* path);
+void LoadSave_FreeWhiteLists();

@@ -1,0 +1,99 @@
+// The in-memory ini document: "[section]" headers and key=value lines read into lists, looked up,
+// changed and written back whole. Files are read from the save area first, else from the game folder,
+// and written into the save area (FileAccess.h).
+//
+// Both lists keep their newest entry first and are searched from the front, so of two equal names the
+// one nearer the end of the file is found, and a document read and flushed again has its sections and
+// the keys of each section in reverse order. Names compare byte for byte. The text form is "[" name "]"
+// CR LF per section, then key "=" value CR LF per key; a value that would not read back as it is (empty,
+// holding '#' or ';', or starting with a blank or a quote) is written in double quotes, or in single
+// quotes when it holds a double quote.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct IniKey {
+  IniKey* next = nullptr;
+  char* key = nullptr;    // owned
+  char* value = nullptr;  // owned, never null once written
+
+  IniKey() = default;
+  IniKey(const IniKey&) = delete;
+  IniKey& operator=(const IniKey&) = delete;
+  ~IniKey();
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+};
+
+struct IniSection {
+  IniSection* next = nullptr;
+  IniKey* keys = nullptr;  // newest first
+  char* name = nullptr;    // owned
+
+  IniSection() = default;
+  IniSection(const IniSection&) = delete;
+  IniSection& operator=(const IniSection&) = delete;
+  // Frees the name and every key.
+  ~IniSection();
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+};
+
+class IniFile {
+ public:
+  // Copies the name (none for a document parsed from a string); with loadNow, reads the file at once,
+  // logs "%s file contents: %s\n" on DebugConsole and parses it. Otherwise the file is read by the first
+  // Parse.
+  explicit IniFile(const char* name = nullptr, bool loadNow = false);
+  IniFile(const IniFile&) = delete;
+  IniFile& operator=(const IniFile&) = delete;
+  ~IniFile();
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
+  // Empties every field without freeing anything (initialises a raw document object).
+  void Reset();
+  // Parses a copy of text; false for a null text.
+  bool OpenFromString(const char* text);
+  // Reads the held text (loading the file first when none is held) into the lists, replacing them,
+  // and frees the text. False when there is no text.
+  bool Parse();
+
+  IniSection* FindSection(const char* section) const;
+  IniKey* FindKey(const char* section, const char* key) const;
+  // The stored value (owned by the document) or def when the key is missing.
+  const char* ReadString(const char* section, const char* key, const char* def) const;
+  // The stored value read by the atol rule (leading white space, a sign, decimal digits; 0 when there
+  // are none; held to the 32-bit range), or def when the key is missing.
+  int32_t ReadInt(const char* section, const char* key, int32_t def) const;
+  // Stores a copy of value (the empty text for null), creating the key and section at the front of
+  // their lists; marks the document dirty. The section "SYSTEM_COMMAND" stores nothing: there the key
+  // "INI_FILE_FLUSH" with the value "NOW" flushes the document at once. False for a null section or key
+  // outside "SYSTEM_COMMAND".
+  bool WriteString(const char* section, const char* key, const char* value);
+  // Remove a key, or a section with all its keys, and mark the document dirty; false, nothing changed,
+  // when it does not exist.
+  bool DeleteKey(const char* section, const char* key);
+  bool DeleteSection(const char* section);
+  // The length of the text form, without terminator.
+  int32_t TextLength() const;
+  // The text form in a new NUL-terminated tracked block for the caller. When the document is dirty
+  // and named it is written as the file in the save area; dirty is then cleared (it stays set when that
+  // write fails, so a later flush tries again). An unnamed document is just marked clean.
+  char* Flush();
+
+  char* fileName;        // owned; null for a document parsed from a string
+  int32_t size;          // length of the text being parsed
+  IniSection* sections;  // newest first
+  int32_t position;      // parse cursor
+  char* text;            // owned, NUL-terminated, held only while parsing
+  int32_t line;          // line ends passed while parsing
+  bool dirty;
+
+ private:
+  void loadText();
+  void freeSections();
+  void skipBlanks();
+  IniSection* readSection();
+  IniKey* readKey();
+};

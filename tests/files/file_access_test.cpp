@@ -1,0 +1,216 @@
+// The file access policy: read and write resolution over given roots, white lists, log lines, and the
+// whole-file helpers over real folders.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Files/Support/FileAccess.h"
+#include "Files/Support/FileAccess_Internal.h"
+#include "files/PolicyFixture.h"
+
+namespace {
+
+struct ResolveCase {
+  const char* what;
+  LoadSaveRoots roots;
+  const char* name;
+  const char* read;   // expected read resolution ("" refused)
+  const char* write;  // expected write resolution ("" refused)
+};
+
+const LoadSaveRoots kSame{"/g", "/g", "/g", "/s"};
+const LoadSaveRoots kElsewhere{"/c", "/g", "/g", "/s"};
+const LoadSaveRoots kParent{"/home/u", "/home/u/games/g", "/home/u/games/g", "/s"};
+const LoadSaveRoots kHoldsSave{"/home/u", "/opt/g", "/opt/g", "/home/u/.local/share/G"};
+const LoadSaveRoots kNoWorking{"/c", "/g", "", "/s"};
+
+const ResolveCase kCases[] = {
+    {"plain name, current is game", kSame, "player.ini", "/g/player.ini", "/s/player.ini"},
+    {"sub-folders kept", kSame, "sub/a.txt", "/g/sub/a.txt", "/s/sub/a.txt"},
+    {"backslash separates", kSame, "sub\\deep\\a.txt", "/g/sub/deep/a.txt", "/s/sub/deep/a.txt"},
+    {"dot steps normalised", kSame, "./x/../y.txt", "/g/y.txt", "/s/y.txt"},
+    {"absolute in game folder", kSame, "/g/abs.txt", "/g/abs.txt", "/s/abs.txt"},
+    {"escape upward", kSame, "../other/z", "", ""},
+    {"outside every root", kSame, "/etc/passwd", "", ""},
+    {"already in save area", kSame, "/s/already.txt", "", "/s/already.txt"},
+    {"prefix by component", kSame, "/g2/file", "", ""},
+    {"case-sensitive roots", kSame, "/G/file", "", ""},
+    {"relative, current elsewhere", kElsewhere, "a/b.txt", "/g/a/b.txt", "/s/a/b.txt"},
+    {"working_directory name", kElsewhere, "/g/x.txt", "/g/x.txt", "/s/x.txt"},
+    {"working_directory with steps", kElsewhere, "/g/a/../b/c.txt", "/g/b/c.txt", "/s/b/c.txt"},
+    {"current is parent of game: working name", kParent, "/home/u/games/g/x.txt", "/home/u/games/g/x.txt",
+     "/s/games/g/x.txt"},
+    {"current is parent of game: plain name", kParent, "x.txt", "/home/u/games/g/x.txt", "/s/x.txt"},
+    {"current holds the save area", kHoldsSave, "/home/u/.local/share/G/f", "/opt/g/.local/share/G/f",
+     "/home/u/.local/share/G/.local/share/G/f"},
+    {"working unset", kNoWorking, "/g/x.txt", "", ""},
+    {"root is the current folder", LoadSaveRoots{"/", "/g", "", "/s"}, "/etc/passwd", "/g/etc/passwd",
+     "/s/etc/passwd"},
+    {"the root folder itself", kSame, "/g", "/g", "/s"},
+};
+
+}  // namespace
+
+TEST(FileAccessResolve, CasesTable) {
+  for (const ResolveCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    CaptureConsole log;
+    tagIConsole* old = DebugConsole;
+    DebugConsole = &log;
+    std::string read = LoadSave_ResolveBundleWith(c.roots, c.name);
+    EXPECT_EQ(log.text, "") << "the read resolution logs nothing";
+    std::string write = LoadSave_ResolveSaveWith(c.roots, c.name);
+    DebugConsole = old;
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(write, c.write);
+    std::string refused = std::string("Error! not allowing save with filename '") +
+                          LoadSave_FullPath(c.name, c.roots.current) + "'\n";
+    EXPECT_EQ(log.text, *c.write ? "" : refused);
+  }
+}
+
+TEST(FileAccessResolve, NullNameIsEmptyBothWays) {
+  EXPECT_EQ(LoadSave_ResolveBundleWith(kSame, nullptr), "");
+  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, nullptr), "");
+}
+
+TEST(FileAccessResolve, PickedFilesOutsideTheRoots) {
+  CaptureConsole log;
+  tagIConsole* old = DebugConsole;
+  DebugConsole = &log;
+  LoadSave_AddReadWhiteList("/outside/Pick.txt");
+  LoadSave_AddReadWhiteList("\\outside\\x\\..\\Other.txt");
+  LoadSave_AddWriteWhiteList("/outside/out.sav");
+  EXPECT_EQ(LoadSave_ResolveBundleWith(kSame, "/outside/Pick.txt"), "/outside/Pick.txt");
+  EXPECT_EQ(LoadSave_ResolveBundleWith(kSame, "/outside/Other.txt"), "/outside/Other.txt");
+  EXPECT_EQ(LoadSave_ResolveBundleWith(kSame, "/outside/pick.txt"), "") << "letter case counts";
+  EXPECT_EQ(LoadSave_ResolveBundleWith(kSame, "/outside/out.sav"), "") << "the write list does not open reads";
+  EXPECT_EQ(log.text, "");
+  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, "/outside/out.sav"), "/outside/out.sav");
+  EXPECT_EQ(log.text, "") << "a picked file outside the roots is used silently";
+  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, "/outside/Pick.txt"), "") << "the read list does not allow writes";
+  LoadSave_FreeWhiteLists();
+  DebugConsole = old;
+}
+
+TEST(FileAccessResolve, PickedFileInsideCurrentIsRedirectedWithWarning) {
+  CaptureConsole log;
+  tagIConsole* old = DebugConsole;
+  DebugConsole = &log;
+  LoadSave_AddWriteWhiteList("/g/in.sav");
+  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, "/g/in.sav"), "/s/in.sav");
+  EXPECT_EQ(log.text, "Warning! Save location - redirected to: '/s/in.sav'\n");
+  log.text.clear();
+  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, "/g/other.sav"), "/s/other.sav");
+  EXPECT_EQ(log.text, "") << "names nobody picked are redirected without a message";
+  LoadSave_FreeWhiteLists();
+  DebugConsole = old;
+}
+
+TEST(FileAccessResolve, FullPathNormalisesLexically) {
+  struct {
+    const char* name;
+    const char* folder;
+    const char* full;
+  } cases[] = {
+      {"a/b", "/x", "/x/a/b"},         {"a\\b\\", "/x", "/x/a/b"},   {"../../..", "/x/y", "/"},
+      {"//a//./b/", "/", "/a/b"},      {"", "/x", "/x"},             {"/abs/../z", "/x", "/z"},
+      {"C:\\games\\a", "/x", "/x/C:/games/a"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadSave_FullPath(c.name, c.folder), c.full) << c.name;
+}
+
+using FileAccessFiles = PolicyFixture;
+
+TEST_F(FileAccessFiles, CurrentRootsComeFromTheRunner) {
+  LoadSaveRoots r = LoadSave_CurrentRoots();
+  EXPECT_EQ(r.current, game);
+  EXPECT_EQ(r.game, game);
+  EXPECT_EQ(r.save, save);
+  EXPECT_EQ(r.working, "") << "working_directory is unset until the built-in variables provide it";
+}
+
+TEST_F(FileAccessFiles, ResolveIntoCallerBuffers) {
+  char out[2048];
+  EXPECT_TRUE(LoadSave_ResolveBundlePath(out, sizeof out, "player.ini"));
+  EXPECT_EQ(std::string(out), game + "/player.ini");
+  EXPECT_TRUE(LoadSave_ResolveSavePath(out, sizeof out, "player.ini"));
+  EXPECT_EQ(std::string(out), save + "/player.ini");
+  std::strcpy(out, "junk");
+  EXPECT_FALSE(LoadSave_ResolveBundlePath(out, 8, "player.ini")) << "a result that does not fit is refused";
+  EXPECT_STREQ(out, "");
+  EXPECT_FALSE(LoadSave_ResolveSavePath(out, 8, "player.ini"));
+  EXPECT_STREQ(out, "");
+  EXPECT_NE(console.text.find("Error! not allowing save"), std::string::npos);
+  EXPECT_FALSE(LoadSave_ResolveBundlePath(nullptr, 10, "a"));
+  EXPECT_FALSE(LoadSave_ResolveBundlePath(out, sizeof out, nullptr));
+  EXPECT_STREQ(out, "");
+}
+
+TEST_F(FileAccessFiles, WriteGoesToTheSaveAreaAndReadsBack) {
+  const char bytes[] = "slot\0data";
+  ASSERT_TRUE(LoadSave_WriteFile("saves\\slot1.dat", bytes, sizeof bytes));
+  EXPECT_EQ(ReadFileText(save + "/saves/slot1.dat"), std::string(bytes, sizeof bytes));
+  EXPECT_FALSE(std::filesystem::exists(game + "/saves/slot1.dat"));
+  EXPECT_TRUE(LoadSave_SaveFileExists("saves/slot1.dat"));
+  EXPECT_FALSE(LoadSave_BundleFileExists("saves/slot1.dat"));
+  int32_t size = -1;
+  void* block = LoadSave_ReadSaveFile("saves/slot1.dat", &size);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size, static_cast<int32_t>(sizeof bytes));
+  EXPECT_EQ(std::memcmp(block, bytes, sizeof bytes), 0);
+  MEM_FREE(block);
+  EXPECT_EQ(console.text, "");
+}
+
+TEST_F(FileAccessFiles, BundleFilesReadFromTheGameFolder) {
+  WriteFileText(game + "/level.txt", "abc");
+  EXPECT_TRUE(LoadSave_BundleFileExists("level.txt"));
+  EXPECT_FALSE(LoadSave_SaveFileExists("level.txt"));
+  int32_t size = 0;
+  void* block = LoadSave_ReadBundleFile("level.txt", &size);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size, 3);
+  EXPECT_EQ(std::memcmp(block, "abc", 3), 0);
+  MEM_FREE(block);
+  EXPECT_EQ(LoadSave_ReadSaveFile("level.txt", &size), nullptr);
+}
+
+TEST_F(FileAccessFiles, WholeFileReadEdges) {
+  WriteFileText(game + "/empty.bin", "");
+  int32_t size = 77;
+  void* block = LoadSave_ReadWholeFile((game + "/empty.bin").c_str(), &size);
+  ASSERT_NE(block, nullptr) << "an empty file reads as a 1-byte block";
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(MemoryManager::BlockSize(block), 1u);
+  MEM_FREE(block);
+  size = 77;
+  EXPECT_EQ(LoadSave_ReadWholeFile((game + "/missing.bin").c_str(), &size), nullptr);
+  EXPECT_EQ(size, 77) << "the size is left alone on failure";
+  EXPECT_EQ(LoadSave_ReadWholeFile(game.c_str(), &size), nullptr) << "a folder is no file";
+  EXPECT_EQ(LoadSave_ReadWholeFile("", &size), nullptr);
+  EXPECT_EQ(LoadSave_ReadWholeFile(nullptr, nullptr), nullptr);
+  std::filesystem::create_directories(save + "/afolder");
+  EXPECT_FALSE(LoadSave_SaveFileExists("afolder"));
+}
+
+TEST_F(FileAccessFiles, RefusedWritesWriteNothing) {
+  EXPECT_FALSE(LoadSave_WriteFile("/kestrun_refused/x.txt", "a", 1));
+  EXPECT_EQ(console.text, "Error! not allowing save with filename '/kestrun_refused/x.txt'\n");
+  EXPECT_FALSE(std::filesystem::exists("/kestrun_refused"));
+  EXPECT_FALSE(LoadSave_WriteFile(nullptr, "a", 1));
+  EXPECT_FALSE(LoadSave_WriteFile("x.txt", nullptr, 1));
+  EXPECT_TRUE(LoadSave_WriteFile("empty.txt", nullptr, 0));
+  EXPECT_EQ(ReadFileText(save + "/empty.txt"), "");
+}
+
+TEST_F(FileAccessFiles, FullDiskIsReportedAsFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  LoadSave_AddWriteWhiteList("/dev/full");
+  std::string big(1 << 16, 'x');
+  EXPECT_FALSE(LoadSave_WriteFile("/dev/full", big.data(), big.size()));
+  LoadSave_FreeWhiteLists();
+}
