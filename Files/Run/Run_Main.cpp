@@ -6,6 +6,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
+#include "Files/Run/Run_Load.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
@@ -46,6 +47,11 @@ void Run_FreeGlobals() {}
 void StartGame() {
   DebugConsole->Output("StartGame()\n");
   gRun.clock.frameNumber = 0;
+  // A game without rooms has nothing to run: it ends after its first tick.
+  if (Loader_RoomOrderCount() == 0) {
+    DebugConsole->Output("The game has no rooms.\n");
+    gRun.roomChange = kRoomChangeEndGame;
+  }
   DebugConsole->Output("StartGame() - DONE\n");
   LogTotalMemory();
 }

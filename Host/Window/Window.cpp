@@ -38,8 +38,8 @@ void Window_Destroy() {
   WindowState& s = state();
   if (s.window) SDL_DestroyWindow(s.window);
   s.window = nullptr;
-  if (s.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  s.videoUp = false;
+  // The video subsystem stays up for a restart cycle; unloading its drivers would hide what they keep.
+
 }
 
 bool Window_Exists() { return state().window != nullptr; }
