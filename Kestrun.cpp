@@ -8,19 +8,25 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/Digest.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Timing.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Library_Services.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/Networking/Network_Services.h"
+#include "Files/Path/Path.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Run/Run_Load.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Assets_Services.h"
 #include "Files/Support/Support_File.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -192,11 +198,15 @@ void Runner_ParseCommandLine(const char* text) {
 bool Runner_Init() {
   GR_Texture_SetBuiltinImages(nullptr);
   Timing_Init();
+  CRC32_Init();
   File_Init();
   GR_Draw_SetCirclePrecision(24);
+  Code_Constant_RegisterBuiltIns();
   GR_View_ClearAllMappings();
   Particle_ClearAll();
   Run_InitGlobals();
+  Variable_BuiltIn_Init();
+  Path_Init();
   Score_Init();
   ProcessMessages();
   return true;
@@ -302,6 +312,7 @@ bool PrepareGame() {
     gSettings.exitCode = 1;
     return false;
   }
+  Variable_CreateGlobals();
   DebugConsole->Output("PrepareGame()\n");
   if (!Runner_PrepareResources()) {
     gSettings.exitCode = 1;
@@ -322,12 +333,15 @@ void Runner_Shutdown() {
   Network_DestroyAll();
   Steam_Shutdown();
   Score_Save();
+  Code_Constant_Free();
+  Code_Function_Clear();
   Console_Shutdown();
   Particle_Shutdown();
   Sprite_Shutdown();
   File_Shutdown();
   Background_Shutdown();
   GR_Texture_Shutdown();
+  Variable_Free();
   Font_Shutdown();
   GR_Text_FreeDefaultFont();
   File_CloseAllBinFiles();

@@ -10,11 +10,21 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Variable/Variable_Names.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/Option/GameOptions.h"
+#include "Files/Path/Path.h"
+#include "Files/Physics/Physics_Services.h"
+#include "Files/Support/FileAccess.h"
+#include "Files/Support/IniFile.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
+
+class IniFile;
+void LoadOptionsIni(IniFile* ini);
 
 namespace {
 
@@ -57,6 +67,12 @@ struct LoaderState {
 
   LoaderResolveFn resolveVariable = nullptr;
   LoaderResolveFn resolveFunction = nullptr;
+
+  IniFile* optionsIni = nullptr;
+  std::string debugAddress;
+  int32_t debugPort = 0;
+  const uint8_t* debugInfo = nullptr;  // tracked block of the debug-information file
+  size_t debugInfoSize = 0;
 };
 
 LoaderState& L() {
@@ -173,6 +189,13 @@ void readHeaderFirstPass(const DataChunk& c) {
   InitKSCFunctions();
 }
 
+int32_t resolveVariableName(const char* name) { return Code_Variable_Resolve(name); }
+
+int32_t resolveFunctionName(const char* name) {
+  int32_t id = -1;
+  return Code_Function_Resolve(name, &id) ? id : -1;
+}
+
 // Follows a VARI or FUNC occurrence chain and writes the id into each operand word.
 void patchReferences(const DataChunk& c, bool variables) {
   LoaderState& s = L();
@@ -188,7 +211,8 @@ void patchReferences(const DataChunk& c, bool variables) {
     uint32_t count = v.U32(rec + 4, what);
     uint32_t addr = v.U32(rec + 8, what);
     if (!v.Ok()) return;
-    LoaderResolveFn resolve = variables ? s.resolveVariable : s.resolveFunction;
+    LoaderResolveFn resolve = variables ? (s.resolveVariable ? s.resolveVariable : resolveVariableName)
+                                        : (s.resolveFunction ? s.resolveFunction : resolveFunctionName);
     int32_t id = resolve && name ? resolve(name) : -1;
     if (id < 0) {
       char msg[512];
@@ -290,10 +314,62 @@ void resetState() {
   LoaderResolveFn rv = s.resolveVariable, rf = s.resolveFunction;
   bool exitOnFailure = s.exitOnFailure;
   MEM_FREE(s.data);
+  delete s.optionsIni;
+  MEM_FREE(const_cast<uint8_t*>(s.debugInfo));
   s = LoaderState{};
   s.resolveVariable = rv;
   s.resolveFunction = rf;
   s.exitOnFailure = exitOnFailure;
+}
+
+// Reads "options.ini" beside the game file when it exists.
+void readOptionsFile(const char* gameFile) {
+  std::string name = gameFile;
+  size_t cut = name.rfind('/');
+  if (cut == std::string::npos) cut = name.rfind('\\');
+  if (cut == std::string::npos) return;
+  std::string path = name.substr(0, cut) + "/options.ini";
+  DebugConsole->Output("Checking if INIFile %s Exists\n", path.c_str());
+  int32_t size = 0;
+  char* text = static_cast<char*>(LoadSave_ReadWholeFile(path.c_str(), &size));
+  if (!text) {
+    DebugConsole->Output("!!!!No INI File %s\n", path.c_str());
+    return;
+  }
+  std::string copy(text, static_cast<size_t>(size));
+  MEM_FREE(text);
+  LoaderState& s = L();
+  s.optionsIni = new IniFile();
+  if (!s.optionsIni->OpenFromString(copy.c_str())) return;
+  LoadOptionsIni(s.optionsIni);
+}
+
+// Reads the debug-information file (the game file's name with ".tbdebug") and logs its chunks.
+void readDebugFile(const char* gameFile) {
+  std::string name = gameFile;
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return;
+  std::string path = name.substr(0, dot) + ".tbdebug";
+  int32_t size = 0;
+  uint8_t* data = static_cast<uint8_t*>(LoadSave_ReadWholeFile(path.c_str(), &size));
+  if (!data) return;
+  LoaderState& s = L();
+  s.debugInfo = data;
+  s.debugInfoSize = static_cast<size_t>(size);
+  uint32_t formSize = 0;
+  if (size < 8) return;
+  std::memcpy(&formSize, data + 4, 4);
+  if (static_cast<uint64_t>(formSize) + 8 != static_cast<uint64_t>(size)) return;
+  size_t off = 8;
+  while (off + 8 <= s.debugInfoSize) {
+    uint32_t csize;
+    std::memcpy(&csize, data + off + 4, 4);
+    if (csize > s.debugInfoSize - off - 8) break;
+    char tag[5] = {};
+    std::memcpy(tag, data + off, 4);
+    DebugConsole->Output("Process Chunk: %s   %d\n", tag, static_cast<int>(csize));
+    off += 8ull + csize;
+  }
 }
 
 }  // namespace
@@ -325,9 +401,11 @@ void RunnerLoadGame() {
     rs.gameFileName = picked;
   }
   DebugConsole->Output("RunnerLoadGame() - %s\n", rs.gameFileName);
-  DebugConsole->Output("Reading File %s\n", rs.gameFileName);
   resetState();
   LoaderState& s = L();
+  readOptionsFile(rs.gameFileName);
+  readDebugFile(rs.gameFileName);
+  DebugConsole->Output("Reading File %s\n", rs.gameFileName);
   if (readWholeFile(rs.gameFileName, &s.data, &s.size)) {
     DebugConsole->Output("Loaded File %s(%d)\n", rs.gameFileName, static_cast<int>(s.size));
     s.view = DataView(s.data, s.size);
@@ -382,6 +460,7 @@ bool LoadGameData() {
   LoaderState& s = L();
   DebugConsole->Output("LoadGameData()\n");
   DebugConsole->Output("initialise everything!\n");
+  Path_Clear();
   Option_SetDefaults();
   s.chunks.clear();
   bool result = true;
@@ -419,7 +498,9 @@ bool LoadGameData() {
       readTextures(c);
     } else if (tag == "FUNC") {
       patchReferences(c, false);
-    } else if (tag == "EXTN" || tag == "SOND" || tag == "SPRT" || tag == "BGND" || tag == "PATH" ||
+    } else if (tag == "PATH") {
+      if (!Path_Load(c)) s.view.Fail("paths chunk is damaged");
+    } else if (tag == "EXTN" || tag == "SOND" || tag == "SPRT" || tag == "BGND" ||
                tag == "SCPT" || tag == "SHDR" || tag == "FONT" || tag == "TMLN" || tag == "OBJT" ||
                tag == "ROOM" || tag == "DAFL" || tag == "CODE" || tag == "VARI" || tag == "STRG" ||
                tag == "AUDO" || tag == "HELP") {
@@ -457,12 +538,20 @@ bool Runner_InitGraphics() {
 }
 
 bool Runner_PrepareResources() {
+  DebugConsole->Output("Code_Constant_Prepare() \n");
+  if (!Code_Constant_Prepare()) {
+    MessageBoxUTF8("Failed to define the constants.");
+    return false;
+  }
   DebugConsole->Output("InitGraphics() \n");
   DebugConsole->Output("Finished PrepareGame() \n");
   return true;
 }
 
-void Runner_UnloadGame() { resetState(); }
+void Runner_UnloadGame() {
+  Path_Free();
+  resetState();
+}
 
 size_t Loader_ImageLength(const uint8_t* data, size_t limit) {
   static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -528,4 +617,43 @@ int32_t Loader_TextureId(int32_t index) {
   return s.textureIds[index];
 }
 
-void LoadOptionsIniText(const char*) {}
+void LoadOptionsIni(IniFile* ini) {
+  if (!ini) return;
+  RunSettings& rs = Runner_Settings();
+  for (const char* key : {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait", "OrientPortraitFlipped"}) {
+    (void)(ini->ReadInt("DEFAULT", key, 1) != 0);  // orientation has no meaning on this platform
+  }
+  if (ini->FindKey("DEFAULT", "Debug")) {
+    int32_t debug = ini->ReadInt("DEFAULT", "Debug", 0);
+    rs.debugMode = debug != 0;
+    if (debug != 0) {
+      rs.debugOverlayFlags = 2;
+      Physics_InstallAssertHook();
+    }
+  }
+  if (ini->FindKey("DEFAULT", "Trace")) rs.callTrace = ini->ReadInt("DEFAULT", "Trace", 0) != 0;
+  if (ini->FindKey("DEFAULT", "NewDebugger")) rs.newDebugger = ini->ReadInt("DEFAULT", "NewDebugger", 0) != 0;
+  if (const char* ip = ini->ReadString("DEFAULT", "debugIP", nullptr)) {
+    LoaderState& s = L();
+    std::string text = ip;
+    size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+      s.debugPort = static_cast<int32_t>(std::atol(text.c_str() + colon + 1));
+      s.debugAddress = text.substr(0, colon);
+      rs.newDebugger = 1;
+    } else {
+      s.debugAddress = text;
+    }
+    DebugConsole->Output("debugIP=%s Port=%d\n", s.debugAddress.c_str(), static_cast<int>(s.debugPort));
+  }
+}
+
+void LoadOptionsIniText(const char* text) {
+  IniFile* ini = new IniFile();
+  if (ini->OpenFromString(text)) LoadOptionsIni(ini);
+  delete ini;
+}
+
+const char* Loader_DebugAddress() { return L().debugAddress.c_str(); }
+int32_t Loader_DebugPort() { return L().debugPort; }
+IniFile* Loader_OptionsIni() { return L().optionsIni; }

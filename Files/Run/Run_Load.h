@@ -65,8 +65,16 @@ int32_t Loader_TextureId(int32_t index);
 using LoaderResolveFn = int32_t (*)(const char* name);
 void Loader_SetResolvers(LoaderResolveFn variables, LoaderResolveFn functions);
 
-// Applies the [DEFAULT] section of "options.ini" (given as its text).
+class IniFile;
+// Applies the [DEFAULT] section of "options.ini".
+void LoadOptionsIni(IniFile* ini);
+// LoadOptionsIni over a document parsed from text.
 void LoadOptionsIniText(const char* text);
+// The options document read beside the game file (null when there was none).
+IniFile* Loader_OptionsIni();
+// The debugger address and port from options.ini's debugIP.
+const char* Loader_DebugAddress();
+int32_t Loader_DebugPort();
 // Exposed for tests: the image bytes that belong to an encoded image starting at data (PNG chunks are
 // walked to IEND; other formats take everything up to limit).
 size_t Loader_ImageLength(const uint8_t* data, size_t limit);

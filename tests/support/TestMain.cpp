@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Files/Code/Code_ErrorEntry.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Platform/MemoryManager.h"
 
@@ -17,6 +18,7 @@ class MemoryTotalsListener : public testing::EmptyTestEventListener {
   }
   void OnTestEnd(const testing::TestInfo& info) override {
     if (info.result()->Skipped()) return;
+    Error_FreeState();  // the last error text is kept on purpose between reports
     int32_t bytes = MemoryManager::TotalBytes() - m_bytes;
     int32_t blocks = MemoryManager::TotalBlocks() - m_blocks;
     if (bytes || blocks) {

@@ -1,0 +1,175 @@
+// The script value (SValue), its kinds, the reference-counted two-dimensional array it may hold, and the
+// operations the rest of the program calls on them: release, copy, element access, equality, text and
+// debug forms, the binary form over a buffer, and the argument getters of built-in functions.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+struct SValue;
+struct SValueArray;
+struct tagIConsole;
+class IBuffer;
+
+// The kind of a value: the low 24 bits of its kind word.
+enum ValueKind : uint32_t {
+  KIND_REAL = 0,
+  KIND_STRING = 1,
+  KIND_ARRAY = 2,
+  KIND_INT64 = 3,
+  KIND_INT32 = 4,
+  KIND_UNDEFINED = 5,
+  KIND_PTR = 6,
+  KIND_VEC = 7,
+  KIND_MATRIX = 8,
+};
+
+// Every test of a kind masks the kind word with this; the high 8 bits are flags.
+inline constexpr uint32_t VALUE_KIND_MASK = 0x00FFFFFFu;
+// Flags the script data structures set on the values they own.
+inline constexpr uint32_t VALUE_FLAG_DS_MAP = 0x80000000u;
+inline constexpr uint32_t VALUE_FLAG_DS_LIST = 0x40000000u;
+
+// The element index of row i, column j is i * VALUE_ARRAY_ROW_STRIDE + j; -1 means the whole value.
+inline constexpr int32_t VALUE_ARRAY_ROW_STRIDE = 32000;
+inline constexpr int32_t VALUE_WHOLE = -1;
+
+// The 8-byte payload, read according to the kind. A pointer payload uses all 8 bytes.
+union SValuePayload {
+  double real;          // KIND_REAL
+  char* text;           // KIND_STRING: owned NUL-terminated UTF-8 text from the memory manager, or null
+  SValueArray* array;   // KIND_ARRAY: shared record, or null
+  int64_t i64;          // KIND_INT64
+  int32_t i32;          // KIND_INT32 (first 4 bytes)
+  void* ptr;            // KIND_PTR
+  uint64_t bits;        // the raw payload
+};
+
+// All-zero bytes are the real 0. Compiled code addresses the three fields directly: no hidden members.
+struct SValue {
+  SValuePayload value;
+  uint32_t extra;  // left alone by release and copy
+  uint32_t kind;   // ValueKind in the low 24 bits, VALUE_FLAG_* above
+};
+static_assert(sizeof(SValuePayload) == 8);
+static_assert(sizeof(SValue) == 16);
+static_assert(offsetof(SValue, value) == 0);
+static_assert(offsetof(SValue, extra) == 8);
+static_assert(offsetof(SValue, kind) == 12);
+
+// One row of an array: length values in one block (null when length is 0).
+struct SValueArrayRow {
+  int32_t length;
+  SValue* elements;
+};
+static_assert(offsetof(SValueArrayRow, length) == 0);
+static_assert(offsetof(SValueArrayRow, elements) == 8);
+static_assert(sizeof(SValueArrayRow) == 16);
+
+// A reference-counted two-dimensional array. The owner writes in place even while the record is shared;
+// any other holder copies it first when refCount is not 1. Rows and row blocks only grow.
+struct SValueArray {
+  int32_t refCount;
+  SValueArrayRow* rows;
+  SValue* owner;
+  int32_t rowCount;
+};
+static_assert(offsetof(SValueArray, refCount) == 0);
+static_assert(offsetof(SValueArray, rows) == 8);
+static_assert(offsetof(SValueArray, owner) == 16);
+static_assert(offsetof(SValueArray, rowCount) == 24);
+
+// The last failed array element access. Readers of variables clear `failed` before an access.
+struct SArrayIndexError {
+  bool failed;
+  int32_t row;
+  int32_t column;
+  int32_t rowCount;   // 0 when the value held no array
+  int32_t rowLength;  // -1 when there was no such row
+};
+
+extern SArrayIndexError ArrayIndexError;
+// The tolerance of real equality; starts at 1e-16.
+extern double MathEpsilon;
+
+// The kind of a value with the flag bits removed.
+inline uint32_t Value_Kind(const SValue* v) { return v->kind & VALUE_KIND_MASK; }
+
+// Setters that overwrite a value without releasing it (the caller released it or it held nothing).
+inline void Value_SetReal(SValue* v, double x) {
+  v->value.bits = 0;
+  v->value.real = x;
+  v->kind = KIND_REAL;
+}
+inline void Value_SetUndefined(SValue* v) {
+  v->value.bits = 0;
+  v->kind = KIND_UNDEFINED;
+}
+inline void Value_SetInt32(SValue* v, int32_t n) {
+  v->value.bits = 0;
+  v->value.i32 = n;
+  v->kind = KIND_INT32;
+}
+inline void Value_SetInt64(SValue* v, int64_t n) {
+  v->value.i64 = n;
+  v->kind = KIND_INT64;
+}
+inline void Value_SetPtr(SValue* v, void* p) {
+  v->value.ptr = p;
+  v->kind = KIND_PTR;
+}
+// Takes ownership of text (a block of the memory manager, or null).
+inline void Value_SetStringOwned(SValue* v, char* text) {
+  v->value.bits = 0;
+  v->value.text = text;
+  v->kind = KIND_STRING;
+}
+// Stores a new tracked copy of text (null stays null).
+void Value_SetString(SValue* v, const char* text);
+
+// A new record: refCount 1, no rows, the given owner.
+SValueArray* ValueArray_New(SValue* owner);
+// A new record with refCount 1 and the given owner, the same shape, each element shared with Value_Copy.
+SValueArray* ValueArray_Duplicate(const SValueArray* record, SValue* owner);
+// Stores src at element index of a value that already holds its own record; grows the array as needed.
+void ValueArray_SetElement(SValue* arrayValue, const SValue* src, int32_t index);
+
+// Releases what the value owns; leaves KIND_UNDEFINED with a zero payload.
+void Value_Free(SValue* v);
+// Makes dst a copy of src: strings duplicated (reusing dst's block when big enough), arrays shared.
+// dst must be released or hold a string; extra is not copied.
+void Value_Copy(SValue* dst, const SValue* src);
+// Value_Copy, except that the top level of an array is duplicated instead of shared.
+void Value_DeepCopy(SValue* dst, const SValue* src);
+// Copies src (index -1) or its element into dst (released by the caller). False, real 0 and
+// ArrayIndexError filled when the element does not exist. src may become its record's owner.
+bool Value_ReadElement(SValue* dst, SValue* src, int32_t index);
+// Assigns src to dst (index -1) or to element index of dst, copying a shared record first as needed.
+void Value_WriteElement(SValue* dst, SValue* src, int32_t index);
+// The private slot of element index for compiled code to write; null for a negative row or column.
+// The caller releases the old element when its kind is 1 or 2.
+SValue* Value_ElementForWrite(SValue* v, int32_t index);
+// Equality: same masked kind, reals within MathEpsilon, strings byte-wise; arrays are never equal.
+bool Value_Equal(const SValue* a, const SValue* b);
+
+// Appends text to a growing text block (tracked memory); the cursor points at its terminator.
+void TextBuffer_Append(char** cursor, char** base, int32_t* capacity, const char* text);
+// Appends the text form of a value (the form of `string` and show_debug_message).
+void Value_AppendText(char** cursor, char** base, int32_t* capacity, const SValue* v);
+// A new tracked text holding the text form of a value; the caller frees it.
+char* Value_ToText(const SValue* v);
+// Prints the debug form of a value (variable dumps, call tracing) on a console.
+void Value_DebugPrint(tagIConsole* console, const SValue* v);
+
+// Writes the binary form of a value through the buffer's typed writes.
+void Value_Serialise(const SValue* v, IBuffer* buffer);
+// Reads the binary form into a fresh value (released or never used).
+void Value_Deserialise(SValue* v, IBuffer* buffer);
+
+// Argument getters of built-ins; a wrong kind is a fatal run-time error naming the current built-in.
+int32_t Value_ArgPtrOrInt(const SValue* args, int index);
+int32_t Value_ArgInt(const SValue* args, int index);
+const char* Value_ArgString(const SValue* args, int index);
+
+// The compiled code's allocations (tracked; Code_Alloc does not clear the block).
+void* Code_Alloc(size_t size);
+void Code_Free(void* memory);

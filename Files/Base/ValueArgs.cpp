@@ -1,0 +1,40 @@
+#include "Files/Base/Convert.h"
+#include "Files/Base/Value.h"
+#include "Files/Code/VM_Entry.h"
+
+int32_t Value_ArgPtrOrInt(const SValue* args, int index) {
+  const SValue& v = args[index];
+  switch (Value_Kind(&v)) {
+    case KIND_REAL:
+      return Convert_RealToInt32(v.value.real);
+    case KIND_INT64:
+    case KIND_INT32:
+    case KIND_PTR:
+      return v.value.i32;
+    default:
+      VM_FatalError("%s argument %d incorrect type expecting a Number or Pointer", VM_CurrentBuiltInName(),
+                    index + 1);
+      return -1;
+  }
+}
+
+int32_t Value_ArgInt(const SValue* args, int index) {
+  const SValue& v = args[index];
+  switch (Value_Kind(&v)) {
+    case KIND_REAL:
+      return Convert_RealToInt32(v.value.real);
+    case KIND_INT64:
+    case KIND_INT32:
+      return v.value.i32;
+    default:
+      VM_FatalError("%s argument %d incorrect type expecting a Number", VM_CurrentBuiltInName(), index + 1);
+      return 0;
+  }
+}
+
+const char* Value_ArgString(const SValue* args, int index) {
+  const SValue& v = args[index];
+  if (Value_Kind(&v) == KIND_STRING) return v.value.text;
+  VM_FatalError("%s argument %d incorrect type expecting a String", VM_CurrentBuiltInName(), index + 1);
+  return nullptr;
+}

@@ -1,0 +1,211 @@
+#include <cstring>
+
+#include "Files/Base/Value.h"
+#include "Files/Base/Value_Internal.h"
+#include "Files/Code/VM_Entry.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+constexpr size_t kRowBytes = sizeof(SValueArrayRow);
+constexpr size_t kValueBytes = sizeof(SValue);
+
+// The number of items of size itemBytes that a tracked block holds.
+int32_t capacityOf(const void* block, size_t itemBytes) {
+  return static_cast<int32_t>(MemoryManager::BlockSize(block) / itemBytes);
+}
+
+// Ensures a block holds at least count items, growing by half again so that appends stay linear.
+// The memory manager clears the new bytes, which therefore read as empty rows or real zeros.
+template <typename T>
+void reserveItems(T*& block, int32_t count) {
+  int32_t capacity = capacityOf(block, sizeof(T));
+  if (count <= capacity) return;
+  int64_t grown = static_cast<int64_t>(capacity) + capacity / 2;
+  int64_t want = grown > count ? grown : count;
+  MemoryManager::ResizeRef(block, static_cast<size_t>(want) * sizeof(T), __FILE__, __LINE__);
+}
+
+// Elements that owned their arrays moved with their block: point those records at the new slots.
+// The old addresses are only compared, never read.
+void followMovedOwners(SValue* elements, int32_t length, uintptr_t oldBase) {
+  for (int32_t e = 0; e < length; ++e) {
+    SValue& v = elements[e];
+    if (Value_Kind(&v) != KIND_ARRAY || !v.value.array) continue;
+    if (reinterpret_cast<uintptr_t>(v.value.array->owner) == oldBase + e * kValueBytes) v.value.array->owner = &v;
+  }
+}
+
+// Frees a record whose last reference went away, releasing every element of every row.
+void destroyRecord(SValueArray* record) {
+  for (int32_t r = 0; r < record->rowCount; ++r) {
+    SValueArrayRow& row = record->rows[r];
+    for (int32_t e = 0; e < row.length; ++e) Value_Free(&row.elements[e]);
+    MEM_FREE(row.elements);
+  }
+  MEM_FREE(record->rows);
+  MEM_FREE(record);
+}
+
+// Replaces holder's shared record by its own duplicate, giving up the shared reference.
+void takePrivateCopy(SValue* holder) {
+  SValueArray* shared = holder->value.array;
+  SValueArray* own = ValueArray_Duplicate(shared, holder);
+  ValueInternal::ReleaseReference(holder);
+  holder->value.array = own;
+}
+
+// The slot of (row, column) after growing the record to hold it; null for a negative row or column.
+SValue* slotForWrite(SValueArray* record, int32_t row, int32_t column) {
+  if (row >= 0 && row >= record->rowCount) ValueInternal::GrowRows(record, row);
+  if (row < 0 || column < 0) {
+    ValueInternal::SetIndexError(record, row, column);
+    return nullptr;
+  }
+  if (column >= record->rows[row].length) ValueInternal::GrowRow(record, row, column);
+  return &record->rows[row].elements[column];
+}
+
+// Stores taken at element index of a value holding its own record; taken is consumed either way.
+void setElementTaking(SValue* arrayValue, SValue* taken, int32_t index) {
+  int32_t row, column;
+  ValueInternal::SplitIndex(index, &row, &column);
+  SValue* slot = slotForWrite(arrayValue->value.array, row, column);
+  if (!slot) {
+    Value_Free(taken);
+    return;
+  }
+  Value_Free(slot);
+  ValueInternal::MoveInto(slot, taken);
+}
+
+}  // namespace
+
+namespace ValueInternal {
+
+void ReleaseReference(SValue* holder) {
+  SValueArray* record = holder->value.array;
+  --record->refCount;
+  if (record->owner == holder) record->owner = nullptr;
+  if (record->refCount < 1) destroyRecord(record);
+}
+
+void GrowRows(SValueArray* record, int32_t row) {
+  reserveItems(record->rows, row + 1);
+  if (record->rowCount < row + 1) record->rowCount = row + 1;
+}
+
+void GrowRow(SValueArray* record, int32_t row, int32_t column) {
+  SValueArrayRow& r = record->rows[row];
+  auto oldBase = reinterpret_cast<uintptr_t>(r.elements);
+  reserveItems(r.elements, column + 1);
+  if (oldBase && reinterpret_cast<uintptr_t>(r.elements) != oldBase) followMovedOwners(r.elements, r.length, oldBase);
+  if (r.length < column + 1) r.length = column + 1;
+}
+
+void SetIndexError(const SValueArray* record, int32_t row, int32_t column) {
+  ArrayIndexError.failed = true;
+  ArrayIndexError.row = row;
+  ArrayIndexError.column = column;
+  ArrayIndexError.rowCount = record ? record->rowCount : 0;
+  bool isRow = record && row >= 0 && row < record->rowCount;
+  ArrayIndexError.rowLength = isRow ? record->rows[row].length : -1;
+}
+
+}  // namespace ValueInternal
+
+SValueArray* ValueArray_New(SValue* owner) {
+  auto* record = static_cast<SValueArray*>(MEM_ALLOC(sizeof(SValueArray)));
+  record->refCount = 1;
+  record->owner = owner;
+  return record;
+}
+
+SValueArray* ValueArray_Duplicate(const SValueArray* record, SValue* owner) {
+  if (!record) return nullptr;
+  SValueArray* copy = ValueArray_New(owner);
+  if (record->rowCount > 0) {
+    copy->rows = static_cast<SValueArrayRow*>(MEM_ALLOC(record->rowCount * kRowBytes));
+    copy->rowCount = record->rowCount;
+  }
+  for (int32_t r = 0; r < record->rowCount; ++r) {
+    const SValueArrayRow& from = record->rows[r];
+    SValueArrayRow& to = copy->rows[r];
+    to.length = from.length;
+    if (from.length <= 0) continue;
+    to.elements = static_cast<SValue*>(MEM_ALLOC(from.length * kValueBytes));
+    for (int32_t e = 0; e < from.length; ++e) Value_Copy(&to.elements[e], &from.elements[e]);
+  }
+  return copy;
+}
+
+void ValueArray_SetElement(SValue* arrayValue, const SValue* src, int32_t index) {
+  SValue taken = {};
+  Value_Copy(&taken, src);
+  setElementTaking(arrayValue, &taken, index);
+}
+
+bool Value_ReadElement(SValue* dst, SValue* src, int32_t index) {
+  if (Value_Kind(src) != KIND_ARRAY) {
+    if (index != VALUE_WHOLE) VM_FatalError("trying to index variable that is not an array");
+    Value_Copy(dst, src);
+    return true;
+  }
+  SValueArray* record = src->value.array;
+  if (record && !record->owner) record->owner = src;
+  if (index == VALUE_WHOLE) {
+    Value_Copy(dst, src);
+    return true;
+  }
+  int32_t row, column;
+  ValueInternal::SplitIndex(index, &row, &column);
+  if (record && row >= 0 && row < record->rowCount && column >= 0 && column < record->rows[row].length) {
+    Value_Copy(dst, &record->rows[row].elements[column]);
+    return true;
+  }
+  ValueInternal::SetIndexError(record, row, column);
+  dst->kind = KIND_REAL;
+  dst->value.bits = 0;
+  return false;
+}
+
+void Value_WriteElement(SValue* dst, SValue* src, int32_t index) {
+  if (dst == src && index == VALUE_WHOLE) return;
+  bool dstIsArray = Value_Kind(dst) == KIND_ARRAY;
+  if (index == VALUE_WHOLE && dstIsArray && Value_Kind(src) == KIND_ARRAY && src->value.array &&
+      !src->value.array->owner)
+    src->value.array->owner = src;
+  // src may live inside dst's record: take it before dst is released or its rows move.
+  SValue taken = {};
+  Value_Copy(&taken, src);
+  if (index == VALUE_WHOLE) {
+    Value_Free(dst);
+    ValueInternal::MoveInto(dst, &taken);
+    return;
+  }
+  if (!dstIsArray) {
+    Value_Free(dst);
+    dst->kind = KIND_ARRAY;
+  }
+  SValueArray* record = dst->value.array;
+  if (!record) {
+    dst->value.array = ValueArray_New(dst);
+  } else if (record->owner != dst && record->refCount != 1) {
+    takePrivateCopy(dst);
+  }
+  if (!dst->value.array->owner) dst->value.array->owner = dst;
+  setElementTaking(dst, &taken, index);
+}
+
+SValue* Value_ElementForWrite(SValue* v, int32_t index) {
+  int32_t row, column;
+  ValueInternal::SplitIndex(index, &row, &column);
+  if (Value_Kind(v) != KIND_ARRAY || !v->value.array) {
+    Value_Free(v);
+    v->kind = KIND_ARRAY;
+    v->value.array = ValueArray_New(v);
+  } else if (v->value.array->refCount != 1) {
+    takePrivateCopy(v);
+  }
+  return slotForWrite(v->value.array, row, column);
+}

@@ -1,0 +1,44 @@
+// The table of named constants: the built-in constants registered at initialisation, then the constants
+// of extension packages and the game's own constants registered while the game is prepared. Lookups
+// search from the newest entry, so a later constant hides an earlier one of the same name. Name
+// resolution of identifiers (resources first, then constants) lives here too.
+#pragma once
+#include <cstdint>
+
+struct SValue;
+
+inline constexpr int32_t kBuiltInConstantCount = 436;
+
+// Appends the name (copied) and a copy of the value.
+void Code_Constant_Add(const char* name, const SValue* value);
+void Code_Constant_AddReal(const char* name, double number);
+// A letter or '_' followed by letters, digits and '_' (ASCII only); the empty name is invalid.
+bool Code_Constant_IsValidName(const char* name);
+// The value of an identifier: the index of the object, sprite, sound, audio asset, background, path,
+// font, time line, script or room of that name (first hit, in that order), else the newest constant of
+// that exact name. out is set to a real first and is not released; false when nothing has the name.
+bool Code_Constant_Resolve(const char* name, SValue* out);
+// The value of the newest constant whose name equals the given one ignoring ASCII case, or null.
+const SValue* Code_Constant_FindNoCase(const char* name);
+// Turns a constant's value text into its value: a decimal number, a hexadecimal one ("$1F" or "0x1F"), a
+// quoted text, or the name of a resource or constant. out is overwritten without release; false (and
+// real 0) when the text is none of these. Null or blank text gives real 0 and true.
+bool Code_Constant_ParseValue(const char* text, SValue* out);
+// Defines a game or extension constant: the name is trimmed of codes up to 32 at both ends; a valid name
+// is added with the value of its value text (real 0 when there is none) and gives true; otherwise the
+// message box "Constant name <name>  is not valid." is shown and false given.
+bool Code_Constant_DefineUser(const char* nameText, const char* valueText = nullptr);
+// The game-preparation step: defines every constant of the game's options in order; false at the first
+// invalid name.
+bool Code_Constant_Prepare();
+// Empties the table, then registers the 436 built-in constants in order, ending with the platform's.
+void Code_Constant_RegisterBuiltIns();
+// Registers the platform constants (operating systems, devices, browsers, achievements, assets, data
+// structures).
+void Code_Constant_RegisterPlatform();
+// Frees every name and value; count 0.
+void Code_Constant_Free();
+int32_t Code_Constant_Count();
+// The name and value of entry i in registration order; null outside the table.
+const char* Code_Constant_Name(int32_t i);
+const SValue* Code_Constant_Value(int32_t i);

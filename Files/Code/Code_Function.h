@@ -1,0 +1,61 @@
+// The built-in function table: every script-callable function of the engine, registered at start-up by
+// one routine per family. A built-in's table index is fixed once the families are registered. Function
+// ids: 0 to 99999 a built-in (its index), 100000 to 499999 a script (100000 + its index), 500000 and up
+// an extension function (500000 + its id).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+class CInstance;
+struct SValue;
+
+// The signature of every built-in: the caller passes a result cleared to real 0 and releases the
+// arguments afterwards.
+using BuiltInFunction = void (*)(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+
+inline constexpr int32_t kBuiltInNameSize = 64;  // at most 63 characters and the terminator
+
+struct SBuiltInFunction {
+  char name[kBuiltInNameSize];
+  BuiltInFunction fn;
+  int32_t argc;       // -1 for any number
+  int32_t callCount;  // calls counted by the tree executor; -1 until the first counted call
+};
+static_assert(offsetof(SBuiltInFunction, name) == 0);
+static_assert(offsetof(SBuiltInFunction, fn) == 64);
+static_assert(offsetof(SBuiltInFunction, argc) == 72);
+static_assert(offsetof(SBuiltInFunction, callCount) == 76);
+
+inline constexpr int32_t FUNCTION_SCRIPT_BASE = 100000;
+inline constexpr int32_t FUNCTION_EXTENSION_BASE = 500000;
+// The argument count given for an id that names no function.
+inline constexpr int32_t FUNCTION_ARGC_NONE = -100;
+
+// Appends an entry (the name copied, cut to 63 characters; callCount -1) and gives the new count.
+int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t argc);
+// Points the first entry named exactly so at another implementation; nothing when there is none.
+void Code_Function_Rebind(const char* name, BuiltInFunction fn);
+// The id of a name: a script, then an extension function, then the first built-in of that name
+// (case-sensitive). False and -1 for a null or empty name and for an unknown one.
+bool Code_Function_Resolve(const char* name, int32_t* id);
+// The argument count of a function id: a built-in's argc, -1 for a script, an extension function's
+// count; -100 for an id that names nothing.
+int32_t Code_Function_ArgCount(int32_t id);
+// The entry at index, or null outside the table.
+SBuiltInFunction* Code_Function_Get(int32_t index);
+int32_t Code_Function_Count();
+// The number of entries the table has room for (it grows by 500 at a time).
+int32_t Code_Function_Capacity();
+// Frees the table; count and capacity 0 (shut-down).
+void Code_Function_Clear();
+
+// The shared argument checks of built-ins. Each reports through the run-time error report as a
+// non-fatal error; with a prefix the text is "<prefix>: <message>".
+// Reports "Illegal argument count".
+void Code_Function_ErrorArgCount(const char* prefix = nullptr);
+// Reports "Illegal argument type".
+void Code_Function_ErrorArgType(const char* prefix = nullptr);
+// Checks a call's count and the kinds of its arguments against kinds, one letter per argument:
+// 'r' real, 's' string, 'a' array, 'p' pointer, 'n' any number (real, int32 or int64), '*' anything.
+// Reports the first failure (the count first) and gives false; true when all match.
+bool Code_Function_CheckArgs(int32_t argc, const SValue* args, const char* kinds, const char* prefix = nullptr);

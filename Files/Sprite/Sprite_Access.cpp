@@ -1,0 +1,3 @@
+#include "Files/Sprite/Sprite_Access.h"
+
+int32_t Sprite_Find(const char*) { return -1; }

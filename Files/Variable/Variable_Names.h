@@ -1,0 +1,18 @@
+// The user-variable name table behind variable ids 100000 and up, and the resolution of names to ids.
+// Names are appended the first time they are resolved and stay for the whole run, so ids stay valid.
+// Names compare byte for byte (case-sensitive).
+#pragma once
+#include <cstdint>
+
+// The id of the name (100000 + its position); a new name is appended and gets the next id. -1 for null.
+int32_t Code_Variable_LookupOrAdd(const char* name);
+// The id of the name, or -1 when it is not in the table.
+int32_t Code_Variable_Lookup(const char* name);
+// The built-in variable index when the name is a built-in variable, else Code_Variable_LookupOrAdd.
+int32_t Code_Variable_Resolve(const char* name);
+// Below 100000 the built-in variable's name; from 100000 the table's name, or "<unknown variable>".
+const char* Code_Variable_GetName(int32_t id);
+// The number of user-variable names.
+int32_t Code_Variable_Count();
+// Frees the name table (shut-down); ids given before are invalid afterwards.
+void Code_Variable_FreeNames();

@@ -1,0 +1,31 @@
+// The view of the game world through which the scoped variable routines find their instances: the
+// instance-id and object tables, the fields of an instance that variable access needs, and the walks
+// over the room's active list, an object's instance list and the frame's deferred lists. By default it
+// is the game's own world; tests put a small world of their own in its place.
+#pragma once
+#include <cstdint>
+
+#include "Files/Object/Instance_Access.h"
+
+class CObject;
+
+struct SVariableWorld {
+  CInstance* (*findInstance)(int32_t id);
+  CObject* (*findObject)(int32_t index);
+  CVariableList* (*variableList)(CInstance* instance);
+  SValue* (*slots)(CInstance* instance, int32_t* count);
+  bool (*isDestroyed)(const CInstance* instance);
+  bool (*isDeactivated)(const CInstance* instance);
+  int32_t (*objectIndex)(const CInstance* instance);
+  // The object's list of all instances (its own and its descendants').
+  void (*forEachOfObject)(CObject* object, InstanceVisitor visit, void* context);
+  // The current room's active list.
+  void (*forEachActive)(InstanceVisitor visit, void* context);
+  void (*forEachObjectChange)(InstanceVisitor visit, void* context);
+  void (*forEachActivation)(InstanceVisitor visit, void* context);
+};
+
+// The world in use.
+const SVariableWorld& Variable_World();
+// Puts another world in place (every entry must be set); null puts the game's world back.
+void Variable_SetWorld(const SVariableWorld* world);

@@ -1,0 +1,221 @@
+// Variable lists: missing reads under both settings of the uninitialised-variable option, writes that
+// extend arrays, spare-node reuse, deep copies, the save form and the debug dump.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer.h"
+#include "Platform/MemoryManager.h"
+#include "VariableWorld.h"
+
+namespace {
+
+class TextConsole final : public tagIConsole {
+ public:
+  bool Init() override { return true; }
+  void Output(const char* format, ...) override {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    text += line;
+  }
+  std::string text;
+};
+
+using VariableListTest = VariableTest;
+
+TEST_F(VariableListTest, MissingVariableFollowsTheUninitialisedOption) {
+  struct Case {
+    bool errors;
+    double value;
+    bool ok;
+  } cases[] = {{false, 0.0, true}, {true, 12345678.9, false}};
+  for (const Case& c : cases) {
+    SetUninitialisedAreErrors(c.errors);
+    CVariableList list;
+    SValue out = Real(-1);
+    EXPECT_EQ(list.Read(100005, -1, &out), c.ok);
+    EXPECT_EQ(Value_Kind(&out), KIND_REAL);
+    EXPECT_DOUBLE_EQ(out.value.real, c.value);
+    EXPECT_EQ(list.count, 0) << "a read adds nothing";
+  }
+}
+
+TEST_F(VariableListTest, WritesReadBackAndCollidingIdsShareABucket) {
+  CVariableList list;
+  SValue a = Real(1), b = Real(2);
+  list.Write(100000, -1, &a);
+  list.Write(100064, -1, &b);  // same bucket as 100000
+  list.Write(100000, -1, &b);  // replaces
+  EXPECT_EQ(list.count, 2);
+  EXPECT_EQ(CVariableList::BucketOf(100000), CVariableList::BucketOf(100064));
+  SValue out = {};
+  ASSERT_TRUE(list.Read(100000, -1, &out));
+  EXPECT_EQ(out.value.real, 2);
+  ASSERT_TRUE(list.Read(100064, -1, &out));
+  EXPECT_EQ(out.value.real, 2);
+  EXPECT_EQ(list.list->id, 100064) << "newest node first";
+}
+
+TEST_F(VariableListTest, ElementWriteCreatesAnArrayPaddedWithZeros) {
+  CVariableList list;
+  SValue seven = Real(7);
+  list.Write(100001, 5, &seven);
+  SVariableNode* node = list.Find(100001);
+  ASSERT_NE(node, nullptr);
+  ASSERT_EQ(Value_Kind(&node->value), KIND_ARRAY);
+  SValue out = {};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(list.Read(100001, i, &out));
+    EXPECT_EQ(Value_Kind(&out), KIND_REAL);
+    EXPECT_EQ(out.value.real, 0) << i;
+  }
+  ASSERT_TRUE(list.Read(100001, 5, &out));
+  EXPECT_EQ(out.value.real, 7);
+  // Past the end: fails and records the index error.
+  EXPECT_FALSE(list.Read(100001, 9, &out));
+  EXPECT_TRUE(ArrayIndexError.failed);
+  EXPECT_EQ(ArrayIndexError.column, 9);
+  // The next access clears the mark.
+  ASSERT_TRUE(list.Read(100001, 1, &out));
+  EXPECT_FALSE(ArrayIndexError.failed);
+  // Row 2, column 1 grows a second dimension.
+  list.Write(100001, 2 * 32000 + 1, &seven);
+  ASSERT_TRUE(list.Read(100001, 2 * 32000 + 1, &out));
+  EXPECT_EQ(out.value.real, 7);
+}
+
+TEST_F(VariableListTest, ClearedNodesAreReusedAndValuesReleased) {
+  auto* list = new CVariableList();
+  SValue text = {};
+  Value_SetString(&text, "hello");
+  list->Write(100002, -1, &text);
+  Value_Free(&text);
+  SVariableNode* node = list->Find(100002);
+  delete list;  // clears: the string is released, the node kept
+  SVariableNode* reused = CVariableList::NewNode(100003);
+  EXPECT_EQ(reused, node);
+  EXPECT_EQ(reused->id, 100003);
+  EXPECT_EQ(Value_Kind(&reused->value), KIND_REAL);
+  EXPECT_EQ(reused->value.value.real, 0);
+  EXPECT_EQ(reused->nextInBucket, nullptr);
+  MEM_FREE(reused);
+}
+
+TEST_F(VariableListTest, CopyFromDuplicatesArraysAndIgnoresItself) {
+  CVariableList source, copy;
+  SValue one = Real(1), two = Real(2);
+  source.Write(100000, 3, &one);
+  source.Write(100001, -1, &two);
+  copy.Write(100009, -1, &two);  // dropped by the copy
+  copy.CopyFrom(source);
+  EXPECT_EQ(copy.count, 2);
+  EXPECT_EQ(copy.Find(100009), nullptr);
+  // Writing into the copy's array leaves the source's alone.
+  copy.Write(100000, 3, &two);
+  SValue out = {};
+  ASSERT_TRUE(source.Read(100000, 3, &out));
+  EXPECT_EQ(out.value.real, 1);
+  ASSERT_TRUE(copy.Read(100000, 3, &out));
+  EXPECT_EQ(out.value.real, 2);
+  copy.CopyFrom(copy);
+  EXPECT_EQ(copy.count, 2);
+}
+
+TEST_F(VariableListTest, SaveFormRoundTripsByName) {
+  int32_t score = Code_Variable_LookupOrAdd("score");
+  int32_t name = Code_Variable_LookupOrAdd("name");
+  int32_t grid = Code_Variable_LookupOrAdd("grid");
+  CVariableList list;
+  SValue v = Real(42);
+  list.Write(score, -1, &v);
+  Value_SetString(&v, "ada");
+  list.Write(name, -1, &v);
+  Value_Free(&v);
+  v = Real(9);
+  list.Write(grid, 32000 + 2, &v);
+
+  Buffer_Standard buffer(16, BUFFER_GROW, 1);
+  list.Serialise(&buffer);
+  // The count comes first, as s32.
+  EXPECT_EQ(buffer.data[0], 3);
+  EXPECT_EQ(buffer.data[1] | buffer.data[2] | buffer.data[3], 0);
+
+  CVariableList loaded;
+  SValue stale = Real(1);
+  loaded.Write(Code_Variable_LookupOrAdd("stale"), -1, &stale);
+  buffer.Seek(0, 0);
+  loaded.Deserialise(&buffer);
+  EXPECT_EQ(loaded.count, 3);
+  SValue out = {};
+  ASSERT_TRUE(loaded.Read(score, -1, &out));
+  EXPECT_EQ(out.value.real, 42);
+  ASSERT_TRUE(loaded.Read(name, -1, &out));
+  ASSERT_EQ(Value_Kind(&out), KIND_STRING);
+  EXPECT_STREQ(out.value.text, "ada");
+  Value_Free(&out);
+  ASSERT_TRUE(loaded.Read(grid, 32000 + 2, &out));
+  EXPECT_EQ(out.value.real, 9);
+}
+
+TEST_F(VariableListTest, LoadSkipsUnknownNamesWithAWarning) {
+  // Saved with names that the loading game's table lacks in part.
+  Buffer_Standard buffer(16, BUFFER_GROW, 1);
+  SValue scratch = Real(2);
+  buffer.Write(BUFFER_S32, &scratch.value);
+  buffer.WriteString("gone");
+  SValue text = {};
+  Value_SetString(&text, "lost");
+  Value_Serialise(&text, &buffer);
+  Value_Free(&text);
+  buffer.WriteString("kept");
+  SValue five = Real(5);
+  Value_Serialise(&five, &buffer);
+
+  int32_t kept = Code_Variable_LookupOrAdd("kept");
+  CVariableList list;
+  buffer.Seek(0, 0);
+  testing::internal::CaptureStdout();
+  list.Deserialise(&buffer);
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("WARNING: Load game failed to find variable \"gone\"\n"), std::string::npos) << log;
+  EXPECT_EQ(Code_Variable_Lookup("gone"), -1) << "loading adds no names";
+  EXPECT_EQ(list.count, 1);
+  SValue out = {};
+  ASSERT_TRUE(list.Read(kept, -1, &out));
+  EXPECT_EQ(out.value.real, 5);
+}
+
+TEST_F(VariableListTest, LoadStopsWhereTheDataEnds) {
+  // A count far larger than the entries that follow.
+  Buffer_Standard buffer(16, BUFFER_GROW, 1);
+  SValue count = Real(1000000);
+  buffer.Write(BUFFER_S32, &count.value);
+  buffer.WriteString("a");
+  SValue one = Real(1);
+  Value_Serialise(&one, &buffer);
+  buffer.Resize(buffer.position);
+  int32_t a = Code_Variable_LookupOrAdd("a");
+  CVariableList list;
+  buffer.Seek(0, 0);
+  list.Deserialise(&buffer);
+  EXPECT_EQ(list.count, 1);
+  EXPECT_NE(list.Find(a), nullptr);
+}
+
+TEST_F(VariableListTest, DebugPrintShowsNameIdAndValue) {
+  int32_t hp = Code_Variable_LookupOrAdd("hp");
+  CVariableList list;
+  SValue v = Real(3);
+  list.Write(hp, -1, &v);
+  TextConsole console;
+  list.DebugPrint(&console);
+  EXPECT_EQ(console.text, "hp(100000) = 3\n");
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The user-variable name table, the built-in variable table and the global variables with their
+// globalvar flags and saved-game form.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Files/Buffer/Buffer.h"
+#include "VariableWorld.h"
+
+namespace {
+
+bool getNothing(CInstance*, int32_t, SValue* out) {
+  Value_SetReal(out, 1);
+  return true;
+}
+
+using VariableTablesTest = VariableTest;
+
+TEST_F(VariableTablesTest, UserNamesGetIdsInOrderAndCompareExactly) {
+  EXPECT_EQ(Code_Variable_LookupOrAdd("alpha"), 100000);
+  EXPECT_EQ(Code_Variable_LookupOrAdd("beta"), 100001);
+  EXPECT_EQ(Code_Variable_LookupOrAdd("alpha"), 100000);
+  EXPECT_EQ(Code_Variable_Lookup("Alpha"), -1);
+  EXPECT_EQ(Code_Variable_Lookup("gamma"), -1);
+  EXPECT_EQ(Code_Variable_Lookup(nullptr), -1);
+  EXPECT_EQ(Code_Variable_Count(), 2);
+  // Many names: ids stay dense and every name finds its own.
+  for (int i = 0; i < 3000; ++i) EXPECT_EQ(Code_Variable_LookupOrAdd(("v" + std::to_string(i)).c_str()), 100002 + i);
+  for (int i = 0; i < 3000; i += 7) EXPECT_EQ(Code_Variable_Lookup(("v" + std::to_string(i)).c_str()), 100002 + i);
+  EXPECT_STREQ(Code_Variable_GetName(100001), "beta");
+}
+
+TEST_F(VariableTablesTest, ResolvePrefersBuiltInsAndNamesEveryId) {
+  Variable_RegisterBuiltIn("x", getNothing, nullptr);
+  Variable_RegisterBuiltIn("y", getNothing, nullptr);
+  EXPECT_EQ(Code_Variable_Resolve("y"), 1);
+  EXPECT_EQ(Code_Variable_Resolve("speedy"), 100000);
+  EXPECT_EQ(Code_Variable_Resolve("other_name"), 100001);
+  EXPECT_EQ(Code_Variable_Lookup("y"), -1) << "built-in names never enter the user table";
+  struct Case {
+    int32_t id;
+    const char* name;
+  } cases[] = {{0, "x"},
+               {1, "y"},
+               {2, "<unknown built-in variable>"},
+               {-5, "<unknown built-in variable>"},
+               {50000, "<unknown built-in variable>"},
+               {100000, "speedy"},
+               {100002, "<unknown variable>"}};
+  for (const Case& c : cases) EXPECT_STREQ(Code_Variable_GetName(c.id), c.name) << c.id;
+}
+
+TEST_F(VariableTablesTest, BuiltInTableHoldsFiveHundredEntries) {
+  for (int i = 0; i < 500; ++i) Variable_RegisterBuiltIn(("b" + std::to_string(i)).c_str(), getNothing, nullptr);
+  testing::internal::CaptureStderr();
+  Variable_RegisterBuiltIn("one_too_many", getNothing, nullptr);
+  std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("INTERNAL ERROR: Adding too many variables"), std::string::npos) << shown;
+  EXPECT_EQ(Variable_BuiltInCount(), 500);
+  EXPECT_EQ(Variable_FindBuiltIn("one_too_many"), -1);
+  EXPECT_EQ(Variable_FindBuiltIn("b499"), 499);
+}
+
+TEST_F(VariableTablesTest, FindBuiltInTakesTheFirstOfEqualNames) {
+  auto setter = [](CInstance*, int32_t, const SValue*) { return true; };
+  Variable_RegisterBuiltIn("dup", getNothing, nullptr);
+  Variable_RegisterBuiltIn("dup", getNothing, setter);
+  EXPECT_EQ(Variable_FindBuiltIn("dup"), 0);
+  EXPECT_EQ(Variable_FindBuiltIn("DUP"), -1);
+  EXPECT_FALSE(Variable_GetBuiltIn(0)->canSet);
+  EXPECT_TRUE(Variable_GetBuiltIn(1)->canSet);
+  EXPECT_EQ(Variable_GetBuiltIn(2), nullptr);
+}
+
+TEST_F(VariableTablesTest, GlobalVarFlagsGrowByThousandsAndAddTheVariable) {
+  EXPECT_EQ(Variable_GlobalVarFlagCount(), 10000);
+  int32_t id = 100000 + 10500;
+  EXPECT_FALSE(Variable_IsGlobalVar(id));
+  SValue existing = Real(8);
+  Variable_WriteGlobal(100003, -1, &existing);
+  Variable_DeclareGlobal(id);
+  Variable_DeclareGlobal(100003);
+  Variable_DeclareGlobal(99999);  // ignored
+  EXPECT_EQ(Variable_GlobalVarFlagCount(), 11000);
+  EXPECT_TRUE(Variable_IsGlobalVar(id));
+  EXPECT_TRUE(Variable_IsGlobalVar(100003));
+  EXPECT_FALSE(Variable_IsGlobalVar(100004));
+  EXPECT_FALSE(Variable_IsGlobalVar(99999));
+  EXPECT_FALSE(Variable_IsGlobalVar(100000 + 11000));
+  SValue out = {};
+  ASSERT_TRUE(Variable_ReadGlobal(id, -1, &out));
+  EXPECT_EQ(out.value.real, 0);
+  ASSERT_TRUE(Variable_ReadGlobal(100003, -1, &out));
+  EXPECT_EQ(out.value.real, 8) << "declaring keeps an existing value";
+  // Preparation starts over.
+  Variable_CreateGlobals();
+  EXPECT_EQ(Variable_GlobalVarFlagCount(), 10000);
+  EXPECT_FALSE(Variable_IsGlobalVar(id));
+  EXPECT_EQ(Variable_Globals()->count, 0);
+}
+
+TEST_F(VariableTablesTest, GlobalsSaveAndLoadWithTheirFlags) {
+  int32_t lives = Code_Variable_LookupOrAdd("lives");
+  int32_t level = Code_Variable_LookupOrAdd("level");
+  SValue v = Real(3);
+  Variable_WriteGlobal(lives, -1, &v);
+  Variable_DeclareGlobal(level);
+  Buffer_Standard buffer(64, BUFFER_GROW, 1);
+  Variable_SaveGlobals(&buffer);
+  int32_t written = buffer.position;
+
+  Variable_CreateGlobals();
+  buffer.Seek(0, 0);
+  Variable_LoadGlobals(&buffer);
+  EXPECT_EQ(Variable_GlobalVarFlagCount(), 10000);
+  EXPECT_TRUE(Variable_IsGlobalVar(level));
+  EXPECT_FALSE(Variable_IsGlobalVar(lives));
+  SValue out = {};
+  ASSERT_TRUE(Variable_ReadGlobal(lives, -1, &out));
+  EXPECT_EQ(out.value.real, 3);
+  EXPECT_EQ(buffer.position, written) << "everything written was read";
+}
+
+TEST_F(VariableTablesTest, LoadedFlagCountIsBoundedByTheData) {
+  Buffer_Standard buffer(64, BUFFER_GROW, 1);
+  CVariableList empty;
+  empty.Serialise(&buffer);
+  SValue n = Real(2000000000);
+  buffer.Write(BUFFER_S32, &n.value);
+  SValue one = Real(1);
+  buffer.Write(BUFFER_S32, &one.value);
+  buffer.Resize(buffer.position);
+  buffer.Seek(0, 0);
+  Variable_LoadGlobals(&buffer);
+  EXPECT_EQ(Variable_GlobalVarFlagCount(), 1);
+  EXPECT_TRUE(Variable_IsGlobalVar(100000));
+}
+
+}  // namespace

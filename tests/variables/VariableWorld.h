@@ -1,0 +1,140 @@
+// A small world of fake instances and objects put in place of the game's for the scoped routines, and
+// the fixture that leaves the variable module empty after each test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Files/Base/Value.h"
+#include "Files/Option/GameOptions.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_World.h"
+
+struct FakeInstance {
+  int32_t id = 0;
+  int32_t objectIndex = 0;
+  bool destroyed = false;
+  bool deactivated = false;
+  CVariableList* vars = nullptr;
+  SValue slots[4] = {};
+  int32_t slotCount = 0;
+};
+
+struct FakeObject {
+  std::vector<FakeInstance*> all;  // own and descendants'
+};
+
+inline CInstance* AsInstance(FakeInstance* f) { return reinterpret_cast<CInstance*>(f); }
+inline FakeInstance* AsFake(CInstance* i) { return reinterpret_cast<FakeInstance*>(i); }
+
+// A real value.
+inline SValue Real(double x) {
+  SValue v = {};
+  Value_SetReal(&v, x);
+  return v;
+}
+
+// Owns its instances; installs itself as the variable world while it lives.
+class FakeWorld {
+ public:
+  FakeWorld() {
+    Current() = this;
+    Variable_SetWorld(&kTable);
+  }
+  ~FakeWorld() {
+    Variable_SetWorld(nullptr);
+    Current() = nullptr;
+    for (FakeInstance* f : owned) {
+      delete f->vars;
+      for (SValue& v : f->slots) Value_Free(&v);
+      delete f;
+    }
+  }
+  FakeWorld(const FakeWorld&) = delete;
+  FakeWorld& operator=(const FakeWorld&) = delete;
+
+  // A live instance with a variable list (or slotCount slots and no list), added to the id table, to the
+  // room's active list and to the all-instances lists of its object and of the objects in alsoIn.
+  FakeInstance* Add(int32_t id, int32_t objectIndex, std::vector<int32_t> alsoIn = {}, int32_t slotCount = 0) {
+    auto* f = new FakeInstance;
+    f->id = id;
+    f->objectIndex = objectIndex;
+    f->slotCount = slotCount;
+    if (slotCount == 0) f->vars = new CVariableList();
+    owned.push_back(f);
+    byId[id] = f;
+    active.push_back(f);
+    objects[objectIndex].all.push_back(f);
+    for (int32_t o : alsoIn) objects[o].all.push_back(f);
+    return f;
+  }
+  void DefineObject(int32_t index) { objects[index]; }
+  // Deactivates an instance the way rooms do: out of the active and object lists, still in the id table.
+  void Deactivate(FakeInstance* f) {
+    f->deactivated = true;
+    std::erase(active, f);
+    for (auto& [index, object] : objects) std::erase(object.all, f);
+  }
+
+  std::map<int32_t, FakeInstance*> byId;
+  std::map<int32_t, FakeObject> objects;
+  std::vector<FakeInstance*> active, objectChanges, activations;
+  std::vector<FakeInstance*> owned;
+
+ private:
+  static FakeWorld*& Current() {
+    static FakeWorld* world = nullptr;
+    return world;
+  }
+  static void walk(const std::vector<FakeInstance*>& list, InstanceVisitor visit, void* context) {
+    for (FakeInstance* f : list)
+      if (!visit(AsInstance(f), context)) return;
+  }
+  static const FakeInstance* fake(const CInstance* i) { return reinterpret_cast<const FakeInstance*>(i); }
+
+  static constexpr SVariableWorld kTable = {
+      [](int32_t id) -> CInstance* {
+        auto it = Current()->byId.find(id);
+        return it == Current()->byId.end() ? nullptr : AsInstance(it->second);
+      },
+      [](int32_t index) -> CObject* {
+        auto it = Current()->objects.find(index);
+        return it == Current()->objects.end() ? nullptr : reinterpret_cast<CObject*>(&it->second);
+      },
+      [](CInstance* i) { return AsFake(i)->vars; },
+      [](CInstance* i, int32_t* count) -> SValue* {
+        *count = AsFake(i)->slotCount;
+        return AsFake(i)->slotCount ? AsFake(i)->slots : nullptr;
+      },
+      [](const CInstance* i) { return fake(i)->destroyed; },
+      [](const CInstance* i) { return fake(i)->deactivated; },
+      [](const CInstance* i) { return fake(i)->objectIndex; },
+      [](CObject* o, InstanceVisitor visit, void* context) {
+        walk(reinterpret_cast<FakeObject*>(o)->all, visit, context);
+      },
+      [](InstanceVisitor visit, void* context) { walk(Current()->active, visit, context); },
+      [](InstanceVisitor visit, void* context) { walk(Current()->objectChanges, visit, context); },
+      [](InstanceVisitor visit, void* context) { walk(Current()->activations, visit, context); },
+  };
+};
+
+// Every test starts with empty tables and the uninitialised-variable option clear, and leaves the
+// module freed (names, built-ins, globals, spare nodes).
+class VariableTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedOption = Option_Get().words[kOptUninitialisedAreErrors / 4];
+    SetUninitialisedAreErrors(false);
+    Variable_CreateGlobals();
+  }
+  void TearDown() override {
+    Option_Get().words[kOptUninitialisedAreErrors / 4] = savedOption;
+    Variable_Free();
+  }
+  static void SetUninitialisedAreErrors(bool on) { Option_Get().words[kOptUninitialisedAreErrors / 4] = on ? 1 : 0; }
+
+  uint32_t savedOption = 0;
+};
