@@ -12,11 +12,7 @@ char* gLastErrorText = nullptr;
 bool gErrorFlag = false;
 }  // namespace
 
-char* Error_FormatCompile(const CCode*, int position, const char* message) {
-  char buf[1024];
-  std::snprintf(buf, sizeof buf, "%s at position %d", message ? message : "", position);
-  return String_Duplicate(buf);
-}
+char* Error_FormatCompile(const CCode*, int, const char* message) { return String_Duplicate(message ? message : ""); }
 
 void Error_Compile(CCode* code, int position, const char* message) {
   if (gErrorFlag) return;
