@@ -11,14 +11,19 @@
 #include "Files/Base/Digest.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Timing.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Library_Services.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/Networking/Network_Services.h"
+#include "Files/Object/Event.h"
 #include "Files/Path/Path.h"
+#include "Files/Script/Script.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Run/Run_Load.h"
 #include "Files/Run/Run_Main.h"
@@ -335,18 +340,23 @@ void Runner_Shutdown() {
   Score_Save();
   Code_Constant_Free();
   Code_Function_Clear();
+  Code_FreeArguments();
   Console_Shutdown();
   Particle_Shutdown();
   Sprite_Shutdown();
   File_Shutdown();
   Background_Shutdown();
   GR_Texture_Shutdown();
+  Script_Shutdown();
   Variable_Free();
   Font_Shutdown();
   GR_Text_FreeDefaultFont();
+  Library_FreeInitCode();
   File_CloseAllBinFiles();
   Runner_UnloadGame();
   Sound_DeleteAll();
+  Code_FreeList();
+  Error_FreeState();
   CProfiler::Shutdown();
   Debug_DeleteServer();
   GR_D3D_Shutdown();

@@ -1,32 +1,70 @@
-// Error recording until the error reports exist: the first message of a compile or run is kept.
 #include "Files/Code/Code_ErrorEntry.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Graphics_API/Graphics_Services.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 char* gLastErrorText = nullptr;
 bool gErrorFlag = false;
+
+// A new tracked text formatted from fmt; sized to fit.
+template <typename... Args>
+char* formatText(const char* fmt, Args... args) {
+  int length = std::snprintf(nullptr, 0, fmt, args...);
+  if (length < 0) return String_Duplicate("");
+  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(static_cast<size_t>(length) + 1));
+  std::snprintf(out, static_cast<size_t>(length) + 1, fmt, args...);
+  return out;
+}
 }  // namespace
 
-char* Error_FormatCompile(const CCode*, int, const char* message) { return String_Duplicate(message ? message : ""); }
+char* Error_FormatCompile(const CCode* code, int position, const char* message) {
+  if (!message) message = "";
+  if (!code) return String_Duplicate(message);
+  const char* source = code->source ? code->source : "";
+  int length = static_cast<int>(std::strlen(source));
+  if (position < 0) position = 0;
+  if (position > length) position = length;
+  int line = 1;
+  int column = 0;
+  int lineStart = 0;
+  for (int i = 0; i < position; ++i) {
+    if (source[i] == '\n') {
+      ++line;
+      column = 0;
+      lineStart = i + 1;
+    } else if (source[i] != '\r') {
+      ++column;
+    }
+  }
+  if (code->kind != CODE_KIND_PROGRAM) {
+    return formatText("Error in expression: %s\n position %d: %s", source, column + 1, message);
+  }
+  const char* lineEnd = std::strchr(source + lineStart, '\n');
+  int lineLength = lineEnd ? static_cast<int>(lineEnd - source) - lineStart : length - lineStart;
+  return formatText("Error in code at line %d:\n   %.*s\n\nat position %d: %s", line, lineLength, source + lineStart,
+                    column + 1, message);
+}
 
 void Error_Compile(CCode* code, int position, const char* message) {
+  GR_D3D_PrepareForDialog();
   if (gErrorFlag) return;
-  char* text = Error_FormatCompile(code, position, message);
-  Error_SetLastText(text);
-  MEM_FREE(text);
   gErrorFlag = true;
+  MEM_FREE(gLastErrorText);
+  gLastErrorText = Error_FormatCompile(code, position, message);
 }
 
 const char* Error_LastText() { return gLastErrorText; }
 
 void Error_SetLastText(const char* text) {
   MEM_FREE(gLastErrorText);
-  gLastErrorText = String_Duplicate(text);
+  gLastErrorText = text ? String_Duplicate(text) : nullptr;
 }
 
 bool Error_Flag() { return gErrorFlag; }
@@ -37,4 +75,5 @@ void Error_FreeState() {
   MEM_FREE(gLastErrorText);
   gLastErrorText = nullptr;
   gErrorFlag = false;
+  Error_FreeShown();
 }

@@ -22,5 +22,6 @@ void Error_SetLastText(const char* text);
 bool Error_Flag();
 void Error_SetFlag();
 void Error_ClearFlag();
-// Frees the last error text and clears the flag (shut-down and tests).
+// Frees every retained error state: the last error text and the flag, the last shown error (error_last),
+// error occurred and fatal shown (shut-down, and after each test).
 void Error_FreeState();

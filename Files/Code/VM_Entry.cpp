@@ -1,53 +1,64 @@
-// Entry points of the compiled game code used by the runtime, until code execution completes them.
 #include "Files/Code/VM_Entry.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_ErrorEntry.h"
+#include "Files/Code/Code_ErrorReport.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-VMFatalErrorHook gHook = nullptr;
-const char* gBuiltInName = "";
+VMFatalErrorHook gFatalErrorHook = nullptr;
+const char* gCurrentBuiltInName = "";
 }  // namespace
 
 void VM_FatalError(const char* format, ...) {
-  char buf[1024];
+  char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
+  std::vsnprintf(message, sizeof message, format ? format : "", args);
   va_end(args);
-  if (gHook) {
-    gHook(buf);
+  if (Error_DebuggerEvaluating()) {
+    Error_SetFlag();
     return;
   }
-  LogConsole->Output("FATAL ERROR: %s\n", buf);
+  if (gFatalErrorHook) {
+    gFatalErrorHook(message);
+    return;
+  }
+  Error_ShowRuntime(message, true);
+  // The program ends at once; a run that ended on an error exits with 1, never with success.
+  std::exit(1);
 }
 
 VMFatalErrorHook VM_SetFatalErrorHook(VMFatalErrorHook hook) {
-  VMFatalErrorHook old = gHook;
-  gHook = hook;
+  VMFatalErrorHook old = gFatalErrorHook;
+  gFatalErrorHook = hook;
   return old;
 }
 
 char* VM_DupString(const char* s) {
   if (!s) return nullptr;
-  size_t n = std::strlen(s) + 1;
-  char* out = static_cast<char*>(MEM_ALLOC(n));
-  std::memcpy(out, s, n);
+  size_t n = std::strlen(s);
+  auto* out = static_cast<char*>(MEM_ALLOC(n + 1));
+  std::memcpy(out, s, n + 1);
   return out;
 }
 
 char* VM_ConcatStrings(const char* a, const char* b) {
-  if (!a && !b) return nullptr;
-  size_t na = a ? std::strlen(a) : 0, nb = b ? std::strlen(b) : 0;
-  char* out = static_cast<char*>(MEM_ALLOC(na + nb + 1));
-  if (na) std::memcpy(out, a, na);
-  if (nb) std::memcpy(out + na, b, nb);
+  if (!a) return VM_DupString(b);
+  if (!b) return VM_DupString(a);
+  size_t na = std::strlen(a);
+  size_t nb = std::strlen(b);
+  auto* out = static_cast<char*>(MEM_ALLOC(na + nb + 1));
+  std::memcpy(out, a, na);
+  std::memcpy(out + na, b, nb + 1);
   return out;
 }
 
-const char* VM_CurrentBuiltInName() { return gBuiltInName; }
-void VM_SetCurrentBuiltInName(const char* name) { gBuiltInName = name ? name : ""; }
+const char* VM_CurrentBuiltInName() { return gCurrentBuiltInName; }
+
+void VM_SetCurrentBuiltInName(const char* name) { gCurrentBuiltInName = name ? name : ""; }

@@ -10,12 +10,14 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
+#include "Files/Code/Code.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Path/Path.h"
+#include "Files/Script/Script.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/IniFile.h"
@@ -316,6 +318,7 @@ void resetState() {
   MEM_FREE(s.data);
   delete s.optionsIni;
   MEM_FREE(const_cast<uint8_t*>(s.debugInfo));
+  Code_SetDebugTables(nullptr, 0, 0, 0);
   s = LoaderState{};
   s.resolveVariable = rv;
   s.resolveFunction = rf;
@@ -461,6 +464,7 @@ bool LoadGameData() {
   DebugConsole->Output("LoadGameData()\n");
   DebugConsole->Output("initialise everything!\n");
   Path_Clear();
+  Script_Clear();
   Option_SetDefaults();
   s.chunks.clear();
   bool result = true;
@@ -500,8 +504,10 @@ bool LoadGameData() {
       patchReferences(c, false);
     } else if (tag == "PATH") {
       if (!Path_Load(c)) s.view.Fail("paths chunk is damaged");
+    } else if (tag == "SCPT") {
+      if (!Script_Load(c)) s.view.Fail("scripts chunk is damaged");
     } else if (tag == "EXTN" || tag == "SOND" || tag == "SPRT" || tag == "BGND" ||
-               tag == "SCPT" || tag == "SHDR" || tag == "FONT" || tag == "TMLN" || tag == "OBJT" ||
+               tag == "SHDR" || tag == "FONT" || tag == "TMLN" || tag == "OBJT" ||
                tag == "ROOM" || tag == "DAFL" || tag == "CODE" || tag == "VARI" || tag == "STRG" ||
                tag == "AUDO" || tag == "HELP") {
       // Kept for the resource that owns the records.
@@ -512,6 +518,12 @@ bool LoadGameData() {
       result = false;
     }
     if (!checkView()) return false;
+  }
+  std::string codeError;
+  if (!Code_CheckTable(&codeError)) {
+    s.view.Fail(codeError);
+    checkView();
+    return false;
   }
   return result;
 }
@@ -541,6 +553,11 @@ bool Runner_PrepareResources() {
   DebugConsole->Output("Code_Constant_Prepare() \n");
   if (!Code_Constant_Prepare()) {
     MessageBoxUTF8("Failed to define the constants.");
+    return false;
+  }
+  DebugConsole->Output("Script_Prepare() \n");
+  if (!Script_Prepare()) {
+    MessageBoxUTF8("Failed to compile the scripts.");
     return false;
   }
   DebugConsole->Output("InitGraphics() \n");

@@ -6,6 +6,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
+#include "Files/Object/Event.h"
 #include "Files/Run/Run_Load.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Kestrun.h"
@@ -52,6 +53,7 @@ void StartGame() {
     DebugConsole->Output("The game has no rooms.\n");
     gRun.roomChange = kRoomChangeEndGame;
   }
+  Library_RunInitCode();
   DebugConsole->Output("StartGame() - DONE\n");
   LogTotalMemory();
 }

@@ -105,6 +105,31 @@ int Dialogs_MessageBox(const char* text, const char* caption) {
   return 1;
 }
 
+bool Dialogs_ErrorChoice(const char* text, bool canIgnore) {
+  if (!text) text = "";
+  if (Dialogs_IsHeadless()) {
+    DialogAnswer a;
+    if (takeQueued(&a)) return !canIgnore || a.button != 0;
+    return !canIgnore;
+  }
+  SDL_MessageBoxButtonData buttons[2] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Abort"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Ignore"},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_ERROR;
+  box.title = "Error";
+  box.message = text;
+  box.numbuttons = canIgnore ? 2 : 1;
+  box.buttons = buttons;
+  int chosen = 1;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+    std::fprintf(stderr, "Error: %s\n", text);
+    return true;
+  }
+  return chosen != 0;
+}
+
 bool Dialogs_OpenFile(const char*, std::string* picked) {
   picked->clear();
   if (Dialogs_IsHeadless()) {

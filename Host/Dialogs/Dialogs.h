@@ -22,5 +22,8 @@ void Dialogs_ClearQueue();
 
 // A top-most message box with an OK button; returns 1 (OK). Headless: the text goes to stderr.
 int Dialogs_MessageBox(const char* text, const char* caption);
+// The error dialog: returns true for Abort, false for Ignore (offered only when canIgnore). Headless: a
+// queued answer's button (1 Abort, 0 Ignore), else Abort when the error cannot be ignored, Ignore when it can.
+bool Dialogs_ErrorChoice(const char* text, bool canIgnore);
 // The open-file dialog; returns false when cancelled (headless default: cancelled).
 bool Dialogs_OpenFile(const char* filter, std::string* picked);

@@ -1,0 +1,33 @@
+#include "Files/Code/Code_Arguments.h"
+
+#include "Files/Base/Value.h"
+
+namespace {
+
+struct ArgumentSlots {
+  SValue slots[kArgumentSlots] = {};
+  SValue* pointers[kArgumentSlots] = {};
+  int32_t count = 0;
+  ArgumentSlots() {
+    for (int32_t i = 0; i < kArgumentSlots; ++i) pointers[i] = &slots[i];
+  }
+};
+
+ArgumentSlots& state() {
+  static ArgumentSlots s;
+  return s;
+}
+
+}  // namespace
+
+SValue* Code_Arguments() { return state().slots; }
+SValue** Code_ArgumentPointers() { return state().pointers; }
+int32_t Code_GetArgumentCount() { return state().count; }
+void Code_SetArgumentCount(int32_t count) { state().count = count; }
+
+void Code_FreeArguments() {
+  for (SValue& slot : state().slots) {
+    Value_Free(&slot);
+    Value_SetReal(&slot, 0.0);
+  }
+}

@@ -1,0 +1,60 @@
+#include "Files/Base/Common.h"
+#include "Files/Base/RunSettings.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_ErrorEntry.h"
+#include "Files/Code/Code_Generator.h"
+#include "Files/Code/Code_Parser.h"
+#include "Files/Code/Code_Resolver.h"
+#include "Files/Code/Code_Tokenizer.h"
+#include "Platform/MemoryManager.h"
+
+bool CCode::Compile(const char* newName) {
+  setName(newName);
+  if (compiled) {
+    Error_Compile(this, 0, "Internal Error: Recompiling compiled code.");
+    return false;
+  }
+  STokenList tokens;
+  SResolvedList resolved;
+  bool ok = Code_Tokenize(this, &tokens) && Code_Resolve(this, &tokens, &resolved);
+  if (ok) {
+    ok = kind == CODE_KIND_PROGRAM ? Code_ParseProgram(this, &resolved, &tree)
+                                   : Code_ParseExpression(this, &resolved, &tree);
+  }
+  ok = ok && Code_Fold(this, &tree);
+  if (ok) {
+    if (kind == CODE_KIND_EXPRESSION && tree.kind == NODE_CONSTANT) {
+      Value_Free(&constant);
+      Value_Copy(&constant, &tree.value);
+      kind = CODE_KIND_CONSTANT;
+    }
+    compiled = true;
+    if (Runner_Settings().runtimeCodeOnBytecode) {
+      if (m_textOwned) MEM_FREE(text);
+      text = String_Duplicate(source);
+      m_textOwned = true;
+      VMBuffer* words = nullptr;
+      VMBuffer* debug = nullptr;
+      VMCodeGenerator generator;
+      if (kind == CODE_KIND_PROGRAM) generator.GenerateProgram(&tree);
+      if (kind == CODE_KIND_EXPRESSION) generator.GenerateExpression(&tree);
+      generator.Finish(&words, &debug);
+      delete bytecode;
+      delete debugInfo;
+      // An empty buffer means no back end (a constant, or a program without statements).
+      if (words->size == 0) {
+        delete words;
+        words = nullptr;
+      }
+      if (debug->size == 0) {
+        delete debug;
+        debug = nullptr;
+      }
+      bytecode = words;
+      debugInfo = debug;
+    }
+  }
+  Code_FreeTokens(&tokens);
+  Code_FreeResolved(&resolved);
+  return ok;
+}

@@ -1,0 +1,58 @@
+#include "Files/Code/Code_Execute.h"
+
+#include "Files/Base/RunSettings.h"
+#include "Files/Base/Value.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_ErrorEntry.h"
+#include "Files/Code/Code_ErrorReport.h"
+#include "Files/Code/Code_Interpreter.h"
+#include "Files/Code/Code_TreeExecutor.h"
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result) {
+  Error_ClearFlag();
+  if (!code) return true;
+  if (code->kind == CODE_KIND_CONSTANT) {
+    Value_Free(result);
+    Value_Copy(result, &code->constant);
+    return true;
+  }
+  if (code->compiledEntry) {
+    Code_EventFunction(code->compiledEntry)(self, other);
+    return true;
+  }
+  if (code->bytecode) {
+    // The interpreter reports its own errors.
+    VM_Exec(code->name, self, other, code->bytecode, result, code->debugInfo, code->text);
+    return true;
+  }
+  // Only code compiled from text runs on the tree executor, and only under -oldexec.
+  if (Runner_Settings().runtimeCodeOnBytecode) return true;
+  if (!code->compiled) {
+    Error_Compile(code, 0, "Internal Error: Executing non-compiled code->");
+    return false;
+  }
+  if (!self || !other) {
+    Error_Compile(code, 0, "Internal Error: Executing code for nil instance.");
+    return false;
+  }
+  if (code->kind == CODE_KIND_PROGRAM) Value_Free(result);
+  return Code_TreeExecute(code, self, other, result);
+}
+
+bool Code_ExecuteReportError(CInstance* self, CInstance* other, CCode* code, SValue* result) {
+  bool ok = Code_Execute(self, other, code, result);
+  if (!ok) {
+    Error_ShowRuntime(Error_LastText(), false);
+    Error_ClearFlag();
+  }
+  return ok;
+}
+
+bool Code_ExecuteErrorString(CInstance* self, CInstance* other, CCode* code, SValue* result) {
+  bool ok = Code_Execute(self, other, code, result);
+  if (!ok) {
+    Value_Free(result);
+    Value_SetString(result, "ERROR");
+  }
+  return ok;
+}

@@ -1,0 +1,38 @@
+// The second and fourth phases of the run-time compiler: resolution of the token list into function
+// ids, constants and variable ids, and folding of the parse tree.
+#pragma once
+#include <cstdint>
+
+#include "Files/Base/Value.h"
+
+class CCode;
+struct STokenList;
+struct STreeNode;
+
+// Resolved kinds: 5 constant, 6 function, 7 variable, -1 error; other tokens keep their kind.
+enum ResolvedKind : int32_t {
+  RESOLVED_ERROR = -1,
+  RESOLVED_CONSTANT = 5,
+  RESOLVED_FUNCTION = 6,
+  RESOLVED_VARIABLE = 7,
+};
+
+struct SResolvedToken {
+  int32_t kind;
+  int32_t id;        // function id or variable id, else 0
+  SValue value;      // the constant's value, else real 0
+  int32_t position;  // the token's position in the source
+};
+
+struct SResolvedList {
+  int32_t count = 0;
+  SResolvedToken* items = nullptr;
+};
+
+// Resolves every token in order (clearing the error flag first); false at the first error.
+bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved);
+// Frees the items' values and the array; the list is empty afterwards.
+void Code_FreeResolved(SResolvedList* resolved);
+// Folds the tree: marks locals, fixes constant scopes, evaluates operators on constants. False when an
+// error was recorded.
+bool Code_Fold(CCode* code, STreeNode* root);

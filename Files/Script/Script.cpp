@@ -1,0 +1,148 @@
+#include "Files/Script/Script.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_ErrorEntry.h"
+#include "Files/Run/Run_Load.h"
+#include "Files/Support/Stream.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+struct ScriptTable {
+  CScript** scripts = nullptr;
+  char** names = nullptr;  // owned copies, parallel with scripts
+  int32_t count = 0;
+};
+ScriptTable gTable;
+
+bool codeFromIndex() { return Code_NativeMode() || Loader_BytecodePresent(); }
+
+}  // namespace
+
+CScript::CScript(const char* scriptName) : name(scriptName) {}
+
+CScript::~CScript() {
+  if (stream) DeleteStream(stream);
+  delete code;
+  MEM_FREE(sourceText);
+}
+
+void* CScript::operator new(size_t size) { return MEM_ALLOC(size); }
+void CScript::operator delete(void* p) { MEM_FREE(p); }
+
+bool CScript::Load(uint32_t recordOffset) {
+  DataView& view = Loader_View();
+  if (!view.Record(recordOffset, 8, "script")) return false;
+  name = view.TextAt(recordOffset, "script name");
+  if (stream) DeleteStream(stream);
+  stream = nullptr;
+  delete code;
+  code = nullptr;
+  MEM_FREE(sourceText);
+  sourceText = nullptr;
+  if (codeFromIndex()) {
+    codeIndex = view.S32(recordOffset + 4ull, "script");
+  } else {
+    const char* text = view.TextAt(recordOffset + 4ull, "script text");
+    sourceText = text ? String_Duplicate(text) : nullptr;
+  }
+  return view.Ok();
+}
+
+bool CScript::Compile() {
+  if (Code_NativeMode()) {
+    compiledEntry = Code_CompiledEntry(codeIndex);
+    if (compiledEntry || codeIndex == -1) return true;
+    // A code index outside the table would call through garbage: refuse it.
+    Error_SetLastText(("Code index " + std::to_string(codeIndex) + " is outside the compiled-code table.").c_str());
+    Error_SetFlag();
+    return false;
+  }
+  delete code;
+  if (Loader_BytecodePresent()) {
+    code = CCode::ConstructFromIndex(codeIndex, false);
+    return true;
+  }
+  const char* text = GetText();
+  code = CCode::ConstructFromText(text, false);
+  if (!*text) return true;
+  char codeName[300];
+  std::snprintf(codeName, sizeof codeName, "Script.%.255s", name ? name : "");
+  return code->Compile(codeName);
+}
+
+// The older stream form is never filled by the data format, so only the private copy gives a text.
+const char* CScript::GetText() const { return sourceText ? sourceText : ""; }
+
+void Script_Clear() { Script_FreeAll(); }
+
+bool Script_Load(const DataChunk& chunk) {
+  DataView& view = Loader_View();
+  uint32_t count = view.ListCount(chunk.offset, static_cast<uint64_t>(chunk.offset) + chunk.size, "script list");
+  if (!view.Ok()) return false;
+  Script_FreeAll();
+  size_t bytes = sizeof(void*) * static_cast<size_t>(count);
+  MemoryManager::ResizeRef(gTable.scripts, bytes, __FILE__, __LINE__);
+  MemoryManager::ResizeRef(gTable.names, bytes, __FILE__, __LINE__);
+  gTable.count = static_cast<int32_t>(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    gTable.scripts[i] = nullptr;
+    gTable.names[i] = nullptr;
+    uint32_t record = view.ListEntry(chunk.offset, i, 8, "script");
+    if (record == 0) continue;
+    auto* script = new CScript(nullptr);
+    script->Load(record);
+    gTable.scripts[i] = script;
+    gTable.names[i] = String_Duplicate(script->name ? script->name : "");
+  }
+  return view.Ok();
+}
+
+bool Script_Prepare() {
+  for (int32_t i = 0; i < gTable.count; ++i) {
+    CScript* script = gTable.scripts[i];
+    if (!script || script->Compile()) continue;
+    const char* last = Error_LastText();
+    std::string message = std::string("COMPILATION ERROR in Script: ") + Script_GetName(i) + "\n" + (last ? last : "");
+    Error_Show(message.c_str(), true);
+    return false;
+  }
+  return true;
+}
+
+bool Script_Exists(int32_t index) { return index >= 0 && index < gTable.count && gTable.scripts[index]; }
+
+const char* Script_GetName(int32_t index) { return Script_Exists(index) ? gTable.names[index] : "<undefined>"; }
+
+int32_t Script_Find(const char* name) {
+  if (!name) return -1;
+  for (int32_t i = 0; i < gTable.count; ++i) {
+    if (gTable.scripts[i] && gTable.names[i] && std::strcmp(gTable.names[i], name) == 0) return i;
+  }
+  return -1;
+}
+
+CScript* Script_Get(int32_t index) {
+  if (index < 0 || index >= gTable.count) return nullptr;
+  return gTable.scripts[index];
+}
+
+int32_t Script_Count() { return gTable.count; }
+
+void Script_FreeAll() {
+  for (int32_t i = 0; i < gTable.count; ++i) {
+    delete gTable.scripts[i];
+    MEM_FREE(gTable.names[i]);
+  }
+  MEM_FREE(gTable.scripts);
+  MEM_FREE(gTable.names);
+  gTable = ScriptTable{};
+}
+
+void Script_Shutdown() { Script_FreeAll(); }
