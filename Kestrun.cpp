@@ -21,7 +21,11 @@
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/Networking/Network_Services.h"
+#include "Files/Code/Code_Services.h"
 #include "Files/Object/Event.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
+#include "Files/Room/Room_Table.h"
 #include "Files/Path/Path.h"
 #include "Files/Script/Script.h"
 #include "Files/Physics/Physics_Services.h"
@@ -200,7 +204,14 @@ void Runner_ParseCommandLine(const char* text) {
   }
 }
 
+namespace {
+// The names and the temporary instance that code execution and error reports ask for.
+const SCodeServices kCodeServices = {nullptr, nullptr, Object_GetName, nullptr, Instance_CreateTemporary,
+                                     Instance_DestroyTemporary};
+}  // namespace
+
 bool Runner_Init() {
+  Code_SetServices(&kCodeServices);
   GR_Texture_SetBuiltinImages(nullptr);
   Timing_Init();
   CRC32_Init();
@@ -342,6 +353,10 @@ void Runner_Shutdown() {
   Code_Function_Clear();
   Code_FreeArguments();
   Console_Shutdown();
+  Room_Free();
+  Instance_FreeAll();
+  Object_Free();
+  Object_Shutdown();
   Particle_Shutdown();
   Sprite_Shutdown();
   File_Shutdown();

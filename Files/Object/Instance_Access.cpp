@@ -1,12 +1,22 @@
-// Instance access until instances exist: there are none.
 #include "Files/Object/Instance_Access.h"
 
-CInstance* Instance_Get(int32_t) { return nullptr; }
-CVariableList* Instance_GetVariableList(CInstance*) { return nullptr; }
-SValue* Instance_GetSlots(CInstance*, int32_t* count) {
-  if (count) *count = 0;
-  return nullptr;
+#include "Files/Object/Instance.h"
+
+CInstance* Instance_Get(int32_t id) { return Instance_Hash()->Find(id); }
+
+CVariableList* Instance_GetVariableList(CInstance* instance) { return instance ? instance->variables : nullptr; }
+
+SValue* Instance_GetSlots(CInstance* instance, int32_t* count) {
+  if (!instance || !instance->slots) {
+    if (count) *count = 0;
+    return nullptr;
+  }
+  if (count) *count = instance->slotCount;
+  return instance->slots;
 }
-bool Instance_IsDestroyed(const CInstance*) { return true; }
-bool Instance_IsDeactivated(const CInstance*) { return false; }
-int32_t Instance_GetObjectIndex(const CInstance*) { return -1; }
+
+bool Instance_IsDestroyed(const CInstance* instance) { return instance && instance->destroyed; }
+
+bool Instance_IsDeactivated(const CInstance* instance) { return instance && instance->deactivated; }
+
+int32_t Instance_GetObjectIndex(const CInstance* instance) { return instance ? instance->object_index : -1; }

@@ -1,6 +1,10 @@
-// Object access until objects exist: there are none.
 #include "Files/Object/Object_Access.h"
 
-CObject* Object_Get(int32_t) { return nullptr; }
-int32_t Object_Find(const char*) { return -1; }
-void Object_ForEachInstance(CObject*, InstanceVisitor, void*) {}
+#include "Files/Object/Object.h"
+
+void Object_ForEachInstance(CObject* object, InstanceVisitor visit, void* context) {
+  if (!object || !visit) return;
+  SLinkedList<CInstance>::Iterator it = object->instancesRecursive.Begin();
+  for (CInstance* instance = it.First(); instance; instance = it.Next())
+    if (!visit(instance, context)) return;
+}

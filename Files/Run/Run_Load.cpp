@@ -16,7 +16,11 @@
 #include "Files/Variable/Variable_Names.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/Option/GameOptions.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
 #include "Files/Path/Path.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Table.h"
 #include "Files/Script/Script.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Support/FileAccess.h"
@@ -160,7 +164,7 @@ void readHeaderFirstPass(const DataChunk& c) {
   LoaderState& s = L();
   DataView& v = s.view;
   DebugConsole->Output("Get Header Information\n");
-  if (!v.Record(c.offset, std::min<uint32_t>(c.size, 72), "header") || c.size < 44) {
+  if (!v.Record(c.offset, std::min<uint32_t>(c.size, 72), "header") || c.size < 40) {
     v.Fail("header chunk too short");
     return;
   }
@@ -169,7 +173,7 @@ void readHeaderFirstPass(const DataChunk& c) {
   s.formatVersion = v.U8(c.offset + 1, "header");
   const char* title = v.TextAt(c.offset + 4, "game file name");
   const char* config = v.TextAt(c.offset + 8, "configuration name");
-  const char* display = v.TextAt(c.offset + 40, "display name");
+  const char* display = c.size >= 44 ? v.TextAt(c.offset + 40, "display name") : nullptr;
   s.fileTitle = title ? title : "";
   s.configName = config ? config : "";
   s.displayName = display ? display : "";
@@ -465,6 +469,8 @@ bool LoadGameData() {
   DebugConsole->Output("initialise everything!\n");
   Path_Clear();
   Script_Clear();
+  Object_Init();
+  Room_Init();
   Option_SetDefaults();
   s.chunks.clear();
   bool result = true;
@@ -492,6 +498,9 @@ bool LoadGameData() {
         s.infoFlags = s.view.U32(c.offset + 68, "header");
       }
       readRoomOrder(c);
+      RoomOrder_Load(s.roomOrder.data(), static_cast<int32_t>(s.roomOrder.size()));
+      Room_SetLastInstanceId(s.lastInstanceId);
+      Room_SetLastTileId(s.lastTileId);
     } else if (tag == "OPTN") {
       if (!Option_Load(s.data + c.offset, c.size, s.data, static_cast<uint32_t>(s.size), s.formatVersion))
         s.view.Fail("options chunk is damaged");
@@ -504,11 +513,14 @@ bool LoadGameData() {
       patchReferences(c, false);
     } else if (tag == "PATH") {
       if (!Path_Load(c)) s.view.Fail("paths chunk is damaged");
+    } else if (tag == "OBJT") {
+      if (!Object_Load(c)) s.view.Fail("objects chunk is damaged");
+    } else if (tag == "ROOM") {
+      if (!Room_Load(c)) s.view.Fail("rooms chunk is damaged");
     } else if (tag == "SCPT") {
       if (!Script_Load(c)) s.view.Fail("scripts chunk is damaged");
     } else if (tag == "EXTN" || tag == "SOND" || tag == "SPRT" || tag == "BGND" ||
-               tag == "SHDR" || tag == "FONT" || tag == "TMLN" || tag == "OBJT" ||
-               tag == "ROOM" || tag == "DAFL" || tag == "CODE" || tag == "VARI" || tag == "STRG" ||
+               tag == "SHDR" || tag == "FONT" || tag == "TMLN" || tag == "DAFL" || tag == "CODE" || tag == "VARI" || tag == "STRG" ||
                tag == "AUDO" || tag == "HELP") {
       // Kept for the resource that owns the records.
     } else {
@@ -560,9 +572,30 @@ bool Runner_PrepareResources() {
     MessageBoxUTF8("Failed to compile the scripts.");
     return false;
   }
+  DebugConsole->Output("Object_Prepare() \n");
+  if (!Object_Prepare()) {
+    MessageBoxUTF8("Failed to compile the actions in the objects.");
+    return false;
+  }
+  DebugConsole->Output("Room_Prepare() \n");
+  if (!Room_Prepare()) {
+    MessageBoxUTF8("Failed to compile the creation code of the rooms.");
+    return false;
+  }
   DebugConsole->Output("InitGraphics() \n");
   DebugConsole->Output("Finished PrepareGame() \n");
   return true;
+}
+
+void Loader_FreeResources() {
+  Room_Free();
+  Instance_FreeAll();
+  Object_Free();
+  Object_Shutdown();
+  Script_Shutdown();
+  Code_FreeList();
+  Runner_UnloadGame();
+  Option_Free();
 }
 
 void Runner_UnloadGame() {

@@ -17,6 +17,9 @@ bool LoadGameData();
 bool Runner_InitGraphics();
 bool Runner_PrepareResources();
 void Runner_UnloadGame();
+// Frees everything a load built (rooms, instances, objects, scripts, the code list, paths, the data);
+// the next load starts from nothing. Shut-down frees the same in its own order.
+void Loader_FreeResources();
 
 // Takes a copy of data as the loaded game (the loader patches it in place). For tests and carried data.
 void Runner_SetGameData(const uint8_t* data, size_t size);

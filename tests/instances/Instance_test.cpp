@@ -1,0 +1,488 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/Buffer.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Access.h"
+#include "Files/Object/Object.h"
+#include "Files/Path/Path.h"
+#include "Files/Variable/VariableList.h"
+#include "Files/Variable/Variable_Names.h"
+
+namespace {
+
+// Every test starts with two objects (0 plain, 1 solid and persistent at depth 7 with mask 4) and no
+// paths; it ends with no objects, paths, hooks or instances in the id hash.
+class Instances : public testing::Test {
+ protected:
+  void SetUp() override {
+    Object_Init();
+    Object_Add();
+    CObject* o = Object_Get(Object_Add());
+    o->SetSolid(true);
+    o->SetPersistent(true);
+    o->SetVisible(false);
+    o->depth = 7;
+    o->mask = 4;
+    o->sprite = 12;
+    Path_Init();
+  }
+  void TearDown() override {
+    Instance_FreeAll();
+    Instance_SetHooks(nullptr);
+    Instance_SetSlotCount(0);
+    Object_Free();
+    Path_Free();
+  }
+};
+
+TEST_F(Instances, DefaultsComeFromTheTableAndTheObject) {
+  CInstance* a = new CInstance(10.5f, -3, 100001, 1, true);
+  EXPECT_EQ(a->id, 100001);
+  EXPECT_EQ(a->object_index, 1);
+  EXPECT_EQ(a->object, Object_Get(1));
+  EXPECT_TRUE(a->solid);
+  EXPECT_TRUE(a->persistent);
+  EXPECT_FALSE(a->visible);
+  EXPECT_FLOAT_EQ(a->depth, 7);
+  EXPECT_EQ(a->mask_index, 4);
+  EXPECT_EQ(a->sprite_index, 12);
+  EXPECT_FLOAT_EQ(a->xstart, 10.5f);
+  EXPECT_FLOAT_EQ(a->yprevious, -3);
+  EXPECT_FLOAT_EQ(a->image_speed, 1);
+  EXPECT_FLOAT_EQ(a->image_xscale, 1);
+  EXPECT_FLOAT_EQ(a->image_alpha, 1);
+  EXPECT_EQ(a->image_blend, 0xFFFFFFu);
+  EXPECT_FLOAT_EQ(a->gravity_direction, 270);
+  EXPECT_FLOAT_EQ(a->path_scale, 1);
+  EXPECT_FLOAT_EQ(a->timeline_speed, 1);
+  EXPECT_EQ(a->path_index, -1);
+  EXPECT_EQ(a->timeline_index, -1);
+  EXPECT_TRUE(a->bboxDirty);
+  for (int i = 0; i < INSTANCE_ALARM_COUNT; ++i) EXPECT_EQ(a->GetAlarm(i), -1);
+  EXPECT_NE(a->variables, nullptr);
+  EXPECT_EQ(a->slots, nullptr);
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 1);
+
+  // -1 is stored as object 0; a missing object leaves the pointer null and gives nothing.
+  CInstance* b = new CInstance(0, 0, 100002, -1, true);
+  EXPECT_EQ(b->object_index, 0);
+  EXPECT_EQ(b->object, Object_Get(0));
+  CInstance* c = new CInstance(0, 0, 100003, 55, true);
+  EXPECT_EQ(c->object, nullptr);
+  EXPECT_EQ(c->object_index, 55);
+  EXPECT_FALSE(c->visible);
+  EXPECT_EQ(c->sprite_index, 0);
+
+  EXPECT_EQ(b->GetAlarm(12), -1);
+  EXPECT_EQ(b->GetAlarm(-1), -1);
+  b->SetAlarm(12, 5);
+  b->SetAlarm(3, 9);
+  EXPECT_EQ(b->GetAlarm(3), 9);
+  b->SetPathPosition(1.5f);
+  EXPECT_FLOAT_EQ(b->path_position, 1);
+  b->SetPathPositionPrevious(-0.5f);
+  EXPECT_FLOAT_EQ(b->path_positionprevious, 0);
+  delete a;
+  delete b;
+  delete c;
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 0);
+}
+
+TEST_F(Instances, SlotArraysWhenTheGameIsCompiled) {
+  Instance_SetSlotCount(3);
+  CInstance* a = new CInstance(0, 0, 100001, 0, false);
+  int32_t count = 0;
+  ASSERT_NE(Instance_GetSlots(a, &count), nullptr);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Instance_GetVariableList(a), nullptr);
+  Value_SetString(&a->slots[1], "text");
+  SValue arr = {};
+  Value_SetReal(&arr, 4);
+  Value_WriteElement(&a->slots[2], &arr, 5);
+
+  CInstance* copy = new CInstance(0, 0, 100002, 1, false);
+  copy->CopyFrom(a, true);
+  EXPECT_EQ(copy->id, 100001);
+  EXPECT_EQ(copy->object_index, 0);
+  EXPECT_STREQ(copy->slots[1].value.text, "text");
+  EXPECT_NE(copy->slots[1].value.text, a->slots[1].value.text);
+  EXPECT_NE(copy->slots[2].value.array, a->slots[2].value.array);
+  EXPECT_EQ(Object_Get(0)->instances.GetCount(), 1);
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 0);
+  delete a;
+  delete copy;
+}
+
+struct MotionCase {
+  float h, v;
+  float direction, speed;
+};
+
+TEST_F(Instances, SpeedPartsGiveDirectionAndSpeed) {
+  for (MotionCase c : {MotionCase{3, -4, 53.130102f, 5}, MotionCase{0, 2, 270, 2}, MotionCase{0, -2, 90, 2},
+                       MotionCase{0, 0, 0, 0}, MotionCase{-1, 0, 180, 1}, MotionCase{2, 0, 0, 2},
+                       MotionCase{1, 1, 315, std::sqrt(2.0f)}}) {
+    CInstance i(0, 0, 100001, 0, false);
+    i.hspeed = c.h;
+    i.vspeed = c.v;
+    i.ComputeDirectionSpeed();
+    EXPECT_NEAR(i.direction, c.direction, 1e-4) << c.h << "," << c.v;
+    EXPECT_FLOAT_EQ(i.speed, c.speed) << c.h << "," << c.v;
+  }
+  CInstance i(0, 0, 100001, 0, false);
+  i.SetHSpeed(3);
+  i.SetVSpeed(-4);
+  EXPECT_EQ(i.speed, 5.0f);
+}
+
+TEST_F(Instances, DirectionAndSpeedGiveTheParts) {
+  CInstance i(0, 0, 100001, 0, false);
+  i.SetSpeed(3);
+  i.SetDirection(90);
+  EXPECT_EQ(i.hspeed, 0.0f);
+  EXPECT_EQ(i.vspeed, -3.0f);
+  for (auto [given, expected] : {std::pair{-30.0f, 330.0f}, std::pair{720.0f, 0.0f}, std::pair{360.0f, 0.0f},
+                                 std::pair{-720.0f, 0.0f}, std::pair{1e30f, std::fmod(1e30f, 360.0f)},
+                                 std::pair{INFINITY, 0.0f}, std::pair{NAN, 0.0f}}) {
+    i.SetDirection(given);
+    EXPECT_NEAR(i.direction, expected, 1e-3) << given;
+    EXPECT_GE(i.direction, 0.0f);
+    EXPECT_LT(i.direction, 360.0f);
+  }
+  i.SetDirection(180);
+  EXPECT_EQ(i.hspeed, -3.0f);
+  EXPECT_EQ(i.vspeed, 0.0f);
+  // Setting an equal value changes nothing and leaves the box clean.
+  i.ComputeBoundingBox();
+  i.SetSpeed(3);
+  i.SetHSpeed(-3);
+  i.SetPosition(0, 0);
+  EXPECT_FALSE(i.bboxDirty);
+  i.SetPosition(1, 0);
+  EXPECT_TRUE(i.bboxDirty);
+}
+
+TEST_F(Instances, FrictionStopsAndGravityAccelerates) {
+  CInstance i(0, 0, 100001, 0, false);
+  i.SetSpeed(0.3f);
+  i.friction = 0.5f;
+  i.ApplyFrictionGravity();
+  EXPECT_EQ(i.speed, 0.0f);
+  EXPECT_EQ(i.hspeed, 0.0f);
+
+  i.SetDirection(0);
+  i.SetSpeed(2);
+  i.ApplyFrictionGravity();
+  EXPECT_FLOAT_EQ(i.speed, 1.5f);
+  EXPECT_FLOAT_EQ(i.hspeed, 1.5f);
+  i.SetSpeed(-2);
+  i.ApplyFrictionGravity();
+  EXPECT_FLOAT_EQ(i.speed, -1.5f);
+
+  CInstance g(0, 0, 100002, 0, false);
+  g.gravity = 1;
+  g.ApplyFrictionGravity();
+  g.ApplyFrictionGravity();
+  EXPECT_NEAR(g.hspeed, 0, 1e-6);
+  EXPECT_FLOAT_EQ(g.vspeed, 2);
+  EXPECT_FLOAT_EQ(g.direction, 270);
+  EXPECT_FLOAT_EQ(g.speed, 2);
+}
+
+// A straight open path from (0, 0) to (100, 0), length 100, speed factor 100 everywhere.
+int32_t straightPath() {
+  int32_t p = Path_Add();
+  Path_Get(p)->SetClosed(false);
+  Path_Get(p)->AddPoint(0, 0, 100);
+  Path_Get(p)->AddPoint(100, 0, 100);
+  return p;
+}
+
+TEST_F(Instances, PathsStartAndFollow) {
+  int32_t p = straightPath();
+  CInstance i(50, 50, 100001, 0, false);
+  i.StartPath(p, 10, 1, 0, true, PATH_END_STOP);
+  EXPECT_EQ(i.path_index, p);
+  EXPECT_FLOAT_EQ(i.pathStartX, 50);
+  EXPECT_FALSE(i.UpdatePath());
+  EXPECT_FLOAT_EQ(i.path_position, 0.1f);
+  EXPECT_FLOAT_EQ(i.x, 60);
+  EXPECT_FLOAT_EQ(i.y, 50);
+  EXPECT_EQ(i.speed, 0.0f);
+  EXPECT_FLOAT_EQ(i.direction, 0);
+
+  // Scale 2 and orientation 90 turn and stretch the path; the step along it is in pixels.
+  CInstance r(0, 0, 100002, 0, false);
+  r.StartPath(p, 20, 2, 90, true, PATH_END_STOP);
+  r.UpdatePath();
+  EXPECT_FLOAT_EQ(r.path_position, 0.1f);
+  EXPECT_NEAR(r.x, 0, 1e-4);
+  EXPECT_NEAR(r.y, -20, 1e-4);
+
+  // An absolute path moves the instance onto the path, also when it starts at the end.
+  CInstance a(7, 7, 100003, 0, false);
+  a.StartPath(p, -10, 1, 0, false, PATH_END_STOP);
+  EXPECT_FLOAT_EQ(a.path_position, 1);
+  EXPECT_FLOAT_EQ(a.x, 100);
+  a.UpdatePath();
+  EXPECT_FLOAT_EQ(a.x, 90);
+  EXPECT_FLOAT_EQ(a.y, 0);
+
+  // Missing and empty paths end it; a negative path is path_end.
+  i.StartPath(99, 1, 1, 0, true, 0);
+  EXPECT_EQ(i.path_index, -1);
+  int32_t empty = Path_Add();
+  i.StartPath(empty, 1, 1, 0, true, 0);
+  EXPECT_EQ(i.path_index, -1);
+  EXPECT_FALSE(i.UpdatePath());
+}
+
+TEST_F(Instances, PathEndActions) {
+  int32_t p = straightPath();
+  struct Case {
+    int32_t action;
+    float speed;
+    float start;
+    float position;
+    float pathSpeed;
+    int32_t index;
+    float startX;
+  };
+  // Each case starts at `start` and takes one step of |speed| pixels.
+  const Case cases[] = {
+      {PATH_END_STOP, -10, 0.05f, 1, -10, -1, 0},        {PATH_END_STOP, 10, 0.95f, 1, 10, -1, 0},
+      {PATH_END_RESTART, 10, 0.95f, 0.05f, 10, 0, 0},    {PATH_END_RESTART, -10, 0.05f, 0.95f, -10, 0, 0},
+      {PATH_END_REVERSE, 10, 0.95f, 0.95f, -10, 0, 0},   {PATH_END_REVERSE, -10, 0.05f, 0.05f, 10, 0, 0},
+      {PATH_END_CONTINUE, 10, 0.95f, 0.05f, 10, 0, 100}, {PATH_END_CONTINUE, -10, 0.05f, 0.95f, -10, 0, -100},
+      {7, 10, 0.95f, 1, 10, -1, 0},
+      // Arriving exactly at the start while running backward counts as passing the start.
+      {PATH_END_REVERSE, -50, 0.5f, 0, 50, 0, 0},        {PATH_END_RESTART, -50, 0.5f, 1, -50, 0, 0},
+      {PATH_END_CONTINUE, -50, 0.5f, 1, -50, 0, -100},
+  };
+  for (Case c : cases) {
+    CInstance i(0, 0, 100001, 0, false);
+    i.StartPath(p, c.speed, 1, 0, true, c.action);
+    i.path_position = c.start;
+    EXPECT_TRUE(i.UpdatePath()) << c.action << " " << c.speed;
+    EXPECT_NEAR(i.path_position, c.position, 1e-5) << c.action << " " << c.speed;
+    EXPECT_FLOAT_EQ(i.path_speed, c.pathSpeed) << c.action << " " << c.speed;
+    EXPECT_EQ(i.path_index, c.index < 0 ? -1 : p) << c.action << " " << c.speed;
+    EXPECT_FLOAT_EQ(i.pathStartX, c.startX) << c.action << " " << c.speed;
+    EXPECT_NEAR(i.x, c.startX + 100 * i.path_position, 1e-3) << c.action << " " << c.speed;
+  }
+  // A zero speed at an end reports nothing; a zero scale does not move along the path.
+  CInstance still(0, 0, 100002, 0, false);
+  still.StartPath(p, 0, 1, 0, true, PATH_END_STOP);
+  EXPECT_FALSE(still.UpdatePath());
+  EXPECT_EQ(still.path_index, p);
+  CInstance flat(0, 0, 100003, 0, false);
+  flat.StartPath(p, 5, 0, 0, true, PATH_END_RESTART);
+  flat.path_position = 0.5f;
+  EXPECT_FALSE(flat.UpdatePath());
+  EXPECT_FLOAT_EQ(flat.path_position, 0.5f);
+}
+
+// Records what the deferred hooks were given.
+std::vector<std::string> gHookLog;
+void logObjectChange(CInstance* i) { gHookLog.push_back("object " + std::to_string(i->id)); }
+void logDepthChange(CInstance* i) { gHookLog.push_back("depth " + std::to_string(i->id)); }
+void logResort(CInstance* i) { gHookLog.push_back("resort " + std::to_string(i->id)); }
+
+TEST_F(Instances, ObjectChangesInTwoPhases) {
+  SInstanceHooks hooks = {logObjectChange, logDepthChange, logResort, nullptr};
+  Instance_SetHooks(&hooks);
+  gHookLog.clear();
+  CInstance* i = new CInstance(0, 0, 100001, 0, true);
+  i->ChangeObject(1);
+  EXPECT_EQ(gHookLog, (std::vector<std::string>{"object 100001", "depth 100001"}));
+  EXPECT_EQ(i->object_index, 1);
+  EXPECT_EQ(i->object, Object_Get(1));
+  EXPECT_EQ(i->previousObject, Object_Get(0));
+  EXPECT_TRUE(i->solid);
+  EXPECT_FLOAT_EQ(i->depth, 7);
+  // The lists change only at the deferred step.
+  EXPECT_EQ(Object_Get(0)->instances.GetCount(), 1);
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 0);
+  // A second change before the step keeps the first previous object.
+  i->ChangeObject(0);
+  i->ChangeObject(1);
+  EXPECT_EQ(i->previousObject, Object_Get(0));
+  i->ApplyObjectChange();
+  EXPECT_EQ(i->previousObject, nullptr);
+  EXPECT_EQ(Object_Get(0)->instances.GetCount(), 0);
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 1);
+  EXPECT_EQ(gHookLog.back(), "resort 100001");
+  i->ApplyObjectChange();
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 1);
+
+  // Deleting an instance with a change pending leaves its previous object's lists.
+  CInstance* j = new CInstance(0, 0, 100002, 0, true);
+  j->ChangeObject(1);
+  delete j;
+  EXPECT_EQ(Object_Get(0)->instances.GetCount(), 0);
+  delete i;
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 0);
+}
+
+TEST_F(Instances, IdHashHoldsEveryInstanceUntilFreed) {
+  CInstance* a = new CInstance(0, 0, 100001, 0, true);
+  CInstance* b = new CInstance(0, 0, 100001 + INSTANCE_HASH_BUCKETS, 0, true);
+  Instance_AddToHash(a);
+  Instance_AddToHash(b);
+  EXPECT_EQ(Instance_Get(100001), a);
+  EXPECT_EQ(Instance_Get(100001 + INSTANCE_HASH_BUCKETS), b);
+  EXPECT_EQ(Instance_Get(5), nullptr);
+  Instance_RemoveFromHash(a);
+  EXPECT_EQ(Instance_Get(100001), nullptr);
+  EXPECT_EQ(Instance_Get(100001 + INSTANCE_HASH_BUCKETS), b);
+  delete a;
+  Instance_FreeAll();
+  EXPECT_EQ(Instance_Hash()->GetCount(), 0);
+  EXPECT_EQ(Object_Get(0)->instances.GetCount(), 0);
+
+  uint64_t serial = Instance_TakeSerial();
+  EXPECT_EQ(Instance_CurrentSerial(), serial + 1);
+  CInstance fresh(0, 0, 1, 0, false);
+  EXPECT_EQ(fresh.creationSerial, serial + 1);
+  EXPECT_GT(fresh.creationSerial, serial);
+}
+
+// Reads the typed values of a buffer back in order.
+struct Reader {
+  IBuffer* b;
+  double get(int32_t type) {
+    b->Read(type, &b->scratch);
+    return b->scratch.value.real;
+  }
+};
+
+TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
+  CInstance* a = new CInstance(12.5f, 7, 100123, 1, true);
+  a->deactivated = false;
+  a->image_blend = 0xABCDEF;
+  a->image_index = 3;
+  a->SetAlarm(0, 44);
+  a->SetAlarm(11, 9);
+  a->path_endaction = PATH_END_REVERSE;
+  a->pathStartX = 4;
+  a->timeline_loop = true;
+  a->outsideRoom = true;
+  int32_t score = Code_Variable_LookupOrAdd("saved_score");
+  SValue v = {};
+  Value_SetReal(&v, 6.25);
+  a->variables->Write(score, VALUE_WHOLE, &v);
+  Buffer_Standard buffer(16, BUFFER_GROW, 1);
+  a->Serialise(&buffer);
+  buffer.Seek(0, 0);
+  Reader r{&buffer};
+  EXPECT_EQ(r.get(BUFFER_S32), 100123);
+  EXPECT_EQ(r.get(BUFFER_S32), 0);
+  EXPECT_EQ(r.get(BUFFER_S32), 1);
+  EXPECT_EQ(r.get(BUFFER_S32), 12);
+  EXPECT_EQ(r.get(BUFFER_F32), 3);    // image_index
+  EXPECT_EQ(r.get(BUFFER_F32), 1);    // image_speed
+  for (int i = 0; i < 4; ++i) r.get(BUFFER_F32);
+  EXPECT_EQ(r.get(BUFFER_U32), 0xABCDEF);
+  EXPECT_EQ(r.get(BUFFER_S32), 4);    // mask_index
+  EXPECT_EQ(r.get(BUFFER_F32), 7);    // depth
+  EXPECT_EQ(r.get(BUFFER_S32), 0);    // precise
+  EXPECT_EQ(r.get(BUFFER_F32), 12.5); // x
+  for (int i = 0; i < 12; ++i) r.get(BUFFER_F32);
+  EXPECT_EQ(r.get(BUFFER_S32), 12);   // box left, right, top, bottom: the position without a sprite
+  EXPECT_EQ(r.get(BUFFER_S32), 12);
+  EXPECT_EQ(r.get(BUFFER_S32), 7);
+  EXPECT_EQ(r.get(BUFFER_S32), 7);
+  EXPECT_EQ(r.get(BUFFER_S32), 0);    // visible
+  EXPECT_EQ(r.get(BUFFER_S32), 1);    // solid
+  EXPECT_EQ(r.get(BUFFER_S32), 1);    // persistent
+  EXPECT_EQ(r.get(BUFFER_S32), 44);   // alarm 0
+  const int32_t header = 4 * (4 + 7 + 3 + 13 + 4 + 3 + 12 + 1 + 1 + 5 + 1 + 2 + 1 + 2 + 3);
+  buffer.Seek(0, header);
+  EXPECT_EQ(r.get(BUFFER_S32), 1);    // variable count of the list record
+
+  CInstance* b = new CInstance(0, 0, 1, 0, true);
+  buffer.Seek(0, 0);
+  b->Deserialise(&buffer, true);
+  EXPECT_EQ(buffer.position, buffer.usedSize);
+  EXPECT_EQ(b->id, 100123);
+  EXPECT_EQ(b->object, Object_Get(1));
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 2);
+  EXPECT_EQ(Object_Get(0)->instances.GetCount(), 0);
+  EXPECT_EQ(b->image_blend, 0xABCDEFu);
+  EXPECT_FLOAT_EQ(b->image_index, 3);
+  EXPECT_EQ(b->GetAlarm(11), 9);
+  EXPECT_EQ(b->path_endaction, PATH_END_REVERSE);
+  EXPECT_FLOAT_EQ(b->pathStartX, 4);
+  EXPECT_TRUE(b->timeline_loop);
+  EXPECT_TRUE(b->outsideRoom);
+  EXPECT_TRUE(b->solid);
+  EXPECT_EQ(b->bbox.left, 12);
+  SValue out = {};
+  EXPECT_TRUE(b->variables->Read(score, VALUE_WHOLE, &out));
+  EXPECT_EQ(out.value.real, 6.25);
+
+  // A deactivated record joins no list.
+  a->deactivated = true;
+  buffer.Seek(0, 0);
+  a->Serialise(&buffer);
+  buffer.Seek(0, 0);
+  CInstance* c = new CInstance(0, 0, 1, 0, false);
+  c->Deserialise(&buffer, true);
+  EXPECT_TRUE(c->deactivated);
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 2);
+  delete a;
+  delete b;
+  delete c;
+  CVariableList::FreeSpareNodes();
+  Code_Variable_FreeNames();
+}
+
+TEST_F(Instances, SavedSlotValuesBeyondTheSlotsAreDropped) {
+  struct Case {
+    int32_t saved, slots;
+    bool warns;
+  };
+  for (Case c : {Case{300, 373, true}, Case{5, 3, true}, Case{3, 3, false}}) {
+    Instance_SetSlotCount(c.saved);
+    CInstance* a = new CInstance(0, 0, 100001, 0, false);
+    for (int32_t k = 0; k < c.saved; ++k) Value_SetReal(&a->slots[k], k + 0.5);
+    Buffer_Standard buffer(16, BUFFER_GROW, 1);
+    a->Serialise(&buffer);
+    Value_SetReal(&buffer.scratch, 4242);
+    buffer.Write(BUFFER_S32, &buffer.scratch.value);
+    Instance_SetSlotCount(c.slots);
+    CInstance* b = new CInstance(0, 0, 1, 0, false);
+    buffer.Seek(0, 0);
+    testing::internal::CaptureStdout();
+    b->Deserialise(&buffer, false);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("WARNING! game_load variable mismatch - unpredictable results!") != std::string::npos, c.warns)
+        << out;
+    for (int32_t k = 0; k < c.slots; ++k) EXPECT_EQ(b->slots[k].value.real, k < c.saved ? k + 0.5 : 0.0) << k;
+    // The whole record was consumed: the next value is the one written after it.
+    Reader r{&buffer};
+    EXPECT_EQ(r.get(BUFFER_S32), 4242) << c.saved << " " << c.slots;
+    delete a;
+    delete b;
+  }
+  // A saved count the buffer cannot hold stops at its end.
+  Instance_SetSlotCount(2);
+  CInstance* a = new CInstance(0, 0, 100001, 0, false);
+  Buffer_Standard buffer(16, BUFFER_GROW, 1);
+  a->Serialise(&buffer);
+  buffer.Seek(0, buffer.usedSize - 4 - 2 * 12);
+  Value_SetReal(&buffer.scratch, 2147483647.0);
+  buffer.Write(BUFFER_S32, &buffer.scratch.value);
+  buffer.Seek(0, 0);
+  testing::internal::CaptureStdout();
+  a->Deserialise(&buffer, false);
+  testing::internal::GetCapturedStdout();
+  delete a;
+}
+
+}  // namespace

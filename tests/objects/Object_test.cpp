@@ -1,0 +1,444 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Object/Event.h"
+#include "Files/Option/GameOptions.h"
+#include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
+#include "Files/Object/Object_Access.h"
+#include "Files/Run/Run_Load.h"
+#include "tools/DataFile/DataFileWriter.h"
+
+namespace {
+
+ObjectDesc object(const std::string& name, int32_t parent = -100) {
+  ObjectDesc d;
+  d.name = name;
+  d.parent = parent;
+  return d;
+}
+
+EventDesc event(int32_t type, int32_t number, const char* text = "x = 1;") {
+  EventDesc e;
+  e.type = type;
+  e.number = number;
+  e.code.text = text;
+  return e;
+}
+
+// Every test starts with an empty object table and ends with no table, no instances and no data.
+class Objects : public testing::Test {
+ protected:
+  void SetUp() override {
+    Loader_SetExitOnFailure(false);
+    Object_Init();
+  }
+  void TearDown() override {
+    Instance_FreeAll();
+    Object_Free();
+    Runner_UnloadGame();
+    Loader_SetExitOnFailure(true);
+    Option_Free();
+  }
+  // Writes the game, loads its first pass and reads its OBJT chunk into the table.
+  bool load(const GameDescription& game) { return loadBytes(write(game)); }
+  bool loadBytes(const std::vector<uint8_t>& bytes) {
+    Runner_SetGameData(bytes.data(), bytes.size());
+    LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
+    LoadGameData();
+    return Object_Load(Loader_Chunk("OBJT"));
+  }
+  std::vector<uint8_t> write(const GameDescription& game) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(DataFile_Write(game, &bytes, &error)) << error;
+    return bytes;
+  }
+  // The file offset of the OBJT chunk's payload in written bytes.
+  static size_t objtPayload(const std::vector<uint8_t>& bytes) {
+    for (size_t at = 8; at + 8 <= bytes.size();) {
+      uint32_t size;
+      std::memcpy(&size, &bytes[at + 4], 4);
+      if (std::memcmp(&bytes[at], "OBJT", 4) == 0) return at + 8;
+      at += 8 + size;
+    }
+    return 0;
+  }
+  static uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+  }
+  static void set32(std::vector<uint8_t>& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); }
+};
+
+TEST_F(Objects, LoadReadsRecordsNamesAndEmptySlots) {
+  GameDescription game;
+  ObjectDesc a = object("oWall");
+  a.sprite = 3;
+  a.solid = true;
+  a.visible = false;
+  a.depth = -20;
+  a.persistent = true;
+  a.mask = 7;
+  game.objects.push_back(a);
+  game.objects.push_back(std::nullopt);
+  game.objects.push_back(object("oChild", 0));
+  ASSERT_TRUE(load(game)) << Loader_View().Error();
+
+  EXPECT_EQ(Object_Count(), 3);
+  EXPECT_TRUE(Object_Exists(0));
+  EXPECT_FALSE(Object_Exists(1));
+  EXPECT_TRUE(Object_Exists(2));
+  EXPECT_EQ(Object_Get(1), nullptr);
+  CObject* wall = Object_Get(0);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_EQ(wall->index, 0);
+  EXPECT_EQ(wall->sprite, 3);
+  EXPECT_EQ(wall->mask, 7);
+  EXPECT_EQ(wall->depth, -20);
+  EXPECT_TRUE(wall->GetSolid());
+  EXPECT_FALSE(wall->GetVisible());
+  EXPECT_TRUE(wall->GetPersistent());
+  EXPECT_EQ(wall->parent, OBJECT_NO_PARENT);
+  EXPECT_EQ(wall->parentObject, nullptr);
+  for (int i : {-100, -1, 0, 1, 2}) EXPECT_FALSE(wall->IsAncestor(i)) << i;
+
+  CObject* child = Object_Get(2);
+  EXPECT_EQ(child->index, 2);
+  EXPECT_EQ(child->parentObject, wall);
+  EXPECT_TRUE(child->IsAncestor(0));
+  EXPECT_FALSE(child->IsAncestor(2));
+
+  EXPECT_STREQ(Object_GetName(0), "oWall");
+  EXPECT_STREQ(Object_GetName(1), "<undefined>");
+  EXPECT_STREQ(Object_GetName(-1), "<undefined>");
+  EXPECT_EQ(Object_Find("oChild"), 2);
+  EXPECT_EQ(Object_Find("ochild"), -1);
+  EXPECT_EQ(Object_Find("OWALL"), -1);
+  EXPECT_EQ(Object_Find(nullptr), -1);
+}
+
+TEST_F(Objects, PhysicsFieldsFollowTheFormatVersion) {
+  struct Case {
+    uint8_t version;
+    float friction;
+    bool awake, kinematic;
+    int points;
+    float density;
+  };
+  for (Case c : {Case{13, 0.7f, false, true, 3, 0.9f}, Case{9, 0.7f, false, true, 3, 0.9f},
+                 Case{8, 0.2f, true, false, 3, 0.9f}, Case{6, 0.2f, true, false, 3, 0.9f},
+                 Case{5, 0.2f, true, false, 0, 0.5f}}) {
+    GameDescription game;
+    game.header.formatVersion = c.version;
+    // Older headers are only long enough for the loader with one room in their order.
+    if (c.version < 8) game.rooms.push_back(RoomDesc{});
+    ObjectDesc d = object("oBall");
+    d.physics.uses = true;
+    d.physics.sensor = true;
+    d.physics.shape = 2;
+    d.physics.density = 0.9f;
+    d.physics.group = -3;
+    d.physics.friction = 0.7f;
+    d.physics.awake = false;
+    d.physics.kinematic = true;
+    d.physics.points = {{0, 0}, {8, 0}, {8, 8}};
+    d.events = {event(2, 0)};
+    game.objects.push_back(d);
+    ASSERT_TRUE(load(game)) << int(c.version) << " " << Loader_View().Error();
+    CObject* o = Object_Get(0);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->usesPhysics, c.version >= 6) << int(c.version);
+    EXPECT_FLOAT_EQ(o->friction, c.friction) << int(c.version);
+    EXPECT_EQ(o->awake, c.awake) << int(c.version);
+    EXPECT_EQ(o->kinematic, c.kinematic) << int(c.version);
+    EXPECT_FLOAT_EQ(o->density, c.density) << int(c.version);
+    ASSERT_EQ(o->pointCount, c.points) << int(c.version);
+    if (c.points) {
+      EXPECT_FLOAT_EQ(o->points[1].x, 8);
+      EXPECT_FLOAT_EQ(o->points[2].y, 8);
+      EXPECT_EQ(o->group, -3);
+      EXPECT_TRUE(o->sensor);
+    }
+    // The event table follows the points (or the fixed part) whatever the version.
+    EXPECT_NE(o->GetEvent(2, 0), nullptr) << int(c.version);
+    Object_Free();
+    Runner_UnloadGame();
+  }
+}
+
+TEST_F(Objects, EventEntriesGrowTheirTypeArray) {
+  GameDescription game;
+  ObjectDesc d = object("oTimer");
+  // An entry without code text stands in its slot but does not exist for lookups.
+  d.events = {event(2, 8), event(2, 1), event(0, 0), event(3, 2, "")};
+  game.objects.push_back(d);
+  ASSERT_TRUE(load(game)) << Loader_View().Error();
+  CObject* o = Object_Get(0);
+  EXPECT_EQ(o->events[2].count, 9);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(o->GetEvent(2, i) != nullptr, i == 1 || i == 8) << i;
+  EXPECT_NE(o->GetEvent(0, 0), nullptr);
+  EXPECT_EQ(o->events[3].count, 3);
+  EXPECT_EQ(o->GetEvent(3, 2), nullptr);
+  EXPECT_EQ(o->GetEvent(2, 9), nullptr);
+  EXPECT_EQ(o->GetEvent(12, 0), nullptr);
+  EXPECT_EQ(o->GetEvent(-1, 0), nullptr);
+  EXPECT_EQ(o->GetEvent(2, -1), nullptr);
+}
+
+TEST_F(Objects, FindEventSearchesTheParentChainAndCollisionAncestors) {
+  // 0 oBase (collision with 2), 1 oMid : oBase, 2 oB, 3 oC : oB, 4 oD : oC, 5 oLone (step event).
+  GameDescription game;
+  ObjectDesc base = object("oBase");
+  base.events = {event(OBJECT_EVENT_COLLISION, 2), event(3, 0)};
+  game.objects.push_back(base);
+  ObjectDesc mid = object("oMid", 0);
+  mid.events = {event(3, 1)};
+  game.objects.push_back(mid);
+  game.objects.push_back(object("oB"));
+  game.objects.push_back(object("oC", 2));
+  game.objects.push_back(object("oD", 3));
+  ObjectDesc lone = object("oLone");
+  lone.events = {event(OBJECT_EVENT_COLLISION, 3)};
+  game.objects.push_back(lone);
+  ASSERT_TRUE(load(game)) << Loader_View().Error();
+
+  CObject* oMid = Object_Get(1);
+  CEvent* baseStep = Object_Get(0)->GetEvent(3, 0);
+  ASSERT_NE(baseStep, nullptr);
+  EXPECT_EQ(oMid->FindEvent(3, 0), baseStep);
+  EXPECT_EQ(oMid->GetEvent(3, 0), nullptr);
+  EXPECT_TRUE(oMid->HasEvent(3, 0));
+  EXPECT_TRUE(oMid->HasEvent(3, 1));
+  EXPECT_FALSE(Object_Get(0)->HasEvent(3, 1));
+
+  // oMid meets oC (child of oB) and oD (grandchild): its parent's collision with oB is found.
+  CEvent* withB = Object_Get(0)->GetEvent(OBJECT_EVENT_COLLISION, 2);
+  EXPECT_EQ(oMid->FindEvent(OBJECT_EVENT_COLLISION, 2), withB);
+  EXPECT_EQ(oMid->FindEvent(OBJECT_EVENT_COLLISION, 3), withB);
+  EXPECT_EQ(oMid->FindEvent(OBJECT_EVENT_COLLISION, 4), withB);
+  // HasEvent does no collision-ancestor search.
+  EXPECT_FALSE(oMid->HasEvent(OBJECT_EVENT_COLLISION, 3));
+  // The nearest ancestor of the other object wins: oLone has oC, which is nearer to oD than oB.
+  CObject* oLone = Object_Get(5);
+  EXPECT_EQ(oLone->FindEvent(OBJECT_EVENT_COLLISION, 4), oLone->GetEvent(OBJECT_EVENT_COLLISION, 3));
+  EXPECT_EQ(oLone->FindEvent(OBJECT_EVENT_COLLISION, 2), nullptr);
+  // A collision number that names no object finds nothing beyond the chain.
+  EXPECT_EQ(oMid->FindEvent(OBJECT_EVENT_COLLISION, 99), nullptr);
+}
+
+TEST_F(Objects, SpriteWordBit31IsKeptInTheProcessFlag) {
+  GameDescription game;
+  ObjectDesc a = object("oFlagged");
+  a.sprite = static_cast<int32_t>(0x80000005u);
+  ObjectDesc b = object("oNone");
+  b.sprite = -1;
+  ObjectDesc c = object("oHigh");
+  c.sprite = static_cast<int32_t>(0x90000001u);
+  game.objects = {a, b, c};
+  ASSERT_TRUE(load(game)) << Loader_View().Error();
+  EXPECT_EQ(Object_Get(0)->sprite, 5);
+  EXPECT_EQ(Object_Get(1)->sprite, -1);
+  EXPECT_EQ(Object_Get(2)->sprite, static_cast<int32_t>(0x90000001u));
+  EXPECT_TRUE(Object_SpriteFlag());
+}
+
+TEST_F(Objects, AddNamesByIndexAfterTheLoadedSlots) {
+  GameDescription game;
+  for (int i = 0; i < 126; ++i) {
+    if (i % 10 == 3)
+      game.objects.push_back(std::nullopt);
+    else
+      game.objects.push_back(object("o" + std::to_string(i)));
+  }
+  ASSERT_TRUE(load(game)) << Loader_View().Error();
+  EXPECT_EQ(Object_Count(), 126);
+  int32_t added = Object_Add();
+  EXPECT_EQ(added, 126);
+  EXPECT_STREQ(Object_GetName(126), "__newobject126");
+  EXPECT_EQ(Object_Find("__newobject126"), 126);
+  CObject* o = Object_Get(126);
+  EXPECT_TRUE(o->GetVisible());
+  EXPECT_EQ(o->sprite, -1);
+  EXPECT_EQ(o->parent, -1);
+  EXPECT_EQ(Object_Count(), 127);
+  // Table order is index order below 512 objects.
+  Hash<CObject>::Iterator it = Object_Table()->Begin();
+  int32_t last = -1;
+  for (CObject* x = it.First(); x; x = it.Next()) {
+    EXPECT_GT(x->index, last);
+    last = x->index;
+  }
+  EXPECT_TRUE(Object_Delete(126));
+  EXPECT_FALSE(Object_Delete(126));
+  EXPECT_FALSE(Object_Exists(126));
+}
+
+TEST_F(Objects, ParentCyclesAreRefusedAtLoad) {
+  for (std::vector<int32_t> parents : {std::vector<int32_t>{1, 0}, std::vector<int32_t>{0},
+                                       std::vector<int32_t>{-100, 2, 3, 1}}) {
+    GameDescription game;
+    for (size_t i = 0; i < parents.size(); ++i) game.objects.push_back(object("o" + std::to_string(i), parents[i]));
+    EXPECT_FALSE(load(game));
+    EXPECT_NE(Loader_View().Error().find("cycle"), std::string::npos) << Loader_View().Error();
+    EXPECT_EQ(Object_Count(), 0);
+    EXPECT_EQ(Object_Get(0), nullptr);
+    Runner_UnloadGame();
+  }
+  // A chain into a missing index ends without a cycle.
+  GameDescription game;
+  game.objects = {object("a", 1), object("b", 7)};
+  EXPECT_TRUE(load(game)) << Loader_View().Error();
+}
+
+TEST_F(Objects, DamagedRecordsAreRefusedWithoutReadingOutside) {
+  GameDescription game;
+  ObjectDesc d = object("oShape");
+  d.physics.points = {{1, 2}, {3, 4}};
+  d.events = {event(2, 0), event(4, 0)};
+  game.objects = {d};
+  std::vector<uint8_t> good = write(game);
+  size_t payload = objtPayload(good);
+  ASSERT_NE(payload, 0u);
+  uint32_t record = get32(good, payload + 4);
+  uint32_t table = record + 80 + 16;  // fixed part, two points
+  uint32_t alarms = get32(good, table + 4 + 4 * 2);
+  uint32_t alarmEntry = get32(good, alarms + 4);
+  uint32_t collisions = get32(good, table + 4 + 4 * 4);
+  uint32_t collisionEntry = get32(good, collisions + 4);
+
+  struct Damage {
+    const char* what;
+    size_t at;
+    uint32_t value;
+  };
+  for (Damage d : {Damage{"object count", payload, 0x40000000u}, Damage{"record offset", payload + 4, 0xFFFFFFF0u},
+                   Damage{"point count", record + 64, 0x10000000u}, Damage{"negative points", record + 64, 0x80000000u},
+                   Damage{"type count", table, 0x01000000u}, Damage{"event count", alarms, 0x7FFFFFFFu},
+                   Damage{"event entry", alarms + 4, 0xFFFFFF00u}, Damage{"event number", alarmEntry, 0xFFFFFFFFu},
+                   Damage{"collision number", collisionEntry, 1u}, Damage{"name", record, 0xFFFFFFF0u}}) {
+    std::vector<uint8_t> bad = good;
+    set32(bad, d.at, d.value);
+    EXPECT_FALSE(loadBytes(bad)) << d.what;
+    EXPECT_FALSE(Loader_View().Error().empty()) << d.what;
+    EXPECT_EQ(Object_Count(), 0) << d.what;
+    Runner_UnloadGame();
+  }
+  EXPECT_TRUE(loadBytes(good)) << Loader_View().Error();
+}
+
+TEST_F(Objects, EmptyChunkGivesAnEmptyTable) {
+  GameDescription game;
+  ASSERT_TRUE(load(game));
+  EXPECT_EQ(Object_Count(), 0);
+  EXPECT_EQ(Object_Find("x"), -1);
+}
+
+TEST_F(Objects, PrepareLogsEveryObjectInTableOrder) {
+  GameDescription game;
+  game.objects = {object("oA"), std::nullopt, object("oB", 0)};
+  ASSERT_TRUE(load(game));
+  Object_Get(2)->parentObject = nullptr;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(Object_Prepare());
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Preparing 3 objects:\n\tObjects 0: oA\n\tObjects 2: oB\n"), std::string::npos) << out;
+  EXPECT_EQ(Object_Get(2)->parentObject, Object_Get(0));
+}
+
+// Instances as the object lists see them: own list, and the all lists up the parent chain.
+TEST_F(Objects, InstanceListsFollowTheParentChain) {
+  GameDescription game;
+  game.objects = {object("oTop"), object("oMid", 0), object("oLeaf", 1), object("oOther")};
+  ASSERT_TRUE(load(game));
+  CInstance* top = new CInstance(0, 0, 100001, 0, true);
+  CInstance* leaf = new CInstance(0, 0, 100002, 2, true);
+  CInstance* mid = new CInstance(0, 0, 100003, 1, true);
+  CObject* oTop = Object_Get(0);
+  CObject* oMid = Object_Get(1);
+  CObject* oLeaf = Object_Get(2);
+  EXPECT_EQ(oTop->instances.GetCount(), 1);
+  EXPECT_EQ(oTop->instancesRecursive.GetCount(), 3);
+  EXPECT_EQ(oMid->instancesRecursive.GetCount(), 2);
+  EXPECT_EQ(oLeaf->instancesRecursive.GetCount(), 1);
+
+  std::vector<int32_t> seen;
+  Object_ForEachInstance(
+      oTop,
+      [](CInstance* i, void* ctx) {
+        static_cast<std::vector<int32_t>*>(ctx)->push_back(i->id);
+        return true;
+      },
+      &seen);
+  EXPECT_EQ(seen, (std::vector<int32_t>{100001, 100002, 100003}));
+
+  leaf->SetObject(3, true);
+  EXPECT_EQ(oTop->instancesRecursive.GetCount(), 2);
+  EXPECT_EQ(oLeaf->instancesRecursive.GetCount(), 0);
+  EXPECT_EQ(Object_Get(3)->instances.GetCount(), 1);
+
+  Object_ClearAllInstanceLists();
+  EXPECT_EQ(oTop->instancesRecursive.GetCount(), 0);
+  delete top;
+  delete leaf;
+  delete mid;
+}
+
+TEST_F(Objects, DeletingAnObjectLeavesNoDanglingPointers) {
+  GameDescription game;
+  game.objects = {object("oTop"), object("oMid", 0), object("oLeaf", 1)};
+  ASSERT_TRUE(load(game));
+  CInstance* top = new CInstance(0, 0, 100001, 0, true);
+  CInstance* mid = new CInstance(0, 0, 100002, 1, true);
+  CInstance* leaf = new CInstance(0, 0, 100003, 2, true);
+  CInstance* hashed = new CInstance(0, 0, 100004, 1, false);
+  hashed->deactivated = true;
+  Instance_AddToHash(hashed);
+
+  ASSERT_TRUE(Object_Delete(1));
+  EXPECT_EQ(mid->object, nullptr);
+  EXPECT_EQ(mid->object_index, 1);
+  EXPECT_EQ(hashed->object, nullptr);
+  EXPECT_EQ(leaf->object, Object_Get(2));
+  EXPECT_EQ(Object_Get(2)->parentObject, nullptr);
+  CObject* oTop = Object_Get(0);
+  EXPECT_EQ(oTop->instancesRecursive.GetCount(), 1);
+  EXPECT_FALSE(oTop->instancesRecursive.Contains(leaf));
+  EXPECT_FALSE(Object_Get(2)->IsAncestor(0));
+
+  // Every later list operation stays inside live memory (the sanitizer watches).
+  delete mid;
+  delete leaf;
+  delete top;
+  EXPECT_EQ(oTop->instancesRecursive.GetCount(), 0);
+  EXPECT_EQ(Object_Get(2)->instancesRecursive.GetCount(), 0);
+}
+
+TEST_F(Objects, SetParentRefusesCyclesAndRelistsInstances) {
+  GameDescription game;
+  game.objects = {object("oA"), object("oB", 0), object("oC"), object("oD", 1)};
+  ASSERT_TRUE(load(game));
+  CInstance* d = new CInstance(0, 0, 100001, 3, true);
+  EXPECT_EQ(Object_SetParent(9, 0), -1);
+  EXPECT_EQ(Object_SetParent(0, 9), 1);
+  EXPECT_EQ(Object_SetParent(0, 3), 2);
+  EXPECT_EQ(Object_SetParent(0, 0), 2);
+  EXPECT_EQ(Object_Get(0)->parent, OBJECT_NO_PARENT);
+
+  EXPECT_EQ(Object_Get(0)->instancesRecursive.GetCount(), 1);
+  EXPECT_EQ(Object_SetParent(1, 2), 0);
+  EXPECT_EQ(Object_Get(1)->parentObject, Object_Get(2));
+  EXPECT_EQ(Object_Get(0)->instancesRecursive.GetCount(), 0);
+  EXPECT_EQ(Object_Get(2)->instancesRecursive.GetCount(), 1);
+  EXPECT_EQ(Object_SetParent(1, -5), 0);
+  EXPECT_EQ(Object_Get(1)->parent, -1);
+  EXPECT_EQ(Object_Get(2)->instancesRecursive.GetCount(), 0);
+  delete d;
+  EXPECT_EQ(Object_Get(1)->instancesRecursive.GetCount(), 0);
+}
+
+}  // namespace
