@@ -1,0 +1,211 @@
+// Maps: keys of every kind, the entry operations, iteration order and the find-first/next family.
+#include <cmath>
+#include <cstring>
+
+#include "DSTestSupport.h"
+#include "Files/Base/Digest.h"
+#include "Files/Support/DS_Map.h"
+
+namespace {
+
+using DSMap = DSTest;
+
+// A key or value of some kind, made fresh for each use.
+struct KeyCase {
+  const char* name;
+  void (*make)(SValue* v);
+};
+
+const KeyCase kKeyKinds[] = {
+    {"real", [](SValue* v) { Value_SetReal(v, 10); }},
+    {"string 10", [](SValue* v) { Value_SetString(v, "10"); }},
+    {"empty string", [](SValue* v) { Value_SetString(v, ""); }},
+    {"negative real", [](SValue* v) { Value_SetReal(v, -0.5); }},
+    {"int32", [](SValue* v) { Value_SetInt32(v, 10); }},
+    {"int64", [](SValue* v) { Value_SetInt64(v, 1LL << 40); }},
+    {"pointer", [](SValue* v) { Value_SetPtr(v, reinterpret_cast<void*>(0x1234)); }},
+    {"undefined", [](SValue* v) { Value_SetUndefined(v); }},
+};
+
+TEST_F(DSMap, KeysOfEveryKindAreDistinctAndFound) {
+  CDS_Map map;
+  int i = 0;
+  for (const auto& k : kKeyKinds) {
+    Val key, value(static_cast<double>(i++));
+    k.make(key.p());
+    EXPECT_TRUE(map.Add(key.get(), value.get())) << k.name;
+  }
+  EXPECT_EQ(map.Size(), static_cast<int32_t>(std::size(kKeyKinds)));
+  i = 0;
+  for (const auto& k : kKeyKinds) {
+    SCOPED_TRACE(k.name);
+    Val key;
+    k.make(key.p());
+    MapEntry* e = map.Find(key.get());
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(realOf(&e->value), i++);
+    EXPECT_TRUE(map.Exists(key.get()));
+  }
+}
+
+TEST_F(DSMap, ArrayKeysAreNeverFound) {
+  CDS_Map map;
+  Val key, one(1.0);
+  key.v.kind = KIND_ARRAY;
+  EXPECT_TRUE(map.Add(key.get(), one.get()));
+  EXPECT_TRUE(map.Add(key.get(), one.get()));  // Value_Equal never matches arrays
+  EXPECT_EQ(map.Size(), 2);
+  EXPECT_FALSE(map.Exists(key.get()));
+}
+
+TEST_F(DSMap, RealKeysAreFoundByTheirBits) {
+  CDS_Map map;
+  Val key(0.5), value(1.0), nearby(0.5 + 1e-17);
+  map.Add(key.get(), value.get());
+  EXPECT_TRUE(map.Exists(nearby.get()));  // the same double
+  Val other(0.5000001);
+  EXPECT_FALSE(map.Exists(other.get()));
+}
+
+TEST_F(DSMap, AddSetReplaceDelete) {
+  CDS_Map map;
+  Val k("k"), a(1.0), b("b"), c(3.0);
+  EXPECT_TRUE(map.Add(k.get(), a.get()));
+  EXPECT_FALSE(map.Add(k.get(), b.get()));
+  EXPECT_EQ(realOf(&map.Find(k.get())->value), 1);
+
+  Val out;
+  map.Set(k.get(), b.get(), out.p());
+  EXPECT_EQ(realOf(out.get()), 1);
+  EXPECT_EQ(textOf(&map.Find(k.get())->value), "b");
+  Val absent("absent"), out2;
+  map.Set(absent.get(), c.get(), out2.p());
+  EXPECT_EQ(realOf(out2.get()), 3);  // a copy of the new value
+  map.Set(absent.get(), a.get());
+  EXPECT_EQ(realOf(&map.Find(absent.get())->value), 1);
+
+  EXPECT_TRUE(map.Replace(k.get(), c.get()));
+  Val fresh("fresh");
+  EXPECT_FALSE(map.Replace(fresh.get(), c.get()));
+  EXPECT_TRUE(map.Exists(fresh.get()));
+  EXPECT_EQ(map.Size(), 3);
+
+  EXPECT_TRUE(map.Delete(k.get()));
+  EXPECT_FALSE(map.Delete(k.get()));
+  EXPECT_EQ(map.Size(), 2);
+  map.Clear();
+  EXPECT_TRUE(map.Empty());
+}
+
+TEST_F(DSMap, KeysWithOneCrcStayApart) {
+  // Two texts with the same CRC-32.
+  ASSERT_EQ(CRC32_String("plumless"), CRC32_String("buckeroo"));
+  CDS_Map map;
+  Val p("plumless"), q("buckeroo"), one(1.0), two(2.0), three(3.0);
+  map.Add(p.get(), one.get());
+  map.Add(q.get(), two.get());
+  EXPECT_EQ(map.Size(), 2);
+  EXPECT_EQ(realOf(&map.Find(q.get())->value), 2);
+  map.Set(q.get(), three.get());
+  EXPECT_EQ(realOf(&map.Find(p.get())->value), 1);
+  EXPECT_TRUE(map.Delete(p.get()));
+  EXPECT_FALSE(map.Exists(p.get()));
+  EXPECT_EQ(realOf(&map.Find(q.get())->value), 3);
+}
+
+// The keys of a map in FindFirst / FindNext order, as texts.
+std::vector<std::string> walkForward(const CDS_Map& map) {
+  std::vector<std::string> keys;
+  for (const SValue* k = map.FindFirst(); k; k = map.FindNext(k)) keys.push_back(k->value.text);
+  return keys;
+}
+
+TEST_F(DSMap, IterationFollowsBucketsThenInsertion) {
+  const char* names[] = {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+  CDS_Map wide, single(1);
+  Val v(0.0);
+  for (const char* n : names) {
+    Val k(n);
+    wide.Add(k.get(), v.get());
+    single.Add(k.get(), v.get());
+  }
+  std::vector<std::string> inOrder(std::begin(names), std::end(names));
+  EXPECT_EQ(walkForward(single), inOrder);
+
+  std::vector<std::string> byBucket = inOrder;
+  std::stable_sort(byBucket.begin(), byBucket.end(), [](const std::string& a, const std::string& b) {
+    return (CRC32_String(a.c_str()) & 4095) < (CRC32_String(b.c_str()) & 4095);
+  });
+  EXPECT_EQ(walkForward(wide), byBucket);
+
+  std::vector<std::string> backward;
+  for (const SValue* k = wide.FindLast(); k; k = wide.FindPrevious(k)) backward.push_back(k->value.text);
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, byBucket);
+}
+
+TEST_F(DSMap, FindNextAndPreviousEdges) {
+  CDS_Map map(16);
+  EXPECT_EQ(map.FindFirst(), nullptr);
+  EXPECT_EQ(map.FindLast(), nullptr);
+  Val a("a"), b("b"), zero(0.0), negZero(-0.0), missing("missing"), value(1.0);
+  map.Add(a.get(), value.get());
+  map.Add(b.get(), value.get());
+  map.Add(zero.get(), value.get());
+  const SValue* first = map.FindFirst();
+  const SValue* last = map.FindLast();
+  EXPECT_EQ(map.FindPrevious(first), nullptr);
+  EXPECT_EQ(map.FindNext(last), nullptr);
+  EXPECT_EQ(map.FindNext(missing.get()), nullptr);
+  EXPECT_EQ(map.FindPrevious(missing.get()), nullptr);
+  // -0 matches the key 0 exactly although its bits, and so its bucket, differ.
+  const SValue* afterZero = map.FindNext(zero.get());
+  EXPECT_EQ(map.FindNext(negZero.get()), afterZero);
+  Val one(1.0);
+  EXPECT_EQ(map.FindNext(one.get()), nullptr);
+}
+
+TEST_F(DSMap, BucketCountsAreKeptInRange) {
+  CDS_Map zero(0), negative(-5), odd(3);
+  EXPECT_EQ(zero.BucketCount(), 1);
+  EXPECT_EQ(negative.BucketCount(), 1);
+  EXPECT_EQ(odd.BucketCount(), 3);
+  Val v(1.0);
+  for (int i = 0; i < 50; ++i) {
+    Val k(static_cast<double>(i));
+    odd.Add(k.get(), v.get());
+  }
+  for (int i = 0; i < 50; ++i) {
+    Val k(static_cast<double>(i));
+    EXPECT_TRUE(odd.Exists(k.get()));
+  }
+}
+
+TEST_F(DSMap, CopyKeepsTheSourceOrderInItsOwnBuckets) {
+  CDS_Map source(1), copy(4096);
+  Val v("v");
+  for (const char* n : {"x", "y", "z"}) {
+    Val k(n);
+    source.Add(k.get(), v.get());
+  }
+  Val stale("stale");
+  copy.Add(stale.get(), v.get());
+  copy.Copy(&source);
+  EXPECT_EQ(copy.Size(), 3);
+  EXPECT_FALSE(copy.Exists(stale.get()));
+  Val y("y");
+  EXPECT_EQ(textOf(&copy.Find(y.get())->value), "v");
+  EXPECT_NE(copy.Find(y.get())->value.value.text, source.Find(y.get())->value.value.text);
+}
+
+TEST_F(DSMap, AddKeyValue) {
+  CDS_Map map;
+  EXPECT_TRUE(map.AddKeyValue("n", 4, nullptr));
+  EXPECT_TRUE(map.AddKeyValue("t", 0, "text"));
+  EXPECT_FALSE(map.AddKeyValue("n", 5, nullptr));
+  Val n("n"), t("t");
+  EXPECT_EQ(realOf(&map.Find(n.get())->value), 4);
+  EXPECT_EQ(textOf(&map.Find(t.get())->value), "text");
+}
+
+}  // namespace
