@@ -4,7 +4,6 @@
 void Score_Load() {}
 void Score_Init() {}
 void Score_Save() {}
-void InitMathFunctions() {}
 void InitActionFunctions() {}
 void InitFileFunctions() {}
 void InitInteractionFunctions() {}
