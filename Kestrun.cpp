@@ -26,6 +26,8 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room_Table.h"
+#include "Files/Run/Run_Events.h"
+#include "Files/timeline/TimeLine.h"
 #include "Files/Path/Path.h"
 #include "Files/Script/Script.h"
 #include "Files/Physics/Physics_Services.h"
@@ -206,7 +208,7 @@ void Runner_ParseCommandLine(const char* text) {
 
 namespace {
 // The names and the temporary instance that code execution and error reports ask for.
-const SCodeServices kCodeServices = {nullptr, nullptr, Object_GetName, nullptr, Instance_CreateTemporary,
+const SCodeServices kCodeServices = {nullptr, nullptr, Object_GetName, TimeLine_GetName, Instance_CreateTemporary,
                                      Instance_DestroyTemporary};
 }  // namespace
 
@@ -355,6 +357,7 @@ void Runner_Shutdown() {
   Console_Shutdown();
   Room_Free();
   Instance_FreeAll();
+  ObjectLists_Free();
   Object_Free();
   Object_Shutdown();
   Particle_Shutdown();

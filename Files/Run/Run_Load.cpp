@@ -22,6 +22,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Script/Script.h"
+#include "Files/timeline/TimeLine.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/IniFile.h"
@@ -469,6 +470,7 @@ bool LoadGameData() {
   DebugConsole->Output("initialise everything!\n");
   Path_Clear();
   Script_Clear();
+  TimeLine_Init();
   Object_Init();
   Room_Init();
   Option_SetDefaults();
@@ -513,6 +515,8 @@ bool LoadGameData() {
       patchReferences(c, false);
     } else if (tag == "PATH") {
       if (!Path_Load(c)) s.view.Fail("paths chunk is damaged");
+    } else if (tag == "TMLN") {
+      if (!TimeLine_Load(c)) s.view.Fail("time lines chunk is damaged");
     } else if (tag == "OBJT") {
       if (!Object_Load(c)) s.view.Fail("objects chunk is damaged");
     } else if (tag == "ROOM") {
@@ -520,7 +524,7 @@ bool LoadGameData() {
     } else if (tag == "SCPT") {
       if (!Script_Load(c)) s.view.Fail("scripts chunk is damaged");
     } else if (tag == "EXTN" || tag == "SOND" || tag == "SPRT" || tag == "BGND" ||
-               tag == "SHDR" || tag == "FONT" || tag == "TMLN" || tag == "DAFL" || tag == "CODE" || tag == "VARI" || tag == "STRG" ||
+               tag == "SHDR" || tag == "FONT" || tag == "DAFL" || tag == "CODE" || tag == "VARI" || tag == "STRG" ||
                tag == "AUDO" || tag == "HELP") {
       // Kept for the resource that owns the records.
     } else {
@@ -572,6 +576,11 @@ bool Runner_PrepareResources() {
     MessageBoxUTF8("Failed to compile the scripts.");
     return false;
   }
+  DebugConsole->Output("TimeLine_Prepare() \n");
+  if (!TimeLine_Prepare()) {
+    MessageBoxUTF8("Failed to compile the actions in the time lines.");
+    return false;
+  }
   DebugConsole->Output("Object_Prepare() \n");
   if (!Object_Prepare()) {
     MessageBoxUTF8("Failed to compile the actions in the objects.");
@@ -600,6 +609,7 @@ void Loader_FreeResources() {
 
 void Runner_UnloadGame() {
   Path_Free();
+  TimeLine_Free();
   resetState();
 }
 

@@ -1,3 +1,14 @@
 #include "Files/timeline/TimeLine_Access.h"
 
-int32_t TimeLine_Find(const char*) { return -1; }
+#include <cstring>
+
+#include "Files/timeline/TimeLine.h"
+
+int32_t TimeLine_Find(const char* name) {
+  if (!name) return -1;
+  int32_t count = TimeLine_Count();
+  for (int32_t i = 0; i < count; ++i) {
+    if (TimeLine_Exists(i) && std::strcmp(TimeLine_GetName(i), name) == 0) return i;
+  }
+  return -1;
+}

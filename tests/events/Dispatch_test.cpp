@@ -1,0 +1,291 @@
+// The per-step dispatchers: alarms, keyboard, mouse, joystick, outside and boundary, collisions and
+// the asynchronous events.
+#include "events/EventTestSupport.h"
+
+namespace {
+
+using namespace eventtest;
+
+TEST_F(EventTest, AlarmsCountDownOnlyWithAHandler) {
+  game.objects = {Obj("timer", {On(ev_alarm, 0, 8), On(ev_alarm, 11, 9)}), Obj("idle", {})};
+  ASSERT_TRUE(Start());
+  CInstance* t = Make(0);
+  CInstance* idle = Make(1);
+  t->alarm[0] = 3;
+  t->alarm[11] = 1;
+  idle->alarm[0] = 1;
+  // Alarm 0 set again by its own event: it fires two passes later.
+  int fires = 0;
+  gHooks[8] = [&](CInstance* self, CInstance*) {
+    if (++fires == 1) self->alarm[0] = 2;
+  };
+  std::vector<std::vector<int>> perPass;
+  for (int pass = 0; pass < 6; ++pass) {
+    gCalls.clear();
+    Dispatch_Alarms();
+    perPass.push_back(Codes());
+  }
+  EXPECT_EQ(perPass, (std::vector<std::vector<int>>{{9}, {}, {8}, {}, {8}, {}}));
+  EXPECT_EQ(t->alarm[0], -1) << "an alarm that fired reads 0, then -1 a pass later";
+  EXPECT_EQ(t->alarm[11], -1);
+  EXPECT_EQ(idle->alarm[0], 1) << "no handler: the alarm does not count";
+}
+
+TEST_F(EventTest, AlarmsWaitWhileARoomChangeIsPending) {
+  game.objects = {Obj("timer", {On(ev_alarm, 0, 8)})};
+  ASSERT_TRUE(Start());
+  CInstance* a = Make(0);
+  CInstance* b = Make(0);
+  a->alarm[0] = 1;
+  b->alarm[0] = 1;
+  gHooks[8] = [](CInstance*, CInstance*) { Run_SetRoomChange(1); };
+  Dispatch_Alarms();
+  EXPECT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(b->alarm[0], 1) << "not lowered into a lost event";
+}
+
+TEST_F(EventTest, KeyboardEvents) {
+  game.objects = {Obj("keys", {On(ev_keyboard, 0, 10), On(ev_keypress, 0, 11), On(ev_keyrelease, 0, 12),
+                               On(ev_keyboard, 1, 13), On(ev_keypress, 1, 14), On(ev_keyrelease, 1, 15),
+                               On(ev_keyboard, 65, 16), On(ev_keypress, 65, 17), On(ev_keyrelease, 65, 18),
+                               On(ev_keyboard, 200, 19), On(ev_keyboard, 5, 20)})};
+  ASSERT_TRUE(Start());
+  Make(0);
+  struct Case {
+    const char* what;
+    int key;
+    bool held, pressed, released;
+    std::vector<int> codes;
+  };
+  for (const Case& c : {Case{"nothing", 0, false, false, false, {10, 11, 12}},
+                        Case{"held", 65, true, false, false, {16, 13, 11, 12}},
+                        Case{"pressed", 65, true, true, false, {16, 17, 13, 14, 12}},
+                        Case{"released", 65, false, false, true, {18, 10, 11, 15}},
+                        Case{"above 128", 200, true, true, false, {13, 14, 12}},
+                        Case{"below 8", 5, true, false, false, {10, 11, 12}}}) {
+    IO_InputState() = SInputState{};
+    IO_InputState().held[c.key] = c.held;
+    IO_InputState().pressed[c.key] = c.pressed;
+    IO_InputState().released[c.key] = c.released;
+    gCalls.clear();
+    Dispatch_Keyboard();
+    EXPECT_EQ(Codes(), c.codes) << c.what;
+  }
+}
+
+TEST_F(EventTest, MouseEvents) {
+  ObjectDesc target = Obj("target", {On(ev_mouse, 0, 20), On(ev_mouse, 50, 21), On(ev_mouse, 3, 22),
+                                     On(ev_mouse, 4, 23), On(ev_mouse, 12, 24), On(ev_mouse, 53, 25),
+                                     On(ev_mouse, 7, 26), On(ev_mouse, 13, 27), On(ev_mouse, 56, 28),
+                                     On(ev_mouse, 10, 29), On(ev_mouse, 11, 30), On(ev_mouse, 60, 31),
+                                     On(ev_mouse, 61, 32), On(ev_mouse, 1, 33)});
+  target.sprite = 0;
+  game.objects = {target};
+  ASSERT_TRUE(Start());
+  Make(0, 100, 100);  // box 100..115
+  struct Case {
+    const char* what;
+    int32_t x, y;
+    bool held, pressed, released, wheel;
+    std::vector<int> codes;
+  };
+  for (const Case& c : {Case{"away, nothing held", 0, 0, false, false, false, false, {}},
+                        Case{"onto it, left pressed", 105, 105, true, true, false, false, {20, 21, 23, 24, 25, 29}},
+                        Case{"released with the wheel", 105, 105, false, false, true, true, {22, 26, 27, 28, 31}},
+                        Case{"away again", 0, 0, false, false, false, false, {30}},
+                        Case{"held away", 0, 0, true, false, false, false, {21}}}) {
+    IO_InputState() = SInputState{};
+    IO_InputState().mouseHeld[1] = c.held;
+    IO_InputState().mousePressed[1] = c.pressed;
+    IO_InputState().mouseReleased[1] = c.released;
+    IO_InputState().wheelUp = c.wheel;
+    IO_StandIn().mouseX = c.x;
+    IO_StandIn().mouseY = c.y;
+    gCalls.clear();
+    Dispatch_Mouse();
+    EXPECT_EQ(Codes(), c.codes) << c.what;
+  }
+  Events_SetWindowVisible(false);
+  IO_StandIn().mouseX = 105;
+  IO_StandIn().mouseY = 105;
+  IO_InputState().mousePressed[1] = 1;
+  gCalls.clear();
+  Dispatch_Mouse();
+  EXPECT_TRUE(gCalls.empty()) << "a hidden window gets no mouse events";
+}
+
+TEST_F(EventTest, JoystickEvents) {
+  std::vector<EventDesc> events;
+  for (int n = 16; n <= 19; ++n) events.push_back(On(ev_mouse, n, 33 + n - 16));
+  for (int n = 21; n <= 28; ++n) events.push_back(On(ev_mouse, n, 37 + n - 21));
+  events.push_back(On(ev_mouse, 36, 45));
+  game.objects = {Obj("pad", events)};
+  ASSERT_TRUE(Start());
+  Make(0);
+  // Neither joystick answers: nothing, and detection is not repeated.
+  Dispatch_Joystick();
+  IO_StandIn().joystickPresent[0] = true;
+  IO_StandIn().joystick[0] = SJoystickPosition{32767, 32767, 1u << 2};
+  Dispatch_Joystick();
+  EXPECT_TRUE(gCalls.empty());
+
+  Events_ResetInputState();
+  Dispatch_Joystick();
+  EXPECT_EQ(Codes(), (std::vector<int>{39})) << "button 3 alone gives event 23";
+  gCalls.clear();
+  IO_StandIn().joystick[0] = SJoystickPosition{1000, 60000, 0};
+  Dispatch_Joystick();
+  EXPECT_EQ(Codes(), (std::vector<int>{33, 36})) << "left and down";
+  gCalls.clear();
+  IO_StandIn().joystickPresent[1] = true;
+  IO_StandIn().joystick[0] = SJoystickPosition{44001, 19999, 1u << 7};
+  IO_StandIn().joystick[1] = SJoystickPosition{32767, 32767, 1u};
+  Events_ResetInputState();
+  Dispatch_Joystick();
+  EXPECT_EQ(Codes(), (std::vector<int>{34, 35, 44, 45}));
+}
+
+TEST_F(EventTest, OutsideRoomOnceBoundaryEveryStep) {
+  ObjectDesc box = Obj("box", {On(ev_other, ev_outside, 45), On(ev_other, ev_boundary, 46),
+                               On(ev_other, ev_outside_view0 + 1, 47), On(ev_other, ev_boundary_view0 + 1, 48)});
+  box.sprite = 0;
+  game.objects = {box, Obj("dot", {On(ev_other, ev_outside, 49), On(ev_other, ev_boundary, 50)})};
+  ASSERT_TRUE(Start());
+  CInstance* i = Make(0, -8, 100);  // box -8..7: straddles the left edge
+  struct Step {
+    float x;
+    std::vector<int> codes;
+  };
+  for (const Step& s : {Step{-8, {46}}, Step{-8, {46}}, Step{-20, {45, 46}}, Step{-20, {46}}, Step{100, {}},
+                        Step{700, {45, 46}}, Step{624, {}}, Step{625, {}}, Step{626, {46}}}) {
+    i->SetPosition(s.x, 100);
+    gCalls.clear();
+    Dispatch_OutsideBoundary();
+    EXPECT_EQ(Codes(), s.codes) << s.x;
+  }
+
+  // Views 1 (0..100 x 0..100) on: outside it, then overlapping its edge.
+  m_room->view_enabled = true;
+  m_room->views[1].visible = true;
+  m_room->views[1].width = 100;
+  m_room->views[1].height = 100;
+  i->SetPosition(200, 200);
+  gCalls.clear();
+  Dispatch_OutsideBoundary();
+  EXPECT_EQ(Codes(), (std::vector<int>{47, 48}));
+  i->SetPosition(95, 50);
+  gCalls.clear();
+  Dispatch_OutsideBoundary();
+  EXPECT_EQ(Codes(), (std::vector<int>{48}));
+  i->SetPosition(84, 50);
+  gCalls.clear();
+  Dispatch_OutsideBoundary();
+  EXPECT_TRUE(gCalls.empty());
+  m_room->view_enabled = false;
+
+  // Without a sprite the position is a point; the room's bounds count as inside.
+  i->SetPosition(100, 100);
+  CInstance* dot = Make(1, 640, 480);
+  gCalls.clear();
+  Dispatch_OutsideBoundary();
+  EXPECT_TRUE(gCalls.empty());
+  dot->SetPosition(640.5f, 0);
+  Dispatch_OutsideBoundary();
+  EXPECT_EQ(Codes(), (std::vector<int>{49, 50}));
+}
+
+TEST_F(EventTest, CollisionWithAChildOfTheHandledObject) {
+  ObjectDesc a = Obj("a", {On(ev_collision, 0, 3)});
+  a.sprite = 0;
+  ObjectDesc child = Obj("child", {}, 0);
+  child.sprite = 0;
+  ObjectDesc parent = Obj("parent", {});
+  parent.sprite = 0;
+  game.objects = {parent, child, a};
+  ASSERT_TRUE(Start());
+  int32_t count = 0;
+  const SCollisionPair* pairs = ObjectLists_Pairs(&count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(pairs[0].indexA, 2);
+  EXPECT_EQ(pairs[0].indexB, 0);
+  EXPECT_EQ(pairs[1].indexB, 1);
+
+  CInstance* ai = Make(2, 0, 0);
+  CInstance* ci = Make(1, 8, 8);
+  Make(0, 300, 300);
+  Dispatch_Collisions();
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].self, ai->id);
+  EXPECT_EQ(gCalls[0].other, ci->id);
+  EXPECT_EQ(gCalls[0].object, 2);
+  EXPECT_EQ(gCalls[0].type, ev_collision);
+  EXPECT_EQ(gCalls[0].number, 1) << "the event number is the other's object";
+}
+
+TEST_F(EventTest, CollisionWithItselfHappensTwicePerInstance) {
+  ObjectDesc self = Obj("self", {On(ev_collision, 0, 4)});
+  self.sprite = 0;
+  game.objects = {self};
+  ASSERT_TRUE(Start());
+  int32_t count = 0;
+  ObjectLists_Pairs(&count);
+  EXPECT_EQ(count, 1);
+  CInstance* a = Make(0, 0, 0);
+  CInstance* b = Make(0, 4, 4);
+  Make(0, 100, 100);
+  Dispatch_Collisions();
+  EXPECT_EQ(CodeSelf(), (std::vector<std::pair<int, int32_t>>{{4, a->id}, {4, b->id}, {4, b->id}, {4, a->id}}));
+}
+
+TEST_F(EventTest, PairsAreUnorderedAndListedOnce) {
+  ObjectDesc a = Obj("a", {On(ev_collision, 1, 1)});
+  ObjectDesc b = Obj("b", {On(ev_collision, 0, 2)});
+  game.objects = {a, b, Obj("c", {On(ev_collision, 0, 3)})};
+  ASSERT_TRUE(Start());
+  int32_t count = 0;
+  const SCollisionPair* pairs = ObjectLists_Pairs(&count);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(pairs[0].indexA, 0);
+  EXPECT_EQ(pairs[0].indexB, 1);
+  EXPECT_EQ(pairs[1].indexA, 2);
+  EXPECT_EQ(pairs[1].indexB, 0);
+}
+
+TEST_F(EventTest, SolidCollisionStepsBackAndRetriesTheMove) {
+  ObjectDesc mover = Obj("mover", {On(ev_collision, 1, 5)});
+  mover.sprite = 0;
+  ObjectDesc wall = Obj("wall", {});
+  wall.sprite = 0;
+  wall.solid = true;
+  game.objects = {mover, wall};
+  ASSERT_TRUE(Start());
+  CInstance* m = Make(0, 0, 0);
+  CInstance* w = Make(1, 8, 0);
+  m->xprevious = -20;
+  w->xprevious = 8;
+  float seenX = 0;
+  gHooks[5] = [&](CInstance* self, CInstance*) { seenX = self->x; };
+  // The retried move (hspeed 10 from -20) stays clear of the wall.
+  m->SetHSpeed(10);
+  Dispatch_Collisions();
+  EXPECT_EQ(seenX, -20.0f) << "the event sees the instance back where it was";
+  EXPECT_EQ(m->x, -10.0f);
+  EXPECT_EQ(w->x, 8.0f);
+
+  // A retried move that meets the wall again goes back once more.
+  m->SetPosition(0, 0);
+  m->xprevious = -20;
+  m->SetHSpeed(24);
+  Dispatch_Collisions();
+  EXPECT_EQ(m->x, -20.0f);
+}
+
+TEST_F(EventTest, AsyncEventsOnlyForTheirNumbers) {
+  game.objects = {Obj("net", {On(ev_other, 62, 6), On(ev_other, 65, 7), On(ev_other, 72, 8)})};
+  ASSERT_TRUE(Start());
+  Make(0);
+  for (int32_t n : {62, 65, 72, 73, 59, 300}) Dispatch_AsyncEvent(n);
+  EXPECT_EQ(Codes(), (std::vector<int>{6, 8}));
+}
+
+}  // namespace
