@@ -26,7 +26,13 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room_Table.h"
+#include "Files/Debug/Debug_Frame.h"
+#include "Files/Function/Function_Buffer.h"
+#include "Files/Run/Async.h"
 #include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_Transition.h"
+#include "Files/Support/DS_Handles.h"
+#include "Host/Http/Http.h"
 #include "Files/timeline/TimeLine.h"
 #include "Files/Path/Path.h"
 #include "Files/Script/Script.h"
@@ -350,6 +356,9 @@ void Runner_Shutdown() {
   Tobrin_Shutdown();
   Network_DestroyAll();
   Steam_Shutdown();
+  Async_Shutdown();
+  Buffer_FreeAll();
+  Http_CloseSession();
   Score_Save();
   Code_Constant_Free();
   Code_Function_Clear();
@@ -357,6 +366,7 @@ void Runner_Shutdown() {
   Console_Shutdown();
   Room_Free();
   Instance_FreeAll();
+  Run_FreePersistentInstances();
   ObjectLists_Free();
   Object_Free();
   Object_Shutdown();
@@ -374,7 +384,10 @@ void Runner_Shutdown() {
   Runner_UnloadGame();
   Sound_DeleteAll();
   Code_FreeList();
+  Transition_Free();
+  DS_FreeAll();
   Error_FreeState();
+  DebugForm_Delete();
   CProfiler::Shutdown();
   Debug_DeleteServer();
   GR_D3D_Shutdown();

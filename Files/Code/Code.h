@@ -94,6 +94,9 @@ class CCode {
   // Names the code (white space becomes '_') and compiles its source through the compiler phases.
   // False after an error recorded through Error_Compile; the code then stays uncompiled.
   bool Compile(const char* name);
+  // True when Compile left the parse tree as the code's back end although bytecode execution is on
+  // (the bytecode generator is not available); Code_Execute then runs the tree.
+  bool RunsOnTree() const { return m_runsOnTree; }
 
   CCode* next = nullptr;                 // link in the code registry
   int32_t kind = CODE_KIND_PROGRAM;
@@ -113,7 +116,12 @@ class CCode {
   CCode() = default;
   void setName(const char* newName);
   bool m_textOwned = false;
+  bool m_runsOnTree = false;
 };
+
+// Whether the run-time compiler can generate bytecode. While it cannot, code compiled from text runs
+// on the tree executor whether or not -oldexec was given.
+bool Code_BytecodeGeneratorAvailable();
 
 // The code registry: every live code object made from a code index of 0 or more, newest first.
 CCode* Code_RegistryHead();

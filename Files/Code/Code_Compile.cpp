@@ -8,6 +8,36 @@
 #include "Files/Code/Code_Tokenizer.h"
 #include "Platform/MemoryManager.h"
 
+namespace {
+
+// Generates the bytecode of a compiled tree; an empty buffer means no back end (a constant, or a
+// program without statements).
+void generateBytecode(CCode* code) {
+  VMBuffer* words = nullptr;
+  VMBuffer* debug = nullptr;
+  VMCodeGenerator generator;
+  if (code->kind == CODE_KIND_PROGRAM) generator.GenerateProgram(&code->tree);
+  if (code->kind == CODE_KIND_EXPRESSION) generator.GenerateExpression(&code->tree);
+  generator.Finish(&words, &debug);
+  delete code->bytecode;
+  delete code->debugInfo;
+  if (words->size == 0) {
+    delete words;
+    words = nullptr;
+  }
+  if (debug->size == 0) {
+    delete debug;
+    debug = nullptr;
+  }
+  code->bytecode = words;
+  code->debugInfo = debug;
+}
+
+}  // namespace
+
+// The bytecode generator writes no code yet.
+bool Code_BytecodeGeneratorAvailable() { return false; }
+
 bool CCode::Compile(const char* newName) {
   setName(newName);
   if (compiled) {
@@ -33,25 +63,10 @@ bool CCode::Compile(const char* newName) {
       if (m_textOwned) MEM_FREE(text);
       text = String_Duplicate(source);
       m_textOwned = true;
-      VMBuffer* words = nullptr;
-      VMBuffer* debug = nullptr;
-      VMCodeGenerator generator;
-      if (kind == CODE_KIND_PROGRAM) generator.GenerateProgram(&tree);
-      if (kind == CODE_KIND_EXPRESSION) generator.GenerateExpression(&tree);
-      generator.Finish(&words, &debug);
-      delete bytecode;
-      delete debugInfo;
-      // An empty buffer means no back end (a constant, or a program without statements).
-      if (words->size == 0) {
-        delete words;
-        words = nullptr;
-      }
-      if (debug->size == 0) {
-        delete debug;
-        debug = nullptr;
-      }
-      bytecode = words;
-      debugInfo = debug;
+      if (Code_BytecodeGeneratorAvailable())
+        generateBytecode(this);
+      else
+        m_runsOnTree = true;
     }
   }
   Code_FreeTokens(&tokens);

@@ -25,8 +25,9 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result
     VM_Exec(code->name, self, other, code->bytecode, result, code->debugInfo, code->text);
     return true;
   }
-  // Only code compiled from text runs on the tree executor, and only under -oldexec.
-  if (Runner_Settings().runtimeCodeOnBytecode) return true;
+  // Code compiled from text runs on the tree executor under -oldexec, and also without it while the
+  // bytecode generator is not available.
+  if (Runner_Settings().runtimeCodeOnBytecode && !code->RunsOnTree()) return true;
   if (!code->compiled) {
     Error_Compile(code, 0, "Internal Error: Executing non-compiled code->");
     return false;

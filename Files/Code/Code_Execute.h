@@ -7,9 +7,10 @@ class CInstance;
 struct SValue;
 
 // Runs code; clears the error flag first. A constant is copied into result (released first); a native
-// function and bytecode leave result to the code; a code without a back end runs nothing and
-// succeeds. False only when the tree executor (or its checks) recorded an error; a null code runs
-// nothing.
+// function and bytecode leave result to the code; code compiled from text runs on the tree executor
+// under -oldexec, or when its compile left the tree as its back end (no bytecode generator); any other
+// code runs nothing and succeeds. False only when the tree executor (or its checks) recorded an
+// error; a null code runs nothing.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result);
 // Code_Execute; on failure the last error text is shown through Error_ShowRuntime (not fatal) and the
 // error flag is cleared.

@@ -29,10 +29,17 @@ struct SResolvedList {
   SResolvedToken* items = nullptr;
 };
 
-// Resolves every token in order (clearing the error flag first); false at the first error.
+// Resolves every token in order (clearing the error flag first): a name followed by '(' becomes a
+// function id ("Unknown function or script: " and the name when there is none), any other name a
+// constant (resources first) or else a variable id, numbers and strings constants. False at the first
+// error; the list then holds the items resolved so far.
 bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved);
+// The value of a number token's text: hexadecimal after a leading '$', else decimal with an optional
+// fraction, computed digit by digit.
+double Code_NumberValue(const char* text);
 // Frees the items' values and the array; the list is empty afterwards.
 void Code_FreeResolved(SResolvedList* resolved);
-// Folds the tree: marks locals, fixes constant scopes, evaluates operators on constants. False when an
-// error was recorded.
+// Folds the tree depth first: variables declared by an earlier "var" become locals, variables with a
+// constant scope and no index get that scope (rounded), operators on constants are replaced by their
+// results and constant case labels are marked. False when an error was recorded.
 bool Code_Fold(CCode* code, STreeNode* root);

@@ -1,27 +1,49 @@
 #include "Files/Code/Code_Tree.h"
 
-#include <unordered_set>
-#include <vector>
+#include <algorithm>
 
 #include "Platform/MemoryManager.h"
 
+namespace {
+
+constexpr size_t kListStep = 512;
+
+// A list of pointers in tracked memory that starts at 512 entries and grows by 512.
+struct PointerList {
+  STreeNode** items = nullptr;
+  size_t count = 0;
+  size_t capacity = 0;
+
+  ~PointerList() { MEM_FREE(items); }
+  void Push(STreeNode* p) {
+    if (count == capacity) {
+      capacity += kListStep;
+      MemoryManager::ResizeRef(items, sizeof(STreeNode*) * capacity, __FILE__, __LINE__);
+    }
+    items[count++] = p;
+  }
+};
+
+}  // namespace
+
 void Code_FreeTree(STreeNode* root, bool freeRoot) {
   if (!root) return;
-  // Every child array is listed once, so a shared array is neither walked nor freed twice.
-  std::unordered_set<STreeNode*> seen;
-  std::vector<STreeNode*> arrays;
-  std::vector<STreeNode*> pending{root};
-  while (!pending.empty()) {
-    STreeNode* node = pending.back();
-    pending.pop_back();
-    if (!node->children || !seen.insert(node->children).second) continue;
-    arrays.push_back(node->children);
+  PointerList arrays;
+  PointerList pending;
+  pending.Push(root);
+  while (pending.count > 0) {
+    STreeNode* node = pending.items[--pending.count];
+    if (!node->children) continue;
+    arrays.Push(node->children);
     for (int32_t i = 0; i < node->count; ++i) {
       Value_Free(&node->children[i].value);
-      pending.push_back(&node->children[i]);
+      pending.Push(&node->children[i]);
     }
   }
-  for (STreeNode* block : arrays) MEM_FREE(block);
+  // An array reached twice is freed once.
+  std::sort(arrays.items, arrays.items + arrays.count);
+  STreeNode** last = std::unique(arrays.items, arrays.items + arrays.count);
+  for (STreeNode** a = arrays.items; a != last; ++a) MEM_FREE(*a);
   Value_Free(&root->value);
   root->children = nullptr;
   root->count = 0;

@@ -12,6 +12,5 @@ void InitDSFunctions() {}
 void File_CloseAllBinFiles() {}
 void InitGameFunctions() {}
 void InitResourceFunctions() {}
-void InitBufferFunctions() {}
 void InitPushFunctions() {}
 void InitWindowsStoreFunctions() {}

@@ -1,5 +1,7 @@
 #include "Files/Run/Run_DeferredAccess.h"
 
-void Run_ForEachObjectChange(InstanceVisitor, void*) {}
+#include "Files/Run/Run_Main.h"
 
-void Run_ForEachActivation(InstanceVisitor, void*) {}
+void Run_ForEachObjectChange(InstanceVisitor visit, void* context) { Run_VisitObjectChanges(visit, context); }
+
+void Run_ForEachActivation(InstanceVisitor visit, void* context) { Run_VisitActivations(visit, context); }

@@ -500,7 +500,6 @@ bool LoadGameData() {
         s.infoFlags = s.view.U32(c.offset + 68, "header");
       }
       readRoomOrder(c);
-      RoomOrder_Load(s.roomOrder.data(), static_cast<int32_t>(s.roomOrder.size()));
       Room_SetLastInstanceId(s.lastInstanceId);
       Room_SetLastTileId(s.lastTileId);
     } else if (tag == "OPTN") {
@@ -535,6 +534,8 @@ bool LoadGameData() {
     }
     if (!checkView()) return false;
   }
+  // The room order of the header is handed to the room table once its rooms are read.
+  RoomOrder_Load(s.roomOrder.data(), static_cast<int32_t>(s.roomOrder.size()));
   std::string codeError;
   if (!Code_CheckTable(&codeError)) {
     s.view.Fail(codeError);

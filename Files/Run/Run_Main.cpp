@@ -1,74 +1,117 @@
+// The main loop's tick with its wait, the start of the run, the debugger's entries and the run's reset.
 #include "Files/Run/Run_Main.h"
+
+#include <cstdlib>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Timing.h"
+#include "Files/Debug/Debug_Frame.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
-#include "Files/Object/Event.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Table.h"
+#include "Files/Run/Run_Globals.h"
+#include "Files/Run/Run_Main_Internal.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-struct FrameClock {
-  int64_t target = 0;
-  int64_t secondStart = 0;
-  int32_t framesThisSecond = 0;
-  int32_t fps = 0;
-  int64_t previousFrame = 0;
-  int64_t frameNumber = 0;
-};
-
-struct RunState {
-  int32_t roomChange = kRoomChangeNone;
-  bool paused = false;
-  bool waitEnabled = true;
-  bool drawingEnabled = true;
-  FrameClock clock;
-};
-
-RunState gRun;
+SRunState gRun;
+const SRunClock kRealClock = {Timing_Microseconds, Timing_Sleep};
+SRunClock gClock = kRealClock;
 
 const char* kStars = "**********************************";
 
+// What the tick does with the room-change code after a frame; false when the run ends.
+bool applyRoomChange() {
+  switch (gRun.roomChange) {
+    case kRoomChangeQuit:
+    case kRoomChangeEndGame:
+      Runner_Settings().runFlag = 0;
+      return false;
+    case kRoomChangeRestart:
+      EndGame();
+      gRun.roomChange = kRoomChangeNone;
+      StartGame();
+      return true;
+    case kRoomChangeNone:
+      return true;
+    default:
+      Run_GotoRoom(gRun.roomChange);
+      return true;
+  }
+}
+
 }  // namespace
 
+SRunState& Run_State() { return gRun; }
+int64_t Run_Now() { return gClock.now(); }
+void Run_Sleep(int64_t microseconds) { gClock.sleep(microseconds); }
+
+void Run_SetClock(const SRunClock* clock) { gClock = clock && clock->now && clock->sleep ? *clock : kRealClock; }
+
+void Run_SetQueuedLoadHandler(bool (*handler)()) { gRun.queuedLoad = handler; }
+
 void Run_InitGlobals() {
+  SRunGlobals& g = Run_Globals();
+  g.score = 0;
+  g.lives = -1;
+  g.health = 100.0;
+  g.cursorSprite = -1;
+  g.transitionKind = 0;
+  g.showScore = true;
+  g.showLives = false;
+  g.showHealth = false;
+  g.captionSetByGame = false;
+  Run_SetCaptionScore("");
+  Run_SetCaptionLives("");
+  Run_SetCaptionHealth("Health: ");
+  g.drawingEnabled = true;
+  g.frameNumber = 0;
+  g.applicationSurface = APPLICATION_SURFACE_NONE;
+  g.applicationSurfaceWidth = -1;
+  g.applicationSurfaceHeight = -1;
+  g.applicationSurfaceDrawn = true;
   gRun.roomChange = kRoomChangeNone;
-  gRun.drawingEnabled = true;
-  gRun.clock.frameNumber = 0;
+  gRun.paused = false;
+  gRun.waitEnabled = true;
+  Run_InstallHooks();
+  Run_ClearDeferredLists();
 }
 
-void Run_FreeGlobals() {}
-
-void StartGame() {
-  DebugConsole->Output("StartGame()\n");
-  gRun.clock.frameNumber = 0;
-  // A game without rooms has nothing to run: it ends after its first tick.
-  if (Loader_RoomOrderCount() == 0) {
-    DebugConsole->Output("The game has no rooms.\n");
-    gRun.roomChange = kRoomChangeEndGame;
-  }
-  Library_RunInitCode();
-  DebugConsole->Output("StartGame() - DONE\n");
-  LogTotalMemory();
+void Run_FreeGlobals() {
+  SRunGlobals& g = Run_Globals();
+  Run_SetCaptionScore(nullptr);
+  Run_SetCaptionLives(nullptr);
+  Run_SetCaptionHealth(nullptr);
+  g.gameId = 0;
+  g.applicationSurface = APPLICATION_SURFACE_NONE;
+  g.applicationSurfaceWidth = -1;
+  g.applicationSurfaceHeight = -1;
+  g.applicationSurfaceDrawn = true;
+  gRun.waitForDebugger = false;
+  Run_FreeDeferredLists();
 }
-
-void EndGame() {}
 
 void Run_EnterMainLoop() {
-  int64_t now = Timing_Microseconds();
-  gRun.clock.target = now;
-  gRun.clock.secondStart = now;
-  gRun.clock.framesThisSecond = 0;
-  gRun.clock.fps = 0;
+  int64_t now = Run_Now();
+  SFrameClock& c = gRun.clock;
+  c.target = now;
+  c.secondStart = now;
+  c.framesThisSecond = 0;
+  c.fps = 0;
   ProcessMessages();
   DebugConsole->Output("%s\nEntering main loop.\n%s.\n", kStars, kStars);
-  gRun.clock.previousFrame = Timing_Microseconds();
+  c.previousFrame = Run_Now();
+  if (gRun.waitForDebugger) {
+    gRun.paused = true;
+    Profiler_Init();
+    LogConsole->Output("...Waiting for debugger to connect...\n");
+  }
 }
 
 void Run_Start() {
@@ -87,22 +130,37 @@ void Run_Stop() {
   gRun.paused = false;
 }
 
-int32_t Run_RoomSpeed() { return 60; }
+int32_t Run_RoomSpeed() {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return 60;
+  if (room->room_speed <= 0) room->room_speed = 1;
+  return room->room_speed;
+}
 
 int64_t Run_Tick() {
+  Profiler_BeginFrame();
   MemoryManager::NextFrame();
-  FrameClock& c = gRun.clock;
-  int64_t now = Timing_Microseconds();
+  SFrameClock& c = gRun.clock;
+  int64_t now = Run_Now();
   if (now < c.target) c.target = now;
   int32_t speed = Run_RoomSpeed();
   int64_t elapsed = now - c.target;
+  if (Profiler_IsOn()) elapsed -= Profiler_OwnTime();
   double waitReal = 1000000.0 / speed - static_cast<double>(elapsed);
   if (waitReal < 0) waitReal = 0;
   int64_t wait = static_cast<int64_t>(waitReal);
   if (static_cast<float>(wait) > 1000000.0f) wait = 1000000;
-  if (gRun.waitEnabled) Timing_Sleep(wait);
-  if (Runner_Settings().runFlag == 0) return speed;
+  if (gRun.waitEnabled) {
+    Profiler_BeginStep("Wait");
+    Run_Sleep(wait);
+    Profiler_EndStep();
+  }
+  if (Runner_Settings().runFlag == 0) {
+    Profiler_EndFrame();
+    return speed;
+  }
 
+  // A late frame resets the schedule instead of catching up.
   c.target = now + wait;
   if (c.target < c.secondStart) c.secondStart = c.target;
   if (c.target / 1000000 > c.secondStart / 1000000) {
@@ -116,38 +174,61 @@ int64_t Run_Tick() {
   if (!gRun.paused) {
     GR_D3D_ResetDisplay();
     GR_D3D_StartFrame();
+    Profiler_BeginStep("Frame");
     Run_Frame();
+    Profiler_EndStep();
     IO_DrawVirtualKeys();
-    GR_D3D_EndFrame(gRun.roomChange == kRoomChangeNone && gRun.drawingEnabled);
+    GR_D3D_EndFrame(gRun.roomChange == kRoomChangeNone && Run_Globals().drawingEnabled);
     if (Runner_HasPendingSwitch()) gRun.roomChange = kRoomChangeQuit;
-    switch (gRun.roomChange) {
-      case kRoomChangeQuit:
-      case kRoomChangeEndGame:
-        Runner_Settings().runFlag = 0;
-        return speed;
-      case kRoomChangeRestart:
-        gRun.roomChange = kRoomChangeNone;
-        EndGame();
-        StartGame();
-        break;
-      default:
-        gRun.roomChange = kRoomChangeNone;
-        break;
-    }
+    if (!applyRoomChange()) return Run_RoomSpeed();
   }
+  Profiler_EndFrame();
   Debug_Update();
   return Run_RoomSpeed();
 }
 
-void Run_Frame() {
-  int64_t now = Timing_Microseconds();
-  gRun.clock.previousFrame = now;
-  IO_Update();
-  ++gRun.clock.frameNumber;
+void Run_PauseForDebugger() { gRun.paused = true; }
+
+void Run_DebugStep() {
+  if (Runner_Settings().runFlag == 1 && gRun.paused) Run_DebugFrame();
 }
+
+void Run_DebugFrame() {
+  ProcessMessages();
+  Run_Frame();
+  if (gRun.roomChange == kRoomChangeNone && Run_Globals().drawingEnabled) {
+    GR_D3D_EndFrame(true);
+    GR_D3D_StartFrame();
+  }
+  switch (gRun.roomChange) {
+    case kRoomChangeQuit:
+    case kRoomChangeEndGame:
+      Runner_Settings().runFlag = 0;
+      break;
+    case kRoomChangeNone:
+      ProcessMessages();
+      break;
+    case kRoomChangeRestart:
+      EndGame();
+      gRun.roomChange = kRoomChangeNone;
+      StartGame();
+      std::srand(2101988);
+      ProcessMessages();
+      break;
+    default:
+      Run_GotoRoom(gRun.roomChange);
+      ProcessMessages();
+      break;
+  }
+}
+
+bool Run_IsPaused() { return gRun.paused; }
+void Run_SetWaitForDebugger(bool wait) { gRun.waitForDebugger = wait; }
+bool Run_GetWaitForDebugger() { return gRun.waitForDebugger; }
 
 int32_t Run_GetRoomChange() { return gRun.roomChange; }
 void Run_SetRoomChange(int32_t code) { gRun.roomChange = code; }
 int32_t Run_FramesPerSecond() { return gRun.clock.fps; }
 void Run_SetWaitEnabled(bool enabled) { gRun.waitEnabled = enabled; }
 int64_t Run_TargetTime() { return gRun.clock.target; }
+int64_t Run_DeltaTime() { return gRun.clock.deltaTime; }

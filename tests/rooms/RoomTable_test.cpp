@@ -155,7 +155,7 @@ GameDescription codeGame(const char* roomCode, std::vector<const char*> instance
 
 // Until the compiler is complete, a text of white space compiles and any token fails.
 constexpr const char* kGood = " ";
-constexpr const char* kBad = "a = 1";
+constexpr const char* kBad = "a = ;";
 
 TEST_F(RoomTest, PrepareCompilesRoomAndInstanceCode) {
   ASSERT_TRUE(LoadRooms(Write(codeGame(kGood, {"", kGood}, {kGood}))));

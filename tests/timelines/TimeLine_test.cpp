@@ -266,8 +266,8 @@ TEST_F(TimeLineTest, DamagedChunksAreRefused) {
     Set32(bytes, c.at, c.value);
     Runner_SetGameData(bytes.data(), bytes.size());
     LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
-    ASSERT_TRUE(LoadGameData()) << c.what;
-    EXPECT_FALSE(TimeLine_Load(Loader_Chunk("TMLN"))) << c.what;
+    // The second pass reads the time lines and refuses the file.
+    EXPECT_FALSE(LoadGameData()) << c.what;
     EXPECT_FALSE(Loader_View().Error().empty()) << c.what;
     EXPECT_EQ(TimeLine_Count(), 0) << c.what;
     Loader_FreeResources();
@@ -275,7 +275,6 @@ TEST_F(TimeLineTest, DamagedChunksAreRefused) {
   Runner_SetGameData(good.data(), good.size());
   LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
   ASSERT_TRUE(LoadGameData());
-  EXPECT_TRUE(TimeLine_Load(Loader_Chunk("TMLN")));
   EXPECT_EQ(TimeLine_Count(), 1);
   EXPECT_TRUE(TimeLine_Load(DataChunk{})) << "no chunk: an empty table";
   EXPECT_EQ(TimeLine_Count(), 0);

@@ -1,0 +1,31 @@
+// What the frame asks of the debugger and profiler beyond the services: the named timing sections of a
+// frame, the debug window and the profiler's frame hooks. They do nothing until the debugger exists.
+#pragma once
+#include <cstdint>
+
+// Opens and closes a named timing section of the frame ("IO&Tobrin", "Update", "Draw", "Scroll").
+void TimingMark_Begin(uint32_t colour, const char* name);
+void TimingMark_End();
+
+// The debug window of debug mode.
+class CDebugForm {
+ public:
+  // Refreshes the window (end of each frame, before an error is shown).
+  void Update();
+  void Close();
+};
+// The window while it exists, else null.
+CDebugForm* DebugForm_Get();
+CDebugForm* DebugForm_Create();
+// Closes and deletes the window; nothing when there is none.
+void DebugForm_Delete();
+
+// The profiler's frame: whether profiling is on, its frame start and end, its own time in microseconds
+// (subtracted from the tick's elapsed time), a profiled item, and its start when a debugger is waited for.
+bool Profiler_IsOn();
+void Profiler_BeginFrame();
+void Profiler_EndFrame();
+int64_t Profiler_OwnTime();
+void Profiler_BeginStep(const char* name);
+void Profiler_EndStep();
+void Profiler_Init();

@@ -1,0 +1,40 @@
+// The run globals: score, lives, health, their show flags and captions, the cursor sprite, the room
+// transition kind, the game id, the frame number, whether drawing is enabled and the application
+// surface state. Reset at every start-up and (partly) at game start; read and written by the built-in
+// variables and stored in saved games.
+#pragma once
+#include <cstdint>
+
+inline constexpr int32_t APPLICATION_SURFACE_NONE = -17899859;
+
+struct SRunGlobals {
+  int32_t score = 0;
+  int32_t lives = -1;
+  double health = 100.0;
+  bool showScore = true;
+  bool showLives = false;
+  bool showHealth = false;
+  bool captionSetByGame = false;  // the caption display was set by the game
+  char* captionScore = nullptr;   // tracked texts; null reads as ""
+  char* captionLives = nullptr;
+  char* captionHealth = nullptr;
+  int32_t cursorSprite = -1;
+  int32_t transitionKind = 0;
+  int32_t gameId = 0;
+  int64_t frameNumber = 0;
+  bool drawingEnabled = true;
+  int32_t applicationSurface = APPLICATION_SURFACE_NONE;
+  int32_t applicationSurfaceWidth = -1;
+  int32_t applicationSurfaceHeight = -1;
+  bool applicationSurfaceDrawn = true;
+};
+
+SRunGlobals& Run_Globals();
+// The caption texts ("" for none).
+const char* Run_GetCaptionScore();
+const char* Run_GetCaptionLives();
+const char* Run_GetCaptionHealth();
+// Replace a caption with a copy of the text (null for none).
+void Run_SetCaptionScore(const char* text);
+void Run_SetCaptionLives(const char* text);
+void Run_SetCaptionHealth(const char* text);

@@ -1,0 +1,57 @@
+// Compiles arbitrary text as a program and as an expression: no crash, no hang, every failure recorded
+// as a compile error, and the tracked memory back where it was afterwards.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "Files/Base/RunSettings.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_ErrorEntry.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Variable/Variable_Names.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+void noOp(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+
+// A few functions and constants, so that calls and constant scopes resolve.
+void setUpOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Code_Function_Register("f", noOp, -1);
+  Code_Function_Register("g", noOp, 2);
+  Code_Function_Register("h", noOp, 0);
+  Code_Constant_AddReal("global", -5);
+  Code_Constant_AddReal("other", -2);
+  Code_Constant_AddReal("obj", 3);
+}
+
+void compileOnce(const char* text, bool expression) {
+  CCode* code = CCode::ConstructFromText(text, expression);
+  bool ok = code->Compile("fuzz");
+  if (ok != code->compiled) __builtin_trap();
+  if (!ok && (!Error_Flag() || !Error_LastText())) __builtin_trap();
+  delete code;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setUpOnce();
+  std::unique_ptr<char[]> text(new char[size + 1]);
+  std::memcpy(text.get(), data, size);
+  text[size] = 0;
+
+  int32_t bytes = MemoryManager::TotalBytes();
+  int32_t blocks = MemoryManager::TotalBlocks();
+  compileOnce(text.get(), false);
+  compileOnce(text.get(), true);
+  Code_Variable_FreeNames();
+  Error_FreeState();
+  if (MemoryManager::TotalBytes() != bytes || MemoryManager::TotalBlocks() != blocks) __builtin_trap();
+  return 0;
+}
