@@ -12,43 +12,24 @@ std::string describe(const char* what, const char* problem, uint64_t offset) {
 }
 }  // namespace
 
-uint32_t DataView::U32(uint64_t offset, const char* what) {
-  if (!Contains(offset, 4)) {
-    Fail(describe(what, "value outside the file", offset));
+namespace {
+// A little-endian value of type T at a file offset of the view's data (0 and a failure when outside).
+template <typename T>
+T readValue(DataView& view, uint64_t offset, const char* what) {
+  if (!view.Contains(offset, sizeof(T))) {
+    view.Fail(describe(what, "value outside the file", offset));
     return 0;
   }
-  uint32_t v;
-  std::memcpy(&v, m_data + offset, 4);
+  T v;
+  std::memcpy(&v, view.Data() + offset, sizeof(T));
   return v;
 }
+}  // namespace
 
-uint16_t DataView::U16(uint64_t offset, const char* what) {
-  if (!Contains(offset, 2)) {
-    Fail(describe(what, "value outside the file", offset));
-    return 0;
-  }
-  uint16_t v;
-  std::memcpy(&v, m_data + offset, 2);
-  return v;
-}
-
-uint8_t DataView::U8(uint64_t offset, const char* what) {
-  if (!Contains(offset, 1)) {
-    Fail(describe(what, "value outside the file", offset));
-    return 0;
-  }
-  return m_data[offset];
-}
-
-uint64_t DataView::U64(uint64_t offset, const char* what) {
-  if (!Contains(offset, 8)) {
-    Fail(describe(what, "value outside the file", offset));
-    return 0;
-  }
-  uint64_t v;
-  std::memcpy(&v, m_data + offset, 8);
-  return v;
-}
+uint32_t DataView::U32(uint64_t offset, const char* what) { return readValue<uint32_t>(*this, offset, what); }
+uint16_t DataView::U16(uint64_t offset, const char* what) { return readValue<uint16_t>(*this, offset, what); }
+uint8_t DataView::U8(uint64_t offset, const char* what) { return readValue<uint8_t>(*this, offset, what); }
+uint64_t DataView::U64(uint64_t offset, const char* what) { return readValue<uint64_t>(*this, offset, what); }
 
 float DataView::F32(uint64_t offset, const char* what) {
   uint32_t bits = U32(offset, what);
