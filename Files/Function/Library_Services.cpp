@@ -7,7 +7,6 @@ void Score_Save() {}
 void InitActionFunctions() {}
 void InitFileFunctions() {}
 void InitInteractionFunctions() {}
-void InitMiscFunctions() {}
 void InitDSFunctions() {}
 void File_CloseAllBinFiles() {}
 void InitGameFunctions() {}
