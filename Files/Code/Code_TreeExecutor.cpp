@@ -29,6 +29,10 @@ constexpr int32_t kBreak = -3;
 constexpr int32_t kContinue = -4;
 
 constexpr int32_t kMaxArguments = 16;
+// Script calls made by the tree executor that may be open at once, so that endless recursion in game
+// code ends with an error instead of overflowing the stack.
+constexpr int32_t kMaxScriptDepth = 1000;
+int32_t gScriptDepth = 0;
 
 // Where a variable access goes: a scope code, an object index or an instance id, and the element
 // (-1 for the whole value).
@@ -50,6 +54,12 @@ bool belowHalfAsFloat(double x) {
 }
 
 bool isReal(const SValue* v) { return Value_Kind(v) == KIND_REAL; }
+
+// Releases a value that owns memory; any other value is about to be overwritten as it is.
+inline void release(SValue* v) {
+  uint32_t kind = Value_Kind(v);
+  if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(v);
+}
 
 // Stores a string value without text in place of an empty text.
 void dropEmptyText(SValue* v) {
@@ -129,7 +139,7 @@ class TreeRun {
   }
 
   int32_t Evaluate(const STreeNode* node, SValue* out) {
-    Value_Free(out);
+    release(out);
     switch (node->kind) {
       case NODE_CONSTANT:
         if (Value_Kind(&node->value) == KIND_STRING && (!node->value.value.text || !node->value.value.text[0]))
@@ -149,7 +159,7 @@ class TreeRun {
       case NODE_BINARY: {
         if (node->count < 2 || Evaluate(&node->children[0], out) != kOk) return kError;
         SValue right{};
-        int32_t status = Evaluate(&node->children[1], &right);
+        int32_t status = evaluateTemporary(&node->children[1], &right);
         if (status == kOk && !Code_Operator_Binary(m_code, node->children[1].position, node->id, out, &right))
           status = kError;
         Value_Free(&right);
@@ -164,6 +174,13 @@ class TreeRun {
   int32_t fail(const STreeNode* node, const char* message) {
     Error_Compile(m_code, node->position, message);
     return kError;
+  }
+
+  // Evaluates into a temporary of the caller, which is left released when the evaluation fails.
+  int32_t evaluateTemporary(const STreeNode* node, SValue* out) {
+    int32_t status = Evaluate(node, out);
+    if (status != kOk) Value_Free(out);
+    return status;
   }
 
   // Runs the node's children from first on; the result is freed before each.
@@ -274,7 +291,7 @@ class TreeRun {
 
   int32_t withStatement(const STreeNode* node) {
     SValue value{};
-    if (Evaluate(&node->children[0], &value) != kOk) return kError;
+    if (evaluateTemporary(&node->children[0], &value) != kOk) return kError;
     bool real = isReal(&value);
     double x = value.value.real;
     Value_Free(&value);
@@ -320,13 +337,13 @@ class TreeRun {
 
   int32_t switchStatement(const STreeNode* node) {
     SValue value{};
-    if (Evaluate(&node->children[0], &value) != kOk) return kError;
+    if (evaluateTemporary(&node->children[0], &value) != kOk) return kError;
     int32_t start = -1;
     for (int32_t i = 1; i < node->count && start < 0; ++i) {
       const STreeNode* label = &node->children[i];
       if (label->kind == NODE_CASE) {
         SValue test{};
-        int32_t status = Evaluate(&label->children[0], &test);
+        int32_t status = evaluateTemporary(&label->children[0], &test);
         bool match = status == kOk && labelMatches(&value, &test);
         Value_Free(&test);
         if (status != kOk) {
@@ -358,12 +375,13 @@ class TreeRun {
     int32_t argc = node->count < kMaxArguments ? node->count : kMaxArguments;
     int32_t status = kOk;
     for (int32_t i = 0; i < argc && status == kOk; ++i) status = Evaluate(&node->children[i], &args[i]);
-    if (status == kOk) status = callFunction(node->id, argc, args, out);
+    if (status == kOk) status = callFunction(node, argc, args, out);
     for (SValue& arg : args) Value_Free(&arg);
     return status;
   }
 
-  int32_t callFunction(int32_t id, int32_t argc, SValue* args, SValue* out) {
+  int32_t callFunction(const STreeNode* node, int32_t argc, SValue* args, SValue* out) {
+    int32_t id = node->id;
     Value_Free(out);
     Value_SetReal(out, 0.0);
     if (id < FUNCTION_SCRIPT_BASE) {
@@ -375,8 +393,12 @@ class TreeRun {
       return kOk;
     }
     if (id < FUNCTION_EXTENSION_BASE) {
+      if (gScriptDepth >= kMaxScriptDepth) return fail(node, "Script calls nested too deeply.");
       SArgumentList list{argc, args};
-      return Script_Execute(id - FUNCTION_SCRIPT_BASE, m_self, m_other, argc, out, &list) ? kOk : kError;
+      ++gScriptDepth;
+      bool ok = Script_Execute(id - FUNCTION_SCRIPT_BASE, m_self, m_other, argc, out, &list);
+      --gScriptDepth;
+      return ok ? kOk : kError;
     }
     // Extension functions cannot be called until extension packages exist.
     return kError;
@@ -385,7 +407,7 @@ class TreeRun {
   // An array index: a real, rounded, from 0 to 31999.
   int32_t arrayIndex(const STreeNode* node, int32_t* out) {
     SValue value{};
-    if (Evaluate(node, &value) != kOk) return kError;
+    if (evaluateTemporary(node, &value) != kOk) return kError;
     bool real = isReal(&value);
     double x = value.value.real;
     Value_Free(&value);
@@ -403,7 +425,7 @@ class TreeRun {
       return kOk;
     }
     SValue scope{};
-    if (Evaluate(&node->children[0], &scope) != kOk) return kError;
+    if (evaluateTemporary(&node->children[0], &scope) != kOk) return kError;
     bool real = isReal(&scope);
     double x = scope.value.real;
     Value_Free(&scope);
@@ -500,10 +522,7 @@ class TreeRun {
     Target t{};
     if (target(variable, &t) != kOk) return kError;
     SValue value{};
-    if (Evaluate(&node->children[1], &value) != kOk) {
-      Value_Free(&value);
-      return kError;
-    }
+    if (evaluateTemporary(&node->children[1], &value) != kOk) return kError;
     if (node->id != TOKEN_ASSIGN) {
       SValue current{};
       if (!readVariable(t, variable->id, &current)) {

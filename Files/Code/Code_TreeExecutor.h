@@ -13,4 +13,6 @@ struct SValue;
 //
 // A variable without an index addresses the whole value (index -1), so arrays are shared on copy and
 // copied on write. Indexing a value that is not an array fails the read like an index out of bounds.
+// At most 1000 script calls made from trees may be open at once; a deeper call fails with "Script
+// calls nested too deeply.".
 bool Code_TreeExecute(CCode* code, CInstance* self, CInstance* other, SValue* result);

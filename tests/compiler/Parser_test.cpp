@@ -112,6 +112,7 @@ TEST_F(ParserTest, ErrorsWithLineAndPosition) {
       {"x = a[1 2]", 1, "x = a[1 2]", 9, "Symbol , or ] expected."},
       {"x = (1", 1, "x = (1", 7, "Symbol ) expected."},
       {"x = )", 1, "x = )", 5, "Unexpected symbol in expression."},
+      {"a = ;", 1, "a = ;", 5, "Unexpected symbol in expression."},
       {"x = ", 1, "x = ", 5, "Unexpected symbol in expression."},
       {"5 = 1", 1, "5 = 1", 3, "Variable name expected."},
       {"-a = 1", 1, "-a = 1", 4, "Variable name expected."},

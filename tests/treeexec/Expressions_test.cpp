@@ -55,6 +55,32 @@ TEST_F(Expressions, OperatorErrorsAtTheRightOperand) {
   for (const Case& c : cases) EXPECT_EQ(Run(c.source), RunError(c.source, c.position, c.message)) << c.source;
 }
 
+TEST_F(Expressions, TheDeepestTreesRun) {
+  std::string chain = "a = 1; x = a";
+  std::string negations = "x = ";
+  for (int i = 0; i < kCodeMaxNesting - 10; ++i) {
+    chain += "+a";
+    negations += "-";
+  }
+  EXPECT_EQ(Run((chain + "; print(x)").c_str()), std::to_string(kCodeMaxNesting - 9) + "\n");
+  EXPECT_EQ(Run((negations + "a; print(x)").c_str()), "1\n");
+}
+
+TEST_F(Expressions, FailedEvaluationsLeaveNoValueBehind) {
+  // Each fails after its left operand made a string; the memory check of the test catches any leak.
+  const char* sources[] = {
+      "s = 'a'; with (s + 1) x = 1",         "s = 'a'; switch (s + 1) { }",
+      "s = 'a'; a[s + 1] = 1",               "s = 'a'; (s + 1).b[0] = 1",
+      "s = 'a'; x = s + 1",                  "s = 'a'; x = s + (s + 1)",
+      "s = 'a'; print(s, s + 1)",            "s = 'a'; switch (1) { case s + 1: }",
+      "s = 'a'; if (s + 1) x = 1",           "s = 'a'; return s + 1",
+  };
+  for (const char* source : sources) {
+    std::string out = Run(source);
+    EXPECT_NE(out.find("Wrong type of arguments to +."), std::string::npos) << source << "\n" << out;
+  }
+}
+
 TEST_F(Expressions, CompoundAssignments) {
   EXPECT_EQ(Run("a = 10; a += 5; a -= 3; a *= 2; a /= 4; print(a); b = 12; b |= 3; b &= 6; b ^= 5; print(b)"),
             "6\n3\n");

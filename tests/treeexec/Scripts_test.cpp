@@ -18,6 +18,7 @@ class Scripts : public TreeExecTest {
         ScriptDesc{"scr_err", {"z = 0; x = 1 / z", -1}},
         ScriptDesc{"scr_args", {"print(argument0, argument1, argument2)", -1}},
         ScriptDesc{"scr_nest", {"a = scr_add(argument0, 1); print(argument0, a); return a", -1}},
+        ScriptDesc{"scr_deep", {"if (argument0 <= 0) return 0; return scr_deep(argument0 - 1) + 1", -1}},
     };
     ASSERT_TRUE(LoadGame(game));
     ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
@@ -39,6 +40,13 @@ TEST_F(Scripts, TheCallersArgumentsAreGivenBack) {
 TEST_F(Scripts, AFailingScriptFailsItsCaller) {
   EXPECT_EQ(Run("print(1); scr_err(); print('never')"),
             "1\nrun error: In script scr_err:\n" + compilertest::ProgramError(1, "z = 0; x = 1 / z", 16, "Division by 0."));
+}
+
+TEST_F(Scripts, EndlessRecursionEndsWithAnError) {
+  EXPECT_EQ(Run("print(scr_deep(900))"), "900\n");
+  std::string out = Run("print(scr_deep(5000))");
+  EXPECT_EQ(out.rfind("run error: In script scr_deep:\nIn script scr_deep:\n", 0), 0u) << out.substr(0, 200);
+  EXPECT_EQ(Run("print(scr_deep(3))"), "3\n") << "the depth is given back after the failure";
 }
 
 }  // namespace
