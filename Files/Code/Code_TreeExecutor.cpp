@@ -13,6 +13,7 @@
 #include "Files/Code/Code_Tokenizer.h"
 #include "Files/Code/Code_Tree.h"
 #include "Files/Code/VM_Entry.h"
+#include "Files/Object/Instance_Access.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
@@ -517,12 +518,31 @@ class TreeRun {
     }
   }
 
+  // The value of a user variable held in the locals or in self's variable list; null otherwise.
+  SValue* listSlot(const Target& t, int32_t id) {
+    if (id < VARIABLE_LIST_MIN_ID) return nullptr;
+    CVariableList* list = nullptr;
+    if (t.scope == SCOPE_LOCAL) list = m_locals;
+    else if (t.scope == SCOPE_SELF && m_self) list = Instance_GetVariableList(m_self);
+    SVariableNode* found = list ? list->Find(id) : nullptr;
+    return found ? &found->value : nullptr;
+  }
+
   int32_t assignment(const STreeNode* node) {
     const STreeNode* variable = &node->children[0];
     Target t{};
     if (target(variable, &t) != kOk) return kError;
     SValue value{};
     if (evaluateTemporary(&node->children[1], &value) != kOk) return kError;
+    if (node->id == TOKEN_PLUS_ASSIGN && t.element == VALUE_WHOLE && Value_Kind(&value) == KIND_STRING) {
+      // Appending to a string variable of a list works on the variable itself, so that building a text
+      // piece by piece costs the new piece, not a copy of the whole text each time.
+      if (SValue* slot = listSlot(t, variable->id); slot && Value_Kind(slot) == KIND_STRING) {
+        bool ok = Code_Operator_Binary(m_code, node->position, VALUE_OP_PLUS, slot, &value);
+        Value_Free(&value);
+        return ok ? kOk : kError;
+      }
+    }
     if (node->id != TOKEN_ASSIGN) {
       SValue current{};
       if (!readVariable(t, variable->id, &current)) {

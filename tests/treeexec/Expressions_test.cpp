@@ -114,3 +114,14 @@ TEST_F(Expressions, ExpressionCodeEvaluatesIntoTheResult) {
 }
 
 }  // namespace
+
+namespace treeexectest {
+
+TEST_F(Expressions, AppendingToATextVariableKeepsEveryPiece) {
+  EXPECT_EQ(Run("var t; t = \"\"; repeat (3) { t += \"ab\"; } print(t); x = \"q\"; x += \"r\"; x += \"\"; print(x);"),
+            "ababab\nqr\n");
+  // A text and a number still refuse to add.
+  EXPECT_NE(Run("var t; t = \"a\"; t += 1;").find("run error: "), std::string::npos);
+}
+
+}  // namespace treeexectest

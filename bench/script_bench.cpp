@@ -1,0 +1,101 @@
+// Classic script workloads as code text on the tree executor: recursive fib(25), a 10,000,000-iteration
+// arithmetic loop, string building (100,000 appends), array fill and sum (30,000 elements, one row), and
+// 100,000 small with blocks. Prints their times.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Value.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_ErrorEntry.h"
+#include "Files/Code/Code_Execute.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Object/Instance.h"
+#include "Files/Run/Run_Load.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
+#include "Host/Dialogs/Dialogs.h"
+#include "tools/DataFile/DataFileModel.h"
+#include "tools/DataFile/DataFileWriter.h"
+
+namespace {
+
+// Loads a game whose only resource is the recursive script fib, compiled from text.
+bool loadScripts() {
+  static bool loaded = false;
+  if (loaded) return true;
+  Dialogs_SetHeadless(true);
+  Loader_SetExitOnFailure(false);
+  Variable_BuiltIn_Init();
+  GameDescription g;
+  g.scripts.push_back(ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);", -1}});
+  std::vector<uint8_t> file;
+  std::string error;
+  if (!DataFile_Write(g, &file, &error)) return false;
+  std::fflush(stdout);
+  int saved = dup(1), devNull = open("/dev/null", O_WRONLY);
+  dup2(devNull, 1);  // the loader logs every step
+  Runner_SetGameData(file.data(), file.size());
+  LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
+  loaded = Loader_LastError().empty() && LoadGameData() && Runner_PrepareResources();
+  Variable_CreateGlobals();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(devNull);
+  return loaded;
+}
+
+void runText(benchmark::State& state, const char* text) {
+  if (!loadScripts()) {
+    state.SkipWithError("the script game did not load");
+    return;
+  }
+  CCode* code = CCode::ConstructFromText(text, false);
+  if (!code->Compile("Bench")) {
+    state.SkipWithError("compile failed");
+    delete code;
+    return;
+  }
+  CInstance* self = Instance_CreateTemporary();
+  for (auto _ : state) {
+    SValue result{};
+    if (!Code_Execute(self, self, code, &result)) {
+      const char* why = Error_LastText();
+      state.SkipWithError(why ? why : "run failed");
+    }
+    Value_Free(&result);
+  }
+  Instance_DestroyTemporary(self);
+  delete code;
+}
+
+void BM_Fib25(benchmark::State& s) { runText(s, "var r; r = fib(25);"); }
+void BM_ArithmeticLoop10M(benchmark::State& s) {
+  runText(s, "var i, a; a = 0; for (i = 0; i < 10000000; i += 1) { a = (a + i * 3) mod 1000003; }");
+}
+void BM_StringBuilding(benchmark::State& s) {
+  runText(s, "var i, t; t = \"\"; for (i = 0; i < 100000; i += 1) { t += \"ab\"; }");
+}
+void BM_ArrayFillAndSum(benchmark::State& s) {
+  runText(s, "var i, a, sum; for (i = 0; i < 30000; i += 1) { a[i] = i; } sum = 0; "
+             "for (i = 0; i < 30000; i += 1) { sum += a[i]; }");
+}
+void BM_SmallWithBlocks(benchmark::State& s) {
+  runText(s, "var i; for (i = 0; i < 100000; i += 1) { with (self) { x += 1; } }");
+}
+
+BENCHMARK(BM_Fib25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArithmeticLoop10M)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrayFillAndSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallWithBlocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
