@@ -28,6 +28,9 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Debug/Debug_Frame.h"
 #include "Files/Function/Function_Buffer.h"
+#include "Files/Function/Function_DS.h"
+#include "Files/Function/Function_Game.h"
+#include "Files/Motion/MotionGrid.h"
 #include "Files/Run/Async.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Transition.h"
@@ -364,6 +367,8 @@ void Runner_Shutdown() {
   Code_Function_Clear();
   Code_FreeArguments();
   Console_Shutdown();
+  MotionGrid_FreeAll();
+  GameFunctions_Free();
   Room_Free();
   Instance_FreeAll();
   Run_FreePersistentInstances();
@@ -423,6 +428,6 @@ void Runner_PrepareRestart() {
   gSwitch = PendingSwitch{};
 }
 
-void Runner_SetReleaseMode(bool) {}
+void Runner_SetReleaseMode(bool checked) { DS_SetGridChecks(checked); }
 
 void Runner_OnWadFound(const void*, size_t) {}

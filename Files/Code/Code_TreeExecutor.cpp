@@ -8,6 +8,7 @@
 #include "Files/Base/Value.h"
 #include "Files/Base/ValueOps.h"
 #include "Files/Code/Code.h"
+#include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Tokenizer.h"
@@ -397,7 +398,10 @@ class TreeRun {
       if (gScriptDepth >= kMaxScriptDepth) return fail(node, "Script calls nested too deeply.");
       SArgumentList list{argc, args};
       ++gScriptDepth;
+      int32_t savedCount = Code_GetArgumentCount();  // argument_count belongs to the running script
+      Code_SetArgumentCount(argc);
       bool ok = Script_Execute(id - FUNCTION_SCRIPT_BASE, m_self, m_other, argc, out, &list);
+      Code_SetArgumentCount(savedCount);
       --gScriptDepth;
       return ok ? kOk : kError;
     }

@@ -8,6 +8,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_ErrorReport.h"
+#include "Files/Support/Platform_BuiltIns.h"
 #include "Files/Function/Function_Misc_Internal.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Object.h"
@@ -67,6 +68,13 @@ constexpr MiscEntry kMiscTable[] = {
     {"variable_local_set", F_VariableLocalSet, 2, false},
     {"variable_local_array_set", F_VariableLocalArraySet, 3, false},
     {"variable_local_array2_set", F_VariableLocalArray2Set, 4, false},
+    {"window_handle", F_WindowHandle, 0, false},
+    {"window_device", F_WindowDevice, 0, false},
+    {"set_program_priority", F_SetProgramPriority, 1, false},
+    {"set_application_title", F_SetApplicationTitle, 1, false},
+    {"clipboard_has_text", F_ClipboardHasText, 0, false},
+    {"clipboard_set_text", F_ClipboardSetText, 1, false},
+    {"clipboard_get_text", F_ClipboardGetText, 0, false},
     {"date_current_datetime", F_DateCurrentDatetime, 0, false},
     {"date_current_date", F_DateCurrentDatetime, 0, false},
     {"date_current_time", F_DateCurrentDatetime, 0, false},
@@ -115,7 +123,7 @@ constexpr MiscEntry kMiscTable[] = {
     {"date_leap_year", F_DateLeapYear, 1, false},
     {"date_is_today", F_DateIsToday, 1, false},
 };
-static_assert(sizeof kMiscTable / sizeof kMiscTable[0] == 88);
+static_assert(sizeof kMiscTable / sizeof kMiscTable[0] == 95);
 
 // The bit of the debug overlay flags that shows the overlay.
 constexpr uint32_t kOverlayShown = 0x2;

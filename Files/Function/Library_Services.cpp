@@ -2,6 +2,7 @@
 #include "Files/Function/Library_Services.h"
 
 #include "Files/Function/Function_Zip.h"
+#include "Files/Support/Platform_BuiltIns.h"
 
 void Score_Load() {}
 void Score_Init() {}
@@ -10,9 +11,5 @@ void InitActionFunctions() {}
 // The file family holds only zip_unzip until the file built-ins are written.
 void InitFileFunctions() { InitFileFunctions_Zip(); }
 void InitInteractionFunctions() {}
-void InitDSFunctions() {}
 void File_CloseAllBinFiles() {}
-void InitGameFunctions() {}
-void InitResourceFunctions() {}
-void InitPushFunctions() {}
-void InitWindowsStoreFunctions() {}
+void InitWindowsStoreFunctions() { InitWin8Functions(); }

@@ -7,6 +7,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
+#include "Files/Support/Platform_BuiltIns.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -150,6 +151,7 @@ void LoadSave_RemoveRequest(HTTP_REQ_CONTEXT* request) {
 }
 
 void Async_ProcessRequests() {
+  Push_ProcessEvents();
   LoadSave_PollHttpThreads();
   ++gPumpRun;
   gPumping = true;

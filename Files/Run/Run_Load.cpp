@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_Names.h"
+#include "Files/Variable/Variable_WorkingDirectory.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Object/Instance.h"
@@ -409,6 +410,7 @@ void RunnerLoadGame() {
     rs.gameFileName = picked;
   }
   DebugConsole->Output("RunnerLoadGame() - %s\n", rs.gameFileName);
+  Variable_SetWorkingDirectory();
   resetState();
   LoaderState& s = L();
   readOptionsFile(rs.gameFileName);

@@ -1,6 +1,8 @@
 // The main loop's tick with its wait, the start of the run, the debugger's entries and the run's reset.
 #include "Files/Run/Run_Main.h"
 
+#include "Files/Variable/Variable_WorkingDirectory.h"
+
 #include <cstdlib>
 
 #include "Files/Base/Console.h"
@@ -84,6 +86,7 @@ void Run_InitGlobals() {
 }
 
 void Run_FreeGlobals() {
+  Variable_FreeWorkingDirectory();
   SRunGlobals& g = Run_Globals();
   Run_SetCaptionScore(nullptr);
   Run_SetCaptionLives(nullptr);

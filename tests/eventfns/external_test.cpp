@@ -122,13 +122,13 @@ TEST_F(ExternalTest, RegistrationOrderAndThePlatformFlag) {
     EXPECT_EQ(Code_Function_Get(index)->argc, e.argc) << e.name;
     last = index;
   }
-  EXPECT_EQ(Code_Function_Count(), 88);
+  EXPECT_EQ(Code_Function_Count(), 95);
   EXPECT_EQ(IndexOf("external_call0") - IndexOf("external_define0"), 9);
 
   Code_Function_Clear();
   Runner_Settings().platformFlag = 1;
   InitMiscFunctions();
-  EXPECT_EQ(Code_Function_Count(), 88 - 21);
+  EXPECT_EQ(Code_Function_Count(), 95 - 21);
   for (const char* name : {"external_define", "external_call", "external_free", "external_define3", "external_call8"})
     EXPECT_EQ(IndexOf(name), -1) << name;
   EXPECT_EQ(IndexOf("show_debug_message"), IndexOf("event_inherited") + 1);

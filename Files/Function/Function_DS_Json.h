@@ -1,0 +1,16 @@
+// JSON text of data-structure maps (json-c): a map with its nested marked maps and lists as one JSON
+// object, and a JSON object as a new map whose nested objects and arrays become marked maps and lists.
+#pragma once
+#include <cstdint>
+
+struct SValue;
+
+// Writes the JSON text of the map of a handle into dest (released or fresh) as a string, in json-c's
+// spaced form with reals as "%f" gives them; dest is left alone when the handle names no map. Keys
+// that are reals are truncated to integers. A nested structure already being written (a cycle) and
+// nesting deeper than the decoder accepts are written as null.
+void Json_MapToText(int32_t map, SValue* dest);
+// Parses a JSON object. With a negative map the result is the handle of a new map built from it;
+// otherwise its keys are added to the map of that handle (present keys keep their values) and the
+// result is -1. Text that is not one JSON object, or nests too deep, gives -1 and changes nothing.
+int32_t Json_TextToMap(const char* text, int32_t map);

@@ -1,0 +1,256 @@
+// The instance variables: conversions of each kind of setter, array forms, read-only entries, depth
+// changes, the image and sprite variables, and values of the wrong kind.
+#include <cmath>
+
+#include "BuiltInVarsTestSupport.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Execute.h"
+
+namespace {
+
+using builtinvarstest::BuiltInVarTest;
+using builtinvarstest::Real;
+using frametest::At;
+using frametest::Obj;
+using frametest::Room;
+
+class InstanceVarTest : public BuiltInVarTest {
+ protected:
+  // Object 0 "thing" without sprite; one instance of it at (10, 20) in the only room.
+  void SetUp() override {
+    BuiltInVarTest::SetUp();
+    game.objects.push_back(Obj("thing", {}));
+    game.rooms.push_back(Room("r0", {At(0, 10, 20)}));
+    ASSERT_TRUE(Start());
+    self = First(0);
+    ASSERT_NE(self, nullptr);
+  }
+
+  CInstance* self = nullptr;
+};
+
+TEST_F(InstanceVarTest, FlagsOfInstanceAndTimeLineConvertDifferently) {
+  struct Case {
+    const char* name;
+    double value;
+    double reads;
+  };
+  // visible, solid and persistent take a nonzero flag of the float-rounded value; the time-line flags
+  // take the rounded value being 1 or more.
+  const Case cases[] = {
+      {"visible", -1, 1},   {"visible", 0.4, 0},  {"visible", 0.6, 1},  {"visible", -0.4, 0},
+      {"solid", 7, 1},      {"solid", 0.5, 0},    {"persistent", -2, 1}, {"persistent", 0, 0},
+      {"timeline_running", -1, 0}, {"timeline_running", 0.5, 0}, {"timeline_running", 0.6, 1},
+      {"timeline_running", 1.5, 1}, {"timeline_loop", 7, 1},      {"timeline_loop", 0.49, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " := " << c.value);
+    EXPECT_TRUE(Set(c.name, c.value, self));
+    EXPECT_EQ(Get(c.name, self), c.reads);
+  }
+  EXPECT_TRUE(Set("visible", -1, self));
+  EXPECT_TRUE(self->visible);
+}
+
+TEST_F(InstanceVarTest, IndexVariablesRoundInSinglePrecisionHalvesToEven) {
+  struct Case {
+    const char* name;
+    double value;
+    double reads;
+  };
+  const Case cases[] = {
+      {"sprite_index", 2.5, 2},  {"sprite_index", 3.5, 4},   {"mask_index", -0.5, 0},
+      {"mask_index", 1.6, 2},    {"path_endaction", 2.5, 2}, {"timeline_index", 4.5, 4},
+      // 2.50000001 becomes exactly 2.5 in single precision before it is rounded.
+      {"timeline_index", 2.50000001, 2}, {"alarm", 2.50000001, 2}, {"alarm", -3.5, -4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " := " << c.value);
+    EXPECT_TRUE(Set(c.name, c.value, self));
+    EXPECT_EQ(Get(c.name, self), c.reads);
+  }
+  // The blend colour is stored as 32 bits and read unsigned.
+  EXPECT_TRUE(Set("image_blend", -1, self));
+  EXPECT_EQ(Get("image_blend", self), 4294967295.0);
+  EXPECT_TRUE(Set("image_blend", 255.5, self));
+  EXPECT_EQ(Get("image_blend", self), 256);
+}
+
+TEST_F(InstanceVarTest, AlarmIndexOutsideItsRangeSelectsAlarmZero) {
+  EXPECT_TRUE(Set("alarm", 5, self, 12));
+  EXPECT_EQ(self->alarm[0], 5);
+  EXPECT_EQ(Get("alarm", self, 20), 5);
+  EXPECT_EQ(Get("alarm", self, -1), 5);
+  EXPECT_TRUE(Set("alarm", 9, self, 11));
+  EXPECT_EQ(self->alarm[11], 9);
+  EXPECT_EQ(Get("alarm", self, 11), 9);
+  // Two indices (row 1, column 3) are outside the range too.
+  EXPECT_EQ(Get("alarm", self, 32003), 5);
+}
+
+TEST_F(InstanceVarTest, DepthQueuesAnInstanceOnceAndOnlyWhenItChanges) {
+  Run_ClearDeferredLists();
+  EXPECT_TRUE(Set("depth", self->depth, self));
+  EXPECT_EQ(Run_DepthChangeCount(), 0);
+  EXPECT_TRUE(Set("depth", 5.25, self));
+  EXPECT_TRUE(Set("depth", -7, self));
+  EXPECT_EQ(Run_DepthChangeCount(), 1);
+  EXPECT_EQ(Get("depth", self), -7);
+  // The sorted order changes at the deferred step, not at the assignment.
+  EXPECT_EQ(self->sortedDepth, 0.0f);
+  Run_ProcessDeferred();
+  EXPECT_EQ(self->sortedDepth, -7.0f);
+  // An instance outside the room (library code's temporary one) changes depth without being queued.
+  CInstance* temporary = Instance_CreateTemporary();
+  EXPECT_TRUE(Set("depth", 3, temporary));
+  EXPECT_EQ(temporary->depth, 3.0f);
+  EXPECT_EQ(Run_DepthChangeCount(), 0);
+  Instance_DestroyTemporary(temporary);
+}
+
+TEST_F(InstanceVarTest, ImageSingleFreezesAndRestartsTheAnimation) {
+  self->image_index = 2;
+  self->image_speed = 0.5f;
+  EXPECT_EQ(Get("image_single", self), -1);
+  EXPECT_TRUE(Set("image_single", 3, self));
+  EXPECT_EQ(self->image_index, 3.0f);
+  EXPECT_EQ(self->image_speed, 0.0f);
+  EXPECT_EQ(Get("image_single", self), 3);
+  EXPECT_TRUE(Set("image_single", -1, self));
+  EXPECT_EQ(self->image_speed, 1.0f);
+  EXPECT_EQ(self->image_index, 3.0f);
+  EXPECT_EQ(Get("image_single", self), -1);
+  // image_index is stored as given, without a wrap into the frame count.
+  EXPECT_TRUE(Set("image_index", 57.5, self));
+  EXPECT_EQ(Get("image_index", self), 57.5);
+}
+
+TEST_F(InstanceVarTest, SpriteSizeAndOffsetFollowTheScalesSign) {
+  // Sprite 3: 32 x 24 with its origin at (5, 7).
+  Sprite_SetSizeSource([](int32_t index, int32_t* w, int32_t* h) {
+    if (index != 3) return false;
+    *w = 32;
+    *h = 24;
+    return true;
+  });
+  SInstanceSpriteServices sprites = Instance_SpriteServices();
+  sprites.info = [](int32_t index, SSpriteCollisionInfo* out) {
+    if (index != 3) return false;
+    *out = {1, 5, 7, 0, 0, 31, 23, false, false};
+    return true;
+  };
+  Instance_SetSpriteServices(&sprites);
+  for (const char* name : {"sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset"})
+    EXPECT_EQ(Get(name, self), 0) << name << " without a sprite";
+  self->sprite_index = 3;
+  self->image_xscale = -2.0f;
+  self->image_yscale = 0.5f;
+  EXPECT_EQ(Get("sprite_width", self), -64);
+  EXPECT_EQ(Get("sprite_height", self), 12);
+  EXPECT_EQ(Get("sprite_xoffset", self), -10);
+  EXPECT_EQ(Get("sprite_yoffset", self), 3.5);
+  EXPECT_EQ(Get("image_number", self), 1);
+}
+
+TEST_F(InstanceVarTest, PathPositionsAreClampedAndStoredInSinglePrecision) {
+  EXPECT_TRUE(Set("path_position", 1.7, self));
+  EXPECT_EQ(Get("path_position", self), 1);
+  EXPECT_TRUE(Set("path_position", -0.2, self));
+  EXPECT_EQ(Get("path_position", self), 0);
+  EXPECT_TRUE(Set("path_positionprevious", 0.1, self));
+  EXPECT_EQ(Get("path_positionprevious", self), static_cast<double>(0.1f));
+  EXPECT_TRUE(Set("path_scale", 2.5, self));
+  EXPECT_EQ(Get("path_scale", self), 2.5);
+  // Values beyond the single-precision range become infinities, never undefined conversions.
+  EXPECT_TRUE(Set("friction", 1e300, self));
+  EXPECT_EQ(Get("friction", self), INFINITY);
+  EXPECT_TRUE(Set("friction", -1e300, self));
+  EXPECT_EQ(Get("friction", self), -INFINITY);
+}
+
+TEST_F(InstanceVarTest, PositionAndMotionSettersGoThroughTheInstance) {
+  EXPECT_TRUE(Set("x", 5, self));
+  EXPECT_EQ(Get("x", self), 5);
+  EXPECT_EQ(Get("y", self), 20);
+  EXPECT_TRUE(Set("y", -3.5, self));
+  EXPECT_EQ(Get("x", self), 5);
+  EXPECT_EQ(Get("y", self), -3.5);
+  EXPECT_TRUE(Set("hspeed", 3, self));
+  EXPECT_EQ(Get("speed", self), 3);
+  EXPECT_EQ(Get("direction", self), 0);
+  EXPECT_TRUE(Set("speed", 2, self));
+  EXPECT_EQ(Get("hspeed", self), 2);
+  EXPECT_TRUE(Set("direction", 90, self));
+  EXPECT_NEAR(Get("vspeed", self), -2, 1e-6);
+  EXPECT_EQ(Get("id", self), self->id);
+  EXPECT_EQ(Get("object_index", self), 0);
+}
+
+TEST_F(InstanceVarTest, BoundingBoxIsRecomputedAfterAMove) {
+  self->SetSpriteIndex(0);  // 16 x 16 from the origin
+  EXPECT_EQ(Get("bbox_left", self), 10);
+  EXPECT_EQ(Get("bbox_right", self), 25);
+  EXPECT_TRUE(Set("x", 100, self));
+  EXPECT_EQ(Get("bbox_left", self), 100);
+  EXPECT_EQ(Get("bbox_bottom", self), 35);
+}
+
+TEST_F(InstanceVarTest, ReadOnlyVariablesAndMissingInstancesRefuse) {
+  for (const char* name : {"object_index", "id", "bbox_left", "image_number", "sprite_width", "path_index"}) {
+    SValue v = Real(42);
+    EXPECT_FALSE(Variable_WriteInstance(self, Variable_FindBuiltIn(name), -1, &v)) << name;
+  }
+  EXPECT_EQ(self->path_index, -1);
+  // Without an instance every instance getter and setter gives false and writes nothing.
+  for (const char* name : {"x", "alarm", "depth", "visible", "sprite_width", "image_single", "bbox_top"}) {
+    SValue out = Real(-99);
+    EXPECT_FALSE(Read(name, nullptr, -1, &out)) << name;
+    EXPECT_EQ(out.value.real, -99) << name;
+    if (Entry(name)->setter) {
+      EXPECT_FALSE(Set(name, 1, nullptr)) << name;
+    }
+  }
+}
+
+TEST_F(InstanceVarTest, RealVariablesTakeNumbersOfEveryWidthAndRefuseOtherKinds) {
+  SValue n32{}, n64{}, nothing{};
+  Value_SetInt32(&n32, 7);
+  Value_SetInt64(&n64, -9);
+  Value_SetUndefined(&nothing);
+  EXPECT_TRUE(Set("x", n32, self));
+  EXPECT_EQ(Get("x", self), 7);
+  EXPECT_TRUE(Set("depth", n64, self));
+  EXPECT_EQ(Get("depth", self), -9);
+  // A string is never read as a number: the assignment is refused and the field kept.
+  EXPECT_FALSE(SetText("x", "12", self));
+  EXPECT_FALSE(SetText("visible", "1", self));
+  EXPECT_FALSE(SetText("alarm", "3", self, 2));
+  EXPECT_FALSE(Set("speed", nothing, self));
+  EXPECT_EQ(Get("x", self), 7);
+  EXPECT_EQ(self->alarm[2], -1);
+}
+
+TEST_F(InstanceVarTest, CodeTextAssignsThroughTheTable) {
+  const char* source = "x = 5; alarm[12] = 3; visible = -1; depth = 2.5; image_single = 4;";
+  CCode* code = CCode::ConstructFromText(source, false);
+  ASSERT_TRUE(code->Compile("Object.thing.Step.0"));
+  SValue result{};
+  EXPECT_TRUE(Code_Execute(self, self, code, &result));
+  Value_Free(&result);
+  delete code;
+  EXPECT_EQ(self->x, 5.0f);
+  EXPECT_EQ(self->alarm[0], 3);
+  EXPECT_TRUE(self->visible);
+  EXPECT_EQ(self->depth, 2.5f);
+  EXPECT_EQ(self->image_index, 4.0f);
+  EXPECT_EQ(self->image_speed, 0.0f);
+  // A refused assignment is an error of the code, and the variable keeps its value.
+  code = CCode::ConstructFromText("x = \"far\";", false);
+  ASSERT_TRUE(code->Compile("Object.thing.Step.0"));
+  EXPECT_FALSE(Code_Execute(self, self, code, &result));
+  Value_Free(&result);
+  delete code;
+  EXPECT_EQ(self->x, 5.0f);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// Games whose code is text, written by the data file writer and run by the runner program: what the
+// scripts print with show_debug_message is compared with what the language says they print.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "tools/DataFile/DataFileModel.h"
+#include "tools/DataFile/DataFileWriter.h"
+
+namespace {
+
+std::string runnerPath() {
+  const char* r = std::getenv("RUNNER");
+  return r ? r : "";
+}
+
+// One room with one instance of an object whose create event runs the code, then ends the game.
+ProcessResult runGame(const std::string& createCode, const std::vector<ScriptDesc>& scripts = {}) {
+  TempDir dir;
+  GameDescription g;
+  g.header.displayName = "script_game_test";
+  for (const ScriptDesc& s : scripts) g.scripts.push_back(s);
+  ObjectDesc o;
+  o.name = "obj_main";
+  o.events.push_back(EventDesc{0, 0, {createCode + "\ngame_end();", -1}});
+  g.objects.push_back(o);
+  RoomDesc r;
+  r.name = "room_main";
+  InstanceDesc i;
+  i.object = 0;
+  r.instances.push_back(i);
+  g.rooms.push_back(r);
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!DataFile_Write(g, &bytes, &error)) return ProcessResult{-1, error};
+  std::ofstream(dir.file("game.win"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return RunProgram(runnerPath(), {"-game", dir.file("game.win"), "-noaudio"}, dir.path());
+}
+
+// The lines the game printed with the "OUT:" mark, in order.
+std::string printed(const ProcessResult& r) {
+  std::string out;
+  size_t at = 0;
+  while (at < r.out.size()) {
+    size_t end = r.out.find('\n', at);
+    std::string line = r.out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.rfind("OUT:", 0) == 0) out += line.substr(4) + "\n";
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  const char* code;
+  const char* expected;
+};
+
+class ScriptGame : public testing::TestWithParam<Case> {};
+
+TEST_P(ScriptGame, PrintsWhatTheCodeSays) {
+  if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
+  std::vector<ScriptDesc> scripts = {
+      ScriptDesc{"add3", {"return argument0 + argument1 + argument2;", -1}},
+      ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);", -1}},
+      ScriptDesc{"count_args", {"return argument_count;", -1}},
+  };
+  ProcessResult r = runGame(GetParam().code, scripts);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(printed(r), GetParam().expected) << r.out;
+}
+
+const Case kCases[] = {
+    {"Arithmetic", "show_debug_message(\"OUT:\" + string(1 + 2 * 3 - 4 / 2));", "5\n"},
+    {"Operators",
+     "show_debug_message(\"OUT:\" + string(7 div 2) + \" \" + string(7 mod 3) + \" \" + string(5 & 3) + \" \" + "
+     "string(5 | 3) + \" \" + string(5 ^ 3) + \" \" + string(1 << 4) + \" \" + string(-(3)) + \" \" + string(!0));",
+     "3 1 1 7 6 16 -3 1\n"},
+    {"Comparisons", "show_debug_message(\"OUT:\" + string(2 < 3) + string(2 > 3) + string(2 == 2) + string(2 != 2) + "
+                    "string(2 <= 2) + string(3 >= 4) + string(1 && 0) + string(1 || 0) + string(1 ^^ 1));",
+     "101010010\n"},
+    {"Loops",
+     "var i, s; s = \"\"; for (i = 0; i < 3; i += 1) s += string(i); repeat (2) s += \"r\"; i = 0; "
+     "while (i < 2) { i += 1; s += \"w\"; } do { i -= 1; s += \"d\"; } until (i <= 0); show_debug_message(\"OUT:\" + s);",
+     "012rrwwdd\n"},
+    {"BreakContinueSwitch",
+     "var i, s; s = \"\"; for (i = 0; i < 10; i += 1) { if (i == 2) continue; if (i == 5) break; "
+     "switch (i) { case 0: s += \"z\"; break; case 1: case 3: s += \"o\"; break; default: s += \"x\"; } } "
+     "show_debug_message(\"OUT:\" + s);",
+     "zoox\n"},
+    {"Scripts", "show_debug_message(\"OUT:\" + string(add3(1, 2, 3)) + \" \" + string(fib(10)) + \" \" + "
+                "string(count_args(1, 2)));",
+     "6 55 2\n"},
+    {"Arrays", "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; show_debug_message(\"OUT:\" + string(a[0] + a[2] + a[1, 1]) + "
+               "\" \" + string(array_length_1d(a)));",
+     "9 3\n"},
+    {"GlobalsAndVar", "globalvar g; g = 4; global.h = 5; var v; v = g + global.h; show_debug_message(\"OUT:\" + string(v));",
+     "9\n"},
+    {"With", "x = 10; with (obj_main) x += 1; show_debug_message(\"OUT:\" + string(x));", "11\n"},
+    {"Exit", "show_debug_message(\"OUT:before\"); if (true) { game_end(); exit; } show_debug_message(\"OUT:after\");",
+     "before\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(ScriptGameEnd, GameEndEndsTheRunWithExitCodeZero) {
+  if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
+  ProcessResult r = runGame("show_debug_message(\"OUT:end\");");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("OUT:end\n"), std::string::npos);
+}
+
+}  // namespace
