@@ -100,13 +100,20 @@ void Events_ForEachListed(int32_t type, int32_t number, ListedInstanceVisitor vi
   const int32_t* objects = ObjectLists_Get(type, number, &count);
   if (count == 0) return;
   uint64_t serial = serialPerObject ? 0 : Instance_TakeSerial();
+  uint32_t generation = ObjectLists_Generation();
   for (int32_t i = 0; i < count; ++i) {
-    CObject* object = Object_Get(objects[i]);
+    int32_t objectIndex = objects[i];
+    CObject* object = Object_Get(objectIndex);
     if (!object) continue;
     if (serialPerObject) serial = Instance_TakeSerial();
     SLinkedList<CInstance>::Iterator it(&object->instances);
     for (CInstance* instance = it.First(); instance; instance = it.Next()) {
-      if (Events_Visitable(instance, serial)) visit(instance, objects[i], context);
+      if (Events_Visitable(instance, serial)) visit(instance, objectIndex, context);
+    }
+    if (ObjectLists_Generation() != generation) {
+      // The lists were rebuilt by an event: go on with the new list from the same place.
+      generation = ObjectLists_Generation();
+      objects = ObjectLists_Get(type, number, &count);
     }
   }
 }

@@ -111,6 +111,9 @@ void ObjectLists_Free();
 const int32_t* ObjectLists_Get(int32_t type, int32_t number, int32_t* count);
 // The collision pair list in the order it was built.
 const SCollisionPair* ObjectLists_Pairs(int32_t* count);
+// Counts the rebuilds of the lists; a walk that sees it change fetches its list again (an event may
+// change a parent or clear an event, which rebuilds the lists under the walk).
+uint32_t ObjectLists_Generation();
 
 // Per-step dispatchers, called by the frame in its order.
 

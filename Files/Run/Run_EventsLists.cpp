@@ -5,6 +5,8 @@
 
 namespace {
 
+uint32_t gGeneration = 0;
+
 // Lists and the pair array grow by this many entries when full.
 constexpr int32_t kListGrowth = 5;
 
@@ -90,6 +92,7 @@ void buildPairs() {
 
 void ObjectLists_Build() {
   ObjectLists_Free();
+  ++gGeneration;
   buildList(ev_create, 0);
   buildList(ev_destroy, 0);
   buildRange(ev_alarm, 0, 12);
@@ -104,6 +107,7 @@ void ObjectLists_Build() {
 }
 
 void ObjectLists_Free() {
+  ++gGeneration;
   for (auto& lists : gLists)
     for (ObjectList& list : lists)
       if (list.objects) freeList(list);
@@ -120,6 +124,8 @@ const int32_t* ObjectLists_Get(int32_t type, int32_t number, int32_t* count) {
   if (count) *count = list.count;
   return list.objects;
 }
+
+uint32_t ObjectLists_Generation() { return gGeneration; }
 
 const SCollisionPair* ObjectLists_Pairs(int32_t* count) {
   if (count) *count = gPairs.count;

@@ -139,5 +139,13 @@ void Dispatch_Collisions() {
   if (!room || room->physicsWorld) return;
   int32_t count = 0;
   const SCollisionPair* pairs = ObjectLists_Pairs(&count);
-  for (int32_t i = 0; i < count; ++i) collidePair(pairs[i]);
+  uint32_t generation = ObjectLists_Generation();
+  for (int32_t i = 0; i < count; ++i) {
+    SCollisionPair pair = pairs[i];
+    collidePair(pair);
+    if (ObjectLists_Generation() != generation) {
+      generation = ObjectLists_Generation();
+      pairs = ObjectLists_Pairs(&count);
+    }
+  }
 }

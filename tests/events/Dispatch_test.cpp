@@ -289,3 +289,22 @@ TEST_F(EventTest, AsyncEventsOnlyForTheirNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace eventtest;
+
+TEST_F(EventTest, ListsRebuiltByAnEventDoNotPullTheWalkOutFromUnderIt) {
+  game.objects = {Obj("first", {On(ev_step, 0, 8)}), Obj("second", {On(ev_step, 0, 9)})};
+  ASSERT_TRUE(Start());
+  Make(0);
+  Make(1);
+  // The first object's step rebuilds every per-event list (as object_set_parent does); the walk goes on
+  // over the new list and still reaches the second object.
+  gHooks[8] = [](CInstance*, CInstance*) { ObjectLists_Build(); };
+  gCalls.clear();
+  Dispatch_Step(0);
+  EXPECT_EQ(Codes(), (std::vector<int>{8, 9}));
+}
+
+}  // namespace
