@@ -30,6 +30,7 @@
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_DS.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/IO/Linux/GameSave.h"
 #include "Files/Motion/MotionGrid.h"
 #include "Files/Run/Async.h"
 #include "Files/Run/Run_Events.h"
@@ -223,6 +224,7 @@ const SCodeServices kCodeServices = {nullptr, nullptr, Object_GetName, TimeLine_
 
 bool Runner_Init() {
   Code_SetServices(&kCodeServices);
+  Run_SetQueuedLoadHandler(GameSave_ProcessQueuedLoad);
   GR_Texture_SetBuiltinImages(nullptr);
   Timing_Init();
   CRC32_Init();
@@ -359,6 +361,7 @@ void Runner_Shutdown() {
   Tobrin_Shutdown();
   Network_DestroyAll();
   Steam_Shutdown();
+  GameSave_ClearQueuedLoad();
   Async_Shutdown();
   Buffer_FreeAll();
   Http_CloseSession();
