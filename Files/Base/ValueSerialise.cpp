@@ -32,8 +32,12 @@ int32_t takeCount(int64_t* budget, int32_t count) {
   return count;
 }
 
+// Arrays nested deeper than this are read as empty and end the read: real data never nests so deep, and
+// the reader must not run out of stack on a crafted buffer.
+constexpr int32_t kMaxNesting = 256;
+
 // Reads one value whose kind word has already been charged to the budget.
-void deserialise(SValue* v, IBuffer* buffer, int64_t* budget) {
+void deserialise(SValue* v, IBuffer* buffer, int64_t* budget, int32_t depth) {
   v->kind = static_cast<uint32_t>(readInt(buffer));
   switch (Value_Kind(v)) {
     case KIND_REAL:
@@ -47,6 +51,7 @@ void deserialise(SValue* v, IBuffer* buffer, int64_t* budget) {
       SValueArray* record = ValueArray_New(v);
       v->value.bits = 0;
       v->value.array = record;
+      if (depth >= kMaxNesting) *budget = 0;
       int32_t rows = takeCount(budget, readInt(buffer));
       if (rows > 0) record->rows = static_cast<SValueArrayRow*>(MEM_ALLOC(rows * sizeof(SValueArrayRow)));
       record->rowCount = rows;
@@ -54,7 +59,7 @@ void deserialise(SValue* v, IBuffer* buffer, int64_t* budget) {
         SValueArrayRow& row = record->rows[r];
         row.length = takeCount(budget, readInt(buffer));
         if (row.length > 0) row.elements = static_cast<SValue*>(MEM_ALLOC(row.length * sizeof(SValue)));
-        for (int32_t e = 0; e < row.length; ++e) deserialise(&row.elements[e], buffer, budget);
+        for (int32_t e = 0; e < row.length; ++e) deserialise(&row.elements[e], buffer, budget, depth + 1);
       }
       break;
     }
@@ -96,5 +101,5 @@ void Value_Deserialise(SValue* v, IBuffer* buffer) {
   // A stored value never spans more bytes than the buffer holds from here (the whole of a wrap buffer).
   int64_t budget = buffer->kind == BUFFER_WRAP ? buffer->size : buffer->size - buffer->position;
   budget -= kMinItemBytes;
-  deserialise(v, buffer, &budget);
+  deserialise(v, buffer, &budget, 0);
 }

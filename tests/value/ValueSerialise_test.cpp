@@ -157,4 +157,21 @@ TEST_F(ValueSerialiseTest, ANestingWrapBufferEndsWithinItsSize) {
   Value_Free(&out);
 }
 
+TEST_F(ValueSerialiseTest, DeepNestingStopsBeforeTheStackRunsOut) {
+  // 100,000 levels of "an array of one row of one element": far deeper than any real value.
+  const uint8_t level[12] = {2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  const int32_t levels = 100000;
+  Buffer_Standard buffer(levels * 12 + 12, BUFFER_FIXED, 1);
+  for (int32_t i = 0; i < levels; ++i) std::memcpy(buffer.data + 12 * i, level, sizeof level);
+  SValue out = {};
+  Value_Deserialise(&out, &buffer);
+  int32_t depth = 0;
+  for (const SValue* v = &out; Value_Kind(v) == KIND_ARRAY && v->value.array->rowCount > 0 &&
+                               v->value.array->rows[0].length > 0;
+       v = &v->value.array->rows[0].elements[0])
+    ++depth;
+  EXPECT_EQ(depth, 256);
+  Value_Free(&out);
+}
+
 }  // namespace
