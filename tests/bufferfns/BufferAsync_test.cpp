@@ -25,32 +25,16 @@
 #include "Files/Support/DS_Map.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
+#include "support/BuiltInCaller.h"
+#include "support/SaveAreaFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-SValue Real(double x) {
-  SValue v{};
-  Value_SetReal(&v, x);
-  return v;
-}
-SValue Text(const char* s) {
-  SValue v{};
-  Value_SetString(&v, s);
-  return v;
-}
+using builtintest::Real;
+using builtintest::Text;
 
-void call(const char* name, std::vector<SValue> args) {
-  int32_t id = -1;
-  SValue result{};
-  if (!Code_Function_Resolve(name, &id)) {
-    ADD_FAILURE() << "no built-in named " << name;
-  } else {
-    Code_Function_Get(id)->fn(result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
-  }
-  for (SValue& a : args) Value_Free(&a);
-  Value_Free(&result);
-}
+void call(const char* name, std::vector<SValue> args) { builtintest::Call made(name, std::move(args)); }
 
 void saveAsync(int32_t buffer, const char* name, int32_t offset, int32_t size) {
   call("buffer_save_async", {Real(buffer), Text(name), Real(offset), Real(size)});
@@ -85,45 +69,16 @@ void observe(int32_t number, int32_t asyncLoad) {
 }
 
 void recordFatal(const char* message) { gFatal.push_back(message); }
-bool ignoreDialog(const char*, bool) { return false; }
 
 class BufferAsync : public testing::Test {
  protected:
-  // One folder for the whole program: the save area's base is fixed at the first GetSaveDirectory call,
-  // so every fixture of this program shares the folder that the first one made.
-  static std::string base() {
-    const char* shared = std::getenv("KESTRUN_BUFFERFNS_ROOT");
-    if (shared) return shared;
-    static TempDir dir;
-    std::string real = std::filesystem::canonical(dir.path()).string();
-    setenv("KESTRUN_BUFFERFNS_ROOT", real.c_str(), 1);
-    setenv("XDG_DATA_HOME", (real + "/xdg").c_str(), 1);
-    Runner_SetSaveFolder("KestrunTest", false);
-    return real;
-  }
-
   void SetUp() override {
     testing::internal::CaptureStdout();
-    namespace fs = std::filesystem;
-    root = fs::canonical(base()).string();
-    game = root + "/game";
-    save = root + "/xdg/KestrunTest";
-    std::error_code ec;
-    fs::remove_all(game, ec);
-    fs::remove_all(save, ec);
-    fs::create_directories(game);
-    fs::create_directories(save);
-    ASSERT_EQ(std::string(GetSaveDirectory()), save + "/");
-    char* cwd = getcwd(nullptr, 0);
-    m_oldCwd = cwd ? cwd : "/";
-    std::free(cwd);
-    ASSERT_EQ(chdir(game.c_str()), 0);
-    m_oldGameFile = Runner_Settings().gameFileName;
-    Runner_Settings().gameFileName = String_Duplicate((game + "/data.win").c_str());
+    folders.Enter();
     Code_Function_Clear();
     InitBufferFunctions();
     Error_FreeState();
-    Error_SetDialogHandler(ignoreDialog);
+    Error_SetDialogHandler(builtintest::ignoreErrorDialog);
     gRaised.clear();
     gFatal.clear();
     m_oldObserver = Async_SetEventObserver(observe);
@@ -140,12 +95,8 @@ class BufferAsync : public testing::Test {
     VM_SetFatalErrorHook(m_oldHook);
     Code_Function_Clear();
     Error_SetDialogHandler(nullptr);
-    Error_FreeState();
-    Run_SetRoomChange(kRoomChangeNone);
-    Runner_Settings().exitCode = 0;
-    MEM_FREE(Runner_Settings().gameFileName);
-    Runner_Settings().gameFileName = m_oldGameFile;
-    if (chdir(m_oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_oldCwd;
+    builtintest::ResetErrors();
+    folders.Leave();
   }
 
   static int32_t Buffer(const char* bytes) {
@@ -164,13 +115,12 @@ class BufferAsync : public testing::Test {
     return n;
   }
 
-  std::string root;
-  std::string game;
-  std::string save;
+  SaveAreaFolders folders;
+  const std::string& root = folders.root;
+  const std::string& game = folders.game;
+  const std::string& save = folders.save;
 
  private:
-  std::string m_oldCwd;
-  char* m_oldGameFile = nullptr;
   AsyncEventObserver m_oldObserver = nullptr;
   VMFatalErrorHook m_oldHook = nullptr;
 };

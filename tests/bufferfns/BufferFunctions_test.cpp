@@ -2,12 +2,9 @@
 // the argument checks and their messages, typed reads and writes with their statuses, files, digests,
 // base64 and the pointer and surface entries.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -22,92 +19,26 @@
 #include "Files/Run/Run_Main.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
+#include "support/BuiltInCaller.h"
+#include "support/SaveAreaFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-SValue Real(double x) {
-  SValue v{};
-  Value_SetReal(&v, x);
-  return v;
-}
-SValue Text(const char* s) {
-  SValue v{};
-  Value_SetString(&v, s);
-  return v;
-}
+using builtintest::Call;
+using builtintest::Real;
+using builtintest::Text;
 
-// One call of a built-in by name; the arguments are released after it, the result with the object.
-class Call {
- public:
-  Call(const char* name, std::vector<SValue> args) {
-    int32_t id = -1;
-    if (!Code_Function_Resolve(name, &id)) {
-      ADD_FAILURE() << "no built-in named " << name;
-    } else {
-      Code_Function_Get(id)->fn(m_result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
-    }
-    for (SValue& a : args) Value_Free(&a);
-  }
-  ~Call() {
-    if (Value_Kind(&m_result) != KIND_PTR) Value_Free(&m_result);
-  }
-  Call(const Call&) = delete;
-  Call& operator=(const Call&) = delete;
-  const SValue& value() const { return m_result; }
-  double real() const {
-    EXPECT_EQ(m_result.kind, static_cast<uint32_t>(KIND_REAL));
-    return m_result.value.real;
-  }
-  std::string text() const {
-    EXPECT_EQ(m_result.kind, static_cast<uint32_t>(KIND_STRING));
-    return m_result.kind == KIND_STRING && m_result.value.text ? m_result.value.text : "<no text>";
-  }
-  bool noText() const { return m_result.kind == KIND_STRING && !m_result.value.text; }
-
- private:
-  SValue m_result{};
-};
-
-bool ignoreDialog(const char*, bool) { return false; }
 
 class BufferFunctions : public testing::Test {
  protected:
-  // One folder for the whole program: the save area's base is fixed at the first GetSaveDirectory call,
-  // so every fixture of this program shares the folder that the first one made.
-  static std::string base() {
-    const char* shared = std::getenv("KESTRUN_BUFFERFNS_ROOT");
-    if (shared) return shared;
-    static TempDir dir;
-    std::string real = std::filesystem::canonical(dir.path()).string();
-    setenv("KESTRUN_BUFFERFNS_ROOT", real.c_str(), 1);
-    setenv("XDG_DATA_HOME", (real + "/xdg").c_str(), 1);
-    Runner_SetSaveFolder("KestrunTest", false);
-    return real;
-  }
-
   void SetUp() override {
     testing::internal::CaptureStdout();
-    namespace fs = std::filesystem;
-    std::string real = fs::canonical(base()).string();
-    game = real + "/game";
-    save = real + "/xdg/KestrunTest";
-    std::error_code ec;
-    fs::remove_all(game, ec);
-    fs::remove_all(save, ec);
-    fs::create_directories(game);
-    fs::create_directories(save);
-    ASSERT_EQ(std::string(GetSaveDirectory()), save + "/");
-    char* cwd = getcwd(nullptr, 0);
-    m_oldCwd = cwd ? cwd : "/";
-    std::free(cwd);
-    ASSERT_EQ(chdir(game.c_str()), 0);
-    m_oldGameFile = Runner_Settings().gameFileName;
-    Runner_Settings().gameFileName = String_Duplicate((game + "/data.win").c_str());
+    folders.Enter();
     Code_Function_Clear();
     InitBufferFunctions();
     Error_FreeState();
-    Error_SetDialogHandler(ignoreDialog);
+    Error_SetDialogHandler(builtintest::ignoreErrorDialog);
   }
 
   void TearDown() override {
@@ -116,22 +47,12 @@ class BufferFunctions : public testing::Test {
     Buffer_FreeAll();
     Code_Function_Clear();
     Error_SetDialogHandler(nullptr);
-    Error_FreeState();
-    Run_SetRoomChange(kRoomChangeNone);
-    Runner_Settings().exitCode = 0;
-    MEM_FREE(Runner_Settings().gameFileName);
-    Runner_Settings().gameFileName = m_oldGameFile;
-    if (chdir(m_oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_oldCwd;
+    builtintest::ResetErrors();
+    folders.Leave();
   }
 
   // The last reported run-time error ("" when none); the error state is cleared for the next one.
-  static std::string TakeError() {
-    std::string shown = Error_LastShown() ? Error_LastShown() : "";
-    Error_FreeState();
-    Run_SetRoomChange(kRoomChangeNone);
-    Runner_Settings().exitCode = 0;
-    return shown;
-  }
+  static std::string TakeError() { return builtintest::TakeError(); }
   static testing::AssertionResult Reported(const std::string& message) {
     std::string shown = TakeError();
     if (shown.find(message) == std::string::npos)
@@ -144,12 +65,11 @@ class BufferFunctions : public testing::Test {
     return static_cast<int32_t>(c.real());
   }
 
-  std::string game;
-  std::string save;
+  SaveAreaFolders folders;
+  const std::string& game = folders.game;
+  const std::string& save = folders.save;
 
  private:
-  std::string m_oldCwd;
-  char* m_oldGameFile = nullptr;
 };
 
 TEST_F(BufferFunctions, TheFamilyRegistersItsTwentyNineEntries) {
@@ -331,9 +251,9 @@ TEST_F(BufferFunctions, DigestsAndBase64) {
   std::memcpy(Buffer_Get(b)->data, "abc", 3);
   EXPECT_EQ(Call("buffer_md5", {Real(b), Real(0), Real(-1)}).text(), "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(Call("buffer_sha1", {Real(b), Real(0), Real(3)}).text(), "a9993e364706816aba3e25717850c26c9cd0d89d");
-  EXPECT_TRUE(Call("buffer_md5", {Real(40), Real(0), Real(3)}).noText());
+  EXPECT_TRUE(Call("buffer_md5", {Real(40), Real(0), Real(3)}).isEmptyResult());
   EXPECT_TRUE(Reported("Illegal Buffer Index"));
-  EXPECT_TRUE(Call("buffer_sha1", {Real(b), Real(0)}).noText());
+  EXPECT_TRUE(Call("buffer_sha1", {Real(b), Real(0)}).isEmptyResult());
   EXPECT_TRUE(Reported("Illegal argument count"));
   EXPECT_EQ(Call("buffer_base64_encode", {Real(b), Real(0), Real(3)}).text(), "YWJj");
 

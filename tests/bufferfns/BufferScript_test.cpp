@@ -1,9 +1,6 @@
 // The buffer built-ins called from script text run by the tree executor: typed writes and reads, digests,
 // and an asynchronous group save followed by a group load, each completing with event 72.
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +10,7 @@
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 #include "Kestrun.h"
+#include "support/SaveAreaFixture.h"
 #include "support/TestSupport.h"
 #include "treeexec/TreeExecTestSupport.h"
 
@@ -34,31 +32,9 @@ void observe(int32_t number, int32_t asyncLoad) {
 
 class BufferScripts : public TreeExecTest {
  protected:
-  // The save area's base is fixed at the first GetSaveDirectory call: every fixture of this program
-  // shares the folder that the first one made.
-  static std::string base() {
-    const char* shared = std::getenv("KESTRUN_BUFFERFNS_ROOT");
-    if (shared) return shared;
-    static TempDir dir;
-    std::string real = std::filesystem::canonical(dir.path()).string();
-    setenv("KESTRUN_BUFFERFNS_ROOT", real.c_str(), 1);
-    setenv("XDG_DATA_HOME", (real + "/xdg").c_str(), 1);
-    Runner_SetSaveFolder("KestrunTest", false);
-    return real;
-  }
-
   void SetUp() override {
     TreeExecTest::SetUp();
-    save = base() + "/xdg/KestrunTest";
-    std::error_code ec;
-    std::filesystem::remove_all(save, ec);
-    std::filesystem::create_directories(save);
-    ASSERT_EQ(std::string(GetSaveDirectory()), save + "/");
-    char* cwd = getcwd(nullptr, 0);
-    m_oldCwd = cwd ? cwd : "/";
-    std::free(cwd);
-    std::filesystem::create_directories(base() + "/game");
-    ASSERT_EQ(chdir((base() + "/game").c_str()), 0);
+    folders.Enter();
     InitBufferFunctions();
     gEvents.clear();
     m_oldObserver = Async_SetEventObserver(observe);
@@ -68,14 +44,14 @@ class BufferScripts : public TreeExecTest {
     Buffer_FreeAll();
     DS_FreeAll();
     Async_SetEventObserver(m_oldObserver);
-    if (chdir(m_oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_oldCwd;
+    folders.Leave();
     TreeExecTest::TearDown();
   }
 
-  std::string save;
+  SaveAreaFolders folders;
+  const std::string& save = folders.save;
 
  private:
-  std::string m_oldCwd;
   AsyncEventObserver m_oldObserver = nullptr;
 };
 

@@ -60,12 +60,27 @@ class CodeTest : public testing::Test {
       ADD_FAILURE() << error;
       return false;
     }
+    if (!LoadHeader(bytes)) return false;
+    if (!LoadData()) {
+      ADD_FAILURE() << Loader_LastError();
+      return false;
+    }
+    return true;
+  }
+
+  // The first pass over the data (the header and the tables it gives); false, with the loader's message
+  // as a failure, when the loader reported an error.
+  static bool LoadHeader(const std::vector<uint8_t>& bytes) {
     Runner_SetGameData(bytes.data(), bytes.size());
     LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
-    bool ok = Loader_LastError().empty() && LoadGameData() && Loader_LastError().empty();
-    if (!ok) ADD_FAILURE() << Loader_LastError();
-    return ok;
+    if (!Loader_LastError().empty()) {
+      ADD_FAILURE() << Loader_LastError();
+      return false;
+    }
+    return true;
   }
+  // The second pass over the data; false when the loader reported an error.
+  static bool LoadData() { return LoadGameData() && Loader_LastError().empty(); }
 };
 
 // A table of count native event functions named "entry_<i>" that record the last index called.

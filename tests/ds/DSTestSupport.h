@@ -12,6 +12,7 @@
 #include "Files/Base/Value.h"
 #include "Files/Support/DS_Handles.h"
 #include "Platform/MemoryManager.h"
+#include "support/CaptureConsole.h"
 
 // A value released when it goes out of scope.
 struct Val {
@@ -61,22 +62,3 @@ class DSTest : public testing::Test {
   }
 };
 
-// Records the lines written to LogConsole while it lives.
-class CapturedLog final : public tagIConsole {
- public:
-  CapturedLog() : m_saved(LogConsole) { LogConsole = this; }
-  ~CapturedLog() override { LogConsole = m_saved; }
-  bool Init() override { return true; }
-  void Output(const char* format, ...) override {
-    char line[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    lines.push_back(line);
-  }
-  std::vector<std::string> lines;
-
- private:
-  tagIConsole* m_saved;
-};

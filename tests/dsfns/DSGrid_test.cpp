@@ -2,8 +2,6 @@
 // operations, regions, disks and grid regions at the edges and overlapping, sums, extremes and
 // searches, sorting, shuffling, the text form, and the release-mode and compiled-code accessors.
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,49 +11,19 @@
 #include "Files/Function/Function_DS.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_Handles.h"
-#include "math/MathTestSupport.h"
+#include "dsfns/DSFnsTestSupport.h"
+#include "support/CaptureConsole.h"
 
 namespace {
 
-using namespace mathtest;
+using namespace dsfnstest;
 
-constexpr const char* kMissing = "Data structure with index does not exist.";
-
-// Records the lines written to LogConsole while it lives.
-class LogLines final : public tagIConsole {
- public:
-  LogLines() : m_saved(LogConsole) { LogConsole = this; }
-  ~LogLines() override { LogConsole = m_saved; }
-  bool Init() override { return true; }
-  void Output(const char* format, ...) override {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    lines.push_back(line);
-  }
-  std::vector<std::string> lines;
-
- private:
-  tagIConsole* m_saved;
-};
-
-class DSGrid : public MathFamilyTest {
+class DSGrid : public DSFamilyTest {
  protected:
-  void SetUp() override {
-    MathFamilyTest::SetUp();
-    Code_Function_Clear();
-    InitDSFunctions();
-  }
   void TearDown() override {
     DS_SetGridChecks(true);
-    DS_FreeAll();
-    DS_SetPrecision(DS_DEFAULT_PRECISION);
-    MathFamilyTest::TearDown();
+    DSFamilyTest::TearDown();
   }
-  static double Num(const char* name, std::vector<SValue> args) { return Call(name, std::move(args)).real(); }
-  static std::string Str(const char* name, std::vector<SValue> args) { return Call(name, std::move(args)).text(); }
   static double Cell(double g, double x, double y) { return Num("ds_grid_get", {Real(g), Real(x), Real(y)}); }
   static void Set(double g, double x, double y, SValue v) { Call("ds_grid_set", {Real(g), Real(x), Real(y), v}); }
   // A new w x h grid whose cell (x, y) holds f(x, y).
@@ -117,7 +85,7 @@ TEST_F(DSGrid, ResizeKeepsOverlappingCellsAndRefusesZero) {
 
 TEST_F(DSGrid, CellsOutsideTheGridWriteTheConsoleLine) {
   double g = Num("ds_grid_create", {Real(3), Real(2)});
-  LogLines log;
+  CapturedLog log;
   Set(g, 2, 1, Text("v"));
   EXPECT_EQ(Str("ds_grid_get", {Real(g), Real(2), Real(1)}), "v");
   Set(g, 3, 0, Real(1));
@@ -405,7 +373,7 @@ TEST_F(DSGrid, TextFormWritesColumnByColumnAndCopiesTakeTheSize) {
 
 TEST_F(DSGrid, ReleaseModeAccessorsStayInsideTheGrid) {
   double g = Base(3, 2);
-  LogLines log;
+  CapturedLog log;
   DS_SetGridChecks(false);
   EXPECT_EQ(Cell(g, 1, 1), 11);
   EXPECT_EQ(Cell(g, 3, 0), 10);  // an unchecked index runs on into the next row
@@ -436,7 +404,7 @@ TEST_F(DSGrid, ReleaseModeAccessorsStayInsideTheGrid) {
 }
 
 TEST_F(DSGrid, CompiledCodeEntriesNeverGiveAMissingCell) {
-  LogLines log;
+  CapturedLog log;
   int32_t g = F_DsGridCreate_Direct(2, 2);
   int32_t empty = F_DsGridCreate_Direct(0, 4);
   SValue v = Real(7);

@@ -6,29 +6,14 @@
 #include "Files/Base/Random.h"
 #include "Files/Function/Function_DS.h"
 #include "Files/Support/DS_Handles.h"
-#include "math/MathTestSupport.h"
+#include "dsfns/DSFnsTestSupport.h"
 
 namespace {
 
-using namespace mathtest;
+using namespace dsfnstest;
 
-constexpr const char* kMissing = "Data structure with index does not exist.";
-
-class DSLists : public MathFamilyTest {
+class DSLists : public DSFamilyTest {
  protected:
-  void SetUp() override {
-    MathFamilyTest::SetUp();
-    Code_Function_Clear();
-    InitDSFunctions();
-  }
-  void TearDown() override {
-    DS_FreeAll();
-    DS_SetPrecision(DS_DEFAULT_PRECISION);
-    MathFamilyTest::TearDown();
-  }
-  static double Num(const char* name, std::vector<SValue> args) { return Call(name, std::move(args)).real(); }
-  static std::string Str(const char* name, std::vector<SValue> args) { return Call(name, std::move(args)).text(); }
-  static double New(const char* create) { return Num(create, {}); }
   // The reals of a list, in order (a non-real element fails the test).
   static std::vector<double> Reals(double list) {
     std::vector<double> out;

@@ -1,7 +1,6 @@
 // The map and priority-queue built-ins through the built-in table: bucket counts, the add, set and
 // replace rules, iteration, the text form, owned children, priority order, and the secure map files
 // with the machine identity they are bound to.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,30 +18,16 @@
 #include "Files/Support/MachineId.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
-#include "math/MathTestSupport.h"
+#include "dsfns/DSFnsTestSupport.h"
+#include "support/SaveAreaFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-using namespace mathtest;
+using namespace dsfnstest;
 
-constexpr const char* kMissing = "Data structure with index does not exist.";
-
-class DSMaps : public MathFamilyTest {
+class DSMaps : public DSFamilyTest {
  protected:
-  void SetUp() override {
-    MathFamilyTest::SetUp();
-    Code_Function_Clear();
-    InitDSFunctions();
-  }
-  void TearDown() override {
-    DS_FreeAll();
-    DS_SetPrecision(DS_DEFAULT_PRECISION);
-    MathFamilyTest::TearDown();
-  }
-  static double Num(const char* name, std::vector<SValue> args) { return Call(name, std::move(args)).real(); }
-  static std::string Str(const char* name, std::vector<SValue> args) { return Call(name, std::move(args)).text(); }
-  static double New(const char* create) { return Num(create, {}); }
   static double Find(double map, SValue key) { return Num("ds_map_find_value", {Real(map), key}); }
   // The text of a key that a find built-in gives; "" for real 0.
   static std::string Key(const char* name, std::vector<SValue> args) {
@@ -343,31 +328,12 @@ TEST(MachineIdentity, ReadsTheIdentifierFileOrSaysNotSupported) {
 
 class DSSecureFiles : public DSMaps {
  protected:
-  // One folder for the whole program: the save area's base is fixed at its first use.
-  static std::string base() {
-    static std::string root;
-    if (root.empty()) {
-      static TempDir dir;
-      root = std::filesystem::canonical(dir.path()).string();
-      setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-      Runner_SetSaveFolder("KestrunDSTest", false);
-    }
-    return root;
-  }
   void SetUp() override {
     DSMaps::SetUp();
-    std::string root = base();
-    game = root + "/game";
-    save = root + "/xdg/KestrunDSTest";
-    std::filesystem::create_directories(game);
-    std::filesystem::create_directories(save);
-    char* cwd = getcwd(nullptr, 0);
-    m_oldCwd = cwd ? cwd : "/";
-    std::free(cwd);
-    ASSERT_EQ(chdir(game.c_str()), 0);
+    folders.Enter();
   }
   void TearDown() override {
-    if (chdir(m_oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_oldCwd;
+    folders.Leave();
     DSMaps::TearDown();
   }
   static std::string Header(const char* id) {
@@ -375,10 +341,9 @@ class DSSecureFiles : public DSMaps {
     DS_MapSecureHeader(id, header);
     return header;
   }
-  std::string game, save;
-
- private:
-  std::string m_oldCwd;
+  SaveAreaFolders folders;
+  const std::string& game = folders.game;
+  const std::string& save = folders.save;
 };
 
 TEST_F(DSSecureFiles, SaveAndLoadOnTheSameMachine) {

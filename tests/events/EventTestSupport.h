@@ -54,22 +54,8 @@ std::vector<SCompiledCode> makeEntries(std::vector<std::string>& names, std::int
   return entries;
 }
 
-// An event of an object running code index code.
-inline EventDesc On(int32_t type, int32_t number, int32_t code) {
-  EventDesc e;
-  e.type = type;
-  e.number = number;
-  e.code.index = code;
-  return e;
-}
-
-inline ObjectDesc Obj(const char* name, std::vector<EventDesc> events, int32_t parent = -100) {
-  ObjectDesc o;
-  o.name = name;
-  o.events = std::move(events);
-  o.parent = parent;
-  return o;
-}
+using roomtest::Obj;
+using roomtest::On;
 
 class EventTest : public roomtest::RoomTest {
  protected:
@@ -113,10 +99,7 @@ class EventTest : public roomtest::RoomTest {
   // current room of 640 x 480.
   bool Start() {
     if (!LoadGame(game)) return false;
-    if (!TimeLine_Load(Loader_Chunk("TMLN"))) {
-      ADD_FAILURE() << Loader_LastError() << " / " << Loader_View().Error();
-      return false;
-    }
+    if (!LoadTimeLines()) return false;
     ObjectLists_Build();
     m_room = new CRoom();
     Room_SetCurrent(0, m_room);
@@ -126,17 +109,9 @@ class EventTest : public roomtest::RoomTest {
   CInstance* Make(int32_t object, float x = 0, float y = 0) { return m_room->CreateInstance(x, y, object); }
 
   // The code indices called so far, in order.
-  static std::vector<int> Codes() {
-    std::vector<int> out;
-    for (const Call& c : gCalls) out.push_back(c.code);
-    return out;
-  }
+  static std::vector<int> Codes() { return roomtest::CodesOf(gCalls); }
   // The (code, self id) pairs called so far.
-  static std::vector<std::pair<int, int32_t>> CodeSelf() {
-    std::vector<std::pair<int, int32_t>> out;
-    for (const Call& c : gCalls) out.emplace_back(c.code, c.self);
-    return out;
-  }
+  static std::vector<std::pair<int, int32_t>> CodeSelf() { return roomtest::CodeSelfOf(gCalls); }
 
   GameDescription game;
   CRoom* m_room = nullptr;

@@ -50,20 +50,8 @@ std::vector<SCompiledCode> makeEntries(std::vector<std::string>& names, std::int
   return {Code_EventEntry(names[I].c_str(), recordCall<I>)...};
 }
 
-inline EventDesc On(int32_t type, int32_t number, int32_t code) {
-  EventDesc e;
-  e.type = type;
-  e.number = number;
-  e.code.index = code;
-  return e;
-}
-
-inline ObjectDesc Obj(const char* name, std::vector<EventDesc> events) {
-  ObjectDesc o;
-  o.name = name;
-  o.events = std::move(events);
-  return o;
-}
+using roomtest::Obj;
+using roomtest::On;
 
 inline InstanceDesc At(int32_t object, int32_t x = 0, int32_t y = 0, int32_t creationCode = -1) {
   InstanceDesc i;
@@ -157,10 +145,7 @@ class FrameTest : public roomtest::RoomTest {
     if (!LoadGame(game)) return false;
     // Reading the rooms empties the order the header gave; it is taken again here.
     RoomOrder_Load(Loader_RoomOrder(), Loader_RoomOrderCount());
-    if (!TimeLine_Load(Loader_Chunk("TMLN"))) {
-      ADD_FAILURE() << Loader_LastError() << " / " << Loader_View().Error();
-      return false;
-    }
+    if (!LoadTimeLines()) return false;
     StartGame();
     m_started = true;
     return true;
@@ -171,16 +156,10 @@ class FrameTest : public roomtest::RoomTest {
     for (int i = 0; i < n && Runner_Settings().runFlag == 1; ++i) Run_Tick();
   }
 
-  static std::vector<int> Codes() {
-    std::vector<int> out;
-    for (const Call& c : gCalls) out.push_back(c.code);
-    return out;
-  }
-  static std::vector<std::pair<int, int32_t>> CodeSelf() {
-    std::vector<std::pair<int, int32_t>> out;
-    for (const Call& c : gCalls) out.emplace_back(c.code, c.self);
-    return out;
-  }
+  // The code indices called so far, in order.
+  static std::vector<int> Codes() { return roomtest::CodesOf(gCalls); }
+  // The (code, self id) pairs called so far.
+  static std::vector<std::pair<int, int32_t>> CodeSelf() { return roomtest::CodeSelfOf(gCalls); }
   // The ids of the current room's active list.
   static std::vector<int32_t> RoomIds() {
     CRoom* room = Room_GetCurrent();

@@ -5,7 +5,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,19 +13,12 @@
 #include "Files/Motion/MotionGrid.h"
 #include "Files/Support/DS_Handles.h"
 #include "frame/FrameTestSupport.h"
+#include "support/BuiltInCaller.h"
 
 namespace gametest {
 
-inline SValue Real(double x) {
-  SValue v{};
-  Value_SetReal(&v, x);
-  return v;
-}
-inline SValue Text(const char* s) {
-  SValue v{};
-  Value_SetString(&v, s);
-  return v;
-}
+using builtintest::Real;
+using builtintest::Text;
 
 // Objects of every game in these tests.
 inline constexpr int32_t kBox = 0;    // sprite 0
@@ -75,32 +67,19 @@ class GameFnTest : public frametest::FrameTest {
   // Calls the built-in by name with self and other; the arguments are released afterwards. The result,
   // which must be a real.
   static double Call(const char* name, CInstance* self, CInstance* other, std::vector<SValue> args) {
-    const SBuiltInFunction* entry = nullptr;
-    for (int32_t i = 0; i < Code_Function_Count() && !entry; ++i)
-      if (std::strcmp(Code_Function_Get(i)->name, name) == 0) entry = Code_Function_Get(i);
-    SValue result{};
-    if (!entry) {
-      ADD_FAILURE() << "no built-in named " << name;
-    } else {
-      EXPECT_TRUE(entry->argc == static_cast<int32_t>(args.size())) << name << " takes " << entry->argc;
-      entry->fn(result, self, other, static_cast<int32_t>(args.size()), args.data());
+    int32_t index = builtintest::IndexOf(name);
+    if (index >= 0) {
+      EXPECT_TRUE(Code_Function_Get(index)->argc == static_cast<int32_t>(args.size()))
+          << name << " takes " << Code_Function_Get(index)->argc;
     }
-    for (SValue& a : args) Value_Free(&a);
-    EXPECT_EQ(Value_Kind(&result), static_cast<uint32_t>(KIND_REAL)) << name;
-    double value = result.value.real;
-    Value_Free(&result);
-    return value;
+    builtintest::Call call(name, std::move(args), self, other);
+    EXPECT_EQ(call.kind(), static_cast<uint32_t>(KIND_REAL)) << name;
+    return call.value().value.real;
   }
   static double Call(const char* name, std::vector<SValue> args) { return Call(name, nullptr, nullptr, std::move(args)); }
 
   // The last reported error ("" when none), clearing the error state.
-  static std::string TakeError() {
-    std::string shown = Error_LastShown() ? Error_LastShown() : "";
-    Error_FreeState();
-    Run_SetRoomChange(kRoomChangeNone);
-    Runner_Settings().exitCode = 0;
-    return shown;
-  }
+  static std::string TakeError() { return builtintest::TakeError(); }
 
   static CInstance* Make(int32_t object, float x, float y) { return Command_InstanceCreate(x, y, object); }
 };

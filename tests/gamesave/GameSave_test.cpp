@@ -6,11 +6,8 @@
 // captured DebugConsole lines, the saved-game handler in the frame, and a world of three rooms (a
 // persistent room 0, room 1 and room 2) to save and load.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,23 +24,11 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Names.h"
 #include "frame/FrameTestSupport.h"
+#include "support/CaptureConsole.h"
+#include "support/SaveAreaFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
-
-class CaptureConsole final : public tagIConsole {
- public:
-  bool Init() override { return true; }
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char line[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-  }
-  std::string text;
-};
 
 // Where the record after the run globals, the rooms record and the virtual-key record begin.
 struct RecordOffsets {
@@ -56,7 +41,7 @@ class GameSaveTest : public frametest::FrameTest {
  protected:
   void SetUp() override {
     FrameTest::SetUp();
-    setUpFolders();
+    folders.Enter();
     m_oldConsole = DebugConsole;
     DebugConsole = &console;
     Run_SetQueuedLoadHandler(GameSave_ProcessQueuedLoad);
@@ -69,10 +54,7 @@ class GameSaveTest : public frametest::FrameTest {
     IO_FreeVirtualKeys();
     LoadSave_FreeWhiteLists();
     DebugConsole = m_oldConsole;
-    RunSettings& s = Runner_Settings();
-    MEM_FREE(s.gameFileName);
-    s.gameFileName = m_oldGameFile;
-    if (chdir(m_oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << m_oldCwd;
+    folders.Leave();
     FrameTest::TearDown();
   }
 
@@ -223,42 +205,12 @@ class GameSaveTest : public frametest::FrameTest {
   static int32_t HashCount() { return Instance_Hash()->GetCount(); }
 
   CaptureConsole console;
-  std::string gameFolder;
-  std::string saveFolder;
+  SaveAreaFolders folders;
+  const std::string& gameFolder = folders.game;
+  const std::string& saveFolder = folders.save;
 
  private:
-  // The game folder is the current folder; the save area lies under a private $XDG_DATA_HOME, fixed
-  // for the process at the first GetSaveDirectory call. Both are emptied for each test.
-  void setUpFolders() {
-    namespace fs = std::filesystem;
-    static TempDir dir;
-    static bool ready = false;
-    if (!ready) {
-      setenv("XDG_DATA_HOME", (fs::canonical(dir.path()).string() + "/xdg").c_str(), 1);
-      Runner_SetSaveFolder("KestrunSaveTest", false);
-      ready = true;
-    }
-    std::string real = fs::canonical(dir.path()).string();
-    gameFolder = real + "/game";
-    saveFolder = real + "/xdg/KestrunSaveTest";
-    std::error_code ec;
-    fs::remove_all(gameFolder, ec);
-    fs::remove_all(saveFolder, ec);
-    fs::create_directories(gameFolder);
-    fs::create_directories(saveFolder);
-    ASSERT_EQ(std::string(GetSaveDirectory()), saveFolder + "/");
-    char* cwd = getcwd(nullptr, 0);
-    m_oldCwd = cwd ? cwd : "/";
-    std::free(cwd);
-    ASSERT_EQ(chdir(gameFolder.c_str()), 0);
-    RunSettings& s = Runner_Settings();
-    m_oldGameFile = s.gameFileName;
-    s.gameFileName = String_Duplicate((gameFolder + "/data.win").c_str());
-  }
-
   tagIConsole* m_oldConsole = nullptr;
-  std::string m_oldCwd;
-  char* m_oldGameFile = nullptr;
 };
 
 

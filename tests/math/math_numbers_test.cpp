@@ -83,12 +83,6 @@ struct ManyArgCase {
   double expected;
 };
 
-std::vector<SValue> reals(const std::vector<double>& xs) {
-  std::vector<SValue> out;
-  for (double x : xs) out.push_back(Real(x));
-  return out;
-}
-
 TEST_F(MathNumbers, StatisticsClampAndLerp) {
   const ManyArgCase cases[] = {
       {"min", {}, 0},
@@ -113,7 +107,7 @@ TEST_F(MathNumbers, StatisticsClampAndLerp) {
       {"lerp", {2, 4, 1.5}, 5},
   };
   for (const ManyArgCase& c : cases) {
-    EXPECT_EQ(Call(c.name, reals(c.args)).real(), c.expected) << c.name << " of " << c.args.size();
+    EXPECT_EQ(Call(c.name, RealArgs(c.args)).real(), c.expected) << c.name << " of " << c.args.size();
   }
   EXPECT_EQ(Call("lerp", {Real(2), Real(4)}).real(), 0) << "lerp needs exactly three arguments";
   EXPECT_TRUE(NothingReported());

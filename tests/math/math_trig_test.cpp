@@ -16,12 +16,6 @@ struct Case {
   double expected;
 };
 
-std::vector<SValue> reals(const std::vector<double>& xs) {
-  std::vector<SValue> out;
-  for (double x : xs) out.push_back(Real(x));
-  return out;
-}
-
 std::string describe(const Case& c) {
   std::string s = std::string(c.name) + "(";
   for (size_t i = 0; i < c.args.size(); ++i) s += (i ? ", " : "") + std::to_string(c.args[i]);
@@ -30,7 +24,7 @@ std::string describe(const Case& c) {
 
 void expectAll(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    Call call(c.name, reals(c.args));
+    Call call(c.name, RealArgs(c.args));
     double got = call.real();
     EXPECT_EQ(got, c.expected) << describe(c);
     EXPECT_EQ(std::signbit(got), std::signbit(c.expected)) << describe(c);
@@ -71,7 +65,7 @@ TEST_F(MathTrig, InverseFunctionsReportArgumentsOutsideTheRange) {
       {"arccos", {1.0000001}, 0}, {"darccos", {-1.0000001}, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Call(c.name, reals(c.args)).real(), 0) << describe(c);
+    EXPECT_EQ(Call(c.name, RealArgs(c.args)).real(), 0) << describe(c);
     const char* message = std::string(c.name).find("sin") != std::string::npos ? "Error in function arcsin()."
                                                                                  : "Error in function arccos().";
     EXPECT_TRUE(Reported(message, false)) << describe(c);
@@ -140,7 +134,7 @@ TEST_F(MathTrig, AngleDifference) {
       {"angle_difference", {720.5, 0}, 0.5}, {"angle_difference", {0.1, 0.2}, -0.0999755859375},
       {"angle_difference", {1e10, 0}, -80},
   };
-  for (const Case& c : cases) EXPECT_EQ(Call(c.name, reals(c.args)).real(), c.expected) << describe(c);
+  for (const Case& c : cases) EXPECT_EQ(Call(c.name, RealArgs(c.args)).real(), c.expected) << describe(c);
   EXPECT_TRUE(NothingReported());
 }
 

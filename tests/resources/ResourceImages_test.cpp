@@ -63,7 +63,7 @@ class ResourceSaves : public testing::Test {
 
   std::string base;
   std::string save;
-  resourcetest::CaptureConsole console;
+  CaptureConsole console;
 
  private:
   std::string oldCwd;

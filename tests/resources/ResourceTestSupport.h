@@ -4,10 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -26,80 +23,25 @@
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 #include "rooms/RoomTestSupport.h"
+#include "support/BuiltInCaller.h"
+#include "support/CaptureConsole.h"
+#include "support/SaveAreaFixture.h"
 #include "support/TestSupport.h"
 
 namespace resourcetest {
 
-inline SValue Real(double x) {
-  SValue v{};
-  Value_SetReal(&v, x);
-  return v;
-}
-inline SValue Text(const char* s) {
-  SValue v{};
-  Value_SetString(&v, s);
-  return v;
-}
+using builtintest::Call;
+using builtintest::Real;
+using builtintest::Text;
 
 // The folder the save area lives in; the environment is set the first time, before any save path is made.
-inline const std::string& SaveBase() {
-  static TempDir dir;
-  static std::string real;
-  if (real.empty()) {
-    real = std::filesystem::canonical(dir.path()).string();
-    setenv("XDG_DATA_HOME", (real + "/xdg").c_str(), 1);
-  }
-  return real;
-}
-
-class CaptureConsole final : public tagIConsole {
- public:
-  bool Init() override { return true; }
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char line[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-  }
-  std::string text;
-};
-
-// One call of a built-in by name: the arguments are taken over and released after the call; the result
-// is released when the call goes.
-class Call {
- public:
-  Call(const char* name, std::initializer_list<SValue> args) : Call(name, std::vector<SValue>(args)) {}
-  Call(const char* name, std::vector<SValue> args) {
-    const SBuiltInFunction* entry = nullptr;
-    for (int32_t i = 0; i < Code_Function_Count() && !entry; ++i)
-      if (std::strcmp(Code_Function_Get(i)->name, name) == 0) entry = Code_Function_Get(i);
-    if (!entry) ADD_FAILURE() << "no built-in named " << name;
-    else entry->fn(m_result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
-    for (SValue& a : args) Value_Free(&a);
-  }
-  ~Call() { Value_Free(&m_result); }
-  Call(const Call&) = delete;
-  Call& operator=(const Call&) = delete;
-
-  const SValue& value() const { return m_result; }
-  double real() const {
-    EXPECT_EQ(Value_Kind(&m_result), static_cast<uint32_t>(KIND_REAL));
-    return Value_Kind(&m_result) == KIND_REAL ? m_result.value.real : -999999.0;
-  }
-  // The text of a string result; "<no text>" for a string without text, "<not a string>" otherwise.
-  std::string text() const {
-    if (Value_Kind(&m_result) != KIND_STRING) return "<not a string>";
-    return m_result.value.text ? m_result.value.text : "<no text>";
-  }
-
- private:
-  SValue m_result{};
-};
+inline const std::string& SaveBase() { return SaveAreaRoot(); }
 
 inline double RealOf(const char* name, std::initializer_list<SValue> args) { return Call(name, args).real(); }
-inline std::string TextOf(const char* name, std::initializer_list<SValue> args) { return Call(name, args).text(); }
+// The text of a string result; "<no text>" for a string without text, "<not a string>" otherwise.
+inline std::string TextOf(const char* name, std::initializer_list<SValue> args) {
+  return Call(name, args).textOrMark();
+}
 
 // What the native scripts saw: the argument count of the call, the global argument count during it
 // and the reals of the slots.

@@ -6,12 +6,15 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
+#include "Files/Run/Run_Load.h"
+#include "Files/timeline/TimeLine.h"
 #include "code/CodeTestSupport.h"
 
 namespace roomtest {
@@ -20,6 +23,39 @@ inline ObjectDesc NamedObject(const char* name) {
   ObjectDesc object;
   object.name = name;
   return object;
+}
+
+// An event of an object running code index code.
+inline EventDesc On(int32_t type, int32_t number, int32_t code) {
+  EventDesc e;
+  e.type = type;
+  e.number = number;
+  e.code.index = code;
+  return e;
+}
+
+// An object with its events and its parent (below 0: none).
+inline ObjectDesc Obj(const char* name, std::vector<EventDesc> events, int32_t parent = -100) {
+  ObjectDesc o;
+  o.name = name;
+  o.events = std::move(events);
+  o.parent = parent;
+  return o;
+}
+
+// The code indices of recorded calls, in order.
+template <class RecordedCall>
+std::vector<int> CodesOf(const std::vector<RecordedCall>& calls) {
+  std::vector<int> out;
+  for (const RecordedCall& c : calls) out.push_back(c.code);
+  return out;
+}
+// The (code, self id) pairs of recorded calls, in order.
+template <class RecordedCall>
+std::vector<std::pair<int, int32_t>> CodeSelfOf(const std::vector<RecordedCall>& calls) {
+  std::vector<std::pair<int, int32_t>> out;
+  for (const RecordedCall& c : calls) out.emplace_back(c.code, c.self);
+  return out;
 }
 
 class RoomTest : public codetest::CodeTest {
@@ -68,15 +104,13 @@ class RoomTest : public codetest::CodeTest {
   }
 
   // Loads the data through both passes, then the objects and the rooms; the result of Room_Load.
-  static bool LoadRooms(const std::vector<uint8_t>& bytes) {
-    Runner_SetGameData(bytes.data(), bytes.size());
-    LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
-    if (!Loader_LastError().empty()) {
-      ADD_FAILURE() << Loader_LastError();
-      return false;
-    }
-    // The second pass builds the objects and the rooms.
-    return LoadGameData() && Loader_LastError().empty();
+  static bool LoadRooms(const std::vector<uint8_t>& bytes) { return LoadHeader(bytes) && LoadData(); }
+
+  // Reads the time lines of the loaded game; false with the loader's message as a failure.
+  static bool LoadTimeLines() {
+    if (TimeLine_Load(Loader_Chunk("TMLN"))) return true;
+    ADD_FAILURE() << Loader_LastError() << " / " << Loader_View().Error();
+    return false;
   }
 
   // The ids of a room's active list, in order.

@@ -1,9 +1,7 @@
-// Helpers of the value tests: value makers, a fatal-error recorder and a console that keeps its text.
+// Helpers of the value tests: value makers and a fatal-error recorder.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "Files/Base/Value.h"
 #include "Files/Code/VM_Entry.h"
 #include "Platform/MemoryManager.h"
+#include "support/CaptureConsole.h"
 
 namespace valuetest {
 
@@ -87,21 +86,6 @@ inline std::string text(const SValue& v) {
   MEM_FREE(t);
   return out;
 }
-
-// A console that keeps everything written to it.
-class CaptureConsole final : public tagIConsole {
- public:
-  bool Init() override { return true; }
-  void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {
-    char line[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    captured += line;
-  }
-  std::string captured;
-};
 
 // Records fatal errors instead of reporting them and restores the shared state afterwards.
 class ValueTest : public testing::Test {

@@ -109,7 +109,7 @@ TEST_F(ValueTextTest, DebugFormOfEveryKind) {
     SValue v = c.make();
     CaptureConsole console;
     Value_DebugPrint(&console, &v);
-    EXPECT_EQ(console.captured, c.text);
+    EXPECT_EQ(console.text, c.text);
     Value_Free(&v);
   }
 }
@@ -127,7 +127,7 @@ TEST_F(ValueTextTest, DebugFormShowsThirtyRowsOfThirtyElements) {
   std::string expected = "{ " + row0;
   for (int r = 1; r < 30; ++r) expected += "{ },  ";
   expected += " ...  }";
-  EXPECT_EQ(console.captured, expected);
+  EXPECT_EQ(console.text, expected);
   Value_Free(&v);
 }
 

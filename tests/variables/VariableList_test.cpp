@@ -2,30 +2,15 @@
 // extend arrays, spare-node reuse, deep copies, the save form and the debug dump.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer.h"
 #include "Platform/MemoryManager.h"
 #include "VariableWorld.h"
+#include "support/CaptureConsole.h"
 
 namespace {
-
-class TextConsole final : public tagIConsole {
- public:
-  bool Init() override { return true; }
-  void Output(const char* format, ...) override {
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    text += line;
-  }
-  std::string text;
-};
 
 using VariableListTest = VariableTest;
 
@@ -213,7 +198,7 @@ TEST_F(VariableListTest, DebugPrintShowsNameIdAndValue) {
   CVariableList list;
   SValue v = Real(3);
   list.Write(hp, -1, &v);
-  TextConsole console;
+  CaptureConsole console;
   list.DebugPrint(&console);
   EXPECT_EQ(console.text, "hp(100000) = 3\n");
 }
