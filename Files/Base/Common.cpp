@@ -131,3 +131,10 @@ char* String_Duplicate(const char* text) {
   std::memcpy(out, text, n + 1);
   return out;
 }
+
+char* String_DuplicateRange(const char* begin, size_t length) {
+  char* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 1));
+  if (length) std::memcpy(out, begin, length);
+  out[length] = '\0';
+  return out;
+}

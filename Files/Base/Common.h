@@ -1,5 +1,6 @@
 // Small text helpers shared by every module.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Shows a top-most message box with the window caption as title; returns its result.
@@ -19,3 +20,5 @@ int String_HashToNewline(char* text);
 void VCL_AssignTrim(char** holder, const char* text);
 // A new tracked copy of the text; null for null.
 char* String_Duplicate(const char* text);
+// A new tracked copy of length bytes from begin, terminated.
+char* String_DuplicateRange(const char* begin, size_t length);

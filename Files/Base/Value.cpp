@@ -3,21 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Value_Internal.h"
 #include "Platform/MemoryManager.h"
 
 SArrayIndexError ArrayIndexError = {false, 0, 0, 0, -1};
 double MathEpsilon = 1e-16;
 
-void Value_SetString(SValue* v, const char* text) {
-  char* copy = nullptr;
-  if (text) {
-    size_t n = std::strlen(text);
-    copy = static_cast<char*>(MEM_ALLOC_NOCLEAR(n + 1));
-    std::memcpy(copy, text, n + 1);
-  }
-  Value_SetStringOwned(v, copy);
-}
+void Value_SetString(SValue* v, const char* text) { Value_SetStringOwned(v, String_Duplicate(text)); }
 
 void Value_Free(SValue* v) {
   switch (Value_Kind(v)) {

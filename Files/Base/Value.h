@@ -165,6 +165,13 @@ void Value_Serialise(const SValue* v, IBuffer* buffer);
 // Reads the binary form into a fresh value (released or never used).
 void Value_Deserialise(SValue* v, IBuffer* buffer);
 
+// The number of a real, 32-bit or 64-bit integer value; false (out untouched) for any other kind and for null.
+bool Value_Number(const SValue* v, double* out);
+// The number of a real, 32-bit or 64-bit integer value; 0 for any other kind and for null.
+double Value_RealOrZero(const SValue* v);
+// The text of a string value ("" for a string without text); null for any other kind and for null.
+const char* Value_TextOrNull(const SValue* v);
+
 // Argument getters of built-ins; a wrong kind is a fatal run-time error naming the current built-in.
 int32_t Value_ArgPtrOrInt(const SValue* args, int index);
 int32_t Value_ArgInt(const SValue* args, int index);

@@ -2,6 +2,33 @@
 #include "Files/Base/Value.h"
 #include "Files/Code/VM_Entry.h"
 
+bool Value_Number(const SValue* v, double* out) {
+  if (!v) return false;
+  switch (Value_Kind(v)) {
+    case KIND_REAL:
+      *out = v->value.real;
+      return true;
+    case KIND_INT32:
+      *out = v->value.i32;
+      return true;
+    case KIND_INT64:
+      *out = static_cast<double>(v->value.i64);
+      return true;
+    default:
+      return false;
+  }
+}
+
+double Value_RealOrZero(const SValue* v) {
+  double number = 0.0;
+  return Value_Number(v, &number) ? number : 0.0;
+}
+
+const char* Value_TextOrNull(const SValue* v) {
+  if (!v || Value_Kind(v) != KIND_STRING) return nullptr;
+  return v->value.text ? v->value.text : "";
+}
+
 int32_t Value_ArgPtrOrInt(const SValue* args, int index) {
   const SValue& v = args[index];
   switch (Value_Kind(&v)) {

@@ -30,14 +30,7 @@ struct ShownState {
 };
 ShownState gShown;
 
-double numberOf(const SValue* v) {
-  switch (Value_Kind(v)) {
-    case KIND_REAL: return v->value.real;
-    case KIND_INT32: return v->value.i32;
-    case KIND_INT64: return static_cast<double>(v->value.i64);
-    default: return 0.0;
-  }
-}
+double numberOf(const SValue* v) { return Value_RealOrZero(v); }
 
 }  // namespace
 

@@ -61,6 +61,10 @@ int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t arg
   return ++gCount;
 }
 
+void Code_Function_RegisterTable(const SBuiltInEntry* table, size_t count) {
+  for (size_t i = 0; i < count; ++i) Code_Function_Register(table[i].name, table[i].fn, table[i].argc);
+}
+
 void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
   if (!name) return;
   int32_t index = findBuiltIn(name);

@@ -33,6 +33,18 @@ inline constexpr int32_t FUNCTION_ARGC_NONE = -100;
 
 // Appends an entry (the name copied, cut to 63 characters; callCount -1) and gives the new count.
 int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t argc);
+// One row of a family's registration table.
+struct SBuiltInEntry {
+  const char* name;
+  BuiltInFunction fn;
+  int32_t argc;
+};
+// Registers a family's rows in table order.
+void Code_Function_RegisterTable(const SBuiltInEntry* table, size_t count);
+template <size_t N>
+void Code_Function_RegisterTable(const SBuiltInEntry (&table)[N]) {
+  Code_Function_RegisterTable(table, N);
+}
 // Points the first entry named exactly so at another implementation; nothing when there is none.
 void Code_Function_Rebind(const char* name, BuiltInFunction fn);
 // The id of a name: a script, then an extension function, then the first built-in of that name

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorEntry.h"
@@ -73,13 +74,7 @@ VMFatalErrorHook VM_SetFatalErrorHook(VMFatalErrorHook hook) {
   return old;
 }
 
-char* VM_DupString(const char* s) {
-  if (!s) return nullptr;
-  size_t n = std::strlen(s);
-  auto* out = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(out, s, n + 1);
-  return out;
-}
+char* VM_DupString(const char* s) { return String_Duplicate(s); }
 
 char* VM_ConcatStrings(const char* a, const char* b) {
   if (!a) return VM_DupString(b);

@@ -279,13 +279,7 @@ void F_BufferSetSurface(SValue& result, CInstance*, CInstance*, int32_t argc, SV
   report("Error in buffer_set_surface(): Not yet implemented.");
 }
 
-struct BufferEntry {
-  const char* name;
-  BuiltInFunction fn;
-  int32_t argc;
-};
-
-const BufferEntry kBufferTable[] = {
+const SBuiltInEntry kBufferTable[] = {
     {"buffer_create", F_BufferCreate, 3},
     {"buffer_delete", F_BufferDelete, 1},
     {"buffer_write", F_BufferWrite, 3},
@@ -321,5 +315,5 @@ static_assert(sizeof kBufferTable / sizeof kBufferTable[0] == 29);
 }  // namespace
 
 void InitBufferFunctions() {
-  for (const BufferEntry& entry : kBufferTable) Code_Function_Register(entry.name, entry.fn, entry.argc);
+  Code_Function_RegisterTable(kBufferTable);
 }

@@ -2,6 +2,7 @@
 // request that the request pump performs whole on the game thread and reports with event 72.
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Code/Code_Function.h"
@@ -22,12 +23,7 @@ char* gGroupName = nullptr;
 AsyncSaveLoadNode* gPendingSaves = nullptr;
 AsyncSaveLoadNode* gPendingLoads = nullptr;
 
-char* copyText(const char* text) {
-  size_t n = text ? std::strlen(text) : 0;
-  auto* out = static_cast<char*>(MEM_ALLOC(n + 1));
-  if (n) std::memcpy(out, text, n);
-  return out;
-}
+char* copyText(const char* text) { return String_Duplicate(text ? text : ""); }
 
 // "group/file" as a new tracked text; resolved once, by the file helper that opens it.
 char* joinPath(const char* group, const char* file) {

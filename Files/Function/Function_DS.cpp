@@ -18,28 +18,11 @@ BuiltInFunction gridGetFunction() { return gGridChecked ? F_DsGridGet : F_DsGrid
 
 }  // namespace
 
-bool DSFn_Number(const SValue& v, double* out) {
-  switch (Value_Kind(&v)) {
-    case KIND_REAL:
-      *out = v.value.real;
-      return true;
-    case KIND_INT32:
-      *out = v.value.i32;
-      return true;
-    case KIND_INT64:
-      *out = static_cast<double>(v.value.i64);
-      return true;
-    default:
-      return false;
-  }
-}
+bool DSFn_Number(const SValue& v, double* out) { return Value_Number(&v, out); }
 
 void DSFn_ReportMissing() { Error_ShowRuntime(DS_MISSING_MESSAGE, false); }
 
-const char* DSFn_Text(const SValue& v) {
-  if (Value_Kind(&v) != KIND_STRING) return nullptr;
-  return v.value.text ? v.value.text : "";
-}
+const char* DSFn_Text(const SValue& v) { return Value_TextOrNull(&v); }
 
 void DSFn_CopyOut(SValue& result, const SValue* slot) {
   if (slot) DS_CopyOut(&result, slot);
@@ -126,13 +109,7 @@ void DS_MapAddString(int32_t map, const char* key, const char* value) {
 
 namespace {
 
-struct DSEntry {
-  const char* name;
-  BuiltInFunction fn;
-  int32_t argc;
-};
-
-const DSEntry kDSTable[] = {
+const SBuiltInEntry kDSTable[] = {
     {"ds_set_precision", F_DsSetPrecision, 1},
     {"ds_exists", F_DsExists, 2},
 
@@ -273,7 +250,7 @@ static_assert(sizeof kDSTable / sizeof kDSTable[0] == 128);
 }  // namespace
 
 void InitDSFunctions() {
-  for (const DSEntry& entry : kDSTable) Code_Function_Register(entry.name, entry.fn, entry.argc);
+  Code_Function_RegisterTable(kDSTable);
   // The accessors keep the binding chosen before the family was registered.
   if (!gGridChecked) DS_SetGridChecks(false);
 }

@@ -8,17 +8,7 @@
 
 double SGameArgs::Real(int32_t i) const {
   if (i < 0 || i >= m_argc) return 0.0;
-  const SValue& arg = m_args[i];
-  switch (Value_Kind(&arg)) {
-    case KIND_REAL:
-      return arg.value.real;
-    case KIND_INT32:
-      return arg.value.i32;
-    case KIND_INT64:
-      return static_cast<double>(arg.value.i64);
-    default:
-      return 0.0;
-  }
+  return Value_RealOrZero(&m_args[i]);
 }
 
 bool SGameArgs::IsString(int32_t i) const { return i >= 0 && i < m_argc && Value_Kind(&m_args[i]) == KIND_STRING; }
@@ -26,8 +16,7 @@ bool SGameArgs::IsString(int32_t i) const { return i >= 0 && i < m_argc && Value
 bool SGameArgs::IsReal(int32_t i) const { return i >= 0 && i < m_argc && Value_Kind(&m_args[i]) == KIND_REAL; }
 
 const char* SGameArgs::Text(int32_t i) const {
-  if (!IsString(i)) return nullptr;
-  return m_args[i].value.text ? m_args[i].value.text : "";
+  return i >= 0 && i < m_argc ? Value_TextOrNull(&m_args[i]) : nullptr;
 }
 
 bool Game_IsLive(const CInstance* instance) { return instance && !instance->destroyed && !instance->deactivated; }
@@ -41,15 +30,9 @@ bool Game_HasShape(const CInstance* instance) {
 
 namespace {
 
-struct GameEntry {
-  const char* name;
-  BuiltInFunction fn;
-  int32_t argc;
-};
-
 // Registration order is the order of the family's tables: motion and placement, paths and motion
 // planning, collisions, instances, rooms and game, point and rectangle tests.
-constexpr GameEntry kGameTable[] = {
+constexpr SBuiltInEntry kGameTable[] = {
     {"move_random", F_MoveRandom, 2},
     {"place_free", F_PlaceFree, 2},
     {"place_empty", F_PlaceEmpty, 2},
@@ -147,5 +130,5 @@ static_assert(sizeof(kGameTable) / sizeof(kGameTable[0]) == 91, "the family has 
 }  // namespace
 
 void InitGameFunctions() {
-  for (const GameEntry& entry : kGameTable) Code_Function_Register(entry.name, entry.fn, entry.argc);
+  Code_Function_RegisterTable(kGameTable);
 }

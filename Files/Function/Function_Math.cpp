@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Convert.h"
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Function/Function_Math_Internal.h"
@@ -11,14 +12,8 @@
 
 namespace {
 
-struct MathEntry {
-  const char* name;
-  BuiltInFunction fn;
-  int32_t argc;
-};
-
 // The family's table in registration order: the numeric built-ins, then the string built-ins.
-constexpr MathEntry kMathTable[] = {
+constexpr SBuiltInEntry kMathTable[] = {
     {"is_real", F_IsReal, 1},
     {"is_string", F_IsString, 1},
     {"is_array", F_IsArray, 1},
@@ -127,28 +122,14 @@ static_assert(sizeof kMathTable / sizeof kMathTable[0] == 102);
 }  // namespace
 
 void InitMathFunctions() {
-  for (const MathEntry& entry : kMathTable) Code_Function_Register(entry.name, entry.fn, entry.argc);
+  Code_Function_RegisterTable(kMathTable);
 }
 
-double Math_ArgReal(const SValue& arg) {
-  switch (Value_Kind(&arg)) {
-    case KIND_REAL:
-      return arg.value.real;
-    case KIND_INT32:
-      return arg.value.i32;
-    case KIND_INT64:
-      return static_cast<double>(arg.value.i64);
-    default:
-      return 0.0;
-  }
-}
+double Math_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }
 
 int32_t Math_ArgRound(const SValue& arg) { return Convert_RoundToInt32(Math_ArgReal(arg)); }
 
-const char* Math_ArgText(const SValue& arg) {
-  if (Value_Kind(&arg) != KIND_STRING) return nullptr;
-  return arg.value.text ? arg.value.text : "";
-}
+const char* Math_ArgText(const SValue& arg) { return Value_TextOrNull(&arg); }
 
 void Math_Report(bool fatal, const char* format, ...) {
   va_list list;
@@ -165,8 +146,4 @@ void Math_Report(bool fatal, const char* format, ...) {
   MEM_FREE(text);
 }
 
-char* Math_NewText(const char* bytes, size_t n) {
-  auto* text = static_cast<char*>(MEM_ALLOC(n + 1));
-  if (n) std::memcpy(text, bytes, n);
-  return text;
-}
+char* Math_NewText(const char* bytes, size_t n) { return String_DuplicateRange(bytes, n); }

@@ -138,36 +138,17 @@ void InitMiscFunctions() {
   }
 }
 
-double Misc_ArgReal(const SValue& arg) {
-  switch (Value_Kind(&arg)) {
-    case KIND_REAL:
-      return arg.value.real;
-    case KIND_INT32:
-      return arg.value.i32;
-    case KIND_INT64:
-      return static_cast<double>(arg.value.i64);
-    default:
-      return 0.0;
-  }
-}
+double Misc_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }
 
 int32_t Misc_ArgRound(const SValue& arg) { return Convert_RoundToInt32(Misc_ArgReal(arg)); }
 
 int32_t Misc_ArgTrunc(const SValue& arg) { return Convert_RealToInt32(Misc_ArgReal(arg)); }
 
-const char* Misc_ArgText(const SValue& arg) {
-  if (Value_Kind(&arg) != KIND_STRING) return nullptr;
-  return arg.value.text ? arg.value.text : "";
-}
+const char* Misc_ArgText(const SValue& arg) { return Value_TextOrNull(&arg); }
 
 void Misc_Report(const char* message) { Error_ShowRuntime(message, false); }
 
-void Misc_SetText(SValue& result, const char* text) {
-  size_t n = std::strlen(text);
-  auto* copy = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(copy, text, n + 1);
-  Value_SetStringOwned(&result, copy);
-}
+void Misc_SetText(SValue& result, const char* text) { Value_SetString(&result, text); }
 
 MISC_BUILTIN(F_EventPerform) {
   if (argc < 2) return;

@@ -21,15 +21,9 @@
 
 namespace {
 
-struct ResourceEntry {
-  const char* name;
-  BuiltInFunction fn;
-  int32_t argc;
-};
-
 // The family's table in registration order: sprites, backgrounds, sounds, fonts, scripts, paths, time
 // lines, objects, rooms, then the two asset lookups.
-constexpr ResourceEntry kResourceTable[] = {
+constexpr SBuiltInEntry kResourceTable[] = {
     {"sprite_exists", F_SpriteExists, 1},
     {"sprite_name", F_SpriteName, 1},
     {"sprite_get_name", F_SpriteName, 1},
@@ -236,7 +230,7 @@ void setExists(SValue& result, bool exists) { Resource_SetReal(result, exists ? 
 }  // namespace
 
 void InitResourceFunctions() {
-  for (const ResourceEntry& entry : kResourceTable) Code_Function_Register(entry.name, entry.fn, entry.argc);
+  Code_Function_RegisterTable(kResourceTable);
 }
 
 const SValue* ResourceArgs::at(int32_t i) const {
@@ -251,17 +245,7 @@ bool ResourceArgs::isNumber(int32_t i) const {
 bool ResourceArgs::isText(int32_t i) const { return Value_Kind(at(i)) == KIND_STRING; }
 
 double ResourceArgs::real(int32_t i) const {
-  const SValue* v = at(i);
-  switch (Value_Kind(v)) {
-    case KIND_REAL:
-      return v->value.real;
-    case KIND_INT32:
-      return v->value.i32;
-    case KIND_INT64:
-      return static_cast<double>(v->value.i64);
-    default:
-      return 0.0;
-  }
+  return Value_RealOrZero(at(i));
 }
 
 int32_t ResourceArgs::index(int32_t i) const { return isNumber(i) ? Convert_RoundToInt32(real(i)) : -1; }
@@ -286,6 +270,16 @@ void Resource_Error(const char* message) { Error_ShowRuntime(message, false); }
 void Resource_SetReal(SValue& result, double value) { Value_SetReal(&result, value); }
 
 void Resource_SetText(SValue& result, const char* text) { Value_SetString(&result, text); }
+
+void Resource_DeleteChecked(SValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
+                            const char* message) {
+  Resource_SetReal(result, 0.0);
+  if (!exists(index)) {
+    Resource_Error(message);
+    return;
+  }
+  Resource_SetReal(result, remove(index) ? 1.0 : 0.0);
+}
 
 void Resource_Unsupported(SValue& result) {
   Resource_SetReal(result, -1.0);

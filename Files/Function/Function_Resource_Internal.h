@@ -49,6 +49,10 @@ void Resource_Error(const char* message);
 // nothing that needs releasing (the caller passes real 0, and defaults are reals).
 void Resource_SetReal(SValue& result, double value);
 void Resource_SetText(SValue& result, const char* text);
+// The body of the resource delete built-ins: 1 when the table deleted index, else 0; an index that names
+// nothing reports message.
+void Resource_DeleteChecked(SValue& result, int32_t index, bool (*exists)(int32_t), bool (*remove)(int32_t),
+                            const char* message);
 // Logs "unsupported function" on the runner console and gives -1.
 void Resource_Unsupported(SValue& result);
 

@@ -143,13 +143,8 @@ RESOURCE_BUILTIN(F_BackgroundReplace) {
 }
 
 RESOURCE_BUILTIN(F_BackgroundDelete) {
-  Resource_SetReal(result, 0.0);
-  int32_t background = ResourceArgs(argc, args).index(0);
-  if (!Background_Exists(background)) {
-    Resource_Error("Trying to delete non-existing background.");
-    return;
-  }
-  Resource_SetReal(result, Background_Delete(background) ? 1.0 : 0.0);
+  Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Background_Exists, Background_Delete,
+                         "Trying to delete non-existing background.");
 }
 
 RESOURCE_BUILTIN(F_BackgroundDuplicate) {
@@ -234,12 +229,8 @@ RESOURCE_BUILTIN(F_SoundReplace) {
 
 RESOURCE_BUILTIN(F_SoundDelete) {
   if (newAudio()) return;
-  int32_t sound = ResourceArgs(argc, args).index(0);
-  if (!Sound_Exists(sound)) {
-    Resource_Error("Trying to delete non-existing sound.");
-    return;
-  }
-  Resource_SetReal(result, Sound_Delete(sound) ? 1.0 : 0.0);
+  Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Sound_Exists, Sound_Delete,
+                         "Trying to delete non-existing sound.");
 }
 
 RESOURCE_BUILTIN(F_FontGetFontName) {
@@ -321,11 +312,6 @@ RESOURCE_BUILTIN(F_FontReplaceSpriteExt) {
 }
 
 RESOURCE_BUILTIN(F_FontDelete) {
-  Resource_SetReal(result, 0.0);
-  int32_t font = ResourceArgs(argc, args).index(0);
-  if (!Font_Exists(font)) {
-    Resource_Error("Trying to delete non-existing font.");
-    return;
-  }
-  Resource_SetReal(result, Font_Delete(font) ? 1.0 : 0.0);
+  Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Font_Exists, Font_Delete,
+                         "Trying to delete non-existing font.");
 }

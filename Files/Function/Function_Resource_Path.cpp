@@ -106,13 +106,8 @@ RESOURCE_BUILTIN(F_PathAppend) {
 }
 
 RESOURCE_BUILTIN(F_PathDelete) {
-  Resource_SetReal(result, 0.0);
-  int32_t path = ResourceArgs(argc, args).index(0);
-  if (!Path_Exists(path)) {
-    Resource_Error("Trying to delete non-existing path.");
-    return;
-  }
-  Resource_SetReal(result, Path_Delete(path) ? 1.0 : 0.0);
+  Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Path_Exists, Path_Delete,
+                         "Trying to delete non-existing path.");
 }
 
 RESOURCE_BUILTIN(F_PathAddPoint) {

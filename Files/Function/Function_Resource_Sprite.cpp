@@ -293,13 +293,8 @@ RESOURCE_BUILTIN(F_SpriteSaveStrip) {
 }
 
 RESOURCE_BUILTIN(F_SpriteDelete) {
-  Resource_SetReal(result, 0.0);
-  int32_t sprite = ResourceArgs(argc, args).index(0);
-  if (!Sprite_Exists(sprite)) {
-    Resource_Error("Trying to delete non-existing sprite.");
-    return;
-  }
-  Resource_SetReal(result, Sprite_Delete(sprite) ? 1.0 : 0.0);
+  Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Sprite_Exists, Sprite_Delete,
+                         "Trying to delete non-existing sprite.");
 }
 
 RESOURCE_BUILTIN(F_SpriteDuplicate) {

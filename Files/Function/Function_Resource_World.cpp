@@ -50,13 +50,8 @@ RESOURCE_BUILTIN(F_TimelineMaxMoment) {
 RESOURCE_BUILTIN(F_TimelineAdd) { Resource_SetReal(result, TimeLine_Add()); }
 
 RESOURCE_BUILTIN(F_TimelineDelete) {
-  Resource_SetReal(result, 0.0);
-  int32_t timeline = ResourceArgs(argc, args).index(0);
-  if (!TimeLine_Exists(timeline)) {
-    Resource_Error("Trying to delete non-existing timeline.");
-    return;
-  }
-  Resource_SetReal(result, TimeLine_Delete(timeline) ? 1.0 : 0.0);
+  Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), TimeLine_Exists, TimeLine_Delete,
+                         "Trying to delete non-existing timeline.");
 }
 
 RESOURCE_BUILTIN(F_TimelineMomentClear) {
@@ -174,13 +169,8 @@ RESOURCE_BUILTIN(F_ObjectAdd) { Resource_SetReal(result, Object_Add()); }
 // object_delete goes through the object table, which takes the object's instances out of its lists
 // first, so nothing keeps a pointer to the freed object.
 RESOURCE_BUILTIN(F_ObjectDelete) {
-  Resource_SetReal(result, 0.0);
-  int32_t object = ResourceArgs(argc, args).index(0);
-  if (!Object_Exists(object)) {
-    Resource_Error("Trying to delete non-existing object.");
-    return;
-  }
-  Resource_SetReal(result, Object_Delete(object) ? 1.0 : 0.0);
+  Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Object_Exists, Object_Delete,
+                         "Trying to delete non-existing object.");
 }
 
 RESOURCE_BUILTIN(F_ObjectEventClear) {

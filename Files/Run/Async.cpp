@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Run/Async_Http.h"
 #include "Files/Run/Async_Internal.h"
 #include "Files/Run/Run_Events.h"
@@ -64,23 +65,12 @@ void complete(HTTP_REQ_CONTEXT* request) {
   delete request;
 }
 
-char* copyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text);
-  auto* out = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(out, text, n + 1);
-  return out;
-}
-
 // Adds one "key: value" line to a map; lines without ": " are skipped.
 void addHeaderLine(CDS_Map* map, const char* line, size_t length) {
   for (size_t i = 0; i + 1 < length; ++i) {
     if (line[i] != ':' || line[i + 1] != ' ') continue;
-    auto* key = static_cast<char*>(MEM_ALLOC(i + 1));
-    std::memcpy(key, line, i);
-    size_t valueLength = length - i - 2;
-    auto* value = static_cast<char*>(MEM_ALLOC(valueLength + 1));
-    std::memcpy(value, line + i + 2, valueLength);
+    char* key = String_DuplicateRange(line, i);
+    char* value = String_DuplicateRange(line + i + 2, length - i - 2);
     SValue k{};
     SValue v{};
     Value_SetStringOwned(&k, key);
@@ -107,7 +97,7 @@ HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url_, int32_t dataSize_, AsyncRes
     dataSize = dataSize_;
   }
   id = gNextId++;
-  url = copyText(url_);
+  url = String_Duplicate(url_);
   next = gHead;
   gHead = this;
   madeInPumpRun = gPumping ? gPumpRun : 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Thread.h"
 #include "Files/Run/Async_Internal.h"
@@ -25,14 +26,6 @@ int32_t gConnectTimeoutMs = HTTP_DEFAULT_CONNECT_TIMEOUT_MS;
 int32_t gIdleTimeoutMs = HTTP_DEFAULT_IDLE_TIMEOUT_MS;
 
 enum class StartResult { Started, NoSlot, Failed };
-
-char* copyText(const char* text) {
-  if (!text) return nullptr;
-  size_t n = std::strlen(text);
-  auto* out = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(out, text, n + 1);
-  return out;
-}
 
 void logError(const char* operation, const char* message) {
   if (DebugConsole) DebugConsole->Output("%s: %s\n", operation, message ? message : "");
@@ -233,8 +226,8 @@ HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* url_, const char* metho
                                              const void* body, int32_t bodyLength_, AsyncResultCallback onResult_,
                                              AsyncCleanupCallback onCleanup_, void* target_)
     : HTTP_REQ_CONTEXT_WIN32(url_, body, bodyLength_, onResult_, onCleanup_, target_),
-      method(copyText(method_ ? method_ : "GET")),
-      headers(copyText(headers_)) {}
+      method(String_Duplicate(method_ ? method_ : "GET")),
+      headers(String_Duplicate(headers_)) {}
 
 HTTP_REQ_CONTEXT_FULL::~HTTP_REQ_CONTEXT_FULL() {
   MEM_FREE(method);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Support/FileAccess_Internal.h"
 #include "Files/Support/Support_File.h"
@@ -34,9 +35,7 @@ WhiteListEntry* gWriteWhiteList = nullptr;
 void pushEntry(WhiteListEntry*& head, const char* path) {
   if (!path) return;
   auto* e = static_cast<WhiteListEntry*>(MEM_ALLOC(sizeof(WhiteListEntry)));
-  size_t n = std::strlen(path);
-  e->path = static_cast<char*>(MEM_ALLOC(n + 1));
-  std::memcpy(e->path, path, n + 1);
+  e->path = String_Duplicate(path);
   e->next = head;
   head = e;
 }

@@ -4,20 +4,14 @@
 #include <climits>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Support/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-char* copyRange(const char* begin, size_t length) {
-  char* out = static_cast<char*>(MEM_ALLOC(length + 1));
-  if (length) std::memcpy(out, begin, length);
-  out[length] = '\0';
-  return out;
-}
-
-char* copyText(const char* text) { return copyRange(text, std::strlen(text)); }
+char* copyText(const char* text) { return String_DuplicateRange(text, std::strlen(text)); }
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -121,7 +115,7 @@ bool IniFile::OpenFromString(const char* source) {
   MEM_FREE(text);
   size_t n = std::strlen(source);
   if (n > INT32_MAX) n = INT32_MAX;
-  text = copyRange(source, n);
+  text = String_DuplicateRange(source, n);
   size = static_cast<int32_t>(n);
   return Parse();
 }
@@ -155,7 +149,7 @@ IniSection* IniFile::readSection() {
   while (position < size && text[position] != ']') ++position;
   if (position >= size) return nullptr;
   auto* section = new IniSection;
-  section->name = copyRange(text + start, static_cast<size_t>(position - start));
+  section->name = String_DuplicateRange(text + start, static_cast<size_t>(position - start));
   ++position;
   return section;
 }
@@ -192,8 +186,8 @@ IniKey* IniFile::readKey() {
   }
   while (valueEnd > valueStart && (text[valueEnd - 1] == ' ' || text[valueEnd - 1] == '\t')) --valueEnd;
   auto* key = new IniKey;
-  key->key = copyRange(text + start, static_cast<size_t>(end - start));
-  key->value = copyRange(text + valueStart, static_cast<size_t>(valueEnd - valueStart));
+  key->key = String_DuplicateRange(text + start, static_cast<size_t>(end - start));
+  key->value = String_DuplicateRange(text + valueStart, static_cast<size_t>(valueEnd - valueStart));
   return key;
 }
 

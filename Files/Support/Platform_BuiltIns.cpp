@@ -87,17 +87,7 @@ SProgramPriority make(ProcessClass processClass, ThreadPriority thread) {
 // A numeric argument's value; 0 for anything else.
 double argReal(int32_t argc, const SValue* args, int32_t i) {
   if (i >= argc || !args) return 0.0;
-  const SValue& v = args[i];
-  switch (Value_Kind(&v)) {
-    case KIND_REAL:
-      return v.value.real;
-    case KIND_INT32:
-      return v.value.i32;
-    case KIND_INT64:
-      return static_cast<double>(v.value.i64);
-    default:
-      return 0.0;
-  }
+  return Value_RealOrZero(&args[i]);
 }
 
 int32_t argRound(int32_t argc, const SValue* args, int32_t i) { return Convert_RoundToInt32(argReal(argc, args, i)); }

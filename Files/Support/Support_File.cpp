@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Common.h"
 #include "Files/Support/Support_File_Internal.h"
 #include "Platform/MemoryManager.h"
 
@@ -21,12 +22,7 @@ namespace {
 char* gTempDirectory = nullptr;
 char* gTempBase = nullptr;
 
-char* newText(const char* begin, size_t length) {
-  char* out = static_cast<char*>(MEM_ALLOC(length + 1));
-  if (length) std::memcpy(out, begin, length);
-  out[length] = '\0';
-  return out;
-}
+char* newText(const char* begin, size_t length) { return String_DuplicateRange(begin, length); }
 
 char* newText(const std::string& text) { return newText(text.data(), text.size()); }
 

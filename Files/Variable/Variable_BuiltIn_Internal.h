@@ -39,22 +39,7 @@ std::span<const SBuiltInRow> BuiltIn_RoomRows();
 std::span<const SBuiltInRow> BuiltIn_InputRows();
 
 // The number of a real, 32-bit or 64-bit integer value; false for any other kind and for null.
-inline bool BuiltIn_Number(const SValue* value, double* out) {
-  if (!value) return false;
-  switch (Value_Kind(value)) {
-    case KIND_REAL:
-      *out = value->value.real;
-      return true;
-    case KIND_INT32:
-      *out = value->value.i32;
-      return true;
-    case KIND_INT64:
-      *out = static_cast<double>(value->value.i64);
-      return true;
-    default:
-      return false;
-  }
-}
+inline bool BuiltIn_Number(const SValue* value, double* out) { return Value_Number(value, out); }
 
 // Single precision; magnitudes at or beyond FLT_MAX plus half its last place give an infinity, as the
 // processor's conversion does.

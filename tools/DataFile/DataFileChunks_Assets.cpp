@@ -199,11 +199,7 @@ bool DataFile_WriteTPAG(DataFileWriter& w) {
   const std::vector<PageEntryDesc>& given = w.game.pageEntries;
   w.out.U32(static_cast<uint32_t>(w.images.size() + given.size()));
   for (DataFileLabel label : w.pageEntries) w.out.Ref(label);
-  std::vector<DataFileLabel> givenLabels;
-  for (size_t i = 0; i < given.size(); ++i) {
-    givenLabels.push_back(w.out.NewLabel());
-    w.out.Ref(givenLabels.back());
-  }
+  std::vector<DataFileLabel> givenLabels = DataFile_WriteRefs(w.out, given.size());
   for (size_t i = 0; i < w.images.size(); ++i) {
     const DataFileImage& img = w.images[i];
     const DataFilePlacement& at = w.placements[i];
@@ -248,12 +244,7 @@ bool DataFile_WriteTXTR(DataFileWriter& w) {
 
 bool DataFile_WriteAUDO(DataFileWriter& w) {
   size_t chunk = w.out.BeginChunk("AUDO");
-  w.out.U32(static_cast<uint32_t>(w.soundData.size()));
-  std::vector<DataFileLabel> labels;
-  for (size_t i = 0; i < w.soundData.size(); ++i) {
-    labels.push_back(w.out.NewLabel());
-    w.out.Ref(labels.back());
-  }
+  std::vector<DataFileLabel> labels = DataFile_WriteLabels(w.out, w.soundData.size());
   for (size_t i = 0; i < w.soundData.size(); ++i) {
     w.out.Place(labels[i]);
     w.out.U32(static_cast<uint32_t>(w.soundData[i].size()));

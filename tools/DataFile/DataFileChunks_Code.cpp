@@ -27,11 +27,7 @@ void writeExtensionFile(DataFileWriter& w, const ExtensionFileDesc& file) {
   w.out.OptionalStringRefAt(at + offsetof(R::ExtensionFile, fileNameText), file.fileName);
   w.out.OptionalStringRefAt(at + offsetof(R::ExtensionFile, finalFunctionText), file.finalFunction);
   w.out.OptionalStringRefAt(at + offsetof(R::ExtensionFile, initFunctionText), file.initFunction);
-  std::vector<DataFileLabel> labels;
-  for (size_t i = 0; i < file.functions.size(); ++i) {
-    labels.push_back(w.out.NewLabel());
-    w.out.Ref(labels.back());
-  }
+  std::vector<DataFileLabel> labels = DataFile_WriteRefs(w.out, file.functions.size());
   for (size_t i = 0; i < file.functions.size(); ++i) {
     w.out.Place(labels[i]);
     writeExtensionFunction(w, file.functions[i]);
@@ -45,11 +41,7 @@ void writePackage(DataFileWriter& w, const ExtensionDesc& p) {
   w.out.OptionalStringRefAt(at + offsetof(R::ExtensionPackage, folderText), p.folder);
   w.out.OptionalStringRefAt(at + offsetof(R::ExtensionPackage, nameText), p.name);
   w.out.OptionalStringRefAt(at + offsetof(R::ExtensionPackage, thirdText), p.third);
-  std::vector<DataFileLabel> labels;
-  for (size_t i = 0; i < p.files.size(); ++i) {
-    labels.push_back(w.out.NewLabel());
-    w.out.Ref(labels.back());
-  }
+  std::vector<DataFileLabel> labels = DataFile_WriteRefs(w.out, p.files.size());
   for (size_t i = 0; i < p.files.size(); ++i) {
     w.out.Place(labels[i]);
     writeExtensionFile(w, p.files[i]);
@@ -141,12 +133,7 @@ bool DataFile_WriteCODE(DataFileWriter& w) {
   const std::vector<CodeEntryDesc>& entries = w.game.codeEntries;
   size_t chunk = w.out.BeginChunk("CODE");
   if (!entries.empty()) {
-    w.out.U32(static_cast<uint32_t>(entries.size()));
-    std::vector<DataFileLabel> labels;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      labels.push_back(w.out.NewLabel());
-      w.out.Ref(labels.back());
-    }
+    std::vector<DataFileLabel> labels = DataFile_WriteLabels(w.out, entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
       w.out.Place(labels[i]);
       R::CodeEntry rec{};

@@ -14,26 +14,15 @@ uint32_t colourWord(uint32_t colour, float alpha) {
   return (static_cast<uint32_t>(std::lround(a)) << 24) | (colour & 0xFFFFFF);
 }
 
-// A list of `count` records whose labels the caller places.
-std::vector<DataFileLabel> writeLabels(DataFileLayout& out, size_t count) {
-  std::vector<DataFileLabel> labels;
-  out.U32(static_cast<uint32_t>(count));
-  for (size_t i = 0; i < count; ++i) {
-    labels.push_back(out.NewLabel());
-    out.Ref(labels.back());
-  }
-  return labels;
-}
-
 void writeEventTable(DataFileWriter& w, const ObjectDesc& obj) {
-  std::vector<DataFileLabel> types = writeLabels(w.out, R::kEventTypeCount);
+  std::vector<DataFileLabel> types = DataFile_WriteLabels(w.out, R::kEventTypeCount);
   for (uint32_t t = 0; t < R::kEventTypeCount; ++t) {
     std::vector<const EventDesc*> events;
     for (const EventDesc& e : obj.events) {
       if (e.type == static_cast<int32_t>(t)) events.push_back(&e);
     }
     w.out.Place(types[t]);
-    std::vector<DataFileLabel> entries = writeLabels(w.out, events.size());
+    std::vector<DataFileLabel> entries = DataFile_WriteLabels(w.out, events.size());
     for (size_t i = 0; i < events.size(); ++i) {
       w.out.Place(entries[i]);
       w.out.I32(events[i]->number);
@@ -90,19 +79,19 @@ R::RoomView roomView(const RoomViewDesc& v) {
 
 void writeRoomLists(DataFileWriter& w, const RoomDesc& room, size_t r, const DataFileLabel lists[4]) {
   w.out.Place(lists[0]);
-  std::vector<DataFileLabel> labels = writeLabels(w.out, 8);
+  std::vector<DataFileLabel> labels = DataFile_WriteLabels(w.out, 8);
   for (size_t i = 0; i < 8; ++i) {
     w.out.Place(labels[i]);
     w.out.Put(roomBackground(i < room.backgrounds.size() ? room.backgrounds[i] : RoomBackgroundDesc{}));
   }
   w.out.Place(lists[1]);
-  labels = writeLabels(w.out, 8);
+  labels = DataFile_WriteLabels(w.out, 8);
   for (size_t i = 0; i < 8; ++i) {
     w.out.Place(labels[i]);
     w.out.Put(roomView(i < room.views.size() ? room.views[i] : RoomViewDesc{}));
   }
   w.out.Place(lists[2]);
-  labels = writeLabels(w.out, room.instances.size());
+  labels = DataFile_WriteLabels(w.out, room.instances.size());
   for (size_t i = 0; i < room.instances.size(); ++i) {
     const InstanceDesc& d = room.instances[i];
     w.out.Place(labels[i]);
@@ -112,7 +101,7 @@ void writeRoomLists(DataFileWriter& w, const RoomDesc& room, size_t r, const Dat
     DataFile_CodeFieldAt(w, at + offsetof(R::Instance, creationCode), d.creationCode);
   }
   w.out.Place(lists[3]);
-  labels = writeLabels(w.out, room.tiles.size());
+  labels = DataFile_WriteLabels(w.out, room.tiles.size());
   for (size_t i = 0; i < room.tiles.size(); ++i) {
     const TileDesc& d = room.tiles[i];
     w.out.Place(labels[i]);

@@ -45,6 +45,23 @@ struct DataFileWriter {
   }
 };
 
+// Writes references to `count` new records (no count before them); returns their labels, which the
+// caller places.
+inline std::vector<DataFileLabel> DataFile_WriteRefs(DataFileLayout& out, size_t count) {
+  std::vector<DataFileLabel> labels;
+  for (size_t i = 0; i < count; ++i) {
+    labels.push_back(out.NewLabel());
+    out.Ref(labels.back());
+  }
+  return labels;
+}
+
+// Writes a list {count; offsets} of `count` new records; returns their labels, which the caller places.
+inline std::vector<DataFileLabel> DataFile_WriteLabels(DataFileLayout& out, size_t count) {
+  out.U32(static_cast<uint32_t>(count));
+  return DataFile_WriteRefs(out, count);
+}
+
 // Writes a list {count; offsets} for the slots; returns each slot's record label (0 for an empty slot).
 template <class T>
 std::vector<DataFileLabel> DataFile_WriteList(DataFileLayout& out, const std::vector<std::optional<T>>& slots) {
