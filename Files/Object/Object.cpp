@@ -188,26 +188,37 @@ CEvent* CObject::GetEvent(int32_t type, int32_t number) const {
   return eventExists(e) ? e : nullptr;
 }
 
+// Every parent walk stops after as many steps as there are objects: the table refuses cycles, and a walk
+// must end even if one slipped in.
 CEvent* CObject::FindEvent(int32_t type, int32_t number) const {
-  for (const CObject* o = this; o; o = objectOf(o->parent))
+  const int32_t limit = Object_Count() + 1;
+  int32_t steps = 0;
+  for (const CObject* o = this; o && steps < limit; o = objectOf(o->parent), ++steps)
     if (CEvent* e = o->GetEvent(type, number)) return e;
   if (type != OBJECT_EVENT_COLLISION) return nullptr;
   const CObject* other = Object_Get(number);
   if (!other) return nullptr;
-  for (const CObject* ancestor = objectOf(other->parent); ancestor; ancestor = objectOf(ancestor->parent))
-    for (const CObject* o = this; o; o = objectOf(o->parent))
+  int32_t outer = 0;
+  for (const CObject* ancestor = objectOf(other->parent); ancestor && outer < limit;
+       ancestor = objectOf(ancestor->parent), ++outer) {
+    steps = 0;
+    for (const CObject* o = this; o && steps < limit; o = objectOf(o->parent), ++steps)
       if (CEvent* e = o->GetEvent(type, ancestor->index)) return e;
+  }
   return nullptr;
 }
 
 bool CObject::HasEvent(int32_t type, int32_t number) const {
-  for (const CObject* o = this; o; o = objectOf(o->parent))
+  const int32_t limit = Object_Count() + 1;
+  int32_t steps = 0;
+  for (const CObject* o = this; o && steps < limit; o = objectOf(o->parent), ++steps)
     if (o->GetEvent(type, number)) return true;
   return false;
 }
 
 bool CObject::IsAncestor(int32_t ancestorIndex) const {
-  for (int32_t p = parent; p >= 0;) {
+  const int32_t limit = Object_Count() + 1;
+  for (int32_t p = parent, steps = 0; p >= 0 && steps < limit; ++steps) {
     if (p == ancestorIndex) return true;
     const CObject* o = Object_Get(p);
     if (!o) return false;

@@ -418,6 +418,21 @@ TEST_F(Objects, DeletingAnObjectLeavesNoDanglingPointers) {
   EXPECT_EQ(Object_Get(2)->instancesRecursive.GetCount(), 0);
 }
 
+TEST_F(Objects, ParentWalksEndEvenOverACycleMadeBehindTheTable) {
+  GameDescription game;
+  game.objects = {object("oA"), object("oB", 0)};
+  ASSERT_TRUE(load(game));
+  // A cycle the table would refuse, made by hand: every walk must still end.
+  Object_Get(0)->parent = 1;
+  Object_Get(0)->parentObject = Object_Get(1);
+  EXPECT_EQ(Object_Get(1)->FindEvent(0, 0), nullptr);
+  EXPECT_FALSE(Object_Get(1)->HasEvent(0, 0));
+  EXPECT_FALSE(Object_Get(1)->IsAncestor(5));
+  EXPECT_EQ(Object_Get(0)->FindEvent(OBJECT_EVENT_COLLISION, 1), nullptr);
+  Object_Get(0)->parent = OBJECT_NO_PARENT;
+  Object_Get(0)->parentObject = nullptr;
+}
+
 TEST_F(Objects, SetParentRefusesCyclesAndRelistsInstances) {
   GameDescription game;
   game.objects = {object("oA"), object("oB", 0), object("oC"), object("oD", 1)};
