@@ -15,7 +15,6 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
@@ -324,5 +323,3 @@ void F_ZipUnzip(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* ar
   }
   Value_SetReal(&result, Command_ZipUnzip(archive.c_str(), folder, nullptr, 0, 0));
 }
-
-void InitFileFunctions_Zip() { Code_Function_Register("zip_unzip", F_ZipUnzip, 2); }

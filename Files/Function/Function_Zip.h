@@ -14,9 +14,7 @@
 class CInstance;
 struct SValue;
 
-// Registers zip_unzip (2 arguments) in the built-in function table; part of the File family's table.
-void InitFileFunctions_Zip();
-
+// zip_unzip is a row of the File family's table (Function_File.cpp).
 // zip_unzip(zip file, folder): the archive is the save area's file of that name when there is one,
 // else the game folder's, else the save area's; the folder resolves into the save area. The result is
 // the number of entries in the archive, 0 when it cannot be opened. Not two arguments: the error

@@ -4,5 +4,3 @@
 #include "Files/Variable/Variable_WorkingDirectory.h"
 
 const char* Variable_GetWorkingDirectory() { return Variable_CurrentWorkingDirectory(); }
-
-void File_AddFoundName(FoundNameList*, const char*) {}
