@@ -25,8 +25,64 @@ constexpr int kDecodeDepth = 512;
 
 bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a number token has JSON's form: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(const std::string& token) {
+  size_t i = 0;
+  size_t n = token.size();
+  if (i < n && token[i] == '-') ++i;
+  if (i < n && token[i] == '0') {
+    ++i;
+  } else if (i < n && isDigit(token[i])) {
+    while (i < n && isDigit(token[i])) ++i;
+  } else {
+    return false;
+  }
+  if (i < n && token[i] == '.') {
+    if (++i >= n || !isDigit(token[i])) return false;
+    while (i < n && isDigit(token[i])) ++i;
+  }
+  if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+    if (i >= n || !isDigit(token[i])) return false;
+    while (i < n && isDigit(token[i])) ++i;
+  }
+  return i == n;
+}
+
+// The checks json-c's strict mode leaves out: numbers of JSON's form only, no word but true, false and
+// null outside strings, and no raw control character inside a string.
+bool tokensAreJson(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (static_cast<unsigned char>(text[i]) < 0x20) return false;
+        if (text[i] == '\\') ++i;
+      }
+      ++i;
+    } else if (c == '-' || isDigit(c)) {
+      size_t start = i;
+      while (i < text.size() && (isDigit(text[i]) || std::strchr("+-.eE", text[i]))) ++i;
+      if (!isJsonNumber(text.substr(start, i - start))) return false;
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      size_t start = i;
+      while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) ++i;
+      std::string word = text.substr(start, i - start);
+      if (word != "true" && word != "false" && word != "null") return false;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
 // The one JSON value that text is, checked strictly (the whole text, valid UTF-8); null when it is none.
 json_object* parseStrict(const std::string& text) {
+  if (!tokensAreJson(text)) return nullptr;
   json_tokener* tokener = json_tokener_new_ex(kDecodeDepth);
   if (!tokener) return nullptr;
   json_tokener_set_flags(tokener, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
@@ -41,7 +97,8 @@ json_object* parseStrict(const std::string& text) {
   return value;
 }
 
-// A plain word: printable ASCII that starts as a word or a number does and holds no JSON punctuation.
+// A plain word: printable ASCII that starts as a word or a number does and holds no bracket or brace
+// (a text with those is broken JSON, not a word).
 bool isPlainWord(const std::string& text) {
   char first = text[0];
   bool startsWell = (first >= '0' && first <= '9') || (first >= 'a' && first <= 'z') ||
@@ -49,7 +106,7 @@ bool isPlainWord(const std::string& text) {
   if (!startsWell) return false;
   for (char c : text) {
     if (c < 0x20 || c > 0x7E) return false;
-    if (std::strchr("{}[]\":\\", c)) return false;
+    if (c == '{' || c == '}' || c == '[' || c == ']') return false;
   }
   return true;
 }
