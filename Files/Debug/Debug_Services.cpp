@@ -18,6 +18,8 @@ void Debug_DeleteServer() {
 void DebuggerCreateIPSocket() {}
 void Debug_Update() {}
 bool Debug_IsConnected() { return false; }
+void Debug_StartBackgroundThread() {}
+void Debug_StopBackgroundThread() {}
 void Debug_AppendConsoleText(const char*) {}
 void DebugForm_OnConsoleOutput(const char*) {}
 void DebugForm_PreTranslateMessage() {}

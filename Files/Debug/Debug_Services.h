@@ -13,6 +13,9 @@ void Debug_DeleteServer();
 void DebuggerCreateIPSocket();
 void Debug_Update();
 bool Debug_IsConnected();
+// Serve a connected debugger from a background thread while a modal dialog blocks the main thread.
+void Debug_StartBackgroundThread();
+void Debug_StopBackgroundThread();
 void Debug_AppendConsoleText(const char* text);
 // Console lines shown in the debug window's messages window (nothing while it does not exist).
 void DebugForm_OnConsoleOutput(const char* text);

@@ -7,5 +7,4 @@ void Score_Load() {}
 void Score_Init() {}
 void Score_Save() {}
 void InitActionFunctions() {}
-void InitInteractionFunctions() {}
 void InitWindowsStoreFunctions() { InitWin8Functions(); }

@@ -2,23 +2,39 @@
 
 #include <SDL2/SDL.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
+// A modeless dialog: a zenity process and the pipe of its answer, or (headless) nothing but its kind.
+struct Modeless {
+  DialogKind kind = DialogKind::Message;
+  pid_t pid = -1;
+  int output = -1;
+  std::string text;
+};
+
 struct DialogState {
   std::mutex lock;
   std::deque<DialogAnswer> queue;
   int forced = -1;  // -1 decide from the environment, 0 windowed, 1 headless
+  DialogShown last;
+  std::map<int, Modeless> modeless;
+  int nextHandle = 1;
 };
 
 DialogState& state() {
@@ -35,9 +51,86 @@ bool takeQueued(DialogAnswer* out) {
   return true;
 }
 
+void remember(DialogKind kind, const char* caption, const char* text, const char* defaultText = nullptr,
+              const char* defaultPassword = nullptr) {
+  DialogState& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  s.last.kind = kind;
+  s.last.caption = caption ? caption : "";
+  s.last.text = text ? text : "";
+  s.last.defaultText = defaultText ? defaultText : "";
+  s.last.defaultPassword = defaultPassword ? defaultPassword : "";
+}
+
+// The queued answer, or the default: OK for a message, Cancel/No for anything else.
+DialogAnswer queuedOrDefault(DialogKind kind) {
+  DialogAnswer a;
+  if (takeQueued(&a)) return a;
+  a.accepted = kind == DialogKind::Message;
+  return a;
+}
+
 bool envSet(const char* name) {
   const char* v = std::getenv(name);
   return v && *v;
+}
+
+// Starts a program with an argument vector, its standard output into a pipe; false when it cannot start.
+bool spawnWithPipe(const std::vector<std::string>& args, pid_t* pid, int* output) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  int rc = posix_spawnp(pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return false;
+  }
+  *output = fds[0];
+  return true;
+}
+
+// The zenity arguments of a dialog.
+std::vector<std::string> zenityArgs(DialogKind kind, const char* caption, const char* text, const char* defaultText) {
+  std::vector<std::string> a = {"zenity", "--no-markup", std::string("--title=") + (caption ? caption : "")};
+  switch (kind) {
+    case DialogKind::Question:
+      a.insert(a.begin() + 1, "--question");
+      break;
+    case DialogKind::Input:
+      a.insert(a.begin() + 1, "--entry");
+      a.push_back(std::string("--entry-text=") + (defaultText ? defaultText : ""));
+      break;
+    case DialogKind::Login:
+      a = {"zenity", "--password", "--username", "--title=Login"};
+      return a;
+    default:
+      a.insert(a.begin() + 1, "--info");
+      break;
+  }
+  a.push_back(std::string("--text=") + (text ? text : ""));
+  return a;
+}
+
+// Turns a finished zenity's exit status and output into an answer.
+DialogAnswer answerFrom(DialogKind kind, int status, std::string out) {
+  DialogAnswer a;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  a.accepted = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (kind == DialogKind::Login) {
+    size_t bar = out.find('|');
+    a.text = out.substr(0, bar);
+    if (bar != std::string::npos) a.password = out.substr(bar + 1);
+  } else {
+    a.text = out;
+  }
+  return a;
 }
 
 // Runs a program with an argument vector and returns what it printed on its standard output.
@@ -77,6 +170,12 @@ bool Dialogs_IsHeadless() {
 
 void Dialogs_SetHeadless(bool headless) { state().forced = headless ? 1 : 0; }
 
+DialogShown Dialogs_LastShown() {
+  DialogState& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  return s.last;
+}
+
 void Dialogs_QueueAnswer(const DialogAnswer& answer) {
   DialogState& s = state();
   std::lock_guard<std::mutex> g(s.lock);
@@ -92,6 +191,7 @@ void Dialogs_ClearQueue() {
 int Dialogs_MessageBox(const char* text, const char* caption) {
   if (!text) text = "";
   if (!caption) caption = "";
+  remember(DialogKind::Message, caption, text);
   if (Dialogs_IsHeadless()) {
     DialogAnswer a;
     takeQueued(&a);
@@ -144,4 +244,108 @@ bool Dialogs_OpenFile(const char*, std::string* picked) {
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   *picked = out;
   return !out.empty();
+}
+
+bool Dialogs_Question(const char* caption, const char* text) {
+  if (!text) text = "";
+  if (!caption) caption = "";
+  remember(DialogKind::Question, caption, text);
+  if (Dialogs_IsHeadless()) return queuedOrDefault(DialogKind::Question).accepted;
+  SDL_MessageBoxButtonData buttons[2] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.title = caption;
+  box.message = text;
+  box.numbuttons = 2;
+  box.buttons = buttons;
+  int chosen = 0;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0) return false;
+  return chosen == 1;
+}
+
+bool Dialogs_Input(const char* caption, const char* prompt, const char* defaultText, std::string* answer) {
+  remember(DialogKind::Input, caption, prompt, defaultText);
+  DialogAnswer a;
+  if (Dialogs_IsHeadless()) {
+    a = queuedOrDefault(DialogKind::Input);
+  } else {
+    pid_t pid;
+    int output;
+    if (!spawnWithPipe(zenityArgs(DialogKind::Input, caption, prompt, defaultText), &pid, &output)) return false;
+    std::string out;
+    char buf[1024];
+    ssize_t n;
+    while ((n = read(output, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(output);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    a = answerFrom(DialogKind::Input, status, out);
+  }
+  if (a.accepted) *answer = a.text;
+  return a.accepted;
+}
+
+int Dialogs_OpenModeless(DialogKind kind, const char* caption, const char* text, const char* defaultText,
+                         const char* defaultPassword) {
+  remember(kind, kind == DialogKind::Login ? "Login" : caption, text, defaultText, defaultPassword);
+  Modeless m;
+  m.kind = kind;
+  if (!Dialogs_IsHeadless()) {
+    if (!spawnWithPipe(zenityArgs(kind, caption, text, defaultText), &m.pid, &m.output)) return 0;
+    fcntl(m.output, F_SETFL, O_NONBLOCK);
+  }
+  DialogState& s = state();
+  std::lock_guard<std::mutex> g(s.lock);
+  int handle = s.nextHandle++;
+  s.modeless[handle] = m;
+  return handle;
+}
+
+bool Dialogs_PollModeless(int handle, DialogAnswer* answer) {
+  DialogState& s = state();
+  Modeless m;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.modeless.find(handle);
+    if (it == s.modeless.end()) return false;
+    m = it->second;
+  }
+  if (m.pid < 0) {
+    *answer = queuedOrDefault(m.kind);
+  } else {
+    char buf[1024];
+    ssize_t n;
+    while ((n = read(m.output, buf, sizeof buf)) > 0) m.text.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    if (waitpid(m.pid, &status, WNOHANG) != m.pid) {
+      std::lock_guard<std::mutex> g(s.lock);
+      s.modeless[handle].text = m.text;
+      return false;
+    }
+    while ((n = read(m.output, buf, sizeof buf)) > 0) m.text.append(buf, static_cast<size_t>(n));
+    close(m.output);
+    *answer = answerFrom(m.kind, status, m.text);
+  }
+  std::lock_guard<std::mutex> g(s.lock);
+  s.modeless.erase(handle);
+  return true;
+}
+
+void Dialogs_CloseModeless(int handle) {
+  DialogState& s = state();
+  Modeless m;
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.modeless.find(handle);
+    if (it == s.modeless.end()) return;
+    m = it->second;
+    s.modeless.erase(it);
+  }
+  if (m.pid < 0) return;
+  kill(m.pid, SIGTERM);
+  waitpid(m.pid, nullptr, 0);
+  close(m.output);
 }

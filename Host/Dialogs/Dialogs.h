@@ -1,16 +1,30 @@
-// Modal dialogs: message boxes, questions and the open-file dialog.
-// With a display, SDL2 shows message boxes. Headless (no display, or an offscreen/dummy video driver), a
+// Dialogs: message boxes, questions, text input, the login form and the open-file dialog, modal or
+// (message, question, input, login) modeless.
+// With a display, SDL2 shows modal message boxes and questions; input, login, the file dialog and every
+// modeless dialog run as a zenity process. Headless (no display, or an offscreen/dummy video driver), a
 // dialog takes the next answer that a test queued, or its default answer at once; it never blocks.
+// Default answers: OK for messages, Abort or Ignore for errors (see below), Cancel/No for the rest.
 #pragma once
 #include <string>
 
-enum class DialogKind { Message, Question, OpenFile, SaveFile, Input };
+enum class DialogKind { Message, Question, OpenFile, SaveFile, Input, Login, Error };
 
 struct DialogAnswer {
   bool accepted = true;   // OK / Yes / a file picked; false for Cancel / No
   int button = 1;         // the button id for multi-button dialogs
-  std::string text;       // picked file name or typed text
+  std::string text;       // picked file name, typed text, or the login's user name
+  std::string password;   // the login's password
 };
+
+// What the last dialog showed (tests read it): its kind, title, text and the default answer offered.
+struct DialogShown {
+  DialogKind kind = DialogKind::Message;
+  std::string caption;
+  std::string text;
+  std::string defaultText;      // input: the default answer; login: the default user name
+  std::string defaultPassword;  // login: the default password
+};
+DialogShown Dialogs_LastShown();
 
 // True when no window can be shown: dialogs answer from the queue or by default.
 bool Dialogs_IsHeadless();
@@ -27,3 +41,18 @@ int Dialogs_MessageBox(const char* text, const char* caption);
 bool Dialogs_ErrorChoice(const char* text, bool canIgnore);
 // The open-file dialog; returns false when cancelled (headless default: cancelled).
 bool Dialogs_OpenFile(const char* filter, std::string* picked);
+
+// A modal Yes/No question; true for Yes.
+bool Dialogs_Question(const char* caption, const char* text);
+// A modal text input with a prompt and a default answer; true for OK with the typed text in *answer.
+bool Dialogs_Input(const char* caption, const char* prompt, const char* defaultText, std::string* answer);
+
+// Opens a modeless dialog of kind Message, Question, Input or Login and gives its handle (above 0), or 0
+// when none could be opened. text is the message, question or prompt; defaultText the input's default or
+// the login's user name; defaultPassword the login's password.
+int Dialogs_OpenModeless(DialogKind kind, const char* caption, const char* text, const char* defaultText,
+                         const char* defaultPassword);
+// True once the user answered the dialog (its answer in *answer; the handle is then free).
+bool Dialogs_PollModeless(int handle, DialogAnswer* answer);
+// Closes an open modeless dialog without an answer.
+void Dialogs_CloseModeless(int handle);
