@@ -1,0 +1,44 @@
+// Image decoders on arbitrary bytes: the first byte picks PNG, JPEG, GIF or BMP, the rest is the data.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics_API/Image_Decode.h"
+#include "Files/Platform/TBitmap.h"
+#include "Files/Support/Stream.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+class SilentConsole final : public tagIConsole {
+ public:
+  bool Init() override { return true; }
+  void Output(const char*, ...) override {}
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static SilentConsole silent;
+  DebugConsole = &silent;
+  if (size < 1) return 0;
+  const uint8_t* body = data + 1;
+  size_t length = size - 1;
+  int32_t w = 0, h = 0;
+  switch (data[0] & 3) {
+    case 0:
+      PNG_Load(body, length, &w, &h);
+      PNG_Free();
+      break;
+    case 1: MEM_FREE(JPEG_Decode(body, length, &w, &h)); break;
+    case 2: MEM_FREE(GIF_Decode(body, length, &w, &h)); break;
+    default: {
+      CStream stream(static_cast<int32_t>(length));
+      if (length) std::memcpy(stream.GetData(), body, length);
+      TBitmap* bitmap = TBitmap_New();
+      bitmap->LoadFromStream(&stream);
+      TBitmap_Free(bitmap);
+      break;
+    }
+  }
+  return 0;
+}
