@@ -6,8 +6,6 @@
 namespace {
 uint32_t gWindowColour = 0xFF000000u | 0xFFFFFFu;
 int gCursor = 0;
-int gCirclePrecision = 24;
-int32_t gNextTexture = 0;
 }  // namespace
 
 void InitD3DFunctions() {}
@@ -15,8 +13,6 @@ void InitVertexFunctions() {}
 void InitShaderFunctions() {}
 void InitVertexFormatFunctions() {}
 
-void GR_Texture_SetBuiltinImages(const void*) {}
-void GR_Draw_SetCirclePrecision(int precision) { gCirclePrecision = precision; }
 void GR_View_ClearAllMappings() {}
 
 void GR_Window_Create(int width, int height) { Window_Create(width, height, "", false); }
@@ -32,6 +28,3 @@ void GR_Display_SetAll(int, int, int, int) {}
 void GR_Window_SetCursor(int cursor) { gCursor = cursor; }
 void GR_Window_SetColour(uint32_t rgb) { gWindowColour = 0xFF000000u | (rgb & 0xFFFFFFu); }
 const char* GR_Window_GetCaption() { return Window_GetTitle(); }
-void GR_Texture_Shutdown() { gNextTexture = 0; }
-
-int32_t GR_Texture_CreateFromImage(const uint8_t*, size_t, int, uint32_t) { return gNextTexture++; }

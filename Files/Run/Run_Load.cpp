@@ -15,6 +15,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Files/Variable/Variable_WorkingDirectory.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Object/Instance.h"
@@ -292,8 +294,10 @@ void readTextures(const DataChunk& c) {
     if (page >= 0 && static_cast<uint32_t>(page) < count) {
       uint16_t id = static_cast<uint16_t>(s.textureIds[page] & 0xFFFF);
       std::memcpy(s.data + entry + 20, &id, 2);
+      GR_TPage_Add(s.data + entry, entry);
     } else {
       DebugConsole->Output("what!!!!\n");
+      GR_TPage_Add(s.data + entry, entry);
     }
   }
 }
@@ -611,6 +615,8 @@ void Loader_FreeResources() {
 }
 
 void Runner_UnloadGame() {
+  for (int32_t id : L().textureIds) GR_Texture_Free(id);
+  GR_TPage_Clear();
   Path_Free();
   TimeLine_Free();
   resetState();

@@ -1,7 +1,6 @@
 // Start-up and shut-down entry points of the graphic assets; the assets come with their own subsystem.
 #include "Files/Sprite/Assets_Services.h"
 
-void InitGraphicFunctions() {}
 void InitParticleFunctions() {}
 void Sprite_Shutdown() {}
 void Background_Shutdown() {}

@@ -1,0 +1,99 @@
+// The graphics family's table and registration, and its shared argument readers.
+#include "Files/Function/Function_Graphics.h"
+
+#include "Files/Base/Convert.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Graphics_Internal.h"
+
+namespace gfxargs {
+
+double Real(const SValue* args, int32_t i) { return Value_RealOrZero(&args[i]); }
+float Single(const SValue* args, int32_t i) { return static_cast<float>(Real(args, i)); }
+int32_t Int(const SValue* args, int32_t i) { return Convert_RoundToInt32(Real(args, i)); }
+uint32_t Colour(const SValue* args, int32_t i) {
+  return static_cast<uint32_t>(Convert_RoundToInt32(static_cast<double>(Single(args, i))));
+}
+bool Flag(const SValue* args, int32_t i) { return Single(args, i) >= 0.5f; }
+
+}  // namespace gfxargs
+
+namespace {
+
+// The family's table in registration order: colours and the draw state, 2-D drawing, then textures.
+constexpr SBuiltInEntry kGraphicsTable[] = {
+    {"draw_set_colour", F_DrawSetColour, 1},
+    {"draw_set_color", F_DrawSetColour, 1},
+    {"draw_set_alpha", F_DrawSetAlpha, 1},
+    {"draw_get_colour", F_DrawGetColour, 0},
+    {"draw_get_color", F_DrawGetColour, 0},
+    {"draw_get_alpha", F_DrawGetAlpha, 0},
+    {"make_colour", F_MakeColourRGB, 3},
+    {"make_color", F_MakeColourRGB, 3},
+    {"make_colour_rgb", F_MakeColourRGB, 3},
+    {"make_color_rgb", F_MakeColourRGB, 3},
+    {"make_colour_hsv", F_MakeColourHSV, 3},
+    {"make_color_hsv", F_MakeColourHSV, 3},
+    {"colour_get_red", F_ColourGetRed, 1},
+    {"color_get_red", F_ColourGetRed, 1},
+    {"colour_get_green", F_ColourGetGreen, 1},
+    {"color_get_green", F_ColourGetGreen, 1},
+    {"colour_get_blue", F_ColourGetBlue, 1},
+    {"color_get_blue", F_ColourGetBlue, 1},
+    {"colour_get_hue", F_ColourGetHue, 1},
+    {"color_get_hue", F_ColourGetHue, 1},
+    {"colour_get_saturation", F_ColourGetSaturation, 1},
+    {"color_get_saturation", F_ColourGetSaturation, 1},
+    {"colour_get_value", F_ColourGetValue, 1},
+    {"color_get_value", F_ColourGetValue, 1},
+    {"merge_colour", F_MergeColour, 3},
+    {"merge_color", F_MergeColour, 3},
+    {"draw_point", F_DrawPoint, 2},
+    {"draw_point_colour", F_DrawPointColour, 3},
+    {"draw_point_color", F_DrawPointColour, 3},
+    {"draw_line", F_DrawLine, 4},
+    {"draw_line_colour", F_DrawLineColour, 6},
+    {"draw_line_color", F_DrawLineColour, 6},
+    {"draw_line_width", F_DrawLineWidth, 5},
+    {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+    {"draw_line_width_color", F_DrawLineWidthColour, 7},
+    {"draw_rectangle", F_DrawRectangle, 5},
+    {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+    {"draw_rectangle_color", F_DrawRectangleColour, 9},
+    {"draw_roundrect", F_DrawRoundRect, 5},
+    {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
+    {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_triangle", F_DrawTriangle, 7},
+    {"draw_triangle_colour", F_DrawTriangleColour, 10},
+    {"draw_triangle_color", F_DrawTriangleColour, 10},
+    {"draw_circle", F_DrawCircle, 4},
+    {"draw_circle_colour", F_DrawCircleColour, 6},
+    {"draw_circle_color", F_DrawCircleColour, 6},
+    {"draw_ellipse", F_DrawEllipse, 5},
+    {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+    {"draw_ellipse_color", F_DrawEllipseColour, 7},
+    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+    {"draw_arrow", F_DrawArrow, 5},
+    {"draw_button", F_DrawButton, 5},
+    {"draw_healthbar", F_DrawHealthbar, 11},
+    {"draw_path", F_DrawPath, 4},
+    {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+    {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+    {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+    {"draw_vertex", F_DrawVertex, 2},
+    {"draw_vertex_colour", F_DrawVertexColour, 4},
+    {"draw_vertex_color", F_DrawVertexColour, 4},
+    {"draw_vertex_texture", F_DrawVertexTexture, 4},
+    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+    {"texture_exists", F_TextureExists, 1},
+    {"texture_get_width", F_TextureGetWidth, 1},
+    {"texture_get_height", F_TextureGetHeight, 1},
+    {"texture_preload", F_TexturePreload, 1},
+    {"texture_set_priority", F_TextureSetPriority, 2},
+};
+
+}  // namespace
+
+void InitGraphicFunctions() { Code_Function_RegisterTable(kGraphicsTable); }

@@ -1,0 +1,52 @@
+// Colour and draw-state built-ins.
+#include <cmath>
+
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Graphics_Internal.h"
+#include "Files/Graphics_API/Graphics_Colour.h"
+
+using namespace gfxargs;
+
+namespace {
+
+// The colour argument rounded, as a signed number for the channel readers.
+int32_t signedColour(const SValue* args) { return static_cast<int32_t>(Colour(args, 0)); }
+
+void setHSVByte(SValue& result, const SValue* args, int which) {
+  uint8_t hsv[3] = {0, 0, 0};
+  GR_Colour_ToHSV(Colour(args, 0), &hsv[0], &hsv[1], &hsv[2]);
+  Value_SetReal(&result, hsv[which]);
+}
+
+}  // namespace
+
+void F_DrawSetColour_Direct(int32_t colour) { GR_Draw_SetColour(static_cast<uint32_t>(colour)); }
+void F_DrawSetAlpha_Direct(float alpha) { GR_Draw_SetAlpha(alpha); }
+
+GRAPHICS_BUILTIN(F_DrawSetColour) { GR_Draw_SetColour(Colour(args, 0)); }
+GRAPHICS_BUILTIN(F_DrawSetAlpha) { GR_Draw_SetAlpha(Single(args, 0)); }
+GRAPHICS_BUILTIN(F_DrawGetColour) { Value_SetReal(&result, GR_Draw_GetColour() & 0xFFFFFFu); }
+GRAPHICS_BUILTIN(F_DrawGetAlpha) { Value_SetReal(&result, GR_Draw_GetAlpha()); }
+
+GRAPHICS_BUILTIN(F_MakeColourRGB) {
+  Value_SetReal(&result,
+                std::trunc(Real(args, 0)) + std::trunc(Real(args, 1)) * 256.0 + std::trunc(Real(args, 2)) * 65536.0);
+}
+
+GRAPHICS_BUILTIN(F_MakeColourHSV) {
+  auto byte = [&](int32_t i) { return static_cast<uint8_t>(Int(args, i) & 0xFF); };
+  Value_SetReal(&result, GR_Colour_FromHSV(byte(0), byte(1), byte(2)));
+}
+
+GRAPHICS_BUILTIN(F_ColourGetRed) { Value_SetReal(&result, signedColour(args) % 256); }
+GRAPHICS_BUILTIN(F_ColourGetGreen) { Value_SetReal(&result, signedColour(args) / 256 % 256); }
+GRAPHICS_BUILTIN(F_ColourGetBlue) { Value_SetReal(&result, signedColour(args) / 65536 % 256); }
+GRAPHICS_BUILTIN(F_ColourGetHue) { setHSVByte(result, args, 0); }
+GRAPHICS_BUILTIN(F_ColourGetSaturation) { setHSVByte(result, args, 1); }
+GRAPHICS_BUILTIN(F_ColourGetValue) { setHSVByte(result, args, 2); }
+
+GRAPHICS_BUILTIN(F_MergeColour) {
+  Value_SetReal(&result, GR_Colour_Merge(Colour(args, 0), Colour(args, 1), static_cast<double>(Single(args, 2))));
+}
+
+GRAPHICS_BUILTIN(F_DrawSetCirclePrecision) { GR_Draw_SetCirclePrecision(Int(args, 0)); }

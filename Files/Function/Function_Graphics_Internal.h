@@ -1,0 +1,78 @@
+// What the files of the graphics family share: argument readers by the family's conventions and the
+// built-ins of each aspect, registered from the family's one table.
+#pragma once
+#include <cstdint>
+
+#include "Files/Base/Value.h"
+
+class CInstance;
+
+namespace gfxargs {
+// A real argument as given (0 for anything that is not a number).
+double Real(const SValue* args, int32_t i);
+float Single(const SValue* args, int32_t i);
+// Rounded to the nearest integer, halves to even.
+int32_t Int(const SValue* args, int32_t i);
+// A colour: converted to single precision, then rounded.
+uint32_t Colour(const SValue* args, int32_t i);
+// True when the value, as a float, is at least 0.5.
+bool Flag(const SValue* args, int32_t i);
+}  // namespace gfxargs
+
+#define GRAPHICS_BUILTIN(name)                                                                       \
+  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self,                        \
+            [[maybe_unused]] CInstance* other, [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
+
+// Colour and draw-state built-ins.
+GRAPHICS_BUILTIN(F_DrawSetColour);
+GRAPHICS_BUILTIN(F_DrawSetAlpha);
+GRAPHICS_BUILTIN(F_DrawGetColour);
+GRAPHICS_BUILTIN(F_DrawGetAlpha);
+GRAPHICS_BUILTIN(F_MakeColourRGB);
+GRAPHICS_BUILTIN(F_MakeColourHSV);
+GRAPHICS_BUILTIN(F_ColourGetRed);
+GRAPHICS_BUILTIN(F_ColourGetGreen);
+GRAPHICS_BUILTIN(F_ColourGetBlue);
+GRAPHICS_BUILTIN(F_ColourGetHue);
+GRAPHICS_BUILTIN(F_ColourGetSaturation);
+GRAPHICS_BUILTIN(F_ColourGetValue);
+GRAPHICS_BUILTIN(F_MergeColour);
+GRAPHICS_BUILTIN(F_DrawSetCirclePrecision);
+
+// 2-D drawing built-ins.
+GRAPHICS_BUILTIN(F_DrawPoint);
+GRAPHICS_BUILTIN(F_DrawPointColour);
+GRAPHICS_BUILTIN(F_DrawLine);
+GRAPHICS_BUILTIN(F_DrawLineColour);
+GRAPHICS_BUILTIN(F_DrawLineWidth);
+GRAPHICS_BUILTIN(F_DrawLineWidthColour);
+GRAPHICS_BUILTIN(F_DrawRectangle);
+GRAPHICS_BUILTIN(F_DrawRectangleColour);
+GRAPHICS_BUILTIN(F_DrawRoundRect);
+GRAPHICS_BUILTIN(F_DrawRoundRectExt);
+GRAPHICS_BUILTIN(F_DrawRoundRectColour);
+GRAPHICS_BUILTIN(F_DrawRoundRectColourExt);
+GRAPHICS_BUILTIN(F_DrawTriangle);
+GRAPHICS_BUILTIN(F_DrawTriangleColour);
+GRAPHICS_BUILTIN(F_DrawCircle);
+GRAPHICS_BUILTIN(F_DrawCircleColour);
+GRAPHICS_BUILTIN(F_DrawEllipse);
+GRAPHICS_BUILTIN(F_DrawEllipseColour);
+GRAPHICS_BUILTIN(F_DrawArrow);
+GRAPHICS_BUILTIN(F_DrawButton);
+GRAPHICS_BUILTIN(F_DrawHealthbar);
+GRAPHICS_BUILTIN(F_DrawPath);
+GRAPHICS_BUILTIN(F_DrawPrimitiveBegin);
+GRAPHICS_BUILTIN(F_DrawPrimitiveBeginTexture);
+GRAPHICS_BUILTIN(F_DrawPrimitiveEnd);
+GRAPHICS_BUILTIN(F_DrawVertex);
+GRAPHICS_BUILTIN(F_DrawVertexColour);
+GRAPHICS_BUILTIN(F_DrawVertexTexture);
+GRAPHICS_BUILTIN(F_DrawVertexTextureColour);
+
+// Texture built-ins.
+GRAPHICS_BUILTIN(F_TextureExists);
+GRAPHICS_BUILTIN(F_TextureGetWidth);
+GRAPHICS_BUILTIN(F_TextureGetHeight);
+GRAPHICS_BUILTIN(F_TexturePreload);
+GRAPHICS_BUILTIN(F_TextureSetPriority);
