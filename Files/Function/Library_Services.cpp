@@ -6,5 +6,4 @@
 void Score_Load() {}
 void Score_Init() {}
 void Score_Save() {}
-void InitActionFunctions() {}
 void InitWindowsStoreFunctions() { InitWin8Functions(); }

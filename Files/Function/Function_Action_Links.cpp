@@ -1,0 +1,66 @@
+// Placeholders for entry points of modules not yet present; each does nothing and answers "none".
+#include "Files/Function/Function_Action_Links.h"
+
+#include "Files/Graphics_API/Graphics_Rectangle.h"
+
+void GR_Draw_SetColour(uint32_t) {}
+void GR_Draw_Line(float, float, float, float) {}
+void GR_Draw_Rectangle(float, float, float, float, bool) {}
+void GR_Draw_RectangleColour(float, float, float, float, int32_t, int32_t, int32_t, int32_t, bool) {}
+void GR_Draw_Ellipse(float, float, float, float, bool) {}
+void GR_Draw_EllipseColour(float, float, float, float, uint32_t, uint32_t, bool) {}
+void GR_Draw_Arrow(float, float, float, float, float) {}
+void GR_Draw_Healthbar(float, float, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t, int32_t, bool, bool) {}
+
+void GR_Text_Draw(float, float, const char*) {}
+void GR_Text_DrawTransformed(float, float, const char*, float, float, float) {}
+void GR_Text_SetFont(int32_t) {}
+void GR_Text_SetHAlign(int32_t) {}
+
+void Sprite_DrawFrame(int32_t, int32_t, float, float, float, float, float, uint32_t, float) {}
+void Background_DrawTiled(int32_t, float, float, float, float, bool, bool, float, float, uint32_t, float) {}
+
+void GR_Window_SetFullScreen(bool) {}
+bool GR_Window_GetFullScreen() { return false; }
+
+void Effect_Create(int32_t, float, float, int32_t, uint32_t, bool) {}
+int32_t ParticleSystem_Create() { return -1; }
+void ParticleSystem_Destroy(int32_t) {}
+void ParticleSystem_Clear(int32_t) {}
+void ParticleSystem_ClearParticles(int32_t) {}
+void ParticleSystem_Depth(int32_t, float) {}
+int32_t ParticleType_Create() { return -1; }
+void ParticleType_Shape(int32_t, int32_t) {}
+void ParticleType_Sprite(int32_t, int32_t, bool, bool, bool) {}
+void ParticleType_Size(int32_t, float, float, float, float) {}
+void ParticleType_Colour2(int32_t, uint32_t, uint32_t) {}
+void ParticleType_ColourMix(int32_t, uint32_t, uint32_t) {}
+void ParticleType_Alpha2(int32_t, float, float) {}
+void ParticleType_Life(int32_t, int32_t, int32_t) {}
+void ParticleType_Speed(int32_t, float, float, float, float) {}
+void ParticleType_Direction(int32_t, float, float, float, float) {}
+void ParticleType_Gravity(int32_t, float, float) {}
+void ParticleType_Step(int32_t, int32_t, int32_t) {}
+void ParticleType_Death(int32_t, int32_t, int32_t) {}
+int32_t ParticleEmitter_Create(int32_t) { return -1; }
+void ParticleEmitter_Destroy(int32_t, int32_t) {}
+void ParticleEmitter_Region(int32_t, int32_t, float, float, float, float, int32_t, int32_t) {}
+void ParticleEmitter_Burst(int32_t, int32_t, int32_t, int32_t) {}
+void ParticleEmitter_Stream(int32_t, int32_t, int32_t, int32_t) {}
+
+int32_t Audio_GetType(int32_t) { return -1; }
+int32_t Audio_PlaySimpleSound(int32_t, double, bool) { return -1; }
+void Audio_StopSound(int32_t) {}
+void Audio_PlayMusic(int32_t, bool) {}
+void Audio_StopMusic() {}
+bool Audio_IsPlaying(int32_t) { return false; }
+
+void CD_Play(int32_t, int32_t) {}
+void CD_Stop() {}
+void CD_Pause() {}
+void CD_Resume() {}
+bool CD_Present() { return false; }
+bool CD_Playing() { return false; }
+
+void Score_Clear() {}
+void Score_DrawTable(float, float, float, float) {}
