@@ -83,9 +83,9 @@ void Dispatch_Keyboard() {
   const SInputState& input = IO_InputState();
   bool anyHeld = false, anyPressed = false, anyReleased = false;
   for (int32_t key = kFirstKey; key < IO_KEY_COUNT; ++key) {
-    bool held = input.held[key] != 0;
-    bool pressed = input.pressed[key] != 0;
-    bool released = input.released[key] != 0;
+    bool held = input.keysHeld[key] != 0;
+    bool pressed = input.keysPressed[key] != 0;
+    bool released = input.keysReleased[key] != 0;
     if (held || pressed) {
       anyHeld = true;
       Events_PerformListed(ev_keyboard, key);

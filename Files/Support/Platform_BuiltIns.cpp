@@ -92,19 +92,8 @@ double argReal(int32_t argc, const SValue* args, int32_t i) {
 
 int32_t argRound(int32_t argc, const SValue* args, int32_t i) { return Convert_RoundToInt32(argReal(argc, args, i)); }
 
-// A mouse button test of device 0 (the desktop has one mouse): -1 any button, 0 no button, 1 to 3 a
-// button; every other device answers false.
-bool mouseTest(int32_t device, int32_t button, bool (*test)(int32_t)) {
-  if (device != 0) return false;
-  if (button == -1 || button == 0) {
-    bool any = test(1) || test(2) || test(3);
-    return button == -1 ? any : !any;
-  }
-  return button >= 1 && button <= 3 && test(button);
-}
-
-void mouseButton(SValue& result, int32_t argc, const SValue* args, bool (*test)(int32_t)) {
-  bool on = mouseTest(argRound(argc, args, 0), argRound(argc, args, 1), test);
+void mouseButton(SValue& result, int32_t argc, const SValue* args, bool (*test)(int32_t, int32_t)) {
+  bool on = test(argRound(argc, args, 1), argRound(argc, args, 0));
   Value_SetReal(&result, on ? 1.0 : 0.0);
 }
 
@@ -133,15 +122,15 @@ bool Platform_SetProgramPriority(int32_t level) {
 }
 
 void F_DeviceMouseCheckButton(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
-  mouseButton(result, argc, args, IO_MouseDown);
+  mouseButton(result, argc, args, IO_CheckMouseButton);
 }
 
 void F_DeviceMouseCheckButtonPressed(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
-  mouseButton(result, argc, args, IO_MousePressed);
+  mouseButton(result, argc, args, IO_CheckMouseButtonPressed);
 }
 
 void F_DeviceMouseCheckButtonReleased(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
-  mouseButton(result, argc, args, IO_MouseReleased);
+  mouseButton(result, argc, args, IO_CheckMouseButtonReleased);
 }
 
 void F_DeviceMouseX(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {

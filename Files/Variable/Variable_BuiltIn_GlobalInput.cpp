@@ -6,7 +6,6 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Overlay.h"
 #include "Files/IO/IO_State.h"
-#include "Files/IO/IO_Variables.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_Globals.h"
 #include "Files/Run/Run_Main.h"
@@ -54,11 +53,13 @@ bool getLastChar(CInstance*, int32_t, SValue* out) {
   return BuiltIn_String(out, text);
 }
 
-// The first byte of the value's text; a value without text changes nothing.
+// The first character of the value's text (a lead byte alone would stand for no character); a value
+// without text changes nothing.
 bool setLastChar(CInstance*, int32_t, const SValue* value) {
   CBuiltInText text(value);
   if (!text.valid) return false;
-  if (text.text) IO_SetLastChar(static_cast<uint8_t>(text.text[0]));
+  const char* cursor = text.text;
+  if (cursor) IO_SetLastChar(UTF8_GetChar(&cursor));
   return true;
 }
 

@@ -15,7 +15,7 @@
 #include "Files/Code/VM_Entry.h"
 #include "Files/Debug/Debug_Overlay.h"
 #include "Files/Graphics_API/Graphics_Variables.h"
-#include "Files/IO/IO_Variables.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Networking/IAP_Data.h"
 #include "Files/Physics/Physics_Body.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -47,10 +47,7 @@ class BuiltInVarTest : public frametest::FrameTest {
     VM_SetFatalErrorHook(m_savedHook);
     Code_FreeArguments();
     Code_SetArgumentCount(0);
-    IO_SetString(nullptr);
-    IO_SetLastChar(0);
-    IO_SetKey(0);
-    IO_SetLastKey(0);
+    IO_ResetState();
     GR_View_SetCurrent(0);
     GR_Display_SetAA(0);
     IAP_SetDataMap(-1);

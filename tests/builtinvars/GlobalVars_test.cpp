@@ -318,8 +318,8 @@ TEST_F(GlobalVarTest, InputVariables) {
     EXPECT_TRUE(Set(c.name, c.value));
     EXPECT_EQ(Get(c.name), c.reads);
   }
-  IO_StandIn().mouseX = 17;
-  IO_StandIn().mouseY = -3;
+  IO_InputState().deviceMouseX[0] = 17;
+  IO_InputState().deviceMouseY[0] = -3;
   EXPECT_EQ(Get("mouse_x"), 17);
   EXPECT_EQ(Get("mouse_y"), -3);
 }

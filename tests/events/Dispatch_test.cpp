@@ -1,6 +1,7 @@
 // The per-step dispatchers: alarms, keyboard, mouse, joystick, outside and boundary, collisions and
 // the asynchronous events.
 #include "events/EventTestSupport.h"
+#include "support/VirtualPad.h"
 
 namespace {
 
@@ -63,10 +64,10 @@ TEST_F(EventTest, KeyboardEvents) {
                         Case{"released", 65, false, false, true, {18, 10, 11, 15}},
                         Case{"above 128", 200, true, true, false, {13, 14, 12}},
                         Case{"below 8", 5, true, false, false, {10, 11, 12}}}) {
-    IO_InputState() = SInputState{};
-    IO_InputState().held[c.key] = c.held;
-    IO_InputState().pressed[c.key] = c.pressed;
-    IO_InputState().released[c.key] = c.released;
+    IO_ResetState();
+    IO_InputState().keysHeld[c.key] = c.held;
+    IO_InputState().keysPressed[c.key] = c.pressed;
+    IO_InputState().keysReleased[c.key] = c.released;
     gCalls.clear();
     Dispatch_Keyboard();
     EXPECT_EQ(Codes(), c.codes) << c.what;
@@ -94,21 +95,21 @@ TEST_F(EventTest, MouseEvents) {
                         Case{"released with the wheel", 105, 105, false, false, true, true, {22, 26, 27, 28, 31}},
                         Case{"away again", 0, 0, false, false, false, false, {30}},
                         Case{"held away", 0, 0, true, false, false, false, {21}}}) {
-    IO_InputState() = SInputState{};
-    IO_InputState().mouseHeld[1] = c.held;
-    IO_InputState().mousePressed[1] = c.pressed;
-    IO_InputState().mouseReleased[1] = c.released;
-    IO_InputState().wheelUp = c.wheel;
-    IO_StandIn().mouseX = c.x;
-    IO_StandIn().mouseY = c.y;
+    IO_ResetState();
+    IO_InputState().mouseHeld[0] = c.held;
+    IO_InputState().mousePressed[0] = c.pressed;
+    IO_InputState().mouseReleased[0] = c.released;
+    IO_InputState().wheelUp[0] = c.wheel;
+    IO_InputState().deviceMouseX[0] = c.x;
+    IO_InputState().deviceMouseY[0] = c.y;
     gCalls.clear();
     Dispatch_Mouse();
     EXPECT_EQ(Codes(), c.codes) << c.what;
   }
   Events_SetWindowVisible(false);
-  IO_StandIn().mouseX = 105;
-  IO_StandIn().mouseY = 105;
-  IO_InputState().mousePressed[1] = 1;
+  IO_InputState().deviceMouseX[0] = 105;
+  IO_InputState().deviceMouseY[0] = 105;
+  IO_InputState().mousePressed[0] = 1;
   gCalls.clear();
   Dispatch_Mouse();
   EXPECT_TRUE(gCalls.empty()) << "a hidden window gets no mouse events";
@@ -124,8 +125,12 @@ TEST_F(EventTest, JoystickEvents) {
   Make(0);
   // Neither joystick answers: nothing, and detection is not repeated.
   Dispatch_Joystick();
-  IO_StandIn().joystickPresent[0] = true;
-  IO_StandIn().joystick[0] = SJoystickPosition{32767, 32767, 1u << 2};
+  VirtualPad first = VirtualPad::Joystick(2, 8, 0);
+  ASSERT_TRUE(first.ok());
+  // Axis positions read 0..65535: the value + 32768.
+  first.axis(0, -1);
+  first.axis(1, -1);
+  first.button(2, true);
   Dispatch_Joystick();
   EXPECT_TRUE(gCalls.empty());
 
@@ -133,13 +138,20 @@ TEST_F(EventTest, JoystickEvents) {
   Dispatch_Joystick();
   EXPECT_EQ(Codes(), (std::vector<int>{39})) << "button 3 alone gives event 23";
   gCalls.clear();
-  IO_StandIn().joystick[0] = SJoystickPosition{1000, 60000, 0};
+  first.axis(0, 1000 - 32768);
+  first.axis(1, 60000 - 32768);
+  first.button(2, false);
   Dispatch_Joystick();
   EXPECT_EQ(Codes(), (std::vector<int>{33, 36})) << "left and down";
   gCalls.clear();
-  IO_StandIn().joystickPresent[1] = true;
-  IO_StandIn().joystick[0] = SJoystickPosition{44001, 19999, 1u << 7};
-  IO_StandIn().joystick[1] = SJoystickPosition{32767, 32767, 1u};
+  VirtualPad second = VirtualPad::Joystick(2, 8, 0);
+  ASSERT_TRUE(second.ok());
+  first.axis(0, 44001 - 32768);
+  first.axis(1, 19999 - 32768);
+  first.button(7, true);
+  second.axis(0, -1);
+  second.axis(1, -1);
+  second.button(0, true);
   Events_ResetInputState();
   Dispatch_Joystick();
   EXPECT_EQ(Codes(), (std::vector<int>{34, 35, 44, 45}));

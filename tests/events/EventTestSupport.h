@@ -66,8 +66,7 @@ class EventTest : public roomtest::RoomTest {
     Code_SetCompiledTable(m_entries.data(), kEntries);
     gCalls.clear();
     for (auto& h : gHooks) h = nullptr;
-    IO_InputState() = SInputState{};
-    IO_StandIn() = SInputStandIn{};
+    IO_ResetState();
     Events_ResetInputState();
     Events_SetWindowVisible(true);
     game.codeMode = CodeMode::Index;
@@ -83,8 +82,7 @@ class EventTest : public roomtest::RoomTest {
   void TearDown() override {
     for (auto& h : gHooks) h = nullptr;
     gCalls.clear();
-    IO_InputState() = SInputState{};
-    IO_StandIn() = SInputStandIn{};
+    IO_ResetState();
     Events_ResetInputState();
     ObjectLists_Free();
     TimeLine_Free();

@@ -90,8 +90,7 @@ class FrameTest : public roomtest::RoomTest {
     Code_SetCompiledTable(m_entries.data(), kEntries);
     gCalls.clear();
     for (auto& a : gActions) a = nullptr;
-    IO_InputState() = SInputState{};
-    IO_StandIn() = SInputStandIn{};
+    IO_ResetState();
     Events_ResetInputState();
     game.codeMode = CodeMode::Index;
     // Sprite 0: one 16 x 16 frame from the origin; sprite 1: four such frames. Neither is precise.
@@ -123,8 +122,7 @@ class FrameTest : public roomtest::RoomTest {
     Runner_Settings().runFlag = 0;
     for (auto& a : gActions) a = nullptr;
     gCalls.clear();
-    IO_InputState() = SInputState{};
-    IO_StandIn() = SInputStandIn{};
+    IO_ResetState();
     Events_ResetInputState();
     ObjectLists_Free();
     TimeLine_Free();

@@ -130,13 +130,12 @@ TEST(WindowBuiltIns, HandleAndDeviceArePointers) {
 }
 
 TEST(MouseDevices, DeviceZeroIsTheMouse) {
+  IO_ResetState();
   SInputState& input = IO_InputState();
-  SInputState saved = input;
-  input = SInputState{};
-  input.mouseHeld[2] = 1;
-  input.mousePressed[2] = 1;
-  IO_StandIn().mouseX = 123;
-  IO_StandIn().mouseY = -7;
+  input.mouseHeld[1] = 1;
+  input.mousePressed[1] = 1;
+  input.deviceMouseX[0] = 123;
+  input.deviceMouseY[0] = -7;
   struct Case {
     BuiltInFunction fn;
     double device, button, expected;
@@ -150,8 +149,7 @@ TEST(MouseDevices, DeviceZeroIsTheMouse) {
   }
   EXPECT_EQ(Call(F_DeviceMouseX, {Real(0)}).real(), 123);
   EXPECT_EQ(Call(F_DeviceMouseY, {Real(0)}).real(), -7);
-  input = saved;
-  IO_StandIn().mouseX = IO_StandIn().mouseY = 0;
+  IO_ResetState();
 }
 
 TEST_F(ConsoleTest, UnsupportedFamiliesRegisterAndLog) {

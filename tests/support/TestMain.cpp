@@ -5,6 +5,7 @@
 
 #include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/Run/Run_Load.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Platform/MemoryManager.h"
@@ -23,6 +24,7 @@ class MemoryTotalsListener : public testing::EmptyTestEventListener {
     Error_FreeState();  // the last error text is kept on purpose between reports
     Loader_FreeResources();  // a loaded game's tables live until the next load or shut-down
     Code_Function_Clear();   // loading a header registers every built-in family
+    Gamepad_Shutdown();      // and the gamepad family makes its pads
     int32_t bytes = MemoryManager::TotalBytes() - m_bytes;
     int32_t blocks = MemoryManager::TotalBlocks() - m_blocks;
     if (bytes || blocks) {
