@@ -19,7 +19,7 @@
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/IO/IO_State.h"
-#include "Files/IO/IO_Variables.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/IO/Linux/GameSave.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
