@@ -9,6 +9,8 @@
 #include "Files/Function/Function_Action_Internal.h"
 #include "Files/Function/Function_Action_Links.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Graphics_API/Graphics_Colour.h"
+#include "Files/Graphics_API/Graphics_Primitives.h"
 #include "Files/Graphics_API/Graphics_Rectangle.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"

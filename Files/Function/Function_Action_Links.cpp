@@ -1,17 +1,6 @@
 // Placeholders for entry points of modules not yet present; each does nothing and answers "none".
 #include "Files/Function/Function_Action_Links.h"
 
-#include "Files/Graphics_API/Graphics_Rectangle.h"
-
-void GR_Draw_SetColour(uint32_t) {}
-void GR_Draw_Line(float, float, float, float) {}
-void GR_Draw_Rectangle(float, float, float, float, bool) {}
-void GR_Draw_RectangleColour(float, float, float, float, int32_t, int32_t, int32_t, int32_t, bool) {}
-void GR_Draw_Ellipse(float, float, float, float, bool) {}
-void GR_Draw_EllipseColour(float, float, float, float, uint32_t, uint32_t, bool) {}
-void GR_Draw_Arrow(float, float, float, float, float) {}
-void GR_Draw_Healthbar(float, float, float, float, float, uint32_t, uint32_t, uint32_t, uint32_t, int32_t, bool, bool) {}
-
 void GR_Text_Draw(float, float, const char*) {}
 void GR_Text_DrawTransformed(float, float, const char*, float, float, float) {}
 void GR_Text_SetFont(int32_t) {}

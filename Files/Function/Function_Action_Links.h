@@ -1,21 +1,9 @@
 // Entry points of the drawing, text, particle, effect, window, sound, CD and high-score modules that the
 // action built-ins call and that those modules do not offer yet. Each has a placeholder body in
 // Function_Action_Links.cpp that does nothing and answers "none" (-1, false or 0); the placeholder is
-// removed when its module provides the entry. GR_Draw_RectangleColour (Graphics_Rectangle.h) has its
-// placeholder there too.
+// removed when its module provides the entry.
 #pragma once
 #include <cstdint>
-
-// Drawing: primitives in the current colour (script colours 0x00BBGGRR).
-void GR_Draw_SetColour(uint32_t colour);
-void GR_Draw_Line(float x1, float y1, float x2, float y2);
-void GR_Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline);
-void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline);
-void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline);
-void GR_Draw_Arrow(float x1, float y1, float x2, float y2, float size);
-void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t backColour,
-                       uint32_t minColour, uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack,
-                       bool showBorder);
 
 // Text in the current font and alignment.
 void GR_Text_Draw(float x, float y, const char* text);
