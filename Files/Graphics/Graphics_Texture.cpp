@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Platform/MemoryManager.h"
@@ -13,7 +14,6 @@ struct STextureTable {
   STextureEntry** entries = nullptr;
   int32_t count = 0;
   const uint8_t* builtinImages = nullptr;
-  void (*freeAllHook)() = nullptr;
 };
 
 STextureTable& table() {
@@ -161,7 +161,7 @@ void GR_Texture_FreeAll() {
   STextureTable& t = table();
   for (int32_t i = 0; i < t.count; ++i) GR_Texture_Free(i);
   GR_Texture_ResetTable();
-  if (t.freeAllHook) t.freeAllHook();
+  GR_Surface_FreeAll();
 }
 
 void GR_Texture_Shutdown() { GR_Texture_FreeAll(); }
@@ -181,5 +181,3 @@ STexture* GR_Texture_CreateBuiltin(int32_t index) {
   STextureInfo info{0, 0};
   return Textures_CreateFromImage(images + pair[1], pair[0], &info, kTextureKindImage);
 }
-
-void GR_Texture_SetFreeAllHook(void (*hook)()) { table().freeAllHook = hook; }

@@ -47,5 +47,3 @@ int32_t GR_Texture_Count();
 // The built-in image table; entry i as a record outside the table (null outside the table).
 void GR_Texture_SetBuiltinImages(const void* table);
 STexture* GR_Texture_CreateBuiltin(int32_t index);
-// The surfaces' hook run by GR_Texture_FreeAll after the textures are gone.
-void GR_Texture_SetFreeAllHook(void (*hook)());

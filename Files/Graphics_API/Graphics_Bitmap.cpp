@@ -2,5 +2,3 @@
 
 // Rendering has no read-back of the screen or of surfaces yet.
 TBitmap* GR_D3D_GrabScreenToBitmap(int32_t, int32_t, int32_t, int32_t) { return nullptr; }
-
-TBitmap* GR_Surface_ToBitmap(int32_t, int32_t, int32_t, int32_t, int32_t) { return nullptr; }

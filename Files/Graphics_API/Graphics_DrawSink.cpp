@@ -42,6 +42,8 @@ void* GR_DrawSink_Alloc(int32_t kind, STexture* texture, int32_t vertexSize, int
   return s.scratch.data();
 }
 
+void GR_DrawSink_Flush() { settle(); }
+
 float GR_DrawSink_OffsetX() { return 1.0f; }
 float GR_DrawSink_OffsetY() { return 1.0f; }
 float GR_DrawSink_Depth() { return 0.0f; }

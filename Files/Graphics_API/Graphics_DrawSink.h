@@ -24,6 +24,8 @@ static_assert(sizeof(SVertexTex) == 24);
 
 // Room for count vertices of the size; the caller writes all of them before the next request.
 void* GR_DrawSink_Alloc(int32_t kind, STexture* texture, int32_t vertexSize, int32_t count);
+// Draws what is queued; every change of device state outside the render-state cache calls it first.
+void GR_DrawSink_Flush();
 // The primitive pixel offsets (1.0 while the half-pixel rule is on) and the current drawing depth.
 float GR_DrawSink_OffsetX();
 float GR_DrawSink_OffsetY();

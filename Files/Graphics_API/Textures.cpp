@@ -208,3 +208,89 @@ void Textures_Free(STexture* record) {
 void Textures_FlushHook(STexture*) {}
 
 STexture* Textures_First() { return listHead(); }
+
+namespace {
+
+struct STargetLevel {
+  uint32_t targets[4];
+  uint32_t depth;
+};
+
+struct STargetStack {
+  STargetLevel levels[kRenderTargetLevels];
+  int32_t depth = 0;
+  uint32_t lastBound = 0;
+  uint32_t swaps = 0;
+};
+
+STargetStack& targetStack() {
+  static STargetStack s;
+  return s;
+}
+
+}  // namespace
+
+bool Textures_SetRenderTarget(int32_t slot, STexture* record) {
+  if (slot < 0 || slot >= Textures_DeviceTargetSlots() || !record || !record->surface) return false;
+  bool ok = Textures_DeviceSetTarget(slot, record->surface);
+  if (slot == 0) ok = Textures_DeviceSetDepth(record->depthSurface) && ok;
+  record->flags |= kTextureResolvePending;
+  return ok;
+}
+
+bool Textures_PushRenderTargets() {
+  STargetStack& s = targetStack();
+  if (s.depth >= kRenderTargetLevels) return false;
+  STargetLevel& level = s.levels[s.depth++];
+  for (int32_t i = 0; i < 4; ++i) level.targets[i] = i < Textures_DeviceTargetSlots() ? Textures_DeviceGetTarget(i) : 0;
+  level.depth = Textures_DeviceGetDepth();
+  return true;
+}
+
+bool Textures_PopRenderTargets() {
+  STargetStack& s = targetStack();
+  if (!Textures_DevicePresent() || s.depth == 0) return false;
+  const STargetLevel& level = s.levels[--s.depth];
+  bool ok = true;
+  for (int32_t i = 0; i < Textures_DeviceTargetSlots(); ++i) {
+    if (i == 0 && !level.targets[0]) continue;  // target 0 always has a surface on the device
+    ok = Textures_DeviceSetTarget(i, level.targets[i]) && ok;
+  }
+  return Textures_DeviceSetDepth(level.depth) && ok;
+}
+
+void Textures_PopAllRenderTargets() {
+  while (targetStack().depth > 0) {
+    if (!Textures_PopRenderTargets()) targetStack().depth = 0;
+  }
+}
+
+int32_t Textures_RenderTargetDepth() { return targetStack().depth; }
+
+// This device samples a render target's own texture, so resolving only clears the flag.
+void Textures_ResolveRenderTarget(STexture* record) {
+  if (record) record->flags &= ~kTextureResolvePending;
+}
+
+void Textures_SetStage(int32_t stage, STexture* record) {
+  if (stage < 0 || stage > 8 || !Textures_DevicePresent()) return;
+  if (!record) {
+    Textures_DeviceBind(stage, 0);
+    return;
+  }
+  if (record->flags & kTextureResolvePending) Textures_ResolveRenderTarget(record);
+  Textures_DeviceBind(stage, record->texture);
+  STargetStack& s = targetStack();
+  if (record->texture != s.lastBound) {
+    ++s.swaps;
+    s.lastBound = record->texture;
+  }
+}
+
+uint32_t Textures_SwapCount() { return targetStack().swaps; }
+void Textures_ResetSwapCount() { targetStack().swaps = 0; }
+
+bool Textures_ReadPixels(STexture* record, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
+  if (!record || !out || width < 1 || height < 1 || !record->texture) return false;
+  return Textures_DeviceRead(record, x, y, width, height, out);
+}

@@ -61,3 +61,23 @@ void Textures_Free(STexture* record);
 void Textures_FlushHook(STexture* record);
 // The newest record of the list of all textures.
 STexture* Textures_First();
+
+// Render targets: the device has up to 4 slots; slot 0 also takes the record's depth buffer. The
+// record is marked stale (resolve pending) until it is sampled.
+bool Textures_SetRenderTarget(int32_t slot, STexture* record);
+// Saves the current targets and depth buffer as a level; refused (false) at 8 levels.
+bool Textures_PushRenderTargets();
+// Restores the top level; false without a device or with nothing saved.
+bool Textures_PopRenderTargets();
+void Textures_PopAllRenderTargets();
+int32_t Textures_RenderTargetDepth();
+inline constexpr int32_t kRenderTargetLevels = 8;
+// Copies a render target's surface into its texture and clears the resolve flag.
+void Textures_ResolveRenderTarget(STexture* record);
+// Binds a record (or none) to stage 0..8, resolving it first; counts changes of the bound texture.
+void Textures_SetStage(int32_t stage, STexture* record);
+uint32_t Textures_SwapCount();
+void Textures_ResetSwapCount();
+// Reads a rectangle of the record's pixels (0xAARRGGBB, rows width apart) from the device; false when
+// there is no device or the read fails.
+bool Textures_ReadPixels(STexture* record, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out);

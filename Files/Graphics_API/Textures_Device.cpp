@@ -27,6 +27,19 @@ void Textures_DeviceRelease(STexture* record) {
   record->texture = record->surface = record->depthSurface = 0;
 }
 
+bool Textures_DevicePresent() { return false; }
+int32_t Textures_DeviceTargetSlots() { return 1; }
+uint32_t Textures_DeviceGetTarget(int32_t) { return 0; }
+uint32_t Textures_DeviceGetDepth() { return 0; }
+bool Textures_DeviceSetTarget(int32_t, uint32_t) { return false; }
+bool Textures_DeviceSetDepth(uint32_t) { return false; }
+void Textures_DeviceBind(int32_t, uint32_t) {}
+bool Textures_DeviceRead(const STexture*, int32_t, int32_t, int32_t, int32_t, uint32_t*) { return false; }
+
+bool Textures_DeviceCopy(const STexture*, int32_t, int32_t, const STexture*, int32_t, int32_t, int32_t, int32_t) {
+  return false;
+}
+
 uint32_t* Textures_DecodeBmp(const uint8_t* data, size_t byteCount, int32_t* width, int32_t* height) {
   if (byteCount > 0x7FFFFFF0u) return nullptr;
   CStream stream(static_cast<int32_t>(byteCount));

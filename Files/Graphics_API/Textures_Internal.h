@@ -26,3 +26,18 @@ bool Textures_DeviceUpload(STexture* record, int32_t x, int32_t y, int32_t width
 void Textures_DeviceRelease(STexture* record);
 // A BMP file as opaque 0xAARRGGBB pixels (tracked block), or null.
 uint32_t* Textures_DecodeBmp(const uint8_t* data, size_t byteCount, int32_t* width, int32_t* height);
+
+// True while a device exists.
+bool Textures_DevicePresent();
+// The device's simultaneous render targets, at most 4.
+int32_t Textures_DeviceTargetSlots();
+// The current target of a slot and the current depth buffer (0 where none or the query fails).
+uint32_t Textures_DeviceGetTarget(int32_t slot);
+uint32_t Textures_DeviceGetDepth();
+bool Textures_DeviceSetTarget(int32_t slot, uint32_t handle);
+bool Textures_DeviceSetDepth(uint32_t handle);
+void Textures_DeviceBind(int32_t stage, uint32_t handle);
+bool Textures_DeviceRead(const STexture* record, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out);
+// Copies a rectangle between two textures' device objects (already clipped to both).
+bool Textures_DeviceCopy(const STexture* source, int32_t sx, int32_t sy, const STexture* destination, int32_t dx,
+                         int32_t dy, int32_t width, int32_t height);
