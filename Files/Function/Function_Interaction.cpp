@@ -155,6 +155,7 @@ INTERACTION_BUILTIN(F_GetStringAsync) {
   defaultText(args[1], true, &start);
   std::string prompt = promptText(args[0]);
   Value_SetReal(&result, InputQuery_GetStringAsync(caption(), prompt.c_str(), start.c_str()));
+  IO_Clear();
 }
 
 INTERACTION_BUILTIN(F_GetInteger) {
@@ -184,7 +185,9 @@ INTERACTION_BUILTIN(F_GetIntegerAsync) { F_GetStringAsync(result, self, other, a
 INTERACTION_BUILTIN(F_GetLoginAsync) {
   const char* user = argc == 2 ? Value_TextOrNull(&args[0]) : nullptr;
   const char* password = argc == 2 ? Value_TextOrNull(&args[1]) : nullptr;
-  if (user && password) Value_SetReal(&result, InputQuery_GetLoginAsync(user, password));
+  if (!user || !password) return;
+  Value_SetReal(&result, InputQuery_GetLoginAsync(user, password));
+  IO_Clear();
 }
 
 INTERACTION_BUILTIN(F_ShowError) {
