@@ -27,6 +27,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Debug/Debug_Frame.h"
+#include "Files/Debug/ErrorForm.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_DS.h"
 #include "Files/Function/Function_Game.h"
@@ -328,6 +329,7 @@ void Runner_Startup() {
   DebugConsole->Output("Create Score Form\n");
   DebugConsole->Output("Create Load Form\n");
   DebugConsole->Output("Create Error Form\n");
+  ErrorForm_Init();
   DebugConsole->Output("Do The Work\n");
   PrepareGame();
 }

@@ -8,18 +8,18 @@
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/ErrorForm.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Run/Run_Main.h"
-#include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 // Without a display a queued answer or the default is taken at once; the text reaches the log through Error_Show.
-bool defaultDialog(const char* laidOutText, bool canIgnore) { return Dialogs_ErrorChoice(laidOutText, canIgnore); }
+bool defaultDialog(const char* laidOutText, bool canIgnore) { return ErrorForm_Show(laidOutText, canIgnore) == 1; }
 
 struct ShownState {
   char* lastShown = nullptr;

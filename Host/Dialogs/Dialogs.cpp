@@ -60,6 +60,7 @@ void remember(DialogKind kind, const char* caption, const char* text, const char
   s.last.text = text ? text : "";
   s.last.defaultText = defaultText ? defaultText : "";
   s.last.defaultPassword = defaultPassword ? defaultPassword : "";
+  s.last.buttons.clear();
 }
 
 // The queued answer, or the default: OK for a message, Cancel/No for anything else.
@@ -228,6 +229,81 @@ bool Dialogs_ErrorChoice(const char* text, bool canIgnore) {
     return true;
   }
   return chosen != 0;
+}
+
+int Dialogs_ChooseButton(DialogKind kind, const char* caption, const char* text, const DialogButton* buttons,
+                         int count, int defaultId) {
+  if (!caption) caption = "";
+  if (!text) text = "";
+  remember(kind, caption, text);
+  {
+    DialogState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    for (int i = 0; i < count; ++i) s.last.buttons.emplace_back(buttons[i].label ? buttons[i].label : "");
+  }
+  if (Dialogs_IsHeadless()) {
+    // An answer that presses a button the dialog does not have is passed over.
+    DialogAnswer a;
+    while (takeQueued(&a)) {
+      for (int i = 0; i < count; ++i)
+        if (buttons[i].id == a.button) return a.button;
+    }
+    return defaultId;
+  }
+  std::vector<SDL_MessageBoxButtonData> data;
+  for (int i = 0; i < count; ++i) {
+    Uint32 flags = buttons[i].id == defaultId ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
+    data.push_back({flags, buttons[i].id, buttons[i].label ? buttons[i].label : ""});
+  }
+  SDL_MessageBoxData box{};
+  box.flags = kind == DialogKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+  box.title = caption;
+  box.message = text;
+  box.numbuttons = count;
+  box.buttons = data.data();
+  for (;;) {
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+      std::fprintf(stderr, "%s: %s\n", caption, text);
+      return defaultId;
+    }
+    if (chosen >= 0) return chosen;
+  }
+}
+
+bool Dialogs_PickFile(bool save, const std::vector<std::pair<std::string, std::string>>& filters, const char* folder,
+                      const char* defaultName, const char* title, std::string* picked) {
+  picked->clear();
+  remember(save ? DialogKind::SaveFile : DialogKind::OpenFile, title, defaultName);
+  if (Dialogs_IsHeadless()) {
+    DialogAnswer a;
+    if (!takeQueued(&a) || !a.accepted) return false;
+    *picked = a.text;
+    return !picked->empty();
+  }
+  std::vector<std::string> args = {"zenity", "--file-selection"};
+  if (save) {
+    args.push_back("--save");
+    args.push_back("--confirm-overwrite");
+  }
+  if (title && *title) args.push_back(std::string("--title=") + title);
+  std::string start = folder && *folder ? std::string(folder) + "/" : std::string();
+  if (defaultName) start += defaultName;
+  if (!start.empty()) args.push_back("--filename=" + start);
+  for (const auto& [description, patterns] : filters) {
+    std::string spaced = patterns;
+    for (char& c : spaced)
+      if (c == ';') c = ' ';
+    args.push_back("--file-filter=" + description + " | " + spaced);
+  }
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  std::string out;
+  if (!runForOutput(argv.data(), &out)) return false;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  *picked = out;
+  return !out.empty();
 }
 
 bool Dialogs_OpenFile(const char*, std::string* picked) {

@@ -6,6 +6,8 @@
 // Default answers: OK for messages, Abort or Ignore for errors (see below), Cancel/No for the rest.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class DialogKind { Message, Question, OpenFile, SaveFile, Input, Login, Error };
 
@@ -23,6 +25,7 @@ struct DialogShown {
   std::string text;
   std::string defaultText;      // input: the default answer; login: the default user name
   std::string defaultPassword;  // login: the default password
+  std::vector<std::string> buttons;  // a button dialog: the labels of its buttons, in order
 };
 DialogShown Dialogs_LastShown();
 
@@ -39,6 +42,21 @@ int Dialogs_MessageBox(const char* text, const char* caption);
 // The error dialog: returns true for Abort, false for Ignore (offered only when canIgnore). Headless: a
 // queued answer's button (1 Abort, 0 Ignore), else Abort when the error cannot be ignored, Ignore when it can.
 bool Dialogs_ErrorChoice(const char* text, bool canIgnore);
+// One button of a button dialog: the id it answers with and its label.
+struct DialogButton {
+  int id;
+  const char* label;
+};
+// A modal dialog of a kind with a caption, a text and a row of buttons; gives the id of the button pressed.
+// Escape and closing the window press nothing: the dialog is shown again. Headless: the first queued answer
+// whose button is one of the buttons (answers naming other buttons are dropped), else defaultId.
+int Dialogs_ChooseButton(DialogKind kind, const char* caption, const char* text, const DialogButton* buttons,
+                         int count, int defaultId);
+// A file dialog: filters are pairs of a description and patterns separated by ';' ("Text" and "*.txt;*.log");
+// folder, name and title may be null. The save form asks before overwriting. False when cancelled (headless:
+// a queued accepted answer's text, else cancelled).
+bool Dialogs_PickFile(bool save, const std::vector<std::pair<std::string, std::string>>& filters, const char* folder,
+                      const char* defaultName, const char* title, std::string* picked);
 // The open-file dialog; returns false when cancelled (headless default: cancelled).
 bool Dialogs_OpenFile(const char* filter, std::string* picked);
 
