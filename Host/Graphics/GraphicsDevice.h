@@ -1,0 +1,227 @@
+// The graphics device: a small layer shaped like the fixed-function device the renderer was written
+// for, implemented over OpenGL's compatibility profile (GraphicsDevice_GL.cpp), plus a memory-only
+// device and a recording wrapper for tests (GraphicsDevice_Record.cpp).
+//
+// Contract, in the device's own terms (everything here is a plain fact; the renderer gives meaning):
+//
+// Coordinates and rasterisation
+// - Matrices are 16 floats row by row; points are row vectors (p' = p · M), so A · B applies A first.
+//   The clip space is the renderer's: x and y in -1..1 with +y at the top of the target, z in 0..1.
+// - Pixel centres are at integer coordinates, as the renderer expects: a vertex at screen position
+//   (X, Y) (after the viewport transform, top-left origin, y down) lies exactly on the centre of pixel
+//   (X, Y). OpenGL puts centres at +0.5, so when the device sends a projection it appends a shift of
+//   +0.5 pixel in x and y of the current viewport (and turns 0..1 depth into OpenGL's -1..1). Callers
+//   never see this shift: GetTransform returns what was set. A renderer that wants texels mapped 1:1
+//   onto pixels shifts its own projection by -0.5 pixel (the half-pixel rule), which cancels it: a quad
+//   from (0, 0) to (w, h) then covers exactly pixels 0..w-1 by 0..h-1.
+// - Every render target, the back buffer included, stores its top row first: row 0 of ReadPixels,
+//   of a texture's pixels and of texture coordinate v = 0 is the top of the picture. Triangle winding is
+//   judged on screen with y down (CullMode Cw culls triangles that turn clockwise on screen).
+// - The back buffer is the device's own target of the size given at creation or Reset; Present
+//   stretches it over the window's client area.
+//
+// Colours and pixels
+// - Vertex and clear colours are 0xAARRGGBB. Pixel blocks are 32-bit 0xAARRGGBB values (bytes blue,
+//   green, red, alpha in memory), rows top to bottom, `pitch` pixels apart.
+//
+// States
+// - Render, sampler and texture-stage states use the classic fixed-function numbering and values
+//   (GfxRS, GfxSamp, GfxTss below); a state the device does not model is stored and ignored. Values
+//   are 32-bit words; FogStart, FogEnd and FogDensity carry float bits.
+// - Sampler states (filters and addressing) belong to the stage, not to the texture.
+// - Stage 0 with no texture passes the vertex colour through; a stage whose colour operation is
+//   Disable ends the stage chain.
+//
+// Resources
+// - Textures, depth buffers and vertex buffers are small integer handles; 0 is "none". A handle stays
+//   valid until released; Reset keeps every resource.
+// - A render-target texture can be target 0..3 and be sampled once it is no longer a target. The
+//   back buffer's colour and depth are the handles BackBuffer() and BackBufferDepth().
+// - Vertex buffers live in CPU memory: Lock gives a pointer that stays valid until Unlock.
+//
+// Drawing
+// - The vertex layout is an FVF word (GfxFvf bits). Positions are 3 floats (or 4 with XyzRhw:
+//   pre-transformed screen pixels), then a normal (3 floats), the diffuse colour (4 bytes, 0xAARRGGBB),
+//   the specular colour, then texture coordinates (2 floats per set).
+// - Primitive types are 1 point list, 2 line list, 3 line strip, 4 triangle list, 5 triangle strip,
+//   6 triangle fan; counts are primitive counts.
+//
+// The device never throws; failures return false, 0 or a null pointer.
+#pragma once
+#include <cstdint>
+#include <string>
+
+using GfxTexture = uint32_t;  // 0 = none
+using GfxBuffer = uint32_t;   // 0 = none
+
+// Render-state numbers.
+namespace GfxRS {
+constexpr uint32_t ZEnable = 7, FillMode = 8, ShadeMode = 9, ZWriteEnable = 14, AlphaTestEnable = 15,
+                   LastPixel = 16, SrcBlend = 19, DestBlend = 20, CullMode = 22, ZFunc = 23, AlphaRef = 24,
+                   AlphaFunc = 25, DitherEnable = 26, AlphaBlendEnable = 27, FogEnable = 28,
+                   SpecularEnable = 29, FogColor = 34, FogTableMode = 35, FogStart = 36, FogEnd = 37,
+                   FogDensity = 38, RangeFogEnable = 48, StencilEnable = 52, StencilFail = 53,
+                   StencilZFail = 54, StencilPass = 55, StencilFunc = 56, StencilRef = 57, StencilMask = 58,
+                   StencilWriteMask = 59, TextureFactor = 60, Lighting = 137, Ambient = 139,
+                   FogVertexMode = 140, ColorVertex = 141, ColorWriteEnable = 168, BlendOp = 171,
+                   SeparateAlphaBlendEnable = 206, SrcBlendAlpha = 207, DestBlendAlpha = 208,
+                   BlendOpAlpha = 209;
+constexpr uint32_t Count = 210;  // numbers 0..209
+}  // namespace GfxRS
+
+// Values of the render states.
+namespace GfxBlend {  // SrcBlend, DestBlend
+constexpr uint32_t Zero = 1, One = 2, SrcColor = 3, InvSrcColor = 4, SrcAlpha = 5, InvSrcAlpha = 6,
+                   DestAlpha = 7, InvDestAlpha = 8, DestColor = 9, InvDestColor = 10, SrcAlphaSat = 11,
+                   BothSrcAlpha = 12, BothInvSrcAlpha = 13;
+}
+namespace GfxCmp {  // ZFunc, AlphaFunc, StencilFunc
+constexpr uint32_t Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7,
+                   Always = 8;
+}
+namespace GfxCull { constexpr uint32_t None = 1, Cw = 2, Ccw = 3; }
+namespace GfxFill { constexpr uint32_t Point = 1, Wireframe = 2, Solid = 3; }
+namespace GfxShade { constexpr uint32_t Flat = 1, Gouraud = 2; }
+namespace GfxFog { constexpr uint32_t None = 0, Exp = 1, Exp2 = 2, Linear = 3; }
+namespace GfxStencilOp {
+constexpr uint32_t Keep = 1, Zero = 2, Replace = 3, IncrSat = 4, DecrSat = 5, Invert = 6, Incr = 7, Decr = 8;
+}
+namespace GfxBlendOp { constexpr uint32_t Add = 1, Subtract = 2, RevSubtract = 3, Min = 4, Max = 5; }
+
+// Sampler-state numbers and values.
+namespace GfxSamp {
+constexpr uint32_t AddressU = 1, AddressV = 2, AddressW = 3, MagFilter = 5, MinFilter = 6, MipFilter = 7;
+constexpr uint32_t Count = 14;
+constexpr uint32_t FilterNone = 0, FilterPoint = 1, FilterLinear = 2;
+constexpr uint32_t Wrap = 1, Mirror = 2, Clamp = 3, Border = 4;
+}  // namespace GfxSamp
+
+// Texture-stage-state numbers and values.
+namespace GfxTss {
+constexpr uint32_t ColorOp = 1, ColorArg1 = 2, ColorArg2 = 3, AlphaOp = 4, AlphaArg1 = 5, AlphaArg2 = 6;
+constexpr uint32_t Count = 33;
+// operations
+constexpr uint32_t Disable = 1, SelectArg1 = 2, SelectArg2 = 3, Modulate = 4, Modulate2x = 5, Modulate4x = 6,
+                   Add = 7;
+// arguments
+constexpr uint32_t Diffuse = 0, Current = 1, Texture = 2, TFactor = 3;
+}  // namespace GfxTss
+
+// Flexible vertex format bits.
+namespace GfxFvf {
+constexpr uint32_t Xyz = 0x002, XyzRhw = 0x004, Normal = 0x010, Diffuse = 0x040, Specular = 0x080,
+                   Tex1 = 0x100, TexCountMask = 0xF00;
+}
+
+enum class GfxTransform { View = 0, Projection = 1, World = 2 };
+enum class GfxFormat { A8R8G8B8 = 21, X8R8G8B8 = 22, R5G6B5 = 23, A4R4G4B4 = 26, A8 = 28, D24S8 = 75, D16 = 80 };
+namespace GfxUsage { constexpr uint32_t RenderTarget = 1, DepthStencil = 2; }
+namespace GfxClear { constexpr uint32_t Target = 1, ZBuffer = 2, Stencil = 4; }
+namespace GfxLock { constexpr uint32_t ReadOnly = 0x10, Discard = 0x2000, NoOverwrite = 0x1000; }
+enum class GfxCooperative { Ok, Lost, NotReset };
+
+struct GfxRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct GfxViewport {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  float minZ = 0.0f, maxZ = 1.0f;
+};
+
+struct GfxPresentParams {
+  int32_t width = 0, height = 0;   // back-buffer size
+  bool windowed = true;
+  bool vsync = false;
+  int32_t multisample = 0;         // 0, or 2, 4, 8, 16 samples
+  GfxFormat depthFormat = GfxFormat::D24S8;
+  bool softwareVertexProcessing = false;
+};
+
+struct GfxCaps {
+  int32_t maxTextureWidth = 4096, maxTextureHeight = 4096;
+  int32_t simultaneousRenderTargets = 1;
+  uint32_t vertexShaderVersion = 0;  // low 16 bits: major << 8 | minor
+  uint32_t pixelShaderVersion = 0;
+  bool fogTable = true;               // table (per-pixel) fog
+  bool fogVertex = true;              // vertex fog
+  uint32_t multisampleSupport = 0;    // bit n set: n samples are supported (n = 2, 4, 8, 16)
+  std::string description;            // the adapter's description text
+  int32_t desktopWidth = 0, desktopHeight = 0, desktopBits = 32, desktopRefresh = 60;
+};
+
+class GraphicsDevice {
+ public:
+  virtual ~GraphicsDevice() = default;
+
+  // Frame.
+  virtual GfxCooperative TestCooperativeLevel() = 0;
+  virtual bool Reset(const GfxPresentParams& params) = 0;  // new back-buffer size and mode
+  virtual bool BeginScene() = 0;
+  virtual bool EndScene() = 0;
+  virtual bool Present() = 0;
+  // Clears the viewport's rectangle of the current targets; write masks do not apply.
+  virtual bool Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) = 0;
+  virtual const GfxCaps& Caps() const = 0;
+  virtual GfxPresentParams Params() const = 0;
+
+  // States.
+  virtual void SetRenderState(uint32_t state, uint32_t value) = 0;
+  virtual uint32_t GetRenderState(uint32_t state) const = 0;
+  virtual void SetSamplerState(uint32_t stage, uint32_t type, uint32_t value) = 0;
+  virtual void SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) = 0;
+  virtual void SetTransform(GfxTransform which, const float m[16]) = 0;
+  virtual void GetTransform(GfxTransform which, float m[16]) const = 0;
+  virtual void SetViewport(const GfxViewport& viewport) = 0;
+  virtual GfxViewport GetViewport() const = 0;
+
+  // Textures, render targets and depth buffers.
+  virtual GfxTexture CreateTexture(int32_t width, int32_t height, GfxFormat format, uint32_t usage) = 0;
+  virtual void ReleaseTexture(GfxTexture texture) = 0;
+  virtual bool TextureSize(GfxTexture texture, int32_t* width, int32_t* height) const = 0;
+  // Replaces a rectangle of the texture's pixels.
+  virtual bool UpdateTexture(GfxTexture texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                             const uint32_t* pixels, int32_t pitch) = 0;
+  // A pointer to the rectangle's pixels (rows `*pitch` pixels apart), valid until UnlockTexture, which
+  // writes them back unless the lock was ReadOnly. One lock per texture at a time.
+  virtual uint32_t* LockTexture(GfxTexture texture, const GfxRect* rect, uint32_t flags, int32_t* pitch) = 0;
+  virtual void UnlockTexture(GfxTexture texture) = 0;
+  // Reads a rectangle of a texture (or of the back buffer) into pixels, rows `pitch` pixels apart.
+  virtual bool ReadTexture(GfxTexture texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                           uint32_t* pixels, int32_t pitch) = 0;
+  // Copies a rectangle between textures or the back buffer, stretching when the sizes differ.
+  virtual bool StretchRect(GfxTexture source, const GfxRect& from, GfxTexture target, const GfxRect& to,
+                           bool linear) = 0;
+  virtual void SetTexture(uint32_t stage, GfxTexture texture) = 0;
+  virtual GfxTexture GetTexture(uint32_t stage) const = 0;
+  // Target index 0..3; 0 (none) is refused for index 0. Targets 1..3 take 0 to unset them.
+  virtual bool SetRenderTarget(uint32_t index, GfxTexture texture) = 0;
+  virtual GfxTexture GetRenderTarget(uint32_t index) const = 0;
+  virtual bool SetDepthStencil(GfxTexture depth) = 0;  // 0: no depth buffer
+  virtual GfxTexture GetDepthStencil() const = 0;
+  virtual GfxTexture BackBuffer() const = 0;
+  virtual GfxTexture BackBufferDepth() const = 0;
+  // Reads a rectangle of render target 0; false when it is not inside the target.
+  virtual bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* pixels) = 0;
+
+  // Vertex buffers and drawing.
+  virtual GfxBuffer CreateVertexBuffer(uint32_t bytes, bool dynamic) = 0;
+  virtual void ReleaseVertexBuffer(GfxBuffer buffer) = 0;
+  virtual void* LockVertexBuffer(GfxBuffer buffer, uint32_t offset, uint32_t bytes, uint32_t flags) = 0;
+  virtual void UnlockVertexBuffer(GfxBuffer buffer) = 0;
+  virtual void SetFVF(uint32_t fvf) = 0;
+  virtual void SetStreamSource(GfxBuffer buffer, uint32_t offset, uint32_t stride) = 0;
+  virtual bool DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
+  // Draws from caller memory with the current FVF.
+  virtual bool DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;
+};
+
+// Vertices needed for a primitive count of a type (0 for an unknown type).
+uint32_t Gfx_VertexCount(uint32_t type, uint32_t primitiveCount);
+// Bytes per vertex of an FVF word.
+uint32_t Gfx_FvfStride(uint32_t fvf);
+
+// The OpenGL device on the main window (Host/Window must have made it); null when no context can be made.
+GraphicsDevice* GraphicsDevice_CreateGL(const GfxPresentParams& params);
+// A device that keeps everything in memory and draws nothing (ReadPixels gives what Clear left).
+GraphicsDevice* GraphicsDevice_CreateMemory(const GfxPresentParams& params, const GfxCaps& caps);

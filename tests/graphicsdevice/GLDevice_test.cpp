@@ -1,0 +1,147 @@
+// The OpenGL device headless: byte order of read-back, pixel coverage under the half-pixel rule,
+// render targets and textures keeping their top row first, and culling by the on-screen turn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Host/Graphics/GraphicsDevice.h"
+#include "Host/Window/Window.h"
+
+namespace {
+
+constexpr int kW = 16, kH = 12;
+
+struct V16 {
+  float x, y, z;
+  uint32_t c;
+};
+struct V24 {
+  float x, y, z;
+  uint32_t c;
+  float u, v;
+};
+
+class GLDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Window_Create(kW, kH, "device", false, false, true));
+    GfxPresentParams p;
+    p.width = kW;
+    p.height = kH;
+    device.reset(GraphicsDevice_CreateGL(p));
+    ASSERT_NE(device, nullptr);
+    device->SetRenderState(GfxRS::Lighting, 0);
+    device->SetRenderState(GfxRS::CullMode, GfxCull::None);
+    device->SetRenderState(GfxRS::ZEnable, 0);
+    setPixelProjection(kW, kH);
+  }
+  void TearDown() override {
+    device.reset();
+    Window_Destroy();
+  }
+
+  // Room pixels to clip space with the renderer's half-pixel rule (-0.5 pixel).
+  void setPixelProjection(int w, int h) {
+    const float m[16] = {2.0f / w, 0, 0, 0, 0, -2.0f / h, 0, 0, 0, 0, 1, 0, -1.0f - 1.0f / w, 1.0f + 1.0f / h, 0, 1};
+    device->SetTransform(GfxTransform::Projection, m);
+  }
+
+  void quad(float x1, float y1, float x2, float y2, uint32_t c) {
+    V16 v[6] = {{x1, y1, 0, c}, {x2, y1, 0, c}, {x1, y2, 0, c}, {x2, y1, 0, c}, {x2, y2, 0, c}, {x1, y2, 0, c}};
+    device->SetFVF(GfxFvf::Xyz | GfxFvf::Diffuse);
+    ASSERT_TRUE(device->DrawPrimitiveUP(4, 2, v, sizeof(V16)));
+  }
+
+  std::vector<uint32_t> read(int w, int h) {
+    std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xDEADBEEF);
+    EXPECT_TRUE(device->ReadPixels(0, 0, w, h, px.data()));
+    return px;
+  }
+
+  std::unique_ptr<GraphicsDevice> device;
+};
+
+TEST_F(GLDevice, ClearAndReadKeepTheColourWordAndByteOrder) {
+  ASSERT_TRUE(device->Clear(GfxClear::Target, 0x80112233u, 1.0f, 0));
+  uint32_t px = 0;
+  ASSERT_TRUE(device->ReadPixels(3, 4, 1, 1, &px));
+  EXPECT_EQ(px, 0x80112233u);
+  uint8_t bytes[4];
+  std::memcpy(bytes, &px, 4);
+  EXPECT_EQ(bytes[0], 0x33);  // blue first in memory
+  EXPECT_EQ(bytes[3], 0x80);
+  EXPECT_FALSE(device->ReadPixels(kW - 1, 0, 2, 1, &px));
+}
+
+TEST_F(GLDevice, ClearCoversOnlyTheViewport) {
+  device->Clear(GfxClear::Target, 0xFF000000u, 1.0f, 0);
+  device->SetViewport(GfxViewport{4, 2, 3, 2, 0, 1});
+  device->Clear(GfxClear::Target, 0xFFFFFFFFu, 1.0f, 0);
+  auto px = read(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      bool in = x >= 4 && x < 7 && y >= 2 && y < 4;
+      ASSERT_EQ(px[y * kW + x], in ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
+    }
+}
+
+TEST_F(GLDevice, AQuadCoversExactlyItsPixelsUnderTheHalfPixelRule) {
+  device->Clear(GfxClear::Target, 0xFF000000u, 1.0f, 0);
+  quad(2, 1, 6, 4, 0xFFFF0000u);
+  auto px = read(kW, kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      bool in = x >= 2 && x < 6 && y >= 1 && y < 4;
+      ASSERT_EQ(px[y * kW + x], in ? 0xFFFF0000u : 0xFF000000u) << x << "," << y;
+    }
+}
+
+TEST_F(GLDevice, CullingFollowsTheTurnOnScreen) {
+  // (0,0) -> (8,0) -> (0,8) turns clockwise on screen (y down).
+  V16 v[3] = {{0, 0, 0, 0xFF00FF00u}, {8, 0, 0, 0xFF00FF00u}, {0, 8, 0, 0xFF00FF00u}};
+  device->SetFVF(GfxFvf::Xyz | GfxFvf::Diffuse);
+  struct Case {
+    uint32_t cull;
+    bool drawn;
+  } cases[] = {{GfxCull::None, true}, {GfxCull::Cw, false}, {GfxCull::Ccw, true}};
+  for (const Case& c : cases) {
+    device->Clear(GfxClear::Target, 0xFF000000u, 1.0f, 0);
+    device->SetRenderState(GfxRS::CullMode, c.cull);
+    device->DrawPrimitiveUP(4, 1, v, sizeof(V16));
+    uint32_t px = 0;
+    device->ReadPixels(1, 1, 1, 1, &px);
+    EXPECT_EQ(px == 0xFF00FF00u, c.drawn) << c.cull;
+  }
+}
+
+TEST_F(GLDevice, TexturesAndTargetsKeepTheirTopRowFirst) {
+  GfxTexture tex = device->CreateTexture(2, 2, GfxFormat::A8R8G8B8, 0);
+  ASSERT_NE(tex, 0u);
+  const uint32_t pattern[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  ASSERT_TRUE(device->UpdateTexture(tex, 0, 0, 2, 2, pattern, 2));
+
+  GfxTexture target = device->CreateTexture(kW, kH, GfxFormat::A8R8G8B8, GfxUsage::RenderTarget);
+  ASSERT_TRUE(device->SetRenderTarget(0, target));
+  device->Clear(GfxClear::Target, 0xFF000000u, 1.0f, 0);
+  device->SetTexture(0, tex);
+  V24 v[4] = {{0, 0, 0, 0xFFFFFFFFu, 0, 0}, {2, 0, 0, 0xFFFFFFFFu, 1, 0}, {0, 2, 0, 0xFFFFFFFFu, 0, 1},
+              {2, 2, 0, 0xFFFFFFFFu, 1, 1}};
+  device->SetFVF(GfxFvf::Xyz | GfxFvf::Diffuse | GfxFvf::Tex1);
+  ASSERT_TRUE(device->DrawPrimitiveUP(5, 2, v, sizeof(V24)));
+  uint32_t got[4];
+  ASSERT_TRUE(device->ReadPixels(0, 0, 2, 2, got));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], pattern[i]) << i;
+
+  // Copied onto the back buffer the picture stays the right way up.
+  ASSERT_TRUE(device->SetRenderTarget(0, device->BackBuffer()));
+  device->Clear(GfxClear::Target, 0xFF000000u, 1.0f, 0);
+  ASSERT_TRUE(device->StretchRect(target, GfxRect{0, 0, 2, 2}, device->BackBuffer(), GfxRect{4, 4, 6, 6}, false));
+  uint32_t copied[4];
+  ASSERT_TRUE(device->ReadTexture(device->BackBuffer(), 4, 4, 2, 2, copied, 2));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(copied[i], pattern[i]) << i;
+  EXPECT_TRUE(device->Present());
+}
+
+}  // namespace
