@@ -47,6 +47,8 @@ constexpr SBuiltInEntry kGraphicsTable[] = {
     {"color_get_value", F_ColourGetValue, 1},
     {"merge_colour", F_MergeColour, 3},
     {"merge_color", F_MergeColour, 3},
+    {"screen_save", F_ScreenSave, 1},
+    {"screen_save_part", F_ScreenSavePart, 5},
     {"draw_point", F_DrawPoint, 2},
     {"draw_point_colour", F_DrawPointColour, 3},
     {"draw_point_color", F_DrawPointColour, 3},

@@ -3,7 +3,12 @@
 
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Graphics_Internal.h"
+#include "Files/Code/Code_ErrorReport.h"
 #include "Files/Graphics_API/Graphics_Colour.h"
+#include "Files/Graphics_API/Graphics_ReadBack.h"
+#include "Files/Run/Run_World.h"
+#include "Files/Sprite/Assets_Frame.h"
+#include "Platform/MemoryManager.h"
 
 using namespace gfxargs;
 
@@ -50,3 +55,30 @@ GRAPHICS_BUILTIN(F_MergeColour) {
 }
 
 GRAPHICS_BUILTIN(F_DrawSetCirclePrecision) { GR_Draw_SetCirclePrecision(Int(args, 0)); }
+
+GRAPHICS_BUILTIN(F_ScreenSave) {
+  const char* name = Value_TextOrNull(&args[0]);
+  if (!name || !*name) {
+    Error_ShowRuntime("Trying to save screen to empty image file name.", false);
+    return;
+  }
+  Command_ScreenSave(name);
+}
+
+GRAPHICS_BUILTIN(F_ScreenSavePart) {
+  const char* name = Value_TextOrNull(&args[0]);
+  if (!name || !*name) {
+    Error_ShowRuntime("Trying to save screen to empty image file name.", false);
+    return;
+  }
+  int32_t x = Int(args, 1), y = Int(args, 2), w = Int(args, 3), h = Int(args, 4);
+  if (x < 0) w += x, x = 0;
+  if (y < 0) h += y, y = 0;
+  if (w < 1 || h < 1) return;
+  int32_t width = 0, height = 0;
+  uint32_t* pixels = GR_D3D_ReadScreenPixels(w, h, x, y, &width, &height);  // cut to the screen
+  if (!pixels) return;
+  GR_SwapRedBlue(pixels, width, height);
+  write_png_file(name, pixels, width, height);
+  MEM_FREE(pixels);
+}

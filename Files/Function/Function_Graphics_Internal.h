@@ -38,6 +38,8 @@ GRAPHICS_BUILTIN(F_ColourGetSaturation);
 GRAPHICS_BUILTIN(F_ColourGetValue);
 GRAPHICS_BUILTIN(F_MergeColour);
 GRAPHICS_BUILTIN(F_DrawSetCirclePrecision);
+GRAPHICS_BUILTIN(F_ScreenSave);
+GRAPHICS_BUILTIN(F_ScreenSavePart);
 
 // 2-D drawing built-ins.
 GRAPHICS_BUILTIN(F_DrawPoint);

@@ -1,15 +1,21 @@
-// Until the vertex batch is wired in, requests are written into a scratch block (and copied when tests
-// capture them).
+// Requests are written into a scratch block and, while a device is present, drawn one by one from it
+// when the next request comes or on a flush (copied first when tests capture them).
 #include "Files/Graphics_API/Graphics_DrawSink.h"
 
 #include <cstring>
+
+#include "Files/Graphics_API/Textures.h"
+#include "Host/Graphics/GraphicsDevice.h"
 
 namespace {
 
 struct SSink {
   std::vector<uint8_t> scratch;
   bool capture = false;
-  bool pending = false;  // the last captured request still waits for its vertices
+  bool pending = false;  // a request waits for its vertices to be drawn (and copied)
+  bool pendingCaptured = false;
+  int32_t kind = 0, vertexSize = 0, count = 0;
+  STexture* texture = nullptr;
   std::vector<SDrawRequest> requests;
 };
 
@@ -18,13 +24,35 @@ SSink& sink() {
   return s;
 }
 
-// Copies the scratch block into the last captured request once its vertices are written.
+uint32_t primitiveCount(int32_t kind, int32_t n) {
+  switch (kind) {
+    case 1: return static_cast<uint32_t>(n);
+    case 2: return static_cast<uint32_t>(n / 2);
+    case 3: return n > 1 ? static_cast<uint32_t>(n - 1) : 0;
+    case 4: return static_cast<uint32_t>(n / 3);
+    default: return n > 2 ? static_cast<uint32_t>(n - 2) : 0;
+  }
+}
+
+void drawPending(const SSink& s) {
+  GraphicsDevice* d = Textures_GetDevice();
+  uint32_t primitives = primitiveCount(s.kind, s.count);
+  if (!d || primitives == 0) return;
+  Textures_SetStage(0, s.texture);
+  d->SetFVF(s.vertexSize == 16 ? (GfxFvf::Xyz | GfxFvf::Diffuse) : (GfxFvf::Xyz | GfxFvf::Diffuse | GfxFvf::Tex1));
+  d->DrawPrimitiveUP(static_cast<uint32_t>(s.kind), primitives, s.scratch.data(), static_cast<uint32_t>(s.vertexSize));
+}
+
+// Draws (and copies for the tests) the last request once its vertices are written.
 void settle() {
   SSink& s = sink();
   if (!s.pending) return;
-  SDrawRequest& r = s.requests.back();
-  std::memcpy(r.bytes.data(), s.scratch.data(), r.bytes.size());
   s.pending = false;
+  drawPending(s);
+  if (s.pendingCaptured) {
+    SDrawRequest& r = s.requests.back();
+    std::memcpy(r.bytes.data(), s.scratch.data(), r.bytes.size());
+  }
 }
 
 }  // namespace
@@ -35,14 +63,20 @@ void* GR_DrawSink_Alloc(int32_t kind, STexture* texture, int32_t vertexSize, int
   if (count < 1) count = 1;
   size_t bytes = static_cast<size_t>(vertexSize) * static_cast<size_t>(count);
   if (s.scratch.size() < bytes) s.scratch.resize(bytes);
-  if (s.capture) {
-    s.requests.push_back({kind, texture, vertexSize, count, std::vector<uint8_t>(bytes)});
-    s.pending = true;
-  }
+  if (s.capture) s.requests.push_back({kind, texture, vertexSize, count, std::vector<uint8_t>(bytes)});
+  s.pending = true;
+  s.pendingCaptured = s.capture;
+  s.kind = kind, s.texture = texture, s.vertexSize = vertexSize, s.count = count;
   return s.scratch.data();
 }
 
 void GR_DrawSink_Flush() { settle(); }
+
+// A texture about to be freed must not be drawn from later.
+void GR_DrawSink_Forget(const STexture* texture) {
+  SSink& s = sink();
+  if (s.pending && s.texture == texture) s.texture = nullptr;
+}
 
 float GR_DrawSink_OffsetX() { return 1.0f; }
 float GR_DrawSink_OffsetY() { return 1.0f; }

@@ -1,6 +1,7 @@
 // Where the 2-D primitives and textured quads put their vertices: one request per primitive (kind 1 point
 // list, 2 line list, 3 line strip, 4 triangle list, 5 triangle strip, 6 triangle fan; vertex size 16 or
-// 24), which the vertex batch draws. Tests can keep a copy of every request.
+// 24), drawn on the device when the next request comes or on a flush. Tests can keep a copy of every
+// request.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,8 @@ static_assert(sizeof(SVertexTex) == 24);
 void* GR_DrawSink_Alloc(int32_t kind, STexture* texture, int32_t vertexSize, int32_t count);
 // Draws what is queued; every change of device state outside the render-state cache calls it first.
 void GR_DrawSink_Flush();
+// Forgets a texture that is about to be freed, so that nothing queued draws from it.
+void GR_DrawSink_Forget(const STexture* texture);
 // The primitive pixel offsets (1.0 while the half-pixel rule is on) and the current drawing depth.
 float GR_DrawSink_OffsetX();
 float GR_DrawSink_OffsetY();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics_API/Graphics_DrawSink.h"
 #include "Files/Graphics_API/Image_Decode.h"
 #include "Files/Graphics_API/Textures_Internal.h"
 #include "Platform/MemoryManager.h"
@@ -199,6 +200,7 @@ bool Textures_UploadRect(STexture* record, int32_t x, int32_t y, int32_t width, 
 
 void Textures_Free(STexture* record) {
   if (!record) return;
+  GR_DrawSink_Forget(record);
   Textures_DeviceRelease(record);
   unlink(record);
   MEM_FREE(record->block);
@@ -231,6 +233,7 @@ STargetStack& targetStack() {
 }  // namespace
 
 bool Textures_SetRenderTarget(int32_t slot, STexture* record) {
+  GR_DrawSink_Flush();
   if (slot < 0 || slot >= Textures_DeviceTargetSlots() || !record || !record->surface) return false;
   bool ok = Textures_DeviceSetTarget(slot, record->surface);
   if (slot == 0) ok = Textures_DeviceSetDepth(record->depthSurface) && ok;
@@ -250,6 +253,7 @@ bool Textures_PushRenderTargets() {
 bool Textures_PopRenderTargets() {
   STargetStack& s = targetStack();
   if (!Textures_DevicePresent() || s.depth == 0) return false;
+  GR_DrawSink_Flush();
   const STargetLevel& level = s.levels[--s.depth];
   bool ok = true;
   for (int32_t i = 0; i < Textures_DeviceTargetSlots(); ++i) {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class GraphicsDevice;
+
 // Format kinds: 0 as stored in the image, 1-5 DXT1-DXT5, 6 A8R8G8B8, 7 D32, 8 D24S8, 9 R16F, 10 R32F,
 // 11 A4R4G4B4 (16-bit "RAW " blocks). Above 11: passed on unchanged.
 enum : int32_t { kTextureKindImage = 0, kTextureKindARGB = 6, kTextureKindARGB4444 = 11 };
@@ -38,6 +40,11 @@ struct STextureInfo {
 };
 
 inline constexpr int32_t kTextureMaxSize = 4096;
+
+// The device textures live on (null: none; plain textures are then CPU copies only). Set when the device
+// is made and cleared before it goes; every texture must be freed while its device lives.
+void Textures_SetDevice(GraphicsDevice* device);
+GraphicsDevice* Textures_GetDevice();
 
 int32_t Textures_GetMaxSize();
 // 1 stays 1, 3 becomes 4, 640 becomes 1024; anything past 4096 becomes 4096.
