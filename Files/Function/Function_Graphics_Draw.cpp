@@ -12,6 +12,8 @@ namespace {
 float F(const SValue* args, int32_t i) { return Single(args, i); }
 }  // namespace
 
+GRAPHICS_BUILTIN(F_DrawClear) { GR_Draw_Clear(Colour(args, 0) | 0xFF000000u); }
+GRAPHICS_BUILTIN(F_DrawClearAlpha) { GR_Draw_ClearAlpha(Colour(args, 0), F(args, 1)); }
 GRAPHICS_BUILTIN(F_DrawPoint) { GR_Draw_Point(F(args, 0), F(args, 1)); }
 GRAPHICS_BUILTIN(F_DrawPointColour) { GR_Draw_PointColour(F(args, 0), F(args, 1), Colour(args, 2)); }
 GRAPHICS_BUILTIN(F_DrawLine) { GR_Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3)); }

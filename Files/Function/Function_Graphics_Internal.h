@@ -42,6 +42,8 @@ GRAPHICS_BUILTIN(F_ScreenSave);
 GRAPHICS_BUILTIN(F_ScreenSavePart);
 
 // 2-D drawing built-ins.
+GRAPHICS_BUILTIN(F_DrawClear);
+GRAPHICS_BUILTIN(F_DrawClearAlpha);
 GRAPHICS_BUILTIN(F_DrawPoint);
 GRAPHICS_BUILTIN(F_DrawPointColour);
 GRAPHICS_BUILTIN(F_DrawLine);

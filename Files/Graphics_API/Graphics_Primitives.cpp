@@ -5,6 +5,8 @@
 
 #include "Files/Graphics_API/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_DrawSink.h"
+#include "Files/Graphics_API/Textures.h"
+#include "Host/Graphics/GraphicsDevice.h"
 
 namespace {
 
@@ -59,6 +61,18 @@ void filledBox(float x1, float y1, float x2, float y2, uint32_t colour) {
 }
 
 }  // namespace
+
+void GR_Draw_Clear(uint32_t colour) {
+  GR_DrawSink_Flush();
+  GraphicsDevice* d = Textures_GetDevice();
+  if (!d) return;
+  d->Clear(GfxClear::Target | GfxClear::ZBuffer | GfxClear::Stencil, GR_Colour_ToARGB(colour, static_cast<uint8_t>(colour >> 24)),
+           1.0f, 0);
+}
+
+void GR_Draw_ClearAlpha(uint32_t colour, float alpha) {
+  GR_Draw_Clear((colour & 0xFFFFFFu) | uint32_t{GR_Colour_FloatToByte(alpha)} << 24);
+}
 
 void GR_Draw_Point(float x, float y) { GR_Draw_PointColour(x, y, GR_Draw_GetColour()); }
 

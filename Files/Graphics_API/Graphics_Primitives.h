@@ -7,6 +7,11 @@
 
 #include "Files/Graphics_API/Graphics_Rectangle.h"
 
+// Clears the current targets (colour, depth and stencil): the colour is a script colour with its alpha in
+// the top byte; the alpha form takes the alpha from 0 to 1.
+void GR_Draw_Clear(uint32_t colour);
+void GR_Draw_ClearAlpha(uint32_t colour, float alpha);
+
 void GR_Draw_Point(float x, float y);
 void GR_Draw_PointColour(float x, float y, uint32_t colour);
 void GR_Draw_Line(float x1, float y1, float x2, float y2);

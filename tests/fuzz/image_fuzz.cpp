@@ -1,9 +1,11 @@
-// Image decoders on arbitrary bytes: the first byte picks PNG, JPEG, GIF or BMP, the rest is the data.
+// Image decoders on arbitrary bytes: the first byte picks PNG, JPEG, GIF, BMP or a texture made from the
+// data (a "RAW " block when it starts so), the rest is the data.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Image_Decode.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Support/Stream.h"
@@ -24,13 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* body = data + 1;
   size_t length = size - 1;
   int32_t w = 0, h = 0;
-  switch (data[0] & 3) {
+  switch (data[0] % 5) {
     case 0:
       PNG_Load(body, length, &w, &h);
       PNG_Free();
       break;
     case 1: MEM_FREE(JPEG_Decode(body, length, &w, &h)); break;
     case 2: MEM_FREE(GIF_Decode(body, length, &w, &h)); break;
+    case 4:
+      GR_Texture_CreateFromImage(body, length, 0, 0);
+      GR_Texture_FreeAll();
+      break;
     default: {
       CStream stream(static_cast<int32_t>(length));
       if (length) std::memcpy(stream.GetData(), body, length);

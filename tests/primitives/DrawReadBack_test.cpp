@@ -75,6 +75,16 @@ TEST_F(DrawReadBack, CornerColouredRectanglesAndHealthBarsCoverTheSamePixels) {
   expectBox(read(), 0, 0, 9, 3, 0xFF0000FFu);  // half of 0..19 grows right to 9.5
 }
 
+TEST_F(DrawReadBack, ClearingTakesScriptColours) {
+  GR_Draw_ClearAlpha(0x0000FF, 0.5f);
+  uint32_t px = 0;
+  ASSERT_TRUE(device->ReadPixels(3, 3, 1, 1, &px));
+  EXPECT_EQ(px, 0x7FFF0000u);
+  GR_Draw_Clear(0xFF00FF00u);
+  ASSERT_TRUE(device->ReadPixels(3, 3, 1, 1, &px));
+  EXPECT_EQ(px, 0xFF00FF00u);
+}
+
 TEST_F(DrawReadBack, ATextureIsDrawnTexelForPixel) {
   uint32_t pixels[4] = {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC};
   int32_t id = GR_Texture_CreateFromPixels(2, 2, pixels, sizeof pixels);
