@@ -25,6 +25,9 @@ int32_t GR_Texture_Create(int32_t width, int32_t height, bool renderTarget);
 int32_t GR_Texture_CreateFromNode(STexture* record, int32_t width, int32_t height);
 // Raw 0xAARRGGBB pixels when byteCount is width x height x 4, else encoded image data.
 int32_t GR_Texture_CreateFromPixels(int32_t width, int32_t height, const void* data, size_t byteCount);
+// A data-file page from its image data (PNG, JPEG, GIF, BMP or "RAW "): size and scales from the image's
+// own size; data no decoder reads still take an id, without a texture (it draws untextured).
+int32_t GR_Texture_CreateFromImage(const uint8_t* data, size_t length, int unused, uint32_t flagBit);
 // -1 for a null or invalid image.
 int32_t GR_Texture_CreateFromBitmap32(const CBitmap32* bitmap);
 // A white texture whose alpha is the map's byte per pixel (rows width bytes apart); -1 on failure.
