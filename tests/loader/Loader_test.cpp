@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Option/GameOptions.h"
+#include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/Run/Run_Load.h"
 
 namespace {
@@ -169,6 +170,11 @@ TEST_F(Loader, TexturePagesAreRemappedAndBadPagesKept) {
   std::memcpy(&page1, Runner_GameData() + tpag + 34 + 20, 2);
   EXPECT_EQ(page0, static_cast<uint16_t>(Loader_TextureId(0)));
   EXPECT_EQ(page1, 5);
+  // Both entries are kept for the sprites and scripts that name them, the remapped one with its page's id.
+  EXPECT_EQ(GR_TPage_Count(), 2);
+  ASSERT_NE(GR_TPage_FromFileOffset(static_cast<uint32_t>(tpag + 12)), nullptr);
+  EXPECT_EQ(GR_TPage_FromFileOffset(static_cast<uint32_t>(tpag + 12))->texturePage, Loader_TextureId(0));
+  EXPECT_EQ(GR_TPage_FromFileOffset(static_cast<uint32_t>(tpag + 34))->texturePage, 5);
 }
 
 TEST_F(Loader, UnknownChunkFailsTheSecondPassButTheRestIsRead) {
