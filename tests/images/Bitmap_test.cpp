@@ -194,6 +194,30 @@ TEST(Bitmap32Shapes, BoxesRectanglesAndGradients) {
   for (CBitmap32* i : {clear, outside, inside, gradient}) delete i;
 }
 
+TEST(Bitmap32Shapes, GradientKinds) {
+  // The red byte of each pixel of a 4 x 4 gradient from black to white, row by row.
+  auto reds = [](int32_t kind) {
+    CBitmap32* g = CBitmap32::FromGradient(4, 4, 0x000000, 0xFFFFFF, kind);
+    std::vector<uint32_t> out;
+    for (int i = 0; i < 16; ++i) out.push_back(g->data[i] >> 16 & 0xFF);
+    delete g;
+    return out;
+  };
+  std::vector<uint32_t> vertical = reds(1);
+  EXPECT_EQ((std::vector<uint32_t>{vertical[0], vertical[4], vertical[8], vertical[12]}),
+            (std::vector<uint32_t>{0, 64, 128, 191}));
+  EXPECT_EQ(reds(2), (std::vector<uint32_t>{0, 0, 0, 0, 0, 128, 128, 0, 0, 128, 128, 0, 0, 0, 0, 0}));
+  std::vector<uint32_t> doubled = reds(4);
+  EXPECT_EQ((std::vector<uint32_t>(doubled.begin(), doubled.begin() + 4)), (std::vector<uint32_t>{0, 128, 128, 0}));
+  std::vector<uint32_t> ellipse = reds(3);
+  EXPECT_EQ(ellipse[0], 0u);    // the corner keeps colour 1
+  EXPECT_EQ(ellipse[5], 128u);  // the inner ring
+  CBitmap32* tiny = CBitmap32::FromGradient(0, -3, 0, 0xFFFFFF, 0);
+  EXPECT_EQ(tiny->width, 1);
+  EXPECT_EQ(tiny->data[0], 0xFF000000u);
+  delete tiny;
+}
+
 TEST(Bitmap32Shapes, ResizeAndAlphaFromAnotherImage) {
   CBitmap32* image = filled(2, 2, 0xFF000000);
   for (int i = 0; i < 4; ++i) image->data[i] |= static_cast<uint32_t>(i);
