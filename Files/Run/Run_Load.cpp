@@ -25,6 +25,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Script/Script.h"
+#include "Files/Sound/Audio_Services.h"
 #include "Files/timeline/TimeLine.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Support/FileAccess.h"
@@ -480,6 +481,7 @@ bool LoadGameData() {
   Object_Init();
   Room_Init();
   Option_SetDefaults();
+  Sound_Clear();
   s.chunks.clear();
   bool result = true;
   if (!formMatches()) return result;
@@ -528,9 +530,12 @@ bool LoadGameData() {
       if (!Room_Load(c)) s.view.Fail("rooms chunk is damaged");
     } else if (tag == "SCPT") {
       if (!Script_Load(c)) s.view.Fail("scripts chunk is damaged");
-    } else if (tag == "EXTN" || tag == "SOND" || tag == "SPRT" || tag == "BGND" ||
-               tag == "SHDR" || tag == "FONT" || tag == "DAFL" || tag == "CODE" || tag == "VARI" || tag == "STRG" ||
-               tag == "AUDO" || tag == "HELP") {
+    } else if (tag == "SOND") {
+      Sound_LoadChunk(c);
+    } else if (tag == "AUDO") {
+      Sound_LoadDataChunk(c);
+    } else if (tag == "EXTN" || tag == "SPRT" || tag == "BGND" || tag == "SHDR" || tag == "FONT" || tag == "DAFL" ||
+               tag == "CODE" || tag == "VARI" || tag == "STRG" || tag == "HELP") {
       // Kept for the resource that owns the records.
     } else {
       int32_t asNumber;
@@ -596,6 +601,11 @@ bool Runner_PrepareResources() {
   DebugConsole->Output("Room_Prepare() \n");
   if (!Room_Prepare()) {
     MessageBoxUTF8("Failed to compile the creation code of the rooms.");
+    return false;
+  }
+  DebugConsole->Output("Sound_Prepare() \n");
+  if (!Sound_PrepareAll()) {
+    MessageBoxUTF8("Failed to prepare the sounds.");
     return false;
   }
   DebugConsole->Output("InitGraphics() \n");

@@ -1,12 +1,17 @@
 // Audio entry points called by start-up, the tick and shut-down.
 #pragma once
 
-void InitSoundFunctions();
-void Sound_Tick();
-void Sound_DeleteAll();
+#include "Files/Sound/Sound_Legacy.h"
 
-class SoundHardware {
- public:
-  // Stops the legacy sound device; nothing when it never started.
-  static void Quit();
-};
+// Registers the "Sound.." built-in family.
+void InitSoundFunctions();
+// The per-frame entry of the sound subsystem.
+void Sound_Tick();
+// The preparation step of a loaded game: the sound device, the older system's preloads, then the audio
+// engine's buffers; false when the sounds cannot be prepared.
+bool Sound_PrepareAll();
+struct DataChunk;
+// The data file's SOND and AUDO chunks, handed to the audio engine when the options chose it, else to
+// the older sound system.
+void Sound_LoadChunk(const DataChunk& sond);
+void Sound_LoadDataChunk(const DataChunk& audo);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Sound/Sound_Legacy.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code.h"
@@ -129,6 +130,7 @@ class ResourceTest : public roomtest::RoomTest {
     Code_SetArgumentCount(0);
     Code_Function_Clear();
     Code_Constant_Free();
+    Sound_DeleteAll();
     RoomTest::TearDown();
   }
 
