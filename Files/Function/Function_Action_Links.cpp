@@ -37,19 +37,5 @@ void ParticleEmitter_Region(int32_t, int32_t, float, float, float, float, int32_
 void ParticleEmitter_Burst(int32_t, int32_t, int32_t, int32_t) {}
 void ParticleEmitter_Stream(int32_t, int32_t, int32_t, int32_t) {}
 
-int32_t Audio_GetType(int32_t) { return -1; }
-int32_t Audio_PlaySimpleSound(int32_t, double, bool) { return -1; }
-void Audio_StopSound(int32_t) {}
-void Audio_PlayMusic(int32_t, bool) {}
-void Audio_StopMusic() {}
-bool Audio_IsPlaying(int32_t) { return false; }
-
-void CD_Play(int32_t, int32_t) {}
-void CD_Stop() {}
-void CD_Pause() {}
-void CD_Resume() {}
-bool CD_Present() { return false; }
-bool CD_Playing() { return false; }
-
 void Score_Clear() {}
 void Score_DrawTable(float, float, float, float) {}

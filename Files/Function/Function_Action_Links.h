@@ -1,9 +1,12 @@
-// Entry points of the drawing, text, particle, effect, window, sound, CD and high-score modules that the
+// Entry points of the drawing, text, particle, effect, window and high-score modules that the
 // action built-ins call and that those modules do not offer yet. Each has a placeholder body in
 // Function_Action_Links.cpp that does nothing and answers "none" (-1, false or 0); the placeholder is
 // removed when its module provides the entry.
 #pragma once
 #include <cstdint>
+
+#include "Files/Sound/Audio.h"
+#include "Files/Sound/CD_Audio.h"
 
 // Text in the current font and alignment.
 void GR_Text_Draw(float x, float y, const char* text);
@@ -47,22 +50,6 @@ void ParticleEmitter_Region(int32_t system, int32_t emitter, float xmin, float x
                             int32_t shape, int32_t distribution);
 void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_t number);
 void ParticleEmitter_Stream(int32_t system, int32_t emitter, int32_t type, int32_t number);
-
-// Sound: the asset's type (0 in memory, 1 streamed, -1 no such sound), playing and stopping.
-int32_t Audio_GetType(int32_t index);
-int32_t Audio_PlaySimpleSound(int32_t asset, double priority, bool loop);
-void Audio_StopSound(int32_t number);
-void Audio_PlayMusic(int32_t asset, bool loop);
-void Audio_StopMusic();
-bool Audio_IsPlaying(int32_t number);
-
-// CD audio.
-void CD_Play(int32_t first, int32_t last);
-void CD_Stop();
-void CD_Pause();
-void CD_Resume();
-bool CD_Present();
-bool CD_Playing();
 
 // The high-score table.
 void Score_Clear();
