@@ -5,29 +5,36 @@
 
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main_Internal.h"
+#include "Files/IO/IO_Record.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Host/Window/CursorPosition.h"
 
 void IO_Init() {
+  IO_ClearTouches();
   IO_Clear();
   IO_ResetKeyMap();
+  IO_OpenRecordFile();
   IO_MakeVirtualKeys();
 }
 
 void IO_Update() {
   IO_ClearStepFlags();
-  IO_SnapshotWindowInput();
-  Gamepad_Update();
+  if (IO_IsPlayingBack()) {
+    IO_PlaybackFrame();
+  } else {
+    IO_SnapshotWindowInput();
+    Gamepad_Update();
+    IO_UpdateVirtualKeys();
+  }
+  IO_RecordFrame();
 }
 
 void IO_Shutdown() {
   Gamepad_Shutdown();
+  IO_CloseRecordFile();
   IO_FreeVirtualKeys();
 }
 
 void IO_RefreshCursorOnScreen(int32_t* x, int32_t* y) { Window_CursorOnScreen(x, y); }
 
-void IO_ClearVirtualKeys() {
-  for (int32_t i = 0; i < IO_VirtualKeyCount(); ++i) IO_GetVirtualKey(i)->flags = 0;
-}
 void IO_DrawVirtualKeys() {}

@@ -84,7 +84,8 @@ bool IO_LoadVirtualKeys(IBuffer* buffer) {
   RecordReader r(buffer);
   if (r.Read(BUFFER_S32) != IO_VIRTUAL_KEY_MARKER || !r.Ok()) return false;
   int32_t count = r.Read(BUFFER_S32);
-  if (!r.Ok() || count < 0 || count * kRecordBytes > r.Remaining()) return false;
+  // A count above the table's size is refused: such a save was not written by this program.
+  if (!r.Ok() || count < 0 || count > IO_VIRTUAL_KEY_MAX || count * kRecordBytes > r.Remaining()) return false;
   // Read whole into a scratch table, so a damaged record changes nothing.
   SVirtualKey loaded[IO_VIRTUAL_KEY_MAX] = {};
   for (int32_t i = 0; i < count && r.Ok(); ++i) {
@@ -93,7 +94,7 @@ bool IO_LoadVirtualKeys(IBuffer* buffer) {
     r.Read(BUFFER_S16);
     for (int32_t* field : {&k.x, &k.y, &k.right, &k.bottom, &k.width, &k.height, &k.u, &k.v, &k.keyCode, &k.button})
       *field = r.Read(BUFFER_S32);
-    if (i < IO_VIRTUAL_KEY_MAX) loaded[i] = k;
+    loaded[i] = k;
   }
   if (!r.Ok()) return false;
   IO_MakeVirtualKeys();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class IBuffer;
+class IniFile;
 
 inline constexpr int32_t IO_VIRTUAL_KEY_MAX = 128;
 inline constexpr int32_t IO_VIRTUAL_KEY_MARKER = 851;
@@ -37,7 +38,34 @@ void IO_FreeVirtualKeys();
 // Writes the saved-game record: s32 851, s32 count, then per record in table order flags (s16), index
 // (s16) and x, y, right, bottom, width, height, u, v, key code, button (s32 each).
 void IO_SaveVirtualKeys(IBuffer* buffer);
-// Reads that record back; false when its first value is not 851 or the record is cut short or damaged,
-// and then the table is left as it was. Records past the table's 128 are read and dropped; each record
-// keeps its own index.
+// Reads that record back; false when its first value is not 851, its count is above 128, or the record is
+// cut short or damaged, and then the table is left as it was. Each record keeps its own index.
 bool IO_LoadVirtualKeys(IBuffer* buffer);
+
+// One touch of the touch list: a status word whose top bit marks a touch that arrived since the last step,
+// and its position in window client pixels. Nothing fills the list on this platform.
+inline constexpr int32_t IO_TOUCH_MAX = 128;
+struct SIOTouch {
+  uint32_t status;
+  int32_t x, y;
+};
+// The 128 touches (for a platform that has touch input, and for tests).
+SIOTouch* IO_Touches();
+// Clears every touch (start-up).
+void IO_ClearTouches();
+
+// The first free record (making the table when it does not exist), or null when all 128 are in use.
+SVirtualKey* IO_FindFreeVirtualKey();
+// Frees the record at a table position; any other position is ignored.
+void IO_DeleteVirtualKey(int32_t index);
+// Frees every record (when the current room is left).
+void IO_ClearVirtualKeys();
+// Reads the keys of the options file: NUM_BUTTONS and TEXTURE of [IO_VIRTUAL_BUTTONS], then X, Y, W, H, U,
+// V, KEY and BUTTON of each [IO_BUTTON_<i>] into a free record (a section without a free record is
+// skipped; a missing section gives a record of zeros). Records are in use, not shown.
+void IO_ReadVirtualKeyConfig(const IniFile* ini);
+// The TEXTURE text of the options file (kept, not used for drawing), or null.
+const char* IO_VirtualKeyTexture();
+// The step's hit test: touches inside an in-use record among the first 32 press, hold and release its key,
+// or device 0's button, in the current input state. Flags are only set, never cleared.
+void IO_UpdateVirtualKeys();

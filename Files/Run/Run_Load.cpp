@@ -18,6 +18,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/Graphics_API/Graphics_Services.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
@@ -710,6 +711,7 @@ void LoadOptionsIni(IniFile* ini) {
       Physics_InstallAssertHook();
     }
   }
+  IO_ReadVirtualKeyConfig(ini);
   if (ini->FindKey("DEFAULT", "Trace")) rs.callTrace = ini->ReadInt("DEFAULT", "Trace", 0) != 0;
   if (ini->FindKey("DEFAULT", "NewDebugger")) rs.newDebugger = ini->ReadInt("DEFAULT", "NewDebugger", 0) != 0;
   if (const char* ip = ini->ReadString("DEFAULT", "debugIP", nullptr)) {

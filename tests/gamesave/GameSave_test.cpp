@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -556,37 +557,39 @@ TEST_F(GameSaveTest, TheRecordReadersApplyOnlyWholeRecords) {
   EXPECT_EQ(HashCount(), 3);
 }
 
-TEST_F(GameSaveTest, TheVirtualKeyRecordDropsKeysPastTheTableAndRefusesDamage) {
+TEST_F(GameSaveTest, TheVirtualKeyRecordRefusesDamageAndCountsPastTheTable) {
   IO_MakeVirtualKeys();
   IO_GetVirtualKey(0)->flags = VIRTUAL_KEY_IN_USE;
   IO_GetVirtualKey(0)->x = 5;
-  Buffer_Standard b(64, BUFFER_GROW, 1);
-  double values[] = {851, 130};
-  for (double v : values) b.Write(BUFFER_S32, &v);
-  for (int i = 0; i < 130; ++i) {
-    double flags = 1, index = 999, field = i;
-    b.Write(BUFFER_S16, &flags);
-    b.Write(BUFFER_S16, &index);
-    for (int f = 0; f < 10; ++f) b.Write(BUFFER_S32, &field);
-  }
-  int32_t end = b.position;
-  // Cut short: refused, the table as it was.
-  b.Resize(end - 1);
-  b.position = 0;
-  EXPECT_FALSE(IO_LoadVirtualKeys(&b));
+  // A record of `count` keys, each with flags 1, a wrong index and every field its position.
+  auto record = [](int count) {
+    auto b = std::make_unique<Buffer_Standard>(64, BUFFER_GROW, 1);
+    double values[] = {851, static_cast<double>(count)};
+    for (double v : values) b->Write(BUFFER_S32, &v);
+    for (int i = 0; i < count; ++i) {
+      double flags = 1, index = 999, field = i;
+      b->Write(BUFFER_S16, &flags);
+      b->Write(BUFFER_S16, &index);
+      for (int f = 0; f < 10; ++f) b->Write(BUFFER_S32, &field);
+    }
+    return b;
+  };
+  // Cut short, or more keys than the table holds: refused, the table as it was.
+  auto shortRecord = record(128);
+  int32_t end = shortRecord->position;
+  shortRecord->Resize(end - 1);
+  shortRecord->position = 0;
+  EXPECT_FALSE(IO_LoadVirtualKeys(shortRecord.get()));
+  auto tooMany = record(129);
+  tooMany->position = 0;
+  EXPECT_FALSE(IO_LoadVirtualKeys(tooMany.get()));
   EXPECT_EQ(IO_GetVirtualKey(0)->x, 5);
   EXPECT_EQ(IO_GetVirtualKey(1)->flags, 0);
-  // Whole: the first 128 records are taken, each keeping its own index; the rest are read past.
-  double lastField = 129;
-  b.Resize(end);
-  b.position = end - 44;
-  double flags = 1, index = 999;
-  b.Write(BUFFER_S16, &flags);
-  b.Write(BUFFER_S16, &index);
-  for (int f = 0; f < 10; ++f) b.Write(BUFFER_S32, &lastField);
-  b.position = 0;
-  EXPECT_TRUE(IO_LoadVirtualKeys(&b));
-  EXPECT_EQ(b.position, end);
+  // Whole: every record is taken, each keeping its own index.
+  auto whole = record(128);
+  whole->position = 0;
+  EXPECT_TRUE(IO_LoadVirtualKeys(whole.get()));
+  EXPECT_EQ(whole->position, end);
   EXPECT_EQ(IO_VirtualKeyCount(), IO_VIRTUAL_KEY_MAX);
   EXPECT_EQ(IO_GetVirtualKey(0)->x, 0);
   EXPECT_EQ(IO_GetVirtualKey(127)->button, 127);
