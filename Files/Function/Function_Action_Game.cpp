@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Action_Internal.h"
 #include "Files/Function/Function_Action_Links.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Function/Function_Misc_Internal.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"

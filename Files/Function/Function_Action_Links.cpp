@@ -37,5 +37,4 @@ void ParticleEmitter_Region(int32_t, int32_t, float, float, float, float, int32_
 void ParticleEmitter_Burst(int32_t, int32_t, int32_t, int32_t) {}
 void ParticleEmitter_Stream(int32_t, int32_t, int32_t, int32_t) {}
 
-void Score_Clear() {}
 void Score_DrawTable(float, float, float, float) {}

@@ -52,5 +52,4 @@ void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_
 void ParticleEmitter_Stream(int32_t system, int32_t emitter, int32_t type, int32_t number);
 
 // The high-score table.
-void Score_Clear();
 void Score_DrawTable(float x1, float y1, float x2, float y2);

@@ -18,6 +18,7 @@
 #include "Files/Function/Library_Services.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
+#include "Files/Run/Run_Score.h"
 #include "Platform/MemoryManager.h"
 
 #define INTERACTION_BUILTIN(name)                                                                                 \
@@ -321,4 +322,5 @@ constexpr SBuiltInEntry kInteractionTable[] = {
 void InitInteractionFunctions() {
   for (SValue& v : splash().values) Value_Free(&v);
   Code_Function_RegisterTable(kInteractionTable);
+  InitHighScoreFunctions();
 }

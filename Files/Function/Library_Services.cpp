@@ -3,7 +3,4 @@
 
 #include "Files/Support/Platform_BuiltIns.h"
 
-void Score_Load() {}
-void Score_Init() {}
-void Score_Save() {}
 void InitWindowsStoreFunctions() { InitWin8Functions(); }
