@@ -26,6 +26,9 @@ class CFontKS {
   // Opens the font data (copied) through FreeType at the font's size: the glyph table of every character of
   // the face's Unicode map plus a leading space, and a glyph cache. False (logged) when FreeType refuses it.
   bool LoadTrueTypeFromMemory(const uint8_t* data, int32_t size);
+  // The built-in "debug" font: size 10, glyphs from a table of x, y, width, height bytes for each code from
+  // first to last (advance = width), on the given texture.
+  void CreateDefault(const uint8_t* rects, int32_t first, int32_t last, int32_t texture);
 
   const char* GetFontName() const { return m_faceName; }
   int32_t GetSize() const { return m_size; }
@@ -62,6 +65,7 @@ class CFontKS {
   int32_t m_textureHeight = 0;
   int32_t m_height = 0;
   int32_t m_texture = -1;
+  int32_t m_pageTexture = -1;  // the texture of the default font's image, not owned
   int32_t m_glyphCount = 0;
   SGlyph** m_glyphs = nullptr;
   bool m_ownsGlyphs = false;

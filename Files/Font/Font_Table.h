@@ -16,7 +16,11 @@ struct SFontInfo {
   int32_t last;
 };
 
+class CFontKS;
+
 bool Font_Exists(int32_t index);
+// The font at an index; null when there is none.
+CFontKS* Font_Get(int32_t index);
 // The font's name; "<undefined>" when the index names no font.
 const char* Font_GetName(int32_t index);
 // Fills out for an existing font; false (out untouched) otherwise.

@@ -2,6 +2,7 @@
 #include "Files/Font/Font_Table.h"
 
 bool Font_Exists(int32_t) { return false; }
+CFontKS* Font_Get(int32_t) { return nullptr; }
 const char* Font_GetName(int32_t) { return "<undefined>"; }
 bool Font_GetInfo(int32_t, SFontInfo*) { return false; }
 int32_t Font_Add(const char*, int32_t, bool, bool, int32_t, int32_t) { return -1; }

@@ -5,14 +5,14 @@
 #pragma once
 #include <cstdint>
 
+#include "Files/Graphics/Graphics_Text.h"
+
 #include "Files/Sound/Audio.h"
 #include "Files/Sound/CD_Audio.h"
 
 // Text in the current font and alignment.
 void GR_Text_Draw(float x, float y, const char* text);
 void GR_Text_DrawTransformed(float x, float y, const char* text, float xscale, float yscale, float angle);
-void GR_Text_SetFont(int32_t font);
-void GR_Text_SetHAlign(int32_t align);
 
 // Sprites and backgrounds drawn by index.
 void Sprite_DrawFrame(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,

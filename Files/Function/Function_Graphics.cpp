@@ -4,6 +4,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Graphics_Internal.h"
+#include "Files/Graphics/Graphics_Text.h"
 
 namespace gfxargs {
 
@@ -125,4 +126,7 @@ constexpr SBuiltInEntry kGraphicsTable[] = {
 
 }  // namespace
 
-void InitGraphicFunctions() { Code_Function_RegisterTable(kGraphicsTable); }
+void InitGraphicFunctions() {
+  Code_Function_RegisterTable(kGraphicsTable);
+  InitTextFunctions();
+}

@@ -5,7 +5,6 @@ void InitParticleFunctions() {}
 void Sprite_Shutdown() {}
 void Background_Shutdown() {}
 void Font_Shutdown() {}
-void GR_Text_FreeDefaultFont() {}
 void Particle_ClearAll() {}
 void Particle_CreateShapeTextures() {}
 void Particle_Shutdown() {}
