@@ -387,6 +387,10 @@ void readDebugFile(const char* gameFile) {
   }
 }
 
+// The data the program carries in its own image (set before start-up); null when it carries none.
+const uint8_t* gCarriedData = nullptr;
+size_t gCarriedSize = 0;
+
 }  // namespace
 
 void Runner_SetGameData(const uint8_t* data, size_t size) {
@@ -402,9 +406,34 @@ void Runner_SetGameData(const uint8_t* data, size_t size) {
 void Loader_SetExitOnFailure(bool exit) { L().exitOnFailure = exit; }
 const std::string& Loader_LastError() { return L().lastError; }
 
+void Runner_SetCarriedData(const uint8_t* data, size_t size) {
+  gCarriedData = size > 0 ? data : nullptr;
+  gCarriedSize = gCarriedData ? size : 0;
+}
+
 void RunnerLoadGame() {
   RunSettings& rs = Runner_Settings();
   DebugConsole->Output("RunnerLoadGame: %s\n", rs.gameFileName ? rs.gameFileName : "(null)");
+  if (gCarriedData) {
+    // The program's own data: its file name is the program's path, and the loader patches a private copy.
+    MEM_FREE(rs.gameFileName);
+    rs.gameFileName = String_Duplicate(GetProgramPath());
+    Variable_SetWorkingDirectory();
+    resetState();
+    readOptionsFile(rs.gameFileName);
+    readDebugFile(rs.gameFileName);
+    DebugConsole->Output("Reading File %s\n", rs.gameFileName);
+    LoaderState& s = L();
+    s.data = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(gCarriedSize));
+    std::memcpy(s.data, gCarriedData, gCarriedSize);
+    s.size = gCarriedSize;
+    s.view = DataView(s.data, s.size);
+    if (s.size >= 4 && std::memcmp(s.data, "FORM", 4) == 0) {
+      DebugConsole->Output("IFF wad found\n");
+      Runner_OnWadFound(s.data, s.size);
+    }
+    return;
+  }
   if (!rs.gameFileName || !*rs.gameFileName) {
     char* picked = SelectGameFile();
     if (!picked) {

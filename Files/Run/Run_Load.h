@@ -21,6 +21,10 @@ void Runner_UnloadGame();
 // the next load starts from nothing. Shut-down frees the same in its own order.
 void Loader_FreeResources();
 
+// Makes the program carry its game data in its own image: the loader then takes the program's path as
+// the game file name and loads a private copy of the bytes (it patches them in place), never the bytes
+// themselves, which may be read-only. The bytes must outlive every load; null or 0 carries nothing.
+void Runner_SetCarriedData(const uint8_t* data, size_t size);
 // Takes a copy of data as the loaded game (the loader patches it in place). For tests and carried data.
 void Runner_SetGameData(const uint8_t* data, size_t size);
 // Whether a failure of the loader ends the process (the default) or is only recorded (tests).

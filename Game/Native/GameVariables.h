@@ -1,0 +1,38 @@
+// The game's own variables as its compiled code numbers them: the variable slots of every instance (V)
+// and the global value slots (G). A slot starts as real 0, so a variable never assigned reads as 0. A new
+// variable of the game's code is added to the lists below (its C++ name, then its name in the scripts; a
+// name that is a C++ keyword gets a trailing underscore); the slot count follows.
+#pragma once
+#include <cstdint>
+
+struct SValue;
+
+#define GAME_INSTANCE_VARIABLES(X)                                                                          \
+  X(p, "p") X(p1, "p1") X(p2, "p2") X(out, "out") X(o, "o") X(s, "s") X(S, "S") X(w, "w") X(flag, "flag") X(ID, "ID") X(OWNER, "OWNER") X(INP, "INP") X(T, "T") X(time, "time") X(n, "n") X(t, "t") X(m, "m")   \
+  X(x1, "x1") X(y1, "y1") X(x2, "x2") X(y2, "y2") X(en, "en") X(completed, "completed") X(fuel, "fuel") X(imx, "imx") X(type, "type") X(load, "load") X(shift, "shift") X(u, "u") X(U, "U") X(B, "B") X(C, "C")  \
+  X(des, "des") X(stp, "stp") X(_exel, "_exel") X(_vx, "_vx") X(_vy, "_vy") X(ofx, "ofx") X(ofy, "ofy") X(oww, "oww") X(cx, "cx") X(cy, "cy") X(bu, "bu") X(btns, "btns") X(fuls, "fuls") X(wls, "wls")     \
+  X(t1, "t1") X(t2, "t2") X(gx, "gx") X(page, "page") X(str, "str") X(str2, "str2") X(fff, "fff") X(ffff, "ffff") X(ax, "ax") X(ay, "ay") X(d, "d") X(co, "co") X(lvl, "lvl") X(_o, "_o")
+
+#define GAME_GLOBAL_VARIABLES(X)                                                                            \
+  X(IDP, "IDP") X(sg, "sg") X(m1, "m1") X(m2, "m2") X(mock, "mock") X(ntest, "ntest") X(set_timer, "set_timer") X(lv_type, "lv_type") X(comblue, "comblue") X(x3, "x3") X(ctime, "ctime") X(cand, "cand")      \
+  X(cor, "cor") X(cnot, "cnot") X(cxor, "cxor") X(Z64, "Z64") X(sw, "sw") X(back_to_ed, "back_to_ed") X(num, "num") X(folder_to_load, "folder_to_load") X(level_prev, "level_prev") X(cen, "cen")          \
+  X(usr_data, "usr_data") X(usr_name, "usr_name") X(is_fps, "is_fps") X(page, "page") X(titleload, "titleload") X(LName, "LName") X(AuName, "AuName") X(HINTS, "HINTS") X(compl_, "compl")              \
+  X(compl_nand, "compl_nand") X(compl_nor, "compl_nor") X(canswip, "canswip") X(already, "already") X(reserved35, "reserved35") X(reserved36, "reserved36") X(reserved37, "reserved37") X(reserved38, "reserved38")
+
+#define GAME_VARIABLE_ENUM(name, text) name,
+enum class V : int32_t { GAME_INSTANCE_VARIABLES(GAME_VARIABLE_ENUM) Count };
+enum class G : int32_t { GAME_GLOBAL_VARIABLES(GAME_VARIABLE_ENUM) Count };
+#undef GAME_VARIABLE_ENUM
+static_assert(static_cast<int32_t>(G::Count) == 39, "the game's compiled code declares 39 global value slots");
+
+// The names, as in the game's scripts (for messages and tests).
+const char* GameVariable_Name(V slot);
+const char* GameGlobal_Name(G slot);
+// The slot of a name; -1 when the game has no such variable.
+int32_t GameVariable_Find(const char* name);
+int32_t GameGlobal_Find(const char* name);
+
+// The global value slots (kept across rooms and restarts).
+SValue* GameGlobals();
+// Releases every global value and makes each real 0 (at install and at shut-down of a test).
+void GameGlobals_Reset();
