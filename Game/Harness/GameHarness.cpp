@@ -1,7 +1,8 @@
 #include "Game/Harness/GameHarness.h"
 
 #include "Files/Base/RunSettings.h"
-#include "Files/IO/IO_State.h"
+#include "Files/Graphics_API/Graphics_ReadBack.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room.h"
@@ -35,6 +36,8 @@ bool GameHarness::Start(int32_t room) {
   m_frames = 0;
   if (Runner_Settings().runFlag != 1) return false;
   if (room >= 0 && room != Room_GetCurrentIndex()) Run_GotoRoom(room);
+  // The first step takes the input state as it stands; input given from here on reaches the game.
+  Frames(1);
   return Runner_Settings().runFlag == 1;
 }
 
@@ -60,7 +63,7 @@ void GameHarness::End() {
   // The program keeps the game file name for its next cycle; a harness run ends here.
   MEM_FREE(Runner_Settings().gameFileName);
   Runner_Settings().gameFileName = nullptr;
-  IO_InputState() = SInputState{};
+  IO_ResetState();
   GameGlobals_Reset();
   Runner_SetCarriedData(nullptr, 0);
   Code_SetCompiledTable(nullptr, 0);
@@ -76,24 +79,20 @@ void GameHarness::MouseUp(int32_t button) { m_pending.push_back({Event::ButtonUp
 void GameHarness::KeyDown(int32_t key) { m_pending.push_back({Event::KeyDownEvent, key, 0}); }
 void GameHarness::KeyUp(int32_t key) { m_pending.push_back({Event::KeyUpEvent, key, 0}); }
 
-// Makes the scripted input of this frame the input state: a press or release lasts one frame, held
-// buttons and keys stay held until released.
+// Hands the scripted input of this frame to the input module's window entry points, in order; the
+// frame's input update then makes it current.
 void GameHarness::applyInput() {
-  SInputState& s = IO_InputState();
-  for (int32_t k = 0; k < IO_KEY_COUNT; ++k) s.pressed[k] = s.released[k] = 0;
-  for (int32_t b = 0; b <= IO_MOUSE_BUTTONS; ++b) s.mousePressed[b] = s.mouseReleased[b] = 0;
   for (const Event& e : m_pending) {
-    bool key = e.kind == Event::KeyDownEvent || e.kind == Event::KeyUpEvent;
-    bool down = e.kind == Event::ButtonDown || e.kind == Event::KeyDownEvent;
-    if (e.kind == Event::Move) {
-      IO_StandIn().mouseX = e.a;
-      IO_StandIn().mouseY = e.b;
-    } else if (key && e.a >= 0 && e.a < IO_KEY_COUNT) {
-      (down ? s.pressed : s.released)[e.a] = 1;
-      s.held[e.a] = down ? 1 : 0;
-    } else if (!key && e.a >= 1 && e.a <= IO_MOUSE_BUTTONS) {
-      (down ? s.mousePressed : s.mouseReleased)[e.a] = 1;
-      s.mouseHeld[e.a] = down ? 1 : 0;
+    switch (e.kind) {
+      case Event::Move:
+        m_mouseX = e.a;
+        m_mouseY = e.b;
+        IO_OnMouseMove(e.a, e.b);
+        break;
+      case Event::ButtonDown: IO_OnMouseDown(e.a, m_mouseX, m_mouseY); break;
+      case Event::ButtonUp: IO_OnMouseUp(e.a, m_mouseX, m_mouseY); break;
+      case Event::KeyDownEvent: IO_OnKeyDown(e.a, false); break;
+      case Event::KeyUpEvent: IO_OnKeyUp(e.a); break;
     }
   }
   m_pending.clear();
@@ -112,4 +111,20 @@ std::vector<CInstance*> GameHarness::Instances(int32_t object) const {
   return out;
 }
 
-bool GameHarness::GrabFrame(std::vector<uint8_t>*, int32_t*, int32_t*) const { return false; }
+bool GameHarness::GrabFrame(std::vector<uint8_t>* rgba, int32_t* width, int32_t* height) const {
+  int32_t w = 0, h = 0;
+  uint32_t* pixels = GR_D3D_ReadScreenPixels(-1, -1, 0, 0, &w, &h);
+  if (!pixels) return false;
+  rgba->resize(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    uint32_t p = pixels[i];  // blue in the low byte
+    (*rgba)[i * 4 + 0] = static_cast<uint8_t>(p >> 16);
+    (*rgba)[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+    (*rgba)[i * 4 + 2] = static_cast<uint8_t>(p);
+    (*rgba)[i * 4 + 3] = static_cast<uint8_t>(p >> 24);
+  }
+  MEM_FREE(pixels);
+  *width = w;
+  *height = h;
+  return true;
+}

@@ -16,8 +16,9 @@ class GameHarness {
   GameHarness& operator=(const GameHarness&) = delete;
   ~GameHarness() { End(); }
 
-  // Starts the game (its first room); with room >= 0 it then goes to that room. False when the game
-  // could not be loaded or prepared.
+  // Starts the game (its first room); with room >= 0 it then goes to that room. Then it runs the first
+  // frame (counted), whose input step takes the state as it stands, so that scripted input reaches the
+  // frames after it. False when the game could not be loaded or prepared.
   bool Start(int32_t room = -1);
   // Runs n frames (fewer when the game ends); the scripted input of each frame is applied before it.
   void Frames(int n);
@@ -25,8 +26,9 @@ class GameHarness {
   void End();
   bool Running() const;
 
-  // Input for the next frame: the mouse position in window pixels, a button (1 left, 2 right, 3 middle)
-  // or key (virtual-key code) going down or up.
+  // Input for the next frame, handed to the input module's window entry points in the order given: the
+  // mouse position in window client pixels, a button (1 left, 2 right, 3 middle) or key (virtual-key
+  // code) going down or up. What is held stays held until it goes up.
   void MouseMove(int32_t x, int32_t y);
   void MouseDown(int32_t button);
   void MouseUp(int32_t button);
@@ -52,6 +54,8 @@ class GameHarness {
   };
   void applyInput();
   std::vector<Event> m_pending;
+  int32_t m_mouseX = 0;
+  int32_t m_mouseY = 0;
   bool m_started = false;
   int64_t m_frames = 0;
 };

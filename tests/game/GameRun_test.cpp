@@ -2,7 +2,11 @@
 // harness reads instances and variables and feeds input.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Files/Code/Code.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Load.h"
 #include "Files/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/Native/Game.h"
@@ -19,6 +23,10 @@ TEST(GameRun, TheFirstRoomRuns300FramesAndTheGameEndsCleanly) {
   EXPECT_TRUE(Code_NativeMode());
   EXPECT_EQ(Code_CompiledCount(), 574);
   EXPECT_EQ(game.Room(), 0);
+  // The loader patches the data it loads in place: it works on a private copy of the carried bytes.
+  ASSERT_EQ(Runner_GameDataSize(), GameData_Size());
+  EXPECT_NE(Runner_GameData(), GameData_Bytes());
+  EXPECT_EQ(std::memcmp(Runner_GameData(), GameData_Bytes(), GameData_Size()), 0);
   ASSERT_EQ(game.Instances(kTitle2).size(), 1u);
   ASSERT_EQ(game.Instances(kMouse).size(), 1u);
   EXPECT_EQ(game.Instances(kFpsButton).size(), 1u);
@@ -30,11 +38,17 @@ TEST(GameRun, TheFirstRoomRuns300FramesAndTheGameEndsCleanly) {
   game.MouseMove(400, 200);
   game.MouseDown(1);
   game.Frames(1);
+  EXPECT_EQ(IO_InputState().mouseX, 400);
+  EXPECT_EQ(IO_InputState().mouseY, 200);
+  EXPECT_EQ(IO_InputState().mousePressed[0], 1);
   game.MouseUp(1);
   game.KeyDown(90);
   game.Frames(1);
+  EXPECT_EQ(IO_InputState().mouseHeld[0], 0);
+  EXPECT_EQ(IO_InputState().keysHeld[90], 1);
+  EXPECT_EQ(IO_InputState().keysPressed[90], 1);
   game.KeyUp(90);
-  game.Frames(298);
+  game.Frames(297);
   EXPECT_EQ(game.FrameCount(), 300);
   EXPECT_TRUE(game.Running());
   EXPECT_EQ(game.Room(), 0);
