@@ -400,6 +400,7 @@ void Runner_Shutdown() {
   DebugForm_Delete();
   CProfiler::Shutdown();
   Debug_DeleteServer();
+  GR_D3D_LogFPS();
   GR_D3D_Shutdown();
   GR_Window_Destroy();
 }

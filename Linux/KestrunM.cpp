@@ -16,6 +16,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_Load.h"
 #include "Files/Support/FileAccess.h"
 #include "Files/Run/Run_Main.h"
@@ -196,7 +197,7 @@ void ProcessMessages() {
   RunSettings& s = Runner_Settings();
   HostEvent e;
   while (Window_PollEvent(&e)) {
-    if (e.kind == HostEventKind::Quit || e.kind == HostEventKind::Close) {
+    if (GR_Window_WndProc(e)) {
       s.runFlag = 0;
       return;
     }

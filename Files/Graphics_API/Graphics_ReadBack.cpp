@@ -5,6 +5,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_DrawSink.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "Platform/MemoryManager.h"
@@ -44,4 +45,4 @@ uint32_t* GR_D3D_ReadScreenPixels(int32_t width, int32_t height, int32_t x, int3
   return pixels;
 }
 
-bool GR_Window_IsActive() { return true; }
+bool GR_Window_IsActive() { return !GR_Window_Exists() || GR_Window_HasFocus(); }

@@ -175,7 +175,10 @@ int64_t Run_Tick() {
   Sound_Tick();
 
   if (!gRun.paused) {
-    GR_D3D_ResetDisplay();
+    if (GR_Window_ResetPending()) {
+      GR_D3D_ResetDisplay();
+      GR_Window_SetResetPending(false);
+    }
     GR_D3D_StartFrame();
     Profiler_BeginStep("Frame");
     Run_Frame();

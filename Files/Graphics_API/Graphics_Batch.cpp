@@ -1,0 +1,406 @@
+// The vertex batch, its buffer pool, the device's matrices and the clear.
+#include "Files/Graphics_API/Graphics_Batch.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/Code_ErrorReport.h"
+#include "Files/Graphics_API/Graphics_Device.h"
+#include "Files/Graphics_API/Graphics_Later.h"
+#include "Files/Graphics_API/Graphics_StateCache.h"
+#include "Files/Graphics_API/Textures.h"
+
+namespace {
+
+constexpr uint32_t kFormatIdBit = 0x1000000;
+
+struct BatchState {
+  SVertexBuffer* open = nullptr;
+  int32_t kind = -1;
+  STexture* texture = nullptr;
+  bool textureValid = false;  // false after a flush: the open texture then matches no texture
+  uint32_t stride = 0;
+  uint8_t* base = nullptr;
+  SVertexBuffer* head = nullptr;
+  SVertexBuffer* tail = nullptr;
+  uint32_t minCapacity = 16384;
+  int64_t frame = 10;
+  bool flushEveryRequest = false;
+  SBatchStats stats, lastStats;
+};
+
+BatchState& batch() {
+  static BatchState b;
+  return b;
+}
+
+struct Matrices {
+  float m[5][16];           // view, projection as sent, world, world x view, world x view x projection
+  float projectionGiven[16];
+  bool halfPixel = true;
+  float offsetX = 1.0f, offsetY = 1.0f;
+  Matrices() {
+    for (auto& mat : m) identity(mat);
+    identity(projectionGiven);
+  }
+  static void identity(float* mat) {
+    for (int i = 0; i < 16; ++i) mat[i] = i % 5 == 0 ? 1.0f : 0.0f;
+  }
+};
+
+Matrices& matrices() {
+  static Matrices m;
+  return m;
+}
+
+void multiply(const float* a, const float* b, float* out) {
+  float r[16];
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
+  std::memcpy(out, r, sizeof r);
+}
+
+uint32_t primitiveCount(int32_t kind, uint32_t n) {
+  switch (kind) {
+    case 2: return n / 2;
+    case 3: return n >= 1 ? n - 1 : 0;
+    case 4: return n / 3;
+    case 5:
+    case 6: return n >= 2 ? n - 2 : 0;
+    default: return n;
+  }
+}
+
+uint32_t formatOf(uint32_t size) {
+  switch (size) {
+    case 16: return GfxFvf::Xyz | GfxFvf::Diffuse;
+    case 24: return GfxFvf::Xyz | GfxFvf::Diffuse | GfxFvf::Tex1;
+    case 36: return GfxFvf::Xyz | GfxFvf::Normal | GfxFvf::Diffuse | GfxFvf::Tex1;
+    default: return size;
+  }
+}
+
+[[noreturn]] void cannotCreateBuffer() {
+  Error_ShowRuntime("Fatel Error: Can not create vertex buffer", true);
+  std::exit(-1);
+}
+
+void appendToPool(SVertexBuffer* b) {
+  BatchState& s = batch();
+  b->prev = s.tail;
+  b->next = nullptr;
+  if (s.tail) s.tail->next = b;
+  else s.head = b;
+  s.tail = b;
+  ++s.stats.poolBuffers;
+}
+
+}  // namespace
+
+bool SVertexBuffer::Create(uint32_t fmt, uint32_t count, bool dynamic) {
+  GraphicsDevice* d = GR_D3D_GetDevice();
+  if (!d) return false;
+  format = fmt;
+  stride = GR_Batch_VertexSize(fmt);
+  capacity = count;
+  stamp = 0;
+  buffer = d->CreateVertexBuffer(count * stride, dynamic);
+  flags = (dynamic && buffer) ? uint32_t{kDynamic} : 0u;
+  if (!buffer) buffer = d->CreateVertexBuffer(count * stride, false);
+  if (!buffer) cannotCreateBuffer();
+  return true;
+}
+
+void SVertexBuffer::Lock() {
+  if (flags & kLocked) return;
+  GraphicsDevice* d = GR_D3D_GetDevice();
+  if (!d) return;
+  first = used;
+  uint32_t lockFlags = 0;
+  if (!(flags & kUsedThisFrame)) {
+    flags |= kUsedThisFrame;
+    if (flags & kDynamic) lockFlags = GfxLock::Discard;
+  } else if (flags & kDynamic) {
+    lockFlags = used > 0 ? GfxLock::NoOverwrite : GfxLock::Discard;
+  }
+  locked = static_cast<uint8_t*>(d->LockVertexBuffer(buffer, used * stride, (capacity - used) * stride, lockFlags));
+  flags |= kLocked;
+}
+
+void SVertexBuffer::Unlock() {
+  if (!(flags & kLocked)) return;
+  if (GraphicsDevice* d = GR_D3D_GetDevice()) d->UnlockVertexBuffer(buffer);
+  flags &= ~kLocked;
+  locked = nullptr;
+}
+
+bool SVertexBuffer::Fill(const void* bytes, uint32_t byteCount) {
+  GraphicsDevice* d = GR_D3D_GetDevice();
+  if ((flags & kLocked) || !bytes || !d) return false;
+  uint32_t size = byteCount < capacity * stride ? byteCount : capacity * stride;
+  void* p = d->LockVertexBuffer(buffer, 0, size, (flags & kDynamic) ? GfxLock::Discard : 0);
+  if (!p) {
+    Error_ShowRuntime("Error: Could not update vertex buffer", false);
+    return false;
+  }
+  std::memcpy(p, bytes, size);
+  d->UnlockVertexBuffer(buffer);
+  return true;
+}
+
+void SVertexBuffer::Release() {
+  if (GraphicsDevice* d = GR_D3D_GetDevice(); d && buffer) d->ReleaseVertexBuffer(buffer);
+  buffer = 0;
+  flags &= ~kLocked;
+  locked = nullptr;
+}
+
+uint32_t GR_Batch_VertexSize(uint32_t format) {
+  if (format & kFormatIdBit) return VertexFormat_Size(format);
+  uint32_t size = (format & GfxFvf::XyzRhw) ? 16 : (format & GfxFvf::Xyz) ? 12 : 0;
+  if (format & GfxFvf::Normal) size += 12;
+  if (format & GfxFvf::Diffuse) size += 4;
+  if (format & GfxFvf::Tex1) size += 8;
+  return size;
+}
+
+SVertexBuffer* GR_Batch_NewBuffer(uint32_t format, uint32_t n) {
+  BatchState& s = batch();
+  auto* b = new SVertexBuffer();
+  b->Create(format, n > s.minCapacity ? n : s.minCapacity, true);
+  b->stamp = s.frame - 7;
+  appendToPool(b);
+  return b;
+}
+
+SVertexBuffer* GR_Batch_FindBuffer(uint32_t n, uint32_t format) {
+  BatchState& s = batch();
+  for (SVertexBuffer* b = s.head; b; b = b->next)
+    if (b->format == format && b->capacity - b->used >= n && b->stamp + 4 < s.frame) return b;
+  return GR_Batch_NewBuffer(format, n);
+}
+
+void* GR_Batch_AllocVerts(int32_t kind, STexture* texture, uint32_t size, uint32_t n) {
+  GraphicsDevice* d = GR_D3D_GetDevice();
+  if (!d) return nullptr;
+  BatchState& s = batch();
+  bool continues = s.open && s.kind >= 0 && kind == s.kind && s.textureValid && texture == s.texture &&
+                   GR_Batch_VertexSize(formatOf(size)) == s.stride && kind != 3 && kind != 5 && kind != 6 &&
+                   s.open->used + n <= s.open->capacity && !GR_StateCache().HasDirty() && s.open->locked &&
+                   !s.flushEveryRequest;
+  if (!continues) {
+    GR_Batch_Flush();
+    s.kind = kind;
+    s.texture = texture;
+    s.textureValid = true;
+    uint32_t format = formatOf(size);
+    s.stride = GR_Batch_VertexSize(format);
+    s.open = GR_Batch_FindBuffer(n, format);
+    s.open->Lock();
+    s.base = s.open->locked;
+    if (!s.base) return nullptr;
+  }
+  SVertexBuffer* b = s.open;
+  uint8_t* result = s.base + static_cast<size_t>(b->used - b->first) * s.stride;
+  b->used += n;
+  return result;
+}
+
+void GR_Batch_ReturnVerts(uint32_t n) {
+  BatchState& s = batch();
+  if (!s.open || s.kind < 0) return;
+  uint32_t held = s.open->used - s.open->first;
+  s.open->used -= n < held ? n : held;
+}
+
+void GR_Batch_DrawPrimitives(int32_t kind, uint32_t n) {
+  BatchState& s = batch();
+  GraphicsDevice* d = GR_D3D_GetDevice();
+  uint32_t count = primitiveCount(kind, n);
+  if (!d || !s.open || count < 1) return;
+  SVertexBuffer* b = s.open;
+  b->Unlock();
+  if (b->format & kFormatIdBit) {
+    d->SetFVF(0);
+    VertexFormat_Apply(b->format);
+  } else {
+    d->SetFVF(b->format);
+  }
+  d->SetStreamSource(b->buffer, b->first * s.stride, s.stride);
+  uint32_t type = kind >= 1 && kind <= 6 ? static_cast<uint32_t>(kind) : 1;
+  d->DrawPrimitive(type, 0, count);
+  ++s.stats.draws;
+  s.stats.vertices += n;
+  if (n > s.stats.largestBatch) s.stats.largestBatch = n;
+}
+
+void GR_Batch_Flush() {
+  BatchState& s = batch();
+  if (s.kind >= 0) {
+    Textures_SetStage(0, s.textureValid ? s.texture : nullptr);
+    if (s.open) {
+      GR_Batch_DrawPrimitives(s.kind, s.open->used - s.open->first);
+      // A batch too short to draw is dropped too: the next lock starts after its vertices.
+      s.open->Unlock();
+      if (GR_D3D_AdapterWorkaround()) s.open->used = s.open->capacity;
+    }
+    s.kind = -1;
+    s.textureValid = false;
+    s.stride = 0;
+  }
+  GR_StateCache().Flush();
+}
+
+void GR_Batch_DrawBuffer(int32_t kind, int32_t count, STexture* texture, SVertexBuffer* buffer) {
+  GraphicsDevice* d = GR_D3D_GetDevice();
+  if (!d || !buffer || count < 1) return;
+  GR_Batch_Flush();
+  Textures_SetStage(0, texture);
+  buffer->Unlock();
+  if (buffer->format & kFormatIdBit) {
+    d->SetFVF(0);
+    VertexFormat_Apply(buffer->format);
+  } else {
+    d->SetFVF(buffer->format);
+  }
+  d->SetStreamSource(buffer->buffer, 0, buffer->stride);
+  uint32_t primitives = primitiveCount(kind, static_cast<uint32_t>(count));
+  if (primitives >= 1) d->DrawPrimitive(kind >= 1 && kind <= 6 ? static_cast<uint32_t>(kind) : 1, 0, primitives);
+}
+
+bool GR_Batch_FrozenBufferValid(SVertexBuffer*) { return true; }
+
+void GR_Batch_EndFrame() {
+  BatchState& s = batch();
+  for (SVertexBuffer* b = s.head; b; b = b->next) {
+    if ((b->flags & SVertexBuffer::kLocked) && b->locked) b->Unlock();
+    b->flags &= ~SVertexBuffer::kLocked;
+    if (b->flags & SVertexBuffer::kUsedThisFrame) {
+      b->used = 0;
+      b->first = 0;
+      b->stamp = s.frame;
+      b->flags &= ~SVertexBuffer::kUsedThisFrame;
+    }
+  }
+  ++s.frame;
+  s.open = nullptr;
+  s.kind = -1;
+  s.textureValid = false;
+  if (GR_D3D_AdapterWorkaround()) s.minCapacity = 4096;
+  s.lastStats = s.stats;
+  s.stats = SBatchStats{};
+  s.stats.poolBuffers = s.lastStats.poolBuffers;
+}
+
+void GR_Batch_FreeAll() {
+  BatchState& s = batch();
+  for (SVertexBuffer* b = s.head; b;) {
+    SVertexBuffer* next = b->next;
+    b->Release();
+    delete b;
+    b = next;
+  }
+  s.head = s.tail = s.open = nullptr;
+  s.kind = -1;
+  s.textureValid = false;
+  s.stride = 0;
+  s.stats.poolBuffers = 0;
+}
+
+void GR_Batch_SetFlushEveryRequest(bool on) { batch().flushEveryRequest = on; }
+SBatchStats GR_Batch_FrameStats() { return batch().stats; }
+SBatchStats GR_Batch_LastFrameStats() { return batch().lastStats; }
+
+void GR_D3D_GetMatrix(int32_t which, float out[16]) {
+  const Matrices& m = matrices();
+  if (which == 1) std::memcpy(out, m.projectionGiven, sizeof m.projectionGiven);
+  else if (which == 0 || which == 2) std::memcpy(out, m.m[which], sizeof m.m[which]);
+}
+
+void GR_D3D_SetMatrix(int32_t which, const float mat[16]) {
+  GraphicsDevice* d = GR_D3D_GetDevice();
+  if (!d || which < 0 || which > 2) return;
+  GR_Batch_Flush();
+  Matrices& m = matrices();
+  if (which == 1) {
+    std::memcpy(m.projectionGiven, mat, sizeof m.projectionGiven);
+    std::memcpy(m.m[1], mat, sizeof m.m[1]);
+    if (m.halfPixel) {
+      int vx, vy, vw, vh;
+      GR_D3D_GetViewport(&vx, &vy, &vw, &vh);
+      m.offsetX = m.offsetY = 1.0f;
+      if (vw > 0) m.m[1][12] -= 1.0f / static_cast<float>(vw);
+      if (vh > 0) m.m[1][13] += 1.0f / static_cast<float>(vh);
+    }
+  } else {
+    std::memcpy(m.m[which], mat, sizeof m.m[which]);
+  }
+  multiply(m.m[2], m.m[0], m.m[3]);
+  multiply(m.m[3], m.m[1], m.m[4]);
+  static const GfxTransform kWhich[3] = {GfxTransform::View, GfxTransform::Projection, GfxTransform::World};
+  d->SetTransform(kWhich[which], m.m[which]);
+  if (which == 0) GR_3D_UpdateLights();
+  if (which == 1) GR_D3D_ApplyFogRange();
+  Shader_UpdateMatrices();
+}
+
+const float* GR_D3D_Matrices() { return &matrices().m[0][0]; }
+void GR_D3D_SetHalfPixel(bool on) { matrices().halfPixel = on; }
+bool GR_D3D_GetHalfPixel() { return matrices().halfPixel; }
+float GR_D3D_PrimitiveOffsetX() { return matrices().offsetX; }
+float GR_D3D_PrimitiveOffsetY() { return matrices().offsetY; }
+void Profiler_EndSectionIfOn() {}
+
+namespace {
+
+// The clear as a quad over the whole target, for adapters whose clears are unreliable.
+void manualClear(GraphicsDevice* d, uint32_t argb, float depth, uint32_t flags) {
+  CRenderStateCache& cache = GR_StateCache();
+  float saved[3][16];
+  for (int i = 0; i < 3; ++i) GR_D3D_GetMatrix(i, saved[i]);
+  cache.SaveState();
+  cache.SetRenderState(1, 1);
+  cache.SetRenderState(9, 8);
+  cache.SetRenderState(12, 0);
+  cache.SetRenderState(5, 0);
+  cache.SetRenderState(21, 0);
+  cache.SetRenderState(8, 0);
+  cache.SetRenderState(24, (flags & 1) ? 15 : 0);
+  cache.SetRenderState(4, (flags & 2) ? 1 : 0);
+  GR_D3D_SetHalfPixel(false);
+  float id[16];
+  Matrices::identity(id);
+  for (int i = 0; i < 3; ++i) GR_D3D_SetMatrix(i, id);
+  (void)d;
+  if (auto* v = static_cast<float*>(GR_Batch_AllocVerts(5, nullptr, 16, 4))) {
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+      v[i * 4 + 0] = corners[i][0];
+      v[i * 4 + 1] = corners[i][1];
+      v[i * 4 + 2] = depth;
+      std::memcpy(&v[i * 4 + 3], &argb, 4);
+    }
+  }
+  GR_Batch_Flush();
+  cache.RestoreState();
+  for (int i = 0; i < 3; ++i) GR_D3D_SetMatrix(i, saved[i]);
+  GR_D3D_SetHalfPixel(true);
+}
+
+}  // namespace
+
+void Graphics::Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags) {
+  GraphicsDevice* d = GR_D3D_GetDevice();
+  if (!d || flags == 0) return;
+  GR_Batch_Flush();
+  uint32_t argb = (colour & 0xFF00FF00u) | ((colour & 0xFF) << 16) | ((colour >> 16) & 0xFF);
+  if (GR_D3D_ManualClears()) {
+    manualClear(d, argb, depth, flags);
+    return;
+  }
+  uint32_t f = ((flags & 1) ? GfxClear::Target : 0) | ((flags & 2) ? GfxClear::ZBuffer : 0) |
+               ((flags & 4) ? GfxClear::Stencil : 0);
+  (void)stencil;
+  d->Clear(f, argb, 1.0f, 0);
+}

@@ -1,0 +1,74 @@
+// The graphics device and the frame: creation from the game header, resets that apply a new size or
+// full screen, scene begin and end with present, the viewport, the screen size, the two-dimensional
+// projection, screen read-back and shut-down. Every other rendering file draws through the device this
+// one keeps (GR_D3D_GetDevice); device-level operations do nothing while there is none.
+#pragma once
+#include <cstdint>
+
+#include "Host/Graphics/GraphicsDevice.h"
+
+struct TBitmap;
+
+// The device, or null before GR_D3D_Init and after GR_D3D_Shutdown.
+GraphicsDevice* GR_D3D_GetDevice();
+// How devices are made (tests install a recording device); null restores the OpenGL device.
+using GR_DeviceFactory = GraphicsDevice* (*)(const GfxPresentParams& params);
+void GR_D3D_SetDeviceFactory(GR_DeviceFactory factory);
+
+bool GR_D3D_Init(int width, int height, uint32_t infoFlags);
+bool GR_D3D_CreateDevice(int width, int height, uint32_t infoFlags);
+void GR_D3D_CheckIntelAdapter();
+bool GR_D3D_ResetDisplay();
+bool GR_D3D_StartFrame();
+bool GR_D3D_EndFrame(bool present);
+void GR_D3D_BeginScene();
+void GR_D3D_EndScene();
+bool GR_D3D_Present();
+bool GR_D3D_ShowPendingWindow();
+void GR_D3D_PrepareForDialog();
+bool GR_D3D_ShadersSupported();
+void GR_D3D_GetScreenSize(int* width, int* height);
+void GR_D3D_SetScreenSize(int width, int height);
+void GR_D3D_SetViewport(int x, int y, int width, int height);
+void GR_D3D_GetViewport(int* x, int* y, int* width, int* height);
+// The view and projection of a room rectangle turned by angle degrees.
+void GR_D3D_SetProjection(int x, int y, int width, int height, int angle);
+void GR_D3D_GetProjectionRect(int* x, int* y, int* width, int* height, int* angle);
+// The clipped screen rectangle as a new bitmap owned by the caller; null when nothing is left.
+TBitmap* GR_D3D_GrabScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height);
+// One pixel of the current target as 0xAABBGGRR (red in the low byte); 0 when it cannot be read.
+uint32_t GR_D3D_GetScreenPixel(int x, int y);
+void GR_D3D_Shutdown();
+void GR_D3D_ReleaseDevice();
+void GR_D3D_InitFrameTiming();
+void GR_D3D_UpdateFrameTiming();
+void GR_D3D_LogFPS();
+void GR_D3D_AfterTexturesInit();
+int32_t GR_D3D_GetBackBufferWidth();
+int32_t GR_D3D_GetBackBufferHeight();
+// Multisample support bits (2, 4, 8, 16) and the wanted multisampling, vertical sync.
+int32_t GR_D3D_GetMultisampleSupport();
+void GR_D3D_SetWantedMultisample(int32_t samples);
+void GR_D3D_SetVSync(bool on);
+int32_t GR_D3D_SimultaneousRenderTargets();
+bool GR_D3D_ManualClears();
+bool GR_D3D_AdapterWorkaround();
+int32_t GR_D3D_SceneDepth();
+// Duration of the last present in microseconds; frames counted in the last whole second.
+int64_t GR_D3D_LastPresentTime();
+int32_t GR_D3D_FramesLastSecond();
+
+// The projection record: near and far planes and whether the projection is orthographic.
+struct SProjectionRecord {
+  float nearPlane = 1.0f;
+  float farPlane = 32000.0f;
+  bool orthographic = true;
+};
+SProjectionRecord& GR_D3D_Projection();
+
+namespace Graphics {
+// Applies the pending size and the wanted full-screen state to the device.
+bool Reset();
+// flags: 1 colour, 2 depth, 4 stencil. The colour is an engine colour (red in the low byte).
+void Clear(uint32_t colour, float depth, uint32_t stencil, uint32_t flags);
+}  // namespace Graphics
