@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_StateCache.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsRecorder.h"
 
 namespace {
@@ -77,7 +78,8 @@ TEST_F(Batch, BatchesBreakOnKindSizeTextureAndState) {
     STexture* texture;
     bool blendBefore;
   };
-  auto* texA = reinterpret_cast<STexture*>(0x1000);
+  static STexture record{};
+  STexture* texA = &record;
   struct Case {
     const char* name;
     std::vector<Step> steps;
