@@ -3,14 +3,7 @@
 #pragma once
 #include <cstdint>
 
-class CBackground {
- public:
-  int32_t GetWidth() const { return width; }
-  int32_t GetHeight() const { return height; }
-
-  int32_t width = 0;
-  int32_t height = 0;
-};
+#include "Files/Background/Background_Class.h"
 
 bool Background_Exists(int32_t index);
 // The background under the index; null outside the table.

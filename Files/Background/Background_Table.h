@@ -3,6 +3,7 @@
 // subsystem fills the table no index names a background: queries answer "no such background",
 // additions give -1 and changes do nothing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Background/Background_Access.h"
@@ -37,3 +38,16 @@ void Background_CreateGradient(int32_t index, int32_t width, int32_t height, int
 void Background_SetAlphaFromBackground(int32_t index, int32_t source);
 // A copy of the background's pixels owned by the caller; null without data.
 TBitmap* Background_GetBitmap(int32_t index);
+
+// Deletes every background and name and empties the table.
+void Background_Init();
+// Reads the BGND chunk at chunkOffset (chunkSize bytes) of the game data; false when it is damaged. Page
+// entries must already be read.
+bool Background_Load(const uint8_t* data, size_t dataSize, uint32_t chunkOffset, uint32_t chunkSize);
+// Gives every background made at run time its texture (once the device exists).
+void Background_InitTextures();
+int32_t Background_Count();
+// As Background_Add and Background_Replace, keeping the image's own alpha.
+int32_t Background_AddAlpha(const char* fileName, bool preload);
+bool Background_ReplaceAlpha(int32_t index, const char* fileName, bool preload);
+void Background_DeleteAll();

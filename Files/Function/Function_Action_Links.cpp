@@ -4,8 +4,6 @@
 void GR_Text_Draw(float, float, const char*) {}
 void GR_Text_DrawTransformed(float, float, const char*, float, float, float) {}
 
-void Sprite_DrawFrame(int32_t, int32_t, float, float, float, float, float, uint32_t, float) {}
-void Background_DrawTiled(int32_t, float, float, float, float, bool, bool, float, float, uint32_t, float) {}
 
 
 void Effect_Create(int32_t, float, float, int32_t, uint32_t, bool) {}

@@ -74,6 +74,28 @@ GRAPHICS_BUILTIN(F_DrawVertexColour);
 GRAPHICS_BUILTIN(F_DrawVertexTexture);
 GRAPHICS_BUILTIN(F_DrawVertexTextureColour);
 
+// Sprite and background drawing built-ins.
+GRAPHICS_BUILTIN(F_DrawSelf);
+GRAPHICS_BUILTIN(F_DrawSprite);
+GRAPHICS_BUILTIN(F_DrawSpriteExt);
+GRAPHICS_BUILTIN(F_DrawSpritePos);
+GRAPHICS_BUILTIN(F_DrawSpriteStretched);
+GRAPHICS_BUILTIN(F_DrawSpriteStretchedExt);
+GRAPHICS_BUILTIN(F_DrawSpritePart);
+GRAPHICS_BUILTIN(F_DrawSpritePartExt);
+GRAPHICS_BUILTIN(F_DrawSpriteGeneral);
+GRAPHICS_BUILTIN(F_DrawSpriteTiled);
+GRAPHICS_BUILTIN(F_DrawSpriteTiledExt);
+GRAPHICS_BUILTIN(F_DrawBackground);
+GRAPHICS_BUILTIN(F_DrawBackgroundExt);
+GRAPHICS_BUILTIN(F_DrawBackgroundStretched);
+GRAPHICS_BUILTIN(F_DrawBackgroundStretchedExt);
+GRAPHICS_BUILTIN(F_DrawBackgroundPart);
+GRAPHICS_BUILTIN(F_DrawBackgroundPartExt);
+GRAPHICS_BUILTIN(F_DrawBackgroundGeneral);
+GRAPHICS_BUILTIN(F_DrawBackgroundTiled);
+GRAPHICS_BUILTIN(F_DrawBackgroundTiledExt);
+
 // Texture built-ins.
 GRAPHICS_BUILTIN(F_TextureExists);
 GRAPHICS_BUILTIN(F_TextureGetWidth);

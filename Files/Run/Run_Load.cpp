@@ -27,6 +27,8 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Script/Script.h"
 #include "Files/Sound/Audio_Services.h"
+#include "Files/Sprite/Sprite_Table.h"
+#include "Files/Background/Background_Table.h"
 #include "Files/timeline/TimeLine.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Support/FileAccess.h"
@@ -510,6 +512,8 @@ bool LoadGameData() {
   TimeLine_Init();
   Object_Init();
   Room_Init();
+  Sprite_Init();
+  Background_Init();
   Option_SetDefaults();
   Sound_Clear();
   s.chunks.clear();
@@ -575,6 +579,18 @@ bool LoadGameData() {
     }
     if (!checkView()) return false;
   }
+  // Sprites point at page entries, which are read with the textures.
+  if (s.chunks.count("SPRT") && !Sprite_Load(s.data, s.size, s.chunks["SPRT"].offset, s.chunks["SPRT"].size)) {
+    s.view.Fail("sprites chunk is damaged");
+    checkView();
+    return false;
+  }
+  if (s.chunks.count("BGND") &&
+      !Background_Load(s.data, s.size, s.chunks["BGND"].offset, s.chunks["BGND"].size)) {
+    s.view.Fail("backgrounds chunk is damaged");
+    checkView();
+    return false;
+  }
   // The room order of the header is handed to the room table once its rooms are read.
   RoomOrder_Load(s.roomOrder.data(), static_cast<int32_t>(s.roomOrder.size()));
   std::string codeError;
@@ -602,7 +618,9 @@ bool Runner_InitGraphics() {
   DebugConsole->Output("GR_D3D_Init()\n");
   if (!GR_D3D_Init(Runner_WindowWidth(), Runner_WindowHeight(), Runner_InfoFlags())) return false;
   DebugConsole->Output("Background_InitTextures()\n");
+  Background_InitTextures();
   DebugConsole->Output("Sprite_InitTextures()\n");
+  Sprite_InitTextures();
   DebugConsole->Output("Font_InitTextures()\n");
   return true;
 }

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Table.h"
+
 namespace {
 bool (*gSizeSource)(int32_t, int32_t*, int32_t*) = nullptr;
 }  // namespace
@@ -22,7 +25,14 @@ void GR_SwapRedBlue(uint32_t* pixels, int32_t width, int32_t height) {
 
 bool Sprite_GetSize(int32_t index, int32_t* width, int32_t* height) {
   int32_t w = 0, h = 0;
-  bool found = gSizeSource && gSizeSource(index, &w, &h);
+  bool found = false;
+  if (gSizeSource) {
+    found = gSizeSource(index, &w, &h);
+  } else if (const CSprite* s = Sprite_Get(index)) {
+    found = true;
+    w = s->width;
+    h = s->height;
+  }
   if (!found) w = h = 0;
   if (width) *width = w;
   if (height) *height = h;

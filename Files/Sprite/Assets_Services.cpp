@@ -2,8 +2,6 @@
 #include "Files/Sprite/Assets_Services.h"
 
 void InitParticleFunctions() {}
-void Sprite_Shutdown() {}
-void Background_Shutdown() {}
 void Font_Shutdown() {}
 void Particle_ClearAll() {}
 void Particle_CreateShapeTextures() {}

@@ -3,6 +3,7 @@
 // table no index names a sprite: queries answer "no such sprite", additions give -1 and changes do
 // nothing.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Sprite/Sprite_Access.h"
@@ -77,3 +78,23 @@ void Sprite_SetBBoxMode(int32_t index, int32_t mode);
 void Sprite_SetBoundingBox(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // Re-creates the masks.
 void Sprite_SetPrecise(int32_t index, bool precise);
+
+class CSprite;
+
+// The sprite object of an index; null out of range or for an empty slot.
+CSprite* Sprite_Get(int32_t index);
+int32_t Sprite_Count();
+// Destroys every sprite and name and empties the table.
+void Sprite_Init();
+// Reads the SPRT chunk at chunkOffset (chunkSize bytes) of the game data; false when the chunk or one of
+// its records is damaged. Page entries must already be read.
+bool Sprite_Load(const uint8_t* data, size_t dataSize, uint32_t chunkOffset, uint32_t chunkSize);
+// Gives every sprite its run-time textures and page entries (once the device exists).
+void Sprite_InitTextures();
+// As Sprite_Add and Sprite_Replace, keeping the image's own alpha.
+int32_t Sprite_AddAlpha(const char* fileName, int32_t frames, bool precise, bool preload, int32_t xorigin,
+                        int32_t yorigin);
+bool Sprite_ReplaceAlpha(int32_t index, const char* fileName, int32_t frames, bool precise, bool preload,
+                         int32_t xorigin, int32_t yorigin);
+void Sprite_DeleteAll();
+void Sprite_ShutdownHook();

@@ -3,6 +3,8 @@
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Option/GameOptions.h"
+#include "Files/Background/Background_Table.h"
+#include "Files/Sprite/Sprite_Table.h"
 #include "resources/ResourceTestSupport.h"
 
 namespace {
@@ -92,7 +94,6 @@ TEST_F(ResourceTest, TablesWithoutTheirSubsystemRefuseWithTheirMessages) {
       {"background_delete", {0}, 0, "Trying to delete non-existing background."},
       {"background_duplicate", {0}, 0, "Trying to duplicate non-existing background."},
       {"background_replace", {0}, 0, "Trying to replace non-existing background."},
-      {"background_create_colour", {16, 16, 255}, -1, ""},
       {"font_delete", {0}, 0, "Trying to delete non-existing font."},
       {"font_replace", {0}, 0, "Trying to replace non-existing font."},
       {"font_add_sprite", {0, 32, 1, 0}, 0, "Trying to create font from non-existing sprite."},
@@ -105,7 +106,9 @@ TEST_F(ResourceTest, TablesWithoutTheirSubsystemRefuseWithTheirMessages) {
       {"background_save", {0}, 0, "Trying to save non-existing background bitmap."},
       {"background_assign", {0, 1}, 0, "Error assigning a background."},
       {"room_tile_add", {0, 0, 0, 0, 16, 16, 0, 0, 100}, -1, "Background does not exist."},
-      {"sprite_create_from_screen", {0, 0, 8, 8, 0, 0, 0, 0}, -1, ""},
+      // With the tables present these make a new entry even when nothing could be grabbed.
+      {"sprite_create_from_screen", {0, 0, 8, 8, 0, 0, 0, 0}, 0, ""},
+      {"background_create_colour", {16, 16, 255}, 0, ""},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
@@ -119,6 +122,8 @@ TEST_F(ResourceTest, TablesWithoutTheirSubsystemRefuseWithTheirMessages) {
     if (*r.message) EXPECT_TRUE(Reports(shown, r.message)) << shown;
     else EXPECT_EQ(shown, "");
   }
+  Sprite_Init();
+  Background_Init();
 }
 
 TEST_F(ResourceTest, SpriteReplaceChecksItsOwnArguments) {

@@ -1,0 +1,13 @@
+// The draw phase's cull rectangle and the instance being drawn.
+#include "Files/Sprite/Assets_DrawState.h"
+
+namespace {
+SCullRect gCull{-100000, -100000, 100000, 100000};
+CInstance* gDrawing = nullptr;
+}  // namespace
+
+SCullRect Room_GetCullRect() { return gCull; }
+void Room_SetCullRect(const SCullRect& rect) { gCull = rect; }
+CInstance* Room_GetDrawingInstance() { return gDrawing; }
+void Room_SetDrawingInstance(CInstance* instance) { gDrawing = instance; }
+bool Assets_3DMode() { return false; }
