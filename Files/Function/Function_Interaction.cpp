@@ -15,6 +15,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Debug/InputQuery.h"
+#include "Files/Function/Function_Interaction_Input.h"
 #include "Files/Function/Library_Services.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
@@ -322,5 +323,6 @@ constexpr SBuiltInEntry kInteractionTable[] = {
 void InitInteractionFunctions() {
   for (SValue& v : splash().values) Value_Free(&v);
   Code_Function_RegisterTable(kInteractionTable);
+  Code_Function_RegisterTable(kInteractionInputRows, kInteractionInputRowCount);
   InitHighScoreFunctions();
 }

@@ -353,3 +353,11 @@ bool IO_CheckMouseButtonPressed(int32_t button, int32_t device) {
 bool IO_CheckMouseButtonReleased(int32_t button, int32_t device) {
   return checkButton(button, device, IO_MouseReleased);
 }
+
+bool IO_PendingKeyDown(int32_t key) {
+  return validKey(key) && (pend().keysHeld[key] != 0 || pend().keysPressed[key] != 0);
+}
+
+bool IO_PendingMouseDown(int32_t button) {
+  return validButton(button) && (pend().mouseHeld[button - 1] != 0 || pend().mousePressed[button - 1] != 0);
+}

@@ -127,3 +127,8 @@ void IO_ResetMouseLastButton();
 bool IO_CheckMouseButton(int32_t button, int32_t device);
 bool IO_CheckMouseButtonPressed(int32_t button, int32_t device);
 bool IO_CheckMouseButtonReleased(int32_t button, int32_t device);
+
+// The pending copy's view of a key: held now or pressed since the last step (keyboard_check_direct).
+bool IO_PendingKeyDown(int32_t key);
+// The pending copy's view of a mouse button of device 0.
+bool IO_PendingMouseDown(int32_t button);

@@ -292,3 +292,40 @@ TEST_F(InputTest, ClearKeyAndMouseButton) {
 }
 
 }  // namespace
+
+#include "Files/Base/Value.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_BuiltInTable.h"
+
+namespace {
+
+// The built-in variable keyboard_lastchar takes the first character of its text, never a lone lead byte.
+TEST(InputVariables, LastCharTakesAWholeCharacter) {
+  IO_ResetState();
+  Variable_BuiltIn_Init();
+  const SBuiltInVariable* entry = Variable_GetBuiltIn(Variable_FindBuiltIn("keyboard_lastchar"));
+  ASSERT_NE(entry, nullptr);
+  struct Case {
+    const char* text;
+    uint16_t unit;
+    const char* reads;
+  };
+  for (Case c : {Case{"abc", 'a', "a"}, Case{"\xc3\xa9t\xc3\xa9", 0x00E9, "\xc3\xa9"},
+                 Case{"\xe2\x82\xac", 0x20AC, "\xe2\x82\xac"}}) {
+    SValue v{};
+    Value_SetString(&v, c.text);
+    EXPECT_TRUE(entry->setter(nullptr, -1, &v));
+    Value_Free(&v);
+    EXPECT_EQ(IO_GetLastChar(), c.unit) << c.text;
+    IO_Update();
+    EXPECT_EQ(IO_GetLastChar(), c.unit) << "the pending copy holds it too";
+    SValue read{};
+    ASSERT_TRUE(entry->getter(nullptr, -1, &read));
+    EXPECT_STREQ(read.value.text, c.reads);
+    Value_Free(&read);
+  }
+  Variable_ClearBuiltIns();
+  IO_ResetState();
+}
+
+}  // namespace

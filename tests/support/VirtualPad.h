@@ -11,9 +11,16 @@
 class VirtualPad {
  public:
   // A game controller: buttons in SDL's controller order, axes left x, left y, right x, right y, left
-  // trigger, right trigger.
-  static VirtualPad Controller(SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMECONTROLLER) {
-    return VirtualPad(type, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0, "Virtual Pad");
+  // trigger, right
+  // trigger (a trigger's whole travel is -32768 to 32767; it starts released).
+  static VirtualPad Controller() {
+    VirtualPad pad(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0,
+                   "Virtual Pad");
+    if (pad.ok()) {
+      pad.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
+      pad.axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+    }
+    return pad;
   }
   // A plain joystick.
   static VirtualPad Joystick(int axes, int buttons, int hats, const char* name = "Virtual Stick") {
