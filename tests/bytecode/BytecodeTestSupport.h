@@ -178,6 +178,13 @@ class BytecodeTest : public treeexectest::TreeExecTest {
     return buffer;
   }
 
+  static std::string Listing(const std::vector<uint32_t>& words) {
+    VMBuffer* buffer = MakeBuffer(words);
+    std::string out = Disassemble(buffer);
+    delete buffer;
+    return out;
+  }
+
   VMErrorHook previousHook = nullptr;
 };
 
