@@ -83,6 +83,7 @@ struct InterpreterState {
   VMErrorHook errorHook = nullptr;
   void (*pump)() = nullptr;
   uint32_t branches = 0;
+  bool stopRequested = false;
   Level levels[kMaxNestedExecutions];
   int32_t nesting = 0;
   LocalsPool locals;
@@ -123,6 +124,7 @@ VMExecContext* VM_CurrentContext() { return gVM.running; }
 void VM_SetCurrentContext(VMExecContext* context) { gVM.running = context; }
 uint32_t VM_BranchCount() { return gVM.branches; }
 void VM_SetMessagePump(void (*pump)()) { gVM.pump = pump; }
+void VM_RequestStop() { gVM.stopRequested = true; }
 void VM_SetDebugHooks(const VMDebugHooks* hooks) { gVM.debug = hooks ? *hooks : VMDebugHooks{}; }
 const VMDebugHooks& VM_DebugHooks() { return gVM.debug; }
 
@@ -499,6 +501,7 @@ void Machine::Run(SValue* result) {
       cx->pc = op->pc;                                                 \
       pumpMessages();                                                  \
       gVM.running = cx;                                                \
+      if (gVM.stopRequested) FAIL();                                   \
       table = (VM_StepPending() || rearm) ? debugTable : normal;       \
     }                                                                  \
   } while (0)
@@ -984,6 +987,7 @@ done:
 
 void VM_Interpret(VMExecContext* context, SValue* result) {
   if (!context || !context->bytecode) return;
+  if (gVM.nesting == 0) gVM.stopRequested = false;
   if (gVM.nesting >= kMaxNestedExecutions) {
     Dialogs_MessageBox(context->name ? context->name : "", "Stack overflow...");
     return;

@@ -94,6 +94,9 @@ void VM_Shutdown();
 uint32_t VM_BranchCount();
 // Replaces the message pump (null puts ProcessMessages back); for tests.
 void VM_SetMessagePump(void (*pump)());
+// Ends the running executions at their next pump of the messages (every 4096th branch), unwinding
+// their frames as an execution error does.
+void VM_RequestStop();
 
 // Breakpoints, addressed by code object and byte offset of an instruction. At most 255 exist at a
 // time; adding one twice, removing one that is not set and going beyond 255 do nothing. Adding
