@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int32_t kFrameTail = 16;                    // the region's end - 16 is the frame of depth 0
-constexpr size_t kMaxStackBytes = 64u << 20;          // value stack or frame region beyond this overflows
+constexpr size_t kMaxStackBytes = 16u << 20;          // value stack or frame region beyond this overflows
 constexpr int32_t kMaxNestedExecutions = 256;         // executions started from built-ins inside executions
 
 // What the loop keeps per script call, beside what the error reports read.
