@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Interpreter.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Library_Services.h"
 #include "Files/Graphics_API/Graphics_Services.h"
@@ -310,6 +311,7 @@ void Runner_Startup() {
   Particle_CreateShapeTextures();
   DebugConsole->Output("Debug Init Remote Interface\n");
   DebugConsole->Output("VM Init\n");
+  VM_Init();
 
   RunSettings& s = gSettings;
   if (Runner_HeaderDebugByte() == 0) {

@@ -1,4 +1,5 @@
 #include "Files/Code/Code.h"
+#include "Files/Code/Code_Interpreter.h"
 
 #include <cstring>
 
@@ -76,11 +77,18 @@ void bindBytecode(CCode* code) {
   if (name) code->name = String_Duplicate(name);
   code->source = debugSource(code->codeIndex);
   code->debugInfo = debugWords(code->codeIndex);
+  // Bytecode of the data file has not been through our compiler: it is checked before anything runs.
+  const char* why = nullptr;
+  if (!VM_CheckBytecode(code->bytecode, &why))
+    view.Fail("code entry " + std::to_string(code->codeIndex) + ": bytecode refused: " + (why ? why : ""));
 }
 
 }  // namespace
 
 VMBuffer::~VMBuffer() {
+  VM_ForgetBuffer(this);
+  for (int32_t i = 0; i < stringCount; ++i) MEM_FREE(strings[i]);
+  MEM_FREE(strings);
   if (m_owned) MEM_FREE(data);
 }
 

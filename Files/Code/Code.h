@@ -58,8 +58,12 @@ const SCompiledCode* Code_CompiledEntry(int32_t codeIndex);
 // without either).
 int32_t Code_Count();
 
+struct VMProgram;
+
 // A block of 32-bit code words. A record over words of the loaded data borrows them (never freed
-// here); otherwise the record owns its block.
+// here); otherwise the record owns its block. Generated code carries its string constants in its own
+// table (push.s indexes it); code of the data file indexes the data file's string list. The
+// interpreter keeps the checked, decoded form of the words with the buffer.
 class VMBuffer {
  public:
   VMBuffer() = default;
@@ -72,6 +76,9 @@ class VMBuffer {
 
   int32_t size = 0;          // in bytes
   uint32_t* data = nullptr;  // the words
+  char** strings = nullptr;  // owned texts; null for code of the data file
+  int32_t stringCount = 0;
+  VMProgram* program = nullptr;
 
  protected:
   bool m_owned = true;

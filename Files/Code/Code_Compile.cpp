@@ -35,8 +35,7 @@ void generateBytecode(CCode* code) {
 
 }  // namespace
 
-// The bytecode generator writes no code yet.
-bool Code_BytecodeGeneratorAvailable() { return false; }
+bool Code_BytecodeGeneratorAvailable() { return true; }
 
 bool CCode::Compile(const char* newName) {
   setName(newName);

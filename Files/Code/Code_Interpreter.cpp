@@ -1,21 +1,1016 @@
+// The interpreter's entry points and its dispatch loop. Each buffer is checked and decoded once
+// (Code_Decode.cpp); the loop then runs the decoded instructions with one indirect jump each, values
+// unboxed in 16-byte slots, locals reached through a per-call cache of their list nodes, and script
+// calls made without leaving the loop. Frames of script calls lie in a region of their own in the
+// layout the error reports walk.
 #include "Files/Code/Code_Interpreter.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
+#include "Files/Base/Console.h"
+#include "Files/Base/RunSettings.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Arguments.h"
+#include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Code/Code_ErrorReport.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Interpreter_Internal.h"
+#include "Files/Code/VM_Entry.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_World.h"
+#include "Host/Dialogs/Dialogs.h"
+#include "Kestrun.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
-VMExecContext* gRunning = nullptr;
+
+constexpr int32_t kFrameTail = 16;                    // the region's end - 16 is the frame of depth 0
+constexpr size_t kMaxStackBytes = 16u << 20;          // value stack or frame region beyond this overflows
+constexpr int32_t kMaxNestedExecutions = 256;         // executions started from built-ins inside executions
+
+// What the loop keeps per script call, beside what the error reports read.
+struct Frame {
+  VMCallFrame call;
+  VMProgram* program;       // the caller's
+  int32_t resumeOp;         // the caller's next op
+  int32_t callOp;           // the caller's call op (for unwinding)
+  int64_t resultOffset;     // the caller's result slot, in slots from the value stack's end
+  int64_t cacheOffset;      // the caller's local cache
+  int64_t baseOffset;       // the caller's stack base
+};
+
+// A growable block that keeps its contents at its upper end, so offsets from the end survive growth.
+struct Region {
+  uint8_t* base = nullptr;
+  size_t size = 0;
+  uint8_t* end() const { return base + size; }
+  // Grows to at least need bytes (doubling); false when that would pass the limit.
+  bool grow(size_t need) {
+    size_t newSize = size ? size : 16384;
+    while (newSize < need) newSize *= 2;
+    if (newSize > kMaxStackBytes) return false;
+    if (newSize == size) return true;
+    auto* block = static_cast<uint8_t*>(std::malloc(newSize));
+    if (!block) return false;
+    if (base) std::memcpy(block + newSize - size, base, size);
+    std::free(base);
+    base = block;
+    size = newSize;
+    return true;
+  }
+};
+
+// The two regions of one execution level, reused by the next execution at that level.
+struct Level {
+  Region values;
+  Region frames;
+};
+
+struct LocalsPool {
+  CVariableList** lists = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+
+struct InterpreterState {
+  VMExecContext* running = nullptr;
+  VMErrorHook errorHook = nullptr;
+  void (*pump)() = nullptr;
+  uint32_t branches = 0;
+  bool stopRequested = false;
+  Level levels[kMaxNestedExecutions];
+  int32_t nesting = 0;
+  LocalsPool locals;
+  VMDebugHooks debug{};
+};
+InterpreterState gVM;
+
+void pumpMessages() {
+  if (gVM.pump) gVM.pump();
+  else ProcessMessages();
+  if (gVM.debug.update && gVM.debug.serverRunning && gVM.debug.serverRunning()) gVM.debug.update();
+}
+
+// Releases the slots of a cleanup record from base downwards; skip drops that many entries from the
+// record's top (values already moved away).
+void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32_t skip) {
+  if (record < 0 || !program->cleanups) return;
+  const uint8_t* types = program->cleanups + record;
+  int32_t n = 0;
+  while (types[n] != 0xFF) ++n;
+  n -= skip;
+  VMSlot* slot = base;
+  for (int32_t k = 0; k < n; ++k) {
+    uint8_t t = types[k];
+    if (t == VM_TYPE_ENV) {
+      slot -= 2;
+      MEM_FREE(slot[0].pair.first);  // the collected list of the list form
+    } else {
+      slot -= 1;
+      VM_ReleaseSlot(t, slot);
+    }
+  }
+}
+
 }  // namespace
 
-VMExecContext* VM_CurrentContext() { return gRunning; }
+VMExecContext* VM_CurrentContext() { return gVM.running; }
+void VM_SetCurrentContext(VMExecContext* context) { gVM.running = context; }
+uint32_t VM_BranchCount() { return gVM.branches; }
+void VM_SetMessagePump(void (*pump)()) { gVM.pump = pump; }
+void VM_RequestStop() { gVM.stopRequested = true; }
+void VM_SetDebugHooks(const VMDebugHooks* hooks) { gVM.debug = hooks ? *hooks : VMDebugHooks{}; }
+const VMDebugHooks& VM_DebugHooks() { return gVM.debug; }
 
-void VM_SetCurrentContext(VMExecContext* context) { gRunning = context; }
+VMErrorHook VM_SetErrorHook(VMErrorHook hook) {
+  VMErrorHook old = gVM.errorHook;
+  gVM.errorHook = hook;
+  return old;
+}
 
-// Bytecode cannot run yet: the run is reported as an error instead of passing for success.
-void VM_Exec(const char* name, CInstance*, CInstance*, VMBuffer*, SValue*, VMBuffer*, const char*) {
-  char message[512];
-  std::snprintf(message, sizeof message, "The bytecode interpreter is not available to run %s.",
-                name ? name : "<null>");
-  Error_ShowRuntime(message, false);
+void VM_Error(VMExecContext* context, const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format ? format : "", args);
+  va_end(args);
+  if (context) gVM.running = context;
+  if (Error_DebuggerEvaluating()) {
+    Error_SetFlag();
+    return;
+  }
+  if (gVM.errorHook) {
+    Error_SetFlag();
+    gVM.errorHook(message);
+    return;
+  }
+  Error_ShowRuntime(message, true);
+  std::exit(-1);
+}
+
+CVariableList* VM_NewLocals() {
+  LocalsPool& pool = gVM.locals;
+  if (pool.count == pool.capacity) {
+    int32_t capacity = pool.capacity ? pool.capacity * 2 : 16;
+    auto* grown = static_cast<CVariableList**>(std::calloc(static_cast<size_t>(capacity), sizeof(CVariableList*)));
+    if (pool.lists) std::memcpy(grown, pool.lists, sizeof(CVariableList*) * static_cast<size_t>(pool.capacity));
+    std::free(pool.lists);
+    pool.lists = grown;
+    pool.capacity = capacity;
+  }
+  CVariableList*& list = pool.lists[pool.count++];
+  // The pool's lists live until shut-down, outside the tracked totals of any one run.
+  if (!list) list = ::new (std::malloc(sizeof(CVariableList))) CVariableList();
+  else if (list->count > 0) list->Clear();
+  return list;
+}
+
+void VM_ReleaseLocals() {
+  LocalsPool& pool = gVM.locals;
+  if (pool.count == 0) return;
+  pool.lists[--pool.count]->Clear();
+}
+
+void VM_FreeLocalsPool() {
+  LocalsPool& pool = gVM.locals;
+  for (int32_t i = 0; i < pool.capacity; ++i) {
+    if (!pool.lists[i]) continue;
+    pool.lists[i]->~CVariableList();
+    std::free(pool.lists[i]);
+  }
+  std::free(pool.lists);
+  pool = LocalsPool{};
+}
+
+void VM_Init() {
+  VM_ClearBreakpoints();
+  gVM.branches = 0;
+}
+
+void VM_Shutdown() {}
+
+VMProgram* VM_Decode(VMBuffer* buffer, const char** why) {
+  if (!buffer) return nullptr;
+  if (!buffer->program) {
+    // The words are decoded as the code's own: armed breakpoints are taken out for the moment.
+    bool armed = VM_BreakpointCount() > 0;
+    if (armed) VM_DisarmBreakpoints();
+    buffer->program = VM_DecodeWords(buffer, why);
+    if (armed) VM_ArmBreakpoints();
+  }
+  if (why) *why = buffer->program->why;
+  return buffer->program->refused ? nullptr : buffer->program;
+}
+
+bool VM_CheckBytecode(VMBuffer* buffer, const char** why) { return VM_Decode(buffer, why) != nullptr; }
+
+void VM_ForgetBuffer(VMBuffer* buffer) {
+  VM_ForgetBreakpoints(buffer);
+  VM_FreeProgram(buffer->program);
+  buffer->program = nullptr;
+}
+
+namespace {
+
+// One run of the loop over a context whose code, self, other and names are set.
+class Machine {
+ public:
+  Machine(VMExecContext* context, Level* level) : m_context(context), m_level(level) {}
+  void Run(SValue* result);
+
+ private:
+  VMSlot* valuesEnd() const { return reinterpret_cast<VMSlot*>(m_level->values.end()); }
+  uint8_t* framesEnd() const { return m_level->frames.end(); }
+  Frame* frameAt(int32_t depth) const {
+    return reinterpret_cast<Frame*>(framesEnd() - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
+  }
+  bool ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow);
+  bool ensureFrames(int32_t depth);
+  void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
+  void stackOverflow();
+
+  VMExecContext* m_context;
+  Level* m_level;
+};
+
+bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow) {
+  int64_t free = sp - reinterpret_cast<VMSlot*>(m_level->values.base);
+  if (free >= slotsBelow + 8) return true;
+  VMSlot* end = valuesEnd();
+  int64_t spOff = end - sp, baseOff = end - base;
+  int64_t cacheOff = end - reinterpret_cast<VMSlot*>(cache);
+  size_t need = static_cast<size_t>(spOff + slotsBelow + 64) * sizeof(VMSlot);
+  if (!m_level->values.grow(need)) return false;
+  end = valuesEnd();
+  sp = end - spOff;
+  base = end - baseOff;
+  cache = reinterpret_cast<SValue**>(end - cacheOff);
+  return true;
+}
+
+bool Machine::ensureFrames(int32_t depth) {
+  size_t need = kFrameTail + static_cast<size_t>(depth + 1) * sizeof(Frame);
+  if (m_level->frames.size >= need) return true;
+  if (!m_level->frames.grow(need)) return false;
+  m_context->stackBase = m_level->frames.base;
+  m_context->stackSize = static_cast<int32_t>(m_level->frames.size);
+  m_context->frame = reinterpret_cast<uint8_t*>(m_context->depth > 0 ? frameAt(m_context->depth) : nullptr);
+  if (m_context->depth == 0) m_context->frame = framesEnd() - kFrameTail;
+  return true;
+}
+
+void Machine::stackOverflow() {
+  Dialogs_MessageBox(m_context->name ? m_context->name : "", "Stack overflow...");
+}
+
+}  // namespace
+
+namespace {
+
+bool isLive(const SVariableWorld& world, CInstance* instance) {
+  return instance && !world.isDestroyed(instance) && !world.isDeactivated(instance);
+}
+
+struct Collected {
+  CInstance* small[2];
+  CInstance** items = small;
+  int32_t count = 0;
+  int32_t capacity = 2;
+  int32_t objectIndex = -1;  // -1: every instance; otherwise only those of this object index
+  const SVariableWorld* world = nullptr;
+  ~Collected() {
+    if (items != small) std::free(items);
+  }
+  static bool add(CInstance* instance, void* context) {
+    auto* c = static_cast<Collected*>(context);
+    if (!isLive(*c->world, instance)) return true;
+    if (c->objectIndex >= 0 && c->world->objectIndex(instance) != c->objectIndex) return true;
+    if (c->count == c->capacity) {
+      c->capacity *= 2;
+      auto* grown = static_cast<CInstance**>(std::malloc(sizeof(CInstance*) * static_cast<size_t>(c->capacity)));
+      std::memcpy(grown, c->items, sizeof(CInstance*) * static_cast<size_t>(c->count));
+      if (c->items != c->small) std::free(c->items);
+      c->items = grown;
+    }
+    c->items[c->count++] = instance;
+    return true;
+  }
+};
+
+// Begins a `with`: pushes its record below sp and gives the new top; *skip is set when there is
+// nothing to visit; false after an error.
+bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
+  if (target == SCOPE_LOCAL || target == SCOPE_GLOBAL) {
+    VM_Error(cx, target == SCOPE_LOCAL ? "Cannot use local in with statement" : "Cannot use global in with statement");
+    return false;
+  }
+  CInstance* self = cx->self;
+  CInstance* other = cx->other;
+  sp -= 2;
+  sp[1].pair.first = self;
+  sp[1].pair.second = other;
+  sp[0].pair.first = nullptr;
+  sp[0].pair.second = nullptr;
+  *skip = false;
+  if (target == SCOPE_SELF || target == SCOPE_GLOBALVAR) {
+    cx->other = self;
+    return true;
+  }
+  if (target == SCOPE_OTHER) {
+    cx->self = other;
+    cx->other = self;
+    return true;
+  }
+  const SVariableWorld& world = Variable_World();
+  if (target < 0 && target != SCOPE_ALL) {
+    *skip = true;
+    return true;
+  }
+  if (target >= SCOPE_INSTANCE_BASE) {
+    CInstance* instance = world.findInstance(target);
+    if (!isLive(world, instance)) {
+      *skip = true;
+      return true;
+    }
+    cx->other = self;
+    cx->self = instance;
+    return true;
+  }
+  Collected c;
+  c.world = &world;
+  if (target == SCOPE_ALL) {
+    world.forEachActive(Collected::add, &c);
+  } else if (CObject* object = world.findObject(target)) {
+    world.forEachOfObject(object, Collected::add, &c);
+    c.objectIndex = target;
+    world.forEachObjectChange(Collected::add, &c);
+    world.forEachActivation(Collected::add, &c);
+  }
+  if (c.count == 0) {
+    *skip = true;
+    return true;
+  }
+  cx->other = self;
+  if (c.count <= 2) {
+    cx->self = c.items[0];
+    sp[0].pair.second = c.count == 2 ? c.items[1] : nullptr;
+    return true;
+  }
+  // The list form: null, then the first n-1 instances; the n-th is visited first.
+  auto* list = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * static_cast<size_t>(c.count)));
+  list[0] = nullptr;
+  std::memcpy(list + 1, c.items, sizeof(CInstance*) * static_cast<size_t>(c.count - 1));
+  sp[0].pair.first = list;
+  sp[0].pair.second = list + c.count;
+  cx->self = c.items[c.count - 1];
+  return true;
+}
+
+// The next instance of a `with`: true with self set, or false after the record was removed.
+bool nextWith(VMExecContext* cx, VMSlot*& sp) {
+  if (sp[0].pair.first) {
+    auto** cursor = static_cast<CInstance**>(sp[0].pair.second) - 1;
+    sp[0].pair.second = cursor;
+    if (*cursor) {
+      cx->self = *cursor;
+      return true;
+    }
+    MEM_FREE(sp[0].pair.first);
+  } else if (sp[0].pair.second) {
+    cx->self = static_cast<CInstance*>(sp[0].pair.second);
+    sp[0].pair.second = nullptr;
+    return true;
+  }
+  cx->self = static_cast<CInstance*>(sp[1].pair.first);
+  cx->other = static_cast<CInstance*>(sp[1].pair.second);
+  sp += 2;
+  return false;
+}
+
+void endWith(VMExecContext* cx, VMSlot*& sp) {
+  MEM_FREE(sp[0].pair.first);
+  cx->self = static_cast<CInstance*>(sp[1].pair.first);
+  cx->other = static_cast<CInstance*>(sp[1].pair.second);
+  sp += 2;
+}
+
+inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
+
+inline void releaseValue(SValue* v) {
+  if (!ownsNothing(Value_Kind(v))) Value_Free(v);
+}
+
+// A typed value left as a code's result.
+void takeResult(uint32_t type, VMSlot* slot, SValue* result) {
+  if (!result) {
+    VM_ReleaseSlot(type, slot);
+    return;
+  }
+  Value_Free(result);
+  VM_SlotToValue(type, slot, result);
+}
+
+int32_t cacheSlots(const VMProgram* program) { return (program->localCount + 1) / 2; }
+
+}  // namespace
+
+void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base) {
+  (void)sp;
+  VMExecContext* cx = m_context;
+  releaseRecord(program, program->entryState[op - program->ops], base, 0);
+  while (cx->depth > 0) {
+    Frame* f = frameAt(cx->depth);
+    VM_ReleaseLocals();
+    SValue* slots = Code_Arguments();
+    for (int32_t i = 0; i < kArgumentSlots; ++i) releaseValue(&slots[i]);
+    std::memcpy(slots, f->call.savedArguments, sizeof f->call.savedArguments);
+    Code_SetArgumentCount(f->call.argumentCount);
+    cx->self = f->call.self;
+    cx->other = f->call.other;
+    cx->locals = f->call.locals;
+    program = f->program;
+    const VMOp* call = program->ops + f->callOp;
+    releaseRecord(program, program->entryState[f->callOp], valuesEnd() - f->baseOffset, call->b);
+    --cx->depth;
+  }
+}
+
+void Machine::Run(SValue* result) {
+  VMExecContext* cx = m_context;
+  const char* why = nullptr;
+  VMProgram* program = VM_Decode(cx->bytecode, &why);
+  if (!program) {
+    VM_Error(cx, "Bytecode of %s refused: %s", cx->name ? cx->name : "<null>", why ? why : "");
+    return;
+  }
+  int32_t savedArgumentCount = Code_GetArgumentCount();
+  if (!m_level->values.base) m_level->values.grow(16384);
+  VMSlot* sp = valuesEnd();
+  VMSlot* base = sp - cacheSlots(program);
+  auto* cache = reinterpret_cast<SValue**>(base);
+  if (!ensureValues(sp, base, cache, cacheSlots(program) + program->maxSlots) || !ensureFrames(0)) {
+    stackOverflow();
+    return;
+  }
+  std::memset(static_cast<void*>(base), 0, sizeof(VMSlot) * static_cast<size_t>(cacheSlots(program)));
+  sp = base;
+  cx->stackBase = m_level->frames.base;
+  cx->stackSize = static_cast<int32_t>(m_level->frames.size);
+  cx->frame = framesEnd() - kFrameTail;
+  cx->depth = 0;
+  cx->pc = 0;
+  cx->locals = VM_NewLocals();
+  const VMOp* ops = program->ops;
+  const VMOp* op = ops;
+  bool trace = Runner_Settings().callTrace != 0;
+  bool rearm = false;
+  bool failed = false;
+
+  static const void* const normal[K_COUNT] = {
+      &&L_PUSH_CONST, &&L_PUSH_STRING, &&L_PUSH_LOCAL, &&L_PUSH_GLOBAL, &&L_PUSH_VAR, &&L_POP_LOCAL,
+      &&L_POP_VAR, &&L_POP_SWAP, &&L_DUP, &&L_CONV, &&L_CONV_V_B, &&L_BINARY, &&L_ADD_VV, &&L_ADD_IV,
+      &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
+      &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
+      &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END};
+  static const void* debugTable[K_COUNT];
+  if (!debugTable[0])
+    for (const void*& entry : debugTable) entry = &&L_DEBUG;
+  const void* const* table = VM_StepPending() ? debugTable : normal;
+  SValue returned{};
+
+#define DISPATCH() goto* table[op->kind]
+#define NEXT() \
+  do {         \
+    ++op;      \
+    DISPATCH(); \
+  } while (0)
+#define JUMP(index)         \
+  do {                      \
+    op = ops + (index);     \
+    DISPATCH();             \
+  } while (0)
+#define COUNT_BRANCH()                                                 \
+  do {                                                                 \
+    if ((++gVM.branches & 4095u) == 0) {                               \
+      cx->pc = op->pc;                                                 \
+      pumpMessages();                                                  \
+      gVM.running = cx;                                                \
+      if (gVM.stopRequested) FAIL();                                   \
+      table = (VM_StepPending() || rearm) ? debugTable : normal;       \
+    }                                                                  \
+  } while (0)
+#define FAIL() goto abort
+
+  DISPATCH();
+
+L_DEBUG:
+  if (rearm) {
+    rearm = false;
+    VM_ArmBreakpoints();
+  }
+  if (VM_StepPending()) {
+    cx->pc = op->pc;
+    if (VM_StepShouldStop(cx)) {
+      VM_BreakpointStop(cx);
+      gVM.running = cx;
+      rearm = true;
+    }
+  }
+  table = (VM_StepPending() || rearm) ? debugTable : normal;
+  goto* normal[op->kind];
+
+L_PUSH_CONST:
+  --sp;
+  sp->l = op->x.l;
+  NEXT();
+
+L_PUSH_STRING:
+  --sp;
+  sp->s = VM_DupString(op->x.s);
+  NEXT();
+
+L_PUSH_LOCAL: {
+  int32_t index = VALUE_WHOLE;
+  VMSlot* at = sp;
+  if (op->flags & VM_FLAG_INDEX) index = (at++)->i;
+  SValue* slot = cache[op->b];
+  if (!slot) {
+    SVariableNode* node = cx->locals->Find(op->a);
+    if (node) slot = cache[op->b] = &node->value;
+  }
+  SValue value;
+  if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
+    value = *slot;
+  } else {
+    ArrayIndexError.failed = false;
+    Value_SetReal(&value, 0.0);
+    bool ok = slot ? Value_ReadElement(&value, slot, index) : CVariableList::ReadMissing(&value);
+    if (!ok) {
+      Value_Free(&value);
+      cx->pc = op->pc;
+      if (ArrayIndexError.failed)
+        VM_Error(cx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                 ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
+                 SCOPE_LOCAL, Code_Variable_GetName(op->a), op->a, index);
+      else
+        VM_Error(cx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", SCOPE_LOCAL, Code_Variable_GetName(op->a),
+                 op->a, index);
+      FAIL();
+    }
+  }
+  sp = at - 1;
+  sp->v = value;
+  NEXT();
+}
+
+L_PUSH_GLOBAL: {
+  SValue value;
+  Value_SetReal(&value, 0.0);
+  cx->pc = op->pc;
+  if (!VM_ReadVariable(cx, SCOPE_GLOBAL, op->a, VALUE_WHOLE, &value)) FAIL();
+  --sp;
+  sp->v = value;
+  NEXT();
+}
+
+L_PUSH_VAR: {
+  VMSlot* at = sp;
+  int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
+  int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
+  SValue value;
+  cx->pc = op->pc;
+  if (!VM_ReadVariable(cx, target, op->a, index, &value)) FAIL();
+  sp = at - 1;
+  sp->v = value;
+  NEXT();
+}
+
+L_POP_LOCAL: {
+  VMSlot* at = sp;
+  int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
+  SValue* slot = cache[op->b];
+  if (!slot) slot = cache[op->b] = &cx->locals->FindOrAdd(op->a)->value;
+  SValue value;
+  VM_SlotToValue(op->t2, at, &value);
+  if (index == VALUE_WHOLE && Value_Kind(&value) != KIND_ARRAY && Value_Kind(slot) != KIND_ARRAY) {
+    // The value moves into the variable.
+    releaseValue(slot);
+    slot->value = value.value;
+    slot->kind = value.kind;
+    sp = at + 1;
+    NEXT();
+  }
+  ArrayIndexError.failed = false;
+  Value_WriteElement(slot, &value, index);
+  Value_Free(&value);
+  if (ArrayIndexError.failed) {
+    std::memset(static_cast<void*>(at), 0, sizeof(VMSlot));
+    cx->pc = op->pc;
+    VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
+    FAIL();
+  }
+  sp = at + 1;
+  NEXT();
+}
+
+L_POP_VAR: {
+  VMSlot* at = sp;
+  VMSlot* valueSlot = nullptr;
+  if (op->t1 == VM_TYPE_INT) valueSlot = at++;
+  int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
+  int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
+  if (!valueSlot) valueSlot = at++;
+  SValue value;
+  VM_SlotToValue(op->t2, valueSlot, &value);
+  cx->pc = op->pc;
+  bool ok = VM_WriteVariable(cx, target, op->a, index, &value);
+  Value_Free(&value);
+  if (!ok) {
+    std::memset(static_cast<void*>(valueSlot), 0, sizeof(VMSlot));
+    FAIL();
+  }
+  sp = at;
+  NEXT();
+}
+
+L_POP_SWAP: {
+  VMSlot top = sp[0];
+  sp[0] = sp[1];
+  sp[1] = top;
+  NEXT();
+}
+
+L_DUP: {
+  int32_t n = op->a;
+  if (op->t1 == VM_TYPE_VARIABLE) {
+    for (int32_t k = 0; k < n; ++k) {
+      --sp;
+      Value_SetReal(&sp->v, 0.0);
+      Value_Copy(&sp->v, &sp[1].v);
+    }
+  } else if (op->t1 == VM_TYPE_STRING) {
+    for (int32_t k = 0; k < n; ++k) {
+      --sp;
+      sp->s = VM_DupString(sp[1].s);
+    }
+  } else {
+    std::memcpy(static_cast<void*>(sp - n), sp, sizeof(VMSlot) * static_cast<size_t>(n));
+    sp -= n;
+  }
+  NEXT();
+}
+
+L_CONV:
+  cx->pc = op->pc;
+  VM_DoConv(op->t1, op->t2, sp, cx, &failed);
+  if (failed) FAIL();
+  NEXT();
+
+L_CONV_V_B:
+  if (Value_Kind(&sp->v) == KIND_REAL) {
+    sp->i = sp->v.value.real > 0.5;
+    NEXT();
+  }
+  goto L_CONV;
+
+L_BINARY:
+  cx->pc = op->pc;
+  sp = VM_DoBinary(static_cast<uint32_t>(op->a), op->t1, op->t2, sp, cx, &failed);
+  if (failed) FAIL();
+  NEXT();
+
+L_ADD_VV:
+  if (Value_Kind(&sp[0].v) == KIND_REAL && Value_Kind(&sp[1].v) == KIND_REAL) {
+    sp[1].v.value.real += sp[0].v.value.real;
+    ++sp;
+    NEXT();
+  }
+  goto L_BINARY;
+
+L_ADD_IV:
+  if (Value_Kind(&sp[1].v) == KIND_REAL) {
+    sp[1].v.value.real += sp[0].i;
+    ++sp;
+    NEXT();
+  }
+  goto L_BINARY;
+
+L_SUB_IV:
+  if (Value_Kind(&sp[1].v) == KIND_REAL) {
+    sp[1].v.value.real -= sp[0].i;
+    ++sp;
+    NEXT();
+  }
+  goto L_BINARY;
+
+L_ADD_II:
+  sp[1].i = static_cast<int32_t>(static_cast<uint32_t>(sp[1].i) + static_cast<uint32_t>(sp[0].i));
+  ++sp;
+  NEXT();
+
+L_COMPARE:
+  cx->pc = op->pc;
+  sp = VM_DoCompare(static_cast<uint32_t>(op->a), op->t1, op->t2, sp, cx, &failed);
+  if (failed) FAIL();
+  NEXT();
+
+L_CMP_IV:
+  if (Value_Kind(&sp[1].v) == KIND_REAL) {
+    double diff = sp[1].v.value.real - sp[0].i;
+    double e = MathEpsilon;
+    int32_t truth;
+    switch (op->a) {
+      case VM_SLT: truth = diff < -e; break;
+      case VM_SLE: truth = diff <= e; break;
+      case VM_SEQ: truth = diff > -e && diff < e; break;
+      case VM_SNE: truth = diff < -e || diff > e; break;
+      case VM_SGE: truth = diff >= -e; break;
+      default: truth = diff > e; break;
+    }
+    ++sp;
+    sp->i = truth;
+    NEXT();
+  }
+  goto L_COMPARE;
+
+L_UNARY:
+  cx->pc = op->pc;
+  VM_DoUnary(static_cast<uint32_t>(op->a), op->t1, sp, cx, &failed);
+  if (failed) FAIL();
+  NEXT();
+
+L_CALL_BUILTIN: {
+  SBuiltInFunction* entry = Code_Function_Get(op->a);
+  int32_t n = op->b;
+  cx->pc = op->pc;
+  VM_SetCurrentBuiltIn(op->a);
+  if (trace) DebugConsole->Output("func call = %s\n", entry->name);
+  SValue value;
+  Value_SetReal(&value, 0.0);
+  entry->fn(value, cx->self, cx->other, n, &sp->v);
+  gVM.running = cx;
+  for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
+  sp += n - 1;
+  sp->v = value;
+  NEXT();
+}
+
+L_CALL_SCRIPT: {
+  cx->pc = op->pc;
+  int32_t n = op->b;
+  CScript* script = Script_Get(op->a);
+  if (!script) {
+    VM_Error(cx, "call to non-existent script\n");
+    FAIL();
+  }
+  CCode* code = script->code;
+  if (!code || !code->bytecode) {
+    for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
+    sp += n - 1;
+    Value_SetReal(&sp->v, 0.0);
+    NEXT();
+  }
+  VMProgram* callee = VM_Decode(code->bytecode, &why);
+  if (!callee) {
+    VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
+    FAIL();
+  }
+  if (trace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
+  int32_t depth = cx->depth + 1;
+  int32_t calleeCache = cacheSlots(callee);
+  if (!ensureFrames(depth) || !ensureValues(sp, base, cache, calleeCache + callee->maxSlots + 1)) {
+    stackOverflow();
+    FAIL();
+  }
+  VMSlot* resultSlot = sp + n - 1;
+  VMSlot* end = valuesEnd();
+  Frame* f = frameAt(depth);
+  f->call.pc = op[1].pc;
+  f->call.argumentCount = Code_GetArgumentCount();
+  f->call.frameOffset = static_cast<int32_t>(framesEnd() - cx->frame);
+  f->call.self = cx->self;
+  f->call.other = cx->other;
+  f->call.bytecode = cx->bytecode;
+  f->call.debugInfo = cx->debugInfo;
+  f->call.text = cx->text;
+  f->call.name = cx->name;
+  f->call.locals = cx->locals;
+  SValue* slots = Code_Arguments();
+  std::memcpy(static_cast<void*>(f->call.savedArguments), slots, sizeof f->call.savedArguments);
+  std::memcpy(static_cast<void*>(slots), sp, sizeof(SValue) * static_cast<size_t>(n));
+  std::memset(static_cast<void*>(slots + n), 0, sizeof(SValue) * static_cast<size_t>(kArgumentSlots - n));
+  f->program = program;
+  f->resumeOp = static_cast<int32_t>(op - ops) + 1;
+  f->callOp = static_cast<int32_t>(op - ops);
+  f->resultOffset = end - resultSlot;
+  f->cacheOffset = end - reinterpret_cast<VMSlot*>(cache);
+  f->baseOffset = end - base;
+  program = callee;
+  ops = callee->ops;
+  cx->bytecode = code->bytecode;
+  cx->code = code->bytecode->data;
+  cx->codeSize = code->bytecode->size;
+  cx->debugInfo = code->debugInfo;
+  cx->text = code->text;
+  cx->name = code->name;
+  cx->pc = 0;
+  cx->frame = reinterpret_cast<uint8_t*>(f);
+  cx->locals = VM_NewLocals();
+  cx->depth = depth;
+  Code_SetArgumentCount(n);
+  base = resultSlot - calleeCache;
+  cache = reinterpret_cast<SValue**>(base);
+  std::memset(static_cast<void*>(base), 0, sizeof(VMSlot) * static_cast<size_t>(calleeCache));
+  sp = base;
+  op = ops;
+  DISPATCH();
+}
+
+L_RET:
+  if (op->t1 <= VM_TYPE_STRING) {
+    VM_SlotToValue(op->t1, sp, &returned);
+    ++sp;
+  } else {
+    Value_SetReal(&returned, 0.0);
+  }
+  releaseRecord(program, op->b, base, 0);
+  if (cx->depth == 0) {
+    if (op->t1 <= VM_TYPE_STRING && result) {
+      Value_Free(result);
+      *result = returned;
+    } else {
+      Value_Free(&returned);
+    }
+    goto done;
+  }
+  goto leave;
+
+L_EXIT:
+  releaseRecord(program, op->b, base, 0);
+  if (cx->depth == 0) goto done;
+  Value_SetReal(&returned, 0.0);
+  goto leave;
+
+L_END:
+  if (cx->depth == 0) {
+    // The value on top becomes the result; the rest is released.
+    if (op->t1 <= VM_TYPE_STRING) {
+      takeResult(op->t1, sp, result);
+      releaseRecord(program, op->b, base, 1);
+    } else {
+      releaseRecord(program, op->b, base, 0);
+    }
+    goto done;
+  }
+  releaseRecord(program, op->b, base, 0);
+  Value_SetReal(&returned, 0.0);
+  goto leave;
+
+leave: {
+  Frame* f = frameAt(cx->depth);
+  VM_ReleaseLocals();
+  SValue* slots = Code_Arguments();
+  for (int32_t i = 0; i < kArgumentSlots; ++i) releaseValue(&slots[i]);
+  std::memcpy(static_cast<void*>(slots), f->call.savedArguments, sizeof f->call.savedArguments);
+  Code_SetArgumentCount(f->call.argumentCount);
+  cx->self = f->call.self;
+  cx->other = f->call.other;
+  cx->bytecode = f->call.bytecode;
+  cx->debugInfo = f->call.debugInfo;
+  cx->text = f->call.text;
+  cx->name = f->call.name;
+  cx->locals = f->call.locals;
+  cx->code = cx->bytecode->data;
+  cx->codeSize = cx->bytecode->size;
+  cx->pc = f->call.pc;
+  cx->frame = framesEnd() - f->call.frameOffset;
+  --cx->depth;
+  program = f->program;
+  ops = program->ops;
+  VMSlot* end = valuesEnd();
+  sp = end - f->resultOffset;
+  cache = reinterpret_cast<SValue**>(end - f->cacheOffset);
+  base = end - f->baseOffset;
+  sp->v = returned;
+  JUMP(f->resumeOp);
+}
+
+L_POPZ:
+  VM_ReleaseSlot(op->t1, sp);
+  ++sp;
+  NEXT();
+
+L_B:
+  COUNT_BRANCH();
+  JUMP(op->a);
+
+L_BT: {
+  COUNT_BRANCH();
+  int32_t value = (sp++)->i;
+  if (value != 0) JUMP(op->a);
+  NEXT();
+}
+
+L_BF: {
+  COUNT_BRANCH();
+  int32_t value = (sp++)->i;
+  if (value == 0) JUMP(op->a);
+  NEXT();
+}
+
+L_PUSHENV: {
+  int32_t target = sp->i;
+  bool skip = false;
+  cx->pc = op->pc;
+  VMSlot* top = sp + 1;
+  if (!beginWith(cx, target, top, &skip)) FAIL();
+  sp = top;
+  if (skip) JUMP(op->a);
+  NEXT();
+}
+
+L_POPENV:
+  if (nextWith(cx, sp)) JUMP(op->a);
+  NEXT();
+
+L_POPENV_BREAK:
+  endWith(cx, sp);
+  NEXT();
+
+L_BREAKPOINT:
+  cx->pc = op->pc;
+  VM_BreakpointStop(cx);
+  gVM.running = cx;
+  // A break word of the code itself (no breakpoint behind it) only stops.
+  if (op->kind == K_BREAKPOINT) NEXT();
+  rearm = true;
+  table = debugTable;
+  goto* normal[op->kind];
+
+L_INDEX_CHECK:
+  if (sp->i < 0 || sp->i > VALUE_ARRAY_ROW_STRIDE - 1) {
+    cx->pc = op->pc;
+    if (sp->i < 0) VM_Error(cx, "Array index must be +'ve");
+    else VM_Error(cx, "Array index must be < %d", VALUE_ARRAY_ROW_STRIDE);
+    FAIL();
+  }
+  NEXT();
+
+L_NOP:
+  NEXT();
+
+L_ERROR:
+  cx->pc = op->pc;
+  VM_Error(cx, "%s", VM_ErrorMessage(op->a));
+  FAIL();
+
+abort:
+  unwind(program, op, sp, base);
+
+done:
+  if (rearm) VM_ArmBreakpoints();
+  VM_ReleaseLocals();
+  Code_SetArgumentCount(savedArgumentCount);
+
+#undef DISPATCH
+#undef NEXT
+#undef JUMP
+#undef COUNT_BRANCH
+#undef FAIL
+}
+
+void VM_Interpret(VMExecContext* context, SValue* result) {
+  if (!context || !context->bytecode) return;
+  if (gVM.nesting == 0) gVM.stopRequested = false;
+  if (gVM.nesting >= kMaxNestedExecutions) {
+    Dialogs_MessageBox(context->name ? context->name : "", "Stack overflow...");
+    return;
+  }
+  VMExecContext* previous = gVM.running;
+  context->code = context->bytecode->data;
+  context->codeSize = context->bytecode->size;
+  gVM.running = context;
+  Level* level = &gVM.levels[gVM.nesting++];
+  Machine(context, level).Run(result);
+  --gVM.nesting;
+  gVM.running = previous;
+}
+
+void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, SValue* result,
+             VMBuffer* debugInfo, const char* text) {
+  if (Runner_Settings().callTrace) DebugConsole->Output("script = %s\n", name ? name : "");
+  VMExecContext context{};
+  context.name = name;
+  context.self = self;
+  context.other = other;
+  context.bytecode = bytecode;
+  context.debugInfo = debugInfo;
+  context.text = text;
+  VM_Interpret(&context, result);
 }

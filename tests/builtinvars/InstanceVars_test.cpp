@@ -4,6 +4,7 @@
 
 #include "BuiltInVarsTestSupport.h"
 #include "Files/Code/Code.h"
+#include "Files/Base/RunSettings.h"
 #include "Files/Code/Code_Execute.h"
 
 namespace {
@@ -244,10 +245,13 @@ TEST_F(InstanceVarTest, CodeTextAssignsThroughTheTable) {
   EXPECT_EQ(self->depth, 2.5f);
   EXPECT_EQ(self->image_index, 4.0f);
   EXPECT_EQ(self->image_speed, 0.0f);
-  // A refused assignment is an error of the code, and the variable keeps its value.
+  // A refused assignment is an error of the code, and the variable keeps its value (on the tree
+  // executor; the bytecode interpreter ends the program on it).
+  Runner_Settings().runtimeCodeOnBytecode = 0;
   code = CCode::ConstructFromText("x = \"far\";", false);
   ASSERT_TRUE(code->Compile("Object.thing.Step.0"));
   EXPECT_FALSE(Code_Execute(self, self, code, &result));
+  Runner_Settings().runtimeCodeOnBytecode = 1;
   Value_Free(&result);
   delete code;
   EXPECT_EQ(self->x, 5.0f);

@@ -19,7 +19,8 @@ std::string runnerPath() {
 }
 
 // One room with one instance of an object whose create event runs the code, then ends the game.
-ProcessResult runGame(const std::string& createCode, const std::vector<ScriptDesc>& scripts = {}) {
+ProcessResult runGame(const std::string& createCode, const std::vector<ScriptDesc>& scripts = {},
+                      bool oldexec = false) {
   TempDir dir;
   GameDescription g;
   g.header.displayName = "script_game_test";
@@ -38,7 +39,9 @@ ProcessResult runGame(const std::string& createCode, const std::vector<ScriptDes
   std::string error;
   if (!DataFile_Write(g, &bytes, &error)) return ProcessResult{-1, error};
   std::ofstream(dir.file("game.win"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  return RunProgram(runnerPath(), {"-game", dir.file("game.win"), "-noaudio"}, dir.path());
+  std::vector<std::string> args = {"-game", dir.file("game.win"), "-noaudio"};
+  if (oldexec) args.push_back("-oldexec");
+  return RunProgram(runnerPath(), args, dir.path());
 }
 
 // The lines the game printed with the "OUT:" mark, in order.
@@ -70,9 +73,12 @@ TEST_P(ScriptGame, PrintsWhatTheCodeSays) {
       ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);", -1}},
       ScriptDesc{"count_args", {"return argument_count;", -1}},
   };
-  ProcessResult r = runGame(GetParam().code, scripts);
-  EXPECT_EQ(r.exitCode, 0) << r.out;
-  EXPECT_EQ(printed(r), GetParam().expected) << r.out;
+  // The bytecode interpreter (the default) and the tree executor (-oldexec) print the same.
+  for (bool oldexec : {false, true}) {
+    ProcessResult r = runGame(GetParam().code, scripts, oldexec);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(printed(r), GetParam().expected) << (oldexec ? "-oldexec\n" : "") << r.out;
+  }
 }
 
 const Case kCases[] = {

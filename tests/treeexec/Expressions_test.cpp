@@ -90,7 +90,7 @@ TEST_F(Expressions, CompoundAssignments) {
 TEST_F(Expressions, ExpressionCodeEvaluatesIntoTheResult) {
   CCode* code = CCode::ConstructFromText("v * 2 + 1", true);
   ASSERT_TRUE(code->Compile("watch"));
-  EXPECT_TRUE(code->RunsOnTree());
+  EXPECT_EQ(code->bytecode, nullptr);
   SValue v{};
   Value_SetReal(&v, 20);
   self->vars->Write(Code_Variable_Lookup("v"), -1, &v);

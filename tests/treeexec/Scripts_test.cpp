@@ -29,7 +29,7 @@ class Scripts : public TreeExecTest {
 TEST_F(Scripts, ArgumentsAndResults) {
   EXPECT_EQ(Run("print(scr_add(2, 3), scr_fib(15), scr_add('a', 'b'))"), "5 610 ab\n");
   EXPECT_EQ(Run("x = scr_nest(10); scr_args('a', 2); print(x)"), "10 11\na 2 0\n11\n");
-  EXPECT_TRUE(Script_Get(1)->GetCode()->RunsOnTree());
+  EXPECT_EQ(Script_Get(1)->GetCode()->bytecode, nullptr);
 }
 
 TEST_F(Scripts, TheCallersArgumentsAreGivenBack) {

@@ -85,12 +85,13 @@ TEST_F(Statements, AnErrorEndsTheRun) {
             "run error: " + compilertest::ProgramError(2, "while ('x') a = 2", 9, "bool expression expected"));
 }
 
-TEST_F(Statements, EveryBackEndChoiceRunsTextOnTheTree) {
-  // Without -oldexec the compile keeps the tree as the back end while no bytecode can be generated.
-  CCode* code = CCode::ConstructFromText("print('tree')", false);
+TEST_F(Statements, OnlyOldexecRunsTextOnTheTree) {
+  // Without -oldexec code text compiles to bytecode; with it, the tree is the back end.
+  Runner_Settings().runtimeCodeOnBytecode = 1;
+  CCode* code = CCode::ConstructFromText("print('bytecode')", false);
   ASSERT_TRUE(code->Compile("Script.s"));
-  EXPECT_TRUE(code->RunsOnTree());
-  EXPECT_EQ(code->bytecode, nullptr);
+  EXPECT_FALSE(code->RunsOnTree());
+  EXPECT_NE(code->bytecode, nullptr);
   SValue result{};
   EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
   delete code;
@@ -98,10 +99,10 @@ TEST_F(Statements, EveryBackEndChoiceRunsTextOnTheTree) {
   Runner_Settings().runtimeCodeOnBytecode = 0;
   code = CCode::ConstructFromText("print('oldexec')", false);
   ASSERT_TRUE(code->Compile("Script.s"));
-  EXPECT_FALSE(code->RunsOnTree());
+  EXPECT_EQ(code->bytecode, nullptr);
   EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
   delete code;
-  EXPECT_EQ(gPrinted, "tree\noldexec\n");
+  EXPECT_EQ(gPrinted, "bytecode\noldexec\n");
 
   // The result of a program is what "return" left there.
   code = CCode::ConstructFromText("a = 4; return a * 10", false);

@@ -63,6 +63,7 @@ class TreeExecTest : public codetest::CodeTest {
  protected:
   void SetUp() override {
     codetest::CodeTest::SetUp();
+    Runner_Settings().runtimeCodeOnBytecode = 0;  // these are the tree executor's own tests (-oldexec)
     savedOption = Option_Get().words[kOptUninitialisedAreErrors / 4];
     gPrinted.clear();
     gTicks = 0;

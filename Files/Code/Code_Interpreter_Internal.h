@@ -1,0 +1,149 @@
+// What the interpreter's files share: the value stack's slot, the decoded form of a bytecode buffer
+// (checked once, then run without further decoding), and the handlers kept out of the dispatch loop.
+#pragma once
+#include <cstdint>
+
+#include "Files/Base/Value.h"
+#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_Interpreter.h"
+
+class CInstance;
+class CVariableList;
+class VMBuffer;
+
+// One slot of the value stack. Every value takes one slot whatever its type; the instructions say
+// how to read it. A `with` record takes two: {saved self, saved other} below {list, cursor}, where a
+// null list means the cursor is the one instance still to visit (or null).
+union VMSlot {
+  SValue v;
+  double d;
+  float f;
+  int32_t i;
+  int64_t l;
+  char* s;
+  struct {
+    void* first;
+    void* second;
+  } pair;
+};
+static_assert(sizeof(VMSlot) == 16);
+
+// The abstract type of a `with` record in the checker's type stack.
+inline constexpr uint8_t VM_TYPE_ENV = 14;
+
+// Decoded instruction kinds: the dispatch index of the loop.
+enum VMKind : uint8_t {
+  K_PUSH_CONST,     // x: the 8 payload bytes (d, l, i, f)
+  K_PUSH_STRING,    // x.s: the text (null for none); a new copy is pushed
+  K_PUSH_LOCAL,     // a: id, b: local slot; flags: index popped
+  K_PUSH_GLOBAL,    // a: id
+  K_PUSH_VAR,       // a: id, b: target (when fixed); flags
+  K_POP_LOCAL,      // a: id, b: local slot; t2: value type
+  K_POP_VAR,        // a: id, b: target; t1: v or i; t2: value type; flags
+  K_POP_SWAP,       // the move form that exchanges the top two slots
+  K_DUP,            // t1: type, a: count
+  K_CONV,           // t1 -> t2
+  K_CONV_V_B,
+  K_BINARY,         // a: opcode; t1 right, t2 left
+  K_ADD_VV,
+  K_ADD_IV,         // left v, right i
+  K_SUB_IV,
+  K_ADD_II,
+  K_COMPARE,        // a: opcode
+  K_CMP_IV,         // left v, right i; a: opcode
+  K_UNARY,          // a: opcode; t1
+  K_CALL_BUILTIN,   // a: index, b: argument count
+  K_CALL_SCRIPT,    // a: script index, b: argument count
+  K_RET,            // t1: type; b: cleanup record
+  K_EXIT,           // b: cleanup record
+  K_POPZ,           // t1
+  K_B,              // a: target op
+  K_BT,
+  K_BF,
+  K_PUSHENV,        // a: target op
+  K_POPENV,         // a: target op
+  K_POPENV_BREAK,
+  K_BREAKPOINT,     // break with field 0
+  K_INDEX_CHECK,    // break with field 0xFFFF
+  K_NOP,
+  K_ERROR,          // a: message index; the instruction always fails
+  K_END,            // the end of the code; b: cleanup record
+  K_COUNT
+};
+
+inline constexpr uint8_t VM_FLAG_INDEX = 1;         // an array index is popped
+inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped
+
+struct VMOp {
+  uint8_t kind;
+  uint8_t t1;
+  uint8_t t2;
+  uint8_t flags;
+  int32_t a;
+  int32_t b;
+  int32_t pc;  // byte offset of the instruction word
+  union {
+    double d;
+    int64_t l;
+    int32_t i;
+    float f;
+    const char* s;
+    uint64_t bits;
+  } x;
+};
+
+// The decoded form of one bytecode buffer, made at its first run and kept with the buffer.
+struct VMProgram {
+  VMOp* ops = nullptr;          // count instructions, then the end marker
+  int32_t count = 0;
+  int32_t* opAtWord = nullptr;  // per code word: the op it starts, -1 for an operand word
+  int32_t words = 0;
+  int32_t maxSlots = 0;         // the deepest the code's own stack gets, in slots
+  int32_t localCount = 0;       // local variables addressed by slot
+  uint8_t* cleanups = nullptr;  // type lists (bottom first, ended by 0xFF) of stacks to release
+  int32_t cleanupSize = 0;
+  int32_t* entryState = nullptr;  // per op: its stack on entry, as a cleanup record; -1 unreached
+  bool refused = false;
+  char* why = nullptr;          // the reason a buffer was refused
+};
+
+// Checks and decodes a buffer's words (the buffer's breakpoints must be disarmed); a refused buffer
+// gives a program marked refused, with the reason in *why.
+VMProgram* VM_DecodeWords(VMBuffer* buffer, const char** why);
+// The decoded form kept with a buffer, made on first use; null when the buffer was refused, with
+// the reason in *why.
+VMProgram* VM_Decode(VMBuffer* buffer, const char** why);
+// Frees a decoded form.
+void VM_FreeProgram(VMProgram* program);
+// The messages of K_ERROR instructions.
+const char* VM_ErrorMessage(int32_t index);
+
+// Out-of-line handlers. Each works on the stack top sp (slots) and gives the new top; on an error it
+// calls VM_Error and sets *failed.
+VMSlot* VM_DoBinary(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, VMExecContext* context, bool* failed);
+VMSlot* VM_DoCompare(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, VMExecContext* context, bool* failed);
+void VM_DoUnary(uint32_t opcode, uint32_t type, VMSlot* top, VMExecContext* context, bool* failed);
+void VM_DoConv(uint32_t from, uint32_t to, VMSlot* top, VMExecContext* context, bool* failed);
+// Reads a variable into out (released), by target; false after a reported error.
+bool VM_ReadVariable(VMExecContext* context, int32_t target, int32_t id, int32_t index, SValue* out);
+// Stores value (left to the caller to free) into a variable; false after a reported error.
+bool VM_WriteVariable(VMExecContext* context, int32_t target, int32_t id, int32_t index, SValue* value);
+// Makes a value of a typed slot (v slots are moved).
+void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out);
+// Releases what a slot of a type owns.
+void VM_ReleaseSlot(uint32_t type, VMSlot* slot);
+
+// The debugger's side of breakpoints and stepping.
+// Whether a single step is pending (the interpreter then tests before each instruction).
+bool VM_StepPending();
+// The step test before an instruction at pc of the running code; true when it must stop there.
+bool VM_StepShouldStop(VMExecContext* context);
+// The hooks the debugger installed.
+const VMDebugHooks& VM_DebugHooks();
+// The stop of a breakpoint or a step: pauses and waits for the debugger.
+void VM_BreakpointStop(VMExecContext* context);
+// Breakpoints armed in a buffer: the words they replaced, so that a decoded form runs the real
+// instruction; called by the decoder for each instruction.
+bool VM_BreakpointSavedWord(const VMBuffer* buffer, int32_t offset, uint32_t* word);
+// Removes every breakpoint of a buffer that is going away.
+void VM_ForgetBreakpoints(const VMBuffer* buffer);

@@ -1,0 +1,145 @@
+// The script workloads on both executors (the bytecode interpreter and the tree executor, -oldexec),
+// and beside them Lua 5.4 on the same workloads when `lua5.4` is installed (timed as a whole run, its
+// start-up subtracted). Workloads: recursive fib(27), a 10,000,000-step for loop adding to a var,
+// writing and reading a 32,000-element array 30 times, and those of script_bench.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Files/Base/RunSettings.h"
+#include "Files/Base/Value.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_ErrorEntry.h"
+#include "Files/Code/Code_Execute.h"
+#include "Files/Object/Instance.h"
+#include "Files/Run/Run_Load.h"
+#include "Files/Script/Script.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
+#include "Host/Dialogs/Dialogs.h"
+#include "tools/DataFile/DataFileModel.h"
+#include "tools/DataFile/DataFileWriter.h"
+
+namespace {
+
+struct Workload {
+  const char* name;
+  const char* code;  // our language
+  const char* lua;   // the same in Lua
+};
+
+const Workload kWorkloads[] = {
+    {"Fib27", "var r; r = fib(27);",
+     "local function fib(n) if n < 2 then return n end return fib(n-1) + fib(n-2) end local r = fib(27)"},
+    {"ForLoop10M", "var i, a; a = 0; for (i = 0; i < 10000000; i += 1) { a += i; }",
+     "local a = 0 for i = 0, 9999999 do a = a + i end"},
+    {"Array32000x30",
+     "var k, i, a, s; s = 0; for (k = 0; k < 30; k += 1) { for (i = 0; i < 32000; i += 1) a[i] = i; "
+     "for (i = 0; i < 32000; i += 1) s += a[i]; }",
+     "local a, s = {}, 0 for k = 1, 30 do for i = 0, 31999 do a[i] = i end for i = 0, 31999 do s = s + a[i] end end"},
+    {"ArithmeticLoop10M", "var i, a; a = 0; for (i = 0; i < 10000000; i += 1) { a = (a + i * 3) mod 1000003; }",
+     "local a = 0 for i = 0, 9999999 do a = (a + i * 3) % 1000003 end"},
+    {"StringBuilding", "var i, t; t = \"\"; for (i = 0; i < 100000; i += 1) { t += \"ab\"; }",
+     "local t = {} for i = 1, 100000 do t[#t+1] = 'ab' end t = table.concat(t)"},
+    {"SmallWithBlocks", "var i; for (i = 0; i < 100000; i += 1) { with (self) { x += 1; } }", nullptr},
+};
+
+bool loadScripts() {
+  static bool loaded = false;
+  if (loaded) return true;
+  Dialogs_SetHeadless(true);
+  Loader_SetExitOnFailure(false);
+  Variable_BuiltIn_Init();
+  GameDescription g;
+  g.scripts.push_back(ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);", -1}});
+  std::vector<uint8_t> file;
+  std::string error;
+  if (!DataFile_Write(g, &file, &error)) return false;
+  std::fflush(stdout);
+  int saved = dup(1), devNull = open("/dev/null", O_WRONLY);
+  dup2(devNull, 1);  // the loader logs every step
+  Runner_SetGameData(file.data(), file.size());
+  LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
+  loaded = Loader_LastError().empty() && LoadGameData() && Runner_PrepareResources();
+  Variable_CreateGlobals();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(devNull);
+  return loaded;
+}
+
+void run(benchmark::State& state, const Workload& w, bool bytecode) {
+  Runner_Settings().runtimeCodeOnBytecode = bytecode ? 1 : 0;
+  if (!loadScripts()) {
+    state.SkipWithError("the script game did not load");
+    return;
+  }
+  // The scripts are compiled again for the executor in use.
+  static int compiledFor = -1;
+  if (compiledFor != (bytecode ? 1 : 0)) {
+    Script_FreeAll();
+    Script_Load(Loader_Chunk("SCPT"));
+    Script_Prepare();
+    compiledFor = bytecode ? 1 : 0;
+  }
+  CCode* code = CCode::ConstructFromText(w.code, false);
+  if (!code->Compile("Bench")) {
+    state.SkipWithError("compile failed");
+    delete code;
+    return;
+  }
+  CInstance* self = Instance_CreateTemporary();
+  for (auto _ : state) {
+    SValue result{};
+    if (!Code_Execute(self, self, code, &result)) state.SkipWithError("run failed");
+    Value_Free(&result);
+  }
+  Instance_DestroyTemporary(self);
+  delete code;
+}
+
+double luaSeconds(const char* script) {
+  auto start = std::chrono::steady_clock::now();
+  std::string command = std::string("lua5.4 -e \"") + script + "\" > /dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void luaRun(benchmark::State& state, const Workload& w) {
+  double startup = luaSeconds("");
+  for (auto _ : state) {
+    double seconds = luaSeconds(w.lua);
+    if (seconds < 0 || startup < 0) {
+      state.SkipWithError("lua5.4 is not installed");
+      return;
+    }
+    state.SetIterationTime(seconds - startup > 0 ? seconds - startup : 0);
+  }
+}
+
+bool registerAll() {
+  bool haveLua = std::system("command -v lua5.4 > /dev/null 2>&1") == 0;
+  for (const Workload& w : kWorkloads) {
+    benchmark::RegisterBenchmark((std::string("Bytecode/") + w.name).c_str(), [&w](benchmark::State& s) { run(s, w, true); })
+        ->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    benchmark::RegisterBenchmark((std::string("Tree/") + w.name).c_str(), [&w](benchmark::State& s) { run(s, w, false); })
+        ->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    if (haveLua && w.lua)
+      benchmark::RegisterBenchmark((std::string("Lua54/") + w.name).c_str(), [&w](benchmark::State& s) { luaRun(s, w); })
+          ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+  }
+  return true;
+}
+const bool kRegistered = registerAll();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,197 @@
+// The same code text on both executors: each program runs in a fresh world on the tree executor
+// (-oldexec) and on the bytecode interpreter, and what it prints must be the same. The programs are
+// those of the script-level tests (tree executor, scripts, `with`, the script games of the runner).
+// Where the two executors are specified to differ, the test says so and pins both outputs.
+#include "bytecode/BytecodeTestSupport.h"
+
+#include "Files/Script/Script.h"
+
+namespace {
+
+using namespace bytecodetest;
+
+// The worlds of the tree-executor tests in one: self 100001 (object 0), other 100002 (object 1),
+// 100003 (object 2, a child of object 1), 100004 (object 1) and 100005 (object 1, deactivated), each
+// holding its id in n; and the scripts of their script tests.
+class Both : public BytecodeTest {
+ protected:
+  void SetUp() override {
+    BytecodeTest::SetUp();
+    world->Add(100003, 2, {1});
+    world->Add(100004, 1);
+    world->Deactivate(world->Add(100005, 1));
+    int32_t n = Code_Variable_Resolve("n");
+    for (FakeInstance* f : world->owned) {
+      SValue id{};
+      Value_SetReal(&id, f->id);
+      f->vars->Write(n, -1, &id);
+    }
+    GameDescription game;
+    game.scripts = {
+        ScriptDesc{"scr_add", {"return argument0 + argument1", -1}},
+        ScriptDesc{"scr_fib", {"if (argument0 < 2) return argument0;\n"
+                               "return scr_fib(argument0 - 1) + scr_fib(argument0 - 2)",
+                               -1}},
+        ScriptDesc{"scr_args", {"print(argument0, argument1, argument2)", -1}},
+        ScriptDesc{"scr_nest", {"a = scr_add(argument0, 1); print(argument0, a); return a", -1}},
+        ScriptDesc{"scr_deep", {"if (argument0 <= 0) return 0; return scr_deep(argument0 - 1) + 1", -1}},
+        ScriptDesc{"scr_count", {"return argument_count", -1}},
+        ScriptDesc{"scr_exit", {"print('in'); exit; print('never')", -1}},
+    };
+    ASSERT_TRUE(LoadGame(game));
+    ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+    Code_Function_Register("string", StringOf, 1);
+  }
+
+  static void StringOf(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
+    Value_SetStringOwned(&result, Value_ToText(&args[0]));
+  }
+
+  // Runs a program in a fresh world on one executor; the scripts are compiled for it too.
+  std::string RunOn(bool bytecode, const char* source) {
+    TearDown();
+    SetUp();
+    Runner_Settings().runtimeCodeOnBytecode = bytecode ? 1 : 0;
+    if (!Script_Prepare()) return "scripts did not compile: " + compilertest::LastError();
+    std::string out = RunBytecode(source);
+    return out;
+  }
+};
+
+const char* const kSamePrograms[] = {
+    // Expressions.
+    "a = 7; b = 2; print(a + b, a - b, a * b, a / b, a div b, a mod b, a % b)",
+    "a = -7; b = 2; print(a div b, a mod b)",
+    "a = 2; b = 3; print(a < b, a <= b, a == b, a != b, a <> b, a >= b, a > b, a = b)",
+    "a = 6; b = 3; z = 0; print(a && b, a and z, z || z, a or z, a ^^ b, a xor z)",
+    "a = 6; b = 3; print(a | b, a & b, a ^ b, a << 2, a >> 1)",
+    "a = 6; print(!a, not 0.4, -a, +a, ~a, - -a)",
+    "a = 2.5; print(a | 0, 3.5 | 0)",
+    "s = 'ab'; t = s + 'cd'; n = 3; print(t, n * s, s < t, s == 'ab', s > 'b')",
+    "e = ''; print(e + e, 'x' + e)",
+    "a = 1; b = 2; c = 3; print(a + b * c, (a + b) * c, a - b - c, a < b == 1, -a * b)",
+    "x = 0 && tick(); y = 1 || tick(); print(x, y)",
+    "a = 10; a += 5; a -= 3; a *= 2; a /= 4; print(a); b = 12; b |= 3; b &= 6; b ^= 5; print(b)",
+    "s = 'a'; s += 'b'; print(s)",
+    "var t; t = \"\"; repeat (3) { t += \"ab\"; } print(t); x = \"q\"; x += \"r\"; x += \"\"; print(x);",
+    // Statements.
+    "if (0.5) print('then') else print('else')",
+    "n = 0; if (0.4999999999) print('if'); print(n)",
+    "if 1 then print(1) else print(2); if 0 print(3)",
+    "n = 0; while n < 5 do { n += 1; if n == 2 continue; print(n) }",
+    "n = 0; do n += 1 until n >= 3; print(n)",
+    "n = 0; do { n += 1; if n < 3 continue; break } until 0; print(n)",
+    "for (i = 0; i < 6; i += 1) { if (i == 1) continue; if (i == 4) break; print(i) }",
+    "for (i = 0; i < 0; i += 1) print(i); print(i)",
+    "n = 0; repeat (2.4) n += 1; print(n); n = 0; repeat (3.4) n += 1; print(n); repeat (-2) print('x')",
+    "n = 0; repeat 10 { n += 1; if n == 2 continue; if n == 4 break; print(n) }",
+    "begin print(1); print(2) end",
+    "while (1) { print('a'); exit; }; print('never')",
+    "for (i = 0; i < 3; i += 1) { print(i); return 5 } print('never')",
+    "var a, b; globalvar g; print('ran')",
+    "for (i = 0; i < 5; i += 1) switch (i) { case 0: print('zero'); case 1: print('one'); break; "
+    "case 1 + 1: continue; default: print('other') }",
+    "k = 3; switch (k) { case k - 1: print('a'); case k: print('b') }",
+    "s = 'x'; switch (s) { case 'x': print('x') }",
+    "switch (5) { default: print('d'); case 5: print('five') }",
+    "switch (7) { case 1: print(1) }; print('after')",
+    "switch (2) { case 1: print(1); case 2: case 3: print(3); exit; case 4: print(4) } print('never')",
+    "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
+    // Variables.
+    "x = 5; y = x; print(x, y)",
+    "a[1] = 3; b = a; print(b)",
+    "a[3] = 1; print(a, a[3], a[0])",
+    "b[1,2] = 5; print(b, b[1,2])",
+    "a[0] = 1; b = a; b[0] = 2; print(a[0], b[0])",
+    "a[0] = 1; c = a; a[0] = 3; print(c[0])",
+    "s[0] = 'x'; s[1] = s[0] + 'y'; print(s)",
+    "a[2] = 1; a = 7; print(a)",
+    "global.g = 4; print(global.g)",
+    "globalvar gv; gv = 3; print(gv, global.gv)",
+    "other.w = 5; print(other.w); (100001).w = 6; print(w)",
+    "(1).u = 8; all.t = 9",
+    "s = ''",
+    "print(fps)",
+    "var i; i = 2; print(i)",
+    "print(i)",
+    "i = 1; var i; i = 5; print(i, self.i)",
+    "var i, s; s = 0; for (i = 0; i < 100; i += 1) s += i; print(s, i)",
+    // `with`, where the visiting order does not differ.
+    "with (2) print(n)",
+    "with (7) print(n)",
+    "with (100003) print(n)",
+    "with (100005) print(n)",
+    "with (100099) print(n)",
+    "with (noone) print(n)",
+    "with (other) print(n)",
+    "with (self) print(n)",
+    "with (-6) print(n)",
+    "with (100003) { print(n, other.n); with (other) print(n, other.n) } print(n, other.n)",
+    "with (self) continue; print('after')",
+    "with (2) { print(n); exit } print('never')",
+    // Scripts.
+    "print(scr_add(2, 3), scr_fib(15), scr_add('a', 'b'))",
+    "x = scr_nest(10); scr_args('a', 2); print(x)",
+    "print(scr_deep(900))",
+    "print(scr_count(1, 2, 3), scr_count())",
+    // The script games of the runner.
+    "print(string(1 + 2 * 3 - 4 / 2))",
+    "var i, s; s = \"\"; for (i = 0; i < 3; i += 1) s += string(i); repeat (2) s += \"r\"; i = 0; "
+    "while (i < 2) { i += 1; s += \"w\"; } do { i -= 1; s += \"d\"; } until (i <= 0); print(s);",
+    "var i, s; s = \"\"; for (i = 0; i < 10; i += 1) { if (i == 2) continue; if (i == 5) break; "
+    "switch (i) { case 0: s += \"z\"; break; case 1: case 3: s += \"o\"; break; default: s += \"x\"; } } print(s);",
+    "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; print(a[0] + a[2] + a[1, 1]);",
+    "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
+};
+
+TEST_F(Both, SameOutput) {
+  for (const char* source : kSamePrograms) {
+    std::string tree = RunOn(false, source);
+    std::string bytecode = RunOn(true, source);
+    EXPECT_EQ(tree, bytecode) << source;
+  }
+}
+
+// Programs whose output the two executors give differently by design: {program, tree, bytecode}.
+struct Difference {
+  const char* source;
+  const char* tree;
+  const char* bytecode;
+};
+const Difference kDifferences[] = {
+    // `with` over three or more instances: the tree visits them in order, bytecode from the last
+    // collected back to the first (one or two in order).
+    {"with (1) print(n)", "100002\n100003\n100004\n", "100004\n100003\n100002\n"},
+    {"with (all) print(n)", "100001\n100002\n100003\n100004\n", "100004\n100003\n100002\n100001\n"},
+    {"with (all) { print(n); break } print('after')", "100001\nafter\n", "100004\nafter\n"},
+    // A negative target other than the named ones: the tree visits self, bytecode nothing.
+    {"with (-9) print(n)", "100001\n", ""},
+    // Conditions and counts: the tree tests reals as floats and rounds counts; bytecode converts to
+    // a b (above 0.5) and an i (truncated).
+    {"n = 0; while (0.5) { n += 1; if (n >= 3) break }; print(n)", "3\n", "0\n"},
+    {"n = 0; repeat (3.6) n += 1; print(n)", "4\n", "3\n"},
+    // A script left through "exit": the tree's result is the freed value, bytecode's the real 0.
+    {"print(scr_exit(), 'after')", "in\nundefined after\n", "in\n0 after\n"},
+    // Errors: the tree reports at the code's position and goes on with the caller; bytecode errors
+    // are execution errors that end the program (here caught by the test's hook).
+    {"print(1); b = 0; x = 1 / b; print(2)",
+     "1\nrun error: Error in code at line 1:\n   print(1); b = 0; x = 1 / b; print(2)\n\nat position 26: Division by 0.",
+     "1\nvm error: DoDiv :: Divide by zero"},
+    {"a = 1; b = 'x'; c = a + b",
+     "run error: Error in code at line 1:\n   a = 1; b = 'x'; c = a + b\n\nat position 25: Wrong type of arguments to +.",
+     "vm error: DoAdd :: Execution Error"},
+    {"with (global) x = 1",
+     "run error: Error in code at line 1:\n   with (global) x = 1\n\nat position 7: Cannot use global in with statement.",
+     "vm error: Cannot use global in with statement"},
+    {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
+     "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
+};
+
+TEST_F(Both, DifferentByDesign) {
+  for (const Difference& d : kDifferences) {
+    EXPECT_EQ(RunOn(false, d.source), d.tree) << d.source;
+    EXPECT_EQ(RunOn(true, d.source), d.bytecode) << d.source;
+  }
+}
+
+}  // namespace

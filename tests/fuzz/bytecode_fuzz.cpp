@@ -1,0 +1,64 @@
+// Arbitrary bytes as the words of a CODE chunk entry: they are checked first, and only words the
+// check accepts run. No crash, no read outside the words or the stack, no leak; endless loops are
+// ended through the interpreter's stop request.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_ErrorEntry.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Generator.h"
+#include "Files/Code/Code_Interpreter.h"
+#include "Files/Variable/Variable.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+int gPumps = 0;
+
+void noOp(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+void ignoreError(const char*) {}
+// A long run is stopped after a few message pumps (each is 4096 branches).
+void pump() {
+  if (++gPumps >= 4) VM_RequestStop();
+}
+
+void setUpOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Code_Function_Register("f", noOp, -1);
+  Code_Function_Register("g", noOp, 2);
+  Code_Variable_LookupOrAdd("a");
+  Code_Variable_LookupOrAdd("b");
+  Variable_CreateGlobals();
+  VM_SetErrorHook(ignoreError);
+  VM_SetMessagePump(pump);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setUpOnce();
+  size_t words = size / 4;
+  auto* buffer = new VMWriteBuffer(16);
+  for (size_t i = 0; i < words; ++i) {
+    uint32_t w;
+    std::memcpy(&w, data + 4 * i, 4);
+    buffer->Emit(w);
+  }
+  buffer->AddString("text");
+  buffer->AddString(nullptr);
+  buffer->size = buffer->position;
+  const char* why = nullptr;
+  if (VM_CheckBytecode(buffer, &why)) {
+    gPumps = 0;
+    SValue result{};
+    VM_Exec("fuzz", nullptr, nullptr, buffer, &result, nullptr, nullptr);
+    Value_Free(&result);
+  }
+  delete buffer;
+  Error_ClearFlag();
+  return 0;
+}
