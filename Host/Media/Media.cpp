@@ -113,7 +113,10 @@ int fileCommand(const std::string& verb, const std::vector<std::string>& w, char
   void* h = it->second.handle;
   const MediaPlayer& p = *s.player;
   std::string rest;
-  for (size_t i = 2; i < w.size(); ++i) rest += (i > 2 ? " " : "") + lower(w[i]);
+  for (size_t i = 2; i < w.size(); ++i) {
+    if (i > 2) rest += ' ';
+    rest += lower(w[i]);
+  }
   if (verb == "play") {
     if (!rest.empty() && rest != "repeat") return kMediaErrUnrecognizedKeyword;
     p.play(h, rest == "repeat");
