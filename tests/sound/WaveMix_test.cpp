@@ -99,9 +99,14 @@ TEST(WaveMix, ScriptsPlayWavAndOggIntoTheMix) {
   std::string oldDrivers = std::getenv("ALSOFT_DRIVERS") ? std::getenv("ALSOFT_DRIVERS") : "";
   setenv("ALSOFT_DRIVERS", "wave", 1);
   setenv("ALSOFT_CONF", dir.file("alsoft.conf").c_str(), 1);
+  // The sanitizer's stack walk on free inside the sound library can deadlock against the software GL
+  // compiler registering its frames; the child records no allocation stacks.
+  std::string oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (oldAsan + (oldAsan.empty() ? "" : ":") + "malloc_context_size=0").c_str(), 1);
   ProcessResult run = RunProgram(runner, {"-game", dir.file("game.win")}, dir.path());
   setenv("ALSOFT_DRIVERS", oldDrivers.c_str(), 1);
   unsetenv("ALSOFT_CONF");
+  setenv("ASAN_OPTIONS", oldAsan.c_str(), 1);
   ASSERT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(printedLines(run.out), "200001 200002 200003 1\n1 0\n") << run.out;
   Mix mix = readMix(dir.file("mix.wav"));
