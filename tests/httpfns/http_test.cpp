@@ -20,6 +20,7 @@
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 #include "filefns/FileFixture.h"
+#include "support/LoopbackListener.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -37,15 +38,7 @@ struct Seen {
 class TinyServer {
  public:
   TinyServer() {
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(m_fd, 16);
-    socklen_t n = sizeof a;
-    getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
-    m_port = ntohs(a.sin_port);
+    m_fd = OpenLoopbackListener(&m_port);
     m_thread = std::thread([this] { run(); });
   }
   ~TinyServer() {
@@ -115,7 +108,7 @@ class TinyServer {
   }
 
   int m_fd = -1;
-  int m_port = 0;
+  uint16_t m_port = 0;
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
   std::mutex m_lock;

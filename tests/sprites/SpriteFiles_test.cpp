@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <png.h>
+
+#include "support/LoopbackListener.h"
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,15 +64,7 @@ Bytes makePng(int w, int h, int solidWidth) {
 class ImageServer {
  public:
   ImageServer() : m_png(makePng(4, 2, 2)) {
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(m_fd, 16);
-    socklen_t n = sizeof a;
-    getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
-    m_port = ntohs(a.sin_port);
+    m_fd = OpenLoopbackListener(&m_port);
     m_thread = std::thread([this] { run(); });
   }
   ~ImageServer() {
@@ -119,7 +113,7 @@ class ImageServer {
 
   Bytes m_png;
   int m_fd = -1;
-  int m_port = 0;
+  uint16_t m_port = 0;
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
