@@ -2,10 +2,8 @@
 // addresses, the system's version, network state, language and region, and what the graphics layer
 // keeps for the window.
 #include "Files/Support/Platform.h"
+#include "Host/Net/NetInterfaces.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <sys/socket.h>
 #include <sys/utsname.h>
 
 #include <cctype>
@@ -197,19 +195,7 @@ int32_t Platform_GetOSInfo() { return -1; }
 int32_t Platform_GetDpiX() { return 96; }
 int32_t Platform_GetDpiY() { return 96; }
 
-bool Platform_IsNetworkConnected() {
-  struct ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return false;
-  bool connected = false;
-  for (struct ifaddrs* i = list; i && !connected; i = i->ifa_next) {
-    if (!i->ifa_addr || (i->ifa_flags & IFF_LOOPBACK)) continue;
-    if (!(i->ifa_flags & IFF_UP) || !(i->ifa_flags & IFF_RUNNING)) continue;
-    int family = i->ifa_addr->sa_family;
-    connected = family == AF_INET || family == AF_INET6;
-  }
-  freeifaddrs(list);
-  return connected;
-}
+bool Platform_IsNetworkConnected() { return HostNet_AnyInterfaceConnected(); }
 
 void Platform_SetMainWindow(void* window, void* device) {
   state().window = window;
