@@ -18,6 +18,8 @@ struct SWindowInput {
   void (*wheelUp)(uint32_t modifiers, int32_t x, int32_t y);
   void (*wheelDown)(uint32_t modifiers, int32_t x, int32_t y);
   void (*mouseMove)(int32_t x, int32_t y);
+  // A game controller or joystick was attached or detached.
+  void (*deviceChange)();
 };
 void GR_Window_SetInput(const SWindowInput* input);
 

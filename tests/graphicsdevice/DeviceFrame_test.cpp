@@ -206,7 +206,7 @@ HostEvent key(bool down, int vk, int scan = 0, bool extended = false) {
 
 TEST_F(DeviceFrame, ModifierKeysAreReportedGenericThenBySide) {
   static const SWindowInput input = {KeyLog::down, KeyLog::up, nullptr, nullptr, nullptr, KeyLog::wheelUp,
-                                     KeyLog::wheelDown, KeyLog::move};
+                                     KeyLog::wheelDown, KeyLog::move, nullptr};
   GR_Window_SetInput(&input);
   struct Case {
     HostEvent event;
@@ -231,7 +231,7 @@ TEST_F(DeviceFrame, ModifierKeysAreReportedGenericThenBySide) {
 
 TEST_F(DeviceFrame, WheelAndMovesKeepCoordinatesOutsideTheClientArea) {
   static const SWindowInput input = {nullptr, nullptr, nullptr, nullptr, nullptr, KeyLog::wheelUp, KeyLog::wheelDown,
-                                     KeyLog::move};
+                                     KeyLog::move, nullptr};
   GR_Window_SetInput(&input);
   KeyLog::lines().clear();
   HostEvent e;

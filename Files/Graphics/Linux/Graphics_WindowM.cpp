@@ -5,7 +5,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IO_State.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Run/Run_Load.h"
 #include "Host/Dialogs/Dialogs.h"
@@ -64,8 +66,15 @@ void ioWheelDown(uint32_t modifiers, int32_t x, int32_t y) {
   IO_OnWheelDown(static_cast<int32_t>(modifiers), x, y, &handled);
 }
 
-const SWindowInput kInputModule = {IO_OnKeyDown, IO_OnKeyUp,  ioCharacter,  IO_OnMouseDown,
-                                   IO_OnMouseUp, ioWheelUp,   ioWheelDown,  IO_OnMouseMove};
+// A device change: which joysticks answer, then which pad slots are filled.
+void ioDeviceChange() {
+  bool present1 = false, present2 = false;
+  Joystick_Detect(&present1, &present2);
+  Gamepad_ScanConnections();
+}
+
+const SWindowInput kInputModule = {IO_OnKeyDown, IO_OnKeyUp,  ioCharacter,    IO_OnMouseDown, IO_OnMouseUp,
+                                   ioWheelUp,    ioWheelDown, IO_OnMouseMove, ioDeviceChange};
 
 WindowState& W() {
   static WindowState s;
@@ -229,6 +238,10 @@ bool GR_Window_WndProc(const HostEvent& e) {
     case HostEventKind::Wheel:
       if (e.wheel > 0 && in && in->wheelUp) in->wheelUp(e.modifiers, e.x, e.y);
       if (e.wheel < 0 && in && in->wheelDown) in->wheelDown(e.modifiers, e.x, e.y);
+      break;
+    case HostEventKind::DeviceAdded:
+    case HostEventKind::DeviceRemoved:
+      if (in && in->deviceChange) in->deviceChange();
       break;
     default: break;
   }

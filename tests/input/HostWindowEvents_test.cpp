@@ -1,0 +1,136 @@
+// Events as the window system sends them, through the host window's translation and the window
+// procedure into the input state: virtual-key codes with their sides, mouse buttons, and device changes
+// that rescan the pads.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/IO_Main.h"
+#include "Host/Window/Window.h"
+
+namespace {
+
+class HostWindowEvents : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Window_Create(160, 120, "events", false, false, true));
+    HostEvent e;
+    while (Window_PollEvent(&e)) {
+    }
+    IO_ResetState();
+    IO_Update();
+  }
+  void TearDown() override {
+    GR_Window_SetInput(nullptr);
+    Window_Destroy();
+    IO_ResetState();
+  }
+  static void PushKey(bool down, SDL_Keycode sym, SDL_Scancode scancode) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  // Every waiting event through the window procedure, as the frame loop's pump does.
+  static std::vector<HostEvent> Pump() {
+    std::vector<HostEvent> seen;
+    HostEvent e;
+    while (Window_PollEvent(&e)) {
+      seen.push_back(e);
+      GR_Window_WndProc(e);
+    }
+    return seen;
+  }
+};
+
+TEST_F(HostWindowEvents, KeysArriveAsVirtualKeysWithTheirSides) {
+  struct Row {
+    SDL_Keycode sym;
+    SDL_Scancode scancode;
+    std::vector<int> held;  // virtual keys down in the input state after the press
+  } rows[] = {
+      {SDLK_a, SDL_SCANCODE_A, {65}},
+      {SDLK_7, SDL_SCANCODE_7, {55}},
+      {SDLK_F1, SDL_SCANCODE_F1, {112}},
+      {SDLK_LEFT, SDL_SCANCODE_LEFT, {37}},
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, {27}},
+      {SDLK_SPACE, SDL_SCANCODE_SPACE, {32}},
+      {SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, {16, 160}},
+      {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, {16, 161}},
+      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, {17, 163}},
+      {SDLK_LALT, SDL_SCANCODE_LALT, {18, 164}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(SDL_GetKeyName(r.sym));
+    PushKey(true, r.sym, r.scancode);
+    Pump();
+    IO_Update();
+    for (int key : r.held) {
+      EXPECT_TRUE(IO_KeyDown(key)) << key;
+      EXPECT_TRUE(IO_KeyPressed(key)) << key;
+    }
+    PushKey(false, r.sym, r.scancode);
+    Pump();
+    IO_Update();
+    for (int key : r.held) EXPECT_TRUE(IO_KeyReleased(key)) << key;
+    IO_Update();
+  }
+}
+
+TEST_F(HostWindowEvents, MouseButtonsArriveAsLeftRightMiddle) {
+  const struct {
+    uint8_t sdl;
+    int button;
+  } rows[] = {{SDL_BUTTON_LEFT, 1}, {SDL_BUTTON_RIGHT, 2}, {SDL_BUTTON_MIDDLE, 3}};
+  for (const auto& r : rows) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = r.sdl;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 10;
+    e.button.y = 20;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    std::vector<HostEvent> seen = Pump();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].button, r.button);
+    IO_Update();
+    EXPECT_TRUE(IO_MousePressed(r.button, 0)) << r.button;
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Pump();
+    IO_Update();
+    EXPECT_TRUE(IO_MouseReleased(r.button, 0)) << r.button;
+    IO_Update();
+  }
+}
+
+int gDeviceChanges = 0;
+void CountDeviceChange() { ++gDeviceChanges; }
+
+TEST_F(HostWindowEvents, DeviceChangesRescanThePads) {
+  static const SWindowInput input = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, CountDeviceChange};
+  GR_Window_SetInput(&input);
+  gDeviceChanges = 0;
+  for (Uint32 type : {SDL_CONTROLLERDEVICEADDED, SDL_JOYDEVICEREMOVED}) {
+    SDL_Event e{};
+    e.type = type;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  Pump();
+  EXPECT_EQ(gDeviceChanges, 2);
+  // The input module's own handler rescans without a pad attached and leaves every slot empty.
+  GR_Window_SetInput(nullptr);
+  SDL_Event e{};
+  e.type = SDL_JOYDEVICEADDED;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  Pump();
+}
+
+}  // namespace
