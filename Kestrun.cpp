@@ -20,6 +20,7 @@
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Library_Services.h"
 #include "Files/Graphics_API/Graphics_Services.h"
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Code/Code_Services.h"

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Graphics/Graphics_Text.h"
+#include "Files/Graphics_API/Graphics_View.h"
 
 namespace gfxargs {
 
@@ -204,4 +205,5 @@ constexpr SBuiltInEntry kGraphicsTable[] = {
 void InitGraphicFunctions() {
   Code_Function_RegisterTable(kGraphicsTable);
   InitTextFunctions();
+  GR_View_RegisterFunctions();
 }

@@ -1,13 +1,13 @@
 #include "Files/Graphics/Graphics_SurfaceView.h"
 
 #include "Files/Graphics/Graphics_Quad.h"
+#include "Files/Graphics_API/Graphics_Transform.h"
 
 namespace {
 
 struct SViewState {
   SSurfaceViewport viewport{0, 0, 0, 0};
   SSurfaceProjection projection{0, 0, 0, 0, 0};
-  bool noCulling = false;
 };
 
 SViewState& view() {
@@ -26,5 +26,5 @@ void GR_SurfaceView_SetProjection(float x, float y, float width, float height, f
   view().projection = {x, y, width, height, angle};
   GR_Quad_SetProjectionRect(x, y, width, height);
 }
-bool GR_SurfaceView_NoCulling() { return view().noCulling; }
-void GR_SurfaceView_SetNoCulling(bool on) { view().noCulling = on; }
+bool GR_SurfaceView_NoCulling() { return GR_D3D_GetNoCulling(); }
+void GR_SurfaceView_SetNoCulling(bool on) { GR_D3D_SetNoCulling(on); }

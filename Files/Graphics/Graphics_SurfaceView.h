@@ -1,6 +1,6 @@
 // The viewport, the projection rectangle and the no-culling flag as the surface target stack saves and
-// restores them. Held here until the device and the transform stack keep them; setting the projection
-// also tells page-entry tiling what it covers.
+// restores them. The viewport and the rectangle are held here until the device keeps them; the flag is
+// the transform module's. Setting the projection also tells page-entry tiling what it covers.
 #pragma once
 #include <cstdint>
 

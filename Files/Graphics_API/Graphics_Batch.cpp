@@ -1,4 +1,4 @@
-// The vertex batch, its buffer pool, the device's matrices and the clear.
+// The vertex batch, its buffer pool and the clear.
 #include "Files/Graphics_API/Graphics_Batch.h"
 
 #include <cstdlib>
@@ -32,33 +32,6 @@ struct BatchState {
 BatchState& batch() {
   static BatchState b;
   return b;
-}
-
-struct Matrices {
-  float m[5][16];           // view, projection as sent, world, world x view, world x view x projection
-  float projectionGiven[16];
-  bool halfPixel = true;
-  float offsetX = 1.0f, offsetY = 1.0f;
-  Matrices() {
-    for (auto& mat : m) identity(mat);
-    identity(projectionGiven);
-  }
-  static void identity(float* mat) {
-    for (int i = 0; i < 16; ++i) mat[i] = i % 5 == 0 ? 1.0f : 0.0f;
-  }
-};
-
-Matrices& matrices() {
-  static Matrices m;
-  return m;
-}
-
-void multiply(const float* a, const float* b, float* out) {
-  float r[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r[i * 4 + j] = a[i * 4] * b[j] + a[i * 4 + 1] * b[4 + j] + a[i * 4 + 2] * b[8 + j] + a[i * 4 + 3] * b[12 + j];
-  std::memcpy(out, r, sizeof r);
 }
 
 uint32_t primitiveCount(int32_t kind, uint32_t n) {
@@ -312,44 +285,6 @@ void GR_Batch_SetFlushEveryRequest(bool on) { batch().flushEveryRequest = on; }
 SBatchStats GR_Batch_FrameStats() { return batch().stats; }
 SBatchStats GR_Batch_LastFrameStats() { return batch().lastStats; }
 
-void GR_D3D_GetMatrix(int32_t which, float out[16]) {
-  const Matrices& m = matrices();
-  if (which == 1) std::memcpy(out, m.projectionGiven, sizeof m.projectionGiven);
-  else if (which == 0 || which == 2) std::memcpy(out, m.m[which], sizeof m.m[which]);
-}
-
-void GR_D3D_SetMatrix(int32_t which, const float mat[16]) {
-  GraphicsDevice* d = GR_D3D_GetDevice();
-  if (!d || which < 0 || which > 2) return;
-  GR_Batch_Flush();
-  Matrices& m = matrices();
-  if (which == 1) {
-    std::memcpy(m.projectionGiven, mat, sizeof m.projectionGiven);
-    std::memcpy(m.m[1], mat, sizeof m.m[1]);
-    if (m.halfPixel) {
-      int vx, vy, vw, vh;
-      GR_D3D_GetViewport(&vx, &vy, &vw, &vh);
-      m.offsetX = m.offsetY = 1.0f;
-      if (vw > 0) m.m[1][12] -= 1.0f / static_cast<float>(vw);
-      if (vh > 0) m.m[1][13] += 1.0f / static_cast<float>(vh);
-    }
-  } else {
-    std::memcpy(m.m[which], mat, sizeof m.m[which]);
-  }
-  multiply(m.m[2], m.m[0], m.m[3]);
-  multiply(m.m[3], m.m[1], m.m[4]);
-  static const GfxTransform kWhich[3] = {GfxTransform::View, GfxTransform::Projection, GfxTransform::World};
-  d->SetTransform(kWhich[which], m.m[which]);
-  if (which == 0) GR_3D_UpdateLights();
-  if (which == 1) GR_D3D_ApplyFogRange();
-  Shader_UpdateMatrices();
-}
-
-const float* GR_D3D_Matrices() { return &matrices().m[0][0]; }
-void GR_D3D_SetHalfPixel(bool on) { matrices().halfPixel = on; }
-bool GR_D3D_GetHalfPixel() { return matrices().halfPixel; }
-float GR_D3D_PrimitiveOffsetX() { return matrices().offsetX; }
-float GR_D3D_PrimitiveOffsetY() { return matrices().offsetY; }
 void Profiler_EndSectionIfOn() {}
 
 namespace {
@@ -357,8 +292,8 @@ namespace {
 // The clear as a quad over the whole target, for adapters whose clears are unreliable.
 void manualClear(GraphicsDevice* d, uint32_t argb, float depth, uint32_t flags) {
   CRenderStateCache& cache = GR_StateCache();
-  float saved[3][16];
-  for (int i = 0; i < 3; ++i) GR_D3D_GetMatrix(i, saved[i]);
+  SMatrix saved[GR_MATRIX_KINDS];
+  for (int i = 0; i < GR_MATRIX_KINDS; ++i) saved[i] = GR_D3D_GetMatrix(i);
   cache.SaveState();
   cache.SetRenderState(1, 1);
   cache.SetRenderState(9, 8);
@@ -369,9 +304,9 @@ void manualClear(GraphicsDevice* d, uint32_t argb, float depth, uint32_t flags) 
   cache.SetRenderState(24, (flags & 1) ? 15 : 0);
   cache.SetRenderState(4, (flags & 2) ? 1 : 0);
   GR_D3D_SetHalfPixel(false);
-  float id[16];
-  Matrices::identity(id);
-  for (int i = 0; i < 3; ++i) GR_D3D_SetMatrix(i, id);
+  SMatrix id;
+  Matrix_BuildIdentity(&id);
+  for (int i = 0; i < GR_MATRIX_KINDS; ++i) GR_D3D_SetMatrix(i, id);
   (void)d;
   if (auto* v = static_cast<float*>(GR_Batch_AllocVerts(5, nullptr, 16, 4))) {
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
@@ -384,7 +319,7 @@ void manualClear(GraphicsDevice* d, uint32_t argb, float depth, uint32_t flags) 
   }
   GR_Batch_Flush();
   cache.RestoreState();
-  for (int i = 0; i < 3; ++i) GR_D3D_SetMatrix(i, saved[i]);
+  for (int i = 0; i < GR_MATRIX_KINDS; ++i) GR_D3D_SetMatrix(i, saved[i]);
   GR_D3D_SetHalfPixel(true);
 }
 

@@ -1,8 +1,9 @@
 // Vertex batching: a caller asks for n vertices of a primitive kind, texture and vertex size, writes
 // them at the pointer it gets, and the batch draws every run of matching requests with one draw call.
 // Anything that does not match, and any pending render-state change, closes the batch. Vertex buffers
-// come from a pool and rest 4 frames after the frame that used them. Also here: the three transforms
-// the device uses (view, projection, world) and Graphics::Clear (declared with the device).
+// come from a pool and rest 4 frames after the frame that used them. Also here: Graphics::Clear
+// (declared with the device). The three transforms the device uses (view, projection, world) are held
+// by the transform module (Graphics_Transform.h), the one owner of every matrix.
 //
 // Vertex layouts: size 16 = x, y, z (float), colour (0xAARRGGBB); 24 = the same then u, v (float);
 // 36 = x, y, z, nx, ny, nz, colour, u, v. Any other value is taken as FVF bits, or as a vertex-format
@@ -11,6 +12,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Files/Graphics_API/Graphics_Transform.h"
 #include "Host/Graphics/GraphicsDevice.h"
 
 struct STexture;
@@ -82,16 +84,4 @@ struct SBatchStats {
 SBatchStats GR_Batch_FrameStats();
 SBatchStats GR_Batch_LastFrameStats();
 
-// Matrices: which 0 view, 1 projection, 2 world. The projection kept is the one given; the half-pixel
-// shift (-1/width, +1/height in clip space while the half-pixel flag is on) is added only to what is
-// sent to the device and to the products.
-void GR_D3D_GetMatrix(int32_t which, float out[16]);
-void GR_D3D_SetMatrix(int32_t which, const float m[16]);
-// View, projection (as sent), world, world x view, world x view x projection: 80 floats.
-const float* GR_D3D_Matrices();
-void GR_D3D_SetHalfPixel(bool on);
-bool GR_D3D_GetHalfPixel();
-// The offsets the two-dimensional primitives add to their coordinates.
-float GR_D3D_PrimitiveOffsetX();
-float GR_D3D_PrimitiveOffsetY();
 void Profiler_EndSectionIfOn();

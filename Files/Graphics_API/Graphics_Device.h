@@ -58,14 +58,6 @@ int32_t GR_D3D_SceneDepth();
 int64_t GR_D3D_LastPresentTime();
 int32_t GR_D3D_FramesLastSecond();
 
-// The projection record: near and far planes and whether the projection is orthographic.
-struct SProjectionRecord {
-  float nearPlane = 1.0f;
-  float farPlane = 32000.0f;
-  bool orthographic = true;
-};
-SProjectionRecord& GR_D3D_Projection();
-
 namespace Graphics {
 // Applies the pending size and the wanted full-screen state to the device.
 bool Reset();

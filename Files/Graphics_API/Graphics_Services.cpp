@@ -1,10 +1,9 @@
 // The rendering entry points that start-up and shut-down call; the device itself comes with rendering.
 #include "Files/Graphics_API/Graphics_Services.h"
 
-void InitD3DFunctions() {}
+#include "Files/Graphics_API/Graphics_Transform.h"
+
+void InitD3DFunctions() { GR_Transform_RegisterFunctions(); }
 void InitVertexFunctions() {}
 void InitShaderFunctions() {}
 void InitVertexFormatFunctions() {}
-
-void GR_View_ClearAllMappings() {}
-

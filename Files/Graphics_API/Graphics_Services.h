@@ -13,7 +13,6 @@ void InitVertexFormatFunctions();
 
 void GR_Texture_SetBuiltinImages(const void* imageTable);
 void GR_Draw_SetCirclePrecision(int precision);
-void GR_View_ClearAllMappings();
 
 // A texture from one encoded image of the data file (PNG in practice); returns its id.
 int32_t GR_Texture_CreateFromImage(const uint8_t* data, size_t length, int unused, uint32_t flagBit);

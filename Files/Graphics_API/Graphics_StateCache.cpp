@@ -6,6 +6,7 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_Later.h"
+#include "Files/Graphics_API/Graphics_Transform.h"
 #include "Files/Graphics_API/Textures.h"
 
 namespace {
@@ -67,7 +68,6 @@ struct Settings {
   int32_t alphaFunc = 5;
   bool culling = false;
   bool lighting = false;
-  bool mode3D = false;
 };
 
 Settings& settings() {
@@ -301,7 +301,7 @@ bool GR_D3D_GetCulling() { return settings().culling; }
 void GR_D3D_SetHidden(bool on) {
   Settings& s = settings();
   s.hidden = on;
-  gCache.SetRenderState(1, s.mode3D && on ? 1 : 0);
+  gCache.SetRenderState(1, GR_D3D_Get3DMode() && on ? 1 : 0);
 }
 
 bool GR_D3D_GetHidden() { return settings().hidden; }
@@ -356,11 +356,11 @@ bool GR_D3D_GetFogEnabled() { return settings().fogEnabled; }
 
 void GR_D3D_ApplyFogRange() {
   const Settings& s = settings();
-  const SProjectionRecord& p = GR_D3D_Projection();
+  const SProjectionRecord p = GR_D3D_GetProjectionRecord();
   if (p.orthographic) {
-    float range = p.farPlane - p.nearPlane;
-    float start = range != 0.0f ? (s.fogStart - p.nearPlane) / range : 0.0f;
-    float end = range != 0.0f ? (s.fogEnd - p.nearPlane) / range : 0.0f;
+    float range = p.zFar - p.zNear;
+    float start = range != 0.0f ? (s.fogStart - p.zNear) / range : 0.0f;
+    float end = range != 0.0f ? (s.fogEnd - p.zNear) / range : 0.0f;
     GR_D3D_SetRawRenderState(GfxRS::FogStart, static_cast<uint32_t>(floatBits(start)));
     GR_D3D_SetRawRenderState(GfxRS::FogEnd, static_cast<uint32_t>(floatBits(end)));
   } else {
@@ -405,9 +405,6 @@ void GR_Texture_SetHeaderInterpolation(bool on) {
   s.headerInterpolation = on;
   for (bool& f : s.interpolation) f = on;
 }
-
-void GR_D3D_Set3DMode(bool on) { settings().mode3D = on; }
-bool GR_D3D_Get3DMode() { return settings().mode3D; }
 
 void GR_D3D_ApplySettings() {
   if (!GR_D3D_GetDevice()) return;

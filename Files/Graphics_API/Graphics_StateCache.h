@@ -88,6 +88,7 @@ void GR_D3D_SetPerspective(bool on);
 bool GR_D3D_GetPerspective();
 void GR_D3D_SetCulling(bool on);
 bool GR_D3D_GetCulling();
+// Slot 1 follows the hidden flag only while 3-D mode (Graphics_Transform.h) is on.
 void GR_D3D_SetHidden(bool on);
 bool GR_D3D_GetHidden();
 void GR_D3D_SetLighting(bool on);
@@ -108,9 +109,6 @@ bool GR_Texture_GetInterpolation();
 // The game header's interpolation flag: device creation writes it into all 8 stage flags, and every
 // GR_D3D_ApplySettings puts it back.
 void GR_Texture_SetHeaderInterpolation(bool on);
-// Three-dimensional mode (slot 1 follows the hidden flag only while it is on).
-void GR_D3D_Set3DMode(bool on);
-bool GR_D3D_Get3DMode();
 void GR_D3D_ApplySettings();
 // The settings back to their values at load (tests and a restarted game).
 void GR_D3D_ResetSettings();

@@ -1,5 +1,4 @@
-// The joysticks over the platform's pads, and the stand-in of the room mouse position (weak, so the view
-// mapping's own definitions take its place).
+// The joysticks over the platform's pads.
 #include "Files/IO/IO_State.h"
 
 #include "Host/Pad/Pad.h"
@@ -16,6 +15,3 @@ bool Joystick_Read(int32_t joystick, SJoystickPosition* out) {
   *out = SJoystickPosition{reading.axes[0], reading.axes[1], reading.buttons};
   return true;
 }
-
-__attribute__((weak)) int32_t GR_View_DeviceMouseX(int32_t device) { return IO_GetDeviceMouseX(device); }
-__attribute__((weak)) int32_t GR_View_DeviceMouseY(int32_t device) { return IO_GetDeviceMouseY(device); }

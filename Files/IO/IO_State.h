@@ -1,5 +1,5 @@
-// What the event dispatchers and the built-in variables read of input: the input state (IO_Main.h), the two
-// joysticks, and the room position of a mouse device.
+// What the event dispatchers and the built-in variables read of input: the input state (IO_Main.h) and the
+// two joysticks. The room position of a mouse device comes from the view mapping (Graphics_View.h).
 #pragma once
 #include <cstdint>
 
@@ -15,8 +15,3 @@ struct SJoystickPosition {
 void Joystick_Detect(bool* present1, bool* present2);
 // The position of joystick 1 or 2; false when it cannot be read.
 bool Joystick_Read(int32_t joystick, SJoystickPosition* out);
-
-// The position of a mouse device in room coordinates, through the view under the mouse (rendering). Until
-// the view mapping is in place the room position is the device's client position.
-int32_t GR_View_DeviceMouseX(int32_t device);
-int32_t GR_View_DeviceMouseY(int32_t device);

@@ -1,4 +1,5 @@
 // The keyboard, mouse and joystick dispatchers.
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Object/Instance.h"
 #include "Files/Run/Run_Events.h"

@@ -8,6 +8,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Support/Platform.h"
 #include "Host/Window/Clipboard.h"

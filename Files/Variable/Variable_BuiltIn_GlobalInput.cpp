@@ -5,6 +5,7 @@
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Overlay.h"
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_Globals.h"

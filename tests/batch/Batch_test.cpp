@@ -38,6 +38,7 @@ class Batch : public ::testing::Test {
   void start() {
     GR_D3D_SetDeviceFactory(makeRecorder);
     GR_D3D_ResetSettings();
+    GR_Transform_Reset();
     GR_Window_Create(64, 48);
     ASSERT_TRUE(GR_D3D_Init(64, 48, 0));
     GR_D3D_StartFrame();
@@ -181,14 +182,13 @@ TEST_F(Batch, FlushingEveryRequestDrawsTheSameVertices) {
 }
 
 TEST_F(Batch, TheHalfPixelShiftIsAddedOnlyWhenSending) {
-  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25f, 0.5f, 0, 1};
+  SMatrix m{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0.25f, 0.5f, 0, 1}}};
+  const SMatrix given = m;
   GR_D3D_SetViewport(0, 0, 64, 48);
   for (int round = 0; round < 3; ++round) {
-    float got[16];
-    GR_D3D_SetMatrix(1, m);
-    GR_D3D_GetMatrix(1, got);
-    EXPECT_EQ(0, std::memcmp(got, m, sizeof m)) << round;  // a get/set round trip keeps the matrix
-    std::memcpy(m, got, sizeof m);
+    GR_D3D_SetMatrix(GR_MATRIX_PROJECTION, m);
+    m = GR_D3D_GetMatrix(GR_MATRIX_PROJECTION);
+    EXPECT_EQ(0, std::memcmp(&given, &m, sizeof m)) << round;  // a get/set round trip keeps the matrix
   }
   float sent[16];
   gRecorder->GetTransform(GfxTransform::Projection, sent);
@@ -284,7 +284,7 @@ TEST_F(Batch, FogUnderAnOrthographicProjectionIsSentNormalised) {
   EXPECT_FLOAT_EQ(start, 0.0f);
   EXPECT_FLOAT_EQ(end, 1.0f);
   // Distances keep their whole value: 70000 stays 70000.
-  GR_D3D_Projection().orthographic = false;
+  GR_D3D_SetProjectionRecord(1.0f, 32000.0f, false);
   GR_D3D_SetFog(true, 0, 70000.0f, 80000.0f);
   EXPECT_FLOAT_EQ(bitsToFloat(static_cast<uint32_t>(GR_StateCache().GetRenderState(17))), 70000.0f);
 }

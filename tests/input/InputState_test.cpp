@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/IO/IO_State.h"
 

@@ -47,7 +47,6 @@ struct DeviceState {
   int64_t timingLast = 0, timingAccumulated = 0;
   int32_t framesThisSecond = 0, framesLastSecond = 0;
   float lastFrameSeconds = 0.0f, lastFrameMs = 0.0f;
-  SProjectionRecord projection;
 };
 
 DeviceState& D() {
@@ -67,45 +66,10 @@ void desktopSize(int* w, int* h) {
   *h = d.height;
 }
 
-// Row-vector look-at (left-handed).
-void lookAt(const float eye[3], const float at[3], const float up[3], float out[16]) {
-  float z[3] = {at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]};
-  auto normalise = [](float* v) {
-    float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (l > 0) v[0] /= l, v[1] /= l, v[2] /= l;
-  };
-  auto cross = [](const float* a, const float* b, float* r) {
-    r[0] = a[1] * b[2] - a[2] * b[1];
-    r[1] = a[2] * b[0] - a[0] * b[2];
-    r[2] = a[0] * b[1] - a[1] * b[0];
-  };
-  auto dot = [](const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-  normalise(z);
-  float x[3], y[3];
-  cross(up, z, x);
-  normalise(x);
-  cross(z, x, y);
-  const float m[16] = {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0,
-                       -dot(x, eye), -dot(y, eye), -dot(z, eye), 1};
-  std::memcpy(out, m, sizeof m);
-}
-
-void orthographic(float w, float h, float zn, float zf, float out[16]) {
-  const float m[16] = {2.0f / w, 0, 0, 0, 0, 2.0f / h, 0, 0, 0, 0, 1.0f / (zf - zn), 0, 0, 0, zn / (zn - zf), 1};
-  std::memcpy(out, m, sizeof m);
-}
-
-void perspective(float w, float h, float zn, float zf, float out[16]) {
-  const float m[16] = {2.0f * zn / w, 0, 0, 0, 0, 2.0f * zn / h, 0, 0, 0, 0, zf / (zf - zn), 1,
-                       0, 0, zn * zf / (zn - zf), 0};
-  std::memcpy(out, m, sizeof m);
-}
-
 }  // namespace
 
 GraphicsDevice* GR_D3D_GetDevice() { return D().device; }
 void GR_D3D_SetDeviceFactory(GR_DeviceFactory factory) { D().factory = factory; }
-SProjectionRecord& GR_D3D_Projection() { return D().projection; }
 
 bool GR_D3D_Init(int width, int height, uint32_t infoFlags) {
   DeviceState& s = D();
@@ -120,8 +84,9 @@ bool GR_D3D_Init(int width, int height, uint32_t infoFlags) {
     return false;
   }
   bool ok = GR_D3D_CreateDevice(s.screenWidth, s.screenHeight, infoFlags);
-  float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  GR_D3D_SetMatrix(2, identity);
+  SMatrix identity;
+  Matrix_BuildIdentity(&identity);
+  GR_D3D_SetMatrix(GR_MATRIX_WORLD, identity);
   GR_D3D_ApplySettings();
   Graphics::Clear(0, 1.0f, 0, 7);
   if (s.device) {
@@ -428,25 +393,20 @@ void GR_D3D_SetProjection(int x, int y, int w, int h, int angle) {
   float cx = static_cast<float>(x) + static_cast<float>(w) * 0.5f;
   float cy = static_cast<float>(y) + static_cast<float>(h) * 0.5f;
   float a = static_cast<float>(angle) * -0.017453292f;
-  const float up[3] = {std::sin(a), std::cos(a), 0.0f};
-  const float target[3] = {cx, cy, 0.0f};
-  float view[16], projection[16];
-  SProjectionRecord& p = s.projection;
-  if (GR_D3D_Get3DMode() && GR_D3D_GetPerspective()) {
-    const float eye[3] = {cx, cy, static_cast<float>(-w)};
-    lookAt(eye, target, up, view);
-    perspective(1.0f, static_cast<float>(h) / static_cast<float>(w), 1.0f, 32000.0f, projection);
-    p.orthographic = false;
+  SVector3 up{std::sin(a), std::cos(a), 0.0f};
+  SVector3 target{cx, cy, 0.0f};
+  SMatrix view, projection;
+  bool perspective = GR_D3D_Get3DMode() && GR_D3D_GetPerspective();
+  if (perspective) {
+    Matrix_BuildLookAt(&view, SVector3{cx, cy, static_cast<float>(-w)}, target, up);
+    Matrix_BuildPerspective(&projection, 1.0f, static_cast<float>(h) / static_cast<float>(w), 1.0f, 32000.0f);
   } else {
-    const float eye[3] = {cx, cy, -16000.0f};
-    lookAt(eye, target, up, view);
-    orthographic(static_cast<float>(w), static_cast<float>(-h), 1.0f, 32000.0f, projection);
-    p.orthographic = true;
+    Matrix_BuildLookAt(&view, SVector3{cx, cy, -16000.0f}, target, up);
+    Matrix_BuildOrtho(&projection, static_cast<float>(w), static_cast<float>(-h), 1.0f, 32000.0f);
   }
-  p.nearPlane = 1.0f;
-  p.farPlane = 32000.0f;
-  GR_D3D_SetMatrix(0, view);
-  GR_D3D_SetMatrix(1, projection);
+  GR_D3D_SetProjectionRecord(1.0f, 32000.0f, !perspective);
+  GR_D3D_SetMatrix(GR_MATRIX_VIEW, view);
+  GR_D3D_SetMatrix(GR_MATRIX_PROJECTION, projection);
 }
 
 void GR_D3D_GetProjectionRect(int* x, int* y, int* width, int* height, int* angle) {
