@@ -11,7 +11,20 @@ struct SValue;
   X(p, "p") X(p1, "p1") X(p2, "p2") X(out, "out") X(o, "o") X(s, "s") X(S, "S") X(w, "w") X(flag, "flag") X(ID, "ID") X(OWNER, "OWNER") X(INP, "INP") X(T, "T") X(time, "time") X(n, "n") X(t, "t") X(m, "m")   \
   X(x1, "x1") X(y1, "y1") X(x2, "x2") X(y2, "y2") X(en, "en") X(completed, "completed") X(fuel, "fuel") X(imx, "imx") X(type, "type") X(load, "load") X(shift, "shift") X(u, "u") X(U, "U") X(B, "B") X(C, "C")  \
   X(des, "des") X(stp, "stp") X(_exel, "_exel") X(_vx, "_vx") X(_vy, "_vy") X(ofx, "ofx") X(ofy, "ofy") X(oww, "oww") X(cx, "cx") X(cy, "cy") X(bu, "bu") X(btns, "btns") X(fuls, "fuls") X(wls, "wls")     \
-  X(t1, "t1") X(t2, "t2") X(gx, "gx") X(page, "page") X(str, "str") X(str2, "str2") X(fff, "fff") X(ffff, "ffff") X(ax, "ax") X(ay, "ay") X(d, "d") X(co, "co") X(lvl, "lvl") X(_o, "_o")
+  X(t1, "t1") X(t2, "t2") X(gx, "gx") X(page, "page") X(str, "str") X(str2, "str2") X(fff, "fff") X(ffff, "ffff") X(ax, "ax") X(ay, "ay") X(d, "d") X(co, "co") X(lvl, "lvl") X(_o, "_o") \
+  X(_si, "_si") X(k, "k") X(path, "path") X(cyc, "cyc") X(e, "e") X(i, "i") X(step, "step") X(dh, "dh") \
+  X(zh, "zh") X(width, "width") X(u1, "u1") X(u2, "u2") X(U1, "U1") X(U2, "U2") X(set, "set") \
+  X(height, "height") X(cols, "cols") X(rows, "rows") X(cells, "cells") X(adjs, "adjs") \
+  X(grid_state, "grid_state") X(CELL_P, "CELL_P") X(CELL_X, "CELL_X") X(CELL_Y, "CELL_Y") \
+  X(CELL_G, "CELL_G") X(CELL_H, "CELL_H") X(CELL_F, "CELL_F") X(CELL_C, "CELL_C") X(CELL_D, "CELL_D") \
+  X(adj_x, "adj_x") X(adj_y, "adj_y") X(adj_c, "adj_c") X(list_open, "list_open") \
+  X(list_closed, "list_closed") X(prio_fscore, "prio_fscore") X(list_path, "list_path") \
+  X(obj_x, "obj_x") X(obj_y, "obj_y") X(obj_col, "obj_col") X(obj_row, "obj_row") \
+  X(obj_cell, "obj_cell") X(mx, "mx") X(my, "my") X(mcol, "mcol") X(mrow, "mrow") X(mcell, "mcell") \
+  X(newX, "newX") X(newY, "newY") X(newNum, "newNum") X(newG, "newG") X(newH, "newH") X(newF, "newF") \
+  X(newP, "newP") X(newD, "newD") X(a, "a") X(testX, "testX") X(testY, "testY") X(testCol, "testCol") \
+  X(testRow, "testRow") X(testNum, "testNum") X(testC, "testC") X(testG, "testG") X(testH, "testH") \
+  X(testF, "testF") X(oldG, "oldG") X(__s, "__s") X(__e, "__e") X(sol, "sol") X(G_, "G")
 
 #define GAME_GLOBAL_VARIABLES(X)                                                                            \
   X(IDP, "IDP") X(sg, "sg") X(m1, "m1") X(m2, "m2") X(mock, "mock") X(ntest, "ntest") X(set_timer, "set_timer") X(lv_type, "lv_type") X(comblue, "comblue") X(x3, "x3") X(ctime, "ctime") X(cand, "cand")      \

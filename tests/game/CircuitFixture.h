@@ -1,0 +1,67 @@
+// A level room of the running game with helpers to build a circuit in it: instances created as the game
+// creates them, links made on both ends as the wire tool makes them, pins read and written.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Access.h"
+#include "Game/Circuit/Circuit.h"
+#include "Game/Harness/GameHarness.h"
+
+namespace circuit_test {
+
+using gm::Val;
+
+inline constexpr int32_t kLevelRoom = 4;  // ep1_1: the level controller and the level panel only
+
+class CircuitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(game.Start(kLevelRoom));
+    ASSERT_EQ(game.Room(), kLevelRoom);
+    ASSERT_FALSE(game.Instances(obj::cnt).empty());
+    controller = game.Instances(obj::cnt)[0];
+  }
+
+  // instance_create run by the level controller: the new instance's Create runs at once.
+  CInstance* create(int32_t object, double x, double y) {
+    static const gm::BuiltIn instance_create{"instance_create"};
+    Val id = instance_create(controller, controller, {x, y, object});
+    return find(id);
+  }
+  static CInstance* find(const Val& id) {
+    CInstance* i = id.Real() >= 100000 ? Instance_Get(id.Int()) : nullptr;
+    return i && !i->destroyed ? i : nullptr;
+  }
+  CInstance* pinOf(CInstance* owner, V slot, int32_t index = -1) {
+    return find(index < 0 ? gm::Get(owner, slot) : gm::Get(owner, slot, index));
+  }
+  // A wire from an output pin to an input pin, recorded on both ends.
+  static void link(CInstance* from, CInstance* to) {
+    gm::Set(from, V::o, Val(to->id));
+    gm::Set(to, V::w, Val(from->id));
+  }
+  static double sig(CInstance* i) { return gm::Get(i, V::s).Real(); }
+  static double var(CInstance* i, V slot) { return gm::Get(i, slot).Real(); }
+  static double var(CInstance* i, const char* builtin) { return gm::Get(i, gm::Var(builtin)).Real(); }
+  void userEvent(CInstance* target, int k) {
+    static const gm::BuiltIn event_user{"event_user"};
+    event_user(target, controller, {k});
+  }
+  void destroy(CInstance* target) {
+    static const gm::BuiltIn instance_destroy{"instance_destroy"};
+    instance_destroy(target, controller);
+  }
+  void pressKey(int32_t key) {
+    game.KeyDown(key);
+    game.Frames(1);
+    game.KeyUp(key);
+  }
+
+  GameHarness game;
+  CInstance* controller = nullptr;
+};
+
+}  // namespace circuit_test
