@@ -63,6 +63,18 @@ void createGate(CInstance* self, CInstance* other, Kind kind) {
   Set(self, V::T, 0);
 }
 
+// Whether every pin of the gate stands on a cell of the routing grid (76 x 36 cells of 8 pixels, a
+// position's cell taken as the router takes it, truncating toward zero).
+bool pinsOnGrid(CInstance* self) {
+  for (V slot : {V::p1, V::p2, V::out}) {
+    Val pin = Get(self, slot);
+    if (!Truth(pin)) continue;
+    Val col = gm::Div(GetOf(pin, vx), 8), row = gm::Div(GetOf(pin, vy), 8);
+    if (gm::Lt(col, 0) || gm::Ge(col, 76) || gm::Lt(row, 0) || gm::Ge(row, 36)) return false;
+  }
+  return true;
+}
+
 bool high(const Val& pin) { return Truth(GetOf(pin, V::s)); }
 
 // The drag of a held gate, in its Step: it follows the mouse, notes whether it meets another gate, and
@@ -175,9 +187,17 @@ void ksc_Object_GATE_P_Mouse_56(CInstance* self, CInstance* other) {
     gm::Set(self, vy, gm::Get(self, vystart));
   }
   gm::CallScript(ksc_Script_Snap, self, other);
+  event_user(self, other, {15});
+  // A drop that would put a pin off the routing grid (at the board's edge) is refused like a drop onto
+  // another gate: the gate goes back to where the drag began.
+  if (!pinsOnGrid(self)) {
+    gm::Set(self, vx, gm::Get(self, vxstart));
+    gm::Set(self, vy, gm::Get(self, vystart));
+    gm::CallScript(ksc_Script_Snap, self, other);
+    event_user(self, other, {15});
+  }
   gm::Set(self, vxstart, x(self));
   gm::Set(self, vystart, y(self));
-  event_user(self, other, {15});
   userEvent(obj::inp, 1, self, other);
   Set(self, V::T, 0);
 }

@@ -17,7 +17,7 @@ using gm::Val;
 inline constexpr int32_t kLevelRoom = 4;  // ep1_1: the level controller and the level panel only
 
 class CircuitTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_TRUE(game.Start(kLevelRoom));
     ASSERT_EQ(game.Room(), kLevelRoom);
@@ -45,6 +45,7 @@ class CircuitTest : public ::testing::Test {
   }
   static double sig(CInstance* i) { return gm::Get(i, V::s).Real(); }
   static double var(CInstance* i, V slot) { return gm::Get(i, slot).Real(); }
+  static double var(CInstance* i, V slot, double index) { return gm::Get(i, slot, static_cast<int32_t>(index)).Real(); }
   static double var(CInstance* i, const char* builtin) { return gm::Get(i, gm::Var(builtin)).Real(); }
   void userEvent(CInstance* target, int k) {
     static const gm::BuiltIn event_user{"event_user"};
