@@ -1,0 +1,210 @@
+// The interpreter's checks of bytecode it did not generate, `with` order, the message pump, deep
+// recursion, breakpoints by code and offset, single stepping and the error console.
+#include "bytecode/BytecodeTestSupport.h"
+
+#include "Files/Code/Code_Interpreter_Internal.h"
+#include "Files/Script/Script.h"
+
+namespace {
+
+using namespace bytecodetest;
+using treeexectest::gPrinted;
+
+using Interpreter = BytecodeTest;
+
+constexpr uint32_t I = VM_TYPE_INT, V = VM_TYPE_VARIABLE, S = VM_TYPE_STRING;
+
+TEST_F(Interpreter, BytecodeFromOutsideIsCheckedBeforeItRuns) {
+  uint32_t x = static_cast<uint32_t>(Code_Variable_Resolve("x")) | VM_VAR_FIELD_TARGET | VM_VAR_NO_INDEX;
+  std::vector<uint32_t> seventeen;
+  for (int k = 0; k < 17; ++k) seventeen.insert(seventeen.end(), {W(VM_PUSH, VM_TYPE_NONE, 0, 1), W(VM_CONV, I, V)});
+  seventeen.insert(seventeen.end(), {W(VM_CALL, I, 0, 17), static_cast<uint32_t>(printIndex)});
+  struct Case {
+    std::vector<uint32_t> words;
+    const char* why;
+  };
+  const Case cases[] = {
+      {seventeen, "more than 16 arguments"},
+      {{VM_BranchWord(VM_B, 5)}, "the branch target is not an instruction of the code"},
+      {{VM_BranchWord(VM_B, -1)}, "the branch target is not an instruction of the code"},
+      {Cat({PushI(1), {VM_BranchWord(VM_B, -1)}}), "the branch target is not an instruction of the code"},
+      {PushS(9), "the string index lies outside the string list"},
+      {{W(VM_PUSH, V, 0, 0xFFFF), 0x20000000u | 0x1FFFFFFu | VM_VAR_NO_INDEX}, "the variable id lies outside the variable tables"},
+      {{W(VM_PUSH, V, 0, 0xFFFF), VM_VAR_FIELD_TARGET | VM_VAR_NO_INDEX | 9999u}, "the variable id lies outside the variable tables"},
+      {{W(VM_CALL, I, 0, 0), 99999u}, "the function id lies outside the function tables"},
+      {{W(VM_PUSH, I)}, "the operand lies outside the code"},
+      {{W(VM_POPZ, V)}, "the stack does not hold the type the instruction takes"},
+      {Cat({PushI(1), {W(VM_POP, V, V, 0xFFFF), x}}), "the stack does not hold the type the instruction takes"},
+      {Cat({PushI(1), {VM_BranchWord(VM_BT, 3)}, PushI(2)}), "the stack differs between paths"},
+      {{0x01000000u}, "unknown opcode"},
+      {{W(VM_POPENV, 0)}, "popenv without a with record"},
+      {Cat({PushS(0), {W(VM_DUP, I, 0, 0)}}), "dup copies values it cannot copy"},
+      {{W(VM_PUSH, 7), 0u}, "no debugger string table is installed"},
+  };
+  for (const Case& c : cases) {
+    VMBuffer* buffer = MakeBuffer(c.words, {"a"});
+    const char* why = nullptr;
+    EXPECT_FALSE(VM_CheckBytecode(buffer, &why)) << Listing(c.words);
+    EXPECT_NE(std::string(why ? why : "").find(c.why), std::string::npos) << Listing(c.words) << "\n" << (why ? why : "");
+    delete buffer;
+  }
+  // A refused buffer never runs: its execution is an execution error naming the code.
+  EXPECT_EQ(RunWords({W(VM_POPZ, V)}), "vm error: Bytecode of Words refused: the stack does not hold the type the "
+                                       "instruction takes (at byte 0)");
+}
+
+TEST_F(Interpreter, WithOrderAndTheMessagePump) {
+  world->Add(100010, 5);
+  world->Add(100011, 5);
+  world->Add(100012, 6);
+  world->Add(100013, 6);
+  world->Add(100014, 6);
+  int32_t n = Code_Variable_Resolve("n");
+  for (FakeInstance* f : world->owned) {
+    SValue id{};
+    Value_SetReal(&id, f->id);
+    f->vars->Write(n, -1, &id);
+  }
+  // One or two instances are visited in order, three or more from the last back to the first.
+  EXPECT_EQ(RunBytecode("with (5) print(n)"), "100010\n100011\n");
+  EXPECT_EQ(RunBytecode("with (6) print(n)"), "100014\n100013\n100012\n");
+  EXPECT_EQ(RunBytecode("with (6) { print(n); break } print(n)"), "100014\n100001\n");
+  EXPECT_EQ(RunBytecode("with (noone) print(n); with (9) print(n); print(n, other.n)"), "100001 100002\n");
+
+  static int pumps = 0;
+  pumps = 0;
+  VM_SetMessagePump([] { ++pumps; });
+  VM_Init();
+  // repeat (n) runs n + 1 branch instructions.
+  EXPECT_EQ(RunBytecode("repeat (4094) {}"), "");
+  EXPECT_EQ(pumps, 0);
+  VM_Init();
+  EXPECT_EQ(RunBytecode("repeat (4095) {}"), "");
+  EXPECT_EQ(pumps, 1);
+  VM_SetMessagePump(nullptr);
+}
+
+TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"deep", {"if (argument0 <= 0) return 0; return deep(argument0 - 1) + 1", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(RunBytecode("print(deep(20000))"), "20000\n");
+  // Far deeper than the stack allows: the "Stack overflow..." box, then the run is abandoned.
+  EXPECT_EQ(RunBytecode("print(deep(10000000)); print('never')"), "");
+  EXPECT_EQ(RunBytecode("print(deep(3))"), "3\n");
+}
+
+// The debugger's side for the tests: a running server whose wait records where it stopped.
+std::vector<int32_t> gStops;
+bool serverRunning() { return true; }
+void waitWhilePaused(VMExecContext* context) { gStops.push_back(context->pc); }
+
+TEST_F(Interpreter, BreakpointsByCodeAndOffset) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  gStops.clear();
+  CCode* code = CCode::ConstructFromText("print(1); print(2)", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  ASSERT_EQ(Disassemble(code->bytecode), "push.e 1; conv.i.v; call.i " + std::to_string(printIndex) +
+                                             "(1); popz.v; push.e 2; conv.i.v; call.i " + std::to_string(printIndex) +
+                                             "(1); popz.v");
+  uint32_t callWord = code->bytecode->data[7];
+  EXPECT_FALSE(VM_AddBreakpoint(code, 12)) << "an operand word is no instruction";
+  EXPECT_FALSE(VM_AddBreakpoint(code, 40)) << "outside the code";
+  EXPECT_TRUE(VM_AddBreakpoint(code, 28));
+  EXPECT_TRUE(VM_AddBreakpoint(code, 28));
+  EXPECT_EQ(VM_BreakpointCount(), 1);
+  VM_ArmBreakpoints();
+  EXPECT_EQ(code->bytecode->data[7], VM_BREAK_WORD);
+  SValue result{};
+  for (int run = 1; run <= 2; ++run) {
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    // The call under the breakpoint runs once per stop, and the breakpoint is armed again after it.
+    EXPECT_EQ(gPrinted, "1\n2\n");
+    EXPECT_EQ(gStops.size(), static_cast<size_t>(run));
+    EXPECT_EQ(gStops.back(), 28);
+    EXPECT_EQ(code->bytecode->data[7], VM_BREAK_WORD);
+  }
+  VM_DisarmBreakpoints();
+  EXPECT_EQ(code->bytecode->data[7], callWord);
+  // Code that changed underneath is not written over.
+  code->bytecode->data[7] = 0x12345678;
+  VM_ArmBreakpoints();
+  EXPECT_EQ(code->bytecode->data[7], 0x12345678u);
+  code->bytecode->data[7] = callWord;
+  // A code that goes away takes its breakpoints with it.
+  delete code;
+  EXPECT_EQ(VM_BreakpointCount(), 0);
+
+  // At most 255 at a time.
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "x = 1;";
+  code = CCode::ConstructFromText(text.c_str(), false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  int32_t added = 0;
+  for (int32_t offset = 0; offset < code->bytecode->size; offset += 4) added += VM_AddBreakpoint(code, offset);
+  EXPECT_EQ(added, 255);
+  EXPECT_EQ(VM_BreakpointCount(), 255);
+  VM_RemoveBreakpoint(code, 0);
+  EXPECT_EQ(VM_BreakpointCount(), 254);
+  VM_ClearBreakpoints();
+  EXPECT_EQ(VM_BreakpointCount(), 0);
+  delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
+void stepAgain(VMExecContext* context) {
+  gStops.push_back(VM_LineOf(context->debugInfo, context->text, context->pc));
+  VM_StepFromContext(VM_STEP_INTO, context);
+}
+
+TEST_F(Interpreter, SteppingStopsAtEachNewLine) {
+  VMDebugHooks hooks{serverRunning, stepAgain, nullptr};
+  VM_SetDebugHooks(&hooks);
+  gStops.clear();
+  const char* text = "print(1);\nprint(2);\nprint(3)";
+  CCode* code = CCode::ConstructFromText(text, false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  // Debug words: each statement's first instruction (5 words each) and its position in the text.
+  auto* debug = new VMWriteBuffer(16);
+  for (uint32_t line = 0; line < 3; ++line) {
+    debug->Emit(line * 20);
+    debug->Emit(line * 10);
+  }
+  debug->size = debug->position;
+  code->debugInfo = debug;
+  VM_SetStep(VM_STEP_INTO, 1, code->text, 0);
+  SValue result{};
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "1\n2\n3\n");
+  EXPECT_EQ(gStops, (std::vector<int32_t>{2, 3}));
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  // A step over from a deeper origin stops at once at a different line of a shallower depth; a code
+  // without text is never stopped in.
+  gStops.clear();
+  VM_SetStep(VM_STEP_OUT, 7, "other text", 3);
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gStops.size(), 3u);
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
+TEST_F(Interpreter, ErrorConsoleKeepsEverything) {
+  TErrStreamConsole console;
+  EXPECT_EQ(console.capacity, 102400);
+  std::string piece(1000, 'a');
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    piece[0] = static_cast<char>('a' + i % 26);
+    console.Output("%s", piece.c_str());
+    expected += piece;
+  }
+  EXPECT_EQ(std::string(console.text), expected);
+  EXPECT_GE(console.capacity, 200001);
+}
+
+}  // namespace
