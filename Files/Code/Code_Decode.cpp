@@ -14,6 +14,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Interpreter_Internal.h"
+#include "Files/Extension/Extension.h"
 #include "Files/Run/Run_Load.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
@@ -68,6 +69,7 @@ class Checker {
       if (!step(index)) return false;
     }
     // Instructions no path reaches never run; they keep their decoded form.
+    markAppends();
     return true;
   }
 
@@ -411,6 +413,9 @@ class Checker {
     } else if (id < FUNCTION_EXTENSION_BASE) {
       op.kind = K_CALL_SCRIPT;
       op.a = id - FUNCTION_SCRIPT_BASE;
+    } else if (id - FUNCTION_EXTENSION_BASE <= Extension_HighestId()) {
+      op.kind = K_CALL_EXTENSION;
+      op.a = id - FUNCTION_EXTENSION_BASE;
     } else {
       error(op, E_EXTENSION);
     }
@@ -449,6 +454,40 @@ class Checker {
         if (!reach(to, s)) return false;
         s.pop_back();
         return reach(index + 1, s);
+      }
+    }
+  }
+
+  // Finds `local += text` as a push of the local, a value computed above it without branches or
+  // moves, an add onto the local's value, and a pop into the same local. The push then leaves a
+  // marker instead of a copy of the text, and the add appends to the variable itself.
+  void markAppends() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      const VMOp& push = ops[i];
+      if (push.kind != K_PUSH_LOCAL || (push.flags & VM_FLAG_INDEX) || !m_states[i]) continue;
+      size_t depth = m_states[i]->size();
+      for (int32_t k = i + 1; k + 1 < m_program->count && k - i <= 64; ++k) {
+        const VMOp& op = ops[k];
+        if (!m_states[k] || m_states[k]->size() < depth + 1 || (k > i + 1 && m_states[k]->size() < depth + 2)) break;
+        if (k > i + 1 && m_states[k]->size() == depth + 2 && (op.kind == K_BINARY || op.kind == K_ADD_VV) &&
+            op.a == static_cast<int32_t>(VM_ADD) && op.t2 == VM_TYPE_VARIABLE) {
+          const VMOp& pop = ops[k + 1];
+          if (pop.kind == K_POP_LOCAL && pop.a == push.a && !(pop.flags & VM_FLAG_INDEX) && m_states[k + 1] &&
+              m_states[k + 1]->size() == depth + 1) {
+            ops[i].kind = K_PUSH_LOCAL_TEXT;
+            ops[k].kind = K_ADD_TEXT;
+            ops[k].b = push.b;
+          }
+          break;
+        }
+        bool plain = op.kind == K_PUSH_CONST || op.kind == K_PUSH_STRING || op.kind == K_PUSH_LOCAL ||
+                     op.kind == K_PUSH_GLOBAL || op.kind == K_PUSH_VAR || op.kind == K_CONV || op.kind == K_CONV_V_B ||
+                     op.kind == K_BINARY || op.kind == K_ADD_VV || op.kind == K_ADD_IV || op.kind == K_SUB_IV ||
+                     op.kind == K_ADD_II || op.kind == K_COMPARE || op.kind == K_CMP_IV || op.kind == K_UNARY ||
+                     op.kind == K_CALL_BUILTIN || op.kind == K_CALL_SCRIPT || op.kind == K_CALL_EXTENSION || op.kind == K_NOP ||
+                     op.kind == K_INDEX_CHECK;
+        if (!plain) break;
       }
     }
   }

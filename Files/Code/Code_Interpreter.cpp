@@ -21,6 +21,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Interpreter_Internal.h"
 #include "Files/Code/VM_Entry.h"
+#include "Files/Extension/Extension.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_World.h"
@@ -477,7 +478,7 @@ void Machine::Run(SValue* result) {
       &&L_POP_VAR, &&L_POP_SWAP, &&L_DUP, &&L_CONV, &&L_CONV_V_B, &&L_BINARY, &&L_ADD_VV, &&L_ADD_IV,
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
-      &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END};
+      &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -567,6 +568,40 @@ L_PUSH_LOCAL: {
   sp = at - 1;
   sp->v = value;
   NEXT();
+}
+
+L_PUSH_LOCAL_TEXT: {
+  // A text about to be appended to is not copied: a marker naming the variable takes its place.
+  SValue* slot = cache[op->b];
+  if (!slot) {
+    SVariableNode* node = cx->locals->Find(op->a);
+    if (node) slot = cache[op->b] = &node->value;
+  }
+  if (!slot || Value_Kind(slot) != KIND_STRING) goto L_PUSH_LOCAL;
+  --sp;
+  Value_SetPtr(&sp->v, slot);
+  NEXT();
+}
+
+L_ADD_TEXT: {
+  SValue* slot = cache[op->b];
+  if (Value_Kind(&sp[1].v) != KIND_PTR || !slot || sp[1].v.value.ptr != slot) goto L_BINARY;
+  const char* more = nullptr;
+  bool isText = true;
+  if (op->t1 == VM_TYPE_STRING) more = sp[0].s;
+  else if (op->t1 == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
+  else isText = false;
+  if (isText && Value_Kind(slot) == KIND_STRING) {
+    VM_AppendText(slot, more);
+    VM_ReleaseSlot(op->t1, sp);
+    sp += 2;
+    op += 2;
+    DISPATCH();
+  }
+  // Not text after all: the add gets its copy of the variable.
+  Value_SetReal(&sp[1].v, 0.0);
+  Value_Copy(&sp[1].v, slot);
+  goto L_BINARY;
 }
 
 L_PUSH_GLOBAL: {
@@ -754,6 +789,19 @@ L_CALL_BUILTIN: {
   SValue value;
   Value_SetReal(&value, 0.0);
   entry->fn(value, cx->self, cx->other, n, &sp->v);
+  gVM.running = cx;
+  for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
+  sp += n - 1;
+  sp->v = value;
+  NEXT();
+}
+
+L_CALL_EXTENSION: {
+  int32_t n = op->b;
+  cx->pc = op->pc;
+  SValue value;
+  Value_SetReal(&value, 0.0);
+  Extension_CallById(op->a, n, &sp->v, &value);
   gVM.running = cx;
   for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
   sp += n - 1;

@@ -68,6 +68,9 @@ enum VMKind : uint8_t {
   K_NOP,
   K_ERROR,          // a: message index; the instruction always fails
   K_END,            // the end of the code; b: cleanup record
+  K_PUSH_LOCAL_TEXT,  // a push of a local that a later add appends to in place (as K_PUSH_LOCAL)
+  K_ADD_TEXT,         // that add; b: the local's slot; the local's pop follows it
+  K_CALL_EXTENSION,   // a: extension function id, b: argument count
   K_COUNT
 };
 
@@ -115,6 +118,9 @@ VMProgram* VM_DecodeWords(VMBuffer* buffer, const char** why);
 VMProgram* VM_Decode(VMBuffer* buffer, const char** why);
 // Frees a decoded form.
 void VM_FreeProgram(VMProgram* program);
+// Appends text to the string value of a variable in place, growing its block by half again when it
+// is full, so that building a text piece by piece costs the new piece, not a copy of the whole.
+void VM_AppendText(SValue* variable, const char* more);
 // The messages of K_ERROR instructions.
 const char* VM_ErrorMessage(int32_t index);
 

@@ -584,3 +584,22 @@ bool VM_WriteVariable(VMExecContext* context, int32_t target, int32_t id, int32_
   }
   return true;
 }
+
+void VM_AppendText(SValue* variable, const char* more) {
+  size_t rn = more ? std::strlen(more) : 0;
+  if (rn == 0) return;
+  char* block = variable->value.text;
+  size_t ln = block ? std::strlen(block) : 0;
+  size_t need = ln + rn + 1;
+  size_t have = block ? MemoryManager::BlockSize(block) : 0;
+  if (have >= need) {
+    std::memmove(block + ln, more, rn + 1);
+    return;
+  }
+  size_t size = have + have / 2 > need ? have + have / 2 : need;
+  auto* grown = static_cast<char*>(MEM_ALLOC_NOCLEAR(size));
+  if (ln) std::memcpy(grown, block, ln);
+  std::memcpy(grown + ln, more, rn + 1);
+  MEM_FREE(block);
+  variable->value.text = grown;
+}

@@ -14,6 +14,7 @@
 #include "Files/Code/Code_Tokenizer.h"
 #include "Files/Code/Code_Tree.h"
 #include "Files/Code/VM_Entry.h"
+#include "Files/Extension/Extension.h"
 #include "Files/Object/Instance_Access.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Script/Script.h"
@@ -405,8 +406,8 @@ class TreeRun {
       --gScriptDepth;
       return ok ? kOk : kError;
     }
-    // Extension functions cannot be called until extension packages exist.
-    return kError;
+    SArgumentList list{argc, args};
+    return Extension_Call(id - FUNCTION_EXTENSION_BASE, m_self, m_other, argc, &list, out) ? kOk : kError;
   }
 
   // An array index: a real, rounded, from 0 to 31999.

@@ -16,14 +16,19 @@ inline constexpr int32_t DLL_STDCALL = 1;
 inline constexpr int32_t DLL_TYPE_REAL = 0;
 inline constexpr int32_t DLL_TYPE_STRING = 1;
 
-// Defines a function of a library: argumentTypes holds argumentCount entries (DLL_TYPE_REAL or
+// Defines a function of a library, found by its plain file name in the game folder (names with folders,
+// "." or ".." are refused): argumentTypes holds argumentCount entries (DLL_TYPE_REAL or
 // DLL_TYPE_STRING). Gives the new definition's id, or -1 when the definition fails (too many arguments,
 // strings among more than 4, a library that does not load, a function that is not found). Reports
 // nothing itself.
 int32_t DLL_Define(const char* libraryName, const char* functionName, int32_t callingConvention, int32_t argumentCount,
                    const int32_t* argumentTypes, int32_t resultType);
 // Calls definition id with argumentCount values; result becomes real 0 first, then the function's real
-// or string result. An unknown id, a count other than the definition's or a freed library leave real 0.
+// or string result. An unknown id, a count other than the definition's, a value whose kind is not its
+// declared type, a freed library or the no-external-calls setting (-ext) leave real 0.
 void DLL_Call(int32_t id, int32_t argumentCount, const SValue* arguments, SValue* result);
-// Frees the library loaded from that path; later calls of its definitions give real 0.
+// Frees the library that definitions loaded under that name (or from that path); later calls of its
+// definitions give real 0, and a new definition loads it again.
 void DLL_Free(const char* libraryName);
+// Shut-down: forgets every definition (libraries still loaded stay loaded).
+void DLL_Shutdown();

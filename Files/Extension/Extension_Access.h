@@ -1,5 +1,4 @@
-// Extension-function lookups used by the built-in function table before the extensions module fills them
-// in (no extension packages yet).
+// The extension-function lookups that the built-in function table makes when it resolves names.
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,6 @@
-// The extensions' initialisation and finalisation functions, run at game start and game end. True when
-// every file passed (there are no extension packages yet).
+// The extensions' initialisation and finalisation functions, run at game start and game end, for each
+// package and each of its files in order. True when every file passed; a missing function or a failing
+// script is a fatal error.
 #pragma once
 
 bool Extension_CallInitFunctions();

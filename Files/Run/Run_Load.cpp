@@ -13,6 +13,8 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Extension/DLL.h"
+#include "Files/Extension/Extension.h"
 #include "Files/Variable/Variable_Names.h"
 #include "Files/Variable/Variable_WorkingDirectory.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -568,7 +570,9 @@ bool LoadGameData() {
       Sound_LoadChunk(c);
     } else if (tag == "AUDO") {
       Sound_LoadDataChunk(c);
-    } else if (tag == "EXTN" || tag == "SPRT" || tag == "BGND" || tag == "SHDR" || tag == "FONT" || tag == "DAFL" ||
+    } else if (tag == "EXTN") {
+      if (!Extension_Load(c)) s.view.Fail("extensions chunk is damaged");
+    } else if (tag == "SPRT" || tag == "BGND" || tag == "SHDR" || tag == "FONT" || tag == "DAFL" ||
                tag == "CODE" || tag == "VARI" || tag == "STRG" || tag == "HELP") {
       // Kept for the resource that owns the records.
     } else {
@@ -626,6 +630,11 @@ bool Runner_InitGraphics() {
 }
 
 bool Runner_PrepareResources() {
+  DebugConsole->Output("Extension_Prepare() \n");
+  if (!Extension_Prepare()) {
+    MessageBoxUTF8("Failed to prepare extension packages.");
+    return false;
+  }
   DebugConsole->Output("Code_Constant_Prepare() \n");
   if (!Code_Constant_Prepare()) {
     MessageBoxUTF8("Failed to define the constants.");
@@ -666,6 +675,8 @@ void Loader_FreeResources() {
   Instance_FreeAll();
   Object_Free();
   Object_Shutdown();
+  Extension_Free();
+  DLL_Shutdown();
   Script_Shutdown();
   Code_FreeList();
   Runner_UnloadGame();

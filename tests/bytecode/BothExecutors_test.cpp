@@ -74,6 +74,10 @@ const char* const kSamePrograms[] = {
     "a = 10; a += 5; a -= 3; a *= 2; a /= 4; print(a); b = 12; b |= 3; b &= 6; b ^= 5; print(b)",
     "s = 'a'; s += 'b'; print(s)",
     "var t; t = \"\"; repeat (3) { t += \"ab\"; } print(t); x = \"q\"; x += \"r\"; x += \"\"; print(x);",
+    // Appending to a local text in place: the text itself, values computed from other locals and calls.
+    "var t, u; t = 'ab'; t += t; u = 'x'; t += u + 'y'; t += string(7); u += t; print(t, u)",
+    "var t, i; t = ''; for (i = 0; i < 40; i += 1) t += 'abcdefgh'; print(t); t = 5; t += 2; print(t)",
+    "var t, e; t = 'a'; e = ''; t += e; e += e; e += 'z'; print(t, e)",
     // Statements.
     "if (0.5) print('then') else print('else')",
     "n = 0; if (0.4999999999) print('if'); print(n)",
@@ -183,6 +187,9 @@ const Difference kDifferences[] = {
     {"with (global) x = 1",
      "run error: Error in code at line 1:\n   with (global) x = 1\n\nat position 7: Cannot use global in with statement.",
      "vm error: Cannot use global in with statement"},
+    {"var t; t = 'a'; t += 1; print(t)",
+     "run error: Error in code at line 1:\n   var t; t = 'a'; t += 1; print(t)\n\nat position 17: Wrong type of arguments to +.",
+     "vm error: DoAdd :: Execution Error"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
 };

@@ -193,6 +193,37 @@ TEST_F(Interpreter, SteppingStopsAtEachNewLine) {
   VM_SetDebugHooks(nullptr);
 }
 
+// Which `local += value` forms append to the local's text in place: only an add whose left operand is
+// the pushed local itself, stored straight back into that local.
+TEST_F(Interpreter, AppendsInPlaceOnlyToTheLocalThatWasPushed) {
+  struct Case {
+    const char* source;
+    int appends;
+  };
+  const Case cases[] = {
+      {"var t; t = 'a'; t += 'b'", 1},
+      {"var t, u; t = 'a'; u = 'c'; t += u + 'b'; u += t", 2},
+      {"var t; t = 'a'; t = t + 'b' + 'c'", 0},
+      {"var t, u; t = 'a'; u = t + 'b'", 0},
+      {"var t; t[1] = 'a'; t[1] += 'b'", 0},
+      {"t = 'a'; t += 'b'", 0},
+  };
+  for (const Case& c : cases) {
+    CCode* code = CCode::ConstructFromText(c.source, false);
+    ASSERT_TRUE(code->Compile("Script.s")) << c.source;
+    VMProgram* program = VM_Decode(code->bytecode, nullptr);
+    ASSERT_NE(program, nullptr) << c.source;
+    int pushes = 0, adds = 0;
+    for (int32_t i = 0; i < program->count; ++i) {
+      pushes += program->ops[i].kind == K_PUSH_LOCAL_TEXT;
+      adds += program->ops[i].kind == K_ADD_TEXT;
+    }
+    EXPECT_EQ(pushes, c.appends) << c.source;
+    EXPECT_EQ(adds, c.appends) << c.source;
+    delete code;
+  }
+}
+
 TEST_F(Interpreter, ErrorConsoleKeepsEverything) {
   TErrStreamConsole console;
   EXPECT_EQ(console.capacity, 102400);

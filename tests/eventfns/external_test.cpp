@@ -1,6 +1,6 @@
 // The external-call built-ins: their argument checks and messages in order, the fixed-count forms, calls
-// and freeing, and their absence while the platform flag is set. The library layer behind them refuses
-// every definition until native libraries can be loaded.
+// and freeing, and their absence while the platform flag is set. No library "lib.so" lies in the game
+// folder here, so every definition that passes the checks fails in the library layer.
 #include <cmath>
 
 #include "eventfns/MiscTestSupport.h"

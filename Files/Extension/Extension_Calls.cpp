@@ -1,4 +1,0 @@
-#include "Files/Extension/Extension_Calls.h"
-
-bool Extension_CallInitFunctions() { return true; }
-bool Extension_CallFinalFunctions() { return true; }
