@@ -58,6 +58,7 @@ void arm(Breakpoint& b) {
   *word = VM_BREAK_WORD;
   VMOp* op = decodedOp(b);
   if (op && !b.opPatched && op->kind != K_BREAKPOINT) {
+    VM_Unfuse(b.buffer->program);
     b.savedOp = *op;
     op->kind = K_BREAKPOINT;
     b.opPatched = true;

@@ -70,6 +70,7 @@ class Checker {
     }
     // Instructions no path reaches never run; they keep their decoded form.
     markAppends();
+    markFusions();
     return true;
   }
 
@@ -492,6 +493,43 @@ class Checker {
     }
   }
 
+  // Marks the four-instruction forms that run as one in the common case: adding an int constant to a
+  // local, comparing a local with an int constant and branching, and adding one local to another.
+  void markFusions() {
+    VMOp* ops = m_program->ops;
+    auto wholeLocal = [](const VMOp& op) { return op.kind == K_PUSH_LOCAL && !(op.flags & VM_FLAG_INDEX); };
+    auto storesBack = [](const VMOp& pop, const VMOp& push) {
+      return pop.kind == K_POP_LOCAL && pop.a == push.a && !(pop.flags & VM_FLAG_INDEX) && pop.t2 == VM_TYPE_VARIABLE;
+    };
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      if (!wholeLocal(first) || !m_states[i] || !m_states[i + 1] || !m_states[i + 2] || !m_states[i + 3]) continue;
+      const VMOp& second = ops[i + 1];
+      const VMOp& third = ops[i + 2];
+      const VMOp& fourth = ops[i + 3];
+      bool intConstant = second.kind == K_PUSH_CONST && second.t1 == VM_TYPE_INT;
+      if (intConstant && (third.kind == K_ADD_IV || third.kind == K_SUB_IV) && storesBack(fourth, first)) {
+        first.kind = K_LOCAL_ADD_CONST;
+        first.x.d = third.kind == K_ADD_IV ? static_cast<double>(second.x.i) : -static_cast<double>(second.x.i);
+      } else if (intConstant && third.kind == K_CMP_IV && (fourth.kind == K_BT || fourth.kind == K_BF)) {
+        first.kind = K_LOCAL_CMP_BRANCH;
+        first.x.d = static_cast<double>(second.x.i);
+        first.t2 = static_cast<uint8_t>(third.a);
+        first.t1 = fourth.kind == K_BT ? 1 : 0;
+      } else if (wholeLocal(second) && third.kind == K_ADD_VV && storesBack(fourth, first)) {
+        first.kind = K_LOCAL_ADD_LOCAL;
+        first.x.bits = 0;
+        first.x.i = second.b;
+      }
+    }
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      if (op.kind != K_BINARY || op.t1 != VM_TYPE_INT || op.t2 != VM_TYPE_VARIABLE) continue;
+      if (op.a == static_cast<int32_t>(VM_MUL)) op.kind = K_MUL_IV;
+      if (op.a == static_cast<int32_t>(VM_MOD)) op.kind = K_MOD_IV;
+    }
+  }
+
   VMBuffer* m_buffer;
   VMProgram* m_program;
   int32_t m_words = 0;
@@ -506,6 +544,13 @@ class Checker {
 const char* VM_ErrorMessage(int32_t index) {
   constexpr int32_t count = sizeof kErrorMessages / sizeof kErrorMessages[0];
   return index >= 0 && index < count ? kErrorMessages[index] : "";
+}
+
+void VM_Unfuse(VMProgram* program) {
+  if (!program || !program->ops) return;
+  for (int32_t i = 0; i < program->count; ++i)
+    if (program->ops[i].kind >= K_LOCAL_ADD_CONST && program->ops[i].kind <= K_LOCAL_ADD_LOCAL)
+      program->ops[i].kind = K_PUSH_LOCAL;
 }
 
 void VM_FreeProgram(VMProgram* program) {

@@ -5,6 +5,7 @@
 // layout the error reports walk.
 #include "Files/Code/Code_Interpreter.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -478,7 +479,8 @@ void Machine::Run(SValue* result) {
       &&L_POP_VAR, &&L_POP_SWAP, &&L_DUP, &&L_CONV, &&L_CONV_V_B, &&L_BINARY, &&L_ADD_VV, &&L_ADD_IV,
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
-      &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION};
+      &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
+      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -524,7 +526,47 @@ L_DEBUG:
     }
   }
   table = (VM_StepPending() || rearm) ? debugTable : normal;
+  // While stepping, fused forms run as their single instructions.
+  if (op->kind >= K_LOCAL_ADD_CONST && op->kind <= K_LOCAL_ADD_LOCAL) goto L_PUSH_LOCAL;
   goto* normal[op->kind];
+
+L_LOCAL_ADD_CONST: {
+  SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  slot->value.real += op->x.d;
+  op += 4;
+  DISPATCH();
+}
+
+L_LOCAL_CMP_BRANCH: {
+  SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  double diff = slot->value.real - op->x.d;
+  double e = MathEpsilon;
+  int32_t truth;
+  switch (op->t2) {
+    case VM_SLT: truth = diff < -e; break;
+    case VM_SLE: truth = diff <= e; break;
+    case VM_SEQ: truth = diff > -e && diff < e; break;
+    case VM_SNE: truth = diff < -e || diff > e; break;
+    case VM_SGE: truth = diff >= -e; break;
+    default: truth = diff > e; break;
+  }
+  bool jumpOnTrue = op->t1 != 0;
+  op += 3;
+  COUNT_BRANCH();
+  if ((truth != 0) == jumpOnTrue) JUMP(op->a);
+  NEXT();
+}
+
+L_LOCAL_ADD_LOCAL: {
+  SValue* slot = cache[op->b];
+  SValue* from = cache[op->x.i];
+  if (!slot || !from || Value_Kind(slot) != KIND_REAL || Value_Kind(from) != KIND_REAL) goto L_PUSH_LOCAL;
+  slot->value.real += from->value.real;
+  op += 4;
+  DISPATCH();
+}
 
 L_PUSH_CONST:
   --sp;
@@ -592,11 +634,14 @@ L_ADD_TEXT: {
   else if (op->t1 == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
   else isText = false;
   if (isText && Value_Kind(slot) == KIND_STRING) {
+    // The text moves to the stack for the pop that follows, which puts it back.
     VM_AppendText(slot, more);
     VM_ReleaseSlot(op->t1, sp);
-    sp += 2;
-    op += 2;
-    DISPATCH();
+    ++sp;
+    sp->v = *slot;
+    slot->value.bits = 0;
+    slot->kind = KIND_REAL;
+    NEXT();
   }
   // Not text after all: the add gets its copy of the variable.
   Value_SetReal(&sp[1].v, 0.0);
@@ -739,6 +784,22 @@ L_ADD_IV:
 L_SUB_IV:
   if (Value_Kind(&sp[1].v) == KIND_REAL) {
     sp[1].v.value.real -= sp[0].i;
+    ++sp;
+    NEXT();
+  }
+  goto L_BINARY;
+
+L_MUL_IV:
+  if (Value_Kind(&sp[1].v) == KIND_REAL) {
+    sp[1].v.value.real *= sp[0].i;
+    ++sp;
+    NEXT();
+  }
+  goto L_BINARY;
+
+L_MOD_IV:
+  if (Value_Kind(&sp[1].v) == KIND_REAL && sp[0].i != 0) {
+    sp[1].v.value.real = std::fmod(sp[1].v.value.real, static_cast<double>(sp[0].i));
     ++sp;
     NEXT();
   }

@@ -69,8 +69,16 @@ enum VMKind : uint8_t {
   K_ERROR,          // a: message index; the instruction always fails
   K_END,            // the end of the code; b: cleanup record
   K_PUSH_LOCAL_TEXT,  // a push of a local that a later add appends to in place (as K_PUSH_LOCAL)
-  K_ADD_TEXT,         // that add; b: the local's slot; the local's pop follows it
+  K_ADD_TEXT,         // that add; b: the local's slot; the local's pop follows it and stores the text back
   K_CALL_EXTENSION,   // a: extension function id, b: argument count
+  // Fused forms of four instructions, set on the first one (a push of a local: a, b as K_PUSH_LOCAL,
+  // which the fused form falls back to when its operands are not reals); the other three keep their
+  // own forms, for branches that land among them.
+  K_LOCAL_ADD_CONST,   // local += constant (x.d)
+  K_LOCAL_CMP_BRANCH,  // branch on local <compare t2> constant (x.d); t1: 1 for bt, 0 for bf
+  K_LOCAL_ADD_LOCAL,   // local += another local (x.i: its slot)
+  K_MUL_IV,            // left v, right i
+  K_MOD_IV,
   K_COUNT
 };
 
@@ -116,6 +124,9 @@ VMProgram* VM_DecodeWords(VMBuffer* buffer, const char** why);
 // The decoded form kept with a buffer, made on first use; null when the buffer was refused, with
 // the reason in *why.
 VMProgram* VM_Decode(VMBuffer* buffer, const char** why);
+// Puts the fused four-instruction forms back to their single instructions (before a breakpoint is
+// armed in the code, so that no fused form runs past one).
+void VM_Unfuse(VMProgram* program);
 // Frees a decoded form.
 void VM_FreeProgram(VMProgram* program);
 // Appends text to the string value of a variable in place, growing its block by half again when it

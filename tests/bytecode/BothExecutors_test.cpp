@@ -78,6 +78,11 @@ const char* const kSamePrograms[] = {
     "var t, u; t = 'ab'; t += t; u = 'x'; t += u + 'y'; t += string(7); u += t; print(t, u)",
     "var t, i; t = ''; for (i = 0; i < 40; i += 1) t += 'abcdefgh'; print(t); t = 5; t += 2; print(t)",
     "var t, e; t = 'a'; e = ''; t += e; e += e; e += 'z'; print(t, e)",
+    // Locals counted, compared and summed in one step, and their mixed-type fall-backs.
+    "var a, i; a = 0; for (i = 0; i < 50; i += 1) { a = (a + i * 3) mod 17; } print(a, i); i -= 7; print(i)",
+    "var i, n; n = 0; for (i = 10; i > 2; i -= 3) n += i; print(n, i); while (i <= 4) i += 1; print(i)",
+    "var i, s; s = 'x'; i = 2; s += 'y'; i += i; print(s, i); i = 5; if (i == 5) print('eq'); if (i != 5) print('ne')",
+    "var a, b; a = 1; b = 0.5; a += b; a *= 3; print(a, a mod 2, b * 4)",
     // Statements.
     "if (0.5) print('then') else print('else')",
     "n = 0; if (0.4999999999) print('if'); print(n)",

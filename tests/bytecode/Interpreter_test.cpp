@@ -156,6 +156,30 @@ TEST_F(Interpreter, BreakpointsByCodeAndOffset) {
   VM_SetDebugHooks(nullptr);
 }
 
+TEST_F(Interpreter, ABreakpointInsideAFusedFormStops) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  gStops.clear();
+  CCode* code = CCode::ConstructFromText("var i; i = 0; i += 1; i += 1; print(i)", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  ASSERT_EQ(Disassemble(code->bytecode).substr(0, 74),
+            "push.e 0; pop.v.i -7.i; push.v -7.i; push.e 1; add.i.v; pop.v.v -7.i; push");
+  SValue result{};
+  // Run once first, so that the code runs in its decoded form with `i += 1` as one step.
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "2\n");
+  // A breakpoint on the store of the first `i += 1`.
+  EXPECT_TRUE(VM_AddBreakpoint(code, 28));
+  VM_ArmBreakpoints();
+  gPrinted.clear();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "2\n");
+  EXPECT_EQ(gStops, (std::vector<int32_t>{28}));
+  VM_ClearBreakpoints();
+  delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
 void stepAgain(VMExecContext* context) {
   gStops.push_back(VM_LineOf(context->debugInfo, context->text, context->pc));
   VM_StepFromContext(VM_STEP_INTO, context);

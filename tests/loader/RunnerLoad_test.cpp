@@ -50,7 +50,8 @@ TEST(RunnerLoad, AWrittenGameLoadsRunsItsStepsAndStopsCleanly) {
                         "Create Window\n", "Init Graphics\n", "GR_D3D_Init()\n", "IO Init\n", "Process Messages\n",
                         "Start Frame\n", "Part Create Textures\n", "VM Init\n", "Do The Work\n", "LoadGameData()\n",
                         "initialise everything!\n", "Process Chunk: GEN8", "PrepareGame()\n",
-                        "Code_Constant_Prepare() \n", "Finished PrepareGame() \n", "Run_Start\n", "StartGame()\n",
+                        "Extension_Prepare() \n", "Code_Constant_Prepare() \n", "Finished PrepareGame() \n", "Run_Start\n",
+                        "StartGame()\n",
                         "Entering main loop.\n"});
 }
 
