@@ -201,7 +201,10 @@ TErrStreamConsole::~TErrStreamConsole() { MEM_FREE(text); }
 void TErrStreamConsole::Output(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(gScratch, sizeof gScratch, format ? format : "", args);
+  if (format)
+    std::vsnprintf(gScratch, sizeof gScratch, format, args);
+  else
+    gScratch[0] = '\0';
   va_end(args);
   size_t added = std::strlen(gScratch);
   size_t current = std::strlen(text);

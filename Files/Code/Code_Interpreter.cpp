@@ -140,7 +140,10 @@ void VM_Error(VMExecContext* context, const char* format, ...) {
   char message[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format ? format : "", args);
+  if (format)
+    std::vsnprintf(message, sizeof message, format, args);
+  else
+    message[0] = '\0';
   va_end(args);
   if (context) gVM.running = context;
   if (Error_DebuggerEvaluating()) {
