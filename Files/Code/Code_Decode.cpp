@@ -503,6 +503,16 @@ class Checker {
     };
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
       VMOp& first = ops[i];
+      // A local += local that may also append texts keeps that form as its fall-back.
+      bool text = first.kind == K_PUSH_LOCAL_TEXT && i + 2 < m_program->count && ops[i + 2].kind == K_ADD_TEXT &&
+                  ops[i + 1].kind == K_PUSH_LOCAL && !(ops[i + 1].flags & VM_FLAG_INDEX) && ops[i + 2].t1 == VM_TYPE_VARIABLE;
+      if (text && m_states[i + 1] && m_states[i + 2] && m_states[i + 3] && storesBack(ops[i + 3], first)) {
+        first.kind = K_LOCAL_ADD_LOCAL;
+        first.x.bits = 0;
+        first.x.i = ops[i + 1].b;
+        first.t1 = 1;
+        continue;
+      }
       if (!wholeLocal(first) || !m_states[i] || !m_states[i + 1] || !m_states[i + 2] || !m_states[i + 3]) continue;
       const VMOp& second = ops[i + 1];
       const VMOp& third = ops[i + 2];
@@ -520,6 +530,7 @@ class Checker {
         first.kind = K_LOCAL_ADD_LOCAL;
         first.x.bits = 0;
         first.x.i = second.b;
+        first.t1 = 0;
       }
     }
     for (int32_t i = 0; i < m_program->count; ++i) {
@@ -550,7 +561,7 @@ void VM_Unfuse(VMProgram* program) {
   if (!program || !program->ops) return;
   for (int32_t i = 0; i < program->count; ++i)
     if (program->ops[i].kind >= K_LOCAL_ADD_CONST && program->ops[i].kind <= K_LOCAL_ADD_LOCAL)
-      program->ops[i].kind = K_PUSH_LOCAL;
+      program->ops[i].kind = program->ops[i].kind == K_LOCAL_ADD_LOCAL && program->ops[i].t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
 }
 
 void VM_FreeProgram(VMProgram* program) {

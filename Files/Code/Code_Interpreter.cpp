@@ -565,7 +565,10 @@ L_LOCAL_CMP_BRANCH: {
 L_LOCAL_ADD_LOCAL: {
   SValue* slot = cache[op->b];
   SValue* from = cache[op->x.i];
-  if (!slot || !from || Value_Kind(slot) != KIND_REAL || Value_Kind(from) != KIND_REAL) goto L_PUSH_LOCAL;
+  if (!slot || !from || Value_Kind(slot) != KIND_REAL || Value_Kind(from) != KIND_REAL) {
+    if (op->t1) goto L_PUSH_LOCAL_TEXT;  // the same four instructions also append texts
+    goto L_PUSH_LOCAL;
+  }
   slot->value.real += from->value.real;
   op += 4;
   DISPATCH();
@@ -630,7 +633,10 @@ L_PUSH_LOCAL_TEXT: {
 
 L_ADD_TEXT: {
   SValue* slot = cache[op->b];
-  if (Value_Kind(&sp[1].v) != KIND_PTR || !slot || sp[1].v.value.ptr != slot) goto L_BINARY;
+  if (Value_Kind(&sp[1].v) != KIND_PTR || !slot || sp[1].v.value.ptr != slot) {
+    if (op->t1 == VM_TYPE_VARIABLE) goto L_ADD_VV;
+    goto L_BINARY;
+  }
   const char* more = nullptr;
   bool isText = true;
   if (op->t1 == VM_TYPE_STRING) more = sp[0].s;
@@ -680,7 +686,8 @@ L_POP_LOCAL: {
   SValue* slot = cache[op->b];
   if (!slot) slot = cache[op->b] = &cx->locals->FindOrAdd(op->a)->value;
   SValue value;
-  VM_SlotToValue(op->t2, at, &value);
+  if (op->t2 == VM_TYPE_VARIABLE) value = at->v;
+  else VM_SlotToValue(op->t2, at, &value);
   if (index == VALUE_WHOLE && Value_Kind(&value) != KIND_ARRAY && Value_Kind(slot) != KIND_ARRAY) {
     // The value moves into the variable.
     releaseValue(slot);
@@ -802,7 +809,15 @@ L_MUL_IV:
 
 L_MOD_IV:
   if (Value_Kind(&sp[1].v) == KIND_REAL && sp[0].i != 0) {
-    sp[1].v.value.real = std::fmod(sp[1].v.value.real, static_cast<double>(sp[0].i));
+    // A whole number within the exact range of a double divides as an integer, with fmod's result
+    // (the sign of the dividend, -0 included).
+    double x = sp[1].v.value.real;
+    if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
+      int64_t r = static_cast<int64_t>(x) % sp[0].i;
+      sp[1].v.value.real = r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+    } else {
+      sp[1].v.value.real = std::fmod(x, static_cast<double>(sp[0].i));
+    }
     ++sp;
     NEXT();
   }

@@ -83,6 +83,7 @@ const char* const kSamePrograms[] = {
     "var i, n; n = 0; for (i = 10; i > 2; i -= 3) n += i; print(n, i); while (i <= 4) i += 1; print(i)",
     "var i, s; s = 'x'; i = 2; s += 'y'; i += i; print(s, i); i = 5; if (i == 5) print('eq'); if (i != 5) print('ne')",
     "var a, b; a = 1; b = 0.5; a += b; a *= 3; print(a, a mod 2, b * 4)",
+    "var a, b; a = -7; b = 7.5; print(a mod 3, a mod -3, b mod 2, -6 mod 3, a mod 7, 9007199254740993 mod 10)",
     // Statements.
     "if (0.5) print('then') else print('else')",
     "n = 0; if (0.4999999999) print('if'); print(n)",

@@ -239,7 +239,9 @@ TEST_F(Interpreter, AppendsInPlaceOnlyToTheLocalThatWasPushed) {
     ASSERT_NE(program, nullptr) << c.source;
     int pushes = 0, adds = 0;
     for (int32_t i = 0; i < program->count; ++i) {
-      pushes += program->ops[i].kind == K_PUSH_LOCAL_TEXT;
+      // `local += local` runs as one step for reals and falls back to the append for texts.
+      pushes += program->ops[i].kind == K_PUSH_LOCAL_TEXT ||
+                (program->ops[i].kind == K_LOCAL_ADD_LOCAL && program->ops[i].t1 != 0);
       adds += program->ops[i].kind == K_ADD_TEXT;
     }
     EXPECT_EQ(pushes, c.appends) << c.source;
