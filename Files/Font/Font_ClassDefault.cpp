@@ -1,6 +1,7 @@
 // The built-in "debug" font: glyph rectangles on the runner's own 256 x 128 font image.
 #include "Files/Base/Common.h"
 #include "Files/Font/Font_Class.h"
+#include "Files/Graphics/Graphics_TexturePage.h"
 
 void CFontKS::CreateDefault(const uint8_t* rects, int32_t first, int32_t last, int32_t texture) {
   Clear();
@@ -13,14 +14,17 @@ void CFontKS::CreateDefault(const uint8_t* rects, int32_t first, int32_t last, i
   m_halfTexel = 0.5f;
   m_textureWidth = 256;
   m_textureHeight = 128;
-  m_pageTexture = texture;
+  // A page entry of its own covers the whole image.
+  m_ownEntry = new TPageEntry{0, 0, 256, 128, 0, 0, 256, 128, 256, 128, static_cast<int16_t>(texture)};
+  m_pageEntry = m_ownEntry;
   if (!rects || last < first) return;
   int32_t count = last - first + 1;
+  m_glyphBlock = new SGlyph[static_cast<size_t>(count)];
   m_glyphs = new SGlyph*[static_cast<size_t>(count)];
-  m_ownsGlyphs = true;
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t* r = rects + static_cast<size_t>(i) * 4;
-    SGlyph* g = new SGlyph{};
+    SGlyph* g = &m_glyphBlock[i];
+    *g = SGlyph{};
     g->code = static_cast<uint16_t>(first + i);
     g->x = r[0];
     g->y = r[1];

@@ -10,6 +10,7 @@
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_FreeType.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/Support/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
@@ -32,6 +33,9 @@ void CFontKS::freeGlyphs() {
     for (int32_t i = 0; i < m_glyphCount; ++i) delete m_glyphs[i];
   delete[] m_glyphs;
   m_glyphs = nullptr;
+  delete[] m_glyphBlock;
+  m_glyphBlock = nullptr;
+  m_ownsGlyphs = false;
   m_glyphCount = 0;
 }
 
@@ -46,6 +50,12 @@ void CFontKS::Clear() {
   delete[] m_fileData;
   m_fileData = nullptr;
   m_fileSize = 0;
+  delete[] m_alphaBitmap;
+  m_alphaBitmap = nullptr;
+  m_alphaSize = 0;
+  delete m_ownEntry;
+  m_ownEntry = nullptr;
+  m_pageEntry = nullptr;
   m_size = 12;
   m_bold = m_italic = 0;
   m_first = 32;
@@ -73,10 +83,11 @@ void CFontKS::CreateFromFile(const char* fileName, int32_t size, bool bold, bool
   else if (fileName && LoadSave_BundleFileExists(fileName)) data = LoadSave_ReadBundleFile(fileName, &bytes);
   if (!data) {
     DebugConsole->Output("FreeType :: unable to find font file %s\n", fileName ? fileName : "");
-    return;
+  } else {
+    LoadTrueTypeFromMemory(static_cast<const uint8_t*>(data), bytes);
+    MEM_FREE(data);
   }
-  LoadTrueTypeFromMemory(static_cast<const uint8_t*>(data), bytes);
-  MEM_FREE(data);
+  if (m_texture < 0) CreateTexture();
 }
 
 bool CFontKS::LoadTrueTypeFromMemory(const uint8_t* data, int32_t size) {
@@ -147,6 +158,8 @@ bool CFontKS::LoadTrueTypeFromMemory(const uint8_t* data, int32_t size) {
 }
 
 int32_t CFontKS::GetHeight(const uint16_t*) const { return m_height; }
+
+int32_t CFontKS::GetTexture() const { return m_pageEntry ? m_pageEntry->texturePage : m_texture; }
 
 SGlyph* CFontKS::FindGlyph(uint16_t code) {
   int32_t low = 0;

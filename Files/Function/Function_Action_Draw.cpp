@@ -117,7 +117,7 @@ ACTION_BUILTIN(F_ActionDrawText) { drawValue(self, args[0], args, 1); }
 
 ACTION_BUILTIN(F_ActionDrawTextTransformed) {
   char* text = Value_ToNewString(&args[0]);
-  GR_Text_DrawTransformed(Action_X(self, args, 1), Action_Y(self, args, 2), text ? text : "",
+  GR_Text_DrawTransformed(Action_X(self, args, 1), Action_Y(self, args, 2), text ? text : "", -1, -1,
                           static_cast<float>(Action_Real(args, 3)), static_cast<float>(Action_Real(args, 4)),
                           static_cast<float>(Action_Real(args, 5)));
   MEM_FREE(text);

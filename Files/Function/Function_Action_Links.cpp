@@ -1,8 +1,6 @@
 // Placeholders for entry points of modules not yet present; each does nothing and answers "none".
 #include "Files/Function/Function_Action_Links.h"
 
-void GR_Text_Draw(float, float, const char*) {}
-void GR_Text_DrawTransformed(float, float, const char*, float, float, float) {}
 
 
 
@@ -30,5 +28,3 @@ void ParticleEmitter_Destroy(int32_t, int32_t) {}
 void ParticleEmitter_Region(int32_t, int32_t, float, float, float, float, int32_t, int32_t) {}
 void ParticleEmitter_Burst(int32_t, int32_t, int32_t, int32_t) {}
 void ParticleEmitter_Stream(int32_t, int32_t, int32_t, int32_t) {}
-
-void Score_DrawTable(float, float, float, float) {}

@@ -10,10 +10,6 @@
 #include "Files/Sound/Audio.h"
 #include "Files/Sound/CD_Audio.h"
 
-// Text in the current font and alignment.
-void GR_Text_Draw(float x, float y, const char* text);
-void GR_Text_DrawTransformed(float x, float y, const char* text, float xscale, float yscale, float angle);
-
 // Sprites and backgrounds drawn by index.
 void Sprite_DrawFrame(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
                       uint32_t colour, float alpha);
@@ -50,6 +46,3 @@ void ParticleEmitter_Region(int32_t system, int32_t emitter, float xmin, float x
                             int32_t shape, int32_t distribution);
 void ParticleEmitter_Burst(int32_t system, int32_t emitter, int32_t type, int32_t number);
 void ParticleEmitter_Stream(int32_t system, int32_t emitter, int32_t type, int32_t number);
-
-// The high-score table.
-void Score_DrawTable(float x1, float y1, float x2, float y2);

@@ -10,7 +10,10 @@
 #include "Files/Base/UTF8.h"
 #include "Files/Base/Value.h"
 #include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_DefaultImage.h"
 #include "Files/Font/Font_Table.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Textures.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -18,34 +21,17 @@ namespace {
 constexpr uint16_t kCR = 13;
 constexpr uint16_t kLF = 10;
 constexpr uint16_t kSpace = 32;
-constexpr int32_t kDefaultFirst = 32;
-constexpr int32_t kDefaultLast = 136;
 
 struct TextState {
   int32_t font = -1;
   int32_t halign = 0;
   int32_t valign = 0;
   CFontKS* defaultFont = nullptr;
+  int32_t defaultTexture = -1;
+  const STexture* defaultRecord = nullptr;  // to notice that the texture table was emptied under the font
 };
 
 TextState gText;
-
-// The default font's glyph rectangles (x, y, width, height) on its 256 x 128 image, codes 32 to 136: cells
-// of 7 x 13 in rows 16 pixels apart.
-const uint8_t* defaultGlyphTable() {
-  static uint8_t table[(kDefaultLast - kDefaultFirst + 1) * 4];
-  static bool made = false;
-  if (!made) {
-    for (int32_t i = 0; i <= kDefaultLast - kDefaultFirst; ++i) {
-      table[i * 4 + 0] = static_cast<uint8_t>((i % 36) * 7);
-      table[i * 4 + 1] = static_cast<uint8_t>((i / 36) * 16 + 2);
-      table[i * 4 + 2] = 7;
-      table[i * 4 + 3] = 13;
-    }
-    made = true;
-  }
-  return table;
-}
 
 void append(TStringList* list, uint16_t* line) {
   auto* record = new TStringLine{nullptr, line};
@@ -86,9 +72,20 @@ int32_t GR_Text_GetHAlign() { return gText.halign; }
 int32_t GR_Text_GetVAlign() { return gText.valign; }
 
 CFontKS* Font_CreateDefault() {
+  bool textureGone = gText.defaultTexture >= 0 && GR_Texture_GetHandle(gText.defaultTexture) != gText.defaultRecord;
+  if (gText.defaultFont && (textureGone || (gText.defaultTexture < 0 && Textures_GetDevice()))) {
+    // Made before a device existed, or its texture was freed: made again over a new texture.
+    delete gText.defaultFont;
+    gText.defaultFont = nullptr;
+    if (!textureGone && gText.defaultTexture >= 0) GR_Texture_Free(gText.defaultTexture);
+  }
   if (!gText.defaultFont) {
+    gText.defaultTexture = GR_Texture_CreateFromAlphaMap(FONT_DEFAULT_IMAGE_WIDTH, FONT_DEFAULT_IMAGE_HEIGHT,
+                                                         Font_DefaultAlphaMap());
+    gText.defaultRecord = gText.defaultTexture >= 0 ? GR_Texture_GetHandle(gText.defaultTexture) : nullptr;
     gText.defaultFont = new CFontKS();
-    gText.defaultFont->CreateDefault(defaultGlyphTable(), kDefaultFirst, kDefaultLast, -1);
+    gText.defaultFont->CreateDefault(Font_DefaultGlyphTable(), FONT_DEFAULT_FIRST, FONT_DEFAULT_LAST,
+                                     gText.defaultTexture);
   }
   return gText.defaultFont;
 }
@@ -96,6 +93,10 @@ CFontKS* Font_CreateDefault() {
 void GR_Text_FreeDefaultFont() {
   delete gText.defaultFont;
   gText.defaultFont = nullptr;
+  if (gText.defaultTexture >= 0 && GR_Texture_GetHandle(gText.defaultTexture) == gText.defaultRecord)
+    GR_Texture_Free(gText.defaultTexture);
+  gText.defaultTexture = -1;
+  gText.defaultRecord = nullptr;
 }
 
 CFontKS* GR_Text_FontInUse() {

@@ -1,6 +1,6 @@
 // Text for scripts: the current font and alignment, a text split into lines ('#' and CR/LF line breaks,
-// word wrapping to a width), and the measuring of a text in the font in use (the current font when it
-// exists, else the built-in "debug" font, made on first need).
+// word wrapping to a width), and the measuring and drawing of a text in the font in use (the current font
+// when it exists, else the built-in "debug" font, made on first need).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +43,17 @@ void GR_Text_Split(const char* text, int32_t limit, TStringList* list);
 int32_t GR_Text_Width(const char* text, int32_t separation, int32_t limit);
 // 0 for no lines, else the font height + separation x (lines - 1); a negative separation is the font height.
 int32_t GR_Text_Height(const char* text, int32_t separation, int32_t limit);
+// Drawing: a negative separation is the font's height, a negative limit no limit. The plain forms draw in
+// the draw colour and alpha; the colour forms take script colours for the top-left, top-right,
+// bottom-right and bottom-left corners of each line. Angles in degrees, anticlockwise.
+void GR_Text_Draw(float x, float y, const char* text, int32_t separation = -1, int32_t limit = -1);
+void GR_Text_DrawTransformed(float x, float y, const char* text, int32_t separation, int32_t limit, float xscale,
+                             float yscale, float angle);
+void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, int32_t limit, uint32_t c1,
+                        uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+void GR_Text_DrawTransformedColour(float x, float y, const char* text, int32_t separation, int32_t limit,
+                                   float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                                   uint32_t c4, float alpha);
 // The text form of a value: a string as it is (null as empty); a number narrowed to single precision, as
 // "%d" when it is a whole number within 32 bits, else "%.2f" (so large, infinite and NaN values too).
 void GR_Text_FormatValue(const SValue* value, char* buffer, size_t size);
@@ -51,5 +62,5 @@ CFontKS* Font_CreateDefault();
 // Destroys the default font (exit).
 void GR_Text_FreeDefaultFont();
 // Registers draw_set_font, draw_set_halign, draw_set_valign, string_width, string_height and their _ext
-// forms.
+// forms, and the draw_text family.
 void InitTextFunctions();

@@ -36,5 +36,3 @@ void IO_Shutdown() {
 }
 
 void IO_RefreshCursorOnScreen(int32_t* x, int32_t* y) { Window_CursorOnScreen(x, y); }
-
-void IO_DrawVirtualKeys() {}

@@ -69,3 +69,8 @@ const char* IO_VirtualKeyTexture();
 // The step's hit test: touches inside an in-use record among the first 32 press, hold and release its key,
 // or device 0's button, in the current input state. Flags are only set, never cleared.
 void IO_UpdateVirtualKeys();
+// Draws the shown records over the finished frame as untextured white rectangles, in window client pixels
+// scaled from GUI coordinates.
+void IO_DrawVirtualKeys();
+// Registers virtual_key_add, virtual_key_delete, virtual_key_show and virtual_key_hide.
+void InitVirtualKeyFunctions();

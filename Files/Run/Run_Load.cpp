@@ -30,6 +30,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Files/Font/Font_Table.h"
 #include "Files/Background/Background_Table.h"
 #include "Files/timeline/TimeLine.h"
 #include "Files/Physics/Physics_Services.h"
@@ -516,6 +517,7 @@ bool LoadGameData() {
   Room_Init();
   Sprite_Init();
   Background_Init();
+  Font_Init();
   Option_SetDefaults();
   Sound_Clear();
   s.chunks.clear();
@@ -595,6 +597,11 @@ bool LoadGameData() {
     checkView();
     return false;
   }
+  if (s.chunks.count("FONT") && !Font_Load(s.data, s.size, s.chunks["FONT"].offset, s.chunks["FONT"].size)) {
+    s.view.Fail("fonts chunk is damaged");
+    checkView();
+    return false;
+  }
   // The room order of the header is handed to the room table once its rooms are read.
   RoomOrder_Load(s.roomOrder.data(), static_cast<int32_t>(s.roomOrder.size()));
   std::string codeError;
@@ -626,6 +633,7 @@ bool Runner_InitGraphics() {
   DebugConsole->Output("Sprite_InitTextures()\n");
   Sprite_InitTextures();
   DebugConsole->Output("Font_InitTextures()\n");
+  Font_InitTextures();
   return true;
 }
 

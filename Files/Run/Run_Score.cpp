@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Convert.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Support/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
@@ -146,3 +148,18 @@ void Score_SetClearedText(const char* text) {
 }
 
 void Score_Show(int32_t) {}
+
+void Score_DrawTable(float x1, float y1, float x2, float y2) {
+  int32_t left = Convert_RoundToInt32(x1);
+  int32_t right = left + Convert_RoundToInt32(static_cast<double>(x2) - x1);
+  int32_t y = Convert_RoundToInt32(y1);
+  int32_t step = Convert_RoundToInt32((static_cast<double>(y2) - y1) / SCORE_ENTRIES);
+  for (int32_t k = 1; k <= SCORE_ENTRIES; ++k) {
+    const char* name = Score_GetName(k);
+    if (name) GR_Text_Draw(static_cast<float>(left), static_cast<float>(y), name);
+    char score[16];
+    std::snprintf(score, sizeof score, "%d", static_cast<int>(Score_GetValue(k)));
+    GR_Text_Draw(static_cast<float>(right - GR_Text_Width(score, -1, -1)), static_cast<float>(y), score);
+    y += step;
+  }
+}

@@ -2,7 +2,6 @@
 #include "Files/Sprite/Assets_Services.h"
 
 void InitParticleFunctions() {}
-void Font_Shutdown() {}
 void Particle_ClearAll() {}
 void Particle_CreateShapeTextures() {}
 void Particle_Shutdown() {}
