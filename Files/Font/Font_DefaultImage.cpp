@@ -6,7 +6,8 @@ namespace {
 
 constexpr int32_t kCellWidth = 7;
 constexpr int32_t kCellHeight = 13;
-constexpr int32_t kCellsPerRow = 36;
+constexpr int32_t kCellPitch = 8;  // a column of empty pixels between cells
+constexpr int32_t kCellsPerRow = 32;
 constexpr int32_t kRowPitch = 16;
 constexpr int32_t kGlyphs = FONT_DEFAULT_LAST - FONT_DEFAULT_FIRST + 1;
 
@@ -123,7 +124,7 @@ struct DefaultImage {
   uint8_t alpha[FONT_DEFAULT_IMAGE_WIDTH * FONT_DEFAULT_IMAGE_HEIGHT];
   DefaultImage() : table(), alpha() {
     for (int32_t i = 0; i < kGlyphs; ++i) {
-      int32_t x = (i % kCellsPerRow) * kCellWidth;
+      int32_t x = (i % kCellsPerRow) * kCellPitch;
       int32_t y = (i / kCellsPerRow) * kRowPitch + 2;
       table[i * 4 + 0] = static_cast<uint8_t>(x);
       table[i * 4 + 1] = static_cast<uint8_t>(y);

@@ -1,5 +1,6 @@
 // The built-in "debug" font's image and its glyph rectangles: codes 32 to 136 in cells of 7 x 13 pixels on
-// a 256 x 128 image, 36 cells to a row, rows 16 pixels apart.
+// a 256 x 128 image, 32 cells to a row 8 pixels apart, rows 16 pixels apart (so that quads widened by half
+// a texel sample no neighbouring glyph).
 #pragma once
 #include <cstdint>
 

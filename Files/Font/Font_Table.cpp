@@ -100,6 +100,7 @@ CFontKS* fileFont(const char* fileName, int32_t size, bool bold, bool italic, in
 void Font_Init() {
   Font_FreeTypeStart();
   deleteAll();
+  table().haveCodes = false;
 }
 
 bool Font_Load(const uint8_t* data, size_t dataSize, uint32_t chunkOffset, uint32_t chunkSize) {
