@@ -35,6 +35,10 @@ void GR_Text_SetHAlign(int32_t align);
 void GR_Text_SetVAlign(int32_t align);
 int32_t GR_Text_GetHAlign();
 int32_t GR_Text_GetVAlign();
+// The same three for the compiled game code, which passes integers.
+void F_DrawSetFont_Direct(int32_t font);
+void F_DrawSetHalign_Direct(int32_t align);
+void F_DrawSetValign_Direct(int32_t align);
 // The font that text operations measure and draw with.
 CFontKS* GR_Text_FontInUse();
 // Splits a UTF-8 text (not changed) in the font in use; a negative limit is no limit.

@@ -105,6 +105,12 @@ TEST_F(TextTest, FontAndAlignment) {
   EXPECT_EQ(GR_Text_GetVAlign(), 1);
   GR_Text_SetVAlign(-1);
   EXPECT_EQ(GR_Text_GetVAlign(), 0);
+  F_DrawSetHalign_Direct(1);
+  F_DrawSetValign_Direct(9);
+  EXPECT_EQ(GR_Text_GetHAlign(), 1);
+  EXPECT_EQ(GR_Text_GetVAlign(), 0);
+  F_DrawSetFont_Direct(7);
+  EXPECT_EQ(GR_Text_GetFont(), -1);
   Call("draw_set_font", {Real(3)});
   EXPECT_EQ(GR_Text_GetFont(), -1);
   ASSERT_NE(GR_Text_FontInUse(), nullptr);
