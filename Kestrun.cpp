@@ -378,6 +378,7 @@ void Runner_Shutdown() {
   MotionGrid_FreeAll();
   GameFunctions_Free();
   Room_Free();
+  Physics_Shutdown();
   Instance_FreeAll();
   Run_FreePersistentInstances();
   ObjectLists_Free();

@@ -204,6 +204,7 @@ void CInstance::CreatePhysicsFixture(CPhysicsWorld* world) {
 }
 
 void CInstance::RebuildPhysicsBody(CPhysicsWorld* world) {
-  if (physicsBody && world) PhysicsWorld_DestroyBody(world, physicsBody);
+  if (physicsBody) PhysicsWorld_DestroyBody(world, physicsBody);
+  physicsBody = nullptr;
   if (object && object->usesPhysics) CreatePhysicsFixture(world);
 }

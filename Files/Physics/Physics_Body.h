@@ -1,8 +1,6 @@
 // What the physics variables ask of an instance's physics object and of the room's physics world: the
 // body's state (Box2D units: metres, radians, seconds), the setters that move, turn, push and flag the
-// body, and the contact points of the collision being handled. Until the physics subsystem exists the
-// answers come from a body source that tests may put in place; without one no object has a body and no
-// collision has points.
+// body, and the contact points of the collision being handled.
 #pragma once
 #include <cstdint>
 
@@ -57,13 +55,3 @@ int32_t PhysicsWorld_GetCollisionPointCount(CPhysicsWorld* world, CInstance* ins
 // false when the instance is not in the contact or there is no such point.
 bool PhysicsWorld_GetCollisionPoint(CPhysicsWorld* world, CInstance* instance, int32_t index, float* x, float* y);
 bool PhysicsWorld_GetCollisionNormal(CPhysicsWorld* world, CInstance* instance, int32_t index, float* x, float* y);
-
-// The stand-in: body gives the mutable state of an object's body (null for none), contacts the contact
-// count and points (normal selects the normals). A null entry answers "none".
-struct SPhysicsBodySource {
-  SPhysicsBodyState* (*body)(const CPhysicsObject* object);
-  int32_t (*contactCount)(CPhysicsWorld* world, CInstance* instance);
-  bool (*contactPoint)(CPhysicsWorld* world, CInstance* instance, int32_t index, bool normal, float* x, float* y);
-};
-// Puts a source in place (copied); null removes it.
-void PhysicsBody_SetSource(const SPhysicsBodySource* source);

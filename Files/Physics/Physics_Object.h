@@ -1,6 +1,5 @@
 // What instances ask of the physics subsystem: a room world's scale, building and binding a fixture to
-// an instance, and destroying an instance's body. Until the physics world exists no room has one, so
-// nothing is ever bound.
+// an instance, and destroying an instance's body.
 #pragma once
 #include <cstdint>
 
@@ -38,10 +37,11 @@ struct SPhysicsFixtureDesc {
 // The world's pixels-to-metres factor (metres per pixel).
 float PhysicsWorld_GetScale(const CPhysicsWorld* world);
 // Creates a fixture from the description and binds it to the instance at the offset, creating the
-// body (and the instance's physics object when it has none); the physics object, or null.
+// body (and the instance's physics object, stored in the instance, when it has none); the physics
+// object, or null when nothing could be bound.
 CPhysicsObject* PhysicsWorld_BindFixture(CPhysicsWorld* world, const SPhysicsFixtureDesc& fixture,
                                          CInstance* instance, float offsetX, float offsetY);
-// Destroys the physics object's body in the world.
+// Destroys the physics object's body in its own world (its joints first) and frees the object.
 void PhysicsWorld_DestroyBody(CPhysicsWorld* world, CPhysicsObject* object);
-// Deletes the joints on the body, destroys it in the current room's world and frees the object.
+// Deletes the joints on the body, destroys it in the world it belongs to and frees the object.
 void PhysicsObject_Destroy(CPhysicsObject* object);

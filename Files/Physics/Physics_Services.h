@@ -1,6 +1,8 @@
-// Physics entry points called by start-up.
+// Physics entry points called by start-up and shut-down.
 #pragma once
 
 void InitPhysicsFunctions();
-// Routes the physics library's assertions to the engine's handler.
+// Routes the physics library's assertions that the engine catches to the run-time error report.
 void Physics_InstallAssertHook();
+// Frees every fixture template and joint handle (program end); ids keep counting.
+void Physics_Shutdown();

@@ -51,7 +51,6 @@ class BuiltInVarTest : public frametest::FrameTest {
     GR_View_SetCurrent(0);
     GR_Display_SetAA(0);
     IAP_SetDataMap(-1);
-    PhysicsBody_SetSource(nullptr);
     FrameTest::TearDown();
   }
 
