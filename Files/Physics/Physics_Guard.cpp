@@ -110,7 +110,13 @@ uint32_t PhysicsFilter_Mask(const b2Fixture* fixture) {
 }
 
 void PhysicsFilter_Set(b2Fixture* fixture, uint32_t category, uint32_t mask, int16_t group) {
-  fixture->GetUserData().pointer = static_cast<uintptr_t>((static_cast<uint64_t>(mask) << 32) | category);
+  uintptr_t words = static_cast<uintptr_t>((static_cast<uint64_t>(mask) << 32) | category);
+  const b2Filter& now = fixture->GetFilterData();
+  // Filtering the fixture's contacts again is only needed when something changed.
+  if (fixture->GetUserData().pointer == words && now.groupIndex == group && now.categoryBits == 0xFFFF &&
+      now.maskBits == 0xFFFF)
+    return;
+  fixture->GetUserData().pointer = words;
   b2Filter filter;
   filter.categoryBits = 0xFFFF;
   filter.maskBits = 0xFFFF;

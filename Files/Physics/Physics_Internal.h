@@ -26,7 +26,7 @@ inline constexpr int32_t kCategorySlots = 32;
 inline constexpr float kMaxCoordinate = 1.0e7f;
 inline constexpr float kMaxMagnitude = 1.0e15f;
 // Upper bounds of the step settings, so that no script can make one game step run without end.
-inline constexpr int32_t kMaxUpdateSpeed = 10000;
+inline constexpr int32_t kMaxUpdateSpeed = 1000;
 inline constexpr int32_t kMaxIterations = 1000;
 
 // 32-bit collision filter words of a body fixture. The library's own filter is 16 bits wide, so the words
