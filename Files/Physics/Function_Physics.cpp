@@ -220,7 +220,8 @@ void F_FixtureSetAwake(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   if (CPhysicsFixture* f = fixtureArg(a)) f->awake = num(a, 1) > 0.5;
 }
 
-// Settings that must be finite and, where `nonNegative`, not below 0.
+// Settings that must be finite and, where NonNegative, not below 0 (a negative friction would make the
+// library's mixed friction the root of a negative number).
 template <float CPhysicsFixture::*Field, bool NonNegative>
 void setTemplateFloat(const char* name, SValue* a) {
   CPhysicsFixture* f = fixtureArg(a);
@@ -243,10 +244,10 @@ void F_FixtureSetDensity(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   setDefinitionFloat<&b2FixtureDef::density, true>("physics_fixture_set_density", a);
 }
 void F_FixtureSetRestitution(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setDefinitionFloat<&b2FixtureDef::restitution, false>("physics_fixture_set_restitution", a);
+  setDefinitionFloat<&b2FixtureDef::restitution, true>("physics_fixture_set_restitution", a);
 }
 void F_FixtureSetFriction(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setDefinitionFloat<&b2FixtureDef::friction, false>("physics_fixture_set_friction", a);
+  setDefinitionFloat<&b2FixtureDef::friction, true>("physics_fixture_set_friction", a);
 }
 void F_FixtureSetLinearDamping(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   setTemplateFloat<&CPhysicsFixture::linearDamping, true>("physics_fixture_set_linear_damping", a);

@@ -59,7 +59,7 @@ void CPhysicsFixture::clearShape() {
 
 bool CPhysicsFixture::SetCircleShape(float radius) {
   clearShape();
-  if (!Physics_Coordinate(radius) || !(radius > 0.0f)) return false;
+  if (!Physics_Coordinate(radius) || !(radius >= kMinRadius)) return false;
   circle.m_p.SetZero();
   circle.m_radius = radius;
   shape = Shape::Circle;
@@ -211,7 +211,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
   uint32_t mask = slot >= 0 ? categories[slot].mask : 0;
   if (existing) {
     if (!Physics_MassSafe(existing->body, SMassChange{fixture->def.shape, fixture->def.density})) {
-      Physics_Report("The fixture would give the body no valid rotational inertia");
+      Physics_Report("The fixture would give the body a mass or rotational inertia out of range");
       return -1;
     }
     b2Fixture* f = existing->body->CreateFixture(&fixture->def);
@@ -242,7 +242,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
   b2Body* body = world->CreateBody(&bd);
   if (!Physics_MassSafe(body, SMassChange{fixture->def.shape, fixture->def.density})) {
     world->DestroyBody(body);
-    Physics_Report("The fixture would give the body no valid rotational inertia");
+    Physics_Report("The fixture would give the body a mass or rotational inertia out of range");
     return -1;
   }
   b2Fixture* f = body->CreateFixture(&fixture->def);
@@ -272,8 +272,8 @@ CPhysicsObject* PhysicsWorld_BindFixture(CPhysicsWorld* world, const SPhysicsFix
   f->def.isSensor = desc.sensor;
   f->def.filter.groupIndex = static_cast<int16_t>(desc.group);
   f->def.density = Physics_Magnitude(desc.density) && desc.density >= 0.0f ? desc.density : 0.0f;
-  f->def.restitution = Physics_Magnitude(desc.restitution) ? desc.restitution : 0.0f;
-  f->def.friction = Physics_Magnitude(desc.friction) ? desc.friction : 0.0f;
+  f->def.restitution = Physics_Magnitude(desc.restitution) && desc.restitution >= 0.0f ? desc.restitution : 0.0f;
+  f->def.friction = Physics_Magnitude(desc.friction) && desc.friction >= 0.0f ? desc.friction : 0.0f;
   f->awake = desc.awake;
   if (desc.kinematic) f->kinematic = true;
   world->BindFixture(f, instance, offsetX, offsetY);

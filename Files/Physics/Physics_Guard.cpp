@@ -60,13 +60,15 @@ bool Physics_PolygonUsable(const b2Vec2* points, int32_t count) {
   b2Vec2 h[2 * b2_maxPolygonVertices + 2];
   int32_t m = hull(unique, n, h);
   if (m < 3) return false;
-  double area = 0.0;
-  for (int32_t i = 0; i < m; ++i) {
-    const b2Vec2& a = h[i];
-    const b2Vec2& b = h[(i + 1) % m];
-    area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+  // The library sums the area in floats from its first vertex: the terms must not cancel out.
+  double area = 0.0, terms = 0.0;
+  for (int32_t i = 1; i + 1 < m; ++i) {
+    double ax = static_cast<double>(h[i].x) - h[0].x, ay = static_cast<double>(h[i].y) - h[0].y;
+    double bx = static_cast<double>(h[i + 1].x) - h[0].x, by = static_cast<double>(h[i + 1].y) - h[0].y;
+    area += ax * by - ay * bx;
+    terms += std::fabs(ax * by) + std::fabs(ay * bx);
   }
-  return area * 0.5 > kMinPolygonArea;
+  return area * 0.5 > kMinPolygonArea && area > terms * 1.0e-4;
 }
 
 bool Physics_MassSafe(const b2Body* body, const SMassChange& change) {
@@ -90,11 +92,14 @@ bool Physics_MassSafe(const b2Body* body, const SMassChange& change) {
   }
   if (change.addedShape) add(change.addedShape, change.addedDensity);
   if (!std::isfinite(mass) || !std::isfinite(inertia)) return false;
-  if (mass > 0.0f) centre *= 1.0f / mass;
+  if (mass > 0.0f) {
+    if (mass < kMinMass || mass > kMaxMass) return false;
+    centre *= 1.0f / mass;
+  }
   if (inertia > 0.0f && !fixed) {
     double rest = static_cast<double>(inertia) - static_cast<double>(mass) * b2Dot(centre, centre);
     // Within float rounding of zero the library's own sum may come out at or below zero.
-    if (!(rest > absInertia * 1.0e-5)) return false;
+    if (!(rest > absInertia * 1.0e-5) || rest < kMinInertia || rest > kMaxInertia) return false;
   }
   return true;
 }

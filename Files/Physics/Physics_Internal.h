@@ -22,9 +22,19 @@ inline constexpr float kPhysicsPi = 3.1415927410125732f;
 inline constexpr int32_t kMaxContactManifolds = 8;
 // Collision category slots of a world.
 inline constexpr int32_t kCategorySlots = 32;
-// Largest coordinate, length, speed or force the guards let through (metres, seconds, newtons).
-inline constexpr float kMaxCoordinate = 1.0e7f;
-inline constexpr float kMaxMagnitude = 1.0e15f;
+// Largest coordinate or length, and largest speed, force, density or other factor, the guards let
+// through (metres, seconds, kilograms, newtons). Together with the bounds on masses and inertias below
+// they keep every product the solver forms finite, so no NaN reaches the library's assertions.
+inline constexpr float kMaxCoordinate = 1.0e6f;
+inline constexpr float kMaxMagnitude = 1.0e9f;
+// Bounds of a dynamic body's mass and of its rotational inertia about the centre (0 stays allowed: the
+// library then takes a mass of 1, or no rotation).
+inline constexpr double kMinMass = 1.0e-9, kMaxMass = 1.0e12;
+inline constexpr double kMinInertia = 1.0e-12, kMaxInertia = 1.0e24;
+// Smallest circle radius (metres): below it the library's contact slop swallows the shape.
+inline constexpr float kMinRadius = 0.5f * b2_linearSlop;
+// Largest spring frequency (Hz) and damping ratio of a distance joint.
+inline constexpr float kMaxSpring = 1000.0f;
 // Upper bounds of the step settings, so that no script can make one game step run without end.
 inline constexpr int32_t kMaxUpdateSpeed = 1000;
 inline constexpr int32_t kMaxIterations = 1000;

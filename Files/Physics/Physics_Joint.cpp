@@ -280,19 +280,19 @@ void CPhysicsJoint::SetValue(int32_t kind, float value) {
       if (type == e_prismaticJoint && value >= 0.0f) prismatic->SetMaxMotorForce(value);
       return;
     case 15:
-      if (type == e_distanceJoint) {
+      if (type == e_distanceJoint && Physics_Coordinate(value)) {
         distance->SetLength(value);
         applySpring(this);
       }
       return;
     case 17:
-      if (type == e_distanceJoint) {
+      if (type == e_distanceJoint && value >= 0.0f && value <= kMaxSpring) {
         dampingRatio = value;
         applySpring(this);
       }
       return;
     case 18:
-      if (type == e_distanceJoint) {
+      if (type == e_distanceJoint && value >= 0.0f && value <= kMaxSpring) {
         frequency = value;
         applySpring(this);
       }

@@ -37,7 +37,7 @@ bool CPhysicsObject::RemoveFixture(int32_t index) {
   SMassChange change;
   change.removed = f;
   if (!Physics_MassSafe(body, change)) {
-    Physics_Report("Removing the fixture would give the body no valid rotational inertia");
+    Physics_Report("Removing the fixture would give the body a mass or rotational inertia out of range");
     return false;
   }
   world->ForgetFixture(f);
@@ -63,12 +63,12 @@ double CPhysicsObject::GetRestitution(int32_t index) const {
 
 void CPhysicsObject::SetFriction(int32_t index, float value) {
   b2Fixture* f = GetFixture(index);
-  if (f && Physics_Magnitude(value)) f->SetFriction(value);
+  if (f && Physics_Magnitude(value) && value >= 0.0f) f->SetFriction(value);
 }
 
 void CPhysicsObject::SetRestitution(int32_t index, float value) {
   b2Fixture* f = GetFixture(index);
-  if (f && Physics_Magnitude(value)) f->SetRestitution(value);
+  if (f && Physics_Magnitude(value) && value >= 0.0f) f->SetRestitution(value);
 }
 
 void CPhysicsObject::SetDensity(int32_t index, float value) {
@@ -83,7 +83,7 @@ void CPhysicsObject::SetDensity(int32_t index, float value) {
   change.changed = f;
   change.changedDensity = value;
   if (!Physics_MassSafe(body, change) || !Physics_Unlocked(world)) {
-    Physics_Report("The density would give the body no valid rotational inertia");
+    Physics_Report("The density would give the body a mass or rotational inertia out of range");
     return;
   }
   f->SetDensity(value);
@@ -158,10 +158,14 @@ void CPhysicsObject::SetMassProperties(float mass, float centreX, float centreY,
   md.mass = mass;
   md.center.Set(centreX, centreY);
   md.I = inertia;
+  if (mass > 0.0f && (mass < kMinMass || mass > kMaxMass)) {
+    Physics_Report("physics_mass_properties: The mass is out of range");
+    return;
+  }
   if (body->GetType() == b2_dynamicBody && inertia > 0.0f && !body->IsFixedRotation()) {
     float m = mass > 0.0f ? mass : 1.0f;
     double rest = static_cast<double>(inertia) - static_cast<double>(m) * b2Dot(md.center, md.center);
-    if (!(rest > std::fabs(static_cast<double>(inertia)) * 1.0e-5)) {
+    if (!(rest > std::fabs(static_cast<double>(inertia)) * 1.0e-5) || rest < kMinInertia || rest > kMaxInertia) {
       Physics_Report("physics_mass_properties: The inertia must exceed mass times the squared centre distance");
       return;
     }
@@ -326,7 +330,7 @@ void PhysicsObject_SetFixedRotation(CPhysicsObject* object, bool fixed) {
   SMassChange change;
   change.fixedRotation = fixed ? 1 : 0;
   if (!Physics_MassSafe(object->body, change)) {
-    Physics_Report("Freeing the rotation would give the body no valid rotational inertia");
+    Physics_Report("Freeing the rotation would give the body a rotational inertia out of range");
     return;
   }
   object->body->SetFixedRotation(fixed);
