@@ -2,12 +2,19 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/IO_VirtualKeys.h"
+#include "Files/Networking/AchievementCache.h"
+#include "Files/Networking/Tobrin_Tick.h"
+#include "Files/Support/Platform.h"
 #include "Files/Support/Platform_BuiltIns.h"
 
-void InitNetworkingFunctions() {}
 void InitSteamFunctions() {}
-// The platform-service family: the mouse of each touch device.
+// The platform-service family: its locks and the achievement cache first, then the built-ins.
 void InitTobrinFunctions() {
+  AchievementCache_CreateLock();
+  Tobrin_CreateCallbackLock();
+  AchievementCache_Load();
+  Platform_AchievementInit();
+  Achievements_SetLoginStatus(Platform_AchievementsAvailable());
   Code_Function_Register("device_mouse_check_button", F_DeviceMouseCheckButton, 2);
   Code_Function_Register("device_mouse_check_button_pressed", F_DeviceMouseCheckButtonPressed, 2);
   Code_Function_Register("device_mouse_check_button_released", F_DeviceMouseCheckButtonReleased, 2);
@@ -15,9 +22,5 @@ void InitTobrinFunctions() {
   Code_Function_Register("device_mouse_y", F_DeviceMouseY, 1);
   InitVirtualKeyFunctions();
 }
-void Tobrin_Shutdown() {}
-void Network_DestroyAll() {}
 void Steam_Shutdown() {}
-void Network_Process() {}
 void Steam_Tick() {}
-void Tobrin_Tick() {}

@@ -134,6 +134,8 @@ void Dispatch_Collisions();
 // An asynchronous other-event (60..64, 67 and 69..72; any other number does nothing) for the listed
 // instances; called by the request pump.
 void Dispatch_AsyncEvent(int32_t number);
+// The asynchronous networking event (other event 68) for the listed instances; called by the socket layer.
+void Dispatch_NetworkEvent();
 
 // The window-visible flag the mouse dispatcher obeys (initially set).
 void Events_SetWindowVisible(bool visible);

@@ -33,3 +33,5 @@ void Dispatch_Alarms() {
 void Dispatch_AsyncEvent(int32_t number) {
   if (isAsyncEvent(number)) Events_PerformListed(ev_other, number);
 }
+
+void Dispatch_NetworkEvent() { Events_PerformListed(ev_other, 68); }

@@ -8,6 +8,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
+#include "Files/Networking/Tobrin_Tick.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Run/Run_Load.h"
 #include "Host/Dialogs/Dialogs.h"
@@ -219,7 +220,7 @@ bool GR_Window_WndProc(const HostEvent& e) {
     case HostEventKind::FocusGained: s.shared[1] = 1; break;
     case HostEventKind::FocusLost:
       s.shared[1] = 0;
-      LogConsole->Output("OS has raised a pause event\n");
+      Tobrin_RaiseOSPauseEvent();
       break;
     case HostEventKind::KeyDown: onKey(e, true); break;
     case HostEventKind::KeyUp: onKey(e, false); break;
