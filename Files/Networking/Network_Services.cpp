@@ -7,7 +7,6 @@
 #include "Files/Support/Platform.h"
 #include "Files/Support/Platform_BuiltIns.h"
 
-void InitSteamFunctions() {}
 // The platform-service family: its locks and the achievement cache first, then the built-ins.
 void InitTobrinFunctions() {
   AchievementCache_CreateLock();
@@ -22,5 +21,3 @@ void InitTobrinFunctions() {
   Code_Function_Register("device_mouse_y", F_DeviceMouseY, 1);
   InitVirtualKeyFunctions();
 }
-void Steam_Shutdown() {}
-void Steam_Tick() {}
