@@ -26,7 +26,7 @@ struct SValue;
   X(testRow, "testRow") X(testNum, "testNum") X(testC, "testC") X(testG, "testG") X(testH, "testH") \
   X(testF, "testF") X(oldG, "oldG") X(__s, "__s") X(__e, "__e") X(sol, "sol") X(G_, "G") \
   X(y3, "y3") X(s1, "s1") X(s2, "s2") X(s3, "s3") X(c, "c") X(h, "h") X(sme, "sme") X(nx1, "nx1") X(ny1, "ny1") X(up, "up") \
-  X(x3, "x3") X(u3, "u3") X(v, "v") X(r, "r")
+  X(x3, "x3") X(u3, "u3") X(v, "v") X(r, "r") X(x4, "x4") X(y4, "y4") X(s4, "s4") X(scale, "scale")
 
 #define GAME_GLOBAL_VARIABLES(X)                                                                            \
   X(IDP, "IDP") X(sg, "sg") X(m1, "m1") X(m2, "m2") X(mock, "mock") X(ntest, "ntest") X(set_timer, "set_timer") X(lv_type, "lv_type") X(comblue, "comblue") X(x3, "x3") X(ctime, "ctime") X(cand, "cand")      \
