@@ -146,7 +146,9 @@ TEST_F(CircuitTest, LevelTypeCodesOfSensorKits) {
       for (CInstance* i : game.Instances(object)) destroy(i);
     for (auto [object, pins] : kit.sensors) {
       CInstance* sensor = create(object, 8, 8);
-      for (int k = 0; k < pins; ++k) gm::Set(create(obj::inp, 44, 100 + 8 * k), V::w, Val(sensor->id));
+      int own = 0;  // the outputs the sensor made itself
+      for (CInstance* pin : game.Instances(obj::inp)) own += var(pin, V::w) == sensor->id ? 1 : 0;
+      for (int k = own; k < pins; ++k) gm::Set(create(obj::inp, 44, 100 + 8 * k), V::w, Val(sensor->id));
     }
     for (int b = 0; b < kit.boxes; ++b) create(boxObjects[b], 572, 40 + 32 * b);
     game.Frames(1);  // the code is asked for in a later frame than the one the sensors came in
