@@ -1,8 +1,10 @@
 // Wire routing on a full board: the carried game runs headless in a level room with a wire tool's grid
-// and 60 gates in ten columns of six; 200 wires are routed one after another, each from a gate's output
-// pin to an input pin of another gate (the grid prepared from the gates, the other pins and the wires
-// already on the board, then the search); each route found becomes its output pin's wire, so later
-// routes cross or avoid it. Prints the time per route and the share of routes found.
+// and 60 gates in ten columns of six (as dense as the board holds them). 200 wires are routed one after
+// another, each from a gate's output pin to an input pin of another gate: every other wire to a gate of
+// the next column in the same row (a short route between the gates), the others to a gate further away,
+// which on so full a board is mostly walled in (the search then expands all it can reach). Each route is
+// the grid prepared from the gates, the other pins and the wires already on the board, then the search;
+// a route found becomes its output pin's wire. Prints the time per route and the share of routes found.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -37,6 +39,7 @@ bool setUp(Board* board) {
   const int32_t kinds[] = {obj::andgate, obj::orgate, obj::xorgate, obj::notgate};
   for (int c = 0; c < kColumns; ++c)
     for (int r = 0; r < kRows; ++r) instance_create(cnt, cnt, {44 + 56 * c, 28 + 46 * r, kinds[(c + r) % 4]});
+  // Gates in creation order: column by column, six rows each.
   for (CInstance* gate : board->game.Instances(obj::GATE_P)) {
     board->outputs.push_back(gm::Get(gate, V::out));
     board->inputs.push_back(gm::Get(gate, V::p1));
@@ -56,8 +59,9 @@ void BM_RouteWires(benchmark::State& state) {
   int64_t routes = 0, found = 0;
   for (auto _ : state) {
     for (int w = 0; w < kWires; ++w) {
-      size_t from = static_cast<size_t>(w * 7) % board.outputs.size();
-      size_t to = static_cast<size_t>(w * 13 + 5) % board.inputs.size();
+      size_t gates = board.outputs.size();
+      size_t from = static_cast<size_t>(w / 2) % (gates - kRows);
+      size_t to = w % 2 == 0 ? from + kRows : static_cast<size_t>(w * 13 + 5) % gates;
       gm::Val list = gm::CallScript(ksc_Script_TestA, board.router, board.router, {board.outputs[from], board.inputs[to]});
       ++routes;
       if (list.Real() < 0) continue;

@@ -55,6 +55,9 @@ SValue* ksc_Script_OWNERS(CInstance* self, CInstance* other, SValue* result, int
 SValue* ksc_Script_removepe(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
 SValue* ksc_Script_gremove(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
 
+// The alternative bottom panel of boxes (nothing in the game calls it).
+SValue* ksc_Script_CrtNiz(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
+
 // Circuit numbering and the level type code.
 SValue* ksc_Script_ReloadID(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
 SValue* ksc_Script_getIDP(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);

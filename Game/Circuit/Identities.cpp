@@ -1,5 +1,6 @@
 // The circuit's numbers: gates and pins renumbered densely in creation order for the circuit file, pins
-// found again by number, the circuit file's name, and the level type code that guards circuit imports.
+// found again by number, the circuit file's name, the level type code that guards circuit imports, and
+// the debug markers of the circuit's tests.
 #include "Game/Circuit/Circuit_Internal.h"
 
 using namespace circuit;
@@ -50,3 +51,9 @@ SValue* ksc_Script_getTpc(CInstance* self, CInstance* other, SValue* result, int
              any(obj::timer_wall) * Val(256) + Get(self, V::ffff) * Val(512);
   return ret(result, code);
 }
+
+// The debug objects of the circuit's tests: markers that go away on Space or Shift.
+void ksc_Object_testo_KeyPress_32(CInstance* self, CInstance* other) { instance_destroy(self, other); }
+void ksc_Object_testo_KeyPress_16(CInstance* self, CInstance* other) { instance_destroy(self, other); }
+void ksc_Object_gatechecker_KeyPress_16(CInstance* self, CInstance* other) { instance_destroy(self, other); }
+void ksc_Object_gatechecker2_KeyPress_16(CInstance* self, CInstance* other) { instance_destroy(self, other); }

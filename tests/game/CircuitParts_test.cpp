@@ -97,6 +97,24 @@ TEST_F(CircuitTest, ABoxSnapsItsPlaceAndCopiesItsPin) {
   EXPECT_EQ(sig(box), 1);
 }
 
+TEST_F(CircuitTest, TheAlternativePanelRepeatsTheMainBoxes) {
+  constexpr int32_t kTrucont = 91, kTleft = 92, kNizcont = 98;
+  CInstance* left = create(obj::cleft, 572, 200);
+  gm::CallScript(ksc_Script_CrtNiz, controller, controller);
+  ASSERT_EQ(game.Instances(kNizcont).size(), 1u);
+  EXPECT_EQ(game.Instances(kTrucont).size(), 6u);
+  CInstance* panel = game.Instances(kNizcont)[0];
+  CInstance* box = game.Instances(kTleft).at(0);
+  EXPECT_EQ(var(pinOf(box, V::p1), "x"), 207);
+  EXPECT_EQ(var(pinOf(box, V::p1), "y"), 917);
+  game.Frames(1);  // its alarm 1: the relays feed the boxes
+  EXPECT_EQ(var(pinOf(panel, V::p, 0), V::o), var(box, V::p1));
+  EXPECT_EQ(var(pinOf(box, V::p1), V::w), var(panel, V::p, 0));
+  gm::Set(pinOf(left, V::p1), V::s, 1);
+  game.Frames(2);
+  EXPECT_EQ(sig(box), 1) << "the main box's signal reaches the panel's box";
+}
+
 TEST_F(CircuitTest, NumbersAfterReloadAndPinsFoundByNumber) {
   gm::SetGlobal(G::sg, 1);
   CInstance* loose = create(obj::inp, 50, 50);
