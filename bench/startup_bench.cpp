@@ -1,0 +1,190 @@
+// Start-up to the end of the first frame of an empty game, headless: one room with one instance whose
+// create event calls game_end, run through the whole program cycle (start-up, the first frame, shut-down)
+// in a fresh child process each time, so that each run pays its own library loading and has its own
+// memory peak. The cycle runs on the memory device (everything that is ours, no GL context) and on the
+// OpenGL device, timing the context's creation apart. Prints the split of time and memory; the median of
+// a few runs of each.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+#include "Files/Graphics_API/Graphics_Device.h"
+#include "Host/Dialogs/Dialogs.h"
+#include "Host/Window/Window.h"
+#include "Kestrun.h"
+#include "tools/DataFile/DataFileWriter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double gContextSeconds = 0.0;
+long gContextKb = 0;
+
+long residentKb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long peakKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+GraphicsDevice* memoryDevice(const GfxPresentParams& p) {
+  GfxCaps caps;
+  caps.simultaneousRenderTargets = 4;
+  return GraphicsDevice_CreateMemory(p, caps);
+}
+
+GraphicsDevice* timedGL(const GfxPresentParams& p) {
+  long before = residentKb();
+  auto start = Clock::now();
+  GraphicsDevice* d = GraphicsDevice_CreateGL(p);
+  gContextSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  gContextKb = residentKb() - before;
+  return d;
+}
+
+double runOnce(const std::string& game) {
+  const char* argv[] = {"runner", "-game", game.c_str()};
+  std::fflush(stdout);
+  int saved = dup(1);
+  FILE* devNull = std::fopen("/dev/null", "w");
+  dup2(fileno(devNull), 1);
+  auto start = Clock::now();
+  WinMain(3, argv);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::fclose(devNull);
+  return seconds;
+}
+
+struct Sample {
+  double seconds = 0.0;
+  long peakKb = 0;
+  double contextSeconds = 0.0;
+  long contextKb = 0;
+};
+
+constexpr int kRuns = 5;
+
+// The window system alone: video start-up (with the GL library it loads) and a hidden window.
+double windowSystemOnce() {
+  auto start = Clock::now();
+  Window_Create(640, 480, "", false, false, true);
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  Window_Destroy();
+  return seconds;
+}
+
+// Runs the cycle in a child process on the device the factory makes (the window system alone without
+// one) and reads back what it measured.
+Sample runChild(const std::string& game, GR_DeviceFactory factory) {
+  int fds[2];
+  Sample sample;
+  if (pipe(fds) != 0) return sample;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    Sample child;
+    if (factory) {
+      GR_D3D_SetDeviceFactory(factory);
+      child.seconds = runOnce(game);
+    } else {
+      child.seconds = windowSystemOnce();
+    }
+    child.peakKb = peakKb();
+    child.contextSeconds = gContextSeconds;
+    child.contextKb = gContextKb;
+    ssize_t written = write(fds[1], &child, sizeof child);
+    _exit(written == sizeof child ? 0 : 1);
+  }
+  close(fds[1]);
+  if (pid > 0) {
+    if (read(fds[0], &sample, sizeof sample) != sizeof sample) sample = Sample{};
+    waitpid(pid, nullptr, 0);
+  }
+  close(fds[0]);
+  return sample;
+}
+
+std::vector<Sample> measure(const std::string& game, GR_DeviceFactory factory) {
+  std::vector<Sample> samples;
+  for (int i = 0; i < kRuns; ++i) samples.push_back(runChild(game, factory));
+  return samples;
+}
+
+Sample median(std::vector<Sample> samples) {
+  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
+  return samples[samples.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  Dialogs_SetHeadless(true);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  GameDescription g;
+  g.header.windowWidth = 640;
+  g.header.windowHeight = 480;
+  ObjectDesc o;
+  o.name = "ender";
+  EventDesc create;
+  create.type = 0;
+  create.code.text = "game_end();";
+  o.events.push_back(create);
+  g.objects.push_back(o);
+  RoomDesc r;
+  r.name = "room0";
+  r.width = 640;
+  r.height = 480;
+  r.speed = 60;
+  InstanceDesc in;
+  in.object = 0;
+  r.instances.push_back(in);
+  g.rooms.push_back(r);
+  std::vector<uint8_t> data;
+  std::string error;
+  char path[] = "/tmp/startup_benchXXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0 || !DataFile_Write(g, &data, &error) || !DataFile_WriteFile(path, data, &error)) {
+    std::fprintf(stderr, "cannot write the game: %s\n", error.c_str());
+    return 1;
+  }
+  close(fd);
+
+  Sample system = median(measure(path, nullptr));
+  Sample memory = median(measure(path, memoryDevice));
+  Sample withGL = median(measure(path, timedGL));
+  unlink(path);
+
+  double ours = memory.seconds - system.seconds;
+  std::printf("start-up to the end of the first frame and shut-down, empty game, headless (median of %d)\n", kRuns);
+  std::printf("  window system alone (video start, GL library, hidden window): %.4f s, peak %.1f MB\n",
+              system.seconds, system.peakKb / 1024.0);
+  std::printf("  whole cycle on the memory device (no GL context):            %.4f s, peak %.1f MB\n",
+              memory.seconds, memory.peakKb / 1024.0);
+  std::printf("  whole cycle on the OpenGL device:                            %.4f s, peak %.1f MB\n",
+              withGL.seconds, withGL.peakKb / 1024.0);
+  std::printf("    of which the GL context:                                   %.4f s, %.1f MB resident\n",
+              withGL.contextSeconds, withGL.contextKb / 1024.0);
+  std::printf("  ours (memory-device cycle less the window system):           %.4f s, %.1f MB\n", ours,
+              (memory.peakKb - system.peakKb) / 1024.0);
+  return 0;
+}
