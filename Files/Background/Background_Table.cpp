@@ -1,6 +1,7 @@
 // The background table: the game data's backgrounds and those added at run time, addressed by index.
 // The table only grows; deleting leaves an empty slot that only replace and assign fill again.
 #include "Files/Background/Background_Table.h"
+#include "Files/Base/ChunkList.h"
 
 #include <cstring>
 #include <string>
@@ -148,17 +149,14 @@ void Background_Shutdown() {
 
 bool Background_Load(const uint8_t* data, size_t dataSize, uint32_t chunkOffset, uint32_t chunkSize) {
   Background_Init();
-  uint64_t end = static_cast<uint64_t>(chunkOffset) + chunkSize;
-  if (!data || end > dataSize || chunkSize < 4) return false;
-  uint32_t n;
-  std::memcpy(&n, data + chunkOffset, 4);
-  if (static_cast<uint64_t>(n) * 4 + 4 > chunkSize) return false;
+  SChunkList list;
+  if (!ChunkList_Open(data, dataSize, chunkOffset, chunkSize, &list)) return false;
+  uint32_t n = list.count;
   SBackgroundTable& t = table();
   t.items.assign(n, nullptr);
   t.names.assign(n, nullptr);
   for (uint32_t i = 0; i < n; ++i) {
-    uint32_t at;
-    std::memcpy(&at, data + chunkOffset + 4 + 4 * i, 4);
+    uint32_t at = ChunkList_Entry(list, i);
     if (!at) continue;
     if (static_cast<uint64_t>(at) + 20 > dataSize) return false;
     t.items[i] = new CBackground();

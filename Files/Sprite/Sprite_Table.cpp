@@ -1,6 +1,7 @@
 // The sprite table: every sprite of the game data and those scripts add at run time, addressed by index.
 // The table only grows; deleting leaves an empty slot that only replace and assign fill again.
 #include "Files/Sprite/Sprite_Table.h"
+#include "Files/Base/ChunkList.h"
 
 #include <cstdio>
 #include <cstring>
@@ -179,17 +180,14 @@ void Sprite_Shutdown() {
 
 bool Sprite_Load(const uint8_t* data, size_t dataSize, uint32_t chunkOffset, uint32_t chunkSize) {
   Sprite_Init();
-  uint64_t end = static_cast<uint64_t>(chunkOffset) + chunkSize;
-  if (!data || end > dataSize || chunkSize < 4) return false;
-  uint32_t n;
-  std::memcpy(&n, data + chunkOffset, 4);
-  if (static_cast<uint64_t>(n) * 4 + 4 > chunkSize) return false;
+  SChunkList list;
+  if (!ChunkList_Open(data, dataSize, chunkOffset, chunkSize, &list)) return false;
+  uint32_t n = list.count;
   SSpriteTable& t = table();
   t.sprites.assign(n, nullptr);
   t.names.assign(n, nullptr);
   for (uint32_t i = 0; i < n; ++i) {
-    uint32_t at;
-    std::memcpy(&at, data + chunkOffset + 4 + 4 * i, 4);
+    uint32_t at = ChunkList_Entry(list, i);
     if (!at) continue;
     if (at >= dataSize) return false;
     auto* s = new CSprite();
