@@ -4,6 +4,8 @@
 // writing and reading a 32,000-element array 30 times, and those of script_bench.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchScriptGame.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -51,34 +53,9 @@ const Workload kWorkloads[] = {
     {"SmallWithBlocks", "var i; for (i = 0; i < 100000; i += 1) { with (self) { x += 1; } }", nullptr},
 };
 
-bool loadScripts() {
-  static bool loaded = false;
-  if (loaded) return true;
-  Dialogs_SetHeadless(true);
-  Loader_SetExitOnFailure(false);
-  Variable_BuiltIn_Init();
-  GameDescription g;
-  g.scripts.push_back(ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);", -1}});
-  std::vector<uint8_t> file;
-  std::string error;
-  if (!DataFile_Write(g, &file, &error)) return false;
-  std::fflush(stdout);
-  int saved = dup(1), devNull = open("/dev/null", O_WRONLY);
-  dup2(devNull, 1);  // the loader logs every step
-  Runner_SetGameData(file.data(), file.size());
-  LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
-  loaded = Loader_LastError().empty() && LoadGameData() && Runner_PrepareResources();
-  Variable_CreateGlobals();
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  close(devNull);
-  return loaded;
-}
-
 void run(benchmark::State& state, const Workload& w, bool bytecode) {
   Runner_Settings().runtimeCodeOnBytecode = bytecode ? 1 : 0;
-  if (!loadScripts()) {
+  if (!BenchScripts_Load()) {
     state.SkipWithError("the script game did not load");
     return;
   }

@@ -3,6 +3,8 @@
 // 100,000 small with blocks. Prints their times.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchScriptGame.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,34 +27,8 @@
 
 namespace {
 
-// Loads a game whose only resource is the recursive script fib, compiled from text.
-bool loadScripts() {
-  static bool loaded = false;
-  if (loaded) return true;
-  Dialogs_SetHeadless(true);
-  Loader_SetExitOnFailure(false);
-  Variable_BuiltIn_Init();
-  GameDescription g;
-  g.scripts.push_back(ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);", -1}});
-  std::vector<uint8_t> file;
-  std::string error;
-  if (!DataFile_Write(g, &file, &error)) return false;
-  std::fflush(stdout);
-  int saved = dup(1), devNull = open("/dev/null", O_WRONLY);
-  dup2(devNull, 1);  // the loader logs every step
-  Runner_SetGameData(file.data(), file.size());
-  LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
-  loaded = Loader_LastError().empty() && LoadGameData() && Runner_PrepareResources();
-  Variable_CreateGlobals();
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  close(devNull);
-  return loaded;
-}
-
 void runText(benchmark::State& state, const char* text) {
-  if (!loadScripts()) {
+  if (!BenchScripts_Load()) {
     state.SkipWithError("the script game did not load");
     return;
   }
