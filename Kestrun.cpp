@@ -11,6 +11,7 @@
 #include "Files/Base/Digest.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Timing.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Constant.h"
@@ -314,21 +315,6 @@ void Runner_Startup() {
   DebugConsole->Output("VM Init\n");
   VM_Init();
 
-  RunSettings& s = gSettings;
-  if (Runner_HeaderDebugByte() == 0) {
-    if (!s.debugMode) s.newDebugger = 1;
-    bool start = !(s.debugMode && !s.newDebugger);
-    if (start && !Debug_Server()) {
-      LogConsole->Output("Start debug server\n");
-      CDebugServer* server = Debug_CreateServer();
-      if (server->Start()) {
-        DebuggerCreateIPSocket();
-      } else {
-        LogConsole->Output("Failed to create debug server\n");
-        Debug_DeleteServer();
-      }
-    }
-  }
   DebugConsole->Output("Create Score Form\n");
   DebugConsole->Output("Create Load Form\n");
   DebugConsole->Output("Create Error Form\n");
@@ -336,6 +322,27 @@ void Runner_Startup() {
   DebugConsole->Output("Do The Work\n");
   PrepareGame();
 }
+
+namespace {
+// The remote debugger's server, offered only by a game whose data header asks for debugging (its first
+// byte 0), once the data file has been read; the game then waits for a debugger before its first room.
+void startDebugServer() {
+  RunSettings& s = gSettings;
+  if (Runner_HeaderDebugByte() != 0) return;
+  if (!s.debugMode) s.newDebugger = 1;
+  bool start = !(s.debugMode && !s.newDebugger);
+  if (!start || Debug_Server()) return;
+  LogConsole->Output("Start debug server\n");
+  CDebugServer* server = Debug_CreateServer();
+  if (server->Start()) {
+    DebuggerCreateIPSocket();
+    Run_SetWaitForDebugger(true);
+  } else {
+    LogConsole->Output("Failed to create debug server\n");
+    Debug_DeleteServer();
+  }
+}
+}  // namespace
 
 bool PrepareGame() {
   std::srand(2101988);
@@ -346,6 +353,7 @@ bool PrepareGame() {
     gSettings.exitCode = 1;
     return false;
   }
+  startDebugServer();
   Variable_CreateGlobals();
   DebugConsole->Output("PrepareGame()\n");
   if (!Runner_PrepareResources()) {
@@ -363,6 +371,7 @@ void Runner_StopDevices() {
 }
 
 void Runner_Shutdown() {
+  Debug_DeleteServer();
   Tobrin_Shutdown();
   Network_DestroyAll();
   Steam_Shutdown();
@@ -438,6 +447,9 @@ void Runner_PrepareRestart() {
   gSwitch = PendingSwitch{};
 }
 
-void Runner_SetReleaseMode(bool checked) { DS_SetGridChecks(checked); }
+void Runner_SetReleaseMode(bool checked) {
+  DS_SetGridChecks(checked);
+  VertexBuilder_SetChecked(checked);
+}
 
 void Runner_OnWadFound(const void*, size_t) {}

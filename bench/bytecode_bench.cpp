@@ -1,6 +1,6 @@
 // The script workloads on both executors (the bytecode interpreter and the tree executor, -oldexec),
-// and beside them Lua 5.4 on the same workloads when `lua5.4` is installed (timed as a whole run, its
-// start-up subtracted). Workloads: recursive fib(27), a 10,000,000-step for loop adding to a var,
+// and beside them Lua 5.4 on the same workloads when `lua5.4` is installed (the processor time its own
+// clock gives for the workload). Workloads: recursive fib(27), a 10,000,000-step for loop adding to a var,
 // writing and reading a 32,000-element array 30 times, and those of script_bench.
 #include <benchmark/benchmark.h>
 
@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -83,22 +82,26 @@ void run(benchmark::State& state, const Workload& w, bool bytecode) {
   delete code;
 }
 
+// The processor time Lua 5.4 takes for a workload, measured by its own clock around it (so start-up
+// and other processes' load stay out of it, as with our CPU figures); -1 when it did not run.
 double luaSeconds(const char* script) {
-  auto start = std::chrono::steady_clock::now();
-  std::string command = std::string("lua5.4 -e \"") + script + "\" > /dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::string command = std::string("lua5.4 -e \"local c0 = os.clock() ") + script + " io.write(os.clock() - c0)\" 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  double seconds = -1;
+  if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+  if (pclose(pipe) != 0) return -1;
+  return seconds;
 }
 
 void luaRun(benchmark::State& state, const Workload& w) {
-  double startup = luaSeconds("");
   for (auto _ : state) {
     double seconds = luaSeconds(w.lua);
-    if (seconds < 0 || startup < 0) {
+    if (seconds < 0) {
       state.SkipWithError("lua5.4 is not installed");
       return;
     }
-    state.SetIterationTime(seconds - startup > 0 ? seconds - startup : 0);
+    state.SetIterationTime(seconds);
   }
 }
 

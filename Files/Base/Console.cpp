@@ -29,7 +29,7 @@ void TConsole::OutputV(const char* format, va_list args) {
   std::vsnprintf(line, sizeof line, format, again);
   va_end(again);
   DebugForm_OnConsoleOutput(line);
-  if (Debug_IsConnected()) Debug_AppendConsoleText(line);
+  Debug_AppendConsoleText(line);
   const RunSettings& s = Runner_Settings();
   bool toFile = m_logConsole ? s.logConsoleToFile : s.debugConsoleToFile;
   const char* name = m_logConsole ? s.logConsoleFileName : s.debugConsoleFileName;

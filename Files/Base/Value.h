@@ -132,6 +132,8 @@ SValueArray* ValueArray_New(SValue* owner);
 SValueArray* ValueArray_Duplicate(const SValueArray* record, SValue* owner);
 // Stores src at element index of a value that already holds its own record; grows the array as needed.
 void ValueArray_SetElement(SValue* arrayValue, const SValue* src, int32_t index);
+// Releases v and makes it a new one-row array of count reals.
+void Value_SetRealArray(SValue* v, int32_t count, const double* reals);
 
 // Releases what the value owns; leaves KIND_UNDEFINED with a zero payload.
 void Value_Free(SValue* v);

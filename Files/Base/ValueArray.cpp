@@ -121,6 +121,17 @@ SValueArray* ValueArray_New(SValue* owner) {
   return record;
 }
 
+void Value_SetRealArray(SValue* v, int32_t count, const double* reals) {
+  Value_Free(v);
+  v->kind = KIND_ARRAY;
+  v->value.array = ValueArray_New(v);
+  for (int32_t i = count - 1; i >= 0; --i) {  // the last first: the row grows once
+    SValue element{};
+    Value_SetReal(&element, reals[i]);
+    ValueArray_SetElement(v, &element, i);
+  }
+}
+
 SValueArray* ValueArray_Duplicate(const SValueArray* record, SValue* owner) {
   if (!record) return nullptr;
   SValueArray* copy = ValueArray_New(owner);

@@ -118,6 +118,18 @@ void Code_SetDebugTables(const uint8_t* info, size_t size, uint32_t sourceTable,
   gDebug = info && size > 0 ? DebugTables{info, size, sourceTable, debugTable} : DebugTables{};
 }
 
+namespace {
+CCode* gLiveHead = nullptr;
+}  // namespace
+
+CCode::CCode() {
+  liveNext = gLiveHead;
+  if (gLiveHead) gLiveHead->livePrev = this;
+  gLiveHead = this;
+}
+
+CCode* Code_LiveHead() { return gLiveHead; }
+
 void* CCode::operator new(size_t size) { return MEM_ALLOC(size); }
 void CCode::operator delete(void* p) { MEM_FREE(p); }
 
@@ -157,6 +169,9 @@ CCode* CCode::ConstructFromIndex(int32_t codeIndex, bool isExpression) {
 }
 
 CCode::~CCode() {
+  if (livePrev) livePrev->liveNext = liveNext;
+  else if (gLiveHead == this) gLiveHead = liveNext;
+  if (liveNext) liveNext->livePrev = livePrev;
   if (!fromText && codeIndex >= 0) {
     for (CCode** link = &gRegistryHead; *link; link = &(*link)->next) {
       if (*link == this) {

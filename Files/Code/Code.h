@@ -118,9 +118,11 @@ class CCode {
   int32_t codeIndex = -1;
   const SCompiledCode* compiledEntry = nullptr;
   bool fromText = false;
+  CCode* liveNext = nullptr;             // link among every live code object
+  CCode* livePrev = nullptr;
 
  private:
-  CCode() = default;
+  CCode();
   void setName(const char* newName);
   bool m_textOwned = false;
   bool m_runsOnTree = false;
@@ -133,6 +135,8 @@ bool Code_BytecodeGeneratorAvailable();
 // The code registry: every live code object made from a code index of 0 or more, newest first.
 CCode* Code_RegistryHead();
 int32_t Code_RegistryCount();
+// Every live code object, however it was made, newest first (the debugger's view of the code).
+CCode* Code_LiveHead();
 
 // The code list: the creation codes of room instances, addressed by position.
 // Appends the code of a reference (a code index, -1 for an empty slot; or, with source-text data, a

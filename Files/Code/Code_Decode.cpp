@@ -17,6 +17,7 @@
 #include "Files/Extension/Extension.h"
 #include "Files/Run/Run_Load.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltInTable.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -47,6 +48,20 @@ bool validVariable(int32_t id) {
   return id >= VARIABLE_USER_BASE && id - VARIABLE_USER_BASE < Code_Variable_Count();
 }
 
+// The argument slot a built-in variable reads, when it is one of argument0 to argument15; else -1.
+int32_t argumentSlotOf(int32_t id) {
+  if (id < 0 || id >= VARIABLE_LIST_MIN_ID) return -1;
+  const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
+  if (!entry || !entry->name || std::strncmp(entry->name, "argument", 8) != 0) return -1;
+  const char* digits = entry->name + 8;
+  if (digits[0] < '0' || digits[0] > '9') return -1;
+  int32_t slot = digits[0] - '0';
+  if (digits[1] >= '0' && digits[1] <= '9' && slot != 0) slot = slot * 10 + (digits[1] - '0');
+  else if (digits[1] != '\0') return -1;
+  if (digits[1] != '\0' && digits[2] != '\0') return -1;
+  return slot < 16 ? slot : -1;
+}
+
 using TypeStack = std::vector<uint8_t>;
 
 class Checker {
@@ -69,6 +84,7 @@ class Checker {
       if (!step(index)) return false;
     }
     // Instructions no path reaches never run; they keep their decoded form.
+    markLocalArrays();
     markAppends();
     markFusions();
     return true;
@@ -212,7 +228,10 @@ class Checker {
         }
         if (!pop(s, static_cast<uint8_t>(t1), op)) return false;
         s.push_back(static_cast<uint8_t>(t2));
-        op.kind = (t1 == VM_TYPE_VARIABLE && t2 == VM_TYPE_BOOL) ? K_CONV_V_B : K_CONV;
+        op.kind = K_CONV;
+        if (t1 == VM_TYPE_VARIABLE && t2 == VM_TYPE_BOOL) op.kind = K_CONV_V_B;
+        if (t1 == VM_TYPE_VARIABLE && t2 == VM_TYPE_INT) op.kind = K_CONV_V_I;
+        if (t1 == VM_TYPE_INT && t2 == VM_TYPE_VARIABLE) op.kind = K_CONV_I_V;
         break;
       case VM_NEG:
       case VM_NOT:
@@ -333,7 +352,9 @@ class Checker {
     if (!popVariableAddress(s, op, reference)) return false;
     if (t1 == VM_TYPE_VARIABLE && !pop(s, static_cast<uint8_t>(t2), op)) return false;
     op.kind = K_POP_VAR;
-    if (!(op.flags & VM_FLAG_TARGET_POPPED) && op.b == SCOPE_LOCAL && op.a >= VARIABLE_LIST_MIN_ID) {
+    // The local form reads an index above the value: the form whose value lies on top stays general.
+    bool indexAboveValue = t1 == VM_TYPE_VARIABLE || !(op.flags & VM_FLAG_INDEX);
+    if (!(op.flags & VM_FLAG_TARGET_POPPED) && op.b == SCOPE_LOCAL && op.a >= VARIABLE_LIST_MIN_ID && indexAboveValue) {
       op.kind = K_POP_LOCAL;
       op.b = localSlot(op.a);
     }
@@ -379,6 +400,12 @@ class Checker {
             op.b = localSlot(op.a);
           } else if (op.b == SCOPE_GLOBAL && !(op.flags & VM_FLAG_INDEX)) {
             op.kind = K_PUSH_GLOBAL;
+          } else if ((op.b == SCOPE_SELF || op.b == SCOPE_OTHER || op.b == SCOPE_GLOBALVAR) &&
+                     !(op.flags & VM_FLAG_INDEX) && argumentSlotOf(op.a) >= 0) {
+            // argumentN reads its slot whatever the instance.
+            op.kind = K_PUSH_ARGUMENT;
+            op.x.bits = 0;
+            op.x.i = argumentSlotOf(op.a);
           }
         }
         s.push_back(VM_TYPE_VARIABLE);
@@ -459,6 +486,69 @@ class Checker {
     }
   }
 
+  // How far down the stack an instruction reaches, as the number of entries below the top it
+  // reads or replaces; -1 for instructions whose reach is not tracked.
+  int32_t depthReached(const VMOp& op) const {
+    switch (op.kind) {
+      case K_PUSH_CONST: case K_PUSH_STRING: case K_PUSH_GLOBAL: case K_PUSH_ARGUMENT: case K_NOP:
+        return 0;
+      case K_PUSH_LOCAL: case K_PUSH_VAR:
+        return ((op.flags & VM_FLAG_INDEX) ? 1 : 0) + ((op.flags & VM_FLAG_TARGET_POPPED) ? 1 : 0);
+      case K_CONV: case K_CONV_V_B: case K_CONV_V_I: case K_CONV_I_V: case K_UNARY: case K_INDEX_CHECK:
+        return 1;
+      case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_COMPARE: case K_CMP_IV:
+        return 2;
+      case K_CALL_BUILTIN: case K_CALL_SCRIPT: case K_CALL_EXTENSION:
+        return op.b;
+      default:
+        return -1;
+    }
+  }
+
+  // Whether the stack entry at position at (from the bottom) when instruction k runs was pushed as
+  // the constant i `value` on every path: found by walking back through straight-line code that no
+  // branch enters, none of which reaches down to the entry.
+  bool holdsConstant(int32_t k, size_t at, int32_t value, const std::vector<bool>& entered) const {
+    for (int32_t j = k - 1; j >= 0 && k - j <= 64; --j) {
+      if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return false;
+      const VMOp& op = m_program->ops[j];
+      size_t size = m_states[j]->size();
+      if (size == at) return op.kind == K_PUSH_CONST && op.t1 == VM_TYPE_INT && op.x.i == value;
+      int32_t down = depthReached(op);
+      if (size < at || down < 0 || size - static_cast<size_t>(down) <= at) return false;
+    }
+    return false;
+  }
+
+  // Per instruction: whether a branch lands on it.
+  std::vector<bool> branchTargets() const {
+    std::vector<bool> entered(static_cast<size_t>(m_program->count) + 1, false);
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      const VMOp& op = m_program->ops[i];
+      bool branch = op.kind == K_B || op.kind == K_BT || op.kind == K_BF || op.kind == K_PUSHENV || op.kind == K_POPENV;
+      if (branch && op.a >= 0 && op.a <= m_program->count) entered[static_cast<size_t>(op.a)] = true;
+    }
+    return entered;
+  }
+
+  // A local array element is addressed with the local scope pushed as its target: such accesses
+  // become local ones that drop the target's slot unread.
+  void markLocalArrays() {
+    VMOp* ops = m_program->ops;
+    std::vector<bool> entered = branchTargets();
+    for (int32_t k = 0; k < m_program->count; ++k) {
+      VMOp& op = ops[k];
+      bool push = op.kind == K_PUSH_VAR, pop = op.kind == K_POP_VAR && op.t1 == VM_TYPE_VARIABLE;
+      if ((!push && !pop) || !m_states[k] || op.a < VARIABLE_LIST_MIN_ID) continue;
+      if (op.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED)) continue;
+      size_t size = m_states[k]->size();
+      if (size < 2 || !holdsConstant(k, size - 2, SCOPE_LOCAL, entered)) continue;
+      op.kind = push ? K_PUSH_LOCAL : K_POP_LOCAL;
+      op.flags = VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED;
+      op.b = localSlot(op.a);
+    }
+  }
+
   // Finds `local += text` as a push of the local, a value computed above it without branches or
   // moves, an add onto the local's value, and a pop into the same local. The push then leaves a
   // marker instead of a copy of the text, and the add appends to the variable itself.
@@ -483,7 +573,7 @@ class Checker {
           break;
         }
         bool plain = op.kind == K_PUSH_CONST || op.kind == K_PUSH_STRING || op.kind == K_PUSH_LOCAL ||
-                     op.kind == K_PUSH_GLOBAL || op.kind == K_PUSH_VAR || op.kind == K_CONV || op.kind == K_CONV_V_B ||
+                     op.kind == K_PUSH_GLOBAL || op.kind == K_PUSH_VAR || op.kind == K_PUSH_ARGUMENT || op.kind == K_CONV || op.kind == K_CONV_V_B || op.kind == K_CONV_V_I || op.kind == K_CONV_I_V ||
                      op.kind == K_BINARY || op.kind == K_ADD_VV || op.kind == K_ADD_IV || op.kind == K_SUB_IV ||
                      op.kind == K_ADD_II || op.kind == K_COMPARE || op.kind == K_CMP_IV || op.kind == K_UNARY ||
                      op.kind == K_CALL_BUILTIN || op.kind == K_CALL_SCRIPT || op.kind == K_CALL_EXTENSION || op.kind == K_NOP ||
@@ -533,6 +623,43 @@ class Checker {
         first.t1 = 0;
       }
     }
+    for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+      const VMOp& back = ops[i + 4];
+      if (ops[i].kind == K_LOCAL_ADD_CONST && back.kind == K_B && back.a >= 0 && back.a < m_program->count &&
+          ops[back.a].kind == K_LOCAL_CMP_BRANCH && ops[back.a].b == ops[i].b)
+        ops[i].kind = K_LOCAL_STEP_LOOP;
+    }
+    std::vector<bool> entered = branchTargets();
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      if (first.kind != K_PUSH_ARGUMENT || ops[i + 1].kind != K_PUSH_CONST || ops[i + 1].t1 != VM_TYPE_INT ||
+          entered[i + 1] || entered[i + 2] || !m_states[i])
+        continue;
+      uint8_t third = ops[i + 2].kind;
+      if (third == K_ADD_IV || third == K_SUB_IV) first.kind = K_ARG_ADD_CONST;
+      else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
+        first.kind = K_ARG_CMP_BRANCH;
+    }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& access = ops[i + 3];
+      bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
+      if (!scope || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I || entered[i + 1] || entered[i + 2] ||
+          entered[i + 3] || !m_states[i] || access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED))
+        continue;
+      if (access.kind == K_PUSH_LOCAL) first.kind = K_LOAD_ELEMENT;
+      else if (access.kind == K_POP_LOCAL && access.t2 == VM_TYPE_VARIABLE) first.kind = K_STORE_ELEMENT;
+      else continue;
+      first.a = ops[i + 1].b;
+      first.b = access.b;
+    }
+    for (int32_t i = 0; i + 6 < m_program->count; ++i) {
+      // The add may have been marked to append texts in place (with its push): that stays the fall-back.
+      bool text = ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 5].kind == K_ADD_TEXT && ops[i + 5].t1 == VM_TYPE_VARIABLE;
+      bool add = wholeLocal(ops[i]) && ops[i + 5].kind == K_ADD_VV;
+      if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT && storesBack(ops[i + 6], ops[i]) && m_states[i])
+        ops[i].kind = K_LOCAL_ADD_ELEMENT;
+    }
     for (int32_t i = 0; i < m_program->count; ++i) {
       VMOp& op = ops[i];
       if (op.kind != K_BINARY || op.t1 != VM_TYPE_INT || op.t2 != VM_TYPE_VARIABLE) continue;
@@ -560,8 +687,16 @@ const char* VM_ErrorMessage(int32_t index) {
 void VM_Unfuse(VMProgram* program) {
   if (!program || !program->ops) return;
   for (int32_t i = 0; i < program->count; ++i)
-    if (program->ops[i].kind >= K_LOCAL_ADD_CONST && program->ops[i].kind <= K_LOCAL_ADD_LOCAL)
-      program->ops[i].kind = program->ops[i].kind == K_LOCAL_ADD_LOCAL && program->ops[i].t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    if ((program->ops[i].kind >= K_LOCAL_ADD_CONST && program->ops[i].kind <= K_LOCAL_ADD_LOCAL) ||
+        program->ops[i].kind == K_LOCAL_STEP_LOOP || program->ops[i].kind == K_LOCAL_ADD_ELEMENT)
+      program->ops[i].kind = (program->ops[i].kind == K_LOCAL_ADD_LOCAL && program->ops[i].t1) ||
+                                     (program->ops[i].kind == K_LOCAL_ADD_ELEMENT && program->ops[i + 5].kind == K_ADD_TEXT)
+                                 ? K_PUSH_LOCAL_TEXT
+                                 : K_PUSH_LOCAL;
+    else if (program->ops[i].kind == K_LOAD_ELEMENT || program->ops[i].kind == K_STORE_ELEMENT)
+      program->ops[i].kind = K_PUSH_CONST;
+    else if (program->ops[i].kind == K_ARG_ADD_CONST || program->ops[i].kind == K_ARG_CMP_BRANCH)
+      program->ops[i].kind = K_PUSH_ARGUMENT;
 }
 
 void VM_FreeProgram(VMProgram* program) {

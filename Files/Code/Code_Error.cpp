@@ -64,7 +64,7 @@ bool Error_ShowDialog(const char* text, bool canIgnore) {
   char* laidOut = Error_LayoutDialogText(text);
   bool abort = false;
   if (Debug_IsConnected()) {
-    Debug_AppendConsoleText(laidOut);
+    Debug_WaitAtError(laidOut);
   } else {
     abort = gShown.dialog(laidOut, canIgnore);
   }

@@ -122,6 +122,18 @@ void VMCodeGenerator::Finish(VMBuffer** bytecode, VMBuffer** debug) {
   m_debug = nullptr;
 }
 
+void VMCodeGenerator::markSource(int32_t textOffset) {
+  // Debug entries {code offset, text offset} rise in code offset; a statement that emitted nothing
+  // gives its entry to the next one.
+  int32_t at = m_code->position;
+  if (m_debug->position >= 8 && static_cast<int32_t>(m_debug->data[m_debug->position / 4 - 2]) == at) {
+    m_debug->data[m_debug->position / 4 - 1] = static_cast<uint32_t>(textOffset < 0 ? 0 : textOffset);
+    return;
+  }
+  m_debug->Emit(static_cast<uint32_t>(at));
+  m_debug->Emit(static_cast<uint32_t>(textOffset < 0 ? 0 : textOffset));
+}
+
 void VMCodeGenerator::emitOp(uint32_t op, uint32_t t1, uint32_t t2, uint32_t field) {
   m_code->Emit(VM_Word(op, t1, t2, field));
 }
@@ -382,6 +394,7 @@ void VMCodeGenerator::assignment(const STreeNode* node) {
 }
 
 void VMCodeGenerator::statement(const STreeNode* node) {
+  if (node->kind != NODE_BLOCK) markSource(node->position);
   switch (node->kind) {
     case NODE_CALL:
       call(node);

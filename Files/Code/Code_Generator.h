@@ -82,6 +82,8 @@ class VMCodeGenerator {
   void continueStatement();
 
   void convert(uint32_t to);
+  // Starts the debug entry of a statement at a source text offset.
+  void markSource(int32_t textOffset);
   void emitOp(uint32_t op, uint32_t t1, uint32_t t2, uint32_t field = 0);
   void pushInt(int32_t value);
   void pushType(uint32_t type);

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Convert.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Arguments.h"
@@ -45,7 +46,22 @@ struct Frame {
   int64_t resultOffset;     // the caller's result slot, in slots from the value stack's end
   int64_t cacheOffset;      // the caller's local cache
   int64_t baseOffset;       // the caller's stack base
+  int32_t savedHigh;        // the argument slots in use at the call: only those were saved
 };
+
+// Gives the argument slots back as they were at a call: the callee's slots in use are released, the
+// caller's saved ones put back and the rest cleared to zero bytes.
+[[gnu::always_inline]] inline void restoreArguments(const SArgumentSlots& arguments, const Frame* f) {
+  int32_t high = *arguments.high;
+  for (int32_t i = 0; i < high; ++i) {
+    uint32_t kind = arguments.slots[i].kind & VALUE_KIND_MASK;
+    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&arguments.slots[i]);
+  }
+  for (int32_t i = 0; i < f->savedHigh; ++i) arguments.slots[i] = f->call.savedArguments[i];
+  for (int32_t i = f->savedHigh; i < high; ++i) arguments.slots[i] = SValue{};
+  *arguments.high = f->savedHigh;
+  *arguments.count = f->call.argumentCount;
+}
 
 // A growable block that keeps its contents at its upper end, so offsets from the end survive growth.
 struct Region {
@@ -92,6 +108,22 @@ struct InterpreterState {
   VMDebugHooks debug{};
 };
 InterpreterState gVM;
+
+// VM_NewLocals and VM_ReleaseLocals for a script call, without a call while the pool's next list is
+// there and empty.
+inline CVariableList* newLocals() {
+  LocalsPool& pool = gVM.locals;
+  CVariableList* list = pool.count < pool.capacity ? pool.lists[pool.count] : nullptr;
+  if (!list || list->count > 0) return VM_NewLocals();
+  ++pool.count;
+  return list;
+}
+inline void releaseLocals() {
+  LocalsPool& pool = gVM.locals;
+  if (pool.count == 0) return;
+  CVariableList* list = pool.lists[--pool.count];
+  if (list->count > 0) list->Clear();
+}
 
 void pumpMessages() {
   if (gVM.pump) gVM.pump();
@@ -179,7 +211,8 @@ CVariableList* VM_NewLocals() {
 void VM_ReleaseLocals() {
   LocalsPool& pool = gVM.locals;
   if (pool.count == 0) return;
-  pool.lists[--pool.count]->Clear();
+  CVariableList* list = pool.lists[--pool.count];
+  if (list->count > 0) list->Clear();
 }
 
 void VM_FreeLocalsPool() {
@@ -226,7 +259,8 @@ namespace {
 // One run of the loop over a context whose code, self, other and names are set.
 class Machine {
  public:
-  Machine(VMExecContext* context, Level* level) : m_context(context), m_level(level) {}
+  Machine(VMExecContext* context, Level* level)
+      : m_context(context), m_level(level), m_arguments(Code_ArgumentsInUse()) {}
   void Run(SValue* result);
 
  private:
@@ -237,11 +271,14 @@ class Machine {
   }
   bool ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow);
   bool ensureFrames(int32_t depth);
+  [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base, SValue** cache,
+                              int32_t savedArgumentCount);
   void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
   void stackOverflow();
 
   VMExecContext* m_context;
   Level* m_level;
+  SArgumentSlots m_arguments;
 };
 
 bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow) {
@@ -377,8 +414,9 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
   return true;
 }
 
-// The next instance of a `with`: true with self set, or false after the record was removed.
-bool nextWith(VMExecContext* cx, VMSlot*& sp) {
+// The next instance of a `with`: true with self set, or false after self and other were put back
+// (the caller then drops the record's two slots).
+bool nextWith(VMExecContext* cx, VMSlot* sp) {
   if (sp[0].pair.first) {
     auto** cursor = static_cast<CInstance**>(sp[0].pair.second) - 1;
     sp[0].pair.second = cursor;
@@ -394,21 +432,86 @@ bool nextWith(VMExecContext* cx, VMSlot*& sp) {
   }
   cx->self = static_cast<CInstance*>(sp[1].pair.first);
   cx->other = static_cast<CInstance*>(sp[1].pair.second);
-  sp += 2;
   return false;
 }
 
-void endWith(VMExecContext* cx, VMSlot*& sp) {
+// Ends a `with` at once; the caller drops its record's two slots.
+void endWith(VMExecContext* cx, VMSlot* sp) {
   MEM_FREE(sp[0].pair.first);
   cx->self = static_cast<CInstance*>(sp[1].pair.first);
   cx->other = static_cast<CInstance*>(sp[1].pair.second);
-  sp += 2;
 }
 
 inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
 
 inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);
+}
+
+// The element at index of an array value when it exists and owns nothing, so that a plain copy
+// reads it; else null. As any read does, it makes the value the owner of a record that has none.
+inline SValue* plainElement(SValue* holder, int32_t index) {
+  if (Value_Kind(holder) != KIND_ARRAY || index < 0) return nullptr;
+  SValueArray* record = holder->value.array;
+  if (!record) return nullptr;
+  int32_t row = index / VALUE_ARRAY_ROW_STRIDE;
+  int32_t column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  if (row >= record->rowCount || column >= record->rows[row].length) return nullptr;
+  SValue* element = &record->rows[row].elements[column];
+  if (!ownsNothing(Value_Kind(element))) return nullptr;
+  if (!record->owner) record->owner = holder;
+  return element;
+}
+
+// The same for a write in place: only where the holder needs no copy of the record first.
+inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
+  if (Value_Kind(holder) != KIND_ARRAY) return nullptr;
+  SValueArray* record = holder->value.array;
+  if (!record || (record->owner != holder && record->refCount != 1)) return nullptr;
+  return plainElement(holder, index);
+}
+
+// A local's value or element read the general way; false after a reported error.
+bool readLocal(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value) {
+  ArrayIndexError.failed = false;
+  Value_SetReal(value, 0.0);
+  bool ok = slot ? Value_ReadElement(value, slot, index) : CVariableList::ReadMissing(value);
+  if (ok) return true;
+  Value_Free(value);
+  cx->pc = op->pc;
+  if (ArrayIndexError.failed)
+    VM_Error(cx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+             ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
+             SCOPE_LOCAL, Code_Variable_GetName(op->a), op->a, index);
+  else
+    VM_Error(cx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", SCOPE_LOCAL, Code_Variable_GetName(op->a),
+             op->a, index);
+  return false;
+}
+
+// A value stored into a local's element the general way (value is consumed); false after a
+// reported error.
+bool writeLocalElement(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value) {
+  ArrayIndexError.failed = false;
+  Value_WriteElement(slot, value, index);
+  Value_Free(value);
+  if (!ArrayIndexError.failed) return true;
+  cx->pc = op->pc;
+  VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
+  return false;
+}
+
+// A comparison of two reals by their difference, with the equality tolerance.
+inline bool compareReal(uint32_t opcode, double diff) {
+  double e = MathEpsilon;
+  switch (opcode) {
+    case VM_SLT: return diff < -e;
+    case VM_SLE: return diff <= e;
+    case VM_SEQ: return diff > -e && diff < e;
+    case VM_SNE: return diff < -e || diff > e;
+    case VM_SGE: return diff >= -e;
+    default: return diff > e;
+  }
 }
 
 // A typed value left as a code's result.
@@ -432,10 +535,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
   while (cx->depth > 0) {
     Frame* f = frameAt(cx->depth);
     VM_ReleaseLocals();
-    SValue* slots = Code_Arguments();
-    for (int32_t i = 0; i < kArgumentSlots; ++i) releaseValue(&slots[i]);
-    std::memcpy(slots, f->call.savedArguments, sizeof f->call.savedArguments);
-    Code_SetArgumentCount(f->call.argumentCount);
+    restoreArguments(m_arguments, f);
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;
@@ -463,6 +563,14 @@ void Machine::Run(SValue* result) {
     stackOverflow();
     return;
   }
+  // The loop's own copies: nothing takes their addresses, so they can stay in registers.
+  Loop(result, program, sp, base, cache, savedArgumentCount);
+}
+
+void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base, SValue** cache,
+                   int32_t savedArgumentCount) {
+  VMExecContext* cx = m_context;
+  const char* why = nullptr;
   std::memset(static_cast<void*>(base), 0, sizeof(VMSlot) * static_cast<size_t>(cacheSlots(program)));
   sp = base;
   cx->stackBase = m_level->frames.base;
@@ -473,6 +581,7 @@ void Machine::Run(SValue* result) {
   cx->locals = VM_NewLocals();
   const VMOp* ops = program->ops;
   const VMOp* op = ops;
+  SValue* const argumentSlots = m_arguments.slots;
   bool trace = Runner_Settings().callTrace != 0;
   bool rearm = false;
   bool failed = false;
@@ -483,7 +592,7 @@ void Machine::Run(SValue* result) {
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
-      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV};
+      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -530,7 +639,11 @@ L_DEBUG:
   }
   table = (VM_StepPending() || rearm) ? debugTable : normal;
   // While stepping, fused forms run as their single instructions.
-  if (op->kind >= K_LOCAL_ADD_CONST && op->kind <= K_LOCAL_ADD_LOCAL) goto L_PUSH_LOCAL;
+  if ((op->kind >= K_LOCAL_ADD_CONST && op->kind <= K_LOCAL_ADD_LOCAL) || op->kind == K_LOCAL_STEP_LOOP ||
+      op->kind == K_LOCAL_ADD_ELEMENT)
+    goto L_PUSH_LOCAL;
+  if (op->kind == K_LOAD_ELEMENT || op->kind == K_STORE_ELEMENT) goto L_PUSH_CONST;
+  if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH) goto L_PUSH_ARGUMENT;
   goto* normal[op->kind];
 
 L_LOCAL_ADD_CONST: {
@@ -539,6 +652,26 @@ L_LOCAL_ADD_CONST: {
   slot->value.real += op->x.d;
   op += 4;
   DISPATCH();
+}
+
+L_LOCAL_STEP_LOOP: {
+  SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  slot->value.real += op->x.d;
+  const VMOp* test = ops + op[4].a;
+  uint32_t counted = gVM.branches + 2;
+  if ((counted & 4095u) <= 1) {
+    // The messages are pumped at one of the two branches: they run one by one.
+    op += 4;
+    COUNT_BRANCH();
+    op = test;
+    DISPATCH();
+  }
+  gVM.branches = counted;
+  bool truth = compareReal(test->t2, slot->value.real - test->x.d);
+  op = test + 3;
+  if (truth == (test->t1 != 0)) JUMP(op->a);
+  NEXT();
 }
 
 L_LOCAL_CMP_BRANCH: {
@@ -574,6 +707,47 @@ L_LOCAL_ADD_LOCAL: {
   DISPATCH();
 }
 
+L_LOAD_ELEMENT: {
+  const SValue* index = cache[op->a];
+  SValue* array = cache[op->b];
+  if (!index || !array || Value_Kind(index) != KIND_REAL) goto L_PUSH_CONST;
+  const SValue* element = plainElement(array, Convert_RealToInt32(index->value.real));
+  if (!element) goto L_PUSH_CONST;
+  --sp;
+  sp->v = *element;
+  op += 4;
+  DISPATCH();
+}
+
+L_LOCAL_ADD_ELEMENT: {
+  SValue* sum = cache[op->b];
+  const SValue* index = cache[op[1].a];
+  SValue* array = cache[op[1].b];
+  if (!sum || !index || !array || Value_Kind(sum) != KIND_REAL || Value_Kind(index) != KIND_REAL) goto addElementApart;
+  const SValue* element = plainElement(array, Convert_RealToInt32(index->value.real));
+  if (!element || Value_Kind(element) != KIND_REAL) goto addElementApart;
+  sum->value.real += element->value.real;
+  op += 7;
+  DISPATCH();
+}
+
+addElementApart:
+  if (op[5].kind == K_ADD_TEXT) goto L_PUSH_LOCAL_TEXT;
+  goto L_PUSH_LOCAL;
+
+L_STORE_ELEMENT: {
+  const SValue* index = cache[op->a];
+  SValue* array = cache[op->b];
+  if (!index || !array || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
+  SValue* element = plainElementForWrite(array, Convert_RealToInt32(index->value.real));
+  if (!element) goto L_PUSH_CONST;
+  element->value = sp->v.value;
+  element->kind = sp->v.kind;
+  ++sp;
+  op += 4;
+  DISPATCH();
+}
+
 L_PUSH_CONST:
   --sp;
   sp->l = op->x.l;
@@ -584,10 +758,20 @@ L_PUSH_STRING:
   sp->s = VM_DupString(op->x.s);
   NEXT();
 
-L_PUSH_LOCAL: {
+L_PUSH_LOCAL:
+  if (op->flags == 0) {
+    const SValue* whole = cache[op->b];
+    if (whole && ownsNothing(Value_Kind(whole))) {
+      --sp;
+      sp->v = *whole;
+      NEXT();
+    }
+  }
+  {
   int32_t index = VALUE_WHOLE;
   VMSlot* at = sp;
   if (op->flags & VM_FLAG_INDEX) index = (at++)->i;
+  if (op->flags & VM_FLAG_TARGET_SKIPPED) ++at;
   SValue* slot = cache[op->b];
   if (!slot) {
     SVariableNode* node = cx->locals->Find(op->a);
@@ -596,22 +780,10 @@ L_PUSH_LOCAL: {
   SValue value;
   if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
     value = *slot;
-  } else {
-    ArrayIndexError.failed = false;
-    Value_SetReal(&value, 0.0);
-    bool ok = slot ? Value_ReadElement(&value, slot, index) : CVariableList::ReadMissing(&value);
-    if (!ok) {
-      Value_Free(&value);
-      cx->pc = op->pc;
-      if (ArrayIndexError.failed)
-        VM_Error(cx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                 ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
-                 SCOPE_LOCAL, Code_Variable_GetName(op->a), op->a, index);
-      else
-        VM_Error(cx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", SCOPE_LOCAL, Code_Variable_GetName(op->a),
-                 op->a, index);
-      FAIL();
-    }
+  } else if (const SValue* element = slot && index != VALUE_WHOLE ? plainElement(slot, index) : nullptr) {
+    value = *element;
+  } else if (!readLocal(cx, op, slot, index, &value)) {
+    FAIL();
   }
   sp = at - 1;
   sp->v = value;
@@ -668,6 +840,34 @@ L_PUSH_GLOBAL: {
   NEXT();
 }
 
+L_PUSH_ARGUMENT: {
+  const SValue* slot = &argumentSlots[op->x.i];
+  if (!ownsNothing(Value_Kind(slot))) goto L_PUSH_VAR;
+  --sp;
+  sp->v = *slot;
+  NEXT();
+}
+
+L_ARG_ADD_CONST: {
+  const SValue* slot = &argumentSlots[op->x.i];
+  if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
+  double sum = op[2].kind == K_ADD_IV ? slot->value.real + op[1].x.i : slot->value.real - op[1].x.i;
+  --sp;
+  Value_SetReal(&sp->v, sum);
+  op += 3;
+  DISPATCH();
+}
+
+L_ARG_CMP_BRANCH: {
+  const SValue* slot = &argumentSlots[op->x.i];
+  if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
+  bool truth = compareReal(static_cast<uint32_t>(op[2].a), slot->value.real - op[1].x.i);
+  op += 3;
+  COUNT_BRANCH();
+  if (truth == (op->kind == K_BT)) JUMP(op->a);
+  NEXT();
+}
+
 L_PUSH_VAR: {
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
@@ -680,9 +880,21 @@ L_PUSH_VAR: {
   NEXT();
 }
 
-L_POP_LOCAL: {
+L_POP_LOCAL:
+  if (op->flags == 0 && op->t2 == VM_TYPE_VARIABLE) {
+    // The value moves into the variable.
+    SValue* whole = cache[op->b];
+    if (whole && ownsNothing(Value_Kind(whole)) && Value_Kind(&sp->v) != KIND_ARRAY) {
+      whole->value = sp->v.value;
+      whole->kind = sp->v.kind;
+      ++sp;
+      NEXT();
+    }
+  }
+  {
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
+  if (op->flags & VM_FLAG_TARGET_SKIPPED) ++at;
   SValue* slot = cache[op->b];
   if (!slot) slot = cache[op->b] = &cx->locals->FindOrAdd(op->a)->value;
   SValue value;
@@ -696,13 +908,14 @@ L_POP_LOCAL: {
     sp = at + 1;
     NEXT();
   }
-  ArrayIndexError.failed = false;
-  Value_WriteElement(slot, &value, index);
-  Value_Free(&value);
-  if (ArrayIndexError.failed) {
+  if (SValue* element = ownsNothing(Value_Kind(&value)) ? plainElementForWrite(slot, index) : nullptr) {
+    element->value = value.value;
+    element->kind = value.kind;
+    sp = at + 1;
+    NEXT();
+  }
+  if (!writeLocalElement(cx, op, slot, index, &value)) {
     std::memset(static_cast<void*>(at), 0, sizeof(VMSlot));
-    cx->pc = op->pc;
-    VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
     FAIL();
   }
   sp = at + 1;
@@ -769,6 +982,22 @@ L_CONV_V_B:
   }
   goto L_CONV;
 
+L_CONV_V_I:
+  if (Value_Kind(&sp->v) == KIND_REAL) {
+    int32_t i = Convert_RealToInt32(sp->v.value.real);
+    sp->pair = {nullptr, nullptr};
+    sp->i = i;
+    NEXT();
+  }
+  goto L_CONV;
+
+L_CONV_I_V: {
+  int32_t i = sp->i;
+  sp->pair = {nullptr, nullptr};
+  Value_SetReal(&sp->v, i);
+  NEXT();
+}
+
 L_BINARY:
   cx->pc = op->pc;
   sp = VM_DoBinary(static_cast<uint32_t>(op->a), op->t1, op->t2, sp, cx, &failed);
@@ -812,7 +1041,11 @@ L_MOD_IV:
     // A whole number within the exact range of a double divides as an integer, with fmod's result
     // (the sign of the dividend, -0 included).
     double x = sp[1].v.value.real;
-    if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
+    int32_t d = sp[0].i;
+    if (x >= -2147483648.0 && x <= 2147483647.0 && x == static_cast<double>(static_cast<int32_t>(x)) && d != -1) {
+      int32_t r = static_cast<int32_t>(x) % d;  // the narrower division where it gives the same
+      sp[1].v.value.real = r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+    } else if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
       int64_t r = static_cast<int64_t>(x) % sp[0].i;
       sp[1].v.value.real = r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
     } else {
@@ -911,15 +1144,27 @@ L_CALL_SCRIPT: {
   if (trace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
   int32_t depth = cx->depth + 1;
   int32_t calleeCache = cacheSlots(callee);
-  if (!ensureFrames(depth) || !ensureValues(sp, base, cache, calleeCache + callee->maxSlots + 1)) {
-    stackOverflow();
-    FAIL();
+  int64_t slotsNeeded = calleeCache + callee->maxSlots + 1;
+  bool roomy = m_level->frames.size >= kFrameTail + static_cast<size_t>(depth + 1) * sizeof(Frame) &&
+               sp - reinterpret_cast<VMSlot*>(m_level->values.base) >= slotsNeeded + 8;
+  if (!roomy) {
+    VMSlot* movedSp = sp;
+    VMSlot* movedBase = base;
+    SValue** movedCache = cache;
+    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, movedCache, slotsNeeded)) {
+      stackOverflow();
+      FAIL();
+    }
+    sp = movedSp;
+    base = movedBase;
+    cache = movedCache;
   }
   VMSlot* resultSlot = sp + n - 1;
   VMSlot* end = valuesEnd();
   Frame* f = frameAt(depth);
   f->call.pc = op[1].pc;
-  f->call.argumentCount = Code_GetArgumentCount();
+  const SArgumentSlots& arguments = m_arguments;
+  f->call.argumentCount = *arguments.count;
   f->call.frameOffset = static_cast<int32_t>(framesEnd() - cx->frame);
   f->call.self = cx->self;
   f->call.other = cx->other;
@@ -928,10 +1173,13 @@ L_CALL_SCRIPT: {
   f->call.text = cx->text;
   f->call.name = cx->name;
   f->call.locals = cx->locals;
-  SValue* slots = Code_Arguments();
-  std::memcpy(static_cast<void*>(f->call.savedArguments), slots, sizeof f->call.savedArguments);
-  std::memcpy(static_cast<void*>(slots), sp, sizeof(SValue) * static_cast<size_t>(n));
-  std::memset(static_cast<void*>(slots + n), 0, sizeof(SValue) * static_cast<size_t>(kArgumentSlots - n));
+  // Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
+  int32_t high = *arguments.high;
+  f->savedHigh = high;
+  for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = arguments.slots[i];
+  for (int32_t i = 0; i < n; ++i) arguments.slots[i] = sp[i].v;
+  for (int32_t i = n; i < high; ++i) arguments.slots[i] = SValue{};
+  *arguments.high = n;
   f->program = program;
   f->resumeOp = static_cast<int32_t>(op - ops) + 1;
   f->callOp = static_cast<int32_t>(op - ops);
@@ -948,19 +1196,22 @@ L_CALL_SCRIPT: {
   cx->name = code->name;
   cx->pc = 0;
   cx->frame = reinterpret_cast<uint8_t*>(f);
-  cx->locals = VM_NewLocals();
+  cx->locals = newLocals();
   cx->depth = depth;
-  Code_SetArgumentCount(n);
+  *arguments.count = n;
   base = resultSlot - calleeCache;
   cache = reinterpret_cast<SValue**>(base);
-  std::memset(static_cast<void*>(base), 0, sizeof(VMSlot) * static_cast<size_t>(calleeCache));
+  for (int32_t i = 0; i < calleeCache; ++i) base[i].pair = {nullptr, nullptr};
   sp = base;
   op = ops;
   DISPATCH();
 }
 
 L_RET:
-  if (op->t1 <= VM_TYPE_STRING) {
+  if (op->t1 == VM_TYPE_VARIABLE) {
+    returned = sp->v;
+    ++sp;
+  } else if (op->t1 <= VM_TYPE_STRING) {
     VM_SlotToValue(op->t1, sp, &returned);
     ++sp;
   } else {
@@ -1001,11 +1252,8 @@ L_END:
 
 leave: {
   Frame* f = frameAt(cx->depth);
-  VM_ReleaseLocals();
-  SValue* slots = Code_Arguments();
-  for (int32_t i = 0; i < kArgumentSlots; ++i) releaseValue(&slots[i]);
-  std::memcpy(static_cast<void*>(slots), f->call.savedArguments, sizeof f->call.savedArguments);
-  Code_SetArgumentCount(f->call.argumentCount);
+  releaseLocals();
+  restoreArguments(m_arguments, f);
   cx->self = f->call.self;
   cx->other = f->call.other;
   cx->bytecode = f->call.bytecode;
@@ -1064,10 +1312,12 @@ L_PUSHENV: {
 
 L_POPENV:
   if (nextWith(cx, sp)) JUMP(op->a);
+  sp += 2;
   NEXT();
 
 L_POPENV_BREAK:
   endWith(cx, sp);
+  sp += 2;
   NEXT();
 
 L_BREAKPOINT:

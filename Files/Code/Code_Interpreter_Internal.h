@@ -79,11 +79,33 @@ enum VMKind : uint8_t {
   K_LOCAL_ADD_LOCAL,   // local += another local (x.i: its slot)
   K_MUL_IV,            // left v, right i
   K_MOD_IV,
+  K_PUSH_ARGUMENT,     // argumentN read whole (x.i: N; a, b as K_PUSH_VAR, which it falls back to)
+  K_CONV_V_I,          // conv.v.i with reals inline (K_CONV otherwise)
+  K_CONV_I_V,
+  // Fused forms of a local array element's access by a local index: the push of the local scope
+  // (kept as a K_PUSH_CONST of -7, which the fused form falls back to), the push of the index
+  // local, its conversion to an i, and the push or pop of the element. a: the index local's slot,
+  // b: the array local's slot.
+  K_LOAD_ELEMENT,
+  K_STORE_ELEMENT,   // the value stored lies below the index
+  // Fused forms on a K_PUSH_ARGUMENT (which they fall back to when the argument is no real); the
+  // other instructions keep their forms and give the constant, the comparison and the branch.
+  K_ARG_ADD_CONST,    // argumentN + or - an int constant
+  K_ARG_CMP_BRANCH,   // branch on argumentN <compare> an int constant
+  // A K_LOCAL_ADD_CONST followed by a b back to a K_LOCAL_CMP_BRANCH on the same local: the step of
+  // a counted loop, run without dispatching the b and the test.
+  K_LOCAL_STEP_LOOP,
+  // local += element: a K_PUSH_LOCAL (a, b as such, which it falls back to), a K_LOAD_ELEMENT and
+  // its three, an add and the pop into the same local.
+  K_LOCAL_ADD_ELEMENT,
   K_COUNT
 };
 
 inline constexpr uint8_t VM_FLAG_INDEX = 1;         // an array index is popped
 inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped
+// A local's access whose popped target the decoder proved to be the constant local scope: the
+// target's slot is popped and not read.
+inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
 
 struct VMOp {
   uint8_t kind;

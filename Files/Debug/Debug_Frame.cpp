@@ -1,15 +1,16 @@
 #include "Files/Debug/Debug_Frame.h"
 
+#include <cstring>
 #include <new>
+
+#include "Files/Debug/Profiler.h"
 
 #include "Platform/MemoryManager.h"
 
 namespace {
 CDebugForm* gForm = nullptr;
+bool gGameStep = false;
 }  // namespace
-
-void TimingMark_Begin(uint32_t, const char*) {}
-void TimingMark_End() {}
 
 void CDebugForm::Update() {}
 void CDebugForm::Close() {}
@@ -29,10 +30,27 @@ void DebugForm_Delete() {
   gForm = nullptr;
 }
 
-bool Profiler_IsOn() { return false; }
-void Profiler_BeginFrame() {}
-void Profiler_EndFrame() {}
-int64_t Profiler_OwnTime() { return 0; }
-void Profiler_BeginStep(const char*) {}
-void Profiler_EndStep() {}
-void Profiler_Init() {}
+bool Profiler_IsOn() { return ProfilerActive(); }
+void Profiler_BeginFrame() { CProfiler::BeginFrame(); }
+void Profiler_EndFrame() { CProfiler::RecordFrame(); }
+int64_t Profiler_OwnTime() { return CProfiler::PublishedOverhead(); }
+
+// The tick's two timed steps follow one another: the frame wait, then the game step.
+void Profiler_BeginStep(const char* name) {
+  if (!ProfilerActive()) return;
+  gGameStep = name && std::strcmp(name, "Frame") == 0;
+  if (gGameStep)
+    CProfiler::BeginStep();
+  else
+    CProfiler::Enter(kProfileSection, kProfileFrameWait);
+}
+
+void Profiler_EndStep() {
+  if (!ProfilerActive()) return;
+  if (gGameStep)
+    CProfiler::EndStep();
+  else
+    CProfiler::Leave();
+}
+
+void Profiler_Init() { CProfiler::Init(); }

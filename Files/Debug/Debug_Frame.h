@@ -3,9 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// Opens and closes a named timing section of the frame ("IO&Tobrin", "Update", "Draw", "Scroll").
-void TimingMark_Begin(uint32_t colour, const char* name);
-void TimingMark_End();
+// The named timing sections of the frame ("IO&Tobrin", "Update", "Draw", "Scroll").
+#include "Files/Debug/Debug_Overlay.h"
 
 // The debug window of debug mode.
 class CDebugForm {

@@ -49,6 +49,8 @@ constexpr SBuiltInEntry kGraphicsTable[] = {
     {"color_get_value", F_ColourGetValue, 1},
     {"merge_colour", F_MergeColour, 3},
     {"merge_color", F_MergeColour, 3},
+    {"draw_getpixel_ext", F_DrawGetPixelExt, 2},
+    {"draw_getpixel", F_DrawGetPixel, 2},
     {"screen_save", F_ScreenSave, 1},
     {"screen_save_part", F_ScreenSavePart, 5},
     {"draw_clear", F_DrawClear, 1},
@@ -138,11 +140,22 @@ constexpr SBuiltInEntry kGraphicsTable[] = {
     {"draw_background_general", F_DrawBackgroundGeneral, 15},
     {"draw_background_tiled", F_DrawBackgroundTiled, 3},
     {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
+    {"background_get_texture", F_BackgroundGetTexture, 1},
+    {"font_get_texture", F_FontGetTexture, 1},
+    {"sprite_get_uvs", F_SpriteGetUVs, 2},
+    {"background_get_uvs", F_BackgroundGetUVs, 2},
+    {"font_get_uvs", F_FontGetUVs, 2},
     {"texture_exists", F_TextureExists, 1},
     {"texture_get_width", F_TextureGetWidth, 1},
     {"texture_get_height", F_TextureGetHeight, 1},
     {"texture_preload", F_TexturePreload, 1},
     {"texture_set_priority", F_TextureSetPriority, 2},
+    {"texture_set_interpolation", F_TextureSetInterpolation, 1},
+    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
+    {"texture_set_blending", F_TextureSetBlending, 1},
+    {"texture_set_repeat", F_TextureSetRepeat, 1},
+    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
     {"display_get_width", F_DisplayGetWidth, 0},
     {"display_get_height", F_DisplayGetHeight, 0},
     {"display_get_colordepth", F_DisplayGetColourDepth, 0},
@@ -206,4 +219,5 @@ void InitGraphicFunctions() {
   Code_Function_RegisterTable(kGraphicsTable);
   InitTextFunctions();
   GR_View_RegisterFunctions();
+  InitTileFunctions();
 }

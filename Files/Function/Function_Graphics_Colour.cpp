@@ -5,7 +5,10 @@
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Graphics_API/Graphics_Colour.h"
+#include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_ReadBack.h"
+#include "Files/Graphics_API/Graphics_Variables.h"
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Assets_Frame.h"
 #include "Platform/MemoryManager.h"
@@ -82,3 +85,16 @@ GRAPHICS_BUILTIN(F_ScreenSavePart) {
   write_png_file(name, pixels, width, height);
   MEM_FREE(pixels);
 }
+
+// The pixel under a room point of the view being drawn: the colour with its alpha in the top byte, as an
+// unsigned number; draw_getpixel without the alpha.
+namespace {
+uint32_t pixelAt(const SValue* args) {
+  int32_t x = 0, y = 0;
+  GR_View_RoomToWindow(GR_View_GetCurrent(), Single(args, 0), Single(args, 1), &x, &y);
+  return GR_D3D_GetScreenPixel(x, y);
+}
+}  // namespace
+
+GRAPHICS_BUILTIN(F_DrawGetPixelExt) { Value_SetReal(&result, static_cast<double>(pixelAt(args))); }
+GRAPHICS_BUILTIN(F_DrawGetPixel) { Value_SetReal(&result, static_cast<double>(pixelAt(args) & 0xFFFFFFu)); }

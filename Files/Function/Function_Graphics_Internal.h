@@ -37,6 +37,8 @@ GRAPHICS_BUILTIN(F_ColourGetHue);
 GRAPHICS_BUILTIN(F_ColourGetSaturation);
 GRAPHICS_BUILTIN(F_ColourGetValue);
 GRAPHICS_BUILTIN(F_MergeColour);
+GRAPHICS_BUILTIN(F_DrawGetPixelExt);
+GRAPHICS_BUILTIN(F_DrawGetPixel);
 GRAPHICS_BUILTIN(F_DrawSetCirclePrecision);
 GRAPHICS_BUILTIN(F_ScreenSave);
 GRAPHICS_BUILTIN(F_ScreenSavePart);
@@ -97,6 +99,17 @@ GRAPHICS_BUILTIN(F_DrawBackgroundTiled);
 GRAPHICS_BUILTIN(F_DrawBackgroundTiledExt);
 
 // Texture built-ins.
+GRAPHICS_BUILTIN(F_SpriteGetTexture);
+GRAPHICS_BUILTIN(F_BackgroundGetTexture);
+GRAPHICS_BUILTIN(F_FontGetTexture);
+GRAPHICS_BUILTIN(F_SpriteGetUVs);
+GRAPHICS_BUILTIN(F_BackgroundGetUVs);
+GRAPHICS_BUILTIN(F_FontGetUVs);
+GRAPHICS_BUILTIN(F_TextureSetInterpolation);
+GRAPHICS_BUILTIN(F_TextureSetInterpolationExt);
+GRAPHICS_BUILTIN(F_TextureSetBlending);
+GRAPHICS_BUILTIN(F_TextureSetRepeat);
+GRAPHICS_BUILTIN(F_TextureSetRepeatExt);
 GRAPHICS_BUILTIN(F_TextureExists);
 GRAPHICS_BUILTIN(F_TextureGetWidth);
 GRAPHICS_BUILTIN(F_TextureGetHeight);

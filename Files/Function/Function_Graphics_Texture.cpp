@@ -1,7 +1,20 @@
-// Texture built-ins: they take texture ids only; a page-entry value names no id.
+// Texture built-ins: the texture queries take texture ids only (a page-entry value names no id); the
+// resources' texture values and coordinates; the texture sampling switches.
+#include <cmath>
+
+#include "Files/Background/Background_Room.h"
+#include "Files/Background/Background_Class.h"
+#include "Files/Base/Convert.h"
+#include "Files/Code/Code_ErrorReport.h"
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Table.h"
 #include "Files/Function/Function_Graphics_Internal.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TexturePage.h"
+#include "Files/Graphics_API/Graphics_StateCache.h"
+#include "Files/Object/Instance.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Table.h"
 
 using namespace gfxargs;
 
@@ -27,3 +40,106 @@ GRAPHICS_BUILTIN(F_TextureGetWidth) { Value_SetReal(&result, GR_Texture_GetWidth
 GRAPHICS_BUILTIN(F_TextureGetHeight) { Value_SetReal(&result, GR_Texture_GetHeight(textureId(args, 0))); }
 GRAPHICS_BUILTIN(F_TexturePreload) { GR_Texture_Preload(textureId(args, 0)); }
 GRAPHICS_BUILTIN(F_TextureSetPriority) { GR_Texture_SetPriority(textureId(args, 0), Int(args, 1)); }
+
+// The texture values and texture coordinates of sprites, backgrounds and fonts.
+namespace {
+
+// A page entry the table hands out stands for itself; otherwise the resource's texture id.
+void setTextureValue(SValue& result, const TPageEntry* entry, int32_t id) {
+  if (entry && GR_TPage_Handle(entry)) {
+    GR_TextureValue_SetEntry(&result, entry);
+  } else {
+    GR_TextureValue_SetId(&result, id);
+  }
+}
+
+// The sprite of the first argument and the frame of the second (rounded; negative: the calling
+// instance's image_index floored); null after the error when it names no sprite.
+const CSprite* spriteFrame(const SValue* args, CInstance* self, int32_t* frame) {
+  const CSprite* s = Sprite_Get(Int(args, 0));
+  if (!s) {
+    Error_ShowRuntime("Trying to get texture from non-existing sprite.", false);
+    return nullptr;
+  }
+  int32_t f = Int(args, 1);
+  if (f < 0 && self) f = Convert_RealToInt32(std::floor(self->image_index));
+  *frame = f;
+  return s;
+}
+
+const CBackground* backgroundOf(const SValue* args) {
+  const CBackground* b = Background_Get(Int(args, 0));
+  if (!b) Error_ShowRuntime("Trying to get texture from non-existing background.", false);
+  return b;
+}
+
+const CFontKS* fontOf(const SValue* args) {
+  const CFontKS* f = Font_Get(Int(args, 0));
+  if (!f) Error_ShowRuntime("trying to get texture from non-existing font", false);
+  return f;
+}
+
+void setUVs(SValue& result, const SValue& texture) {
+  double uvs[4];
+  GR_TextureValue_UVs(&texture, uvs);
+  Value_SetRealArray(&result, 4, uvs);
+}
+
+}  // namespace
+
+GRAPHICS_BUILTIN(F_SpriteGetTexture) {
+  int32_t frame = 0;
+  const CSprite* s = spriteFrame(args, self, &frame);
+  if (!s) return;
+  if (s->kind == SPRITE_KIND_VECTOR || s->kind == SPRITE_KIND_SKELETON) {
+    Error_ShowRuntime(s->kind == SPRITE_KIND_VECTOR ? "sprite_get_texture: not supported for vector sprites"
+                                                    : "sprite_get_texture: not supported for skeleton based sprites",
+                      false);
+    GR_TextureValue_SetId(&result, -1);
+    return;
+  }
+  setTextureValue(result, s->GetFrameEntry(frame), s->GetFrameTextureId(frame));
+}
+
+GRAPHICS_BUILTIN(F_BackgroundGetTexture) {
+  if (const CBackground* b = backgroundOf(args)) setTextureValue(result, b->entry, b->texture);
+}
+
+GRAPHICS_BUILTIN(F_FontGetTexture) {
+  if (const CFontKS* f = fontOf(args)) setTextureValue(result, f->GetPageEntry(), f->GetTexture());
+}
+
+GRAPHICS_BUILTIN(F_SpriteGetUVs) {
+  int32_t frame = 0;
+  const CSprite* s = spriteFrame(args, self, &frame);
+  if (!s) return;
+  if (s->kind == SPRITE_KIND_VECTOR || s->kind == SPRITE_KIND_SKELETON) {
+    Error_ShowRuntime("sprite_get_uvs: not supported for vector sprites", false);
+    return;
+  }
+  SValue texture{};
+  setTextureValue(texture, s->GetFrameEntry(frame), s->GetFrameTextureId(frame));
+  setUVs(result, texture);
+}
+
+GRAPHICS_BUILTIN(F_BackgroundGetUVs) {
+  const CBackground* b = backgroundOf(args);
+  if (!b) return;
+  SValue texture{};
+  setTextureValue(texture, b->entry, b->texture);
+  setUVs(result, texture);
+}
+
+GRAPHICS_BUILTIN(F_FontGetUVs) {
+  const CFontKS* f = fontOf(args);
+  if (!f) return;
+  SValue texture{};
+  setTextureValue(texture, f->GetPageEntry(), f->GetTexture());
+  setUVs(result, texture);
+}
+
+GRAPHICS_BUILTIN(F_TextureSetInterpolation) { GR_Texture_SetInterpolation(Flag(args, 0)); }
+GRAPHICS_BUILTIN(F_TextureSetInterpolationExt) { GR_Texture_SetInterpolationExt(Int(args, 0), Flag(args, 1)); }
+GRAPHICS_BUILTIN(F_TextureSetBlending) { GR_Texture_SetBlending(Flag(args, 0)); }
+GRAPHICS_BUILTIN(F_TextureSetRepeat) { GR_Texture_SetRepeat(Flag(args, 0)); }
+GRAPHICS_BUILTIN(F_TextureSetRepeatExt) { GR_Texture_SetRepeatExt(Int(args, 0), Flag(args, 1)); }

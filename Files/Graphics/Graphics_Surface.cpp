@@ -40,6 +40,7 @@ struct SSurfaceTable {
   SSurfaceLevel levels[kRenderTargetLevels];
   int32_t depth = 0;
   int32_t floor = 0;  // levels below belong to the room drawer: script resets stop above them
+  int32_t floorBelow = 0;  // the floor before the room drawer set its base target
 };
 
 SSurfaceTable& surfaces() {
@@ -205,17 +206,21 @@ bool GR_Surface_ResetTarget() {
 }
 
 bool GR_Surface_SetBaseTarget(int32_t id) {
+  SSurfaceTable& t = surfaces();
+  int32_t below = t.floor;
   if (!GR_Surface_SetTarget(0, id)) return false;
-  surfaces().floor = surfaces().depth;
+  t.floorBelow = below;
+  t.floor = t.depth;
   return true;
 }
 
 bool GR_Surface_ResetBaseTarget() {
   SSurfaceTable& t = surfaces();
   if (t.floor == 0 || t.depth != t.floor) return false;
-  --t.floor;
+  int32_t floor = t.floor;
+  t.floor = t.floorBelow;
   if (GR_Surface_ResetTarget()) return true;
-  ++t.floor;
+  t.floor = floor;
   return false;
 }
 
@@ -299,7 +304,14 @@ void GR_Surface_FreeAll() {
   t.appWidth = t.appHeight = -1;
 }
 
-void GR_Surface_SetApplicationSurface(int32_t id) { surfaces().application = id; }
+// The remembered size starts as the surface's own (-1 x -1 when there is none).
+void GR_Surface_SetApplicationSurface(int32_t id) {
+  SSurfaceTable& t = surfaces();
+  t.application = id;
+  const SSurface* s = GR_Surface_Find(id);
+  t.appWidth = s ? s->width : -1;
+  t.appHeight = s ? s->height : -1;
+}
 int32_t GR_Surface_GetApplicationSurface() { return surfaces().application; }
 
 void GR_Surface_SetPendingResize(int32_t width, int32_t height) {

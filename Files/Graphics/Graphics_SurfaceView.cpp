@@ -1,30 +1,32 @@
+// The surface stack's view of the device: the viewport and the projection rectangle are the device's,
+// the no-culling flag is the transform module's.
 #include "Files/Graphics/Graphics_SurfaceView.h"
 
-#include "Files/Graphics/Graphics_Quad.h"
+#include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_Transform.h"
 
-namespace {
-
-struct SViewState {
-  SSurfaceViewport viewport{0, 0, 0, 0};
-  SSurfaceProjection projection{0, 0, 0, 0, 0};
-};
-
-SViewState& view() {
-  static SViewState s;
-  return s;
+SSurfaceViewport GR_SurfaceView_GetViewport() {
+  SSurfaceViewport v;
+  GR_D3D_GetViewport(&v.x, &v.y, &v.width, &v.height);
+  return v;
 }
 
-}  // namespace
-
-SSurfaceViewport GR_SurfaceView_GetViewport() { return view().viewport; }
 void GR_SurfaceView_SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
-  view().viewport = {x, y, width, height};
+  GR_D3D_SetViewport(x, y, width, height);
 }
-SSurfaceProjection GR_SurfaceView_GetProjection() { return view().projection; }
+
+SSurfaceProjection GR_SurfaceView_GetProjection() {
+  int x, y, width, height, angle;
+  GR_D3D_GetProjectionRect(&x, &y, &width, &height, &angle);
+  return SSurfaceProjection{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                            static_cast<float>(height), static_cast<float>(angle)};
+}
+
+// The device keeps the rectangle in whole pixels: the parts are truncated.
 void GR_SurfaceView_SetProjection(float x, float y, float width, float height, float angle) {
-  view().projection = {x, y, width, height, angle};
-  GR_Quad_SetProjectionRect(x, y, width, height);
+  GR_D3D_SetProjection(static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height),
+                       static_cast<int>(angle));
 }
+
 bool GR_SurfaceView_NoCulling() { return GR_D3D_GetNoCulling(); }
 void GR_SurfaceView_SetNoCulling(bool on) { GR_D3D_SetNoCulling(on); }

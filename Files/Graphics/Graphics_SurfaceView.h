@@ -1,6 +1,6 @@
 // The viewport, the projection rectangle and the no-culling flag as the surface target stack saves and
-// restores them. The viewport and the rectangle are held here until the device keeps them; the flag is
-// the transform module's. Setting the projection also tells page-entry tiling what it covers.
+// restores them: the device's viewport and 2-D projection (which also tells page-entry tiling what it
+// covers) and the transform module's flag.
 #pragma once
 #include <cstdint>
 

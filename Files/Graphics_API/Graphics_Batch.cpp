@@ -159,7 +159,7 @@ void* GR_Batch_AllocVerts(int32_t kind, STexture* texture, uint32_t size, uint32
   if (!d) return nullptr;
   BatchState& s = batch();
   bool continues = s.open && s.kind >= 0 && kind == s.kind && s.textureValid && texture == s.texture &&
-                   GR_Batch_VertexSize(formatOf(size)) == s.stride && kind != 3 && kind != 5 && kind != 6 &&
+                   GR_Batch_VertexSize(formatOf(size)) == s.stride && s.open->format == formatOf(size) && kind != 3 && kind != 5 && kind != 6 &&
                    s.open->used + n <= s.open->capacity && !GR_StateCache().HasDirty() && s.open->locked &&
                    !s.flushEveryRequest;
   if (!continues) {

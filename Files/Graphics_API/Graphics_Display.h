@@ -1,6 +1,11 @@
-// What the room table asks of the display: putting the GUI settings back to their defaults when a game
-// is loaded (GUI size -1 x -1, not maximised, GUI scale 1 x 1, GUI offsets 2147483648.0, port scale
-// 1 x 1).
+// What the room table asks of the display (putting the GUI settings back to their defaults when a game
+// is loaded), and the application surface's enabled switch. Main thread only.
 #pragma once
+#include <cstdint>
 
 void GR_Display_ResetGUI();
+
+// Whether the application surface is enabled, and the size stored to restore when it was switched off.
+bool GR_AppSurface_IsEnabled();
+void GR_AppSurface_SetEnabled(bool on);
+void GR_AppSurface_RestoreSize(int32_t* width, int32_t* height);

@@ -1,9 +1,13 @@
-// Requests are written into a scratch block and, while a device is present, drawn one by one from it
-// when the next request comes or on a flush (copied first when tests capture them).
+// With the graphics device up, requests go straight into the vertex batch, which merges them into as few
+// draws as it can. While tests capture requests, or when only a texture device is installed (tests of
+// one module), a request is written into a scratch block and handed on when the next request comes or
+// on a flush: to the batch when the graphics device is up, else drawn directly.
 #include "Files/Graphics_API/Graphics_DrawSink.h"
 
 #include <cstring>
 
+#include "Files/Graphics_API/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"
 
@@ -35,6 +39,13 @@ uint32_t primitiveCount(int32_t kind, int32_t n) {
 }
 
 void drawPending(const SSink& s) {
+  size_t bytes = static_cast<size_t>(s.vertexSize) * static_cast<size_t>(s.count);
+  if (GR_D3D_GetDevice()) {
+    if (void* out = GR_Batch_AllocVerts(s.kind, s.texture, static_cast<uint32_t>(s.vertexSize),
+                                        static_cast<uint32_t>(s.count)))
+      std::memcpy(out, s.scratch.data(), bytes);
+    return;
+  }
   GraphicsDevice* d = Textures_GetDevice();
   uint32_t primitives = primitiveCount(s.kind, s.count);
   if (!d || primitives == 0) return;
@@ -61,6 +72,10 @@ void* GR_DrawSink_Alloc(int32_t kind, STexture* texture, int32_t vertexSize, int
   SSink& s = sink();
   settle();
   if (count < 1) count = 1;
+  if (!s.capture && GR_D3D_GetDevice()) {
+    if (void* out = GR_Batch_AllocVerts(kind, texture, static_cast<uint32_t>(vertexSize), static_cast<uint32_t>(count)))
+      return out;
+  }
   size_t bytes = static_cast<size_t>(vertexSize) * static_cast<size_t>(count);
   if (s.scratch.size() < bytes) s.scratch.resize(bytes);
   if (s.capture) s.requests.push_back({kind, texture, vertexSize, count, std::vector<uint8_t>(bytes)});
@@ -70,17 +85,25 @@ void* GR_DrawSink_Alloc(int32_t kind, STexture* texture, int32_t vertexSize, int
   return s.scratch.data();
 }
 
-void GR_DrawSink_Flush() { settle(); }
+void GR_DrawSink_Flush() {
+  settle();
+  if (GR_D3D_GetDevice()) GR_Batch_Flush();
+}
 
-// A texture about to be freed must not be drawn from later.
+// A texture about to be freed must not be drawn from later: what is queued is drawn while it still exists.
 void GR_DrawSink_Forget(const STexture* texture) {
   SSink& s = sink();
+  if (GR_D3D_GetDevice()) {
+    settle();
+    GR_Batch_Flush();
+    return;
+  }
   if (s.pending && s.texture == texture) s.texture = nullptr;
 }
 
-float GR_DrawSink_OffsetX() { return 1.0f; }
-float GR_DrawSink_OffsetY() { return 1.0f; }
-float GR_DrawSink_Depth() { return 0.0f; }
+float GR_DrawSink_OffsetX() { return GR_D3D_GetPixelOffsetX(); }
+float GR_DrawSink_OffsetY() { return GR_D3D_GetPixelOffsetY(); }
+float GR_DrawSink_Depth() { return GR_Draw_GetDepth(); }
 
 void GR_DrawSink_Capture(bool on) {
   settle();

@@ -3,7 +3,5 @@
 
 void Textures_SetBlending(bool) {}
 void Textures_ForgetStage0() {}
-uint32_t VertexFormat_Size(uint32_t) { return 0; }
-void VertexFormat_Apply(uint32_t) {}
 void Shader_UpdateMatrices() {}
 void GR_3D_UpdateLights() {}

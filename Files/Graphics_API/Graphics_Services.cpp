@@ -3,7 +3,4 @@
 
 #include "Files/Graphics_API/Graphics_Transform.h"
 
-void InitD3DFunctions() { GR_Transform_RegisterFunctions(); }
-void InitVertexFunctions() {}
 void InitShaderFunctions() {}
-void InitVertexFormatFunctions() {}

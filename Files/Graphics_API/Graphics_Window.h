@@ -82,6 +82,9 @@ void GR_Window_SetSharedFullScreen(bool on);
 bool GR_Window_HasFocus();
 // The application surface for the keep-aspect rectangle: in use, width, height.
 void GR_Window_SetAppSurface(bool inUse, int width, int height);
+// The size of what is drawn into: the application surface while in use, else the back buffer (the client
+// size before there is one).
+void GR_Window_GetAppSurfaceSize(int* width, int* height);
 
 // Display.
 int GR_Display_GetWidth();

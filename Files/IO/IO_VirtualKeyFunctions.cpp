@@ -27,6 +27,8 @@ int32_t checkedIndex(int32_t argc, const SValue* args) {
   return static_cast<int32_t>(index);
 }
 
+}  // namespace
+
 void F_VirtualKeyAdd(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
   Value_SetReal(&result, 0);
   if (!Code_Function_CheckArgs(argc, args, "rrrrr")) return;
@@ -62,6 +64,8 @@ void F_VirtualKeyHide(SValue& result, CInstance*, CInstance*, int32_t argc, SVal
   int32_t index = checkedIndex(argc, args);
   if (index >= 0) IO_GetVirtualKey(index)->flags &= static_cast<int16_t>(~VIRTUAL_KEY_SHOWN);
 }
+
+namespace {
 
 constexpr SBuiltInEntry kVirtualKeyTable[] = {
     {"virtual_key_add", F_VirtualKeyAdd, 5},

@@ -1,5 +1,6 @@
 // The shown virtual keys drawn over the finished frame: untextured white rectangles in window client
 // pixels, scaled from GUI coordinates.
+#include "Files/Graphics_API/Graphics_Gui.h"
 #include "Files/Graphics_API/Graphics_DrawSink.h"
 #include "Files/Graphics_API/Graphics_Transform.h"
 #include "Files/IO/IO_VirtualKeys.h"
@@ -31,8 +32,8 @@ void IO_DrawVirtualKeys() {
   float clientW = static_cast<float>(Platform_GetClientWidth());
   float clientH = static_cast<float>(Platform_GetClientHeight());
   if (clientW <= 0 || clientH <= 0) return;
-  // No GUI size is set on this platform: GUI coordinates are client pixels.
-  float guiW = clientW, guiH = clientH;
+  float guiW = static_cast<float>(GR_Gui_GetWidth()), guiH = static_cast<float>(GR_Gui_GetHeight());
+  if (guiW <= 0 || guiH <= 0) return;
   GR_DrawSink_Flush();
   SMatrix saved[GR_MATRIX_KINDS];
   for (int32_t i = 0; i < GR_MATRIX_KINDS; ++i) saved[i] = GR_D3D_GetMatrix(i);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Graphics_API/Graphics_Gui.h"
 #include "Files/Base/Convert.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Constant.h"
@@ -103,9 +104,8 @@ void IO_UpdateVirtualKeys() {
   if (count == 0) return;
   int32_t clientW = Platform_GetClientWidth();
   int32_t clientH = Platform_GetClientHeight();
-  // No GUI size is set on this platform: GUI coordinates are client pixels.
-  int32_t guiW = clientW;
-  int32_t guiH = clientH;
+  int32_t guiW = GR_Gui_GetWidth();
+  int32_t guiH = GR_Gui_GetHeight();
   uint32_t mask = 0;
   for (SIOTouch& t : gTouch.touches) {
     if (!(t.status & 0x80000000u)) continue;

@@ -4,6 +4,7 @@
 void InitNetworkingFunctions();
 void InitSteamFunctions();
 void InitTobrinFunctions();
+// Registers base64_encode and base64_decode (part of InitTobrinFunctions).
 void Tobrin_Shutdown();
 void Network_DestroyAll();
 void Steam_Shutdown();

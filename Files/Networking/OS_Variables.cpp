@@ -1,14 +1,11 @@
-// Placeholder registration of the operating-system variables until the platform services provide them:
-// the platform code 0 (os_windows, the code the game expects), no device (-1), the kernel's version, not
-// a browser (-1), and the window size from the game header as the client size.
+// The operating-system variables: the platform code 0 (os_windows, the code the game expects), the
+// platform layer's device (-1) and system version, not a browser (-1), and the window's client size.
 #include "Files/Networking/OS_Variables.h"
-
-#include <sys/utsname.h>
 
 #include <cstdlib>
 
 #include "Files/Base/Value.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Support/Platform.h"
 #include "Files/Variable/Variable_BuiltInTable.h"
 
 namespace {
@@ -19,16 +16,12 @@ bool getReal(SValue* out, double x) {
 }
 
 bool getOsType(CInstance*, int32_t, SValue* out) { return getReal(out, 0.0); }
-bool getOsDevice(CInstance*, int32_t, SValue* out) { return getReal(out, -1.0); }
-
-bool getOsVersion(CInstance*, int32_t, SValue* out) {
-  struct utsname name;
-  return getReal(out, uname(&name) == 0 ? OS_VersionFromRelease(name.release) : -1.0);
-}
+bool getOsDevice(CInstance*, int32_t, SValue* out) { return getReal(out, Platform_GetDevice()); }
+bool getOsVersion(CInstance*, int32_t, SValue* out) { return getReal(out, Platform_GetOSVersion()); }
 
 bool getOsBrowser(CInstance*, int32_t, SValue* out) { return getReal(out, -1.0); }
-bool getBrowserWidth(CInstance*, int32_t, SValue* out) { return getReal(out, Runner_WindowWidth()); }
-bool getBrowserHeight(CInstance*, int32_t, SValue* out) { return getReal(out, Runner_WindowHeight()); }
+bool getBrowserWidth(CInstance*, int32_t, SValue* out) { return getReal(out, Platform_GetClientWidth()); }
+bool getBrowserHeight(CInstance*, int32_t, SValue* out) { return getReal(out, Platform_GetClientHeight()); }
 
 }  // namespace
 

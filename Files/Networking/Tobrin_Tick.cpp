@@ -9,6 +9,7 @@
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Code/Code_ErrorReport.h"
+#include "Files/IAP/IAP.h"
 #include "Files/Networking/AchievementCache.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Script/Script.h"
@@ -54,6 +55,7 @@ void Tobrin_Tick() {
 
 void Tobrin_Shutdown() {
   AchievementCache_Save();
+  IAP_Reset();
   Platform_Shutdown();
 }
 

@@ -5,6 +5,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Run/Async_Http.h"
 #include "Files/Run/Async_Internal.h"
+#include "Files/IAP/IAP.h"
 #include "Files/Networking/Tobrin_Tick.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Support/DS_Handles.h"
@@ -142,6 +143,7 @@ void LoadSave_RemoveRequest(HTTP_REQ_CONTEXT* request) {
 }
 
 void Async_ProcessRequests() {
+  IAP_ProcessEvents();
   Push_ProcessEvents();
   Tobrin_ProcessScriptCallbacks();
   LoadSave_PollHttpThreads();

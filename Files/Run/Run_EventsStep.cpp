@@ -35,3 +35,5 @@ void Dispatch_AsyncEvent(int32_t number) {
 }
 
 void Dispatch_NetworkEvent() { Events_PerformListed(ev_other, 68); }
+
+void Dispatch_IAPEvent() { Events_PerformListed(ev_other, 66); }

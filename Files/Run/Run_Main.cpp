@@ -229,6 +229,7 @@ void Run_DebugFrame() {
 }
 
 bool Run_IsPaused() { return gRun.paused; }
+void Run_SetPaused(bool paused) { gRun.paused = paused; }
 void Run_SetWaitForDebugger(bool wait) { gRun.waitForDebugger = wait; }
 bool Run_GetWaitForDebugger() { return gRun.waitForDebugger; }
 

@@ -72,6 +72,10 @@ void Run_PauseForDebugger();
 void Run_DebugStep();
 void Run_DebugFrame();
 bool Run_IsPaused();
+// Pauses or resumes the ticks' frames (the debugger's pause).
+void Run_SetPaused(bool paused);
+// Ends the wait for a debugger and enters the first room, as the start of a game does.
+void Run_EnterFirstRoom();
 // Whether the run waits for a debugger to connect before it enters the first room (set by start-up when
 // the debug server started).
 void Run_SetWaitForDebugger(bool wait);

@@ -165,6 +165,24 @@ void Run_DiscardCarried() {
 
 void Run_FreePersistentInstances() { Run_DiscardCarried(); }
 
+namespace {
+void enterFirstRoom() {
+  int32_t first = Room_First();
+  if (first >= 0) {
+    Run_EnterRoom(first, true);
+  } else {
+    // A game without rooms has nothing to run: it ends after its first tick.
+    DebugConsole->Output("The game has no rooms.\n");
+    Run_State().roomChange = kRoomChangeEndGame;
+  }
+}
+}  // namespace
+
+void Run_EnterFirstRoom() {
+  Run_State().waitForDebugger = false;
+  enterFirstRoom();
+}
+
 void StartGame() {
   DebugConsole->Output("StartGame()\n");
   ObjectLists_Build();
@@ -186,16 +204,7 @@ void StartGame() {
   growRooms(Room_Count());
   // Instances carried out of the last room of an ended game are discarded.
   Run_DiscardCarried();
-  if (!Run_State().waitForDebugger) {
-    int32_t first = Room_First();
-    if (first >= 0) {
-      Run_EnterRoom(first, true);
-    } else {
-      // A game without rooms has nothing to run: it ends after its first tick.
-      DebugConsole->Output("The game has no rooms.\n");
-      Run_State().roomChange = kRoomChangeEndGame;
-    }
-  }
+  if (!Run_State().waitForDebugger) enterFirstRoom();
   DebugConsole->Output("StartGame() - DONE\n");
   LogTotalMemory();
 }

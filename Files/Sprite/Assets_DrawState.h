@@ -13,5 +13,5 @@ SCullRect Room_GetCullRect();
 void Room_SetCullRect(const SCullRect& rect);
 CInstance* Room_GetDrawingInstance();
 void Room_SetDrawingInstance(CInstance* instance);
-// 3-D drawing mode: sprites are not culled while it is on. Off until the device keeps the mode.
+// 3-D drawing mode (the transform module's): sprites are not culled while it is on.
 bool Assets_3DMode();

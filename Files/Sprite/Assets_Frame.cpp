@@ -9,11 +9,6 @@ namespace {
 bool (*gSizeSource)(int32_t, int32_t*, int32_t*) = nullptr;
 }  // namespace
 
-void Room_Draw() {}
-void Room_UpdateWindowSize() {}
-void ParticleSystem_UpdateAll() {}
-void Effect_Clear() {}
-
 void GR_SwapRedBlue(uint32_t* pixels, int32_t width, int32_t height) {
   if (!pixels || width <= 0 || height <= 0) return;
   size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);

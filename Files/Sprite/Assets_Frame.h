@@ -1,17 +1,14 @@
 // What the frame and the world commands ask of the graphic assets beyond the services: drawing the room,
-// the window size of a room, particle updates, and the pixel helpers. Until the assets exist they do
-// nothing (and no sprite has a size).
+// the window size of a room, particle updates, and the pixel helpers.
 #pragma once
 #include <cstdint>
+
+#include "Files/Particle/Particle.h"
 
 // The frame's draw phase.
 void Room_Draw();
 // Sizes the window to the current room (on room entry and after a saved game was loaded).
 void Room_UpdateWindowSize();
-// Advances the particle systems whose automatic update is on.
-void ParticleSystem_UpdateAll();
-// Clears the effect particles (on room entry).
-void Effect_Clear();
 // Swaps the first and third byte of every 32-bit pixel in place.
 void GR_SwapRedBlue(uint32_t* pixels, int32_t width, int32_t height);
 // The width and height of a sprite's frames; false (and 0 x 0) when the index names no sprite.

@@ -67,6 +67,11 @@ const SteamServices* Steam_Services();
 // A Steam that started: its services are used until Steam_Shutdown (the library's binding, or a fake
 // in tests). Null turns Steam off without the shut-down lines.
 void Steam_Start(const SteamServices* services);
+// Starts a Steam client (the loaded library's, or a fake in tests): when its start succeeds, the
+// statistics, remote storage, screenshot and overlay modules start in that order and the built-ins reach
+// the client until Steam_Shutdown. False (Steam stays off) when the client will not start.
+class HostSteamBackend;
+bool Steam_StartClient(HostSteamBackend* client);
 // Forgets a start that failed or ran, so Steam_Init may run again (tests).
 void Steam_Reset();
 // The folder the app id file is written to; the program's own folder unless set (tests).

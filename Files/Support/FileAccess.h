@@ -38,7 +38,7 @@ bool LoadSave_SaveFileExists(const char* name);
 // The name resolved into the game folder names a file that can be opened for reading (not a folder).
 bool LoadSave_BundleFileExists(const char* name);
 // Writes count bytes as the whole file of the name resolved into the save area, creating its missing
-// folders first. True only when every byte was written and the file closed without error.
+// folders first; the file is replaced whole or left as it was. True only when every byte was written.
 bool LoadSave_WriteFile(const char* name, const void* data, size_t count);
 
 // The white lists of paths that the user picked: open-file dialogs add to the read list, save-file

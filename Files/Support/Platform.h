@@ -119,7 +119,9 @@ struct SAnalyticsPair {
 };
 void Platform_AnalyticsEvent(const char* name);
 void Platform_AnalyticsEventExt(const char* name, int32_t pairCount, const SAnalyticsPair* pairs);
-using PlatformCloudCallback = void (*)(int32_t id, int32_t status, const char* description);
+// The result callback a cloud service attaches to its asynchronous request (the request pump's form).
+struct HTTP_REQ_CONTEXT;
+using PlatformCloudCallback = int32_t (*)(HTTP_REQ_CONTEXT* request, void* target, int32_t* asyncLoad);
 void Platform_CloudSave(const char* data, const char* description, PlatformCloudCallback callback);
 void Platform_CloudSynchronise(PlatformCloudCallback callback);
 void Platform_ImmersionPlayEffect(int32_t effect);

@@ -1,5 +1,9 @@
 #include "Game/Harness/GameHarness.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "Files/Base/RunSettings.h"
 #include "Files/Graphics_API/Graphics_ReadBack.h"
 #include "Files/IO/IO_Main.h"
@@ -21,10 +25,43 @@ int64_t gNow = 1000000;
 int64_t fakeNow() { return gNow; }
 void fakeSleep(int64_t us) { gNow += us; }
 
+bool gOwnSaveArea = true;
+
+// The harness's own save area: a private folder for the whole process (set before the runner first
+// asks for its save folder), removed at exit.
+const std::string& harnessDataHome() {
+  static std::string home;
+  if (home.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ksharness_XXXXXX").string();
+    if (mkdtemp(pattern.data())) {
+      home = pattern;
+      setenv("XDG_DATA_HOME", home.c_str(), 1);
+      std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(harnessDataHome(), ec);
+      });
+    }
+  }
+  return home;
+}
+
+// Every run ends by emptying its save area, so no file of one test reaches the next.
+void emptySaveArea() {
+  if (!gOwnSaveArea) return;
+  const std::string& home = harnessDataHome();
+  const char* save = GetSaveDirectory();
+  if (home.empty() || !save || std::string(save).rfind(home + "/", 0) != 0) return;
+  std::error_code ec;
+  std::filesystem::remove_all(save, ec);
+}
+
 }  // namespace
+
+void GameHarness::UseOwnSaveArea(bool on) { gOwnSaveArea = on; }
 
 bool GameHarness::Start(int32_t room) {
   End();
+  if (gOwnSaveArea) harnessDataHome();
   Game_Install();
   SRunClock clock{fakeNow, fakeSleep};
   Run_SetClock(&clock);
@@ -58,6 +95,7 @@ void GameHarness::End() {
   Runner_StopDevices();
   PostQuit();
   Runner_Shutdown();
+  emptySaveArea();
   Run_FreeGlobals();
   Run_SetClock(nullptr);
   // The program keeps the game file name for its next cycle; a harness run ends here.

@@ -1,6 +1,7 @@
 // The headless harness of whole-game tests: starts the carried game in-process (offscreen window, null
 // audio, a clock that never waits), optionally moves to a chosen room, feeds scripted mouse and key input
 // frame by frame, runs frames, reads instances and variables, and shuts the game down as the program does.
+// The games it starts save into a private folder of the process, emptied at the end of every run.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -20,6 +21,10 @@ class GameHarness {
   // frame (counted), whose input step takes the state as it stands, so that scripted input reaches the
   // frames after it. False when the game could not be loaded or prepared.
   bool Start(int32_t room = -1);
+  // By default the harness gives the process a private save area, emptied at the end of every run.
+  // Tests that set up their own save area (and keep files across runs) turn that off before the first
+  // start.
+  static void UseOwnSaveArea(bool on);
   // Runs n frames (fewer when the game ends); the scripted input of each frame is applied before it.
   void Frames(int n);
   // Ends the game and frees everything it made; the harness can start again.

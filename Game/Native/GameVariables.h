@@ -26,7 +26,32 @@ struct SValue;
   X(testRow, "testRow") X(testNum, "testNum") X(testC, "testC") X(testG, "testG") X(testH, "testH") \
   X(testF, "testF") X(oldG, "oldG") X(__s, "__s") X(__e, "__e") X(sol, "sol") X(G_, "G") \
   X(y3, "y3") X(s1, "s1") X(s2, "s2") X(s3, "s3") X(c, "c") X(h, "h") X(sme, "sme") X(nx1, "nx1") X(ny1, "ny1") X(up, "up") \
-  X(x3, "x3") X(u3, "u3") X(v, "v") X(r, "r") X(x4, "x4") X(y4, "y4") X(s4, "s4") X(scale, "scale")
+  X(x3, "x3") X(u3, "u3") X(v, "v") X(r, "r") X(x4, "x4") X(y4, "y4") X(s4, "s4") X(scale, "scale") \
+  X(RAD, "RAD") X(_dis, "_dis") X(gp, "gp") X(g_dis, "g_dis") X(gw, "gw") X(gh, "gh") X(gc, "gc") \
+  X(dgrid, "dgrid") X(ooo, "ooo") X(t_info, "t_info") X(can_close, "can_close") X(clr, "clr") X(tick, "tick") \
+  X(xx, "xx") X(yy, "yy") \
+  X(get, "get") X(mains, "mains") X(sub, "sub") X(g_id, "g_id") X(g_name, "g_name") X(_w, "_w") \
+  X(_h, "_h") X(_pw, "_pw") X(_ph, "_ph") X(aspect_ratio, "aspect_ratio") X(def_ratio, "def_ratio") \
+  X(Id, "Id") X(Name, "Name") X(Auth, "Auth") X(Skill, "Skill") X(tm, "tm") X(rm, "rm") \
+  X(yshiftmax, "yshiftmax") X(yshiftstart, "yshiftstart") X(mand, "mand") X(pt, "pt") X(col, "col") \
+  X(msg_a, "msg_a") X(msg_n, "msg_n") X(msg_sk, "msg_sk") X(pa, "pa") X(data, "data") \
+  X(skill, "skill") X(post, "post") X(nc, "nc") X(msg, "msg") X(msg2, "msg2") X(version, "version") \
+  X(pp, "pp") X(xshift, "xshift") X(yshift, "yshift") X(xshiftstart, "xshiftstart") X(gxor, "gxor") \
+  X(gor, "gor") X(gand, "gand") X(gnot, "gnot") X(N, "N") X(X_, "X") X(Y_, "Y") X(_go, "_go") X(show, "show") \
+  X(gates, "gates") X(level, "level") X(folder, "folder") X(number, "number") X(rob, "rob") X(M, "M") \
+  X(RT, "RT") X(ALL, "ALL") X(wait, "wait") X(cont, "cont") X(ddraw, "ddraw") X(mult, "mult") \
+  X(level_to_load, "level_to_load") X(new_, "new") X(view_w, "view_w") X(view_h, "view_h") \
+  X(stopshift, "stopshift") X(b64, "b64") X(zenc, "zenc") X(istime, "istime") X(isval, "isval") X(val, "val") \
+  X(ofname, "ofname") X(wleft, "wleft") X(wright, "wright") X(wjet, "wjet") X(wup, "wup") X(wdown, "wdown") \
+  X(slo, "slo") X(zid, "zid") X(ps, "ps") X(ff, "ff") X(zs, "zs") X(zstr, "zstr") X(z64, "z64") \
+  X(pasta, "pasta") X(__Z64, "__Z64") X(tpc, "tpc") X(p1o, "p1o") X(p1w, "p1w") X(p2o, "p2o") X(p2w, "p2w") \
+  X(outo, "outo") X(outw, "outw") X(sv, "sv") X(sb, "sb") X(lp, "lp") X(ms, "ms") X(mms, "mms") X(js, "js") \
+  X(mjs, "mjs") X(startimx, "startimx") X(mybonus, "mybonus") X(go, "go") X(_spd, "_spd") X(_dir, "_dir") \
+  X(EN, "EN") X(bclr, "bclr") X(mor, "mor") X(mnot, "mnot") X(mxor, "mxor") X(razn, "razn") X(total, "total") \
+  X(timing, "timing") X(cotitle_y, "cotitle_y") X(aa, "aa") X(time_row_y, "time_row_y") \
+  X(gate_row_y, "gate_row_y") X(total_row_y, "total_row_y") X(xx_time, "xx_time") X(xx_total, "xx_total") \
+  X(xx_and, "xx_and") X(xx_or, "xx_or") X(xx_not, "xx_not") X(xx_xor, "xx_xor") X(dx, "dx") X(dy, "dy") \
+  X(wf, "wf") X(jd, "jd") X(_j, "_j") X(dop, "dop") X(sp, "sp")
 
 #define GAME_GLOBAL_VARIABLES(X)                                                                            \
   X(IDP, "IDP") X(sg, "sg") X(m1, "m1") X(m2, "m2") X(mock, "mock") X(ntest, "ntest") X(set_timer, "set_timer") X(lv_type, "lv_type") X(comblue, "comblue") X(x3, "x3") X(ctime, "ctime") X(cand, "cand")      \

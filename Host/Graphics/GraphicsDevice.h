@@ -40,7 +40,14 @@
 // - Vertex buffers live in CPU memory: Lock gives a pointer that stays valid until Unlock.
 //
 // Drawing
-// - The vertex layout is an FVF word (GfxFvf bits). Positions are 3 floats (or 4 with XyzRhw:
+// - The vertex layout is an FVF word (GfxFvf bits), or, while the FVF is 0, the current vertex
+//   declaration: a list of typed elements with a usage and a usage index (GfxVertexElement), ended by
+//   an element of stream 0xFF. A declaration naming one usage and index twice is refused. Without a
+//   shader the fixed-function pipe reads position 0, normal 0, colour 0 and texture sets 0..7.
+// - Lights (8) and the material follow the fixed-function model: lights are given in world space and
+//   lit with the view current at the draw; the vertex colour is the diffuse colour while ColorVertex is
+//   on, the material gives the ambient term.
+// The FVF layout in detail: positions are 3 floats (or 4 with XyzRhw:
 //   pre-transformed screen pixels), then a normal (3 floats), the diffuse colour (4 bytes, 0xAARRGGBB),
 //   the specular colour, then texture coordinates (2 floats per set).
 // - Primitive types are 1 point list, 2 line list, 3 line strip, 4 triangle list, 5 triangle strip,
@@ -119,6 +126,40 @@ namespace GfxUsage { constexpr uint32_t RenderTarget = 1, DepthStencil = 2; }
 namespace GfxClear { constexpr uint32_t Target = 1, ZBuffer = 2, Stencil = 4; }
 namespace GfxLock { constexpr uint32_t ReadOnly = 0x10, Discard = 0x2000, NoOverwrite = 0x1000; }
 enum class GfxCooperative { Ok, Lost, NotReset };
+
+// One element of a vertex declaration (the classic 8-byte layout).
+struct GfxVertexElement {
+  uint16_t stream = 0, offset = 0;
+  uint8_t type = 0, method = 0, usage = 0, usageIndex = 0;
+};
+static_assert(sizeof(GfxVertexElement) == 8);
+namespace GfxDeclType {
+constexpr uint8_t Float1 = 0, Float2 = 1, Float3 = 2, Float4 = 3, Color = 4, UByte4 = 5, Unused = 17;
+}
+namespace GfxDeclUsage {
+constexpr uint8_t Position = 0, BlendWeight = 1, BlendIndices = 2, Normal = 3, PSize = 4, TexCoord = 5,
+                  Tangent = 6, Binormal = 7, TessFactor = 8, PositionT = 9, Color = 10, Fog = 11, Depth = 12,
+                  Sample = 13;
+}
+constexpr uint16_t kGfxDeclEnd = 0xFF;  // the stream of the end marker
+using GfxDeclaration = uint32_t;        // 0 = none
+
+namespace GfxLightType { constexpr uint32_t Point = 1, Spot = 2, Directional = 3; }
+struct GfxColourValue {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+struct GfxLight {
+  uint32_t type = GfxLightType::Directional;
+  GfxColourValue diffuse, specular, ambient;
+  float position[3] = {0, 0, 0};
+  float direction[3] = {0, 0, 0};
+  float range = 0, falloff = 0, attenuation0 = 0, attenuation1 = 0, attenuation2 = 0, theta = 0, phi = 0;
+};
+struct GfxMaterial {
+  GfxColourValue diffuse, ambient, specular, emissive;
+  float power = 0;
+};
+constexpr uint32_t kGfxLights = 8;
 
 struct GfxRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -214,12 +255,27 @@ class GraphicsDevice {
   virtual bool DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
   // Draws from caller memory with the current FVF.
   virtual bool DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride) = 0;
+
+  // Vertex declarations: elements up to the end marker; 0 when refused.
+  virtual GfxDeclaration CreateVertexDeclaration(const GfxVertexElement* elements) = 0;
+  virtual void ReleaseVertexDeclaration(GfxDeclaration declaration) = 0;
+  virtual void SetVertexDeclaration(GfxDeclaration declaration) = 0;
+
+  // Lights 0..7 and the material; false for another index.
+  virtual bool SetLight(uint32_t index, const GfxLight& light) = 0;
+  virtual bool GetLight(uint32_t index, GfxLight* light) const = 0;
+  virtual bool LightEnable(uint32_t index, bool on) = 0;
+  virtual bool GetLightEnable(uint32_t index) const = 0;
+  virtual void SetMaterial(const GfxMaterial& material) = 0;
+  virtual GfxMaterial GetMaterial() const = 0;
 };
 
 // Vertices needed for a primitive count of a type (0 for an unknown type).
 uint32_t Gfx_VertexCount(uint32_t type, uint32_t primitiveCount);
 // Bytes per vertex of an FVF word.
 uint32_t Gfx_FvfStride(uint32_t fvf);
+// Bytes of one declaration element type (0 for an unknown type).
+uint32_t Gfx_DeclTypeSize(uint8_t type);
 
 // The OpenGL device on the main window (Host/Window must have made it); null when no context can be made.
 GraphicsDevice* GraphicsDevice_CreateGL(const GfxPresentParams& params);

@@ -212,6 +212,27 @@ class MemoryDevice final : public GraphicsDevice {
   bool DrawPrimitiveUP(uint32_t type, uint32_t count, const void* v, uint32_t) override {
     return v && Gfx_VertexCount(type, count) > 0;
   }
+  GfxDeclaration CreateVertexDeclaration(const GfxVertexElement* elements) override { return fixed_.Create(elements); }
+  void ReleaseVertexDeclaration(GfxDeclaration d) override { fixed_.Release(d); }
+  void SetVertexDeclaration(GfxDeclaration d) override { fixed_.current = d; }
+  bool SetLight(uint32_t index, const GfxLight& light) override {
+    if (index >= kGfxLights) return false;
+    fixed_.lights[index] = light;
+    return true;
+  }
+  bool GetLight(uint32_t index, GfxLight* light) const override {
+    if (index >= kGfxLights || !light) return false;
+    *light = fixed_.lights[index];
+    return true;
+  }
+  bool LightEnable(uint32_t index, bool on) override {
+    if (index >= kGfxLights) return false;
+    fixed_.enabled[index] = on;
+    return true;
+  }
+  bool GetLightEnable(uint32_t index) const override { return index < kGfxLights && fixed_.enabled[index]; }
+  void SetMaterial(const GfxMaterial& m) override { fixed_.material = m; }
+  GfxMaterial GetMaterial() const override { return fixed_.material; }
 
  private:
   float* matrix(GfxTransform which) {
@@ -238,9 +259,40 @@ class MemoryDevice final : public GraphicsDevice {
   GfxTexture back_ = 0, backDepth_ = 0, depth_ = 0;
   GfxTexture targets_[4] = {};
   GfxTexture stages_[8] = {};
+  GfxFixedState fixed_;
 };
 
 }  // namespace
+
+uint32_t Gfx_DeclTypeSize(uint8_t type) {
+  static constexpr uint32_t kSizes[6] = {4, 8, 12, 16, 4, 4};
+  return type < 6 ? kSizes[type] : 0;
+}
+
+GfxDeclaration GfxFixedState::Create(const GfxVertexElement* elements) {
+  if (!elements) return 0;
+  std::vector<GfxVertexElement> list;
+  for (const GfxVertexElement* e = elements; e->stream != kGfxDeclEnd; ++e) {
+    if (list.size() >= 64 || e->stream != 0 || Gfx_DeclTypeSize(e->type) == 0 || e->usage > GfxDeclUsage::Sample)
+      return 0;
+    for (const GfxVertexElement& seen : list)
+      if (seen.usage == e->usage && seen.usageIndex == e->usageIndex) return 0;
+    list.push_back(*e);
+  }
+  GfxDeclaration handle = nextDeclaration++;
+  declarations[handle] = std::move(list);
+  return handle;
+}
+
+void GfxFixedState::Release(GfxDeclaration declaration) {
+  declarations.erase(declaration);
+  if (current == declaration) current = 0;
+}
+
+const std::vector<GfxVertexElement>* GfxFixedState::Current() const {
+  auto it = declarations.find(current);
+  return it != declarations.end() ? &it->second : nullptr;
+}
 
 void Gfx_Identity(float m[16]) {
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;

@@ -145,7 +145,8 @@ class GlDevice final : public GraphicsDevice {
     glDisable(GL_DITHER);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glEnable(GL_COLOR_MATERIAL);
-    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    SetMaterial(fixed_.material);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     Gfx_DefaultStates(rs_, samp_, tss_);
@@ -458,6 +459,37 @@ class GlDevice final : public GraphicsDevice {
     return draw(type, count, static_cast<const uint8_t*>(vertices), stride);
   }
 
+  GfxDeclaration CreateVertexDeclaration(const GfxVertexElement* elements) override { return fixed_.Create(elements); }
+  void ReleaseVertexDeclaration(GfxDeclaration d) override { fixed_.Release(d); }
+  void SetVertexDeclaration(GfxDeclaration d) override { fixed_.current = d; }
+  bool SetLight(uint32_t index, const GfxLight& light) override {
+    if (index >= kGfxLights) return false;
+    fixed_.lights[index] = light;
+    lightsDirty_ = true;
+    return true;
+  }
+  bool GetLight(uint32_t index, GfxLight* light) const override {
+    if (index >= kGfxLights || !light) return false;
+    *light = fixed_.lights[index];
+    return true;
+  }
+  bool LightEnable(uint32_t index, bool on) override {
+    if (index >= kGfxLights) return false;
+    fixed_.enabled[index] = on;
+    lightsDirty_ = true;
+    return true;
+  }
+  bool GetLightEnable(uint32_t index) const override { return index < kGfxLights && fixed_.enabled[index]; }
+  void SetMaterial(const GfxMaterial& m) override {
+    fixed_.material = m;
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m.ambient.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m.diffuse.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &m.specular.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m.emissive.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.power < 0 ? 0 : m.power > 128 ? 128 : m.power);
+  }
+  GfxMaterial GetMaterial() const override { return fixed_.material; }
+
  private:
   float* matrix(GfxTransform which) {
     return which == GfxTransform::View ? view_ : which == GfxTransform::Projection ? proj_ : world_;
@@ -545,6 +577,8 @@ class GlDevice final : public GraphicsDevice {
   void applyStages();
   void applyMatrices(bool pretransformed);
   void applyFog();
+  void applyLights();
+  bool pointDeclaration(const std::vector<GfxVertexElement>& elements, const uint8_t* base, uint32_t stride);
   bool draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
 
   SDL_Window* window_;
@@ -562,6 +596,8 @@ class GlDevice final : public GraphicsDevice {
   GfxTexture stages_[8] = {};
   bool targetsDirty_ = true, stagesDirty_ = true, matricesDirty_ = true, fogDirty_ = true;
   bool lastPretransformed_ = false;
+  bool lightsDirty_ = true;
+  GfxFixedState fixed_;
   bool inScene_ = false;
   uint32_t rs_[GfxRS::Count] = {};
   uint32_t samp_[8][GfxSamp::Count] = {};
@@ -766,7 +802,83 @@ void GlDevice::applyMatrices(bool pretransformed) {
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixf(projection);
   glMatrixMode(GL_MODELVIEW);
+  if (!pretransformed) {
+    glLoadMatrixf(view_);
+    applyLights();
+  }
   glLoadMatrixf(modelView);
+}
+
+// Sends the lights in world space: the modelview holds the view while they are given.
+void GlDevice::applyLights() {
+  lightsDirty_ = false;
+  for (uint32_t i = 0; i < kGfxLights; ++i) {
+    GLenum id = GL_LIGHT0 + i;
+    if (!fixed_.enabled[i]) {
+      glDisable(id);
+      continue;
+    }
+    glEnable(id);
+    const GfxLight& l = fixed_.lights[i];
+    glLightfv(id, GL_DIFFUSE, &l.diffuse.r);
+    glLightfv(id, GL_AMBIENT, &l.ambient.r);
+    glLightfv(id, GL_SPECULAR, &l.specular.r);
+    bool directional = l.type == GfxLightType::Directional;
+    float position[4] = {l.position[0], l.position[1], l.position[2], 1.0f};
+    if (directional) {
+      position[0] = -l.direction[0], position[1] = -l.direction[1], position[2] = -l.direction[2];
+      position[3] = 0.0f;
+    }
+    glLightfv(id, GL_POSITION, position);
+    glLightf(id, GL_SPOT_CUTOFF, 180.0f);
+    bool none = l.attenuation0 == 0.0f && l.attenuation1 == 0.0f && l.attenuation2 == 0.0f;
+    glLightf(id, GL_CONSTANT_ATTENUATION, directional || none ? 1.0f : l.attenuation0);
+    glLightf(id, GL_LINEAR_ATTENUATION, directional ? 0.0f : l.attenuation1);
+    glLightf(id, GL_QUADRATIC_ATTENUATION, directional ? 0.0f : l.attenuation2);
+  }
+}
+
+// Points the fixed-function arrays at the elements of a declaration; false when it has no position.
+bool GlDevice::pointDeclaration(const std::vector<GfxVertexElement>& elements, const uint8_t* base,
+                                uint32_t stride) {
+  auto s = static_cast<GLsizei>(stride);
+  bool position = false, normal = false, colour = false;
+  bool sets[8] = {};
+  for (const GfxVertexElement& e : elements) {
+    const uint8_t* p = base + e.offset;
+    GLint floats = e.type <= GfxDeclType::Float4 ? e.type + 1 : 0;
+    if (e.usage == GfxDeclUsage::Position && e.usageIndex == 0 && floats >= 2) {
+      glVertexPointer(floats, GL_FLOAT, s, p);
+      position = true;
+    } else if (e.usage == GfxDeclUsage::Normal && e.usageIndex == 0 && floats == 3) {
+      glEnableClientState(GL_NORMAL_ARRAY);
+      glNormalPointer(GL_FLOAT, s, p);
+      normal = true;
+    } else if (e.usage == GfxDeclUsage::Color && e.usageIndex == 0 && floats != 1 && floats != 2) {
+      glEnableClientState(GL_COLOR_ARRAY);
+      if (e.type == GfxDeclType::Color) glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, s, p);
+      else if (e.type == GfxDeclType::UByte4) glColorPointer(4, GL_UNSIGNED_BYTE, s, p);
+      else glColorPointer(floats, GL_FLOAT, s, p);
+      colour = true;
+    } else if (e.usage == GfxDeclUsage::TexCoord && e.usageIndex < 8 && floats >= 1) {
+      glClientActiveTexture(GL_TEXTURE0 + e.usageIndex);
+      glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+      glTexCoordPointer(floats, GL_FLOAT, s, p);
+      sets[e.usageIndex] = true;
+    }
+  }
+  for (uint32_t i = 0; i < 8; ++i) {
+    if (sets[i]) continue;
+    glClientActiveTexture(GL_TEXTURE0 + i);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
+  glClientActiveTexture(GL_TEXTURE0);
+  if (!normal) glDisableClientState(GL_NORMAL_ARRAY);
+  if (!colour) {
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  return position;
 }
 
 void GlDevice::applyFog() {
@@ -800,7 +912,7 @@ void GlDevice::applyFog() {
 bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride) {
   bindTargets();
   bool pretransformed = (fvf_ & GfxFvf::XyzRhw) != 0;
-  if (matricesDirty_ || pretransformed != lastPretransformed_) {
+  if (matricesDirty_ || lightsDirty_ || pretransformed != lastPretransformed_) {
     applyMatrices(pretransformed);
     matricesDirty_ = false;
     lastPretransformed_ = pretransformed;
@@ -813,8 +925,14 @@ bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t
     applyFog();
     fogDirty_ = false;
   }
-  size_t offset = 0;
   glEnableClientState(GL_VERTEX_ARRAY);
+  if (fvf_ == 0) {
+    const std::vector<GfxVertexElement>* elements = fixed_.Current();
+    if (!elements || !pointDeclaration(*elements, base, stride)) return false;
+    glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
+    return true;
+  }
+  size_t offset = 0;
   glVertexPointer(pretransformed ? 4 : 3, GL_FLOAT, static_cast<GLsizei>(stride), base);
   if (pretransformed) glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
   offset += pretransformed ? 16 : 12;

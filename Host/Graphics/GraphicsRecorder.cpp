@@ -228,3 +228,34 @@ bool GraphicsRecorder::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, c
   }
   return inner_->DrawPrimitiveUP(type, primitiveCount, vertices, stride);
 }
+
+GfxDeclaration GraphicsRecorder::CreateVertexDeclaration(const GfxVertexElement* elements) {
+  GfxDeclaration d = inner_->CreateVertexDeclaration(elements);
+  log(GfxCallKind::CreateVertexDeclaration, d);
+  return d;
+}
+
+void GraphicsRecorder::ReleaseVertexDeclaration(GfxDeclaration declaration) {
+  log(GfxCallKind::ReleaseVertexDeclaration, declaration);
+  inner_->ReleaseVertexDeclaration(declaration);
+}
+
+void GraphicsRecorder::SetVertexDeclaration(GfxDeclaration declaration) {
+  log(GfxCallKind::SetVertexDeclaration, declaration);
+  inner_->SetVertexDeclaration(declaration);
+}
+
+bool GraphicsRecorder::SetLight(uint32_t index, const GfxLight& light) {
+  log(GfxCallKind::SetLight, index, light.type);
+  return inner_->SetLight(index, light);
+}
+
+bool GraphicsRecorder::LightEnable(uint32_t index, bool on) {
+  log(GfxCallKind::LightEnable, index, on);
+  return inner_->LightEnable(index, on);
+}
+
+void GraphicsRecorder::SetMaterial(const GfxMaterial& material) {
+  log(GfxCallKind::SetMaterial);
+  inner_->SetMaterial(material);
+}

@@ -12,7 +12,8 @@ enum class GfxCallKind {
   SetTextureStageState, SetTransform, SetViewport, CreateTexture, ReleaseTexture, UpdateTexture, LockTexture,
   UnlockTexture, ReadTexture, StretchRect, SetTexture, SetRenderTarget, SetDepthStencil, ReadPixels,
   CreateVertexBuffer, ReleaseVertexBuffer, LockVertexBuffer, UnlockVertexBuffer, SetFVF, SetStreamSource,
-  DrawPrimitive, DrawPrimitiveUP
+  DrawPrimitive, DrawPrimitiveUP, CreateVertexDeclaration, ReleaseVertexDeclaration, SetVertexDeclaration,
+  SetLight, LightEnable, SetMaterial
 };
 
 // One call. The words hold the arguments in order (see each method below):
@@ -23,6 +24,7 @@ enum class GfxCallKind {
 //   LockVertexBuffer: buffer, offset, bytes, flags SetStreamSource: buffer, offset, stride
 //   DrawPrimitive: type, start vertex, primitive count, FVF
 //   DrawPrimitiveUP: type, primitive count, stride, FVF
+//   SetVertexDeclaration: declaration            SetLight: index, type    LightEnable: index, on
 //   others: their handle (if any) in a
 struct GfxCall {
   GfxCallKind kind;
@@ -97,6 +99,15 @@ class GraphicsRecorder final : public GraphicsDevice {
   void SetStreamSource(GfxBuffer buffer, uint32_t offset, uint32_t stride) override;
   bool DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
   bool DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void* vertices, uint32_t stride) override;
+  GfxDeclaration CreateVertexDeclaration(const GfxVertexElement* elements) override;
+  void ReleaseVertexDeclaration(GfxDeclaration declaration) override;
+  void SetVertexDeclaration(GfxDeclaration declaration) override;
+  bool SetLight(uint32_t index, const GfxLight& light) override;
+  bool GetLight(uint32_t index, GfxLight* light) const override { return inner_->GetLight(index, light); }
+  bool LightEnable(uint32_t index, bool on) override;
+  bool GetLightEnable(uint32_t index) const override { return inner_->GetLightEnable(index); }
+  void SetMaterial(const GfxMaterial& material) override;
+  GfxMaterial GetMaterial() const override { return inner_->GetMaterial(); }
 
  private:
   void log(GfxCallKind kind, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "Files/Base/RunSettings.h"
+#include "Files/Graphics/Graphics_SurfaceView.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
+#include "Files/Graphics_API/Graphics_DrawSink.h"
 #include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_StateCache.h"
 #include "Files/Graphics_API/Graphics_Window.h"
@@ -307,3 +309,42 @@ TEST(StateCacheNoDevice, AlphaTestBeforeTheDeviceChangesNothing) {
 }
 
 }  // namespace
+
+TEST_F(Batch, PrimitivesReachTheBatchThroughTheDrawSinkWithTheDepthAndOffsets) {
+  for (int i = 0; i < 1000; ++i) {
+    auto* v = static_cast<SVertexColour*>(GR_DrawSink_Alloc(1, nullptr, 16, 1));
+    ASSERT_NE(v, nullptr);
+    *v = SVertexColour{static_cast<float>(i % 64), 1, GR_DrawSink_Depth(), 0xFFFFFFFFu};
+  }
+  EXPECT_TRUE(draws().empty()) << "still open";
+  GR_DrawSink_Flush();
+  ASSERT_EQ(draws().size(), 1u);
+  EXPECT_EQ(draws()[0].c, 1000u);
+  EXPECT_EQ(GR_DrawSink_OffsetX(), 1.0f);
+  EXPECT_EQ(GR_DrawSink_Depth(), 0.0f);
+  GR_Draw_SetDepth(50);
+  EXPECT_EQ(GR_DrawSink_Depth(), 0.0f) << "2-D drawing stays at 0 outside 3-D mode";
+  GR_D3D_Set3DMode(true);
+  GR_Draw_SetDepth(50);
+  EXPECT_EQ(GR_DrawSink_Depth(), 50.0f);
+  EXPECT_EQ(GR_StateCache().GetRenderState(1), 1) << "3-D mode turns the hidden-surface switch on with it";
+  EXPECT_TRUE(GR_D3D_GetPerspective());
+  GR_D3D_Set3DMode(false);
+  EXPECT_EQ(GR_StateCache().GetRenderState(1), 0);
+  GR_D3D_SetHidden(true);
+  EXPECT_EQ(GR_StateCache().GetRenderState(1), 0) << "no depth test outside 3-D mode";
+}
+
+TEST_F(Batch, TheSurfaceStackReadsAndWritesTheDeviceViewportAndProjection) {
+  GR_SurfaceView_SetViewport(1, 2, 30, 40);
+  int x, y, w, h;
+  GR_D3D_GetViewport(&x, &y, &w, &h);
+  EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{1, 2, 30, 40}));
+  GR_SurfaceView_SetProjection(5.5f, 6, 32, 24, 0);
+  int angle;
+  GR_D3D_GetProjectionRect(&x, &y, &w, &h, &angle);
+  EXPECT_EQ((std::vector<int>{x, y, w, h, angle}), (std::vector<int>{5, 6, 32, 24, 0}));
+  EXPECT_EQ(GR_SurfaceView_GetProjection().width, 32.0f);
+  SMatrix view = GR_D3D_GetMatrix(GR_MATRIX_VIEW);
+  EXPECT_FLOAT_EQ(view.m[3][0], -(5.0f + 16.0f)) << "the view looks at the rectangle's centre";
+}

@@ -364,7 +364,7 @@ TEST_F(GlobalVarTest, ScoreDisplayEventsErrorsAndTheGame) {
   EXPECT_EQ(Get("iap_data"), -1);
   GR_Display_SetAA(2 | 4 | 8);
   EXPECT_EQ(Get("display_aa"), 14);
-  DebugOverlay_EndFrame(20000);
+  DebugOverlay_RecordFrameTime(20000);
   EXPECT_FLOAT_EQ(static_cast<float>(Get("fps_real")), 50.0f);
   EXPECT_EQ(Get("fps"), Run_FramesPerSecond());
   EXPECT_EQ(Get("delta_time"), static_cast<double>(Run_DeltaTime()));

@@ -37,6 +37,10 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_deep", {"if (argument0 <= 0) return 0; return scr_deep(argument0 - 1) + 1", -1}},
         ScriptDesc{"scr_count", {"return argument_count", -1}},
         ScriptDesc{"scr_exit", {"print('in'); exit; print('never')", -1}},
+        // Writes slots beyond the arguments it was given; its caller must find its own slots again.
+        ScriptDesc{"scr_clobber", {"argument3 = 'c'; argument[5] = 5; argument0 = argument0 + 'z'; return argument0", -1}},
+        ScriptDesc{"scr_outer", {"print(scr_clobber(argument1), argument0, argument1, argument2, argument3, argument5); "
+                                 "print(scr_count(argument0), argument_count, scr_add(argument2, argument2))", -1}},
     };
     ASSERT_TRUE(LoadGame(game));
     ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
@@ -144,6 +148,7 @@ const char* const kSamePrograms[] = {
     "x = scr_nest(10); scr_args('a', 2); print(x)",
     "print(scr_deep(900))",
     "print(scr_count(1, 2, 3), scr_count())",
+    "scr_outer('p', 'q', 1.5); scr_outer('r', 's'); argument4 = 'top'; scr_outer(1, 't'); print(argument4)",
     // The script games of the runner.
     "print(string(1 + 2 * 3 - 4 / 2))",
     "var i, s; s = \"\"; for (i = 0; i < 3; i += 1) s += string(i); repeat (2) s += \"r\"; i = 0; "
@@ -151,6 +156,16 @@ const char* const kSamePrograms[] = {
     "var i, s; s = \"\"; for (i = 0; i < 10; i += 1) { if (i == 2) continue; if (i == 5) break; "
     "switch (i) { case 0: s += \"z\"; break; case 1: case 3: s += \"o\"; break; default: s += \"x\"; } } print(s);",
     "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; print(a[0] + a[2] + a[1, 1]);",
+    // Local arrays indexed by expressions, calls and other elements, inside and outside `with`.
+    "var a, b, i; for (i = 0; i < 5; i += 1) { a[i] = i * i; b[i, 1] = -i; } i = 2; a[i + 1] += 10; "
+    "print(a[3], a[a[1] + 1], b[4, 1], a[scr_add(i, 1)], b[a[1], 1]); with (other) { a[i] = n; b[1, a[1]] = 'w' } "
+    "print(a[2], b[1, 1]); i = 'x'; a[0] = i; i = a; i[1] = 'c'; print(a[0], a[1], i[1])",
+    // Elements that own texts and arrays shared by two locals, in counted loops.
+    "var a, i; a[0] = 'x'; a[1] = 'y'; for (i = 0; i < 2; i += 1) a[i] += 'z'; print(a[0], a[1])",
+    "var a, b, i; a[0] = 1; a[1] = 2; b = a; for (i = 0; i < 2; i += 1) b[i] = 9; print(a[0], a[1], b[0], b[1]); "
+    "for (i = 0; i < 2; i += 1) a[i] = 7; print(a[0], b[0])",
+    "var i, j, n; n = 0; for (i = 0; i < 3; i += 1) for (j = 10; j > 4; j -= 2) n += i * j; print(n, i, j)",
+
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
 };
 
@@ -196,6 +211,12 @@ const Difference kDifferences[] = {
     {"var t; t = 'a'; t += 1; print(t)",
      "run error: Error in code at line 1:\n   var t; t = 'a'; t += 1; print(t)\n\nat position 17: Wrong type of arguments to +.",
      "vm error: DoAdd :: Execution Error"},
+    {"var a; a[0] = 1; print(a[3])",
+     "run error: Error in code at line 1:\n   var a; a[0] = 1; print(a[3])\n\nat position 24: Unknown variable a or array index out of bounds",
+     "vm error: Push :: Execution Error - Variable Index [0,3] out of range [1,1] - -7.a(100001,3)"},
+    {"var a; a[1, 0] = 1; a[0, 2] = 'e'; print(a[1, 1])",
+     "run error: Error in code at line 1:\n   var a; a[1, 0] = 1; a[0, 2] = 'e'; print(a[1, 1])\n\nat position 42: Unknown variable a or array index out of bounds",
+     "vm error: Push :: Execution Error - Variable Index [1,1] out of range [2,1] - -7.a(100001,32001)"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
 };

@@ -156,6 +156,64 @@ TEST_F(Interpreter, BreakpointsByCodeAndOffset) {
   VM_SetDebugHooks(nullptr);
 }
 
+// The byte offset of the n-th instruction (from 0) whose listing line is line.
+int32_t OffsetOf(const VMBuffer* buffer, const std::string& line, int32_t n = 0) {
+  for (int32_t at = 0; at < buffer->size / 4;) {
+    uint32_t w = buffer->data[at];
+    int32_t length = 1 + (VM_HasOperand(w) ? VM_OperandSize(VM_Type1(w)) / 4 : 0);
+    auto* one = new VMWriteBuffer(16);
+    for (int32_t k = 0; k < length; ++k) one->Emit(buffer->data[at + k]);
+    one->size = one->position;
+    one->strings = buffer->strings;
+    one->stringCount = buffer->stringCount;
+    bool match = Disassemble(one) == line;
+    one->strings = nullptr;
+    one->stringCount = 0;
+    delete one;
+    if (match && n-- == 0) return at * 4;
+    at += length;
+  }
+  return -1;
+}
+
+TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  struct Case {
+    const char* source;
+    const char* line;  // the instruction under the breakpoint
+    const char* printed;
+    size_t stops;
+  };
+  const Case cases[] = {
+      {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i * 2; print(a[2])", "pop.v.v [stack].a[]", "4\n", 3},
+      {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i * 2; print(a[2])", "b -21", "4\n", 3},
+      {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i * 2; print(a[2])", "bf 18", "4\n", 4},
+      {"var a, i, s; s = 0; a[0] = 5; a[1] = 6; for (i = 0; i < 2; i += 1) s += a[i]; print(s)", "conv.v.i", "11\n", 2},
+  };
+  for (const Case& c : cases) {
+    CCode* code = CCode::ConstructFromText(c.source, false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    SValue result{};
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+    EXPECT_EQ(gPrinted, c.printed) << c.source;
+    int32_t offset = OffsetOf(code->bytecode, c.line);
+    ASSERT_GE(offset, 0) << c.source << " has no " << c.line << ": " << Disassemble(code->bytecode);
+    EXPECT_TRUE(VM_AddBreakpoint(code, offset));
+    VM_ArmBreakpoints();
+    gStops.clear();
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, c.printed) << c.source;
+    EXPECT_EQ(gStops.size(), c.stops) << c.source << " at " << c.line;
+    VM_ClearBreakpoints();
+    Value_Free(&result);
+    delete code;
+  }
+  VM_SetDebugHooks(nullptr);
+}
+
 TEST_F(Interpreter, ABreakpointInsideAFusedFormStops) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
@@ -199,6 +257,7 @@ TEST_F(Interpreter, SteppingStopsAtEachNewLine) {
     debug->Emit(line * 10);
   }
   debug->size = debug->position;
+  delete code->debugInfo;
   code->debugInfo = debug;
   VM_SetStep(VM_STEP_INTO, 1, code->text, 0);
   SValue result{};

@@ -137,6 +137,7 @@ TEST_F(Opcodes, ConversionsAndUnary) {
 TEST_F(Opcodes, DataAndChecks) {
   int32_t x = Code_Variable_Resolve("x");
   uint32_t xSelf = static_cast<uint32_t>(x) | VM_VAR_FIELD_TARGET | VM_VAR_NO_INDEX;
+  uint32_t aLocal = static_cast<uint32_t>(Code_Variable_Resolve("a")) | VM_VAR_FIELD_TARGET;
   struct Case {
     std::vector<uint32_t> words;
     const char* result;
@@ -157,6 +158,10 @@ TEST_F(Opcodes, DataAndChecks) {
        "vm error: DoCall :: Execution Engine type error"},
       {Cat({PushI(1), {W(VM_CONV, I, V), W(VM_CALL, I, 0, 1), static_cast<uint32_t>(FUNCTION_SCRIPT_BASE + 77)}}),
        "vm error: call to non-existent script\n"},
+      // pop.i with a popped index: the value lies above the index.
+      {Cat({PushI(3), PushD(2.5), {W(VM_POP, I, D, static_cast<uint32_t>(SCOPE_LOCAL) & 0xFFFF), aLocal}, PushI(3),
+            {W(VM_PUSH, V, 0, static_cast<uint32_t>(SCOPE_LOCAL) & 0xFFFF), aLocal}}),
+       "real 2.50"},
       // The move form of pop exchanges the top two values.
       {Cat({PushS(0), PushS(1), {W(VM_POP, VM_TYPE_NONE, S, 1), W(VM_ADD, S, S)}}), "string cdab"},
   };

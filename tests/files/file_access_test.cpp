@@ -207,6 +207,17 @@ TEST_F(FileAccessFiles, RefusedWritesWriteNothing) {
   EXPECT_EQ(ReadFileText(save + "/empty.txt"), "");
 }
 
+TEST_F(FileAccessFiles, AFailedWriteLeavesTheOldFileWhole) {
+  ASSERT_TRUE(LoadSave_WriteFile("player.ini", "[A]\r\nk=1\r\n", 10));
+  std::filesystem::create_directories(save + "/player.ini.part/blocked");  // the new text cannot be written
+  EXPECT_FALSE(LoadSave_WriteFile("player.ini", "[B]\r\n", 5));
+  EXPECT_EQ(ReadFileText(save + "/player.ini"), "[A]\r\nk=1\r\n");
+  std::filesystem::remove_all(save + "/player.ini.part");
+  ASSERT_TRUE(LoadSave_WriteFile("player.ini", "[B]\r\n", 5));
+  EXPECT_EQ(ReadFileText(save + "/player.ini"), "[B]\r\n");
+  EXPECT_FALSE(std::filesystem::exists(save + "/player.ini.part"));
+}
+
 TEST_F(FileAccessFiles, FullDiskIsReportedAsFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   LoadSave_AddWriteWhiteList("/dev/full");

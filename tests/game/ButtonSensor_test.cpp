@@ -134,7 +134,10 @@ TEST_F(ButtonTest, InTheLevelViewOnlyTheLevelCopyTakesClicks) {
   gm::Set(mock, V::n, 1);
   gm::Set(mock, V::en, -1);
   static const gm::Var view_yport{"view_yport"};
+  static const gm::Var view_hport{"view_hport"};
   ASSERT_TRUE(gm::Set(controller, view_yport, 300, 2));
+  // Kept inside the window, as the mock-ups keep it, so the ports map to the window one to one.
+  ASSERT_TRUE(gm::Set(controller, view_hport, 132, 2));
   game.Frames(1);
   EXPECT_EQ(var(first, V::up), 1);
   EXPECT_EQ(var(first, V::ny1), 300);

@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "Files/Object/Instance.h"
@@ -23,6 +25,22 @@ class CircuitTest : public ::testing::Test {
     ASSERT_EQ(game.Room(), kLevelRoom);
     ASSERT_FALSE(game.Instances(obj::cnt).empty());
     controller = game.Instances(obj::cnt)[0];
+    clearBoard();
+  }
+
+  // Takes away what the level's start built (the board the level controller made), leaving the room's
+  // placed instances, so that a test builds exactly the circuit it needs.
+  void clearBoard() {
+    static const gm::BuiltIn instance_destroy{"instance_destroy"};
+    constexpr int32_t kPlaced[] = {obj::cnt, 27 /* bgr */, 28 /* bgr_end */, 57 /* tutcnt */};
+    for (int32_t object = 0; object < 126; ++object) {
+      if (std::find(std::begin(kPlaced), std::end(kPlaced), object) != std::end(kPlaced)) continue;
+      for (CInstance* i : game.Instances(object))
+        if (i->object_index == object) instance_destroy(i, i);
+    }
+    for (G slot : {G::m1, G::m2, G::mock}) gm::SetGlobal(slot, 0);
+    gm::SetGlobal(G::IDP, 1);
+    gm::SetGlobal(G::sg, 1);
   }
 
   // instance_create run by the level controller: the new instance's Create runs at once.

@@ -110,6 +110,8 @@ TEST_F(RunTest, AnExitReachedStopsTheClockWithoutALimit) {
   CInstance* toolbar = create(obj::nord, 3040, 1872);
   start();
   game.Frames(29);
+  // The bar's completion circle would take the game to the completion room in its 26th draw.
+  gm::Set(toolbar, gm::Var("visible"), 0);
   gm::Set(toolbar, V::completed, 1);
   double at = time();
   game.Frames(300);

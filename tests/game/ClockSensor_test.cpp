@@ -139,6 +139,8 @@ TEST_F(ClockRunTest, AnExitReachedFreezesTheClockButNotTheOutputs) {
   ASSERT_NE(toolbar, nullptr);
   press(kSpace);
   game.Frames(44);  // step 45
+  // The bar's completion circle would take the game to the completion room in its 26th draw.
+  gm::Set(toolbar, gm::Var("visible"), 0);
   gm::Set(toolbar, V::completed, 1);
   double at = gm::Get(clock, V::time).Real();
   EXPECT_NEAR(at, 1 + 45 * 0.0333333333333333, 1e-9);

@@ -86,7 +86,7 @@ TEST(Native, WithVisitsTheTargetsInstancesWithOtherTheCaller) {
     visited.push_back(self->id);
     EXPECT_EQ(other, caller);
   });
-  EXPECT_EQ(visited.size(), 4u);  // the four instances of the first room
+  EXPECT_EQ(visited.size(), 5u);  // the four instances placed in the first room and the title's fade
   EXPECT_EQ(self, caller);
   EXPECT_EQ(other, nullptr);
 

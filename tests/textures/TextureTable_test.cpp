@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Background/Background_Room.h"
+#include "Files/Background/Background_Table.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
@@ -193,6 +196,56 @@ TEST_F(TextureTable, PageEntryValuesCannotBeForgedByNumbers) {
   EXPECT_EQ(GR_TextureValue_Resolve(&none).kind, ETextureRef::None);
   TPageEntry outside{};
   EXPECT_EQ(GR_TPage_Handle(&outside), 0u);
+}
+
+// The resources' texture values: a background drawn from a page entry hands out that entry and its
+// coordinates on the page; one with a texture of its own hands out the id and the whole texture; a
+// resource that does not exist reports the built-in's message and gives no result.
+TEST_F(TextureTable, ResourcesHandOutTheirPageEntryOrTheirTexture) {
+  std::vector<uint32_t> pixels(64 * 32, 0xFFFFFFFF);
+  int32_t page = GR_Texture_CreateFromPixels(64, 32, pixels.data(), pixels.size() * 4);
+  Bytes bytes = pageEntry({8, 4, 16, 8, 0, 0, 16, 8, 16, 8, static_cast<uint16_t>(page)});
+  const TPageEntry* entry = GR_TPage_Add(bytes.data(), 2000);
+  Background_Init();
+  int32_t onPage = Background_AddEmpty(), own = Background_AddEmpty();
+  Background_Get(onPage)->entry = entry;
+  Background_Get(onPage)->texture = page;
+  Background_Get(own)->texture = page;
+  InitGraphicFunctions();
+  builtintest::ResetErrors();
+
+  Call fromPage("background_get_texture", {builtintest::Real(onPage)});
+  EXPECT_EQ(GR_TextureValue_Resolve(&fromPage.value()).entry, entry);
+  auto uvs = [](const Call& c) {
+    std::vector<double> out;
+    const SValueArray* a = c.value().kind == KIND_ARRAY ? c.value().value.array : nullptr;
+    for (int32_t i = 0; a && a->rowCount == 1 && i < a->rows[0].length; ++i) out.push_back(a->rows[0].elements[i].value.real);
+    return out;
+  };
+  EXPECT_EQ(uvs(Call("background_get_uvs", {builtintest::Real(onPage), builtintest::Real(0)})),
+            (std::vector<double>{0.125, 0.125, 0.375, 0.375}));
+  Call fromOwn("background_get_texture", {builtintest::Real(own)});
+  EXPECT_EQ(GR_TextureValue_Resolve(&fromOwn.value()).kind, ETextureRef::Id);
+  EXPECT_EQ(GR_TextureValue_Resolve(&fromOwn.value()).id, page);
+  EXPECT_EQ(Call("texture_get_width", {fromOwn.value()}).real(), 1);
+  EXPECT_EQ(uvs(Call("background_get_uvs", {builtintest::Real(own), builtintest::Real(0)})),
+            (std::vector<double>{0, 0, 1, 1}));
+  EXPECT_EQ(builtintest::TakeError(), "");
+
+  const struct {
+    const char* name;
+    const char* message;
+  } missing[] = {{"background_get_texture", "Trying to get texture from non-existing background."},
+                 {"sprite_get_texture", "Trying to get texture from non-existing sprite."},
+                 {"font_get_texture", "trying to get texture from non-existing font"},
+                 {"sprite_get_uvs", "Trying to get texture from non-existing sprite."}};
+  for (const auto& m : missing) {
+    Call c(m.name, {builtintest::Real(77), builtintest::Real(0)});
+    EXPECT_EQ(c.value().kind, KIND_REAL) << m.name;
+    EXPECT_EQ(c.real(), 0) << m.name;
+    EXPECT_NE(builtintest::TakeError().find(m.message), std::string::npos) << m.name;
+  }
+  Background_Init();
 }
 
 }  // namespace

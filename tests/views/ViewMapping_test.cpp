@@ -22,12 +22,14 @@ class ViewMapping : public testing::Test {
   void SetUp() override { clear(); }
   void TearDown() override {
     clear();
+    GR_View_UseStandIn(false);
     Room_SetCurrent(-1, nullptr);
   }
   // A window of 400 x 400 client pixels showing an application surface of the same size.
   static void clear() {
     GR_View_ClearAllMappings();
     GR_View_SetPortScales(1, 1);
+    GR_View_UseStandIn(true);
     GR_View_StandIn() = SViewStandIn{0, 0, 400, 400, 400, 400};
     IO_ResetState();
   }

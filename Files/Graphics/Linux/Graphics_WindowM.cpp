@@ -456,6 +456,21 @@ void GR_Window_SetAppSurface(bool inUse, int width, int height) {
   s.appSurfaceHeight = height;
 }
 
+void GR_Window_GetAppSurfaceSize(int* width, int* height) {
+  const WindowState& s = W();
+  if (s.appSurfaceInUse && s.appSurfaceWidth > 0 && s.appSurfaceHeight > 0) {
+    *width = s.appSurfaceWidth;
+    *height = s.appSurfaceHeight;
+    return;
+  }
+  *width = GR_D3D_GetBackBufferWidth();
+  *height = GR_D3D_GetBackBufferHeight();
+  if (*width <= 0 || *height <= 0) {
+    *width = s.clientWidth;
+    *height = s.clientHeight;
+  }
+}
+
 int GR_Display_GetWidth() {
   HostDisplayMode d;
   return Window_GetDesktopMode(&d) ? d.width : 0;

@@ -10,15 +10,19 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Timing.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Debug/Debug_Overlay.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Graphics_Bitmap.h"
 #include "Files/Graphics_API/Graphics_Device.h"
+#include "Files/Graphics/Graphics_3D_Model.h"
+#include "Files/Graphics/Graphics_Quad.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Later.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/Graphics_StateCache.h"
 #include "Files/Graphics_API/Graphics_Variables.h"
+#include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Host/Window/Window.h"
 #include "Kestrun.h"
@@ -294,13 +298,14 @@ void GR_D3D_BeginScene() {
   Textures_PopAllRenderTargets();
   GR_Window_ReadClientSize();
   s.sceneDepth = 1;
+  TimingMark_Reset();
 }
 
 void GR_D3D_EndScene() {
   DeviceState& s = D();
   if (!s.device || s.sceneDepth != 1) return;
   GR_Batch_Flush();
-  DebugOverlay_EndFrame(static_cast<int64_t>(s.lastFrameMs * 1000.0f));
+  DebugOverlay_EndFrame();
   GR_D3D_UpdateFrameTiming();
   s.sceneDepth = 0;
   GR_Batch_Flush();
@@ -364,15 +369,15 @@ void GR_D3D_SetScreenSize(int width, int height) {
   GR_D3D_SetProjection(0, 0, width, height, 0);
 }
 
+// The rectangle is recorded also without a device, so that the surface stack can save and restore it.
 void GR_D3D_SetViewport(int x, int y, int width, int height) {
   DeviceState& s = D();
-  if (!s.device) return;
-  GR_Batch_Flush();
+  if (s.device) GR_Batch_Flush();
   s.viewX = x;
   s.viewY = y;
   s.viewWidth = width;
   s.viewHeight = height;
-  s.device->SetViewport(GfxViewport{x, y, width, height, 0.0f, 1.0f});
+  if (s.device) s.device->SetViewport(GfxViewport{x, y, width, height, 0.0f, 1.0f});
 }
 
 void GR_D3D_GetViewport(int* x, int* y, int* width, int* height) {
@@ -390,6 +395,8 @@ void GR_D3D_SetProjection(int x, int y, int w, int h, int angle) {
   s.projWidth = w;
   s.projHeight = h;
   s.projAngle = angle;
+  GR_Quad_SetProjectionRect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                            static_cast<float>(h));
   float cx = static_cast<float>(x) + static_cast<float>(w) * 0.5f;
   float cy = static_cast<float>(y) + static_cast<float>(h) * 0.5f;
   float a = static_cast<float>(angle) * -0.017453292f;
@@ -444,7 +451,11 @@ uint32_t GR_D3D_GetScreenPixel(int x, int y) {
 }
 
 void GR_D3D_Shutdown() {
+  DebugOverlay_Shutdown();
   GR_Surface_FreeAll();
+  VertexBuffer_ReleaseFrozen();
+  VertexFormat_ReleaseDeclarations();
+  GR_Model_ReleaseBuffers();
   GR_Batch_FreeAll();
   GR_D3D_ReleaseDevice();
 }
@@ -466,6 +477,7 @@ void GR_D3D_InitFrameTiming() {
   s.timingAccumulated = 0;
   s.framesThisSecond = s.framesLastSecond = 0;
   GR_D3D_ClearStateShadows();
+  DebugOverlay_Init();
 }
 
 void GR_D3D_UpdateFrameTiming() {
@@ -488,8 +500,8 @@ void GR_D3D_LogFPS() {
   const char* dashes = "---------------------------------------------------------------";
   LogConsole->Output("%s\n", dashes);
   LogConsole->Output("minFPS, maxFPS, avgFPS\n");
-  int fps = static_cast<int>(DebugOverlay_GetFPSReal());
-  LogConsole->Output("%d, %d, %d\n", fps, fps, fps);
+  OverlayFPSFigures f = DebugOverlay_GetFPSFigures();
+  LogConsole->Output("%d, %d, %d\n", static_cast<int>(f.minimum), static_cast<int>(f.maximum), static_cast<int>(f.average));
   LogConsole->Output("%s\n", dashes);
 }
 

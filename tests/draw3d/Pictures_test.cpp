@@ -1,0 +1,97 @@
+// Pictures on the headless OpenGL device, compared with reviewed golden images: a lit and fogged scene
+// of the shapes, a vertex buffer in each primitive kind, and a model loaded from its text form.
+#include <cstdio>
+#include <fstream>
+
+#include "Draw3DFixture.h"
+
+namespace {
+
+using namespace builtintest;
+using draw3dtest::Draw3DPicture;
+
+constexpr STextureRef kNoTexture{ETextureRef::None, -1, nullptr};
+
+class Pictures3D : public Draw3DPicture {
+ protected:
+  // A perspective camera looking at the origin from (x, y, z), z up, depth on and cleared.
+  void camera(float x, float y, float z) {
+    GR_D3D_Set3DMode(true);
+    GR_D3D_SetHidden(true);
+    GR_D3D_SetProjectionExt(x, y, z, 0, 0, 0, 0, 0, 1, 60, static_cast<float>(kW) / kH, 1, 400);
+    Graphics::Clear(0x000000, 1.0f, 0, 3);
+  }
+};
+
+TEST_F(Pictures3D, ALitFoggedSceneOfTheShapes) {
+  camera(45, 35, 35);
+  Call("d3d_light_define_ambient", RealArgs({0x404040}));
+  Call("d3d_light_define_direction", RealArgs({0, -1, -0.5, -1, 0xFFFFFF}));
+  Call("d3d_light_enable", RealArgs({0, 1}));
+  Call("d3d_set_lighting", RealArgs({1}));
+  Call("d3d_set_fog", RealArgs({1, 0x804020, 50, 110}));
+  GR_Draw_SetColour(0xC0C0C0);
+  GR_3D_DrawFloor(-40, -40, 0, 40, 40, 0, kNoTexture, 1, 1);
+  GR_Draw_SetColour(0x0000FF);
+  GR_3D_DrawBlock(-20, -20, 0, -5, -5, 15, kNoTexture, 1, 1);
+  GR_Draw_SetColour(0x00FF00);
+  GR_3D_DrawCylinder(5, -20, 0, 20, -5, 15, kNoTexture, 1, 1, true, 16);
+  GR_Draw_SetColour(0xFF0000);
+  GR_3D_DrawCone(5, 5, 0, 20, 20, 18, kNoTexture, 1, 1, true, 16);
+  GR_Draw_SetColour(0x00FFFF);
+  GR_3D_DrawEllipsoid(-20, 5, 0, -5, 20, 15, kNoTexture, 1, 1, 16);
+  GR_Draw_SetColour(0xFF00FF);
+  GR_3D_DrawWall(-40, 40, 0, 40, 40, 10, kNoTexture, 1, 1);
+  EXPECT_EQ(golden("draw3d_lit_fogged_scene"), "");
+}
+
+TEST_F(Pictures3D, AVertexBufferInEachPrimitiveKind) {
+  Graphics::Clear(0x000000, 1.0f, 0, 1);
+  Call("vertex_format_begin", {});
+  Call("vertex_format_add_position", {});
+  Call("vertex_format_add_colour", {});
+  int32_t format = static_cast<int32_t>(Call("vertex_format_end", {}).real());
+  // Six vertices of a zigzag in a 12 x 10 cell; kind k is drawn in column k - 1.
+  const double zig[6][2] = {{0, 0}, {0, 10}, {6, 0}, {6, 10}, {12, 0}, {12, 10}};
+  const double colours[6] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF, 0xFFFFFF};
+  for (int kind = 1; kind <= 5; ++kind) {
+    double buffer = Call("vertex_create_buffer", {}).real();
+    Call("vertex_begin", RealArgs({buffer, double(format)}));
+    for (int i = 0; i < 6; ++i) {
+      Call("vertex_position", RealArgs({buffer, 2 + (kind - 1) * 12.5 + zig[i][0], 6 + zig[i][1] + (kind % 2) * 20}));
+      Call("vertex_colour", RealArgs({buffer, colours[i], 1}));
+    }
+    Call("vertex_end", RealArgs({buffer}));
+    if (kind == 5) Call("vertex_freeze", RealArgs({buffer}));
+    Call("vertex_submit", RealArgs({buffer, double(kind), -1}));
+  }
+  EXPECT_EQ(TakeError(), "");
+  EXPECT_EQ(golden("draw3d_vertex_buffer_kinds"), "");
+}
+
+TEST_F(Pictures3D, AModelLoadedFromItsTextForm) {
+  const char* path = "draw3d_model_picture.txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "100\n6\n"
+        << "10 -15.0000 -15.0000 0.0000 15.0000 15.0000 10.0000 1.0000 1.0000 0.0000 0.0000\n"
+        << "0 6.0000 0 0 0 0 0 0 0 0 0\n"
+        << "3 0.0000 0.0000 30.0000 255.0000 1.0000 0 0 0 0 0\r\n"
+        << "3 -10.0000 10.0000 10.0000 65280.0000 1.0000 0 0 0 0 0\r\n"
+        << "\n"
+        << "3 10.0000 10.0000 10.0000 16711680.0000 1.0000 0 0 0 0 0\r"
+        << "1 0 0 0 0 0 0 0 0 0 0\n"
+        << "11 0 0 0 1 1 1 1 1 1 3\n";  // past the count: ignored
+  }
+  int32_t model = GR_Model_Create();
+  ASSERT_TRUE(GR_Model_Load(model, path));
+  std::remove(path);
+  ASSERT_EQ(GR_Model_Get(model)->items.size(), 6u);
+  EXPECT_EQ(GR_Model_Get(model)->items[2].values[3].i, 255);
+  camera(0, -50, 40);
+  GR_Draw_SetColour(0x808080);
+  GR_Model_Draw(model, 0, 0, 0, kNoTexture);
+  EXPECT_EQ(golden("draw3d_model_from_text"), "");
+}
+
+}  // namespace

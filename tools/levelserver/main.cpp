@@ -1,0 +1,56 @@
+// levelserver: shares the game's user levels on a network.
+//   levelserver [--host ADDRESS] [--port N] [--db FILE]
+// Defaults: 127.0.0.1, 8080, "levels.db" in the current folder. Ctrl-C stops it.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/levelserver/LevelServer.h"
+#include "tools/levelserver/LevelStore.h"
+
+namespace {
+levelserver::LevelServer* gServer = nullptr;
+void onSignal(int) {
+  if (gServer) gServer->Stop();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string host = "127.0.0.1", db = "levels.db";
+  long port = 8080;
+  for (int i = 1; i < argc; ++i) {
+    bool more = i + 1 < argc;
+    if (std::strcmp(argv[i], "--host") == 0 && more) {
+      host = argv[++i];
+    } else if (std::strcmp(argv[i], "--port") == 0 && more) {
+      port = std::strtol(argv[++i], nullptr, 10);
+    } else if (std::strcmp(argv[i], "--db") == 0 && more) {
+      db = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: levelserver [--host ADDRESS] [--port N] [--db FILE]\n");
+      return 2;
+    }
+  }
+  if (port < 1 || port > 65535) {
+    std::fprintf(stderr, "levelserver: the port must be 1 to 65535\n");
+    return 2;
+  }
+  levelserver::LevelStore store;
+  if (!store.Open(db)) {
+    std::fprintf(stderr, "levelserver: cannot open %s: %s\n", db.c_str(), store.error().c_str());
+    return 1;
+  }
+  levelserver::LevelServer server(&store);
+  gServer = &server;
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  std::printf("levelserver: serving %s on http://%s:%ld/p/test/\n", db.c_str(), host.c_str(), port);
+  std::fflush(stdout);
+  if (!server.Run(host, static_cast<int32_t>(port))) {
+    std::fprintf(stderr, "levelserver: cannot listen on %s:%ld\n", host.c_str(), port);
+    return 1;
+  }
+  return 0;
+}
