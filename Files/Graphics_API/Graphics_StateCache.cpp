@@ -205,11 +205,15 @@ void GR_D3D_SetRawRenderState(uint32_t state, uint32_t value) {
   if (GraphicsDevice* d = GR_D3D_GetDevice()) d->SetRenderState(state, value);
 }
 
+// Start-up runs this after the settings were pushed into the device, so a shadow of zeroes would claim
+// states the device does not hold (blending on would then never be switched off by a send of 0). The
+// shadows are marked unknown instead: the next send of every state reaches the device.
 void GR_D3D_ClearStateShadows() {
   DeviceShadow& s = shadow();
-  std::memset(s.render, 0, sizeof s.render);
+  for (int64_t& v : s.render) v = -1;
   std::memset(s.saved, 0, sizeof s.saved);
-  std::memset(s.sampler, 0, sizeof s.sampler);
+  for (auto& stage : s.sampler)
+    for (int64_t& v : stage) v = -1;
 }
 
 void GR_D3D_ResetRenderStates() {

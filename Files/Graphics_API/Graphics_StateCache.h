@@ -59,7 +59,7 @@ void GR_D3D_SetRawRenderState(uint32_t state, uint32_t value);
 // Forgets the shadow and sends the defaults of a fresh device.
 void GR_D3D_ResetRenderStates();
 void GR_D3D_SaveRenderStates();
-// Zeroes the render-state shadow, its saved copy and the sampler shadow (at device start-up).
+// Marks the render-state and sampler shadows unknown and zeroes the saved copy (at device start-up).
 void GR_D3D_ClearStateShadows();
 uint32_t GR_D3D_MapBlendFactor(int32_t v);
 uint32_t GR_D3D_MapCompareFunc(int32_t v);

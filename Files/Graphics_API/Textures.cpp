@@ -1,3 +1,4 @@
+#include "Files/Graphics_API/Graphics_Later.h"
 #include "Files/Graphics_API/Textures.h"
 
 #include <cstring>
@@ -290,6 +291,8 @@ void Textures_SetStage(int32_t stage, STexture* record) {
     s.lastBound = record->texture;
   }
 }
+
+void Textures_ForgetStage0() { targetStack().lastBound = 0; }
 
 uint32_t Textures_SwapCount() { return targetStack().swaps; }
 void Textures_ResetSwapCount() { targetStack().swaps = 0; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics_API/Graphics_Later.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Graphics_API/Textures_Internal.h"
 #include "Files/Platform/TBitmap.h"
@@ -114,6 +115,19 @@ bool Textures_DeviceSetTarget(int32_t slot, uint32_t handle) {
 bool Textures_DeviceSetDepth(uint32_t handle) {
   GraphicsDevice* d = currentDevice();
   return d && d->SetDepthStencil(handle);
+}
+
+// Stage 0 combines texture and vertex colour (both colour and alpha) or passes the texture alone.
+void Textures_SetBlending(bool on) {
+  GraphicsDevice* d = currentDevice();
+  if (!d) return;
+  uint32_t op = on ? GfxTss::Modulate : GfxTss::SelectArg1;
+  d->SetTextureStageState(0, GfxTss::ColorOp, op);
+  d->SetTextureStageState(0, GfxTss::ColorArg1, GfxTss::Texture);
+  d->SetTextureStageState(0, GfxTss::ColorArg2, GfxTss::Diffuse);
+  d->SetTextureStageState(0, GfxTss::AlphaOp, op);
+  d->SetTextureStageState(0, GfxTss::AlphaArg1, GfxTss::Texture);
+  d->SetTextureStageState(0, GfxTss::AlphaArg2, GfxTss::Diffuse);
 }
 
 void Textures_DeviceBind(int32_t stage, uint32_t handle) {

@@ -264,6 +264,8 @@ TEST_F(RoomDraw, SpritesWithOriginScaleRotationAndBlend) {
   turned->image_angle = 45;
   CInstance* tinted = centred(52, 8, 0xFFFFFF);
   tinted->image_blend = kScriptRed;
+  CInstance* faded = centred(32, 36, 0xFFFFFF);  // half over the green layer, half over the black
+  faded->image_alpha = 0.5f;
   Room_Draw();
   std::vector<uint32_t> px = screen();
   EXPECT_EQ(at(px, 5, 8), kWhite);  // 8 wide either side of the origin
@@ -273,6 +275,10 @@ TEST_F(RoomDraw, SpritesWithOriginScaleRotationAndBlend) {
   EXPECT_EQ(at(px, 52, 8), kRed);
   EXPECT_EQ(at(px, 30, 30), kGreen);  // the layer stretched to x 31
   EXPECT_EQ(at(px, 33, 30), 0u);
+  uint32_t overGreen = at(px, 29, 36), overBlack = at(px, 34, 36);
+  EXPECT_NEAR(static_cast<int>(overGreen >> 16), 0x80, 2) << std::hex << overGreen;
+  EXPECT_EQ(overGreen & 0xFF00, 0xFF00u);
+  EXPECT_NEAR(static_cast<int>(overBlack & 0xFF), 0x80, 2) << std::hex << overBlack;
   EXPECT_EQ(golden("room_sprite_transforms"), "");
 }
 
