@@ -7,10 +7,11 @@
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Code/Code_Interpreter.h"
 #include "Files/Code/Code_TreeExecutor.h"
+#include "Files/Debug/Profiler.h"
 
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result) {
-  Error_ClearFlag();
-  if (!code) return true;
+namespace {
+
+bool executeCode(CInstance* self, CInstance* other, CCode* code, SValue* result) {
   if (code->kind == CODE_KIND_CONSTANT) {
     Value_Free(result);
     Value_Copy(result, &code->constant);
@@ -38,6 +39,19 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result
   }
   if (code->kind == CODE_KIND_PROGRAM) Value_Free(result);
   return Code_TreeExecute(code, self, other, result);
+}
+
+}  // namespace
+
+// Every run of a code object is a profiled item while a debugger profiles.
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result) {
+  Error_ClearFlag();
+  if (!code) return true;
+  bool profiled = ProfilerActive();
+  if (profiled) CProfiler::Enter(kProfileCode, code->codeIndex);
+  bool ok = executeCode(self, other, code, result);
+  if (profiled && ProfilerActive()) CProfiler::Leave();
+  return ok;
 }
 
 bool Code_ExecuteReportError(CInstance* self, CInstance* other, CCode* code, SValue* result) {

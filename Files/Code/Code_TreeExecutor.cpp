@@ -21,6 +21,7 @@
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_World.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
 
@@ -392,7 +393,13 @@ class TreeRun {
       if (!entry || !entry->fn) return kOk;
       ++entry->callCount;
       VM_SetCurrentBuiltInName(entry->name);
-      entry->fn(*out, m_self, m_other, argc, args);
+      if (ProfilerActive()) {
+        CProfiler::Enter(kProfileBuiltIn, id);
+        entry->fn(*out, m_self, m_other, argc, args);
+        if (ProfilerActive()) CProfiler::Leave();
+      } else {
+        entry->fn(*out, m_self, m_other, argc, args);
+      }
       return kOk;
     }
     if (id < FUNCTION_EXTENSION_BASE) {

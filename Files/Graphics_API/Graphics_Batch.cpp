@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/Graphics_Later.h"
 #include "Files/Graphics_API/Graphics_StateCache.h"
 #include "Files/Graphics_API/Textures.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ void GR_Batch_DrawPrimitives(int32_t kind, uint32_t n) {
 }
 
 void GR_Batch_Flush() {
+  ProfilerSection section(kSectionBatchFlush);
   BatchState& s = batch();
   if (s.kind >= 0) {
     Textures_SetStage(0, s.textureValid ? s.texture : nullptr);
@@ -285,7 +287,9 @@ void GR_Batch_SetFlushEveryRequest(bool on) { batch().flushEveryRequest = on; }
 SBatchStats GR_Batch_FrameStats() { return batch().stats; }
 SBatchStats GR_Batch_LastFrameStats() { return batch().lastStats; }
 
-void Profiler_EndSectionIfOn() {}
+void Profiler_EndSectionIfOn() {
+  if (ProfilerActive()) CProfiler::Leave();
+}
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Services.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ bool inEllipse(const SInstanceBox& e, double px, double py) {
 }  // namespace
 
 void CInstance::ComputeBoundingBox() {
+  ProfilerSection section(kSectionBoundingBox);
   bboxDirty = false;
   SSpriteCollisionInfo info;
   if (!collisionInfo(this, &info)) {
@@ -201,6 +203,7 @@ bool CInstance::skeletonTest(CInstance* other, bool fromOther, bool usePrecise) 
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool usePrecise) {
+  ProfilerSection section(kSectionCollisionTest);
   if (!other || other == this || destroyed || other->destroyed) return false;
   if (skeleton) return skeletonTest(other, false, usePrecise);
   if (other->skeleton) return skeletonTest(other, true, usePrecise);

@@ -6,6 +6,7 @@
 #include "Files/Base/Random.h"
 #include "Files/Particle/Particle.h"
 #include "Files/Particle/Particle_Internal.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -230,6 +231,7 @@ void ParticleSystem_Update(int32_t system) {
 }
 
 void ParticleSystem_UpdateAll() {
+  ProfilerSection section(kSectionParticles);
   for (int32_t i = 0; i < Particle_SystemCount(); ++i) {
     SParticleSystem* s = Particle_GetSystem(i);
     if (s && s->autoUpdate) ParticleSystem_Update(i);

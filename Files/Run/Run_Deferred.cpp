@@ -8,6 +8,7 @@
 #include "Files/Run/Run_Main_Internal.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ void Run_ApplyDepthChanges() {
 }
 
 void Run_ProcessDeferred() {
+  ProfilerSection section(kSectionDeferred);
   if (countOf(gObjectChanges) > 0) Run_ApplyObjectChanges();
   if (countOf(gDepthChanges) > 0) Run_ApplyDepthChanges();
   if (countOf(gActivations) > 0) {

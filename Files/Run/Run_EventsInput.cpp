@@ -4,6 +4,7 @@
 #include "Files/Object/Instance.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Events_Internal.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ void Dispatch_Keyboard() {
 }
 
 void Dispatch_Mouse() {
+  ProfilerSection section(kSectionMouse);
   if (!gMouse.windowVisible) return;
   gMouse.previousX = gMouse.x;
   gMouse.previousY = gMouse.y;

@@ -4,6 +4,7 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Events_Internal.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ void collidePair(const SCollisionPair& pair) {
 }  // namespace
 
 void Dispatch_OutsideBoundary() {
+  ProfilerSection section(kSectionOutsideBoundary);
   CRoom* room = Room_GetCurrent();
   if (!room) return;
   Events_ForEachListed(ev_other, ev_outside, outsideRoom, room, false);
@@ -135,6 +137,7 @@ void Dispatch_OutsideBoundary() {
 }
 
 void Dispatch_Collisions() {
+  ProfilerSection section(kSectionCollisionEvents);
   CRoom* room = Room_GetCurrent();
   if (!room || room->physicsWorld) return;
   int32_t count = 0;

@@ -3,6 +3,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Events_Internal.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -23,9 +24,13 @@ bool isAsyncEvent(int32_t number) {
 
 }  // namespace
 
-void Dispatch_Step(int32_t kind) { Events_PerformListed(ev_step, kind); }
+void Dispatch_Step(int32_t kind) {
+  ProfilerSection section(kSectionStepRow);
+  Events_PerformListed(ev_step, kind);
+}
 
 void Dispatch_Alarms() {
+  ProfilerSection section(kSectionAlarms);
   for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm)
     Events_ForEachListed(ev_alarm, alarm, stepAlarm, &alarm, false);
 }

@@ -17,6 +17,7 @@
 #include "Files/Run/Run_Main_Internal.h"
 #include "Files/Sprite/Assets_Frame.h"
 #include "Files/timeline/TimeLine.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ void Run_Frame() {
 }
 
 bool Run_UpdateMotion(bool anyPath) {
+  ProfilerSection section(kSectionMotion);
   CRoom* room = Room_GetCurrent();
   if (!room) return false;
   if (room->physicsWorld) {

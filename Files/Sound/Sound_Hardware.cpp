@@ -16,6 +16,7 @@
 #include "Files/Support/Stream.h"
 #include "Host/Media/Media.h"
 #include "Kestrun.h"
+#include "Files/Debug/Profiler_Section.h"
 
 struct SoundSample {
   uint32_t buffer = 0;
@@ -418,6 +419,7 @@ void Sound_SetVolume(int32_t slot, float volume, int32_t milliseconds) {
 }
 
 void Sound_Tick() {
+  ProfilerSection section(kSectionSoundTick);
   if (off()) return;
   if (dev().initialised) SoundHardware::Tick();
   Audio_Tick();

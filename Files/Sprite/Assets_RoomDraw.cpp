@@ -21,6 +21,7 @@
 #include "Files/Sprite/Assets_Room.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ void Room_DrawInstances() {
 }
 
 void Room_DrawView(const SCullRect& cull) {
+  ProfilerSection section(kSectionViewDraw);
   CRoom* room = Room_GetCurrent();
   if (!room) return;
   Room_SetCullRect(cull);

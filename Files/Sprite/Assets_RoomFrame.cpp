@@ -30,6 +30,7 @@
 #include "Files/Sprite/Assets_Room.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Table.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -306,6 +307,7 @@ void Room_SetGUIProjection() {
 }
 
 void Room_Draw() {
+  ProfilerSection section(kSectionRoomDraw);
   SFrameState& s = state();
   CRoom* room = Room_GetCurrent();
   if (!room) return;

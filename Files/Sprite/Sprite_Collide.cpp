@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ bool CSprite::PreciseCollision(int32_t frameA, const SSpriteRect& boxA, int32_t 
                                float yscaleA, float angleA, const CSprite* b, int32_t frameB,
                                const SSpriteRect& boxB, int32_t xB, int32_t yB, float xscaleB, float yscaleB,
                                float angleB) const {
+  ProfilerSection section(kSectionPreciseCollision);
   if (!b || frameCount <= 0 || b->frameCount <= 0) return false;
   if (HasMasks()) frameA = static_cast<int32_t>(static_cast<uint32_t>(WrapFrame(frameA)) % masks.size());
   if (b->HasMasks()) frameB = static_cast<int32_t>(static_cast<uint32_t>(b->WrapFrame(frameB)) % b->masks.size());

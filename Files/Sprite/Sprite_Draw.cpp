@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
+#include "Files/Debug/Profiler_Section.h"
 #include "Files/Graphics/Graphics_Quad.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_SurfaceView.h"
@@ -33,6 +34,7 @@ void CSprite::reportDrawError() const { DebugConsole->Output("Error attempting t
 void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
   if (frameCount <= 0 || kind != 0) return;
+  ProfilerSection section(kSectionSpriteDraw);
   float r = std::fmax(std::fabs(radius * xscale), std::fabs(radius * yscale));
   if (!Assets_3DMode() && !GR_SurfaceView_NoCulling() && !withinCull(x, y, r, r)) return;
   float rad = angle * kDegToRad;
@@ -46,6 +48,7 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
   if (frameCount <= 0 || kind != 0) return;
+  ProfilerSection section(kSectionSpriteDrawSimple);
   float r = static_cast<float>(radius);
   bool surface = GR_Surface_CurrentTarget(0) >= 0;
   if (!surface && !GR_SurfaceView_NoCulling() && !withinCull(x, y, r, r)) return;

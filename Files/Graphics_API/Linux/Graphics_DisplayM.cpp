@@ -26,6 +26,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Host/Window/Window.h"
 #include "Kestrun.h"
+#include "Files/Debug/Profiler_Section.h"
 
 namespace {
 
@@ -273,11 +274,13 @@ bool GR_D3D_ResetDisplay() {
 
 bool GR_D3D_StartFrame() {
   if (!D().device) return false;
+  ProfilerSection section(kSectionFrameStart);
   GR_D3D_BeginScene();
   return true;
 }
 
 bool GR_D3D_EndFrame(bool present) {
+  ProfilerSection section(kSectionFrameEnd);
   DeviceState& s = D();
   if (!s.device) return false;
   GR_D3D_EndScene();
