@@ -1,6 +1,7 @@
 // The game against a level-sharing server on 127.0.0.1: the browser lists a page and starts the level
-// clicked on, publishing sends a level through the dialog chain, and a server that refuses connections
-// leaves the browser empty without holding up the frames.
+// clicked on, a downloaded level is played to its exit and its result stored under its number,
+// publishing sends a level through the dialog chain, and a server that refuses connections leaves the
+// browser empty without holding up the frames.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,9 +12,12 @@
 #include <thread>
 
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Access.h"
+#include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelData_Internal.h"
+#include "Game/LevelData/LevelText.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
 #include "support/TestSupport.h"
@@ -25,7 +29,8 @@ void ksc_Object_epublish_Mouse_4(CInstance* self, CInstance* other);
 
 namespace {
 
-constexpr int32_t kUserLevels = 2, kUserLevelRoom = 71, kEditorRoom = 72;
+constexpr int32_t kUserLevels = 2, kUserLevelRoom = 71, kEditorRoom = 72, kCompletion = 69;
+constexpr int32_t kSpace = 32;
 
 class LevelSharingGameTest : public ::testing::Test {
  protected:
@@ -57,6 +62,18 @@ class LevelSharingGameTest : public ::testing::Test {
     return done();
   }
   static std::string text(CInstance* i, V slot) { return gm::Get(i, slot).Text(); }
+  void click(int32_t x, int32_t y) {
+    game.MouseMove(x, y);
+    game.MouseDown(1);
+    game.Frames(1);
+    game.MouseUp(1);
+    game.Frames(1);
+  }
+  static CInstance* pin(const gm::Val& id) {
+    CInstance* i = id.Real() >= 100000 ? Instance_Get(id.Int()) : nullptr;
+    return i && !i->destroyed ? i : nullptr;
+  }
+  static int32_t at(CInstance* i, const gm::Var& v) { return gm::Get(i, v).Int(); }
 
   TempDir dir;
   levelserver::LevelStore store;
@@ -87,6 +104,64 @@ TEST_F(LevelSharingGameTest, BrowserListsThePageAndStartsTheChosenLevel) {
   EXPECT_EQ(game.Global(G::ntest).Real(), 1007);
   EXPECT_EQ(game.Global(G::usr_data).Text(), "AwED7");
   EXPECT_EQ(game.Global(G::usr_name).Text(), "Level num");
+}
+
+TEST_F(LevelSharingGameTest, ADownloadedLevelIsPlayedToItsExitAndItsResultStoredUnderItsNumber) {
+  // Robot A on the floor of the ring, the exit six cells to its right; nothing else.
+  leveltext::Level level;
+  level.type = 0;
+  level.pieces = {{leveltext::kRobotA, -1, 2, 12}, {leveltext::kExit, -1, 8, 12}};
+  int64_t id = store.Publish({"Walk on", "ann", 0, leveltext::LevelText_Encode(level)});
+  ASSERT_GT(id, 0);
+  std::remove((std::string(GetSaveDirectory()) + "player.ini").c_str());
+  gm::SetGlobal(G::page, 0);
+  ASSERT_TRUE(game.Start(kUserLevels));
+  ASSERT_TRUE(until([&] { return game.Instances(leveldata::ob::usellv).size() == 1; }));
+  CInstance* entry = game.Instances(leveldata::ob::usellv)[0];
+  click(at(entry, leveldata::vx), at(entry, leveldata::vy));
+  ASSERT_TRUE(until([&] { return game.Room() == kUserLevelRoom; }));
+  const double ntest = 1000 + static_cast<double>(id);
+  EXPECT_EQ(game.Global(G::ntest).Real(), ntest);
+  game.Frames(5);
+  ASSERT_EQ(game.Instances(leveldata::ob::man).size(), 1u);
+  ASSERT_EQ(game.Instances(leveldata::ob::exel).size(), 1u);
+  CInstance* robot = game.Instances(leveldata::ob::man)[0];
+  EXPECT_EQ(at(robot, leveldata::vx), 336 + 32);
+  ASSERT_EQ(game.Instances(obj::timer).size(), 1u) << "a level without sensors runs on the elapsed-time sensor";
+
+  // The board brought up large; a wire from the sensor's first output (high while the run goes) to the
+  // right box, drawn with the mouse; then Space runs the level.
+  gm::SetOf(gm::Global(G::m2), V::n, 0);
+  gm::SetOf(gm::Global(G::m1), V::n, 1);
+  game.Frames(2);
+  CInstance* from = pin(gm::Get(game.Instances(obj::timer)[0], V::p, 0));
+  CInstance* to = pin(gm::Get(game.Instances(obj::cright)[0], V::p1));
+  ASSERT_TRUE(from && to);
+  click(at(from, leveldata::vx), at(from, leveldata::vy));
+  click(at(to, leveldata::vx), at(to, leveldata::vy));
+  ASSERT_EQ(gm::Get(from, V::o).Real(), to->id) << "the wire tool linked the sensor to the box";
+  game.KeyDown(kSpace);
+  game.Frames(1);
+  game.KeyUp(kSpace);
+  ASSERT_TRUE(until([&] { return game.Room() == kCompletion; })) << "robot at x " << at(robot, leveldata::vx);
+  double time = game.Global(G::ctime).Real();
+  EXPECT_GT(time, 0);
+  EXPECT_EQ(game.Global(G::usr_name).Text(), "Walk on");
+
+  // A click on the completion screen stores the result under 1000 + the id and goes back to the browser,
+  // whose entry now shows the level completed with its score (the time, and no gates).
+  game.Frames(5);
+  click(400, 300);
+  ASSERT_TRUE(until([&] { return game.Room() == kUserLevels; }));
+  std::string k = std::to_string(static_cast<int64_t>(ntest));
+  std::string ini = ReadFileText(std::string(GetSaveDirectory()) + "player.ini");
+  EXPECT_NE(ini.find("t" + k + "=1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("and" + k + "=0"), std::string::npos) << ini;
+  ASSERT_TRUE(until([&] { return game.Instances(leveldata::ob::usellv).size() == 1; }));
+  entry = game.Instances(leveldata::ob::usellv)[0];
+  EXPECT_EQ(gm::Get(entry, V::co).Real(), 1);
+  EXPECT_NEAR(gm::Get(entry, V::tm).Real(), time, 0.005) << "stored with two decimals";
+  EXPECT_EQ(gm::Get(entry, V::pt).Real(), gm::Get(entry, V::tm).Real());
 }
 
 TEST_F(LevelSharingGameTest, PublishingSendsTheEditorsLevel) {
