@@ -4,12 +4,17 @@
 // browser empty without holding up the frames.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Access.h"
@@ -17,9 +22,11 @@
 #include "Game/Harness/GameHarness.h"
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelData_Internal.h"
+#include "Game/LevelData/LevelSharing.h"
 #include "Game/LevelData/LevelText.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
+#include "support/LoopbackListener.h"
 #include "support/TestSupport.h"
 #include "tools/levelserver/LevelServer.h"
 #include "tools/levelserver/LevelStore.h"
@@ -31,6 +38,57 @@ namespace {
 
 constexpr int32_t kUserLevels = 2, kUserLevelRoom = 71, kEditorRoom = 72, kCompletion = 69;
 constexpr int32_t kSpace = 32;
+
+// A server that answers every request with one body, sent in pieces with a pause between them; it
+// records the paths asked for.
+class TricklingServer {
+ public:
+  TricklingServer(std::string body, int pieces, std::chrono::milliseconds pause)
+      : m_body(std::move(body)), m_pieces(pieces), m_pause(pause) {
+    m_fd = OpenLoopbackListener(&m_port);
+    m_thread = std::thread([this] { run(); });
+  }
+  ~TricklingServer() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  uint16_t port() const { return m_port; }
+  int requests() const { return m_requests; }
+  bool askedForALevel() const { return m_levelAsked; }
+  bool bodySent() const { return m_sent; }
+
+ private:
+  void run() {
+    while (!m_stop) {
+      pollfd p{m_fd, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      int c = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      char head[4096];
+      ssize_t n = recv(c, head, sizeof head, 0);
+      if (n > 0 && std::string(head, static_cast<size_t>(n)).find("act=data") != std::string::npos) m_levelAsked = true;
+      ++m_requests;
+      std::string start = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n";
+      send(c, start.data(), start.size(), MSG_NOSIGNAL);
+      size_t step = (m_body.size() + m_pieces - 1) / m_pieces;
+      for (size_t at = 0; at < m_body.size() && !m_stop; at += step) {
+        std::this_thread::sleep_for(m_pause);
+        send(c, m_body.data() + at, std::min(step, m_body.size() - at), MSG_NOSIGNAL);
+      }
+      m_sent = true;
+      close(c);
+    }
+  }
+  std::string m_body;
+  int m_pieces;
+  std::chrono::milliseconds m_pause;
+  int m_fd = -1;
+  uint16_t m_port = 0;
+  std::atomic<bool> m_stop{false}, m_levelAsked{false}, m_sent{false};
+  std::atomic<int> m_requests{0};
+  std::thread m_thread;
+};
 
 class LevelSharingGameTest : public ::testing::Test {
  protected:
@@ -201,6 +259,53 @@ TEST_F(LevelSharingGameTest, RefusedConnectionLeavesThePageEmpty) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   EXPECT_TRUE(game.Instances(leveldata::ob::usellv).empty());
   EXPECT_EQ(game.Room(), kUserLevels);
+}
+
+// A page that arrives slowly holds up no frame and builds its entries once whole; its records are read
+// as they stand (a record of separators alone is an entry of zeros), and an entry whose id is not a
+// whole number starts no download. A page far beyond any real page builds nothing and shows nothing.
+TEST_F(LevelSharingGameTest, SlowOddAndHugePagesKeepTheFramesGoing) {
+  {
+    TricklingServer slow("12|Good|ann|1~~|~abc|Bad id|bob|0~", 4, std::chrono::milliseconds(500));
+    pointAt(slow.port());
+    gm::SetGlobal(G::page, 0);
+    ASSERT_TRUE(game.Start(kUserLevels));
+    auto longest = std::chrono::steady_clock::duration::zero();
+    bool emptyWhileArriving = true;
+    ASSERT_TRUE(until([&] {
+      auto t0 = std::chrono::steady_clock::now();
+      game.Frames(1);
+      longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+      bool sent = slow.bodySent();
+      bool made = !game.Instances(leveldata::ob::usellv).empty();
+      emptyWhileArriving = emptyWhileArriving && (sent || !made);
+      return made;
+    }));
+    EXPECT_TRUE(emptyWhileArriving);
+    EXPECT_LT(longest, std::chrono::milliseconds(400)) << "a frame waited for the transfer";
+    auto entries = game.Instances(leveldata::ob::usellv);
+    ASSERT_EQ(entries.size(), 3u);
+    CInstance* bad = nullptr;
+    for (CInstance* e : entries)
+      if (text(e, V::Id) == "abc") bad = e;
+    ASSERT_NE(bad, nullptr);
+    click(at(bad, leveldata::vx), at(bad, leveldata::vy));
+    game.Frames(20);
+    EXPECT_FALSE(slow.askedForALevel());
+    EXPECT_EQ(game.Room(), kUserLevels);
+    game.End();
+  }
+  TricklingServer huge(std::string(levelshare::kMaxReplyLength + 10, 'x'), 2, std::chrono::milliseconds(10));
+  pointAt(huge.port());
+  std::string shownBefore = Dialogs_LastShown().text;
+  ASSERT_TRUE(game.Start(kUserLevels));
+  ASSERT_TRUE(until([&] { return huge.requests() > 0; }));
+  game.Frames(60);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  game.Frames(10);
+  EXPECT_TRUE(game.Instances(leveldata::ob::usellv).empty());
+  EXPECT_EQ(game.Room(), kUserLevels);
+  EXPECT_EQ(Dialogs_LastShown().text, shownBefore);
 }
 
 }  // namespace
