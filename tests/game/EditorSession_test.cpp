@@ -1,12 +1,14 @@
 // A whole session in the level editor, driven by the mouse alone: a new level, a level type chosen from
 // the type list, pieces painted from that type's palette (robot B pieces and colour floors), saved,
-// changed, loaded back, test-run in ep_ed and returned to with Esc; the picture of the editor with its
-// palette; the toggles; and the folder prompt and the view test that no room places.
+// changed, loaded back, test-run in ep_ed and returned to with Esc; a test run played to its exit, which
+// lets the level be published; the picture of the editor with its palette; the toggles; and the folder
+// prompt and the view test that no room places.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -21,6 +23,7 @@
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
 #include "support/GoldenImage.h"
+#include "tests/game/PlayByMouse.h"
 
 void ksc_Object_esetfold_Mouse_4(CInstance* self, CInstance* other);
 void ksc_Object_et_testv_Mouse_4(CInstance* self, CInstance* other);
@@ -32,7 +35,7 @@ namespace ob = leveldata::ob;
 using gm::Val;
 using Cells = std::vector<std::tuple<int32_t, int32_t, int32_t>>;  // object, x, y
 
-constexpr int32_t kEditorRoom = 72, kTestRoom = 70;
+constexpr int32_t kEditorRoom = 72, kTestRoom = 70, kCompletion = 69;
 constexpr int32_t kPhrase = 123, kLevelEntry = 121, kTypeButton = 122, kFolderPrompt = 120, kViewTest = 113;
 constexpr int32_t kColourTimer = 15, kRobotB = 66, kSpeedBonus = 60, kWall = 63, kWater = 67, kRed = 71, kBlue = 70;
 constexpr int32_t kEsc = 27;
@@ -63,6 +66,11 @@ class EditorSessionTest : public ::testing::Test {
       std::remove((std::string(GetSaveDirectory()) + f).c_str());
   }
 
+  // Runs frames until done() or a thousand have passed.
+  bool until(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) game.Frames(1);
+    return done();
+  }
   void click(int32_t x, int32_t y, int32_t button = 1) {
     game.MouseMove(x, y);
     game.MouseDown(button);
@@ -226,6 +234,39 @@ TEST_F(EditorSessionTest, DrawWithTheTypesPaletteSaveLoadTestRunAndReturn) {
   game.Frames(32);
   EXPECT_TRUE(game.Instances(kPhrase).empty());
   EXPECT_EQ(picture("editor_robot_b_palette"), "");
+}
+
+TEST_F(EditorSessionTest, ATestRunPlayedToItsExitLetsTheLevelBePublished) {
+  openNewLevel();
+  EXPECT_EQ(editorVar(V::rob), 0);
+  pick(2);  // robot A on the ring's floor, the exit six cells to its right
+  clickCell(2, 12);
+  pick(3);
+  clickCell(8, 12);
+  ASSERT_EQ(game.Instances(ob::e_rob).size(), 1u);
+  ASSERT_EQ(game.Instances(ob::e_flag).size(), 1u);
+  CInstance* publish = game.Instances(ob::epublish).at(0);
+  EXPECT_EQ(gm::Get(publish, leveldata::vimage_index).Real(), 0);
+
+  click(488, 16);
+  ASSERT_TRUE(until([&] { return game.Room() == kTestRoom; }));
+  game.Frames(5);
+  ASSERT_TRUE(play_test::WireRightAndRun(game));
+  ASSERT_TRUE(until([&] { return game.Room() == kCompletion; }));
+  EXPECT_EQ(game.Global(G::cen).Real(), 0);
+  game.Frames(5);
+  click(400, 300);
+  ASSERT_TRUE(until([&] { return game.Room() == kEditorRoom; }));
+  game.Frames(3);
+  EXPECT_EQ(game.Global(G::cen).Real(), 1) << "completed in a test run";
+  EXPECT_EQ(gm::Get(game.Instances(ob::epublish).at(0), leveldata::vimage_index).Real(), 1);
+  EXPECT_EQ(boardPieces(), (Cells{{ob::e_rob, 272 + 32, 128 + 192}, {ob::e_flag, 272 + 128, 128 + 192}}));
+  EXPECT_EQ(saveFile("player.ini").find("555"), std::string::npos) << "an editor test run stores no result";
+
+  game.Frames(8);
+  pick(0);
+  clickCell(20, 5);
+  EXPECT_EQ(game.Global(G::cen).Real(), 0) << "a change asks for another completed run";
 }
 
 TEST_F(EditorSessionTest, TogglesContZoomAndMult) {

@@ -17,8 +17,6 @@
 #include <vector>
 
 #include "Files/Object/Instance.h"
-#include "Files/Object/Instance_Access.h"
-#include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelData_Internal.h"
@@ -28,6 +26,7 @@
 #include "Kestrun.h"
 #include "support/LoopbackListener.h"
 #include "support/TestSupport.h"
+#include "tests/game/PlayByMouse.h"
 #include "tools/levelserver/LevelServer.h"
 #include "tools/levelserver/LevelStore.h"
 
@@ -37,7 +36,6 @@ void ksc_Object_epublish_Mouse_4(CInstance* self, CInstance* other);
 namespace {
 
 constexpr int32_t kUserLevels = 2, kUserLevelRoom = 71, kEditorRoom = 72, kCompletion = 69;
-constexpr int32_t kSpace = 32;
 
 // A server that answers every request with one body, sent in pieces with a pause between them; it
 // records the paths asked for.
@@ -120,17 +118,7 @@ class LevelSharingGameTest : public ::testing::Test {
     return done();
   }
   static std::string text(CInstance* i, V slot) { return gm::Get(i, slot).Text(); }
-  void click(int32_t x, int32_t y) {
-    game.MouseMove(x, y);
-    game.MouseDown(1);
-    game.Frames(1);
-    game.MouseUp(1);
-    game.Frames(1);
-  }
-  static CInstance* pin(const gm::Val& id) {
-    CInstance* i = id.Real() >= 100000 ? Instance_Get(id.Int()) : nullptr;
-    return i && !i->destroyed ? i : nullptr;
-  }
+  void click(int32_t x, int32_t y) { play_test::Click(game, x, y); }
   static int32_t at(CInstance* i, const gm::Var& v) { return gm::Get(i, v).Int(); }
 
   TempDir dir;
@@ -187,20 +175,8 @@ TEST_F(LevelSharingGameTest, ADownloadedLevelIsPlayedToItsExitAndItsResultStored
   EXPECT_EQ(at(robot, leveldata::vx), 336 + 32);
   ASSERT_EQ(game.Instances(obj::timer).size(), 1u) << "a level without sensors runs on the elapsed-time sensor";
 
-  // The board brought up large; a wire from the sensor's first output (high while the run goes) to the
-  // right box, drawn with the mouse; then Space runs the level.
-  gm::SetOf(gm::Global(G::m2), V::n, 0);
-  gm::SetOf(gm::Global(G::m1), V::n, 1);
-  game.Frames(2);
-  CInstance* from = pin(gm::Get(game.Instances(obj::timer)[0], V::p, 0));
-  CInstance* to = pin(gm::Get(game.Instances(obj::cright)[0], V::p1));
-  ASSERT_TRUE(from && to);
-  click(at(from, leveldata::vx), at(from, leveldata::vy));
-  click(at(to, leveldata::vx), at(to, leveldata::vy));
-  ASSERT_EQ(gm::Get(from, V::o).Real(), to->id) << "the wire tool linked the sensor to the box";
-  game.KeyDown(kSpace);
-  game.Frames(1);
-  game.KeyUp(kSpace);
+  // A wire from the sensor to the right box drawn with the mouse, then Space runs the level.
+  ASSERT_TRUE(play_test::WireRightAndRun(game));
   ASSERT_TRUE(until([&] { return game.Room() == kCompletion; })) << "robot at x " << at(robot, leveldata::vx);
   double time = game.Global(G::ctime).Real();
   EXPECT_GT(time, 0);
