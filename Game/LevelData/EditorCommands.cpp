@@ -1,6 +1,7 @@
 // The editor's buttons and files: save the board in its level file, test-run it in ep_ed, the level list
-// with loading and new levels, the level-type list, the exit, and the floating phrases that report what
-// a command did. Level files are "edt" + number + ".s" in the save area, one level text each.
+// with loading and new levels, the level-type list, the folder prompt, the view test, the exit, and the
+// floating phrases that report what a command did. Level files are "edt" + number + ".s" in the save
+// area, one level text each.
 #include <cstdlib>
 
 #include "Files/Object/Instance_Access.h"
@@ -28,6 +29,9 @@ const gm::Var vfriction{"friction"};
 const gm::Var vview_xview{"view_xview"};
 const gm::Var vview_yview{"view_yview"};
 const gm::Var vview_visible{"view_visible"};
+const gm::Var vview_wview{"view_wview"};
+const gm::Var vview_hview{"view_hview"};
+const gm::Var vasync_load{"async_load"};
 
 const gm::BuiltIn event_user{"event_user"};
 const gm::BuiltIn ini_open{"ini_open"};
@@ -40,6 +44,8 @@ const gm::BuiltIn draw_self{"draw_self"};
 const gm::BuiltIn draw_set_font{"draw_set_font"};
 const gm::BuiltIn draw_set_color{"draw_set_color"};
 const gm::BuiltIn draw_text{"draw_text"};
+const gm::BuiltIn get_string_async{"get_string_async"};
+const gm::BuiltIn ds_map_find_value{"ds_map_find_value"};
 
 void maybe(const gm::BuiltIn& fn, CInstance* self, CInstance* other, std::initializer_list<Val> args = {}) {
   if (fn.Index() >= 0) fn(self, other, args);
@@ -243,3 +249,45 @@ void ksc_Object_ephrase_Draw_0(CInstance* self, CInstance* other) {
 }
 
 void ksc_Object_eback_Mouse_4(CInstance* self, CInstance*) { Set(self, vroom, r_title); }
+
+void ksc_Object_esetfold_Create_0(CInstance* self, CInstance*) {
+  Set(self, V::F_, "");
+  Set(self, V::A_, 0);
+}
+
+void ksc_Object_esetfold_Mouse_4(CInstance* self, CInstance* other) {
+  Set(self, V::A_, get_string_async(self, other, {"Enert folder name.", editorVar(V::folder)}));
+}
+
+void ksc_Object_esetfold_Other_63(CInstance* self, CInstance* other) {
+  Val map = Get(self, vasync_load);
+  if (!gm::Eq(ds_map_find_value(self, other, {map, "id"}), Get(self, V::A_))) return;
+  if (!gm::Truth(ds_map_find_value(self, other, {map, "status"}))) return;
+  Val answer = ds_map_find_value(self, other, {map, "result"});
+  if (!answer.IsString() || answer.Text().empty()) return;
+  Set(self, V::F_, answer);
+  event_user(self, other, {0});
+}
+
+// The folder answered: level 1 is loaded from its file at the next step (never made new, which would
+// clear the board under a number that may hold a saved level) and the folder is kept as the current one.
+void ksc_Object_esetfold_Other_10(CInstance* self, CInstance* other) {
+  gm::SetOf(ob::editor, V::folder, Get(self, V::F_));
+  gm::SetOf(eloadl, V::level_to_load, "1");
+  gm::SetOf(eloadl, V::new_, 0);
+  gm::SetOf(eloadl, valarm, 1, 0);
+  ini_open(self, other, {"localedit.ini"});
+  ini_write_string(self, other, {"FOLDERS", "cur", Get(self, V::F_)});
+  ini_close(self, other);
+}
+
+// View 0 shows the board's rows from its corner, keeping the window's proportions; with a window of
+// height 0 the view keeps its width.
+void ksc_Object_et_testv_Mouse_4(CInstance* self, CInstance*) {
+  if (listOpen()) return;
+  Set(self, vview_xview, gm::GetOf(ob::ebgr, vx), 0);
+  Set(self, vview_yview, gm::GetOf(ob::ebgr, vy), 0);
+  Set(self, vview_hview, editorVar(V::bu) * Val(16), 0);
+  Val height = editorVar(V::_h);
+  if (!gm::Eq(height, 0)) Set(self, vview_wview, Get(self, vview_hview, 0) / height * Get(self, vview_wview, 0), 0);
+}

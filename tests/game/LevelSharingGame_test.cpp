@@ -1,22 +1,32 @@
 // The game against a level-sharing server on 127.0.0.1: the browser lists a page and starts the level
-// clicked on, publishing sends a level through the dialog chain, and a server that refuses connections
-// leaves the browser empty without holding up the frames.
+// clicked on, a downloaded level is played to its exit and its result stored under its number,
+// publishing sends a level through the dialog chain, and a server that refuses connections leaves the
+// browser empty without holding up the frames.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Files/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelData_Internal.h"
+#include "Game/LevelData/LevelSharing.h"
+#include "Game/LevelData/LevelText.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
+#include "support/LoopbackListener.h"
 #include "support/TestSupport.h"
+#include "tests/game/PlayByMouse.h"
 #include "tools/levelserver/LevelServer.h"
 #include "tools/levelserver/LevelStore.h"
 
@@ -25,7 +35,58 @@ void ksc_Object_epublish_Mouse_4(CInstance* self, CInstance* other);
 
 namespace {
 
-constexpr int32_t kUserLevels = 2, kUserLevelRoom = 71, kEditorRoom = 72;
+constexpr int32_t kUserLevels = 2, kUserLevelRoom = 71, kEditorRoom = 72, kCompletion = 69;
+
+// A server that answers every request with one body, sent in pieces with a pause between them; it
+// records the paths asked for.
+class TricklingServer {
+ public:
+  TricklingServer(std::string body, int pieces, std::chrono::milliseconds pause)
+      : m_body(std::move(body)), m_pieces(pieces), m_pause(pause) {
+    m_fd = OpenLoopbackListener(&m_port);
+    m_thread = std::thread([this] { run(); });
+  }
+  ~TricklingServer() {
+    m_stop = true;
+    m_thread.join();
+    close(m_fd);
+  }
+  uint16_t port() const { return m_port; }
+  int requests() const { return m_requests; }
+  bool askedForALevel() const { return m_levelAsked; }
+  bool bodySent() const { return m_sent; }
+
+ private:
+  void run() {
+    while (!m_stop) {
+      pollfd p{m_fd, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      int c = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      char head[4096];
+      ssize_t n = recv(c, head, sizeof head, 0);
+      if (n > 0 && std::string(head, static_cast<size_t>(n)).find("act=data") != std::string::npos) m_levelAsked = true;
+      ++m_requests;
+      std::string start = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n";
+      send(c, start.data(), start.size(), MSG_NOSIGNAL);
+      size_t step = (m_body.size() + m_pieces - 1) / m_pieces;
+      for (size_t at = 0; at < m_body.size() && !m_stop; at += step) {
+        std::this_thread::sleep_for(m_pause);
+        send(c, m_body.data() + at, std::min(step, m_body.size() - at), MSG_NOSIGNAL);
+      }
+      m_sent = true;
+      close(c);
+    }
+  }
+  std::string m_body;
+  int m_pieces;
+  std::chrono::milliseconds m_pause;
+  int m_fd = -1;
+  uint16_t m_port = 0;
+  std::atomic<bool> m_stop{false}, m_levelAsked{false}, m_sent{false};
+  std::atomic<int> m_requests{0};
+  std::thread m_thread;
+};
 
 class LevelSharingGameTest : public ::testing::Test {
  protected:
@@ -57,6 +118,8 @@ class LevelSharingGameTest : public ::testing::Test {
     return done();
   }
   static std::string text(CInstance* i, V slot) { return gm::Get(i, slot).Text(); }
+  void click(int32_t x, int32_t y) { play_test::Click(game, x, y); }
+  static int32_t at(CInstance* i, const gm::Var& v) { return gm::Get(i, v).Int(); }
 
   TempDir dir;
   levelserver::LevelStore store;
@@ -87,6 +150,52 @@ TEST_F(LevelSharingGameTest, BrowserListsThePageAndStartsTheChosenLevel) {
   EXPECT_EQ(game.Global(G::ntest).Real(), 1007);
   EXPECT_EQ(game.Global(G::usr_data).Text(), "AwED7");
   EXPECT_EQ(game.Global(G::usr_name).Text(), "Level num");
+}
+
+TEST_F(LevelSharingGameTest, ADownloadedLevelIsPlayedToItsExitAndItsResultStoredUnderItsNumber) {
+  // Robot A on the floor of the ring, the exit six cells to its right; nothing else.
+  leveltext::Level level;
+  level.type = 0;
+  level.pieces = {{leveltext::kRobotA, -1, 2, 12}, {leveltext::kExit, -1, 8, 12}};
+  int64_t id = store.Publish({"Walk on", "ann", 0, leveltext::LevelText_Encode(level)});
+  ASSERT_GT(id, 0);
+  std::remove((std::string(GetSaveDirectory()) + "player.ini").c_str());
+  gm::SetGlobal(G::page, 0);
+  ASSERT_TRUE(game.Start(kUserLevels));
+  ASSERT_TRUE(until([&] { return game.Instances(leveldata::ob::usellv).size() == 1; }));
+  CInstance* entry = game.Instances(leveldata::ob::usellv)[0];
+  click(at(entry, leveldata::vx), at(entry, leveldata::vy));
+  ASSERT_TRUE(until([&] { return game.Room() == kUserLevelRoom; }));
+  const double ntest = 1000 + static_cast<double>(id);
+  EXPECT_EQ(game.Global(G::ntest).Real(), ntest);
+  game.Frames(5);
+  ASSERT_EQ(game.Instances(leveldata::ob::man).size(), 1u);
+  ASSERT_EQ(game.Instances(leveldata::ob::exel).size(), 1u);
+  CInstance* robot = game.Instances(leveldata::ob::man)[0];
+  EXPECT_EQ(at(robot, leveldata::vx), 336 + 32);
+  ASSERT_EQ(game.Instances(obj::timer).size(), 1u) << "a level without sensors runs on the elapsed-time sensor";
+
+  // A wire from the sensor to the right box drawn with the mouse, then Space runs the level.
+  ASSERT_TRUE(play_test::WireRightAndRun(game));
+  ASSERT_TRUE(until([&] { return game.Room() == kCompletion; })) << "robot at x " << at(robot, leveldata::vx);
+  double time = game.Global(G::ctime).Real();
+  EXPECT_GT(time, 0);
+  EXPECT_EQ(game.Global(G::usr_name).Text(), "Walk on");
+
+  // A click on the completion screen stores the result under 1000 + the id and goes back to the browser,
+  // whose entry now shows the level completed with its score (the time, and no gates).
+  game.Frames(5);
+  click(400, 300);
+  ASSERT_TRUE(until([&] { return game.Room() == kUserLevels; }));
+  std::string k = std::to_string(static_cast<int64_t>(ntest));
+  std::string ini = ReadFileText(std::string(GetSaveDirectory()) + "player.ini");
+  EXPECT_NE(ini.find("t" + k + "=1"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("and" + k + "=0"), std::string::npos) << ini;
+  ASSERT_TRUE(until([&] { return game.Instances(leveldata::ob::usellv).size() == 1; }));
+  entry = game.Instances(leveldata::ob::usellv)[0];
+  EXPECT_EQ(gm::Get(entry, V::co).Real(), 1);
+  EXPECT_NEAR(gm::Get(entry, V::tm).Real(), time, 0.005) << "stored with two decimals";
+  EXPECT_EQ(gm::Get(entry, V::pt).Real(), gm::Get(entry, V::tm).Real());
 }
 
 TEST_F(LevelSharingGameTest, PublishingSendsTheEditorsLevel) {
@@ -126,6 +235,53 @@ TEST_F(LevelSharingGameTest, RefusedConnectionLeavesThePageEmpty) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   EXPECT_TRUE(game.Instances(leveldata::ob::usellv).empty());
   EXPECT_EQ(game.Room(), kUserLevels);
+}
+
+// A page that arrives slowly holds up no frame and builds its entries once whole; its records are read
+// as they stand (a record of separators alone is an entry of zeros), and an entry whose id is not a
+// whole number starts no download. A page far beyond any real page builds nothing and shows nothing.
+TEST_F(LevelSharingGameTest, SlowOddAndHugePagesKeepTheFramesGoing) {
+  {
+    TricklingServer slow("12|Good|ann|1~~|~abc|Bad id|bob|0~", 4, std::chrono::milliseconds(500));
+    pointAt(slow.port());
+    gm::SetGlobal(G::page, 0);
+    ASSERT_TRUE(game.Start(kUserLevels));
+    auto longest = std::chrono::steady_clock::duration::zero();
+    bool emptyWhileArriving = true;
+    ASSERT_TRUE(until([&] {
+      auto t0 = std::chrono::steady_clock::now();
+      game.Frames(1);
+      longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+      bool sent = slow.bodySent();
+      bool made = !game.Instances(leveldata::ob::usellv).empty();
+      emptyWhileArriving = emptyWhileArriving && (sent || !made);
+      return made;
+    }));
+    EXPECT_TRUE(emptyWhileArriving);
+    EXPECT_LT(longest, std::chrono::milliseconds(400)) << "a frame waited for the transfer";
+    auto entries = game.Instances(leveldata::ob::usellv);
+    ASSERT_EQ(entries.size(), 3u);
+    CInstance* bad = nullptr;
+    for (CInstance* e : entries)
+      if (text(e, V::Id) == "abc") bad = e;
+    ASSERT_NE(bad, nullptr);
+    click(at(bad, leveldata::vx), at(bad, leveldata::vy));
+    game.Frames(20);
+    EXPECT_FALSE(slow.askedForALevel());
+    EXPECT_EQ(game.Room(), kUserLevels);
+    game.End();
+  }
+  TricklingServer huge(std::string(levelshare::kMaxReplyLength + 10, 'x'), 2, std::chrono::milliseconds(10));
+  pointAt(huge.port());
+  std::string shownBefore = Dialogs_LastShown().text;
+  ASSERT_TRUE(game.Start(kUserLevels));
+  ASSERT_TRUE(until([&] { return huge.requests() > 0; }));
+  game.Frames(60);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  game.Frames(10);
+  EXPECT_TRUE(game.Instances(leveldata::ob::usellv).empty());
+  EXPECT_EQ(game.Room(), kUserLevels);
+  EXPECT_EQ(Dialogs_LastShown().text, shownBefore);
 }
 
 }  // namespace
