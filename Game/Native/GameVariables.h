@@ -30,6 +30,7 @@ struct SValue;
   X(RAD, "RAD") X(_dis, "_dis") X(gp, "gp") X(g_dis, "g_dis") X(gw, "gw") X(gh, "gh") X(gc, "gc") \
   X(dgrid, "dgrid") X(ooo, "ooo") X(t_info, "t_info") X(can_close, "can_close") X(clr, "clr") X(tick, "tick") \
   X(xx, "xx") X(yy, "yy") \
+  X(V_, "V") X(A, "A") X(nl, "nl") X(lv, "lv") \
   X(get, "get") X(mains, "mains") X(sub, "sub") X(g_id, "g_id") X(g_name, "g_name") X(_w, "_w") \
   X(_h, "_h") X(_pw, "_pw") X(_ph, "_ph") X(aspect_ratio, "aspect_ratio") X(def_ratio, "def_ratio") \
   X(Id, "Id") X(Name, "Name") X(Auth, "Auth") X(Skill, "Skill") X(tm, "tm") X(rm, "rm") \
