@@ -37,6 +37,11 @@ void goTo(CInstance* self, double step, int alarm, double steps) {
   gm::Set(self, valarm, steps, alarm);
 }
 
+// A variable of the instance a read id names. An id that is itself undefined (read from an object with
+// no live instance) names nothing: the read stays undefined instead of reaching object 0.
+Val of(const Val& target, V slot) { return target.IsUndefined() ? Val() : GetOf(target, slot); }
+Val of(const Val& target, const gm::Var& var) { return target.IsUndefined() ? Val() : GetOf(target, var); }
+
 void arrow(CInstance* self, CInstance* other, const Val& x, const Val& y, double angle) {
   gm::CallScript(ksc_Script_crtTutArrow, self, other, {x, y, angle});
 }
@@ -44,13 +49,13 @@ void arrow(CInstance* self, CInstance* other, const Val& x, const Val& y, double
 // An arrow at an instance's position plus an offset. A target that names no live instance (the board
 // lacks the object) gets no arrow: its position would be undefined.
 void arrowAt(CInstance* self, CInstance* other, const Val& target, double dx, double dy, double angle) {
-  Val x = GetOf(target, vx), y = GetOf(target, vy);
+  Val x = of(target, vx), y = of(target, vy);
   if (x.IsUndefined() || y.IsUndefined()) return;
   arrow(self, other, x + Val(dx), y + Val(dy), angle);
 }
 
 Val sensorPin(int32_t k) { return GetOf(obj::timer, V::p, k); }
-Val wiredFrom(const Val& pin) { return GetOf(pin, V::o); }
+Val wiredFrom(const Val& pin) { return of(pin, V::o); }
 Val pickedPin() { return GetOf(obj::adrw, V::INP); }
 // The input of the control box the first wire goes to: left-move in lesson 3, right-move otherwise.
 Val firstBoxInput(CInstance* self) { return GetOf(lesson3(self) ? obj::cleft : obj::cright, V::p1); }

@@ -228,6 +228,26 @@ TEST_F(TutorialTest, AStepWaitsForItsOwnAction) {
   EXPECT_EQ(step(), 8);
 }
 
+// Without the sensor its pins are read from nothing: the step makes no arrow (never one at some other
+// pin) and keeps waiting, whatever pin the player presses.
+TEST_F(TutorialTest, ABoardWithoutItsSensorShowsNoArrowAndWaits) {
+  enter(kEp1_4);
+  const gm::BuiltIn instance_destroy{"instance_destroy"};
+  CInstance* sensor = game.Instances(obj::timer).at(0);
+  CInstance* first = pinOf(sensor->id, V::p, 0);
+  instance_destroy(sensor, sensor);
+  game.Frames(4);
+  switchToBoard();
+  game.Frames(1);
+  ASSERT_EQ(step(), 2);
+  game.Frames(10);
+  EXPECT_TRUE(liveArrows().empty());
+  clickOn(first);
+  clickOn(pinOf(obj::cleft, V::p1));
+  game.Frames(3);
+  EXPECT_EQ(step(), 2);
+}
+
 // A level completed before has no lesson, and a controller in any other room removes itself at once.
 TEST_F(TutorialTest, ACompletedLevelOrAnotherRoomHasNoLesson) {
   enter(kEp1_1, true);
