@@ -91,7 +91,8 @@ TEST_F(SpecialLevelsTest, PictureOfTheSelectionWithBothSpecialButtons) {
 }
 
 // Each press queues 80 pixels, scrolled 8 a step: three presses move the level world by 240 pixels in
-// thirty steps, and the level controller's shift keeps the count.
+// thirty steps, and the level controller's shift keeps the count. The picture shows the scroller under
+// the board, whose control boxes (moved with the level's buttons) now stand 240 pixels to the right.
 TEST_F(SpecialLevelsTest, TheScrollerMovesTheLevelEightPixelsAStep) {
   openSelection();
   click(177 + 74 * 2, 183);  // level 3, which has a robot
@@ -113,6 +114,10 @@ TEST_F(SpecialLevelsTest, TheScrollerMovesTheLevelEightPixelsAStep) {
   game.Frames(3);
   EXPECT_EQ(game.Read(robot, vx).Real(), x0 + 240);
   EXPECT_EQ(game.Read(controller, V::shift).Real(), shift0 + 240);
+  std::vector<uint8_t> rgba;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(game.GrabFrame(&rgba, &w, &h));
+  EXPECT_EQ(Golden_Compare("level_scrolled", rgba, w, h, {8, 300}), "");
 }
 
 }  // namespace
