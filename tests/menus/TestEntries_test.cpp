@@ -3,9 +3,11 @@
 // time read again after a change of mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/GoldenImage.h"
 #include "tests/menus/MenusFixture.h"
 
 namespace {
@@ -22,12 +24,12 @@ const gm::BuiltIn instance_create{"instance_create"};
 
 class TestEntriesTest : public MenusTest {
  protected:
-  // Entries for the given test numbers in a row at y = 390, 160 pixels apart from x = 10, each given
-  // its number as a room's creation code would (after Create, before its first alarm).
-  std::vector<CInstance*> place(std::vector<double> numbers) {
+  // Entries for the given test numbers in a row at y, dx pixels apart from x = 10, each given its
+  // number as a room's creation code would (after Create, before its first alarm).
+  std::vector<CInstance*> place(std::vector<double> numbers, double y = 390, double dx = 160) {
     CInstance* t = game.Instances(kTitle2).at(0);
     for (size_t i = 0; i < numbers.size(); ++i) {
-      Val id = instance_create(t, t, {10 + 160 * static_cast<double>(i), 390, kEntry});
+      Val id = instance_create(t, t, {10 + dx * static_cast<double>(i), y, kEntry});
       gm::SetOf(id, V::n, numbers[i]);
     }
     game.Frames(2);
@@ -104,6 +106,26 @@ TEST_F(TestEntriesTest, TheMouseOverAnEntryIsTracked) {
   game.MouseMove(60, 300);
   game.Frames(1);
   EXPECT_EQ(game.Read(e, V::V_).Real(), 0);
+}
+
+// The entries' strip of the title screen: level 1 in the first mode's colour with its time, level 2
+// half-way to white under the mouse, level 3 locked in dark grey.
+TEST_F(TestEntriesTest, PictureOfOpenHoveredAndLockedEntries) {
+  writeSave("player.ini", "[normal]\nlevel=\"1\"\ntime1=\"12.5\"\n");
+  startAtTitle();
+  place({1, 2, 3}, 350, 260);
+  game.MouseMove(300, 360);
+  game.Frames(8);
+  std::vector<uint8_t> frame;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(game.GrabFrame(&frame, &w, &h));
+  ASSERT_EQ(h, 432);
+  constexpr int32_t top = 345, rows = 40, width = 800;
+  std::vector<uint8_t> strip(static_cast<size_t>(width) * rows * 4);
+  for (int32_t y = 0; y < rows; ++y)
+    std::copy_n(frame.begin() + (static_cast<size_t>(top + y) * w) * 4, static_cast<size_t>(width) * 4,
+                strip.begin() + static_cast<size_t>(y) * width * 4);
+  EXPECT_EQ(Golden_Compare("menus_test_entries", strip, width, rows, {8, 100}), "");
 }
 
 // Two mode buttons of the current mode are both checked, and pressing a third clears both; the hints

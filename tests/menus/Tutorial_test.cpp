@@ -313,6 +313,17 @@ TEST_F(TutorialTest, ArrowsFadeAndBreathe) {
   EXPECT_NEAR(game.Read(later, vimage_alpha).Real(), 0.75, 1e-6);
 }
 
+// The click marker, which no room places: it sways sideways by half the sine of its phase each step.
+TEST_F(TutorialTest, TheClickMarkerSways) {
+  enter(kEp1_3);
+  instance_create(controller, controller, {100, 50, 79});
+  CInstance* marker = game.Instances(79).at(0);
+  EXPECT_NEAR(game.Read(marker, gm::Var("image_speed")).Real(), 0.2, 1e-6);
+  game.Frames(3);
+  EXPECT_NEAR(game.Read(marker, vx).Real(), 100 + 0.5 * (std::sin(0.0) + std::sin(0.2) + std::sin(0.4)), 1e-4);
+  EXPECT_NEAR(game.Read(marker, V::o).Real(), 0.6, 1e-9);
+}
+
 // The board with the second step's arrow at the sensor's first output, fully faded in.
 TEST_F(TutorialTest, PictureOfTheArrowAtTheFirstOutput) {
   enter(kEp1_4);
