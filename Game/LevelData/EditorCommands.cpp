@@ -252,16 +252,16 @@ void ksc_Object_eback_Mouse_4(CInstance* self, CInstance*) { Set(self, vroom, r_
 
 void ksc_Object_esetfold_Create_0(CInstance* self, CInstance*) {
   Set(self, V::F_, "");
-  Set(self, V::A_, 0);
+  Set(self, V::A, 0);
 }
 
 void ksc_Object_esetfold_Mouse_4(CInstance* self, CInstance* other) {
-  Set(self, V::A_, get_string_async(self, other, {"Enert folder name.", editorVar(V::folder)}));
+  Set(self, V::A, get_string_async(self, other, {"Enert folder name.", editorVar(V::folder)}));
 }
 
 void ksc_Object_esetfold_Other_63(CInstance* self, CInstance* other) {
   Val map = Get(self, vasync_load);
-  if (!gm::Eq(ds_map_find_value(self, other, {map, "id"}), Get(self, V::A_))) return;
+  if (!gm::Eq(ds_map_find_value(self, other, {map, "id"}), Get(self, V::A))) return;
   if (!gm::Truth(ds_map_find_value(self, other, {map, "status"}))) return;
   Val answer = ds_map_find_value(self, other, {map, "result"});
   if (!answer.IsString() || answer.Text().empty()) return;

@@ -30,6 +30,7 @@ struct SValue;
   X(RAD, "RAD") X(_dis, "_dis") X(gp, "gp") X(g_dis, "g_dis") X(gw, "gw") X(gh, "gh") X(gc, "gc") \
   X(dgrid, "dgrid") X(ooo, "ooo") X(t_info, "t_info") X(can_close, "can_close") X(clr, "clr") X(tick, "tick") \
   X(xx, "xx") X(yy, "yy") \
+  X(V_, "V") X(A, "A") X(nl, "nl") X(lv, "lv") \
   X(get, "get") X(mains, "mains") X(sub, "sub") X(g_id, "g_id") X(g_name, "g_name") X(_w, "_w") \
   X(_h, "_h") X(_pw, "_pw") X(_ph, "_ph") X(aspect_ratio, "aspect_ratio") X(def_ratio, "def_ratio") \
   X(Id, "Id") X(Name, "Name") X(Auth, "Auth") X(Skill, "Skill") X(tm, "tm") X(rm, "rm") \
@@ -51,7 +52,7 @@ struct SValue;
   X(timing, "timing") X(cotitle_y, "cotitle_y") X(aa, "aa") X(time_row_y, "time_row_y") \
   X(gate_row_y, "gate_row_y") X(total_row_y, "total_row_y") X(xx_time, "xx_time") X(xx_total, "xx_total") \
   X(xx_and, "xx_and") X(xx_or, "xx_or") X(xx_not, "xx_not") X(xx_xor, "xx_xor") X(dx, "dx") X(dy, "dy") \
-  X(wf, "wf") X(jd, "jd") X(_j, "_j") X(dop, "dop") X(sp, "sp") X(H_, "H") X(spr, "spr") X(_m, "_m") X(F_, "F") X(A_, "A")
+  X(wf, "wf") X(jd, "jd") X(_j, "_j") X(dop, "dop") X(sp, "sp") X(H_, "H") X(spr, "spr") X(_m, "_m") X(F_, "F")
 
 #define GAME_GLOBAL_VARIABLES(X)                                                                            \
   X(IDP, "IDP") X(sg, "sg") X(m1, "m1") X(m2, "m2") X(mock, "mock") X(ntest, "ntest") X(set_timer, "set_timer") X(lv_type, "lv_type") X(comblue, "comblue") X(x3, "x3") X(ctime, "ctime") X(cand, "cand")      \

@@ -41,6 +41,8 @@ class CircuitTest : public ::testing::Test {
     for (G slot : {G::m1, G::m2, G::mock}) gm::SetGlobal(slot, 0);
     gm::SetGlobal(G::IDP, 1);
     gm::SetGlobal(G::sg, 1);
+    // The room is a lesson room: as a level completed before, its tutorial shows no arrows.
+    gm::SetGlobal(G::already, 1);
   }
 
   // instance_create run by the level controller: the new instance's Create runs at once.

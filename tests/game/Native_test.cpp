@@ -2,10 +2,13 @@
 // object, `with`, built-ins called by name and scripts with their arguments, on the running game.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Files/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
+#include "Game/Native/GameVariables.h"
 
 namespace {
 
@@ -14,6 +17,17 @@ using gm::Val;
 constexpr int32_t kFpsButton = 48;
 constexpr int32_t kClearButton = 47;
 constexpr int32_t kTitle2 = 43;
+
+// Two entries of one name would give the game's code two slots for one variable.
+TEST(Native, EveryGameVariableNameIsListedOnce) {
+  std::set<std::string> instance, global;
+#define GAME_VARIABLE_NAME(name, text) EXPECT_TRUE(instance.insert(text).second) << text;
+  GAME_INSTANCE_VARIABLES(GAME_VARIABLE_NAME)
+#undef GAME_VARIABLE_NAME
+#define GAME_VARIABLE_NAME(name, text) EXPECT_TRUE(global.insert(text).second) << text;
+  GAME_GLOBAL_VARIABLES(GAME_VARIABLE_NAME)
+#undef GAME_VARIABLE_NAME
+}
 
 TEST(Native, ValuesFollowTheGameCodesRules) {
   GameHarness game;  // the built-ins and the value operators need a loaded game
