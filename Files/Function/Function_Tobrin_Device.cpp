@@ -24,6 +24,7 @@
 #include "Files/Networking/Tobrin_Tick.h"
 #include "Files/Run/Run_Globals.h"
 #include "Files/Run/Run_Load.h"
+#include "Files/Sprite/Assets_Room.h"
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/Platform.h"
 #include "Kestrun.h"
@@ -232,6 +233,7 @@ void F_DisplayGetDpiY(SValue& result, CInstance*, CInstance*, int32_t, SValue*) 
 void F_DisplaySetGuiSize(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
   if (argc < 2) return;  // the two sizes are read; fewer leave the settings alone
   GR_Gui_SetSize(Convert_RealToInt32(Value_RealOrZero(&args[0])), Convert_RealToInt32(Value_RealOrZero(&args[1])));
+  if (Room_InGUIEvents()) Room_SetGUIProjection();  // what the GUI events draw next takes the new size
 }
 
 void F_DisplaySetGuiMaximise(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
@@ -239,6 +241,7 @@ void F_DisplaySetGuiMaximise(SValue&, CInstance*, CInstance*, int32_t argc, SVal
   int32_t count = argc < 4 ? argc : 4;
   for (int32_t i = 0; i < count; ++i) values[i] = static_cast<float>(Value_RealOrZero(&args[i]));
   GR_Gui_SetMaximise(count, values);
+  if (Room_InGUIEvents()) Room_SetGUIProjection();
 }
 
 void F_DisplayGetGuiWidth(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {

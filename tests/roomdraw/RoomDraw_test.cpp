@@ -19,6 +19,11 @@
 #include "Files/Graphics_API/Graphics_StateCache.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Base/RunSettings.h"
+#include "Files/Code/Code.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Tobrin_Internal.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Particle/Particle.h"
@@ -313,6 +318,33 @@ TEST_F(RoomDraw, TheGuiSizeAndMaximiseModePlaceTheGuiLayer) {
     GR_Draw_Clear(0);
   }
   GR_Gui_Reset();
+}
+
+// A GUI size set inside the GUI events takes effect for what those events draw next.
+TEST_F(RoomDraw, TheGuiSizeSetInsideTheGuiEventsAppliesAtOnce) {
+  InitGraphicFunctions();
+  Code_Function_Register("display_set_gui_size", F_DisplaySetGuiSize, 2);
+  auto onBytecode = Runner_Settings().runtimeCodeOnBytecode;
+  Runner_Settings().runtimeCodeOnBytecode = 0;
+  GR_Gui_Reset();
+  int32_t index = Object_Add();
+  CObject* object = Object_Get(index);
+  ASSERT_NE(object, nullptr);
+  CEvent* gui = new CEvent();
+  gui->text = "";  // an event with code
+  gui->code = CCode::ConstructFromText(
+      "display_set_gui_size(32, 24); draw_set_colour(255); draw_rectangle(4, 4, 7, 7, 0)", false);
+  ASSERT_TRUE(gui->code->Compile("Object.gui.Draw.64"));
+  *object->EventSlot(8, 64) = gui;
+  CInstance* inst = room->CreateInstance(0, 0, index);
+  inst->visible = true;
+  Room_Draw();
+  std::vector<uint32_t> px = screen();
+  EXPECT_EQ(at(px, 8, 8), kRed);  // GUI (4, 4) at twice the size
+  EXPECT_EQ(at(px, 15, 15), kRed);
+  EXPECT_NE(at(px, 7, 7), kRed);
+  GR_Gui_Reset();
+  Runner_Settings().runtimeCodeOnBytecode = onBytecode;
 }
 
 }  // namespace
