@@ -309,13 +309,19 @@ void CDebugForm::SetFpsVisible(bool visible) {
 }
 
 void CDebugForm::OnConsoleOutput(const char* text) {
-  std::string line = text ? text : "";
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  // At most 4,096 characters: the cut falls on a character's first byte.
-  size_t characters = 0, cut = 0;
-  for (; cut < line.size(); ++cut) {
-    if ((static_cast<unsigned char>(line[cut]) & 0xC0) != 0x80 && ++characters > 4096) break;
+  std::string all = text ? text : "";
+  // One row per line, the last line on top; the line end after the last line makes no row.
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    start = end == std::string::npos ? all.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // At most 4,096 characters: the cut falls on a character's first byte.
+    size_t characters = 0, cut = 0;
+    for (; cut < line.size(); ++cut)
+      if ((static_cast<unsigned char>(line[cut]) & 0xC0) != 0x80 && ++characters > 4096) break;
+    line.resize(cut);
+    m_windows[kDebugMessagesWindow].InsertFirst(line);
   }
-  line.resize(cut);
-  m_windows[kDebugMessagesWindow].InsertFirst(line);
 }

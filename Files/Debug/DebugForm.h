@@ -93,13 +93,14 @@ class CDebugForm {
   void UpdateMouseLabel();
   void SetLabel(int32_t label, const char* prefix, uint32_t number);
 
-  // A console line, newest first in the messages window (cut at 4,096 characters, line end dropped).
+  // Console text in the messages window, newest first: one row per line, each cut at 4,096 characters.
   void OnConsoleOutput(const char* text);
   // The messages window's selected rows, or every row, to the clipboard.
   void CopyMessages();
   void SetFpsVisible(bool visible);
 
-  // The panels to draw now, and the rectangles they were drawn at.
+  // The panels to draw now (their lists borrow the form's rows until the next call), and the
+  // rectangles they were drawn at.
   void BuildPanels(std::vector<DebugUiPanel>* panels);
   void TakeRects(const std::vector<DebugUiPanel>& panels, const std::vector<DebugUiRect>& rects);
 
@@ -121,6 +122,7 @@ class CDebugForm {
 
   CDebugInfoWindow m_windows[kDebugInfoWindows];
   CDebugWatchList m_watches;
+  std::vector<std::string> m_watchColumns[2];  // the watch list as last drawn
   int32_t m_watchRow = -1;
   IniFile* m_ini = nullptr;
   CInstance* m_scratch = nullptr;

@@ -63,16 +63,17 @@ void CDebugForm::BuildPanels(std::vector<DebugUiPanel>* panels) {
   form.hasCheck = true;
   form.checkText = "Display FPS";
   form.checked = m_fpsChecked;
-  form.list.columns.resize(2);
+  for (std::vector<std::string>& column : m_watchColumns) column.clear();
   for (int32_t i = 0; i < m_watches.Count(); ++i) {
-    form.list.columns[0].push_back(m_watches.At(i).expression);
-    form.list.columns[1].push_back(m_watches.At(i).value);
+    m_watchColumns[0].push_back(m_watches.At(i).expression);
+    m_watchColumns[1].push_back(m_watches.At(i).value);
   }
   // Before the first watch the expressions list holds its caption row.
   if (m_watches.Count() == 0) {
-    form.list.columns[0].push_back("Expressions");
-    form.list.columns[1].push_back("");
+    m_watchColumns[0].push_back("Expressions");
+    m_watchColumns[1].push_back("");
   }
+  form.list.columns = {&m_watchColumns[0], &m_watchColumns[1]};
   if (m_watchRow >= 0 && m_watchRow < m_watches.Count()) form.list.selected.push_back(m_watchRow);
   form.list.scrollTo = form.list.selected.empty() ? -1 : m_watchRow;
   form.placeNow = m_placeForm;
@@ -88,7 +89,7 @@ void CDebugForm::BuildPanels(std::vector<DebugUiPanel>* panels) {
     p.id = i;
     p.title = w.title;
     p.list.headers = w.Headers();
-    for (int32_t l = 0; l < w.ListCount(); ++l) p.list.columns.push_back(w.Rows(l));
+    for (int32_t l = 0; l < w.ListCount(); ++l) p.list.columns.push_back(&w.Rows(l));
     p.list.selected = w.Selection();
     p.list.scrollTo = w.TakeScrollRow();
     p.placeNow = m_place[i];

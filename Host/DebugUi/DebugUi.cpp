@@ -116,41 +116,49 @@ void drawButtons(const DebugUiPanel& p, std::vector<DebugUiAction>* out) {
   }
 }
 
+void drawRow(const DebugUiPanel& p, int r, std::vector<DebugUiAction>* out) {
+  const DebugUiList& l = p.list;
+  ImGui::TableNextRow();
+  ImGui::PushID(r);
+  for (size_t c = 0; c < l.columns.size(); ++c) {
+    ImGui::TableSetColumnIndex(static_cast<int>(c));
+    const std::vector<std::string>& column = *l.columns[c];
+    if (c == 0) {
+      bool selected = std::find(l.selected.begin(), l.selected.end(), r) != l.selected.end();
+      auto flags = ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick |
+                   ImGuiSelectableFlags_AllowItemOverlap;
+      if (ImGui::Selectable("##row", selected, flags)) {
+        if (ImGui::IsMouseDoubleClicked(0))
+          push(out, DebugUiActionKind::Activate, p.id, r);
+        else
+          push(out, DebugUiActionKind::Select, p.id, r, ImGui::GetIO().KeyCtrl);
+      }
+      if (r == l.scrollTo) ImGui::SetScrollHereY();
+      ImGui::SameLine(0.0f, 0.0f);
+    }
+    if (static_cast<size_t>(r) < column.size()) ImGui::TextUnformatted(column[static_cast<size_t>(r)].c_str());
+  }
+  ImGui::PopID();
+}
+
+// Only the rows in view are laid out (and the one to bring into view).
 void drawRows(const DebugUiPanel& p, std::vector<DebugUiAction>* out) {
   const DebugUiList& l = p.list;
   int columns = static_cast<int>(l.columns.size());
   if (!ImGui::BeginTable("rows", columns, ImGuiTableFlags_Resizable | ImGuiTableFlags_BordersInnerV)) return;
   for (const std::string& h : l.headers) ImGui::TableSetupColumn(h.c_str());
   if (!l.headers.empty()) ImGui::TableHeadersRow();
-  int rows = static_cast<int>(l.columns[0].size());
-  for (int r = 0; r < rows; ++r) {
-    ImGui::TableNextRow();
-    ImGui::PushID(r);
-    for (int c = 0; c < columns; ++c) {
-      ImGui::TableSetColumnIndex(c);
-      const std::vector<std::string>& column = l.columns[static_cast<size_t>(c)];
-      if (c == 0) {
-        bool selected = std::find(l.selected.begin(), l.selected.end(), r) != l.selected.end();
-        auto flags = ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick |
-                     ImGuiSelectableFlags_AllowItemOverlap;
-        if (ImGui::Selectable("##row", selected, flags)) {
-          if (ImGui::IsMouseDoubleClicked(0))
-            push(out, DebugUiActionKind::Activate, p.id, r);
-          else
-            push(out, DebugUiActionKind::Select, p.id, r, ImGui::GetIO().KeyCtrl);
-        }
-        if (r == l.scrollTo) ImGui::SetScrollHereY();
-        ImGui::SameLine(0.0f, 0.0f);
-      }
-      if (static_cast<size_t>(r) < column.size()) ImGui::TextUnformatted(column[static_cast<size_t>(r)].c_str());
-    }
-    ImGui::PopID();
-  }
+  int rows = static_cast<int>(l.columns[0]->size());
+  ImGuiListClipper clipper;
+  clipper.Begin(rows);
+  if (l.scrollTo >= 0 && l.scrollTo < rows) clipper.ForceDisplayRangeByIndices(l.scrollTo, l.scrollTo + 1);
+  while (clipper.Step())
+    for (int r = clipper.DisplayStart; r < clipper.DisplayEnd; ++r) drawRow(p, r, out);
   ImGui::EndTable();
 }
 
 void drawList(const DebugUiPanel& p, std::vector<DebugUiAction>* out) {
-  if (p.list.columns.empty()) return;
+  if (p.list.columns.empty() || !p.list.columns[0]) return;
   ImGui::BeginChild("list", ImVec2(0.0f, 0.0f), true, ImGuiWindowFlags_NoScrollWithMouse);
   float wheel = ImGui::GetIO().MouseWheel;
   if (ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && wheel != 0.0f)
@@ -177,13 +185,12 @@ void drawContents(const DebugUiPanel& p, std::vector<DebugUiAction>* out) {
 }
 
 void drawPanel(const DebugUiPanel& p, std::vector<DebugUiAction>* out, std::vector<DebugUiRect>* rects) {
-  if (p.placeNow) {
-    ImGui::SetNextWindowPos(ImVec2(static_cast<float>(p.place.left), static_cast<float>(p.place.top)));
-    if (p.resize)
-      ImGui::SetNextWindowSize(ImVec2(static_cast<float>(p.place.right - p.place.left),
-                                      static_cast<float>(p.place.bottom - p.place.top)));
-  }
-  ImGui::SetNextWindowSize(ImVec2(300.0f, 260.0f), ImGuiCond_FirstUseEver);
+  if (p.placeNow) ImGui::SetNextWindowPos(ImVec2(static_cast<float>(p.place.left), static_cast<float>(p.place.top)));
+  if (p.placeNow && p.resize)
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(p.place.right - p.place.left),
+                                    static_cast<float>(p.place.bottom - p.place.top)));
+  else
+    ImGui::SetNextWindowSize(ImVec2(300.0f, 260.0f), ImGuiCond_FirstUseEver);
   // The part after ### names the panel, so a new title keeps its place and size.
   std::string name = p.title + "###panel" + std::to_string(p.id);
   bool open = true;

@@ -27,10 +27,11 @@ struct DebugUiButton {
   int32_t command = 0;
 };
 
-// Rows in columns side by side; every column holds the same number of rows.
+// Rows in columns side by side; every column holds the same number of rows. The columns are the
+// caller's, borrowed for the frame.
 struct DebugUiList {
   std::vector<std::string> headers;  // none: no header row
-  std::vector<std::vector<std::string>> columns;
+  std::vector<const std::vector<std::string>*> columns;
   std::vector<int32_t> selected;  // rows shown selected
   int32_t scrollTo = -1;          // a row brought into view this frame
 };

@@ -141,6 +141,13 @@ TEST_F(DebugWindows, TheFormFollowsTheGameAndKeepsItsSettingsInDebugIni) {
   DebugConsole->Output("second line\n");
   Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdShowMessages);
   EXPECT_EQ(form->Window(kDebugMessagesWindow).Rows(0)[0], "second line");
+  form->OnConsoleOutput("two\r\nlines\n");
+  EXPECT_EQ(form->Window(kDebugMessagesWindow).Rows(0)[0], "lines");
+  EXPECT_EQ(form->Window(kDebugMessagesWindow).Rows(0)[1], "two");
+  form->OnConsoleOutput(std::string(5000, 'a').c_str());
+  EXPECT_EQ(form->Window(kDebugMessagesWindow).Rows(0)[0].size(), 4096u);
+  DebugConsole->Output("first line\n");
+  DebugConsole->Output("second line\n");
   Act(DebugUiActionKind::Select, kDebugMessagesWindow, 1);
   Act(DebugUiActionKind::Select, kDebugMessagesWindow, 0, true);
   Act(DebugUiActionKind::Copy, kDebugMessagesWindow);
