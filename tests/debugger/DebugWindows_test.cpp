@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Debug/Debug_Frame.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Debug/DebugInfo_Window.h"
@@ -209,6 +210,77 @@ TEST_F(DebugWindows, ClosingTheDebuggerWindowDeletesTheFormAndResumesThePausedGa
   EXPECT_FALSE(Run_IsPaused());
   EXPECT_EQ(Runner_Settings().runFlag, 1);
   EXPECT_NE(ReadIni().find("NumWatches=0"), std::string::npos);
+}
+
+TEST_F(DebugWindows, WatchCommandsAskForTheirTextAndTheMouseLabelNamesTheInstanceUnderIt) {
+  ASSERT_TRUE(Start());
+  Frames(1);
+  CDebugForm* form = DebugForm_Get();
+  ASSERT_NE(form, nullptr);
+  Dialogs_QueueAnswer(DialogAnswer{true, 1, "(100001).hp", ""});
+  Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdAddWatch);
+  EXPECT_EQ(Dialogs_LastShown().caption, "Provide an expression");
+  EXPECT_EQ(Dialogs_LastShown().text, "Please type in the expression");
+  Dialogs_QueueAnswer(DialogAnswer{true, 1, "1/3", ""});
+  Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdAddWatch);
+  ASSERT_EQ(form->Watches().Count(), 2);
+  EXPECT_EQ(form->Watches().At(0).value, "5");
+  EXPECT_EQ(form->Watches().At(1).value, "0.3333333333");
+
+  // Change asks with the selected watch's text; the wheel and Delete act on the watch list.
+  Act(DebugUiActionKind::Select, kDebugFormPanel, 0);
+  Dialogs_QueueAnswer(DialogAnswer{true, 1, "2.5", ""});
+  Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdChangeWatch);
+  EXPECT_EQ(Dialogs_LastShown().caption, "Provide an expression.");
+  EXPECT_EQ(Dialogs_LastShown().defaultText, "(100001).hp");
+  EXPECT_EQ(form->Watches().At(0).value, "2.50");
+  Dialogs_QueueAnswer(DialogAnswer{false, 0, "", ""});
+  Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdChangeWatch);
+  EXPECT_EQ(form->Watches().At(0).expression, "2.5") << "Cancel keeps the text";
+  Act(DebugUiActionKind::Wheel, kDebugFormPanel, 120);
+  EXPECT_EQ(form->SelectedWatch(), 1);
+  Act(DebugUiActionKind::Wheel, kDebugFormPanel, 120);
+  EXPECT_EQ(form->SelectedWatch(), 1) << "the last row at most";
+  Act(DebugUiActionKind::Delete, kDebugFormPanel);
+  ASSERT_EQ(form->Watches().Count(), 1);
+  EXPECT_EQ(form->Watches().At(0).expression, "2.5");
+  Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdClearWatches);
+  EXPECT_EQ(form->Watches().Count(), 0);
+
+  // The actor (sprite 0, 16 x 16 from its position) lies under the mouse; with Control and a button
+  // held its locals window opens.
+  First(0)->sprite_index = 0;
+  First(0)->bboxDirty = true;
+  IO_OnMouseMove(45, 55);
+  Frames(1);
+  EXPECT_EQ(form->Label(kDebugLabelMouse), "mouse id: 100001");
+  EXPECT_FALSE(form->Window(3).state.visible);
+  IO_OnKeyDown(17, false);
+  IO_OnMouseDown(1, 45, 55);
+  Frames(1);
+  EXPECT_TRUE(form->Window(3).state.visible);
+  EXPECT_EQ(form->Window(3).state.instanceId, 100001);
+  IO_OnMouseUp(1, 45, 55);
+  IO_OnKeyUp(17);
+  IO_OnMouseMove(300, 300);
+  Frames(1);
+  EXPECT_EQ(form->Label(kDebugLabelMouse), "mouse id: ");
+}
+
+TEST_F(DebugWindows, RestartWhilePausedStartsTheGameAgainWithANewForm) {
+  ASSERT_TRUE(Start());
+  Frames(2);
+  Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdPause);
+  ASSERT_TRUE(Run_IsPaused());
+  frametest::gCalls.clear();
+  Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdRestart);
+  EXPECT_FALSE(Run_IsPaused());
+  EXPECT_EQ(Runner_Settings().runFlag, 1);
+  ASSERT_NE(DebugForm_Get(), nullptr);
+  EXPECT_FALSE(DebugForm_Get()->SettingsLoaded()) << "a new form, not yet refreshed";
+  EXPECT_EQ(Codes(), std::vector<int>{0}) << "the actor was created again";
+  Frames(1);
+  EXPECT_TRUE(DebugForm_Get()->Shown());
 }
 
 }  // namespace
