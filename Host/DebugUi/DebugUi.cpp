@@ -195,9 +195,13 @@ void drawPanel(const DebugUiPanel& p, std::vector<DebugUiAction>* out, std::vect
   std::string name = p.title + "###panel" + std::to_string(p.id);
   bool open = true;
   ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollWithMouse | (p.menus.empty() ? 0 : ImGuiWindowFlags_MenuBar);
-  if (ImGui::Begin(name.c_str(), &open, flags)) drawContents(p, out);
+  bool expanded = ImGui::Begin(name.c_str(), &open, flags);
+  if (expanded) drawContents(p, out);
+  // A collapsed panel reports its place with the size it was given.
   ImVec2 at = ImGui::GetWindowPos();
   ImVec2 size = ImGui::GetWindowSize();
+  if (!expanded)
+    size = ImVec2(static_cast<float>(p.place.right - p.place.left), static_cast<float>(p.place.bottom - p.place.top));
   rects->push_back(DebugUiRect{static_cast<int32_t>(at.x), static_cast<int32_t>(at.y),
                                static_cast<int32_t>(at.x + size.x), static_cast<int32_t>(at.y + size.y)});
   ImGui::End();
