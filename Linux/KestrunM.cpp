@@ -203,6 +203,7 @@ void ProcessMessages() {
     }
     if (s.debugMode) DebugForm_PreTranslateMessage();
   }
+  if (s.debugMode) DebugForm_Present();
 }
 
 int WinMain(int argc, const char* const* argv) {

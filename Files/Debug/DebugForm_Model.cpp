@@ -93,13 +93,19 @@ bool CDebugWatchList::Delete(int32_t row) {
 
 void CDebugWatchList::Clear() { m_watches.clear(); }
 
-void CDebugWatchList::Evaluate(CInstance* scratch) {
-  bool evaluating = Error_DebuggerEvaluating();
+DebugQuietErrors::DebugQuietErrors() : m_evaluating(Error_DebuggerEvaluating()) {
   Error_SetDebuggerEvaluating(true);
-  ErrorDialogHandler previous = Error_SetDialogHandler(ignoreError);
+  m_handler = Error_SetDialogHandler(ignoreError);
+}
+
+DebugQuietErrors::~DebugQuietErrors() {
+  Error_SetDialogHandler(m_handler);
+  Error_SetDebuggerEvaluating(m_evaluating);
+}
+
+void CDebugWatchList::Evaluate(CInstance* scratch) {
+  DebugQuietErrors quiet;
   for (DebugWatch& w : m_watches) evaluateOne(&w, scratch);
-  Error_SetDialogHandler(previous);
-  Error_SetDebuggerEvaluating(evaluating);
 }
 
 void DebugInfo_InitWindows(DebugInfoWindowState windows[kDebugInfoWindows]) {
@@ -188,19 +194,24 @@ void DebugForm_LoadSettings(const IniFile* ini, DebugFormSettings* settings, CDe
 
 void CDebugMessages::Add(const char* text) { m_rows.insert(m_rows.begin(), text ? text : ""); }
 
-std::string CDebugMessages::CopyText(const std::vector<int32_t>& selected) const {
+std::string DebugMessages_CopyText(const std::vector<std::string>& rows, const std::vector<int32_t>& selected) {
   std::string out;
+  int32_t count = static_cast<int32_t>(rows.size());
   int32_t copied = 0;
   auto copy = [&](int32_t row) {
-    if (row < 0 || row >= Count() || (!selected.empty() && copied >= kMaxCopiedRows)) return;
-    out += Row(row);
+    if (row < 0 || row >= count || (!selected.empty() && copied >= kMaxCopiedRows)) return;
+    out += rows[static_cast<size_t>(row)];
     out += '\n';
     ++copied;
   };
   if (selected.empty()) {
-    for (int32_t row = 0; row < Count(); ++row) copy(row);
+    for (int32_t row = 0; row < count; ++row) copy(row);
   } else {
     for (int32_t row : selected) copy(row);
   }
   return out;
+}
+
+std::string CDebugMessages::CopyText(const std::vector<int32_t>& selected) const {
+  return DebugMessages_CopyText(m_rows, selected);
 }

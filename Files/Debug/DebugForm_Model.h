@@ -16,6 +16,20 @@ class IniFile;
 // keeps its storage.
 void Debug_FormatValue(std::string* holder, const SValue* value);
 
+// While it lives, errors raised by code the debugger runs only set the error flag: the interpreter is
+// told the debugger evaluates and the error dialog answers Ignore without showing.
+class DebugQuietErrors {
+ public:
+  DebugQuietErrors();
+  ~DebugQuietErrors();
+  DebugQuietErrors(const DebugQuietErrors&) = delete;
+  DebugQuietErrors& operator=(const DebugQuietErrors&) = delete;
+
+ private:
+  bool m_evaluating;
+  bool (*m_handler)(const char*, bool);
+};
+
 struct DebugWatch {
   std::string expression;
   std::string value;
@@ -73,6 +87,10 @@ void DebugForm_SaveSettings(IniFile* ini, const DebugFormSettings& settings, con
 // Reads them back: FPSVisible "false" clears the frame-rate display; the watches in order (missing keys
 // skipped); each window's visibility, placement and instance id.
 void DebugForm_LoadSettings(const IniFile* ini, DebugFormSettings* settings, CDebugWatchList* watches);
+
+// The text copied from the messages window: the selected rows in the given order (at most 512), or
+// every row when none is selected, each followed by a line feed.
+std::string DebugMessages_CopyText(const std::vector<std::string>& rows, const std::vector<int32_t>& selected);
 
 // The console lines of the messages window, newest first.
 class CDebugMessages {

@@ -2,24 +2,58 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
+#include "Files/Debug/Debug_Services.h"
 #include "Files/Debug/Profiler.h"
+#include "Host/DebugUi/DebugUi.h"
 
 #include "Platform/MemoryManager.h"
 
 namespace {
 CDebugForm* gForm = nullptr;
+// Counts the forms made, so that a command that deleted the form (and made another) is noticed.
+uint32_t gFormSerial = 0;
+bool gPresenting = false;
 bool gGameStep = false;
 }  // namespace
-
-void CDebugForm::Update() {}
-void CDebugForm::Close() {}
 
 CDebugForm* DebugForm_Get() { return gForm; }
 
 CDebugForm* DebugForm_Create() {
-  if (!gForm) gForm = new (MEM_ALLOC(sizeof(CDebugForm))) CDebugForm();
+  if (gForm) return gForm;
+  gForm = new (MEM_ALLOC(sizeof(CDebugForm))) CDebugForm();
+  ++gFormSerial;
+  gForm->Create();
   return gForm;
+}
+
+void DebugForm_OnConsoleOutput(const char* text) {
+  if (gForm) gForm->OnConsoleOutput(text);
+}
+
+void DebugForm_PreTranslateMessage() {}
+
+void DebugForm_Present() {
+  if (!gForm || gPresenting) return;
+  gPresenting = true;
+  CDebugForm* form = gForm;
+  uint32_t serial = gFormSerial;
+  std::vector<DebugUiPanel> panels;
+  std::vector<DebugUiAction> actions;
+  std::vector<DebugUiRect> rects;
+  form->BuildPanels(&panels);
+  DebugUi_Frame(panels, &actions, &rects);
+  form->TakeRects(panels, rects);
+  for (const DebugUiAction& a : actions) {
+    if (gForm != form || gFormSerial != serial) break;
+    if (a.kind == DebugUiActionKind::Close && a.panel == kDebugFormPanel) {
+      DebugForm_Delete();
+      break;
+    }
+    form->OnAction(a);
+  }
+  gPresenting = false;
 }
 
 void DebugForm_Delete() {

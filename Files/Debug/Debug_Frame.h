@@ -1,20 +1,16 @@
 // What the frame asks of the debugger and profiler beyond the services: the named timing sections of a
-// frame, the debug window and the profiler's frame hooks. They do nothing until the debugger exists.
+// frame, the debug window and the profiler's frame hooks.
 #pragma once
 #include <cstdint>
 
 // The named timing sections of the frame ("IO&Tobrin", "Update", "Draw", "Scroll").
 #include "Files/Debug/Debug_Overlay.h"
+// The debug window of debug mode (CDebugForm).
+#include "Files/Debug/DebugForm.h"
 
-// The debug window of debug mode.
-class CDebugForm {
- public:
-  // Refreshes the window (end of each frame, before an error is shown).
-  void Update();
-  void Close();
-};
 // The window while it exists, else null.
 CDebugForm* DebugForm_Get();
+// Makes the window (hidden) when there is none.
 CDebugForm* DebugForm_Create();
 // Closes and deletes the window; nothing when there is none.
 void DebugForm_Delete();

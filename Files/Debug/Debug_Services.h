@@ -52,5 +52,9 @@ void Debug_AppendConsoleText(const char* text);
 void Debug_SetConsoleCapture(bool on);
 // Console lines shown in the debug window's messages window (nothing while it does not exist).
 void DebugForm_OnConsoleOutput(const char* text);
-// Debug-window hook of the message pump.
+// Debug-window hook of the message pump for each of the game window's messages: nothing to route, since
+// the debugger window's keys and wheel reach it through its own events.
 void DebugForm_PreTranslateMessage();
+// Draws the debugger window and acts on what the user did in it since the last call (the message pump,
+// once per pass). Nothing without a form, or while a command it runs pumps messages again.
+void DebugForm_Present();

@@ -15,6 +15,7 @@ struct WindowState {
   bool quitPending = false;
   std::string title;
   std::deque<HostEvent> pushed;
+  WindowEventSink sink = nullptr;
   HostCursor cursor = HostCursor::Arrow;
   SDL_Cursor* cursors[15] = {};
   bool fullScreenModeSet = false;
@@ -286,7 +287,8 @@ bool Window_PollEvent(HostEvent* event) {
   }
   if (s.pushed.empty() && s.videoUp) {
     SDL_Event e;
-    while (s.pushed.empty() && SDL_PollEvent(&e)) translate(e, s.pushed);
+    while (s.pushed.empty() && SDL_PollEvent(&e))
+      if (!s.sink || !s.sink(e)) translate(e, s.pushed);
   }
   if (s.pushed.empty()) return false;
   *event = s.pushed.front();
@@ -295,6 +297,8 @@ bool Window_PollEvent(HostEvent* event) {
 }
 
 void Window_PostQuit() { state().quitPending = true; }
+
+void Window_SetEventSink(WindowEventSink sink) { state().sink = sink; }
 
 void Window_PushEvent(const HostEvent& event) { state().pushed.push_back(event); }
 
