@@ -87,6 +87,8 @@ class Checker {
     markLocalArrays();
     markAppends();
     markFusions();
+    m_program->cacheSlots = (m_program->localCount + 1) / 2;
+    m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
     return true;
   }
 
@@ -660,6 +662,15 @@ class Checker {
       if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT && storesBack(ops[i + 6], ops[i]) && m_states[i])
         ops[i].kind = K_LOCAL_ADD_ELEMENT;
     }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& add = ops[i + 2];
+      if (first.kind != K_PUSH_LOCAL_TEXT || ops[i + 1].kind != K_PUSH_STRING || add.kind != K_ADD_TEXT ||
+          add.t1 != VM_TYPE_STRING || add.b != first.b || !storesBack(ops[i + 3], first) || !m_states[i])
+        continue;
+      first.kind = K_LOCAL_APPEND_TEXT;
+      first.x.l = ops[i + 1].x.s ? static_cast<int64_t>(std::strlen(ops[i + 1].x.s)) : 0;
+    }
     for (int32_t i = 0; i < m_program->count; ++i) {
       VMOp& op = ops[i];
       if (op.kind != K_BINARY || op.t1 != VM_TYPE_INT || op.t2 != VM_TYPE_VARIABLE) continue;
@@ -697,6 +708,8 @@ void VM_Unfuse(VMProgram* program) {
       program->ops[i].kind = K_PUSH_CONST;
     else if (program->ops[i].kind == K_ARG_ADD_CONST || program->ops[i].kind == K_ARG_CMP_BRANCH)
       program->ops[i].kind = K_PUSH_ARGUMENT;
+    else if (program->ops[i].kind == K_LOCAL_APPEND_TEXT)
+      program->ops[i].kind = K_PUSH_LOCAL_TEXT;
 }
 
 void VM_FreeProgram(VMProgram* program) {

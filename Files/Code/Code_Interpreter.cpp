@@ -41,26 +41,24 @@ constexpr int32_t kMaxNestedExecutions = 256;         // executions started from
 struct Frame {
   VMCallFrame call;
   VMProgram* program;       // the caller's
-  int32_t resumeOp;         // the caller's next op
-  int32_t callOp;           // the caller's call op (for unwinding)
+  const VMOp* resume;       // the caller's next op (its call op is the one before)
   int64_t resultOffset;     // the caller's result slot, in slots from the value stack's end
-  int64_t cacheOffset;      // the caller's local cache
-  int64_t baseOffset;       // the caller's stack base
+  int64_t baseOffset;       // the caller's stack base, where its local cache lies
   int32_t savedHigh;        // the argument slots in use at the call: only those were saved
 };
 
 // Gives the argument slots back as they were at a call: the callee's slots in use are released, the
 // caller's saved ones put back and the rest cleared to zero bytes.
-[[gnu::always_inline]] inline void restoreArguments(const SArgumentSlots& arguments, const Frame* f) {
-  int32_t high = *arguments.high;
+[[gnu::always_inline]] inline void restoreArguments(SValue* slots, int32_t* inUse, int32_t* count, const Frame* f) {
+  int32_t high = *inUse;
   for (int32_t i = 0; i < high; ++i) {
-    uint32_t kind = arguments.slots[i].kind & VALUE_KIND_MASK;
-    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&arguments.slots[i]);
+    uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
+    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[i]);
   }
-  for (int32_t i = 0; i < f->savedHigh; ++i) arguments.slots[i] = f->call.savedArguments[i];
-  for (int32_t i = f->savedHigh; i < high; ++i) arguments.slots[i] = SValue{};
-  *arguments.high = f->savedHigh;
-  *arguments.count = f->call.argumentCount;
+  for (int32_t i = 0; i < f->savedHigh; ++i) slots[i] = f->call.savedArguments[i];
+  for (int32_t i = f->savedHigh; i < high; ++i) slots[i] = SValue{};
+  *inUse = f->savedHigh;
+  *count = f->call.argumentCount;
 }
 
 // A growable block that keeps its contents at its upper end, so offsets from the end survive growth.
@@ -134,7 +132,7 @@ void pumpMessages() {
 // Releases the slots of a cleanup record from base downwards; skip drops that many entries from the
 // record's top (values already moved away).
 void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32_t skip) {
-  if (record < 0 || !program->cleanups) return;
+  if (record < 0 || !program->cleanups || program->cleanups[record] == 0xFF) return;
   const uint8_t* types = program->cleanups + record;
   int32_t n = 0;
   while (types[n] != 0xFF) ++n;
@@ -444,6 +442,21 @@ void endWith(VMExecContext* cx, VMSlot* sp) {
 
 inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
 
+// Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
+// with loads of the same sizes lets the processor forward a value that was just stored instead of
+// waiting for the stores to reach the cache, which one wide load of the whole value makes it do.
+[[gnu::always_inline]] inline void copyFields(SValue* to, const SValue* from) {
+  uint64_t bits;
+  uint32_t extra, kind;
+  std::memcpy(&bits, &from->value, 8);
+  extra = from->extra;
+  kind = from->kind;
+  asm("" : "+r"(bits), "+r"(extra), "+r"(kind));  // kept as three moves, not merged into one
+  std::memcpy(&to->value, &bits, 8);
+  to->extra = extra;
+  to->kind = kind;
+}
+
 inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);
 }
@@ -524,7 +537,7 @@ void takeResult(uint32_t type, VMSlot* slot, SValue* result) {
   VM_SlotToValue(type, slot, result);
 }
 
-int32_t cacheSlots(const VMProgram* program) { return (program->localCount + 1) / 2; }
+int32_t cacheSlots(const VMProgram* program) { return program->cacheSlots; }
 
 }  // namespace
 
@@ -534,14 +547,14 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
   releaseRecord(program, program->entryState[op - program->ops], base, 0);
   while (cx->depth > 0) {
     Frame* f = frameAt(cx->depth);
+    int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
     VM_ReleaseLocals();
-    restoreArguments(m_arguments, f);
+    restoreArguments(m_arguments.slots, m_arguments.high, m_arguments.count, f);
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;
     program = f->program;
-    const VMOp* call = program->ops + f->callOp;
-    releaseRecord(program, program->entryState[f->callOp], valuesEnd() - f->baseOffset, call->b);
+    releaseRecord(program, program->entryState[callOp], valuesEnd() - f->baseOffset, f->resume[-1].b);
     --cx->depth;
   }
 }
@@ -582,6 +595,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   const VMOp* ops = program->ops;
   const VMOp* op = ops;
   SValue* const argumentSlots = m_arguments.slots;
+  int32_t* const argumentHigh = m_arguments.high;
+  int32_t* const argumentCount = m_arguments.count;
   bool trace = Runner_Settings().callTrace != 0;
   bool rearm = false;
   bool failed = false;
@@ -592,7 +607,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
-      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT};
+      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -643,6 +658,7 @@ L_DEBUG:
       op->kind == K_LOCAL_ADD_ELEMENT)
     goto L_PUSH_LOCAL;
   if (op->kind == K_LOAD_ELEMENT || op->kind == K_STORE_ELEMENT) goto L_PUSH_CONST;
+  if (op->kind == K_LOCAL_APPEND_TEXT) goto L_PUSH_LOCAL_TEXT;
   if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH) goto L_PUSH_ARGUMENT;
   goto* normal[op->kind];
 
@@ -714,7 +730,7 @@ L_LOAD_ELEMENT: {
   const SValue* element = plainElement(array, Convert_RealToInt32(index->value.real));
   if (!element) goto L_PUSH_CONST;
   --sp;
-  sp->v = *element;
+  copyFields(&sp->v, element);
   op += 4;
   DISPATCH();
 }
@@ -763,7 +779,7 @@ L_PUSH_LOCAL:
     const SValue* whole = cache[op->b];
     if (whole && ownsNothing(Value_Kind(whole))) {
       --sp;
-      sp->v = *whole;
+      copyFields(&sp->v, whole);
       NEXT();
     }
   }
@@ -788,6 +804,14 @@ L_PUSH_LOCAL:
   sp = at - 1;
   sp->v = value;
   NEXT();
+}
+
+L_LOCAL_APPEND_TEXT: {
+  SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_STRING) goto L_PUSH_LOCAL_TEXT;
+  VM_AppendText(slot, op[1].x.s, static_cast<size_t>(op->x.l));
+  op += 4;
+  DISPATCH();
 }
 
 L_PUSH_LOCAL_TEXT: {
@@ -816,10 +840,10 @@ L_ADD_TEXT: {
   else isText = false;
   if (isText && Value_Kind(slot) == KIND_STRING) {
     // The text moves to the stack for the pop that follows, which puts it back.
-    VM_AppendText(slot, more);
+    VM_AppendText(slot, more, more ? std::strlen(more) : 0);
     VM_ReleaseSlot(op->t1, sp);
     ++sp;
-    sp->v = *slot;
+    copyFields(&sp->v, slot);
     slot->value.bits = 0;
     slot->kind = KIND_REAL;
     NEXT();
@@ -844,7 +868,7 @@ L_PUSH_ARGUMENT: {
   const SValue* slot = &argumentSlots[op->x.i];
   if (!ownsNothing(Value_Kind(slot))) goto L_PUSH_VAR;
   --sp;
-  sp->v = *slot;
+  copyFields(&sp->v, slot);
   NEXT();
 }
 
@@ -1136,35 +1160,41 @@ L_CALL_SCRIPT: {
     Value_SetReal(&sp->v, 0.0);
     NEXT();
   }
-  VMProgram* callee = VM_Decode(code->bytecode, &why);
-  if (!callee) {
-    VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
-    FAIL();
+  VMBuffer* bytecode = code->bytecode;
+  VMProgram* callee = bytecode->program;
+  if (!callee || callee->refused) {
+    callee = VM_Decode(bytecode, &why);
+    if (!callee) {
+      VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
+      FAIL();
+    }
   }
   if (trace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
   int32_t depth = cx->depth + 1;
-  int32_t calleeCache = cacheSlots(callee);
-  int64_t slotsNeeded = calleeCache + callee->maxSlots + 1;
-  bool roomy = m_level->frames.size >= kFrameTail + static_cast<size_t>(depth + 1) * sizeof(Frame) &&
-               sp - reinterpret_cast<VMSlot*>(m_level->values.base) >= slotsNeeded + 8;
-  if (!roomy) {
+  int32_t calleeCache = callee->cacheSlots;
+  // The new frame lies below the caller's; one more must fit below it, and the callee's stack.
+  bool roomy = cx->frame - m_level->frames.base >= static_cast<ptrdiff_t>(2 * sizeof(Frame)) &&
+               sp - reinterpret_cast<VMSlot*>(m_level->values.base) >= callee->stackNeed;
+  Frame* f;
+  if (roomy) {
+    f = reinterpret_cast<Frame*>(cx->frame - sizeof(Frame));
+  } else {
     VMSlot* movedSp = sp;
     VMSlot* movedBase = base;
     SValue** movedCache = cache;
-    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, movedCache, slotsNeeded)) {
+    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, movedCache, callee->stackNeed - 8)) {
       stackOverflow();
       FAIL();
     }
     sp = movedSp;
     base = movedBase;
     cache = movedCache;
+    f = frameAt(depth);
   }
   VMSlot* resultSlot = sp + n - 1;
   VMSlot* end = valuesEnd();
-  Frame* f = frameAt(depth);
   f->call.pc = op[1].pc;
-  const SArgumentSlots& arguments = m_arguments;
-  f->call.argumentCount = *arguments.count;
+  f->call.argumentCount = *argumentCount;
   f->call.frameOffset = static_cast<int32_t>(framesEnd() - cx->frame);
   f->call.self = cx->self;
   f->call.other = cx->other;
@@ -1174,23 +1204,21 @@ L_CALL_SCRIPT: {
   f->call.name = cx->name;
   f->call.locals = cx->locals;
   // Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
-  int32_t high = *arguments.high;
+  int32_t high = *argumentHigh;
   f->savedHigh = high;
-  for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = arguments.slots[i];
-  for (int32_t i = 0; i < n; ++i) arguments.slots[i] = sp[i].v;
-  for (int32_t i = n; i < high; ++i) arguments.slots[i] = SValue{};
-  *arguments.high = n;
+  for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = argumentSlots[i];
+  for (int32_t i = 0; i < n; ++i) copyFields(&argumentSlots[i], &sp[i].v);
+  for (int32_t i = n; i < high; ++i) argumentSlots[i] = SValue{};
+  *argumentHigh = n;
   f->program = program;
-  f->resumeOp = static_cast<int32_t>(op - ops) + 1;
-  f->callOp = static_cast<int32_t>(op - ops);
+  f->resume = op + 1;
   f->resultOffset = end - resultSlot;
-  f->cacheOffset = end - reinterpret_cast<VMSlot*>(cache);
   f->baseOffset = end - base;
   program = callee;
   ops = callee->ops;
-  cx->bytecode = code->bytecode;
-  cx->code = code->bytecode->data;
-  cx->codeSize = code->bytecode->size;
+  cx->bytecode = bytecode;
+  cx->code = bytecode->data;
+  cx->codeSize = bytecode->size;
   cx->debugInfo = code->debugInfo;
   cx->text = code->text;
   cx->name = code->name;
@@ -1198,7 +1226,7 @@ L_CALL_SCRIPT: {
   cx->frame = reinterpret_cast<uint8_t*>(f);
   cx->locals = newLocals();
   cx->depth = depth;
-  *arguments.count = n;
+  *argumentCount = n;
   base = resultSlot - calleeCache;
   cache = reinterpret_cast<SValue**>(base);
   for (int32_t i = 0; i < calleeCache; ++i) base[i].pair = {nullptr, nullptr};
@@ -1209,7 +1237,7 @@ L_CALL_SCRIPT: {
 
 L_RET:
   if (op->t1 == VM_TYPE_VARIABLE) {
-    returned = sp->v;
+    copyFields(&returned, &sp->v);
     ++sp;
   } else if (op->t1 <= VM_TYPE_STRING) {
     VM_SlotToValue(op->t1, sp, &returned);
@@ -1251,9 +1279,9 @@ L_END:
   goto leave;
 
 leave: {
-  Frame* f = frameAt(cx->depth);
+  auto* f = reinterpret_cast<Frame*>(cx->frame);
   releaseLocals();
-  restoreArguments(m_arguments, f);
+  restoreArguments(argumentSlots, argumentHigh, argumentCount, f);
   cx->self = f->call.self;
   cx->other = f->call.other;
   cx->bytecode = f->call.bytecode;
@@ -1270,10 +1298,11 @@ leave: {
   ops = program->ops;
   VMSlot* end = valuesEnd();
   sp = end - f->resultOffset;
-  cache = reinterpret_cast<SValue**>(end - f->cacheOffset);
   base = end - f->baseOffset;
-  sp->v = returned;
-  JUMP(f->resumeOp);
+  cache = reinterpret_cast<SValue**>(base);
+  copyFields(&sp->v, &returned);
+  op = f->resume;
+  DISPATCH();
 }
 
 L_POPZ:

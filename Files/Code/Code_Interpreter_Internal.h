@@ -1,6 +1,7 @@
 // What the interpreter's files share: the value stack's slot, the decoded form of a bytecode buffer
 // (checked once, then run without further decoding), and the handlers kept out of the dispatch loop.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Base/Value.h"
@@ -98,6 +99,9 @@ enum VMKind : uint8_t {
   // local += element: a K_PUSH_LOCAL (a, b as such, which it falls back to), a K_LOAD_ELEMENT and
   // its three, an add and the pop into the same local.
   K_LOCAL_ADD_ELEMENT,
+  // local += constant text: a K_PUSH_LOCAL_TEXT (a, b as such, which it falls back to; x.l: the
+  // text's length), the K_PUSH_STRING of the text, its K_ADD_TEXT and the pop into the local.
+  K_LOCAL_APPEND_TEXT,
   K_COUNT
 };
 
@@ -133,6 +137,8 @@ struct VMProgram {
   int32_t words = 0;
   int32_t maxSlots = 0;         // the deepest the code's own stack gets, in slots
   int32_t localCount = 0;       // local variables addressed by slot
+  int32_t cacheSlots = 0;       // stack slots the cache of local nodes takes: (localCount + 1) / 2
+  int32_t stackNeed = 0;        // free slots a call of the code must find: cache, stack, result and 8
   uint8_t* cleanups = nullptr;  // type lists (bottom first, ended by 0xFF) of stacks to release
   int32_t cleanupSize = 0;
   int32_t* entryState = nullptr;  // per op: its stack on entry, as a cleanup record; -1 unreached
@@ -151,9 +157,10 @@ VMProgram* VM_Decode(VMBuffer* buffer, const char** why);
 void VM_Unfuse(VMProgram* program);
 // Frees a decoded form.
 void VM_FreeProgram(VMProgram* program);
-// Appends text to the string value of a variable in place, growing its block by half again when it
-// is full, so that building a text piece by piece costs the new piece, not a copy of the whole.
-void VM_AppendText(SValue* variable, const char* more);
+// Appends moreLength bytes of text to the string value of a variable in place, growing its block by
+// half again when it is full. The block remembers the length an append left, so that building a text
+// piece by piece costs the new piece, not a measure or a copy of the whole.
+void VM_AppendText(SValue* variable, const char* more, size_t moreLength);
 // The messages of K_ERROR instructions.
 const char* VM_ErrorMessage(int32_t index);
 

@@ -82,6 +82,10 @@ const char* const kSamePrograms[] = {
     "var t, u; t = 'ab'; t += t; u = 'x'; t += u + 'y'; t += string(7); u += t; print(t, u)",
     "var t, i; t = ''; for (i = 0; i < 40; i += 1) t += 'abcdefgh'; print(t); t = 5; t += 2; print(t)",
     "var t, e; t = 'a'; e = ''; t += e; e += e; e += 'z'; print(t, e)",
+    // A text grown by appends, then replaced, copied and grown again: every append starts from the
+    // text the variable holds now.
+    "var t, u, i; t = ''; for (i = 0; i < 30; i += 1) t += 'ab'; u = t; t = 'xy'; t += 'c'; u += 'd'; print(t, u); "
+    "for (i = 0; i < 4; i += 1) { t = string(i * 11); t += 'q'; u = t; u += 'r'; print(t, u) } t = u; t += ''; print(t)",
     // Locals counted, compared and summed in one step, and their mixed-type fall-backs.
     "var a, i; a = 0; for (i = 0; i < 50; i += 1) { a = (a + i * 3) mod 17; } print(a, i); i -= 7; print(i)",
     "var i, n; n = 0; for (i = 10; i > 2; i -= 3) n += i; print(n, i); while (i <= 4) i += 1; print(i)",
