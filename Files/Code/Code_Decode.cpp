@@ -87,6 +87,7 @@ class Checker {
     markLocalArrays();
     markAppends();
     markFusions();
+    markConstantOperands();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
     return true;
@@ -628,8 +629,15 @@ class Checker {
     for (int32_t i = 0; i + 4 < m_program->count; ++i) {
       const VMOp& back = ops[i + 4];
       if (ops[i].kind == K_LOCAL_ADD_CONST && back.kind == K_B && back.a >= 0 && back.a < m_program->count &&
-          ops[back.a].kind == K_LOCAL_CMP_BRANCH && ops[back.a].b == ops[i].b)
+          ops[back.a].kind == K_LOCAL_CMP_BRANCH && ops[back.a].b == ops[i].b) {
+        // The test travels with the step (its b keeps only its own target in a).
+        const VMOp& test = ops[back.a];
         ops[i].kind = K_LOCAL_STEP_LOOP;
+        ops[i].t1 = test.t1;
+        ops[i].t2 = test.t2;
+        ops[i + 4].x.d = test.x.d;
+        ops[i + 4].b = ops[back.a + 3].a;
+      }
     }
     std::vector<bool> entered = branchTargets();
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
@@ -679,6 +687,29 @@ class Checker {
     }
   }
 
+  // An int constant pushed for the arithmetic or comparison right after it, on a v.
+  void markConstantOperands() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      const VMOp& next = ops[i + 1];
+      if (push.kind != K_PUSH_CONST || push.t1 != VM_TYPE_INT || !m_states[i]) continue;
+      switch (next.kind) {
+        case K_ADD_IV: push.kind = K_CONST_ADD; break;
+        case K_SUB_IV: push.kind = K_CONST_SUB; break;
+        case K_MUL_IV: push.kind = K_CONST_MUL; break;
+        case K_MOD_IV:
+          if (push.x.i != 0) push.kind = K_CONST_MOD;
+          break;
+        case K_CMP_IV:
+          push.kind = K_CONST_COMPARE;
+          push.t2 = static_cast<uint8_t>(next.a);
+          break;
+        default: break;
+      }
+    }
+  }
+
   VMBuffer* m_buffer;
   VMProgram* m_program;
   int32_t m_words = 0;
@@ -710,6 +741,8 @@ void VM_Unfuse(VMProgram* program) {
       program->ops[i].kind = K_PUSH_ARGUMENT;
     else if (program->ops[i].kind == K_LOCAL_APPEND_TEXT)
       program->ops[i].kind = K_PUSH_LOCAL_TEXT;
+    else if (program->ops[i].kind >= K_CONST_ADD && program->ops[i].kind <= K_CONST_COMPARE)
+      program->ops[i].kind = K_PUSH_CONST;
 }
 
 void VM_FreeProgram(VMProgram* program) {

@@ -467,7 +467,7 @@ inline SValue* plainElement(SValue* holder, int32_t index) {
   if (Value_Kind(holder) != KIND_ARRAY || index < 0) return nullptr;
   SValueArray* record = holder->value.array;
   if (!record) return nullptr;
-  int32_t row = index / VALUE_ARRAY_ROW_STRIDE;
+  int32_t row = index < VALUE_ARRAY_ROW_STRIDE ? 0 : index / VALUE_ARRAY_ROW_STRIDE;
   int32_t column = index - row * VALUE_ARRAY_ROW_STRIDE;
   if (row >= record->rowCount || column >= record->rows[row].length) return nullptr;
   SValue* element = &record->rows[row].elements[column];
@@ -539,6 +539,20 @@ void takeResult(uint32_t type, VMSlot* slot, SValue* result) {
 
 int32_t cacheSlots(const VMProgram* program) { return program->cacheSlots; }
 
+// x mod d for a real x and a non-zero d, as fmod gives it: a whole number within the exact range of a
+// double divides as an integer, with the sign of the dividend (-0 included).
+inline double realModInt(double x, int32_t d) {
+  if (x >= -2147483648.0 && x <= 2147483647.0 && x == static_cast<double>(static_cast<int32_t>(x)) && d != -1) {
+    int32_t r = static_cast<int32_t>(x) % d;  // the narrower division where it gives the same
+    return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+  }
+  if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
+    int64_t r = static_cast<int64_t>(x) % d;
+    return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+  }
+  return std::fmod(x, static_cast<double>(d));
+}
+
 }  // namespace
 
 void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base) {
@@ -607,7 +621,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
-      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT};
+      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -659,6 +673,7 @@ L_DEBUG:
     goto L_PUSH_LOCAL;
   if (op->kind == K_LOAD_ELEMENT || op->kind == K_STORE_ELEMENT) goto L_PUSH_CONST;
   if (op->kind == K_LOCAL_APPEND_TEXT) goto L_PUSH_LOCAL_TEXT;
+  if (op->kind >= K_CONST_ADD && op->kind <= K_CONST_COMPARE) goto L_PUSH_CONST;
   if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH) goto L_PUSH_ARGUMENT;
   goto* normal[op->kind];
 
@@ -684,10 +699,13 @@ L_LOCAL_STEP_LOOP: {
     DISPATCH();
   }
   gVM.branches = counted;
-  bool truth = compareReal(test->t2, slot->value.real - test->x.d);
-  op = test + 3;
-  if (truth == (test->t1 != 0)) JUMP(op->a);
-  NEXT();
+  // The decoder copied the test into this op and its b: t2 the comparison, t1 the branch's sense, and
+  // in the b, x the constant and b the branch's target.
+  const VMOp* back = op + 4;
+  double diff = slot->value.real - back->x.d;
+  bool truth = op->t2 == VM_SLT ? diff < -MathEpsilon : compareReal(op->t2, diff);
+  if (truth == (op->t1 != 0)) JUMP(back->b);
+  JUMP(back->a + 4);
 }
 
 L_LOCAL_CMP_BRANCH: {
@@ -1062,23 +1080,43 @@ L_MUL_IV:
 
 L_MOD_IV:
   if (Value_Kind(&sp[1].v) == KIND_REAL && sp[0].i != 0) {
-    // A whole number within the exact range of a double divides as an integer, with fmod's result
-    // (the sign of the dividend, -0 included).
-    double x = sp[1].v.value.real;
-    int32_t d = sp[0].i;
-    if (x >= -2147483648.0 && x <= 2147483647.0 && x == static_cast<double>(static_cast<int32_t>(x)) && d != -1) {
-      int32_t r = static_cast<int32_t>(x) % d;  // the narrower division where it gives the same
-      sp[1].v.value.real = r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
-    } else if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
-      int64_t r = static_cast<int64_t>(x) % sp[0].i;
-      sp[1].v.value.real = r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
-    } else {
-      sp[1].v.value.real = std::fmod(x, static_cast<double>(sp[0].i));
-    }
+    sp[1].v.value.real = realModInt(sp[1].v.value.real, sp[0].i);
     ++sp;
     NEXT();
   }
   goto L_BINARY;
+
+L_CONST_ADD:
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  sp->v.value.real += op->x.i;
+  op += 2;
+  DISPATCH();
+
+L_CONST_SUB:
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  sp->v.value.real -= op->x.i;
+  op += 2;
+  DISPATCH();
+
+L_CONST_MUL:
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  sp->v.value.real *= op->x.i;
+  op += 2;
+  DISPATCH();
+
+L_CONST_MOD:
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  sp->v.value.real = realModInt(sp->v.value.real, op->x.i);
+  op += 2;
+  DISPATCH();
+
+L_CONST_COMPARE: {
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  bool truth = compareReal(op->t2, sp->v.value.real - op->x.i);
+  sp->i = truth;
+  op += 2;
+  DISPATCH();
+}
 
 L_ADD_II:
   sp[1].i = static_cast<int32_t>(static_cast<uint32_t>(sp[1].i) + static_cast<uint32_t>(sp[0].i));

@@ -102,6 +102,13 @@ enum VMKind : uint8_t {
   // local += constant text: a K_PUSH_LOCAL_TEXT (a, b as such, which it falls back to; x.l: the
   // text's length), the K_PUSH_STRING of the text, its K_ADD_TEXT and the pop into the local.
   K_LOCAL_APPEND_TEXT,
+  // An int constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real)
+  // with the add, sub, mul, mod or comparison (t2: its opcode) that takes it and the v below it.
+  K_CONST_ADD,
+  K_CONST_SUB,
+  K_CONST_MUL,
+  K_CONST_MOD,
+  K_CONST_COMPARE,
   K_COUNT
 };
 
