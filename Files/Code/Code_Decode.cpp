@@ -277,12 +277,13 @@ class Checker {
         op.t1 = static_cast<uint8_t>(t <= VM_TYPE_STRING ? t : VM_TYPE_NONE);
         if (t <= VM_TYPE_STRING && (s.empty() || s.back() != t))
           return fail(op.pc, "the stack does not hold the type the instruction takes");
-        op.b = cleanupRecord(s, t <= VM_TYPE_STRING ? 1 : 0);
+        // No record (-1) when nothing lies below what is returned.
+        op.b = s.size() > (t <= VM_TYPE_STRING ? 1u : 0u) ? cleanupRecord(s, t <= VM_TYPE_STRING ? 1 : 0) : -1;
         return true;
       }
       case VM_EXIT:
         op.kind = K_EXIT;
-        op.b = cleanupRecord(s, 0);
+        op.b = s.empty() ? -1 : cleanupRecord(s, 0);
         return true;
       case VM_POPZ:
         op.kind = K_NOP;

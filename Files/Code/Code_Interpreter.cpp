@@ -51,6 +51,17 @@ struct Frame {
 // caller's saved ones put back and the rest cleared to zero bytes.
 [[gnu::always_inline]] inline void restoreArguments(SValue* slots, int32_t* inUse, int32_t* count, const Frame* f) {
   int32_t high = *inUse;
+  if (high <= 1 && f->savedHigh <= 1) {
+    // At most one slot in use on either side: the common call of a script with one argument or none.
+    if (high == 1) {
+      uint32_t kind = slots[0].kind & VALUE_KIND_MASK;
+      if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[0]);
+    }
+    slots[0] = f->savedHigh ? f->call.savedArguments[0] : SValue{};
+    *inUse = f->savedHigh;
+    *count = f->call.argumentCount;
+    return;
+  }
   for (int32_t i = 0; i < high; ++i) {
     uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
     if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[i]);
@@ -262,8 +273,15 @@ class Machine {
   void Run(SValue* result);
 
  private:
-  VMSlot* valuesEnd() const { return reinterpret_cast<VMSlot*>(m_level->values.end()); }
-  uint8_t* framesEnd() const { return m_level->frames.end(); }
+  VMSlot* valuesEnd() const { return m_valuesEnd; }
+  uint8_t* framesEnd() const { return m_framesEnd; }
+  // Takes the regions' bounds again after either moved.
+  void regionsMoved() {
+    m_valuesBase = reinterpret_cast<VMSlot*>(m_level->values.base);
+    m_valuesEnd = reinterpret_cast<VMSlot*>(m_level->values.end());
+    m_framesBase = m_level->frames.base;
+    m_framesEnd = m_level->frames.end();
+  }
   Frame* frameAt(int32_t depth) const {
     return reinterpret_cast<Frame*>(framesEnd() - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
   }
@@ -277,16 +295,21 @@ class Machine {
   VMExecContext* m_context;
   Level* m_level;
   SArgumentSlots m_arguments;
+  VMSlot* m_valuesBase = nullptr;
+  VMSlot* m_valuesEnd = nullptr;
+  uint8_t* m_framesBase = nullptr;
+  uint8_t* m_framesEnd = nullptr;
 };
 
 bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow) {
   int64_t free = sp - reinterpret_cast<VMSlot*>(m_level->values.base);
   if (free >= slotsBelow + 8) return true;
-  VMSlot* end = valuesEnd();
+  VMSlot* end = reinterpret_cast<VMSlot*>(m_level->values.end());
   int64_t spOff = end - sp, baseOff = end - base;
   int64_t cacheOff = end - reinterpret_cast<VMSlot*>(cache);
   size_t need = static_cast<size_t>(spOff + slotsBelow + 64) * sizeof(VMSlot);
   if (!m_level->values.grow(need)) return false;
+  regionsMoved();
   end = valuesEnd();
   sp = end - spOff;
   base = end - baseOff;
@@ -298,6 +321,7 @@ bool Machine::ensureFrames(int32_t depth) {
   size_t need = kFrameTail + static_cast<size_t>(depth + 1) * sizeof(Frame);
   if (m_level->frames.size >= need) return true;
   if (!m_level->frames.grow(need)) return false;
+  regionsMoved();
   m_context->stackBase = m_level->frames.base;
   m_context->stackSize = static_cast<int32_t>(m_level->frames.size);
   m_context->frame = reinterpret_cast<uint8_t*>(m_context->depth > 0 ? frameAt(m_context->depth) : nullptr);
@@ -583,6 +607,7 @@ void Machine::Run(SValue* result) {
   }
   int32_t savedArgumentCount = Code_GetArgumentCount();
   if (!m_level->values.base) m_level->values.grow(16384);
+  regionsMoved();
   VMSlot* sp = valuesEnd();
   VMSlot* base = sp - cacheSlots(program);
   auto* cache = reinterpret_cast<SValue**>(base);
@@ -1211,8 +1236,8 @@ L_CALL_SCRIPT: {
   int32_t depth = cx->depth + 1;
   int32_t calleeCache = callee->cacheSlots;
   // The new frame lies below the caller's; one more must fit below it, and the callee's stack.
-  bool roomy = cx->frame - m_level->frames.base >= static_cast<ptrdiff_t>(2 * sizeof(Frame)) &&
-               sp - reinterpret_cast<VMSlot*>(m_level->values.base) >= callee->stackNeed;
+  bool roomy = cx->frame - m_framesBase >= static_cast<ptrdiff_t>(2 * sizeof(Frame)) &&
+               sp - m_valuesBase >= callee->stackNeed;
   Frame* f;
   if (roomy) {
     f = reinterpret_cast<Frame*>(cx->frame - sizeof(Frame));
@@ -1244,9 +1269,16 @@ L_CALL_SCRIPT: {
   // Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
   int32_t high = *argumentHigh;
   f->savedHigh = high;
-  for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = argumentSlots[i];
-  for (int32_t i = 0; i < n; ++i) copyFields(&argumentSlots[i], &sp[i].v);
-  for (int32_t i = n; i < high; ++i) argumentSlots[i] = SValue{};
+  if (high <= 1 && n <= 1) {
+    // At most one slot in use on either side: the common call of a script with one argument or none.
+    f->call.savedArguments[0] = argumentSlots[0];
+    if (n == 1) copyFields(&argumentSlots[0], &sp[0].v);
+    else argumentSlots[0] = SValue{};
+  } else {
+    for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = argumentSlots[i];
+    for (int32_t i = 0; i < n; ++i) copyFields(&argumentSlots[i], &sp[i].v);
+    for (int32_t i = n; i < high; ++i) argumentSlots[i] = SValue{};
+  }
   *argumentHigh = n;
   f->program = program;
   f->resume = op + 1;
@@ -1283,7 +1315,7 @@ L_RET:
   } else {
     Value_SetReal(&returned, 0.0);
   }
-  releaseRecord(program, op->b, base, 0);
+  if (op->b >= 0) releaseRecord(program, op->b, base, 0);
   if (cx->depth == 0) {
     if (op->t1 <= VM_TYPE_STRING && result) {
       Value_Free(result);
@@ -1296,7 +1328,7 @@ L_RET:
   goto leave;
 
 L_EXIT:
-  releaseRecord(program, op->b, base, 0);
+  if (op->b >= 0) releaseRecord(program, op->b, base, 0);
   if (cx->depth == 0) goto done;
   Value_SetReal(&returned, 0.0);
   goto leave;
