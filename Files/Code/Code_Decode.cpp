@@ -88,6 +88,7 @@ class Checker {
     markAppends();
     markFusions();
     markConstantOperands();
+    numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
     return true;
@@ -688,6 +689,16 @@ class Checker {
     }
   }
 
+  // Gives each script call its entry in the program's table of call targets (all empty).
+  void numberCalls() {
+    VMOp* ops = m_program->ops;
+    int32_t n = 0;
+    for (int32_t i = 0; i < m_program->count; ++i)
+      if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
+    m_program->callCount = n;
+    if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
+  }
+
   // An int constant pushed for the arithmetic or comparison right after it, on a v.
   void markConstantOperands() {
     VMOp* ops = m_program->ops;
@@ -753,6 +764,7 @@ void VM_FreeProgram(VMProgram* program) {
   MEM_FREE(program->cleanups);
   MEM_FREE(program->entryState);
   MEM_FREE(program->why);
+  MEM_FREE(program->calls);
   delete program;
 }
 

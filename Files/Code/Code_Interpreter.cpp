@@ -47,6 +47,21 @@ struct Frame {
   int32_t savedHigh;        // the argument slots in use at the call: only those were saved
 };
 
+// Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
+// with loads of the same sizes lets the processor forward a value that was just stored instead of
+// waiting for the stores to reach the cache, which one wide load of the whole value makes it do.
+[[gnu::always_inline]] inline void copyFields(SValue* to, const SValue* from) {
+  uint64_t bits;
+  uint32_t extra, kind;
+  std::memcpy(&bits, &from->value, 8);
+  extra = from->extra;
+  kind = from->kind;
+  asm("" : "+r"(bits), "+r"(extra), "+r"(kind));  // kept as three moves, not merged into one
+  std::memcpy(&to->value, &bits, 8);
+  to->extra = extra;
+  to->kind = kind;
+}
+
 // Gives the argument slots back as they were at a call: the callee's slots in use are released, the
 // caller's saved ones put back and the rest cleared to zero bytes.
 [[gnu::always_inline]] inline void restoreArguments(SValue* slots, int32_t* inUse, int32_t* count, const Frame* f) {
@@ -57,7 +72,8 @@ struct Frame {
       uint32_t kind = slots[0].kind & VALUE_KIND_MASK;
       if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[0]);
     }
-    slots[0] = f->savedHigh ? f->call.savedArguments[0] : SValue{};
+    if (f->savedHigh) copyFields(&slots[0], &f->call.savedArguments[0]);
+    else slots[0] = SValue{};
     *inUse = f->savedHigh;
     *count = f->call.argumentCount;
     return;
@@ -66,7 +82,7 @@ struct Frame {
     uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
     if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[i]);
   }
-  for (int32_t i = 0; i < f->savedHigh; ++i) slots[i] = f->call.savedArguments[i];
+  for (int32_t i = 0; i < f->savedHigh; ++i) copyFields(&slots[i], &f->call.savedArguments[i]);
   for (int32_t i = f->savedHigh; i < high; ++i) slots[i] = SValue{};
   *inUse = f->savedHigh;
   *count = f->call.argumentCount;
@@ -115,6 +131,7 @@ struct InterpreterState {
   int32_t nesting = 0;
   LocalsPool locals;
   VMDebugHooks debug{};
+  uint64_t generation = 1;  // buffers forgotten, plus one
 };
 InterpreterState gVM;
 
@@ -257,7 +274,11 @@ VMProgram* VM_Decode(VMBuffer* buffer, const char** why) {
 
 bool VM_CheckBytecode(VMBuffer* buffer, const char** why) { return VM_Decode(buffer, why) != nullptr; }
 
+uint64_t VM_BufferGeneration() { return gVM.generation; }
+
 void VM_ForgetBuffer(VMBuffer* buffer) {
+  // Whatever a script call found may have been this buffer's code: every call looks again.
+  ++gVM.generation;
   VM_ForgetBreakpoints(buffer);
   VM_FreeProgram(buffer->program);
   buffer->program = nullptr;
@@ -466,20 +487,6 @@ void endWith(VMExecContext* cx, VMSlot* sp) {
 
 inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
 
-// Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
-// with loads of the same sizes lets the processor forward a value that was just stored instead of
-// waiting for the stores to reach the cache, which one wide load of the whole value makes it do.
-[[gnu::always_inline]] inline void copyFields(SValue* to, const SValue* from) {
-  uint64_t bits;
-  uint32_t extra, kind;
-  std::memcpy(&bits, &from->value, 8);
-  extra = from->extra;
-  kind = from->kind;
-  asm("" : "+r"(bits), "+r"(extra), "+r"(kind));  // kept as three moves, not merged into one
-  std::memcpy(&to->value, &bits, 8);
-  to->extra = extra;
-  to->kind = kind;
-}
 
 inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);
@@ -1211,27 +1218,30 @@ L_CALL_EXTENSION: {
 L_CALL_SCRIPT: {
   cx->pc = op->pc;
   int32_t n = op->b;
-  CScript* script = Script_Get(op->a);
-  if (!script) {
-    VM_Error(cx, "call to non-existent script\n");
-    FAIL();
-  }
-  CCode* code = script->code;
-  if (!code || !code->bytecode) {
-    for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
-    sp += n - 1;
-    Value_SetReal(&sp->v, 0.0);
-    NEXT();
-  }
-  VMBuffer* bytecode = code->bytecode;
-  VMProgram* callee = bytecode->program;
-  if (!callee || callee->refused) {
-    callee = VM_Decode(bytecode, &why);
+  VMCallTarget& target = program->calls[op->x.i];
+  CCode* code = target.code;
+  VMProgram* callee = target.program;
+  if (target.generation != gVM.generation) {
+    CScript* script = Script_Get(op->a);
+    if (!script) {
+      VM_Error(cx, "call to non-existent script\n");
+      FAIL();
+    }
+    code = script->code;
+    if (!code || !code->bytecode) {
+      for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
+      sp += n - 1;
+      Value_SetReal(&sp->v, 0.0);
+      NEXT();
+    }
+    callee = VM_Decode(code->bytecode, &why);
     if (!callee) {
       VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
       FAIL();
     }
+    target = VMCallTarget{gVM.generation, code, callee};
   }
+  VMBuffer* bytecode = code->bytecode;
   if (trace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
   int32_t depth = cx->depth + 1;
   int32_t calleeCache = callee->cacheSlots;
@@ -1271,11 +1281,11 @@ L_CALL_SCRIPT: {
   f->savedHigh = high;
   if (high <= 1 && n <= 1) {
     // At most one slot in use on either side: the common call of a script with one argument or none.
-    f->call.savedArguments[0] = argumentSlots[0];
+    copyFields(&f->call.savedArguments[0], &argumentSlots[0]);
     if (n == 1) copyFields(&argumentSlots[0], &sp[0].v);
     else argumentSlots[0] = SValue{};
   } else {
-    for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = argumentSlots[i];
+    for (int32_t i = 0; i < high; ++i) copyFields(&f->call.savedArguments[i], &argumentSlots[i]);
     for (int32_t i = 0; i < n; ++i) copyFields(&argumentSlots[i], &sp[i].v);
     for (int32_t i = n; i < high; ++i) argumentSlots[i] = SValue{};
   }

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Interpreter.h"
 
+class CCode;
 class CInstance;
 class CVariableList;
 class VMBuffer;
@@ -136,6 +137,14 @@ struct VMOp {
   } x;
 };
 
+// What a script call found for its script: the code and its decoded form, valid while no buffer has
+// been forgotten since (generation as VM_BufferGeneration gave it then).
+struct VMCallTarget {
+  uint64_t generation;
+  CCode* code;
+  struct VMProgram* program;
+};
+
 // The decoded form of one bytecode buffer, made at its first run and kept with the buffer.
 struct VMProgram {
   VMOp* ops = nullptr;          // count instructions, then the end marker
@@ -149,6 +158,8 @@ struct VMProgram {
   uint8_t* cleanups = nullptr;  // type lists (bottom first, ended by 0xFF) of stacks to release
   int32_t cleanupSize = 0;
   int32_t* entryState = nullptr;  // per op: its stack on entry, as a cleanup record; -1 unreached
+  VMCallTarget* calls = nullptr;  // per script call op (its x.i), what it last found
+  int32_t callCount = 0;
   bool refused = false;
   char* why = nullptr;          // the reason a buffer was refused
 };
@@ -164,6 +175,9 @@ VMProgram* VM_Decode(VMBuffer* buffer, const char** why);
 void VM_Unfuse(VMProgram* program);
 // Frees a decoded form.
 void VM_FreeProgram(VMProgram* program);
+// Counts the buffers forgotten so far (never 0): a script call's target found under one count is still
+// the script's code and decoded form while the count stays the same.
+uint64_t VM_BufferGeneration();
 // Appends moreLength bytes of text to the string value of a variable in place, growing its block by
 // half again when it is full. The block remembers the length an append left, so that building a text
 // piece by piece costs the new piece, not a measure or a copy of the whole.
