@@ -720,6 +720,18 @@ class Checker {
         default: break;
       }
     }
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      const VMOp& next = ops[i + 1];
+      if (push.kind != K_PUSH_LOCAL || push.flags != 0 || !m_states[i]) continue;
+      if (next.kind == K_CONST_ADD || next.kind == K_CONST_SUB) {
+        push.kind = K_LOCAL_PLUS_CONST;
+        push.x.d = next.kind == K_CONST_ADD ? static_cast<double>(next.x.i) : -static_cast<double>(next.x.i);
+      } else if (next.kind == K_CONST_MUL) {
+        push.kind = K_LOCAL_TIMES_CONST;
+        push.x.d = static_cast<double>(next.x.i);
+      }
+    }
   }
 
   VMBuffer* m_buffer;
@@ -755,6 +767,8 @@ void VM_Unfuse(VMProgram* program) {
       program->ops[i].kind = K_PUSH_LOCAL_TEXT;
     else if (program->ops[i].kind >= K_CONST_ADD && program->ops[i].kind <= K_CONST_COMPARE)
       program->ops[i].kind = K_PUSH_CONST;
+    else if (program->ops[i].kind == K_LOCAL_PLUS_CONST || program->ops[i].kind == K_LOCAL_TIMES_CONST)
+      program->ops[i].kind = K_PUSH_LOCAL;
 }
 
 void VM_FreeProgram(VMProgram* program) {

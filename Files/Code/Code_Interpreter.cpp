@@ -548,6 +548,7 @@ bool writeLocalElement(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t 
 // A comparison of two reals by their difference, with the equality tolerance.
 inline bool compareReal(uint32_t opcode, double diff) {
   double e = MathEpsilon;
+  if (opcode == VM_SLT) return diff < -e;  // the loops' test, without the switch
   switch (opcode) {
     case VM_SLT: return diff < -e;
     case VM_SLE: return diff <= e;
@@ -653,7 +654,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
-      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE};
+      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -706,6 +707,7 @@ L_DEBUG:
   if (op->kind == K_LOAD_ELEMENT || op->kind == K_STORE_ELEMENT) goto L_PUSH_CONST;
   if (op->kind == K_LOCAL_APPEND_TEXT) goto L_PUSH_LOCAL_TEXT;
   if (op->kind >= K_CONST_ADD && op->kind <= K_CONST_COMPARE) goto L_PUSH_CONST;
+  if (op->kind == K_LOCAL_PLUS_CONST || op->kind == K_LOCAL_TIMES_CONST) goto L_PUSH_LOCAL;
   if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH) goto L_PUSH_ARGUMENT;
   goto* normal[op->kind];
 
@@ -735,7 +737,7 @@ L_LOCAL_STEP_LOOP: {
   // in the b, x the constant and b the branch's target.
   const VMOp* back = op + 4;
   double diff = slot->value.real - back->x.d;
-  bool truth = op->t2 == VM_SLT ? diff < -MathEpsilon : compareReal(op->t2, diff);
+  bool truth = compareReal(op->t2, diff);
   if (truth == (op->t1 != 0)) JUMP(back->b);
   JUMP(back->a + 4);
 }
@@ -1118,6 +1120,28 @@ L_MOD_IV:
   }
   goto L_BINARY;
 
+L_LOCAL_PLUS_CONST: {
+  const SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  --sp;
+  sp->v.value.real = slot->value.real + op->x.d;
+  sp->v.extra = slot->extra;
+  sp->v.kind = slot->kind;
+  op += 3;
+  DISPATCH();
+}
+
+L_LOCAL_TIMES_CONST: {
+  const SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  --sp;
+  sp->v.value.real = slot->value.real * op->x.d;
+  sp->v.extra = slot->extra;
+  sp->v.kind = slot->kind;
+  op += 3;
+  DISPATCH();
+}
+
 L_CONST_ADD:
   if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
   sp->v.value.real += op->x.i;
@@ -1216,12 +1240,12 @@ L_CALL_EXTENSION: {
 }
 
 L_CALL_SCRIPT: {
-  cx->pc = op->pc;
   int32_t n = op->b;
   VMCallTarget& target = program->calls[op->x.i];
   CCode* code = target.code;
   VMProgram* callee = target.program;
   if (target.generation != gVM.generation) {
+    cx->pc = op->pc;
     CScript* script = Script_Get(op->a);
     if (!script) {
       VM_Error(cx, "call to non-existent script\n");
@@ -1252,6 +1276,7 @@ L_CALL_SCRIPT: {
   if (roomy) {
     f = reinterpret_cast<Frame*>(cx->frame - sizeof(Frame));
   } else {
+    cx->pc = op->pc;
     VMSlot* movedSp = sp;
     VMSlot* movedBase = base;
     SValue** movedCache = cache;

@@ -110,6 +110,10 @@ enum VMKind : uint8_t {
   K_CONST_MUL,
   K_CONST_MOD,
   K_CONST_COMPARE,
+  // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when the local is no real)
+  // with a K_CONST_ADD or K_CONST_SUB after it (x.d: the signed constant), or a K_CONST_MUL (x.d: it).
+  K_LOCAL_PLUS_CONST,
+  K_LOCAL_TIMES_CONST,
   K_COUNT
 };
 
