@@ -180,7 +180,15 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 
 }  // namespace
 
-VMExecContext* VM_CurrentContext() { return gVM.running; }
+VMExecContext* VM_CurrentContext() {
+  // A script call switches only the bytecode; its words and size are taken from it here.
+  VMExecContext* cx = gVM.running;
+  if (cx && cx->bytecode) {
+    cx->code = cx->bytecode->data;
+    cx->codeSize = cx->bytecode->size;
+  }
+  return cx;
+}
 void VM_SetCurrentContext(VMExecContext* context) { gVM.running = context; }
 uint32_t VM_BranchCount() { return gVM.branches; }
 void VM_SetMessagePump(void (*pump)()) { gVM.pump = pump; }
@@ -1322,8 +1330,6 @@ L_CALL_SCRIPT: {
   program = callee;
   ops = callee->ops;
   cx->bytecode = bytecode;
-  cx->code = bytecode->data;
-  cx->codeSize = bytecode->size;
   cx->debugInfo = code->debugInfo;
   cx->text = code->text;
   cx->name = code->name;
@@ -1394,8 +1400,6 @@ leave: {
   cx->text = f->call.text;
   cx->name = f->call.name;
   cx->locals = f->call.locals;
-  cx->code = cx->bytecode->data;
-  cx->codeSize = cx->bytecode->size;
   cx->pc = f->call.pc;
   cx->frame = framesEnd() - f->call.frameOffset;
   --cx->depth;
