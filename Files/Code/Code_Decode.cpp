@@ -719,6 +719,15 @@ class Checker {
           break;
         default: break;
       }
+      // A result stored straight into a whole local: the fused form stores it (flags, b: the slot).
+      const VMOp& pop = ops[i + 2];
+      bool arithmetic = push.kind == K_CONST_ADD || push.kind == K_CONST_SUB || push.kind == K_CONST_MUL ||
+                        push.kind == K_CONST_MOD;
+      if (arithmetic && i + 2 < m_program->count && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
+          pop.t2 == VM_TYPE_VARIABLE && m_states[i + 2]) {
+        push.flags = 1;
+        push.b = pop.b;
+      }
     }
     for (int32_t i = 0; i + 2 < m_program->count; ++i) {
       VMOp& push = ops[i];

@@ -668,6 +668,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
   const void* const* table = VM_StepPending() ? debugTable : normal;
   SValue returned{};
+  double computed = 0;
 
 #define DISPATCH() goto* table[op->kind]
 #define NEXT() \
@@ -1152,25 +1153,37 @@ L_LOCAL_TIMES_CONST: {
 
 L_CONST_ADD:
   if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
-  sp->v.value.real += op->x.i;
-  op += 2;
-  DISPATCH();
+  computed = sp->v.value.real + op->x.i;
+  goto constantDone;
 
 L_CONST_SUB:
   if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
-  sp->v.value.real -= op->x.i;
-  op += 2;
-  DISPATCH();
+  computed = sp->v.value.real - op->x.i;
+  goto constantDone;
 
 L_CONST_MUL:
   if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
-  sp->v.value.real *= op->x.i;
-  op += 2;
-  DISPATCH();
+  computed = sp->v.value.real * op->x.i;
+  goto constantDone;
 
 L_CONST_MOD:
   if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
-  sp->v.value.real = realModInt(sp->v.value.real, op->x.i);
+  computed = realModInt(sp->v.value.real, op->x.i);
+  goto constantDone;
+
+constantDone:
+  if (op->flags) {
+    // The pop into a local that follows stores the result, as its own fast form would.
+    SValue* whole = cache[op->b];
+    if (whole && ownsNothing(Value_Kind(whole))) {
+      whole->value.real = computed;
+      whole->kind = sp->v.kind;
+      ++sp;
+      op += 3;
+      DISPATCH();
+    }
+  }
+  sp->v.value.real = computed;
   op += 2;
   DISPATCH();
 

@@ -91,6 +91,9 @@ const char* const kSamePrograms[] = {
     "var i, n; n = 0; for (i = 10; i > 2; i -= 3) n += i; print(n, i); while (i <= 4) i += 1; print(i)",
     "var i, s; s = 'x'; i = 2; s += 'y'; i += i; print(s, i); i = 5; if (i == 5) print('eq'); if (i != 5) print('ne')",
     "var a, b; a = 1; b = 0.5; a += b; a *= 3; print(a, a mod 2, b * 4)",
+    // Arithmetic with an int constant stored straight into a local, over locals holding texts and arrays.
+    "var a, b; a = 'text'; b = 7; a = b mod 4; print(a); a = 'again'; a = b - 1; print(a); a[2] = 1; a = b * 3; "
+    "a = a + 2; print(a)",
     "var a, b; a = -7; b = 7.5; print(a mod 3, a mod -3, b mod 2, -6 mod 3, a mod 7, 9007199254740993 mod 10)",
     // Statements.
     "if (0.5) print('then') else print('else')",
