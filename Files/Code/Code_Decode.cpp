@@ -739,6 +739,8 @@ class Checker {
       } else if (next.kind == K_CONST_MUL) {
         push.kind = K_LOCAL_TIMES_CONST;
         push.x.d = static_cast<double>(next.x.i);
+      } else if (next.kind == K_STORE_ELEMENT) {
+        push.kind = K_LOCAL_TO_ELEMENT;
       }
     }
   }
@@ -776,7 +778,8 @@ void VM_Unfuse(VMProgram* program) {
       program->ops[i].kind = K_PUSH_LOCAL_TEXT;
     else if (program->ops[i].kind >= K_CONST_ADD && program->ops[i].kind <= K_CONST_COMPARE)
       program->ops[i].kind = K_PUSH_CONST;
-    else if (program->ops[i].kind == K_LOCAL_PLUS_CONST || program->ops[i].kind == K_LOCAL_TIMES_CONST)
+    else if (program->ops[i].kind == K_LOCAL_PLUS_CONST || program->ops[i].kind == K_LOCAL_TIMES_CONST ||
+             program->ops[i].kind == K_LOCAL_TO_ELEMENT)
       program->ops[i].kind = K_PUSH_LOCAL;
 }
 

@@ -114,6 +114,9 @@ enum VMKind : uint8_t {
   // with a K_CONST_ADD or K_CONST_SUB after it (x.d: the signed constant), or a K_CONST_MUL (x.d: it).
   K_LOCAL_PLUS_CONST,
   K_LOCAL_TIMES_CONST,
+  // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to) stored by the K_STORE_ELEMENT
+  // after it: local array element = local.
+  K_LOCAL_TO_ELEMENT,
   K_COUNT
 };
 
