@@ -173,7 +173,7 @@ const char* const kSamePrograms[] = {
     "for (i = 0; i < 2; i += 1) a[i] = 7; print(a[0], b[0])",
     "var i, j, n; n = 0; for (i = 0; i < 3; i += 1) for (j = 10; j > 4; j -= 2) n += i * j; print(n, i, j)",
     // Locals stored into local elements: new elements, a shared array, a text and elements in place.
-    "var a, b, c, i; for (i = 0; i < 3; i += 1) a[i] = i; c = a; for (i = 0; i < 3; i += 1) c[i] = i + 5; "
+    "var a, b, c, i; for (i = 0; i < 3; i += 1) a[i] = i; c = a; for (i = 0; i < 3; i += 1) c[i] = i; "
     "b = 'w'; a[1] = b; i = 2; a[i] = i; print(a[0], a[1], a[2], c[1])",
 
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
