@@ -1375,6 +1375,13 @@ L_CALL_SCRIPT: {
 }
 
 L_RET:
+  if (op->t1 == VM_TYPE_VARIABLE && cx->depth > 0) {
+    // The value goes straight to the caller's result slot, above everything the callee releases.
+    VMSlot* to = valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset;
+    copyFields(&to->v, &sp->v);
+    if (op->b >= 0) releaseRecord(program, op->b, base, 0);
+    goto leaveWithResult;
+  }
   if (op->t1 == VM_TYPE_VARIABLE) {
     copyFields(&returned, &sp->v);
     ++sp;
@@ -1417,7 +1424,9 @@ L_END:
   Value_SetReal(&returned, 0.0);
   goto leave;
 
-leave: {
+leave:
+  copyFields(&(valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset)->v, &returned);
+leaveWithResult: {
   auto* f = reinterpret_cast<Frame*>(cx->frame);
   releaseLocals();
   restoreArguments(argumentSlots, argumentHigh, argumentCount, f);
@@ -1429,7 +1438,7 @@ leave: {
   cx->name = f->call.name;
   cx->locals = f->call.locals;
   cx->pc = f->call.pc;
-  cx->frame = framesEnd() - f->call.frameOffset;
+  cx->frame = reinterpret_cast<uint8_t*>(f) + sizeof(Frame);  // frames lie next to each other
   --cx->depth;
   program = f->program;
   ops = program->ops;
@@ -1437,7 +1446,6 @@ leave: {
   sp = end - f->resultOffset;
   base = end - f->baseOffset;
   cache = reinterpret_cast<SValue**>(base);
-  copyFields(&sp->v, &returned);
   op = f->resume;
   DISPATCH();
 }
