@@ -131,7 +131,7 @@ struct InterpreterState {
   int32_t nesting = 0;
   LocalsPool locals;
   VMDebugHooks debug{};
-  uint64_t generation = 1;  // buffers forgotten, plus one
+  uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
 };
 InterpreterState gVM;
 
@@ -281,8 +281,6 @@ VMProgram* VM_Decode(VMBuffer* buffer, const char** why) {
 }
 
 bool VM_CheckBytecode(VMBuffer* buffer, const char** why) { return VM_Decode(buffer, why) != nullptr; }
-
-uint64_t VM_BufferGeneration() { return gVM.generation; }
 
 void VM_ForgetBuffer(VMBuffer* buffer) {
   // Whatever a script call found may have been this buffer's code: every call looks again.
@@ -494,7 +492,6 @@ void endWith(VMExecContext* cx, VMSlot* sp) {
 }
 
 inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
-
 
 inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);

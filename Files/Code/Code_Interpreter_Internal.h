@@ -145,7 +145,7 @@ struct VMOp {
 };
 
 // What a script call found for its script: the code and its decoded form, valid while no buffer has
-// been forgotten since (generation as VM_BufferGeneration gave it then).
+// been forgotten since (generation: the interpreter's count of forgotten buffers then, never 0).
 struct VMCallTarget {
   uint64_t generation;
   CCode* code;
@@ -182,9 +182,6 @@ VMProgram* VM_Decode(VMBuffer* buffer, const char** why);
 void VM_Unfuse(VMProgram* program);
 // Frees a decoded form.
 void VM_FreeProgram(VMProgram* program);
-// Counts the buffers forgotten so far (never 0): a script call's target found under one count is still
-// the script's code and decoded form while the count stays the same.
-uint64_t VM_BufferGeneration();
 // Appends moreLength bytes of text to the string value of a variable in place, growing its block by
 // half again when it is full. The block remembers the length an append left, so that building a text
 // piece by piece costs the new piece, not a measure or a copy of the whole.

@@ -589,7 +589,8 @@ namespace {
 
 // The length of a text an append wrote is kept in the fourth word of its tracked block's header,
 // which every fresh block starts with as 0 (so a block that was freed and handed out again never
-// carries a stale length): length + 1 there, or 0 when unknown. The block must be a tracked one.
+// carries a stale length): length + 1 there, or 0 when unknown. The block must be a tracked one. A
+// value's text is never written in place but by these appends, so the length stays true.
 uint32_t* lengthWord(char* block) { return reinterpret_cast<uint32_t*>(block) - 1; }
 
 size_t knownLength(char* block, size_t capacity) {
