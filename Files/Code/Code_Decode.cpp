@@ -87,6 +87,10 @@ class Checker {
     markLocalArrays();
     markAppends();
     markFusions();
+    markConstantOperands();
+    numberCalls();
+    m_program->cacheSlots = (m_program->localCount + 1) / 2;
+    m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
     return true;
   }
 
@@ -274,12 +278,13 @@ class Checker {
         op.t1 = static_cast<uint8_t>(t <= VM_TYPE_STRING ? t : VM_TYPE_NONE);
         if (t <= VM_TYPE_STRING && (s.empty() || s.back() != t))
           return fail(op.pc, "the stack does not hold the type the instruction takes");
-        op.b = cleanupRecord(s, t <= VM_TYPE_STRING ? 1 : 0);
+        // No record (-1) when nothing lies below what is returned.
+        op.b = s.size() > (t <= VM_TYPE_STRING ? 1u : 0u) ? cleanupRecord(s, t <= VM_TYPE_STRING ? 1 : 0) : -1;
         return true;
       }
       case VM_EXIT:
         op.kind = K_EXIT;
-        op.b = cleanupRecord(s, 0);
+        op.b = s.empty() ? -1 : cleanupRecord(s, 0);
         return true;
       case VM_POPZ:
         op.kind = K_NOP;
@@ -626,8 +631,15 @@ class Checker {
     for (int32_t i = 0; i + 4 < m_program->count; ++i) {
       const VMOp& back = ops[i + 4];
       if (ops[i].kind == K_LOCAL_ADD_CONST && back.kind == K_B && back.a >= 0 && back.a < m_program->count &&
-          ops[back.a].kind == K_LOCAL_CMP_BRANCH && ops[back.a].b == ops[i].b)
+          ops[back.a].kind == K_LOCAL_CMP_BRANCH && ops[back.a].b == ops[i].b) {
+        // The test travels with the step (its b keeps only its own target in a).
+        const VMOp& test = ops[back.a];
         ops[i].kind = K_LOCAL_STEP_LOOP;
+        ops[i].t1 = test.t1;
+        ops[i].t2 = test.t2;
+        ops[i + 4].x.d = test.x.d;
+        ops[i + 4].b = ops[back.a + 3].a;
+      }
     }
     std::vector<bool> entered = branchTargets();
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
@@ -660,11 +672,76 @@ class Checker {
       if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT && storesBack(ops[i + 6], ops[i]) && m_states[i])
         ops[i].kind = K_LOCAL_ADD_ELEMENT;
     }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& add = ops[i + 2];
+      if (first.kind != K_PUSH_LOCAL_TEXT || ops[i + 1].kind != K_PUSH_STRING || add.kind != K_ADD_TEXT ||
+          add.t1 != VM_TYPE_STRING || add.b != first.b || !storesBack(ops[i + 3], first) || !m_states[i])
+        continue;
+      first.kind = K_LOCAL_APPEND_TEXT;
+      first.x.l = ops[i + 1].x.s ? static_cast<int64_t>(std::strlen(ops[i + 1].x.s)) : 0;
+    }
     for (int32_t i = 0; i < m_program->count; ++i) {
       VMOp& op = ops[i];
       if (op.kind != K_BINARY || op.t1 != VM_TYPE_INT || op.t2 != VM_TYPE_VARIABLE) continue;
       if (op.a == static_cast<int32_t>(VM_MUL)) op.kind = K_MUL_IV;
       if (op.a == static_cast<int32_t>(VM_MOD)) op.kind = K_MOD_IV;
+    }
+  }
+
+  // Gives each script call its entry in the program's table of call targets (all empty).
+  void numberCalls() {
+    VMOp* ops = m_program->ops;
+    int32_t n = 0;
+    for (int32_t i = 0; i < m_program->count; ++i)
+      if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
+    m_program->callCount = n;
+    if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
+  }
+
+  // An int constant pushed for the arithmetic or comparison right after it, on a v.
+  void markConstantOperands() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      const VMOp& next = ops[i + 1];
+      if (push.kind != K_PUSH_CONST || push.t1 != VM_TYPE_INT || !m_states[i]) continue;
+      switch (next.kind) {
+        case K_ADD_IV: push.kind = K_CONST_ADD; break;
+        case K_SUB_IV: push.kind = K_CONST_SUB; break;
+        case K_MUL_IV: push.kind = K_CONST_MUL; break;
+        case K_MOD_IV:
+          if (push.x.i != 0) push.kind = K_CONST_MOD;
+          break;
+        case K_CMP_IV:
+          push.kind = K_CONST_COMPARE;
+          push.t2 = static_cast<uint8_t>(next.a);
+          break;
+        default: break;
+      }
+      // A result stored straight into a whole local: the fused form stores it (flags, b: the slot).
+      const VMOp& pop = ops[i + 2];
+      bool arithmetic = push.kind == K_CONST_ADD || push.kind == K_CONST_SUB || push.kind == K_CONST_MUL ||
+                        push.kind == K_CONST_MOD;
+      if (arithmetic && i + 2 < m_program->count && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
+          pop.t2 == VM_TYPE_VARIABLE && m_states[i + 2]) {
+        push.flags = 1;
+        push.b = pop.b;
+      }
+    }
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      const VMOp& next = ops[i + 1];
+      if (push.kind != K_PUSH_LOCAL || push.flags != 0 || !m_states[i]) continue;
+      if (next.kind == K_CONST_ADD || next.kind == K_CONST_SUB) {
+        push.kind = K_LOCAL_PLUS_CONST;
+        push.x.d = next.kind == K_CONST_ADD ? static_cast<double>(next.x.i) : -static_cast<double>(next.x.i);
+      } else if (next.kind == K_CONST_MUL) {
+        push.kind = K_LOCAL_TIMES_CONST;
+        push.x.d = static_cast<double>(next.x.i);
+      } else if (next.kind == K_STORE_ELEMENT) {
+        push.kind = K_LOCAL_TO_ELEMENT;
+      }
     }
   }
 
@@ -697,6 +774,13 @@ void VM_Unfuse(VMProgram* program) {
       program->ops[i].kind = K_PUSH_CONST;
     else if (program->ops[i].kind == K_ARG_ADD_CONST || program->ops[i].kind == K_ARG_CMP_BRANCH)
       program->ops[i].kind = K_PUSH_ARGUMENT;
+    else if (program->ops[i].kind == K_LOCAL_APPEND_TEXT)
+      program->ops[i].kind = K_PUSH_LOCAL_TEXT;
+    else if (program->ops[i].kind >= K_CONST_ADD && program->ops[i].kind <= K_CONST_COMPARE)
+      program->ops[i].kind = K_PUSH_CONST;
+    else if (program->ops[i].kind == K_LOCAL_PLUS_CONST || program->ops[i].kind == K_LOCAL_TIMES_CONST ||
+             program->ops[i].kind == K_LOCAL_TO_ELEMENT)
+      program->ops[i].kind = K_PUSH_LOCAL;
 }
 
 void VM_FreeProgram(VMProgram* program) {
@@ -706,6 +790,7 @@ void VM_FreeProgram(VMProgram* program) {
   MEM_FREE(program->cleanups);
   MEM_FREE(program->entryState);
   MEM_FREE(program->why);
+  MEM_FREE(program->calls);
   delete program;
 }
 

@@ -41,26 +41,51 @@ constexpr int32_t kMaxNestedExecutions = 256;         // executions started from
 struct Frame {
   VMCallFrame call;
   VMProgram* program;       // the caller's
-  int32_t resumeOp;         // the caller's next op
-  int32_t callOp;           // the caller's call op (for unwinding)
+  const VMOp* resume;       // the caller's next op (its call op is the one before)
   int64_t resultOffset;     // the caller's result slot, in slots from the value stack's end
-  int64_t cacheOffset;      // the caller's local cache
-  int64_t baseOffset;       // the caller's stack base
+  int64_t baseOffset;       // the caller's stack base, where its local cache lies
   int32_t savedHigh;        // the argument slots in use at the call: only those were saved
 };
 
+// Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
+// with loads of the same sizes lets the processor forward a value that was just stored instead of
+// waiting for the stores to reach the cache, which one wide load of the whole value makes it do.
+[[gnu::always_inline]] inline void copyFields(SValue* to, const SValue* from) {
+  uint64_t bits;
+  uint32_t extra, kind;
+  std::memcpy(&bits, &from->value, 8);
+  extra = from->extra;
+  kind = from->kind;
+  asm("" : "+r"(bits), "+r"(extra), "+r"(kind));  // kept as three moves, not merged into one
+  std::memcpy(&to->value, &bits, 8);
+  to->extra = extra;
+  to->kind = kind;
+}
+
 // Gives the argument slots back as they were at a call: the callee's slots in use are released, the
 // caller's saved ones put back and the rest cleared to zero bytes.
-[[gnu::always_inline]] inline void restoreArguments(const SArgumentSlots& arguments, const Frame* f) {
-  int32_t high = *arguments.high;
-  for (int32_t i = 0; i < high; ++i) {
-    uint32_t kind = arguments.slots[i].kind & VALUE_KIND_MASK;
-    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&arguments.slots[i]);
+[[gnu::always_inline]] inline void restoreArguments(SValue* slots, int32_t* inUse, int32_t* count, const Frame* f) {
+  int32_t high = *inUse;
+  if (high <= 1 && f->savedHigh <= 1) {
+    // At most one slot in use on either side: the common call of a script with one argument or none.
+    if (high == 1) {
+      uint32_t kind = slots[0].kind & VALUE_KIND_MASK;
+      if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[0]);
+    }
+    if (f->savedHigh) copyFields(&slots[0], &f->call.savedArguments[0]);
+    else slots[0] = SValue{};
+    *inUse = f->savedHigh;
+    *count = f->call.argumentCount;
+    return;
   }
-  for (int32_t i = 0; i < f->savedHigh; ++i) arguments.slots[i] = f->call.savedArguments[i];
-  for (int32_t i = f->savedHigh; i < high; ++i) arguments.slots[i] = SValue{};
-  *arguments.high = f->savedHigh;
-  *arguments.count = f->call.argumentCount;
+  for (int32_t i = 0; i < high; ++i) {
+    uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
+    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[i]);
+  }
+  for (int32_t i = 0; i < f->savedHigh; ++i) copyFields(&slots[i], &f->call.savedArguments[i]);
+  for (int32_t i = f->savedHigh; i < high; ++i) slots[i] = SValue{};
+  *inUse = f->savedHigh;
+  *count = f->call.argumentCount;
 }
 
 // A growable block that keeps its contents at its upper end, so offsets from the end survive growth.
@@ -106,6 +131,7 @@ struct InterpreterState {
   int32_t nesting = 0;
   LocalsPool locals;
   VMDebugHooks debug{};
+  uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
 };
 InterpreterState gVM;
 
@@ -134,7 +160,7 @@ void pumpMessages() {
 // Releases the slots of a cleanup record from base downwards; skip drops that many entries from the
 // record's top (values already moved away).
 void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32_t skip) {
-  if (record < 0 || !program->cleanups) return;
+  if (record < 0 || !program->cleanups || program->cleanups[record] == 0xFF) return;
   const uint8_t* types = program->cleanups + record;
   int32_t n = 0;
   while (types[n] != 0xFF) ++n;
@@ -154,7 +180,15 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 
 }  // namespace
 
-VMExecContext* VM_CurrentContext() { return gVM.running; }
+VMExecContext* VM_CurrentContext() {
+  // A script call switches only the bytecode; its words and size are taken from it here.
+  VMExecContext* cx = gVM.running;
+  if (cx && cx->bytecode) {
+    cx->code = cx->bytecode->data;
+    cx->codeSize = cx->bytecode->size;
+  }
+  return cx;
+}
 void VM_SetCurrentContext(VMExecContext* context) { gVM.running = context; }
 uint32_t VM_BranchCount() { return gVM.branches; }
 void VM_SetMessagePump(void (*pump)()) { gVM.pump = pump; }
@@ -249,6 +283,8 @@ VMProgram* VM_Decode(VMBuffer* buffer, const char** why) {
 bool VM_CheckBytecode(VMBuffer* buffer, const char** why) { return VM_Decode(buffer, why) != nullptr; }
 
 void VM_ForgetBuffer(VMBuffer* buffer) {
+  // Whatever a script call found may have been this buffer's code: every call looks again.
+  ++gVM.generation;
   VM_ForgetBreakpoints(buffer);
   VM_FreeProgram(buffer->program);
   buffer->program = nullptr;
@@ -264,8 +300,15 @@ class Machine {
   void Run(SValue* result);
 
  private:
-  VMSlot* valuesEnd() const { return reinterpret_cast<VMSlot*>(m_level->values.end()); }
-  uint8_t* framesEnd() const { return m_level->frames.end(); }
+  VMSlot* valuesEnd() const { return m_valuesEnd; }
+  uint8_t* framesEnd() const { return m_framesEnd; }
+  // Takes the regions' bounds again after either moved.
+  void regionsMoved() {
+    m_valuesBase = reinterpret_cast<VMSlot*>(m_level->values.base);
+    m_valuesEnd = reinterpret_cast<VMSlot*>(m_level->values.end());
+    m_framesBase = m_level->frames.base;
+    m_framesEnd = m_level->frames.end();
+  }
   Frame* frameAt(int32_t depth) const {
     return reinterpret_cast<Frame*>(framesEnd() - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
   }
@@ -279,16 +322,21 @@ class Machine {
   VMExecContext* m_context;
   Level* m_level;
   SArgumentSlots m_arguments;
+  VMSlot* m_valuesBase = nullptr;
+  VMSlot* m_valuesEnd = nullptr;
+  uint8_t* m_framesBase = nullptr;
+  uint8_t* m_framesEnd = nullptr;
 };
 
 bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow) {
   int64_t free = sp - reinterpret_cast<VMSlot*>(m_level->values.base);
   if (free >= slotsBelow + 8) return true;
-  VMSlot* end = valuesEnd();
+  VMSlot* end = reinterpret_cast<VMSlot*>(m_level->values.end());
   int64_t spOff = end - sp, baseOff = end - base;
   int64_t cacheOff = end - reinterpret_cast<VMSlot*>(cache);
   size_t need = static_cast<size_t>(spOff + slotsBelow + 64) * sizeof(VMSlot);
   if (!m_level->values.grow(need)) return false;
+  regionsMoved();
   end = valuesEnd();
   sp = end - spOff;
   base = end - baseOff;
@@ -300,6 +348,7 @@ bool Machine::ensureFrames(int32_t depth) {
   size_t need = kFrameTail + static_cast<size_t>(depth + 1) * sizeof(Frame);
   if (m_level->frames.size >= need) return true;
   if (!m_level->frames.grow(need)) return false;
+  regionsMoved();
   m_context->stackBase = m_level->frames.base;
   m_context->stackSize = static_cast<int32_t>(m_level->frames.size);
   m_context->frame = reinterpret_cast<uint8_t*>(m_context->depth > 0 ? frameAt(m_context->depth) : nullptr);
@@ -454,7 +503,7 @@ inline SValue* plainElement(SValue* holder, int32_t index) {
   if (Value_Kind(holder) != KIND_ARRAY || index < 0) return nullptr;
   SValueArray* record = holder->value.array;
   if (!record) return nullptr;
-  int32_t row = index / VALUE_ARRAY_ROW_STRIDE;
+  int32_t row = index < VALUE_ARRAY_ROW_STRIDE ? 0 : index / VALUE_ARRAY_ROW_STRIDE;
   int32_t column = index - row * VALUE_ARRAY_ROW_STRIDE;
   if (row >= record->rowCount || column >= record->rows[row].length) return nullptr;
   SValue* element = &record->rows[row].elements[column];
@@ -504,6 +553,7 @@ bool writeLocalElement(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t 
 // A comparison of two reals by their difference, with the equality tolerance.
 inline bool compareReal(uint32_t opcode, double diff) {
   double e = MathEpsilon;
+  if (opcode == VM_SLT) return diff < -e;  // the loops' test, without the switch
   switch (opcode) {
     case VM_SLT: return diff < -e;
     case VM_SLE: return diff <= e;
@@ -524,7 +574,21 @@ void takeResult(uint32_t type, VMSlot* slot, SValue* result) {
   VM_SlotToValue(type, slot, result);
 }
 
-int32_t cacheSlots(const VMProgram* program) { return (program->localCount + 1) / 2; }
+int32_t cacheSlots(const VMProgram* program) { return program->cacheSlots; }
+
+// x mod d for a real x and a non-zero d, as fmod gives it: a whole number within the exact range of a
+// double divides as an integer, with the sign of the dividend (-0 included).
+inline double realModInt(double x, int32_t d) {
+  if (x >= -2147483648.0 && x <= 2147483647.0 && x == static_cast<double>(static_cast<int32_t>(x)) && d != -1) {
+    int32_t r = static_cast<int32_t>(x) % d;  // the narrower division where it gives the same
+    return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+  }
+  if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
+    int64_t r = static_cast<int64_t>(x) % d;
+    return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+  }
+  return std::fmod(x, static_cast<double>(d));
+}
 
 }  // namespace
 
@@ -534,14 +598,14 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
   releaseRecord(program, program->entryState[op - program->ops], base, 0);
   while (cx->depth > 0) {
     Frame* f = frameAt(cx->depth);
+    int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
     VM_ReleaseLocals();
-    restoreArguments(m_arguments, f);
+    restoreArguments(m_arguments.slots, m_arguments.high, m_arguments.count, f);
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;
     program = f->program;
-    const VMOp* call = program->ops + f->callOp;
-    releaseRecord(program, program->entryState[f->callOp], valuesEnd() - f->baseOffset, call->b);
+    releaseRecord(program, program->entryState[callOp], valuesEnd() - f->baseOffset, f->resume[-1].b);
     --cx->depth;
   }
 }
@@ -556,6 +620,7 @@ void Machine::Run(SValue* result) {
   }
   int32_t savedArgumentCount = Code_GetArgumentCount();
   if (!m_level->values.base) m_level->values.grow(16384);
+  regionsMoved();
   VMSlot* sp = valuesEnd();
   VMSlot* base = sp - cacheSlots(program);
   auto* cache = reinterpret_cast<SValue**>(base);
@@ -582,6 +647,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   const VMOp* ops = program->ops;
   const VMOp* op = ops;
   SValue* const argumentSlots = m_arguments.slots;
+  int32_t* const argumentHigh = m_arguments.high;
+  int32_t* const argumentCount = m_arguments.count;
   bool trace = Runner_Settings().callTrace != 0;
   bool rearm = false;
   bool failed = false;
@@ -592,12 +659,13 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
-      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT};
+      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
   const void* const* table = VM_StepPending() ? debugTable : normal;
   SValue returned{};
+  double computed = 0;
 
 #define DISPATCH() goto* table[op->kind]
 #define NEXT() \
@@ -643,6 +711,10 @@ L_DEBUG:
       op->kind == K_LOCAL_ADD_ELEMENT)
     goto L_PUSH_LOCAL;
   if (op->kind == K_LOAD_ELEMENT || op->kind == K_STORE_ELEMENT) goto L_PUSH_CONST;
+  if (op->kind == K_LOCAL_APPEND_TEXT) goto L_PUSH_LOCAL_TEXT;
+  if (op->kind >= K_CONST_ADD && op->kind <= K_CONST_COMPARE) goto L_PUSH_CONST;
+  if (op->kind == K_LOCAL_PLUS_CONST || op->kind == K_LOCAL_TIMES_CONST || op->kind == K_LOCAL_TO_ELEMENT)
+    goto L_PUSH_LOCAL;
   if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH) goto L_PUSH_ARGUMENT;
   goto* normal[op->kind];
 
@@ -668,10 +740,13 @@ L_LOCAL_STEP_LOOP: {
     DISPATCH();
   }
   gVM.branches = counted;
-  bool truth = compareReal(test->t2, slot->value.real - test->x.d);
-  op = test + 3;
-  if (truth == (test->t1 != 0)) JUMP(op->a);
-  NEXT();
+  // The decoder copied the test into this op and its b: t2 the comparison, t1 the branch's sense, and
+  // in the b, x the constant and b the branch's target.
+  const VMOp* back = op + 4;
+  double diff = slot->value.real - back->x.d;
+  bool truth = compareReal(op->t2, diff);
+  if (truth == (op->t1 != 0)) JUMP(back->b);
+  JUMP(back->a + 4);
 }
 
 L_LOCAL_CMP_BRANCH: {
@@ -714,7 +789,7 @@ L_LOAD_ELEMENT: {
   const SValue* element = plainElement(array, Convert_RealToInt32(index->value.real));
   if (!element) goto L_PUSH_CONST;
   --sp;
-  sp->v = *element;
+  copyFields(&sp->v, element);
   op += 4;
   DISPATCH();
 }
@@ -748,6 +823,20 @@ L_STORE_ELEMENT: {
   DISPATCH();
 }
 
+L_LOCAL_TO_ELEMENT: {
+  const SValue* value = cache[op->b];
+  const VMOp* store = op + 1;
+  const SValue* index = cache[store->a];
+  SValue* array = cache[store->b];
+  if (!value || !index || !array || !ownsNothing(Value_Kind(value)) || Value_Kind(index) != KIND_REAL) goto L_PUSH_LOCAL;
+  SValue* element = plainElementForWrite(array, Convert_RealToInt32(index->value.real));
+  if (!element) goto L_PUSH_LOCAL;
+  element->value = value->value;
+  element->kind = value->kind;
+  op += 5;
+  DISPATCH();
+}
+
 L_PUSH_CONST:
   --sp;
   sp->l = op->x.l;
@@ -763,7 +852,7 @@ L_PUSH_LOCAL:
     const SValue* whole = cache[op->b];
     if (whole && ownsNothing(Value_Kind(whole))) {
       --sp;
-      sp->v = *whole;
+      copyFields(&sp->v, whole);
       NEXT();
     }
   }
@@ -788,6 +877,14 @@ L_PUSH_LOCAL:
   sp = at - 1;
   sp->v = value;
   NEXT();
+}
+
+L_LOCAL_APPEND_TEXT: {
+  SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_STRING) goto L_PUSH_LOCAL_TEXT;
+  VM_AppendText(slot, op[1].x.s, static_cast<size_t>(op->x.l));
+  op += 4;
+  DISPATCH();
 }
 
 L_PUSH_LOCAL_TEXT: {
@@ -816,10 +913,10 @@ L_ADD_TEXT: {
   else isText = false;
   if (isText && Value_Kind(slot) == KIND_STRING) {
     // The text moves to the stack for the pop that follows, which puts it back.
-    VM_AppendText(slot, more);
+    VM_AppendText(slot, more, more ? std::strlen(more) : 0);
     VM_ReleaseSlot(op->t1, sp);
     ++sp;
-    sp->v = *slot;
+    copyFields(&sp->v, slot);
     slot->value.bits = 0;
     slot->kind = KIND_REAL;
     NEXT();
@@ -844,7 +941,7 @@ L_PUSH_ARGUMENT: {
   const SValue* slot = &argumentSlots[op->x.i];
   if (!ownsNothing(Value_Kind(slot))) goto L_PUSH_VAR;
   --sp;
-  sp->v = *slot;
+  copyFields(&sp->v, slot);
   NEXT();
 }
 
@@ -1038,23 +1135,77 @@ L_MUL_IV:
 
 L_MOD_IV:
   if (Value_Kind(&sp[1].v) == KIND_REAL && sp[0].i != 0) {
-    // A whole number within the exact range of a double divides as an integer, with fmod's result
-    // (the sign of the dividend, -0 included).
-    double x = sp[1].v.value.real;
-    int32_t d = sp[0].i;
-    if (x >= -2147483648.0 && x <= 2147483647.0 && x == static_cast<double>(static_cast<int32_t>(x)) && d != -1) {
-      int32_t r = static_cast<int32_t>(x) % d;  // the narrower division where it gives the same
-      sp[1].v.value.real = r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
-    } else if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
-      int64_t r = static_cast<int64_t>(x) % sp[0].i;
-      sp[1].v.value.real = r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
-    } else {
-      sp[1].v.value.real = std::fmod(x, static_cast<double>(sp[0].i));
-    }
+    sp[1].v.value.real = realModInt(sp[1].v.value.real, sp[0].i);
     ++sp;
     NEXT();
   }
   goto L_BINARY;
+
+L_LOCAL_PLUS_CONST: {
+  const SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  --sp;
+  sp->v.value.real = slot->value.real + op->x.d;
+  sp->v.extra = slot->extra;
+  sp->v.kind = slot->kind;
+  op += 3;
+  DISPATCH();
+}
+
+L_LOCAL_TIMES_CONST: {
+  const SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  --sp;
+  sp->v.value.real = slot->value.real * op->x.d;
+  sp->v.extra = slot->extra;
+  sp->v.kind = slot->kind;
+  op += 3;
+  DISPATCH();
+}
+
+L_CONST_ADD:
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  computed = sp->v.value.real + op->x.i;
+  goto constantDone;
+
+L_CONST_SUB:
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  computed = sp->v.value.real - op->x.i;
+  goto constantDone;
+
+L_CONST_MUL:
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  computed = sp->v.value.real * op->x.i;
+  goto constantDone;
+
+L_CONST_MOD:
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  computed = realModInt(sp->v.value.real, op->x.i);
+  goto constantDone;
+
+constantDone:
+  if (op->flags) {
+    // The pop into a local that follows stores the result, as its own fast form would.
+    SValue* whole = cache[op->b];
+    if (whole && ownsNothing(Value_Kind(whole))) {
+      whole->value.real = computed;
+      whole->kind = sp->v.kind;
+      ++sp;
+      op += 3;
+      DISPATCH();
+    }
+  }
+  sp->v.value.real = computed;
+  op += 2;
+  DISPATCH();
+
+L_CONST_COMPARE: {
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  bool truth = compareReal(op->t2, sp->v.value.real - op->x.i);
+  sp->i = truth;
+  op += 2;
+  DISPATCH();
+}
 
 L_ADD_II:
   sp[1].i = static_cast<int32_t>(static_cast<uint32_t>(sp[1].i) + static_cast<uint32_t>(sp[0].i));
@@ -1122,49 +1273,59 @@ L_CALL_EXTENSION: {
 }
 
 L_CALL_SCRIPT: {
-  cx->pc = op->pc;
   int32_t n = op->b;
-  CScript* script = Script_Get(op->a);
-  if (!script) {
-    VM_Error(cx, "call to non-existent script\n");
-    FAIL();
+  VMCallTarget& target = program->calls[op->x.i];
+  CCode* code = target.code;
+  VMProgram* callee = target.program;
+  if (target.generation != gVM.generation) {
+    cx->pc = op->pc;
+    CScript* script = Script_Get(op->a);
+    if (!script) {
+      VM_Error(cx, "call to non-existent script\n");
+      FAIL();
+    }
+    code = script->code;
+    if (!code || !code->bytecode) {
+      for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
+      sp += n - 1;
+      Value_SetReal(&sp->v, 0.0);
+      NEXT();
+    }
+    callee = VM_Decode(code->bytecode, &why);
+    if (!callee) {
+      VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
+      FAIL();
+    }
+    target = VMCallTarget{gVM.generation, code, callee};
   }
-  CCode* code = script->code;
-  if (!code || !code->bytecode) {
-    for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
-    sp += n - 1;
-    Value_SetReal(&sp->v, 0.0);
-    NEXT();
-  }
-  VMProgram* callee = VM_Decode(code->bytecode, &why);
-  if (!callee) {
-    VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
-    FAIL();
-  }
+  VMBuffer* bytecode = code->bytecode;
   if (trace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
   int32_t depth = cx->depth + 1;
-  int32_t calleeCache = cacheSlots(callee);
-  int64_t slotsNeeded = calleeCache + callee->maxSlots + 1;
-  bool roomy = m_level->frames.size >= kFrameTail + static_cast<size_t>(depth + 1) * sizeof(Frame) &&
-               sp - reinterpret_cast<VMSlot*>(m_level->values.base) >= slotsNeeded + 8;
-  if (!roomy) {
+  int32_t calleeCache = callee->cacheSlots;
+  // The new frame lies below the caller's; one more must fit below it, and the callee's stack.
+  bool roomy = cx->frame - m_framesBase >= static_cast<ptrdiff_t>(2 * sizeof(Frame)) &&
+               sp - m_valuesBase >= callee->stackNeed;
+  Frame* f;
+  if (roomy) {
+    f = reinterpret_cast<Frame*>(cx->frame - sizeof(Frame));
+  } else {
+    cx->pc = op->pc;
     VMSlot* movedSp = sp;
     VMSlot* movedBase = base;
     SValue** movedCache = cache;
-    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, movedCache, slotsNeeded)) {
+    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, movedCache, callee->stackNeed - 8)) {
       stackOverflow();
       FAIL();
     }
     sp = movedSp;
     base = movedBase;
     cache = movedCache;
+    f = frameAt(depth);
   }
   VMSlot* resultSlot = sp + n - 1;
   VMSlot* end = valuesEnd();
-  Frame* f = frameAt(depth);
   f->call.pc = op[1].pc;
-  const SArgumentSlots& arguments = m_arguments;
-  f->call.argumentCount = *arguments.count;
+  f->call.argumentCount = *argumentCount;
   f->call.frameOffset = static_cast<int32_t>(framesEnd() - cx->frame);
   f->call.self = cx->self;
   f->call.other = cx->other;
@@ -1174,23 +1335,26 @@ L_CALL_SCRIPT: {
   f->call.name = cx->name;
   f->call.locals = cx->locals;
   // Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
-  int32_t high = *arguments.high;
+  int32_t high = *argumentHigh;
   f->savedHigh = high;
-  for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = arguments.slots[i];
-  for (int32_t i = 0; i < n; ++i) arguments.slots[i] = sp[i].v;
-  for (int32_t i = n; i < high; ++i) arguments.slots[i] = SValue{};
-  *arguments.high = n;
+  if (high <= 1 && n <= 1) {
+    // At most one slot in use on either side: the common call of a script with one argument or none.
+    copyFields(&f->call.savedArguments[0], &argumentSlots[0]);
+    if (n == 1) copyFields(&argumentSlots[0], &sp[0].v);
+    else argumentSlots[0] = SValue{};
+  } else {
+    for (int32_t i = 0; i < high; ++i) copyFields(&f->call.savedArguments[i], &argumentSlots[i]);
+    for (int32_t i = 0; i < n; ++i) copyFields(&argumentSlots[i], &sp[i].v);
+    for (int32_t i = n; i < high; ++i) argumentSlots[i] = SValue{};
+  }
+  *argumentHigh = n;
   f->program = program;
-  f->resumeOp = static_cast<int32_t>(op - ops) + 1;
-  f->callOp = static_cast<int32_t>(op - ops);
+  f->resume = op + 1;
   f->resultOffset = end - resultSlot;
-  f->cacheOffset = end - reinterpret_cast<VMSlot*>(cache);
   f->baseOffset = end - base;
   program = callee;
   ops = callee->ops;
-  cx->bytecode = code->bytecode;
-  cx->code = code->bytecode->data;
-  cx->codeSize = code->bytecode->size;
+  cx->bytecode = bytecode;
   cx->debugInfo = code->debugInfo;
   cx->text = code->text;
   cx->name = code->name;
@@ -1198,7 +1362,7 @@ L_CALL_SCRIPT: {
   cx->frame = reinterpret_cast<uint8_t*>(f);
   cx->locals = newLocals();
   cx->depth = depth;
-  *arguments.count = n;
+  *argumentCount = n;
   base = resultSlot - calleeCache;
   cache = reinterpret_cast<SValue**>(base);
   for (int32_t i = 0; i < calleeCache; ++i) base[i].pair = {nullptr, nullptr};
@@ -1208,8 +1372,15 @@ L_CALL_SCRIPT: {
 }
 
 L_RET:
+  if (op->t1 == VM_TYPE_VARIABLE && cx->depth > 0) {
+    // The value goes straight to the caller's result slot, above everything the callee releases.
+    VMSlot* to = valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset;
+    copyFields(&to->v, &sp->v);
+    if (op->b >= 0) releaseRecord(program, op->b, base, 0);
+    goto leaveWithResult;
+  }
   if (op->t1 == VM_TYPE_VARIABLE) {
-    returned = sp->v;
+    copyFields(&returned, &sp->v);
     ++sp;
   } else if (op->t1 <= VM_TYPE_STRING) {
     VM_SlotToValue(op->t1, sp, &returned);
@@ -1217,7 +1388,7 @@ L_RET:
   } else {
     Value_SetReal(&returned, 0.0);
   }
-  releaseRecord(program, op->b, base, 0);
+  if (op->b >= 0) releaseRecord(program, op->b, base, 0);
   if (cx->depth == 0) {
     if (op->t1 <= VM_TYPE_STRING && result) {
       Value_Free(result);
@@ -1230,7 +1401,7 @@ L_RET:
   goto leave;
 
 L_EXIT:
-  releaseRecord(program, op->b, base, 0);
+  if (op->b >= 0) releaseRecord(program, op->b, base, 0);
   if (cx->depth == 0) goto done;
   Value_SetReal(&returned, 0.0);
   goto leave;
@@ -1250,10 +1421,12 @@ L_END:
   Value_SetReal(&returned, 0.0);
   goto leave;
 
-leave: {
-  Frame* f = frameAt(cx->depth);
+leave:
+  copyFields(&(valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset)->v, &returned);
+leaveWithResult: {
+  auto* f = reinterpret_cast<Frame*>(cx->frame);
   releaseLocals();
-  restoreArguments(m_arguments, f);
+  restoreArguments(argumentSlots, argumentHigh, argumentCount, f);
   cx->self = f->call.self;
   cx->other = f->call.other;
   cx->bytecode = f->call.bytecode;
@@ -1261,19 +1434,17 @@ leave: {
   cx->text = f->call.text;
   cx->name = f->call.name;
   cx->locals = f->call.locals;
-  cx->code = cx->bytecode->data;
-  cx->codeSize = cx->bytecode->size;
   cx->pc = f->call.pc;
-  cx->frame = framesEnd() - f->call.frameOffset;
+  cx->frame = reinterpret_cast<uint8_t*>(f) + sizeof(Frame);  // frames lie next to each other
   --cx->depth;
   program = f->program;
   ops = program->ops;
   VMSlot* end = valuesEnd();
   sp = end - f->resultOffset;
-  cache = reinterpret_cast<SValue**>(end - f->cacheOffset);
   base = end - f->baseOffset;
-  sp->v = returned;
-  JUMP(f->resumeOp);
+  cache = reinterpret_cast<SValue**>(base);
+  op = f->resume;
+  DISPATCH();
 }
 
 L_POPZ:

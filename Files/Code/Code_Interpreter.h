@@ -35,7 +35,8 @@ struct VMCallFrame {
 // The state of one bytecode execution. The frames of its script calls lie in the region from
 // stackBase, stackSize bytes long; frame is the innermost one (the region's end - 16 at depth 0).
 // pc is the byte offset of the instruction being run, kept up to date wherever an error can be
-// reported or the debugger can look.
+// reported or the debugger can look; code and codeSize follow bytecode when VM_CurrentContext hands
+// the context out.
 struct VMExecContext {
   uint8_t* stackBase;
   CVariableList* locals;  // the running code's locals (scope -7)

@@ -1,12 +1,14 @@
 // What the interpreter's files share: the value stack's slot, the decoded form of a bytecode buffer
 // (checked once, then run without further decoding), and the handlers kept out of the dispatch loop.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Interpreter.h"
 
+class CCode;
 class CInstance;
 class CVariableList;
 class VMBuffer;
@@ -98,6 +100,23 @@ enum VMKind : uint8_t {
   // local += element: a K_PUSH_LOCAL (a, b as such, which it falls back to), a K_LOAD_ELEMENT and
   // its three, an add and the pop into the same local.
   K_LOCAL_ADD_ELEMENT,
+  // local += constant text: a K_PUSH_LOCAL_TEXT (a, b as such, which it falls back to; x.l: the
+  // text's length), the K_PUSH_STRING of the text, its K_ADD_TEXT and the pop into the local.
+  K_LOCAL_APPEND_TEXT,
+  // An int constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real)
+  // with the add, sub, mul, mod or comparison (t2: its opcode) that takes it and the v below it.
+  K_CONST_ADD,
+  K_CONST_SUB,
+  K_CONST_MUL,
+  K_CONST_MOD,
+  K_CONST_COMPARE,
+  // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when the local is no real)
+  // with a K_CONST_ADD or K_CONST_SUB after it (x.d: the signed constant), or a K_CONST_MUL (x.d: it).
+  K_LOCAL_PLUS_CONST,
+  K_LOCAL_TIMES_CONST,
+  // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to) stored by the K_STORE_ELEMENT
+  // after it: local array element = local.
+  K_LOCAL_TO_ELEMENT,
   K_COUNT
 };
 
@@ -125,6 +144,14 @@ struct VMOp {
   } x;
 };
 
+// What a script call found for its script: the code and its decoded form, valid while no buffer has
+// been forgotten since (generation: the interpreter's count of forgotten buffers then, never 0).
+struct VMCallTarget {
+  uint64_t generation;
+  CCode* code;
+  struct VMProgram* program;
+};
+
 // The decoded form of one bytecode buffer, made at its first run and kept with the buffer.
 struct VMProgram {
   VMOp* ops = nullptr;          // count instructions, then the end marker
@@ -133,9 +160,13 @@ struct VMProgram {
   int32_t words = 0;
   int32_t maxSlots = 0;         // the deepest the code's own stack gets, in slots
   int32_t localCount = 0;       // local variables addressed by slot
+  int32_t cacheSlots = 0;       // stack slots the cache of local nodes takes: (localCount + 1) / 2
+  int32_t stackNeed = 0;        // free slots a call of the code must find: cache, stack, result and 8
   uint8_t* cleanups = nullptr;  // type lists (bottom first, ended by 0xFF) of stacks to release
   int32_t cleanupSize = 0;
   int32_t* entryState = nullptr;  // per op: its stack on entry, as a cleanup record; -1 unreached
+  VMCallTarget* calls = nullptr;  // per script call op (its x.i), what it last found
+  int32_t callCount = 0;
   bool refused = false;
   char* why = nullptr;          // the reason a buffer was refused
 };
@@ -151,9 +182,10 @@ VMProgram* VM_Decode(VMBuffer* buffer, const char** why);
 void VM_Unfuse(VMProgram* program);
 // Frees a decoded form.
 void VM_FreeProgram(VMProgram* program);
-// Appends text to the string value of a variable in place, growing its block by half again when it
-// is full, so that building a text piece by piece costs the new piece, not a copy of the whole.
-void VM_AppendText(SValue* variable, const char* more);
+// Appends moreLength bytes of text to the string value of a variable in place, growing its block by
+// half again when it is full. The block remembers the length an append left, so that building a text
+// piece by piece costs the new piece, not a measure or a copy of the whole.
+void VM_AppendText(SValue* variable, const char* more, size_t moreLength);
 // The messages of K_ERROR instructions.
 const char* VM_ErrorMessage(int32_t index);
 

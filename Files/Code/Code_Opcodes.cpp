@@ -585,21 +585,40 @@ bool VM_WriteVariable(VMExecContext* context, int32_t target, int32_t id, int32_
   return true;
 }
 
-void VM_AppendText(SValue* variable, const char* more) {
-  size_t rn = more ? std::strlen(more) : 0;
-  if (rn == 0) return;
+namespace {
+
+// The length of a text an append wrote is kept in the fourth word of its tracked block's header,
+// which every fresh block starts with as 0 (so a block that was freed and handed out again never
+// carries a stale length): length + 1 there, or 0 when unknown. The block must be a tracked one. A
+// value's text is never written in place but by these appends, so the length stays true.
+uint32_t* lengthWord(char* block) { return reinterpret_cast<uint32_t*>(block) - 1; }
+
+size_t knownLength(char* block, size_t capacity) {
+  uint32_t stamp = *lengthWord(block);
+  if (stamp != 0 && stamp - 1 < capacity && block[stamp - 1] == '\0') return stamp - 1;
+  return std::strlen(block);
+}
+
+}  // namespace
+
+void VM_AppendText(SValue* variable, const char* more, size_t moreLength) {
+  if (moreLength == 0) return;
   char* block = variable->value.text;
-  size_t ln = block ? std::strlen(block) : 0;
-  size_t need = ln + rn + 1;
   size_t have = block ? MemoryManager::BlockSize(block) : 0;
+  size_t length = have ? knownLength(block, have) : block ? std::strlen(block) : 0;
+  size_t need = length + moreLength + 1;
   if (have >= need) {
-    std::memmove(block + ln, more, rn + 1);
+    std::memmove(block + length, more, moreLength);
+    block[length + moreLength] = '\0';
+    *lengthWord(block) = static_cast<uint32_t>(length + moreLength + 1);
     return;
   }
   size_t size = have + have / 2 > need ? have + have / 2 : need;
   auto* grown = static_cast<char*>(MEM_ALLOC_NOCLEAR(size));
-  if (ln) std::memcpy(grown, block, ln);
-  std::memcpy(grown + ln, more, rn + 1);
+  if (length) std::memcpy(grown, block, length);
+  std::memcpy(grown + length, more, moreLength);
+  grown[length + moreLength] = '\0';
+  *lengthWord(grown) = static_cast<uint32_t>(length + moreLength + 1);
   MEM_FREE(block);
   variable->value.text = grown;
 }

@@ -82,11 +82,18 @@ const char* const kSamePrograms[] = {
     "var t, u; t = 'ab'; t += t; u = 'x'; t += u + 'y'; t += string(7); u += t; print(t, u)",
     "var t, i; t = ''; for (i = 0; i < 40; i += 1) t += 'abcdefgh'; print(t); t = 5; t += 2; print(t)",
     "var t, e; t = 'a'; e = ''; t += e; e += e; e += 'z'; print(t, e)",
+    // A text grown by appends, then replaced, copied and grown again: every append starts from the
+    // text the variable holds now.
+    "var t, u, i; t = ''; for (i = 0; i < 30; i += 1) t += 'ab'; u = t; t = 'xy'; t += 'c'; u += 'd'; print(t, u); "
+    "for (i = 0; i < 4; i += 1) { t = string(i * 11); t += 'q'; u = t; u += 'r'; print(t, u) } t = u; t += ''; print(t)",
     // Locals counted, compared and summed in one step, and their mixed-type fall-backs.
     "var a, i; a = 0; for (i = 0; i < 50; i += 1) { a = (a + i * 3) mod 17; } print(a, i); i -= 7; print(i)",
     "var i, n; n = 0; for (i = 10; i > 2; i -= 3) n += i; print(n, i); while (i <= 4) i += 1; print(i)",
     "var i, s; s = 'x'; i = 2; s += 'y'; i += i; print(s, i); i = 5; if (i == 5) print('eq'); if (i != 5) print('ne')",
     "var a, b; a = 1; b = 0.5; a += b; a *= 3; print(a, a mod 2, b * 4)",
+    // Arithmetic with an int constant stored straight into a local, over locals holding texts and arrays.
+    "var a, b; a = 'text'; b = 7; a = b mod 4; print(a); a = 'again'; a = b - 1; print(a); a[2] = 1; a = b * 3; "
+    "a = a + 2; print(a)",
     "var a, b; a = -7; b = 7.5; print(a mod 3, a mod -3, b mod 2, -6 mod 3, a mod 7, 9007199254740993 mod 10)",
     // Statements.
     "if (0.5) print('then') else print('else')",
@@ -165,6 +172,9 @@ const char* const kSamePrograms[] = {
     "var a, b, i; a[0] = 1; a[1] = 2; b = a; for (i = 0; i < 2; i += 1) b[i] = 9; print(a[0], a[1], b[0], b[1]); "
     "for (i = 0; i < 2; i += 1) a[i] = 7; print(a[0], b[0])",
     "var i, j, n; n = 0; for (i = 0; i < 3; i += 1) for (j = 10; j > 4; j -= 2) n += i * j; print(n, i, j)",
+    // Locals stored into local elements: new elements, a shared array, a text and elements in place.
+    "var a, b, c, i; for (i = 0; i < 3; i += 1) a[i] = i; c = a; for (i = 0; i < 3; i += 1) c[i] = i; "
+    "b = 'w'; a[1] = b; i = 2; a[i] = i; print(a[0], a[1], a[2], c[1])",
 
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
 };

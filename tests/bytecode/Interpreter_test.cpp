@@ -299,7 +299,7 @@ TEST_F(Interpreter, AppendsInPlaceOnlyToTheLocalThatWasPushed) {
     int pushes = 0, adds = 0;
     for (int32_t i = 0; i < program->count; ++i) {
       // `local += local` runs as one step for reals and falls back to the append for texts.
-      pushes += program->ops[i].kind == K_PUSH_LOCAL_TEXT ||
+      pushes += program->ops[i].kind == K_PUSH_LOCAL_TEXT || program->ops[i].kind == K_LOCAL_APPEND_TEXT ||
                 (program->ops[i].kind == K_LOCAL_ADD_LOCAL && program->ops[i].t1 != 0);
       adds += program->ops[i].kind == K_ADD_TEXT;
     }
@@ -321,6 +321,36 @@ TEST_F(Interpreter, ErrorConsoleKeepsEverything) {
   }
   EXPECT_EQ(std::string(console.text), expected);
   EXPECT_GE(console.capacity, 200001);
+}
+
+}  // namespace
+
+namespace {
+
+// An append remembers the length it left in the text's block; a block freed and handed out again
+// holds whatever text its new owner wrote, and the next append must go by that text.
+TEST(AppendText, GoesByTheTextTheBlockHoldsNow) {
+  SValue t{};
+  Value_SetString(&t, "");
+  std::string expected;
+  for (int i = 0; i < 50; ++i) {
+    VM_AppendText(&t, "abcd", 4);
+    expected += "abcd";
+  }
+  EXPECT_EQ(std::string(t.value.text), expected);
+  size_t capacity = MemoryManager::BlockSize(t.value.text);
+  for (int round = 0; round < 8; ++round) {
+    Value_Free(&t);
+    // Same size as the grown block, so the allocator is likely to hand the same block back.
+    auto* text = static_cast<char*>(MEM_ALLOC(capacity));
+    std::memcpy(text, "short", 6);
+    Value_SetStringOwned(&t, text);
+    VM_AppendText(&t, "er", 2);
+    EXPECT_STREQ(t.value.text, "shorter");
+    VM_AppendText(&t, nullptr, 0);
+    EXPECT_STREQ(t.value.text, "shorter");
+  }
+  Value_Free(&t);
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ TEST_F(Opcodes, Arithmetic) {
       {Cat({PushB(0), PushB(2), {W(VM_XOR, B, B)}}), "real 1"},
       {Cat({Call0(arrayIndex), PushI(1), {W(VM_ADD, I, V)}}), "vm error: illegal array use"},
       {Cat({Call0(undefinedIndex), PushI(1), {W(VM_MUL, I, V)}}), "vm error: undefined value"},
+      // An int constant taken by the operation right after its push, on each kind of v.
+      {Cat({PushI(-7), {W(VM_CONV, I, V)}, PushI(3), {W(VM_MOD, I, V)}}), "real -1"},
+      {Cat({Int32V(-7), PushI(3), {W(VM_MOD, I, V)}}), "int32 -1"},
+      {Cat({PushI(5), {W(VM_CONV, I, V)}, PushI(0), {W(VM_MOD, I, V)}}), "vm error: DoMod :: Divide by zero"},
+      {Cat({PushS(0), {W(VM_CONV, S, V)}, PushI(3), {W(VM_MOD, I, V)}}), "vm error: DoMod :: Execution Engine - Cannot operate on string type"},
+      {Cat({PushD(2.5), {W(VM_CONV, D, V)}, PushI(3), {W(VM_SUB, I, V)}}), "real -0.50"},
   };
   for (const Case& c : cases) EXPECT_EQ(RunWords(c.words, {"ab", "cd", nullptr}), c.result) << Listing(c.words);
 }
@@ -97,6 +103,10 @@ TEST_F(Opcodes, Comparisons) {
       {Cat({PushD(std::nan("")), PushD(1), {W(VM_SNE, D, D)}}), "real 0"},
       {Cat({PushS(0), PushI(1), {W(VM_SEQ, I, S)}}), "vm error: DoSet :: Invalid comparison type"},
       {Cat({PushL(1), PushB(1), {W(VM_SEQ, B, L)}}), "vm error: DoSet :: Invalid comparison type"},
+      {Cat({PushI(2), {W(VM_CONV, I, V)}, PushI(3), {W(VM_SLT, I, V)}}), "real 1"},
+      {Cat({Int32V(3), PushI(3), {W(VM_SGE, I, V)}}), "real 1"},
+      {Cat({Int64V(4), PushI(3), {W(VM_SLE, I, V)}}), "real 0"},
+      {Cat({PushS(0), {W(VM_CONV, S, V)}, PushI(1), {W(VM_SEQ, I, V)}}), "vm error: DoSet :: Invalid comparison type"},
   };
   for (const Case& c : cases) EXPECT_EQ(RunWords(c.words, {"a", "b", nullptr, ""}), c.result) << Listing(c.words);
 }
