@@ -3,5 +3,4 @@
 
 void Textures_SetBlending(bool) {}
 void Textures_ForgetStage0() {}
-void Shader_UpdateMatrices() {}
 void GR_3D_UpdateLights() {}

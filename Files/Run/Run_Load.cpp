@@ -20,6 +20,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/Graphics_API/Graphics_Services.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Object/Instance.h"
@@ -599,6 +600,12 @@ bool LoadGameData() {
   }
   if (s.chunks.count("FONT") && !Font_Load(s.data, s.size, s.chunks["FONT"].offset, s.chunks["FONT"].size)) {
     s.view.Fail("fonts chunk is damaged");
+    checkView();
+    return false;
+  }
+  Shader_FreeAll();
+  if (s.chunks.count("SHDR") && !Shader_Load(s.data, s.size, s.chunks["SHDR"].offset, s.chunks["SHDR"].size)) {
+    s.view.Fail("shaders chunk is damaged");
     checkView();
     return false;
   }

@@ -1,0 +1,61 @@
+// Shaders drawing on the headless OpenGL device, compared with reviewed golden images.
+#include <vector>
+
+#include "ShaderFixture.h"
+
+namespace {
+
+using namespace builtintest;
+using namespace shadertest;
+
+class ShaderPictures : public ShaderTest<false> {
+ protected:
+  // A 16 x 16 texture of four coloured quarters, white at the top left.
+  int32_t quarters() {
+    std::vector<uint32_t> p(16 * 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x)
+        p[y * 16 + x] = x < 8 ? (y < 8 ? 0xFFFFFFFFu : 0xFF0000FFu) : (y < 8 ? 0xFFFF0000u : 0xFF00FF00u);
+    return GR_Texture_CreateFromPixels(16, 16, p.data(), p.size() * 4);
+  }
+  // A mask whose left half is red and right half black.
+  int32_t leftMask() {
+    std::vector<uint32_t> p(16 * 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) p[y * 16 + x] = x < 8 ? 0xFFFF0000u : 0xFF000000u;
+    return GR_Texture_CreateFromPixels(16, 16, p.data(), p.size() * 4);
+  }
+};
+
+TEST_F(ShaderPictures, ATintingShaderBesideTheSameTextureUnshaded) {
+  CShader* tint = AddShader("sh_tint", kPassVertex, kTintFragment);
+  ASSERT_FALSE(tint->hasError) << tint->errorText;
+  Graphics::Clear(0x402020, 1.0f, 0, 1);
+  int32_t texture = quarters();
+  GR_Texture_Draw(texture, 8, 16);
+  Call("shader_set", RealArgs({0}));
+  GR_Texture_Draw(texture, 40, 16);
+  Call("shader_reset", {});
+  EXPECT_EQ(TakeError(), "");
+  EXPECT_EQ(golden("shaders_tint"), "");
+}
+
+TEST_F(ShaderPictures, AUniformAndASecondSamplerMixTheTexture) {
+  CShader* masked = AddShader("sh_mask", kPassVertex, kMaskFragment);
+  ASSERT_FALSE(masked->hasError) << masked->errorText;
+  Graphics::Clear(0x402020, 1.0f, 0, 1);
+  int32_t texture = quarters();
+  int32_t mask = leftMask();
+  GR_Texture_Draw(texture, 8, 16);
+  Call("shader_set", RealArgs({0}));
+  double blend = Call("shader_get_uniform", {Real(0), Text("blend")}).real();
+  EXPECT_EQ(Call("shader_get_sampler_index", {Real(0), Text("mask")}).real(), 1.0);
+  Call("shader_set_uniform_f", RealArgs({blend, 1.0, 1.0, 0.0, 1.0}));
+  Call("texture_set_stage", RealArgs({1, double(mask)}));
+  GR_Texture_Draw(texture, 40, 16);
+  Call("shader_reset", {});
+  EXPECT_EQ(TakeError(), "");
+  EXPECT_EQ(golden("shaders_uniform_and_sampler"), "");
+}
+
+}  // namespace
