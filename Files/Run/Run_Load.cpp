@@ -699,6 +699,7 @@ void Loader_FreeResources() {
 }
 
 void Runner_UnloadGame() {
+  Shader_FreeAll();  // their texts lie in the game data
   for (int32_t id : L().textureIds) GR_Texture_Free(id);
   GR_TPage_Clear();
   Path_Free();

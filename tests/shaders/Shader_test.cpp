@@ -5,6 +5,8 @@
 
 #include "Files/Base/Console.h"
 #include "Host/ShaderCompiler/ShaderCompiler.h"
+#include "tools/DataFile/DataFileModel.h"
+#include "tools/DataFile/DataFileWriter.h"
 #include "ShaderFixture.h"
 
 namespace {
@@ -117,6 +119,25 @@ TEST_F(Shaders, BecomingCurrentSendsTheReservedUniformsOnce) {
   Recorder()->ClearCalls();
   Call("shader_set", RealArgs({-1}));
   EXPECT_EQ(Recorder()->Count(GfxCallKind::SetProgram), 0u);
+}
+
+TEST_F(Shaders, MatrixAndLightChangesReachTheCurrentShader) {
+  AddShader("sh_reserved", kReservedVertex, kColourFragment);
+  Call("d3d_light_define_direction", RealArgs({1, 0, 0, -1, 0x0000FF}));
+  Call("d3d_light_enable", RealArgs({1, 0}));
+  Call("shader_set", RealArgs({0}));
+  // Light 1 is defined but off: its colour is sent multiplied by 0.
+  EXPECT_EQ(floats(true, 36 + 1), (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_EQ(floats(true, 20 + 1)[2], 1.0f);  // the mirror points towards the light
+  Call("d3d_light_enable", RealArgs({1, 1}));
+  Call("shader_set", RealArgs({-1}));
+  Call("shader_set", RealArgs({0}));
+  EXPECT_EQ(floats(true, 36 + 1)[0], 1.0f);
+  // A new world matrix rewrites the matrix block of the current shader: world is registers 8 to 11.
+  SMatrix moved;
+  Matrix_BuildTranslation(&moved, 5, 6, 7);
+  GR_D3D_SetMatrix(2, moved);
+  EXPECT_EQ(floats(true, 11), (std::vector<float>{5, 6, 7, 1}));
 }
 
 TEST_F(Shaders, SettersWriteWholeRegistersThatStayAcrossShaders) {
@@ -247,6 +268,50 @@ TEST_F(Shaders, TheBuiltInsReportTheirArgumentErrors) {
   EXPECT_TRUE(GR_Texture_GetCornerIds());
   Call("shader_enable_corner_id", RealArgs({0.5}));
   EXPECT_FALSE(GR_Texture_GetCornerIds());
+}
+
+TEST_F(Shaders, TheShaderChunkIsReadInOrderAndADamagedOneRefused) {
+  GameDescription g;
+  ShaderDesc good;
+  good.name = "sh_good";
+  good.sources[4] = kPassVertex;
+  good.sources[5] = kTintFragment;
+  good.attributes = {"in_Position"};
+  ShaderDesc elsewhere;
+  elsewhere.name = "sh_elsewhere";
+  elsewhere.sources[0] = "void main() {}";
+  g.shaders = {good, std::nullopt, elsewhere};
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(DataFile_Write(g, &bytes, &error)) << error;
+  std::string text(bytes.begin(), bytes.end());
+  size_t tag = text.find("SHDR");
+  ASSERT_NE(tag, std::string::npos);
+  uint32_t size;
+  std::memcpy(&size, bytes.data() + tag + 4, 4);
+  auto chunk = static_cast<uint32_t>(tag + 8);
+  ASSERT_TRUE(Shader_Load(bytes.data(), bytes.size(), chunk, size));
+  // The empty slot holds no shader; the others take the next handles.
+  ASSERT_EQ(Shader_Count(), 2);
+  EXPECT_EQ(Shader_Get(0)->name, "sh_good");
+  EXPECT_FALSE(Shader_Get(0)->hasError);
+  EXPECT_EQ(Shader_Get(0)->attributes, (std::vector<std::string>{"in_Position"}));
+  EXPECT_EQ(Shader_Get(1)->name, "sh_elsewhere");
+  EXPECT_EQ(Shader_Get(1)->errorText, "Invalid shader");
+  EXPECT_EQ(Call("shader_is_compiled", RealArgs({1})).real(), 0.0);
+  Shader_FreeAll();
+  // An entry whose offset points past the end, or a name offset outside the data, is refused.
+  std::vector<uint8_t> damaged = bytes;
+  uint32_t past = static_cast<uint32_t>(bytes.size() + 8);
+  std::memcpy(damaged.data() + chunk + 4, &past, 4);
+  EXPECT_FALSE(Shader_Load(damaged.data(), damaged.size(), chunk, size));
+  Shader_FreeAll();
+  damaged = bytes;
+  uint32_t first;
+  std::memcpy(&first, bytes.data() + chunk + 4, 4);
+  std::memcpy(damaged.data() + first, &past, 4);
+  EXPECT_FALSE(Shader_Load(damaged.data(), damaged.size(), chunk, size));
+  EXPECT_TRUE(Shader_Load(bytes.data(), bytes.size(), chunk, 0));
 }
 
 TEST_F(Shaders, TexelSizesComeFromTheWholeTexture) {
