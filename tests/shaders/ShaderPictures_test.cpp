@@ -58,4 +58,40 @@ TEST_F(ShaderPictures, AUniformAndASecondSamplerMixTheTexture) {
   EXPECT_EQ(golden("shaders_uniform_and_sampler"), "");
 }
 
+TEST_F(ShaderPictures, AVertexFormatsCustomElementFeedsTheVertexProgram) {
+  // The custom element is the format's first texture-coordinate usage: TEXCOORD0, one float.
+  const char* shadeVertex = R"(
+struct VS_OUT { float4 pos : POSITION; float4 col : COLOR0; };
+float4x4 ks_Matrices[5];
+VS_OUT main(float4 pos : POSITION, float4 col : COLOR0, float shade : TEXCOORD0) {
+  VS_OUT o;
+  o.pos = mul(ks_Matrices[4], pos);
+  o.col = float4(col.rgb * shade, 1.0);
+  return o;
+})";
+  CShader* s = AddShader("sh_shade", shadeVertex, "float4 main(float4 col : COLOR0) : COLOR0 { return col; }");
+  ASSERT_FALSE(s->hasError) << s->errorText;
+  Graphics::Clear(0x000000, 1.0f, 0, 1);
+  Call("vertex_format_begin", {});
+  Call("vertex_format_add_position", {});
+  Call("vertex_format_add_colour", {});
+  Call("vertex_format_add_custom", RealArgs({1, 4}));
+  double format = Call("vertex_format_end", {}).real();
+  double buffer = Call("vertex_create_buffer", {}).real();
+  Call("vertex_begin", RealArgs({buffer, format}));
+  // Two triangles of a quad, bright on the left, a quarter on the right.
+  const double corners[6][3] = {{8, 8, 1}, {56, 8, 0.25}, {8, 40, 1}, {56, 8, 0.25}, {56, 40, 0.25}, {8, 40, 1}};
+  for (const auto& c : corners) {
+    Call("vertex_position", RealArgs({buffer, c[0], c[1]}));
+    Call("vertex_colour", RealArgs({buffer, 0x00FFFF, 1}));
+    Call("vertex_float1", RealArgs({buffer, c[2]}));
+  }
+  Call("vertex_end", RealArgs({buffer}));
+  Call("shader_set", RealArgs({0}));
+  Call("vertex_submit", RealArgs({buffer, 4, -1}));
+  Call("shader_reset", {});
+  EXPECT_EQ(TakeError(), "");
+  EXPECT_EQ(golden("shaders_vertex_format_custom"), "");
+}
+
 }  // namespace
