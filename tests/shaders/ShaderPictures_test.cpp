@@ -58,6 +58,21 @@ TEST_F(ShaderPictures, AUniformAndASecondSamplerMixTheTexture) {
   EXPECT_EQ(golden("shaders_uniform_and_sampler"), "");
 }
 
+// The stages compile alone but cannot be linked: the varying's types differ.
+TEST_F(ShaderPictures, APairTheDeviceCannotLinkIsAFailedShader) {
+  const char* vertex = R"(
+struct VS_OUT { float4 pos : POSITION; float2 uv : TEXCOORD0; };
+VS_OUT main(float4 pos : POSITION) { VS_OUT o; o.pos = pos; o.uv = pos.xy; return o; })";
+  const char* fragment = "float4 main(float4 uv : TEXCOORD0) : COLOR0 { return uv; }";
+  CShader* s = AddShader("sh_unlinked", vertex, fragment);
+  EXPECT_TRUE(s->hasError);
+  EXPECT_EQ(s->d3d, nullptr);
+  EXPECT_EQ(s->errorText.rfind("Failed to create the shader program\n", 0), 0u) << s->errorText;
+  EXPECT_EQ(Call("shader_is_compiled", RealArgs({0})).real(), 0.0);
+  Call("shader_set", RealArgs({0}));
+  EXPECT_NE(TakeError().find("FATAL ERROR in Vertex Shader compilation\n\nShaderName: sh_unlinked"), std::string::npos);
+}
+
 TEST_F(ShaderPictures, AVertexFormatsCustomElementFeedsTheVertexProgram) {
   // The custom element is the format's first texture-coordinate usage: TEXCOORD0, one float.
   const char* shadeVertex = R"(
