@@ -1,7 +1,7 @@
 // HLSL to SPIR-V with glslang's HLSL front end, then SPIR-V to GLSL 1.30 with SPIRV-Cross, reflecting
-// the constants, samplers and varyings on the way.
+// the constants, samplers and varyings on the way. This runs in the compiling child process.
 #define ENABLE_HLSL 1
-#include "Host/ShaderCompiler/ShaderCompiler.h"
+#include "Host/ShaderCompiler/ShaderCompiler_Internal.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -278,7 +278,9 @@ bool toGlsl(const std::vector<unsigned>& spirv, GfxShaderCode* out, std::string*
 
 }  // namespace
 
-bool ShaderCompiler_Compile(GfxShaderStage stage, const char* hlsl, GfxShaderCode* out, std::string* messages) {
+void ShaderCompiler_Prepare() { initialiseOnce(); }
+
+bool ShaderCompiler_CompileHere(GfxShaderStage stage, const char* hlsl, GfxShaderCode* out, std::string* messages) {
   if (!hlsl || !out) return false;
   *out = GfxShaderCode{};
   out->stage = stage;

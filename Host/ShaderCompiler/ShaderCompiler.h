@@ -13,5 +13,6 @@
 #include "Host/Graphics/GraphicsDevice.h"
 
 // Compiles one stage. messages gets the compiler's errors and warnings (empty when there are none);
-// false when the program cannot be compiled. Warnings alone do not fail.
+// false when the program cannot be compiled. Warnings alone do not fail. The compile runs in a child
+// process, so a program on which the compiler itself fails cannot take the caller down.
 bool ShaderCompiler_Compile(GfxShaderStage stage, const char* hlsl, GfxShaderCode* out, std::string* messages);

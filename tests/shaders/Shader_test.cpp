@@ -210,6 +210,19 @@ TEST_F(Shaders, FailedShadersKeepTheirErrorAndAreFatalWhenMadeCurrent) {
   EXPECT_NE(TakeError().find("FATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_badfrag"), std::string::npos);
 }
 
+// The compiler itself stops on this text (it reads past a declaration cut short by a stray name);
+// the compile runs apart, so the shader only fails.
+TEST_F(Shaders, AProgramOnWhichTheCompilerStopsIsAFailedShader) {
+  const char* stopping = "struct VS_OUT { float4 pos : POSITION; }; float4x3 m[5]h VS_OUT main(float4 p : POSITION) "
+                         "{ VS_OUT o; o.pos = p; return o; }";
+  CShader* s = AddShader("sh_stopping", stopping, kColourFragment);
+  EXPECT_TRUE(s->hasError);
+  EXPECT_EQ(s->failedProgram, 0);
+  EXPECT_EQ(s->errorText, "The shader compiler failed on this program.\n");
+  CShader* after = AddShader("sh_after", kPassVertex, kColourFragment);
+  EXPECT_FALSE(after->hasError) << after->errorText;
+}
+
 TEST_F(Shaders, AProgramThatCompilesWithWarningsOnlyIsAccepted) {
   // An attribute the compiler does not know draws a warning and nothing else.
   const char* warned = "float4 main(float4 col : COLOR0) : COLOR0 { [bogus] if (col.x > 2.0) col = 1; return col; }";

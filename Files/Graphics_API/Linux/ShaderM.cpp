@@ -171,6 +171,7 @@ void Shader_SetCurrent(CShader* shader) {
     return;
   }
   if (shader->hasError) {
+    if (d) d->SetProgram(0);
     reportFatal(shader);
     return;
   }
