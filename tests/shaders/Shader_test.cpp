@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics_API/Shader_Internal.h"
 #include "Host/ShaderCompiler/ShaderCompiler.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileWriter.h"
@@ -171,6 +172,15 @@ TEST_F(Shaders, SettersWriteWholeRegistersThatStayAcrossShaders) {
   Call("shader_set_uniform_f", RealArgs({tone, 5}));
   EXPECT_EQ(Recorder()->Count(GfxCallKind::SetShaderConstantF), 0u);
   EXPECT_EQ(TakeError(), "");
+}
+
+TEST_F(Shaders, AProgramTextSharedByShadersIsCompiledOnce) {
+  AddShader("sh_tint", kPassVertex, kTintFragment);
+  AddShader("sh_mask", kPassVertex, kMaskFragment);
+  AddShader("sh_tint_again", kPassVertex, kTintFragment);
+  EXPECT_EQ(Shader_State().compiled.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Shader_Get(i)->hasError);
+  EXPECT_EQ(Shader_Get(2)->d3d->pixel.text, Shader_Get(0)->d3d->pixel.text);
 }
 
 TEST_F(Shaders, TheBatchBindsItsTextureToTheBaseTextureSampler) {

@@ -2,6 +2,8 @@
 // making a shader current with its reserved uniforms, and the uniform setters over the device's
 // constant registers.
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Convert.h"
@@ -44,9 +46,19 @@ void reportFatal(const CShader* shader) {
 // Compiles one stage: false after the error is stored. Warnings are reported and accepted.
 bool compileStage(CShader* shader, CShaderD3D* d3d, bool fragment) {
   GfxShaderCode& code = fragment ? d3d->pixel : d3d->vertex;
-  std::string messages;
-  bool ok = ShaderCompiler_Compile(fragment ? GfxShaderStage::Pixel : GfxShaderStage::Vertex,
-                                   shader->sources[fragment ? kHlslFragment : kHlslVertex], &code, &messages);
+  const char* text = shader->sources[fragment ? kHlslFragment : kHlslVertex];
+  auto key = std::make_pair(fragment ? 1 : 0, std::string(text));
+  auto& cache = Shader_State().compiled;
+  auto found = cache.find(key);
+  if (found == cache.end()) {
+    SCompiledStage fresh;
+    fresh.ok = ShaderCompiler_Compile(fragment ? GfxShaderStage::Pixel : GfxShaderStage::Vertex, text, &fresh.code,
+                                      &fresh.messages);
+    found = cache.emplace(std::move(key), std::move(fresh)).first;
+  }
+  bool ok = found->second.ok;
+  const std::string& messages = found->second.messages;
+  code = found->second.code;
   const char* stage = fragment ? "fragment" : "vertex";
   if (ok) {
     if (!messages.empty())
