@@ -13,6 +13,7 @@
 #include "Host/Graphics/GraphicsDevice.h"
 
 // Compiles one stage. messages gets the compiler's errors and warnings (empty when there are none);
-// false when the program cannot be compiled. Warnings alone do not fail. The compile runs in a child
-// process, so a program on which the compiler itself fails cannot take the caller down.
+// false when the program cannot be compiled. Warnings alone do not fail. The compile runs in the
+// separate program "shadercompile" beside the running one, so a program on which the compiler itself
+// fails cannot take the caller down.
 bool ShaderCompiler_Compile(GfxShaderStage stage, const char* hlsl, GfxShaderCode* out, std::string* messages);

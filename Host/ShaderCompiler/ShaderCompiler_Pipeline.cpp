@@ -1,5 +1,5 @@
 // HLSL to SPIR-V with glslang's HLSL front end, then SPIR-V to GLSL 1.30 with SPIRV-Cross, reflecting
-// the constants, samplers and varyings on the way. This runs in the compiling child process.
+// the constants, samplers and varyings on the way. This runs in the compiling program.
 #define ENABLE_HLSL 1
 #include "Host/ShaderCompiler/ShaderCompiler_Internal.h"
 
@@ -277,8 +277,6 @@ bool toGlsl(const std::vector<unsigned>& spirv, GfxShaderCode* out, std::string*
 }
 
 }  // namespace
-
-void ShaderCompiler_Prepare() { initialiseOnce(); }
 
 bool ShaderCompiler_CompileHere(GfxShaderStage stage, const char* hlsl, GfxShaderCode* out, std::string* messages) {
   if (!hlsl || !out) return false;
