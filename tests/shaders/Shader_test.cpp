@@ -1,5 +1,6 @@
 // The uniform table and its reserved names, the register-file behaviour of the setters, compile
 // failures and warnings, and the built-ins' argument messages, on the recording device.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -221,7 +222,7 @@ TEST_F(Shaders, FailedShadersKeepTheirErrorAndAreFatalWhenMadeCurrent) {
 }
 
 // The compiler itself stops on this text (it reads past a declaration cut short by a stray name);
-// the compile runs apart, so the shader only fails.
+// the compile runs in a program of its own, so the shader only fails.
 TEST_F(Shaders, AProgramOnWhichTheCompilerStopsIsAFailedShader) {
   const char* stopping = "struct VS_OUT { float4 pos : POSITION; }; float4x3 m[5]h VS_OUT main(float4 p : POSITION) "
                          "{ VS_OUT o; o.pos = p; return o; }";
@@ -231,6 +232,13 @@ TEST_F(Shaders, AProgramOnWhichTheCompilerStopsIsAFailedShader) {
   EXPECT_EQ(s->errorText, "The shader compiler failed on this program.\n");
   CShader* after = AddShader("sh_after", kPassVertex, kColourFragment);
   EXPECT_FALSE(after->hasError) << after->errorText;
+  // Without the compiling program every compile fails, and says why.
+  setenv("KESTRUN_SHADER_COMPILER", "/nonexistent/shadercompile", 1);
+  CShader* none = AddShader("sh_nocompiler", "float4 main(float4 p : POSITION) : POSITION { return p * 2; }",
+                            kColourFragment);
+  unsetenv("KESTRUN_SHADER_COMPILER");
+  EXPECT_TRUE(none->hasError);
+  EXPECT_EQ(none->errorText, "The shader compiler could not be started.\n");
 }
 
 TEST_F(Shaders, AProgramThatCompilesWithWarningsOnlyIsAccepted) {
