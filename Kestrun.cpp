@@ -46,6 +46,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Run/Run_Load.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Sound/Audio_Services.h"
 #include "Files/Sprite/Assets_Services.h"
@@ -398,6 +399,7 @@ void Runner_Shutdown() {
   File_Shutdown();
   Background_Shutdown();
   GR_Texture_Shutdown();
+  Shader_FreeAll();
   Script_Shutdown();
   Variable_Free();
   Font_Shutdown();

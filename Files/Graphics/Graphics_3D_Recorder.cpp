@@ -8,6 +8,7 @@
 #include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_StateCache.h"
 #include "Files/Graphics_API/Graphics_Transform.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/Graphics_API/Textures.h"
 
 namespace {
@@ -103,7 +104,7 @@ void GraphicsRecorder3D::Draw(float x, float y, float z) {
   bool repeat = GR_Texture_GetRepeat();
   GR_Texture_SetRepeat(true);
   GR_StateCache().Flush();
-  Textures_SetStage(0, recordOf(texture));
+  if (Shader_BaseTextureStage() >= 0) Textures_SetStage(Shader_BaseTextureStage(), recordOf(texture));
   drawList(triangles, 4, 3);
   drawList(lines, 2, 2);
   drawList(points, 1, 1);

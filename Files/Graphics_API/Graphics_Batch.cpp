@@ -8,6 +8,7 @@
 #include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_Later.h"
 #include "Files/Graphics_API/Graphics_StateCache.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/Graphics_API/Textures.h"
 #include "Files/Debug/Profiler_Section.h"
 
@@ -68,6 +69,13 @@ void appendToPool(SVertexBuffer* b) {
   else s.head = b;
   s.tail = b;
   ++s.stats.poolBuffers;
+}
+
+// Binds the batch's texture to the stage the current shader samples it from (stage 0 without a
+// shader); a shader without a base-texture sampler gets none.
+void bindBaseTexture(STexture* texture) {
+  int32_t stage = Shader_BaseTextureStage();
+  if (stage >= 0) Textures_SetStage(stage, texture);
 }
 
 }  // namespace
@@ -213,7 +221,7 @@ void GR_Batch_Flush() {
   ProfilerSection section(kSectionBatchFlush);
   BatchState& s = batch();
   if (s.kind >= 0) {
-    Textures_SetStage(0, s.textureValid ? s.texture : nullptr);
+    bindBaseTexture(s.textureValid ? s.texture : nullptr);
     if (s.open) {
       GR_Batch_DrawPrimitives(s.kind, s.open->used - s.open->first);
       // A batch too short to draw is dropped too: the next lock starts after its vertices.
@@ -231,7 +239,7 @@ void GR_Batch_DrawBuffer(int32_t kind, int32_t count, STexture* texture, SVertex
   GraphicsDevice* d = GR_D3D_GetDevice();
   if (!d || !buffer || count < 1) return;
   GR_Batch_Flush();
-  Textures_SetStage(0, texture);
+  bindBaseTexture(texture);
   buffer->Unlock();
   if (buffer->format & kFormatIdBit) {
     d->SetFVF(0);
@@ -299,6 +307,11 @@ void manualClear(GraphicsDevice* d, uint32_t argb, float depth, uint32_t flags) 
   SMatrix saved[GR_MATRIX_KINDS];
   for (int i = 0; i < GR_MATRIX_KINDS; ++i) saved[i] = GR_D3D_GetMatrix(i);
   cache.SaveState();
+  CShader* shader = Shader_GetCurrent();
+  if (shader) {
+    Shader_SetWanted(nullptr);
+    Shader_Apply();
+  }
   cache.SetRenderState(1, 1);
   cache.SetRenderState(9, 8);
   cache.SetRenderState(12, 0);
@@ -324,6 +337,10 @@ void manualClear(GraphicsDevice* d, uint32_t argb, float depth, uint32_t flags) 
   GR_Batch_Flush();
   cache.RestoreState();
   for (int i = 0; i < GR_MATRIX_KINDS; ++i) GR_D3D_SetMatrix(i, saved[i]);
+  if (shader) {
+    Shader_SetWanted(shader);
+    Shader_Apply();
+  }
   GR_D3D_SetHalfPixel(true);
 }
 

@@ -1,5 +1,4 @@
 // The later entry points, doing nothing until their parts of the renderer exist.
 #include "Files/Graphics_API/Graphics_Later.h"
 
-void Shader_UpdateMatrices() {}
 void GR_3D_UpdateLights() {}

@@ -20,6 +20,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/Graphics_API/Graphics_Services.h"
+#include "Files/Graphics_API/Shader.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Object/Instance.h"
@@ -602,6 +603,12 @@ bool LoadGameData() {
     checkView();
     return false;
   }
+  Shader_FreeAll();
+  if (s.chunks.count("SHDR") && !Shader_Load(s.data, s.size, s.chunks["SHDR"].offset, s.chunks["SHDR"].size)) {
+    s.view.Fail("shaders chunk is damaged");
+    checkView();
+    return false;
+  }
   // The room order of the header is handed to the room table once its rooms are read.
   RoomOrder_Load(s.roomOrder.data(), static_cast<int32_t>(s.roomOrder.size()));
   std::string codeError;
@@ -692,6 +699,7 @@ void Loader_FreeResources() {
 }
 
 void Runner_UnloadGame() {
+  Shader_FreeAll();  // their texts lie in the game data
   for (int32_t id : L().textureIds) GR_Texture_Free(id);
   GR_TPage_Clear();
   Path_Free();

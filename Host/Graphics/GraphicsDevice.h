@@ -50,6 +50,13 @@
 // The FVF layout in detail: positions are 3 floats (or 4 with XyzRhw:
 //   pre-transformed screen pixels), then a normal (3 floats), the diffuse colour (4 bytes, 0xAARRGGBB),
 //   the specular colour, then texture coordinates (2 floats per set).
+// - Shader programs (a vertex and a pixel program linked as one) replace the fixed-function pipe while
+//   one is set. Each stage has its own constant register files that live on the device, not in a
+//   program: 256 float registers and 16 integer registers of four components, and 16 booleans. A
+//   value written stays until it is overwritten, whichever program is set; every draw with a program
+//   feeds its uniforms from the registers its code names (GfxShaderConstant). The program's inputs are
+//   matched to the vertex layout by usage and usage index; a missing input reads (0, 0, 0, 1). Its
+//   samplers read the texture of the stage their register names, with that stage's sampler states.
 // - Primitive types are 1 point list, 2 line list, 3 line strip, 4 triangle list, 5 triangle strip,
 //   6 triangle fan; counts are primitive counts.
 //
@@ -57,6 +64,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using GfxTexture = uint32_t;  // 0 = none
 using GfxBuffer = uint32_t;   // 0 = none
@@ -160,6 +168,43 @@ struct GfxMaterial {
   float power = 0;
 };
 constexpr uint32_t kGfxLights = 8;
+
+// Shaders: what a compiled program offers the device.
+enum class GfxShaderStage : uint32_t { Vertex = 0, Pixel = 1 };
+namespace GfxRegisterSet { constexpr uint32_t Bool = 0, Int4 = 1, Float4 = 2, Sampler = 3; }
+constexpr uint32_t kGfxFloatRegisters = 256, kGfxIntRegisters = 16, kGfxBoolRegisters = 16, kGfxSamplers = 16;
+
+// One constant of a program: where its value lives in the register files and how it is described.
+// class: 0 scalar, 1 vector, 2 matrix given by rows, 3 matrix given by columns, 4 object; type: 1 bool,
+// 2 int, 3 float, 12 two-dimensional sampler. A matrix takes one register per column (or per row when
+// declared row-major), an array one register group per element.
+struct GfxShaderConstant {
+  std::string name;        // as declared
+  std::string glslName;    // the uniform in the program text
+  uint32_t registerSet = GfxRegisterSet::Float4;
+  uint32_t registerIndex = 0, registerCount = 0;
+  uint32_t cls = 0, type = 0, rows = 1, columns = 1, elements = 1, bytes = 0;
+  uint32_t components = 4;  // components read from each register
+  bool matrix = false;      // a matrix; its registers are the rows of the program's own matrix
+  bool transposed = false;  // when set, the registers are the columns of the program's own matrix
+  bool unsignedInt = false; // integer registers feed an unsigned uniform
+};
+
+// An input of a vertex program or an output of a pixel program: a variable and what it binds to
+// (a vertex usage and index, or a colour target in usageIndex).
+struct GfxShaderVarying {
+  std::string glslName;
+  uint8_t usage = 0, usageIndex = 0;
+};
+
+// One stage of a compiled program, ready for the device.
+struct GfxShaderCode {
+  GfxShaderStage stage = GfxShaderStage::Vertex;
+  std::string text;  // the program text of the device's own shading language
+  std::vector<GfxShaderConstant> constants;
+  std::vector<GfxShaderVarying> varyings;
+};
+using GfxProgram = uint32_t;  // 0 = none (the fixed-function pipe)
 
 struct GfxRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -268,6 +313,21 @@ class GraphicsDevice {
   virtual bool GetLightEnable(uint32_t index) const = 0;
   virtual void SetMaterial(const GfxMaterial& material) = 0;
   virtual GfxMaterial GetMaterial() const = 0;
+
+  // Shader programs: 0 when the device refuses the pair, with the reason in log.
+  virtual GfxProgram CreateProgram(const GfxShaderCode& vertex, const GfxShaderCode& pixel, std::string* log) = 0;
+  virtual void ReleaseProgram(GfxProgram program) = 0;
+  virtual void SetProgram(GfxProgram program) = 0;
+  virtual GfxProgram GetProgram() const = 0;
+  // Writes whole registers of a stage (four values each; one value each for booleans); false when they
+  // do not fit in the register file, and nothing is written then.
+  virtual bool SetShaderConstantF(GfxShaderStage stage, uint32_t start, const float* values, uint32_t count) = 0;
+  virtual bool SetShaderConstantI(GfxShaderStage stage, uint32_t start, const int32_t* values, uint32_t count) = 0;
+  virtual bool SetShaderConstantB(GfxShaderStage stage, uint32_t start, const int32_t* values, uint32_t count) = 0;
+  // Reads one register back (four values; a boolean in values[0]); false outside the file.
+  virtual bool GetShaderConstantF(GfxShaderStage stage, uint32_t index, float values[4]) const = 0;
+  virtual bool GetShaderConstantI(GfxShaderStage stage, uint32_t index, int32_t values[4]) const = 0;
+  virtual bool GetShaderConstantB(GfxShaderStage stage, uint32_t index, int32_t* value) const = 0;
 };
 
 // Vertices needed for a primitive count of a type (0 for an unknown type).

@@ -1,4 +1,5 @@
 // The states of a fresh device, vertex counts and strides, and the memory-only device.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -233,6 +234,36 @@ class MemoryDevice final : public GraphicsDevice {
   bool GetLightEnable(uint32_t index) const override { return index < kGfxLights && fixed_.enabled[index]; }
   void SetMaterial(const GfxMaterial& m) override { fixed_.material = m; }
   GfxMaterial GetMaterial() const override { return fixed_.material; }
+  GfxProgram CreateProgram(const GfxShaderCode&, const GfxShaderCode&, std::string*) override {
+    programs_.push_back(next_);
+    return next_++;
+  }
+  void ReleaseProgram(GfxProgram program) override {
+    std::erase(programs_, program);
+    if (program_ == program) program_ = 0;
+  }
+  void SetProgram(GfxProgram program) override {
+    program_ = std::find(programs_.begin(), programs_.end(), program) != programs_.end() ? program : 0;
+  }
+  GfxProgram GetProgram() const override { return program_; }
+  bool SetShaderConstantF(GfxShaderStage stage, uint32_t start, const float* v, uint32_t count) override {
+    return registers_.SetF(stage, start, v, count);
+  }
+  bool SetShaderConstantI(GfxShaderStage stage, uint32_t start, const int32_t* v, uint32_t count) override {
+    return registers_.SetI(stage, start, v, count);
+  }
+  bool SetShaderConstantB(GfxShaderStage stage, uint32_t start, const int32_t* v, uint32_t count) override {
+    return registers_.SetB(stage, start, v, count);
+  }
+  bool GetShaderConstantF(GfxShaderStage stage, uint32_t index, float v[4]) const override {
+    return registers_.GetF(stage, index, v);
+  }
+  bool GetShaderConstantI(GfxShaderStage stage, uint32_t index, int32_t v[4]) const override {
+    return registers_.GetI(stage, index, v);
+  }
+  bool GetShaderConstantB(GfxShaderStage stage, uint32_t index, int32_t* v) const override {
+    return registers_.GetB(stage, index, v);
+  }
 
  private:
   float* matrix(GfxTransform which) {
@@ -260,6 +291,9 @@ class MemoryDevice final : public GraphicsDevice {
   GfxTexture targets_[4] = {};
   GfxTexture stages_[8] = {};
   GfxFixedState fixed_;
+  std::vector<GfxProgram> programs_;
+  GfxProgram program_ = 0;
+  GfxShaderRegisters registers_;
 };
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "Host/Graphics/GraphicsDevice.h"
+#include "Host/Graphics/GraphicsDevice_GLShaders.h"
 #include "Host/Graphics/GraphicsDevice_Internal.h"
 #include "Host/Window/Window_Internal.h"
 
@@ -121,6 +123,7 @@ class GlDevice final : public GraphicsDevice {
       : window_(window), context_(context), params_(params) {}
 
   ~GlDevice() override {
+    programs_.reset();
     for (auto& [handle, t] : textures_) freeStorage(t);
     if (!samplers_.empty()) glDeleteSamplers(8, samplers_.data());
     GLuint fbos[3] = {drawFbo_, readFbo_, blitFbo_};
@@ -490,6 +493,35 @@ class GlDevice final : public GraphicsDevice {
   }
   GfxMaterial GetMaterial() const override { return fixed_.material; }
 
+  GfxProgram CreateProgram(const GfxShaderCode& vertex, const GfxShaderCode& pixel, std::string* log) override {
+    GfxProgram handle = nextHandle_++;
+    return programs_->Create(handle, vertex, pixel, log) ? handle : 0;
+  }
+  void ReleaseProgram(GfxProgram program) override {
+    programs_->Release(program);
+    if (program_ == program) program_ = 0;
+  }
+  void SetProgram(GfxProgram program) override { program_ = programs_->Has(program) ? program : 0; }
+  GfxProgram GetProgram() const override { return program_; }
+  bool SetShaderConstantF(GfxShaderStage stage, uint32_t start, const float* v, uint32_t count) override {
+    return registers_.SetF(stage, start, v, count);
+  }
+  bool SetShaderConstantI(GfxShaderStage stage, uint32_t start, const int32_t* v, uint32_t count) override {
+    return registers_.SetI(stage, start, v, count);
+  }
+  bool SetShaderConstantB(GfxShaderStage stage, uint32_t start, const int32_t* v, uint32_t count) override {
+    return registers_.SetB(stage, start, v, count);
+  }
+  bool GetShaderConstantF(GfxShaderStage stage, uint32_t index, float v[4]) const override {
+    return registers_.GetF(stage, index, v);
+  }
+  bool GetShaderConstantI(GfxShaderStage stage, uint32_t index, int32_t v[4]) const override {
+    return registers_.GetI(stage, index, v);
+  }
+  bool GetShaderConstantB(GfxShaderStage stage, uint32_t index, int32_t* v) const override {
+    return registers_.GetB(stage, index, v);
+  }
+
  private:
   float* matrix(GfxTransform which) {
     return which == GfxTransform::View ? view_ : which == GfxTransform::Projection ? proj_ : world_;
@@ -580,6 +612,7 @@ class GlDevice final : public GraphicsDevice {
   void applyLights();
   bool pointDeclaration(const std::vector<GfxVertexElement>& elements, const uint8_t* base, uint32_t stride);
   bool draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
+  bool drawWithProgram(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
 
   SDL_Window* window_;
   SDL_GLContext context_;
@@ -607,6 +640,9 @@ class GlDevice final : public GraphicsDevice {
   uint32_t fvf_ = 0;
   GfxBuffer stream_ = 0;
   uint32_t streamOffset_ = 0, streamStride_ = 0;
+  std::unique_ptr<GlPrograms> programs_ = std::make_unique<GlPrograms>();
+  GfxShaderRegisters registers_;
+  GfxProgram program_ = 0;
 };
 
 void GlDevice::applyRenderState(uint32_t n) {
@@ -909,8 +945,37 @@ void GlDevice::applyFog() {
   glFogfv(GL_FOG_COLOR, c);
 }
 
+// A draw through the current program: every stage's texture is bound to its unit whatever the stage
+// chain says, and the fixed-function stages are sent again at the next draw without a program.
+bool GlDevice::drawWithProgram(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride) {
+  std::vector<GfxVertexElement> layout;
+  if (fvf_ != 0) {
+    layout = Gfx_FvfElements(fvf_);
+  } else if (const std::vector<GfxVertexElement>* elements = fixed_.Current()) {
+    layout = *elements;
+  } else {
+    return false;
+  }
+  for (uint32_t s = 0; s < 8; ++s) {
+    glActiveTexture(GL_TEXTURE0 + s);
+    auto it = textures_.find(stages_[s]);
+    glBindTexture(GL_TEXTURE_2D, it != textures_.end() ? it->second.texture : 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  stagesDirty_ = true;
+  float w = viewport_.width > 0 ? static_cast<float>(viewport_.width) : 1.0f;
+  float h = viewport_.height > 0 ? static_cast<float>(viewport_.height) : 1.0f;
+  if (!programs_->Begin(program_, registers_, 1.0f / w, 1.0f / h, layout, base, stride)) return false;
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
+  glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
+  programs_->End();
+  return true;
+}
+
 bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride) {
   bindTargets();
+  if (program_ != 0) return drawWithProgram(type, count, base, stride);
   bool pretransformed = (fvf_ & GfxFvf::XyzRhw) != 0;
   if (matricesDirty_ || lightsDirty_ || pretransformed != lastPretransformed_) {
     applyMatrices(pretransformed);

@@ -26,3 +26,19 @@ struct GfxFixedState {
   // The elements of the current declaration, or null.
   const std::vector<GfxVertexElement>* Current() const;
 };
+
+// The shader state every device keeps the same way: the register files of both stages and the set
+// program. `generation` grows with every write, so a device can tell when to feed the uniforms again.
+struct GfxShaderRegisters {
+  float f[2][kGfxFloatRegisters][4] = {};
+  int32_t i[2][kGfxIntRegisters][4] = {};
+  int32_t b[2][kGfxBoolRegisters] = {};
+  uint64_t generation = 1;
+
+  bool SetF(GfxShaderStage stage, uint32_t start, const float* values, uint32_t count);
+  bool SetI(GfxShaderStage stage, uint32_t start, const int32_t* values, uint32_t count);
+  bool SetB(GfxShaderStage stage, uint32_t start, const int32_t* values, uint32_t count);
+  bool GetF(GfxShaderStage stage, uint32_t index, float values[4]) const;
+  bool GetI(GfxShaderStage stage, uint32_t index, int32_t values[4]) const;
+  bool GetB(GfxShaderStage stage, uint32_t index, int32_t* value) const;
+};

@@ -259,3 +259,36 @@ void GraphicsRecorder::SetMaterial(const GfxMaterial& material) {
   log(GfxCallKind::SetMaterial);
   inner_->SetMaterial(material);
 }
+
+GfxProgram GraphicsRecorder::CreateProgram(const GfxShaderCode& vertex, const GfxShaderCode& pixel, std::string* log) {
+  GfxProgram p = inner_->CreateProgram(vertex, pixel, log);
+  this->log(GfxCallKind::CreateProgram, p);
+  return p;
+}
+
+void GraphicsRecorder::ReleaseProgram(GfxProgram program) {
+  log(GfxCallKind::ReleaseProgram, program);
+  inner_->ReleaseProgram(program);
+}
+
+void GraphicsRecorder::SetProgram(GfxProgram program) {
+  log(GfxCallKind::SetProgram, program);
+  inner_->SetProgram(program);
+}
+
+bool GraphicsRecorder::SetShaderConstantF(GfxShaderStage stage, uint32_t start, const float* values, uint32_t count) {
+  log(GfxCallKind::SetShaderConstantF, static_cast<uint32_t>(stage), start, count);
+  return inner_->SetShaderConstantF(stage, start, values, count);
+}
+
+bool GraphicsRecorder::SetShaderConstantI(GfxShaderStage stage, uint32_t start, const int32_t* values,
+                                          uint32_t count) {
+  log(GfxCallKind::SetShaderConstantI, static_cast<uint32_t>(stage), start, count);
+  return inner_->SetShaderConstantI(stage, start, values, count);
+}
+
+bool GraphicsRecorder::SetShaderConstantB(GfxShaderStage stage, uint32_t start, const int32_t* values,
+                                          uint32_t count) {
+  log(GfxCallKind::SetShaderConstantB, static_cast<uint32_t>(stage), start, count);
+  return inner_->SetShaderConstantB(stage, start, values, count);
+}

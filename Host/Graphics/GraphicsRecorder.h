@@ -13,7 +13,8 @@ enum class GfxCallKind {
   UnlockTexture, ReadTexture, StretchRect, SetTexture, SetRenderTarget, SetDepthStencil, ReadPixels,
   CreateVertexBuffer, ReleaseVertexBuffer, LockVertexBuffer, UnlockVertexBuffer, SetFVF, SetStreamSource,
   DrawPrimitive, DrawPrimitiveUP, CreateVertexDeclaration, ReleaseVertexDeclaration, SetVertexDeclaration,
-  SetLight, LightEnable, SetMaterial
+  SetLight, LightEnable, SetMaterial, CreateProgram, ReleaseProgram, SetProgram, SetShaderConstantF,
+  SetShaderConstantI, SetShaderConstantB
 };
 
 // One call. The words hold the arguments in order (see each method below):
@@ -25,6 +26,7 @@ enum class GfxCallKind {
 //   DrawPrimitive: type, start vertex, primitive count, FVF
 //   DrawPrimitiveUP: type, primitive count, stride, FVF
 //   SetVertexDeclaration: declaration            SetLight: index, type    LightEnable: index, on
+//   SetShaderConstantF / I / B: stage, start register, count
 //   others: their handle (if any) in a
 struct GfxCall {
   GfxCallKind kind;
@@ -108,6 +110,22 @@ class GraphicsRecorder final : public GraphicsDevice {
   bool GetLightEnable(uint32_t index) const override { return inner_->GetLightEnable(index); }
   void SetMaterial(const GfxMaterial& material) override;
   GfxMaterial GetMaterial() const override { return inner_->GetMaterial(); }
+  GfxProgram CreateProgram(const GfxShaderCode& vertex, const GfxShaderCode& pixel, std::string* log) override;
+  void ReleaseProgram(GfxProgram program) override;
+  void SetProgram(GfxProgram program) override;
+  GfxProgram GetProgram() const override { return inner_->GetProgram(); }
+  bool SetShaderConstantF(GfxShaderStage stage, uint32_t start, const float* values, uint32_t count) override;
+  bool SetShaderConstantI(GfxShaderStage stage, uint32_t start, const int32_t* values, uint32_t count) override;
+  bool SetShaderConstantB(GfxShaderStage stage, uint32_t start, const int32_t* values, uint32_t count) override;
+  bool GetShaderConstantF(GfxShaderStage stage, uint32_t index, float values[4]) const override {
+    return inner_->GetShaderConstantF(stage, index, values);
+  }
+  bool GetShaderConstantI(GfxShaderStage stage, uint32_t index, int32_t values[4]) const override {
+    return inner_->GetShaderConstantI(stage, index, values);
+  }
+  bool GetShaderConstantB(GfxShaderStage stage, uint32_t index, int32_t* value) const override {
+    return inner_->GetShaderConstantB(stage, index, value);
+  }
 
  private:
   void log(GfxCallKind kind, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0) {
