@@ -71,6 +71,14 @@ class LevelScreenTest : public CircuitTest {
     press(x, y);
     game.Frames(15);
   }
+  // The colour (0xRRGGBB) of a window pixel in the last presented frame; -1 when it cannot be read.
+  int32_t pixel(int32_t x, int32_t y) {
+    std::vector<uint8_t> frame;
+    int32_t w = 0, h = 0;
+    if (!game.GrabFrame(&frame, &w, &h) || x >= w || y >= h) return -1;
+    const uint8_t* p = &frame[(static_cast<size_t>(y) * w + x) * 4];
+    return p[0] << 16 | p[1] << 8 | p[2];
+  }
   double runTime() { return var(game.Instances(obj::timer).at(0), V::time); }
   CInstance* only(int32_t object) { return game.Instances(object).at(0); }
 
@@ -103,6 +111,12 @@ TEST_F(LevelScreenTest, TheLevelStartsLargeWithTheBoardSmallBelowIt) {
   EXPECT_EQ(var(only(obj::bgr_end), "x"), 3972);
   EXPECT_EQ(var(only(obj::bgr_end), "ystart"), 1740);
   EXPECT_FLOAT_EQ(var(only(obj::Go), "image_alpha"), 0.2) << "no circuit loaded yet: dimmed until a zoom ends";
+  // The level controller outlines the level view in white and the board view in cyan, each along its
+  // view's edges: drawn where the ports lie.
+  EXPECT_EQ(pixel(288, 100), 0xFFFFFF);
+  EXPECT_EQ(pixel(500, 8), 0xFFFFFF);
+  EXPECT_EQ(pixel(48, 300), 0x00FFFF);
+  EXPECT_EQ(pixel(200, 264), 0x00FFFF);
 
   // The mouse over the frame, the level port, the board port, and the level port's first column.
   const struct {
@@ -160,6 +174,9 @@ TEST_F(LevelScreenTest, AClickIntoTheSmallBoardZoomsItLargeInSixteenFrames) {
   EXPECT_EQ(var(only(obj::toback), "y"), 2004 - 132) << "the back button slides out";
   EXPECT_EQ(var(only(obj::Go), "y"), 2328 - 96);
   EXPECT_EQ(var(only(obj::TGo), "y"), 2328 + 24);
+  EXPECT_EQ(pixel(56, 300), 0x00FFFF);
+  EXPECT_EQ(pixel(300, 136), 0x00FFFF);
+  EXPECT_EQ(pixel(496, 60), 0xFFFFFF);
   game.Frames(1);
   EXPECT_EQ(var(only(obj::copcop), "y"), 2004 - 132 - 1) << "the copy button follows the back button";
 
