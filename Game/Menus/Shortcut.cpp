@@ -4,8 +4,8 @@
 //
 // The number is checked before anything changes: a number that names no level (or a user level that is
 // never delivered) leaves the circuit text to paste, the level number and the seen flag as they were. The
-// typed circuit text waits in title2's own z64 until the level starts.
-#include <cmath>
+// typed circuit text waits in title2's own z64 until the level starts, and a later press drops a fetch
+// still pending, so that a reply never starts a level under a number typed after it was asked for.
 
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelPlay/LevelPlay.h"
@@ -76,7 +76,9 @@ void startLevel(CInstance* self, const Val& room) {
 
 }  // namespace
 
+// Every press is a new choice: a fetch still pending for an earlier press is dropped.
 void ksc_Object_title2_KeyPress_90(CInstance* self, CInstance* other) {
+  Set(self, V::get, -1, 1);
   Val text = get_string(self, other, {"b64", ""});
   Set(self, V::z64, text.IsString() ? text : Val(""));
   Set(self, V::tgo, get_integer(self, other, {"?", 5}));
@@ -102,11 +104,13 @@ void ksc_Object_title2_KeyPress_90(CInstance* self, CInstance* other) {
   if (room.Real() >= 0) startLevel(self, room);
 }
 
-// The fetched user level: only the reply to the newest fetch counts, and only when it arrived.
+// The fetched user level: only the reply to the newest fetch counts, and only once it has arrived whole
+// (status 0). A failure (below 0) is dropped silently, and so are the progress reports of a transfer
+// still under way (status 1), which carry no body.
 void ksc_Object_title2_Other_62(CInstance* self, CInstance* other) {
   Val map = gm::Get(self, vasync_load);
   if (gm::Ne(ds_map_find_value(self, other, {map, "id"}), Get(self, V::get, 1))) return;
-  if (gm::Lt(ds_map_find_value(self, other, {map, "status"}), 0)) return;
+  if (gm::Ne(ds_map_find_value(self, other, {map, "status"}), 0)) return;
   Val body = ds_map_find_value(self, other, {map, "result"});
   gm::SetGlobal(G::usr_data, body);
   gm::SetGlobal(G::usr_name, string_(self, other, {Get(self, V::tgo)}));
