@@ -1,6 +1,7 @@
 // The title screen's level shortcut: Z asks for an optional circuit text and a level number, then starts
 // that level directly: 66 and 67 the special tests, 1000 + id a user level fetched from the level-sharing
-// server, any other number the built-in test level of that running number.
+// server (the one "settings.ini" names, as for the browser), any other number the built-in test level of
+// that running number.
 //
 // The number is checked before anything changes: a number that names no level (or a user level that is
 // never delivered) leaves the circuit text to paste, the level number and the seen flag as they were. The
