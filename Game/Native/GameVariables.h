@@ -52,7 +52,9 @@ struct SValue;
   X(timing, "timing") X(cotitle_y, "cotitle_y") X(aa, "aa") X(time_row_y, "time_row_y") \
   X(gate_row_y, "gate_row_y") X(total_row_y, "total_row_y") X(xx_time, "xx_time") X(xx_total, "xx_total") \
   X(xx_and, "xx_and") X(xx_or, "xx_or") X(xx_not, "xx_not") X(xx_xor, "xx_xor") X(dx, "dx") X(dy, "dy") \
-  X(wf, "wf") X(jd, "jd") X(_j, "_j") X(dop, "dop") X(sp, "sp") X(H_, "H") X(spr, "spr") X(_m, "_m") X(F_, "F")
+  X(wf, "wf") X(jd, "jd") X(_j, "_j") X(dop, "dop") X(sp, "sp") X(H_, "H") X(spr, "spr") X(_m, "_m") X(F_, "F") \
+  X(b, "b") X(z, "z") X(MockLv, "MockLv") X(vp_x, "vp_x") X(vp_y, "vp_y") X(_dx_, "_dx_") X(_dy_, "_dy_") \
+  X(tgo, "tgo") X(my_id, "my_id") X(Utest, "Utest")
 
 #define GAME_GLOBAL_VARIABLES(X)                                                                            \
   X(IDP, "IDP") X(sg, "sg") X(m1, "m1") X(m2, "m2") X(mock, "mock") X(ntest, "ntest") X(set_timer, "set_timer") X(lv_type, "lv_type") X(comblue, "comblue") X(x3, "x3") X(ctime, "ctime") X(cand, "cand")      \

@@ -1,6 +1,7 @@
 // A level room with its whole board set up (wire tool, renderer, tool bar, run sensor, buttons, view
 // mock-ups) and the board view large, driven by the real mouse through the harness: the room's views map
-// the window one to one, so a press at a window point is a press at that room point.
+// the window one to one, so a press at a window point is a press at that room point, and the mock-ups
+// keep them so.
 #pragma once
 #include "tests/game/CircuitFixture.h"
 
@@ -16,6 +17,9 @@ class BoardTest : public CircuitTest {
   // The board as a level's start makes it (the level controller runs CrtAll once), zoomed to the board.
   void setUpBoard() {
     if (game.Instances(obj::adrw).empty()) gm::CallScript(ksc_Script_CrtAll, controller, controller);
+    // The mock-ups' layout and zoom would move the views off the one-to-one mapping the tests press through.
+    for (CInstance* mock : game.Instances(obj::oMock)) stillMockUp(mock);
+    gm::SetGlobal(G::mock, gm::Global(G::m1));
     ASSERT_EQ(game.Instances(obj::adrw).size(), 1u);
     boardLarge(true);
     tool = game.Instances(obj::adrw)[0];

@@ -99,13 +99,16 @@ TEST_F(BoardSetUpTest, ControlBoxesForRobotAOrB) {
 
 TEST_F(BoardSetUpTest, ThePanelKeepsOffsetsAndView1FollowsTheRobot) {
   level({});
-  CInstance* panel = game.Instances(obj::bgr)[0];  // (320, 112); its end marker at (800, 368)
+  // Placed at (320, 112) with its end marker at (800, 368); the level's start moved both with the level
+  // so that the panel's inner corner is view 1's corner (3508, 1500).
+  CInstance* panel = game.Instances(obj::bgr)[0];
   CInstance* end = game.Instances(obj::bgr_end)[0];
-  EXPECT_EQ(var(panel, V::xx), 336);
+  EXPECT_EQ(var(panel, V::xx), 3508);
+  EXPECT_EQ(var(panel, V::yy), 1500);
   EXPECT_EQ(var(end, V::ax), 464);
   EXPECT_EQ(var(end, V::ay), 240);
   game.Frames(1);
-  EXPECT_EQ(gm::Get(panel, vview_xview, 1).Real(), 0) << "no robot: the view stays";
+  EXPECT_EQ(gm::Get(panel, vview_xview, 1).Real(), 3508) << "no robot: the view stays at the level's left end";
   CInstance* robot = create(obj::man, 3750, 1500);
   game.Frames(1);
   EXPECT_EQ(gm::Get(panel, vview_xview, 1).Real(), 3518) << "480 wide against a view of 464";
@@ -202,6 +205,8 @@ TEST_F(BoardMenuTest, TheRestartEntriesStartTheNumberingAgain) {
   for (int k : {1, 4}) {
     if (game.Instances(obj::Men).empty()) {  // the restart took the button this test made
       controller = game.Instances(obj::cnt)[0];
+      plainViews();
+      for (CInstance* mock : game.Instances(obj::oMock)) stillMockUp(mock);
       create(obj::Men, 96, 224);
     }
     gm::SetGlobal(G::IDP, 30);

@@ -130,6 +130,7 @@ TEST_F(ButtonTest, InTheLevelViewOnlyTheLevelCopyTakesClicks) {
   gm::Set(second, V::sme, 80);
   CInstance* mock = create(kViewMockUp, 3508, 1500);
   ASSERT_NE(mock, nullptr);
+  stillMockUp(mock);
   gm::SetGlobal(G::m2, Val(mock->id));
   gm::Set(mock, V::n, 1);
   gm::Set(mock, V::en, -1);

@@ -9,6 +9,7 @@
 
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Access.h"
+#include "Files/Sprite/Assets_Room.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
 
@@ -43,6 +44,36 @@ class CircuitTest : public ::testing::Test {
     gm::SetGlobal(G::sg, 1);
     // The room is a lesson room: as a level completed before, its tutorial shows no arrows.
     gm::SetGlobal(G::already, 1);
+    plainViews();
+  }
+
+  // The room's views as the room defines them, each one to one over the window from its top-left corner,
+  // so that a press at a window point is a press at that room point (the level's start laid them out for
+  // play: view 0 on the frame, the level and the board in their ports).
+  void plainViews() {
+    static const gm::Var xview{"view_xview"}, yview{"view_yview"}, wview{"view_wview"}, hview{"view_hview"};
+    static const gm::Var xport{"view_xport"}, yport{"view_yport"}, wport{"view_wport"}, hport{"view_hport"};
+    const double sizes[3][2] = {{800, 432}, {464, 240}, {608, 288}};
+    for (int32_t k = 0; k < 3; ++k) {
+      for (const gm::Var* corner : {&xview, &yview, &xport, &yport}) gm::Set(controller, *corner, 0, k);
+      gm::Set(controller, wview, sizes[k][0], k);
+      gm::Set(controller, wport, sizes[k][0], k);
+      gm::Set(controller, hview, sizes[k][1], k);
+      gm::Set(controller, hport, sizes[k][1], k);
+    }
+    Room_UpdateViews();
+  }
+  // A view mock-up that answers which view is large (its n) and runs a zoom's count (en), but drives no
+  // view and never lays the views out.
+  static void stillMockUp(CInstance* mock) {
+    static const gm::Var alarm{"alarm"};
+    gm::Set(mock, alarm, -1, 0);
+    gm::Set(mock, alarm, -1, 1);
+    gm::Set(mock, V::m, 0);
+    for (int32_t k = 0; k < 2; ++k) {
+      gm::Set(mock, V::a, 1, k);
+      gm::Set(mock, V::b, 1, k);
+    }
   }
 
   // instance_create run by the level controller: the new instance's Create runs at once.

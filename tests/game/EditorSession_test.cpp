@@ -209,10 +209,12 @@ TEST_F(EditorSessionTest, DrawWithTheTypesPaletteSaveLoadTestRunAndReturn) {
   ASSERT_EQ(game.Room(), kTestRoom);
   EXPECT_EQ(game.Global(G::ntest).Real(), 555);
   EXPECT_EQ(game.Global(G::lv_type).Real(), 11);
-  EXPECT_EQ(pieces({kRobotB}), (Cells{{kRobotB, 336 + 16 * 4 - 8, 128 + 16 * 8 - 8}}));
-  EXPECT_EQ(pieces({kSpeedBonus}), (Cells{{kSpeedBonus, 336 + 16 * 8, 128 + 16 * 8}, {kSpeedBonus, 336 + 16 * 10, 128 + 16 * 8}}));
-  EXPECT_EQ(pieces({kWater}), (Cells{{kWater, 336 + 16 * 11, 128 + 16 * 10}}));
-  EXPECT_EQ(pieces({kRed, kBlue}), (Cells{{kBlue, 336 + 16 * 10, 128 + 16 * 8}, {kRed, 336 + 16 * 6, 128 + 16 * 9}}));
+  // Cells counted from the level panel's inner corner, which the level's start put at view 1's corner.
+  constexpr int32_t kX = 3508, kY = 1500;
+  EXPECT_EQ(pieces({kRobotB}), (Cells{{kRobotB, kX + 16 * 4 - 8, kY + 16 * 8 - 8}}));
+  EXPECT_EQ(pieces({kSpeedBonus}), (Cells{{kSpeedBonus, kX + 16 * 8, kY + 16 * 8}, {kSpeedBonus, kX + 16 * 10, kY + 16 * 8}}));
+  EXPECT_EQ(pieces({kWater}), (Cells{{kWater, kX + 16 * 11, kY + 16 * 10}}));
+  EXPECT_EQ(pieces({kRed, kBlue}), (Cells{{kBlue, kX + 16 * 10, kY + 16 * 8}, {kRed, kX + 16 * 6, kY + 16 * 9}}));
   EXPECT_EQ(game.Instances(kWall).size(), 84u + 8u) << "the ring and the floor";
   EXPECT_EQ(game.Instances(kColourTimer).size(), 1u) << "the colour-floor sensor of a level with floors";
   game.KeyDown(kEsc);

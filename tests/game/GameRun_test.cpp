@@ -42,12 +42,12 @@ TEST(GameRun, TheFirstRoomRuns300FramesAndTheGameEndsCleanly) {
   EXPECT_EQ(IO_InputState().mouseY, 200);
   EXPECT_EQ(IO_InputState().mousePressed[0], 1);
   game.MouseUp(1);
-  game.KeyDown(90);
+  game.KeyDown(65);  // a key the title screen gives no meaning
   game.Frames(1);
   EXPECT_EQ(IO_InputState().mouseHeld[0], 0);
-  EXPECT_EQ(IO_InputState().keysHeld[90], 1);
-  EXPECT_EQ(IO_InputState().keysPressed[90], 1);
-  game.KeyUp(90);
+  EXPECT_EQ(IO_InputState().keysHeld[65], 1);
+  EXPECT_EQ(IO_InputState().keysPressed[65], 1);
+  game.KeyUp(65);
   game.Frames(297);
   EXPECT_EQ(game.FrameCount(), 300);
   EXPECT_TRUE(game.Running());

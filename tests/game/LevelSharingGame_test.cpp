@@ -172,7 +172,7 @@ TEST_F(LevelSharingGameTest, ADownloadedLevelIsPlayedToItsExitAndItsResultStored
   ASSERT_EQ(game.Instances(leveldata::ob::man).size(), 1u);
   ASSERT_EQ(game.Instances(leveldata::ob::exel).size(), 1u);
   CInstance* robot = game.Instances(leveldata::ob::man)[0];
-  EXPECT_EQ(at(robot, leveldata::vx), 336 + 32);
+  EXPECT_EQ(at(robot, leveldata::vx), 3508 + 32) << "two cells right of the level panel's inner corner, at view 1's corner";
   ASSERT_EQ(game.Instances(obj::timer).size(), 1u) << "a level without sensors runs on the elapsed-time sensor";
 
   // A wire from the sensor to the right box drawn with the mouse, then Space runs the level.

@@ -13,6 +13,7 @@
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelText.h"
+#include "Game/LevelPlay/Views_Internal.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ class LevelRoomTest : public ::testing::Test {
     auto placed = game.Instances(room == kEditorRoom ? leveldata::ob::editor : 6);
     ASSERT_FALSE(placed.empty());
     self = placed[0];
+    // The level's start moved the level world to view 1; the panel goes back to where the room places
+    // it, so that positions read as the level texts give them.
+    if (room != kEditorRoom) call(ksc_Script_SetLv, {336, 128});
   }
   Val call(CompiledScriptFn script, std::initializer_list<Val> args = {}) {
     return gm::CallScript(script, self, self, args);

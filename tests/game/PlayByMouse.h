@@ -1,6 +1,6 @@
 // Playing a level room of the running game with the mouse and keys, as a player would: clicks at window
-// points (the level rooms' views map the window one to one while the board is large), and the one
-// circuit a walk-to-the-exit level needs.
+// points, room points reached through the views the level's start laid out, and the one circuit a
+// walk-to-the-exit level needs.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -26,19 +26,40 @@ inline CInstance* Live(const gm::Val& id) {
   return i && !i->destroyed ? i : nullptr;
 }
 
-// Brings the board up large, draws a wire with the mouse from the elapsed-time sensor's first output
-// (high while the run goes) to robot A's right box, and starts the run with Space. False when the wire
-// tool made no link.
+// The window point at which view k shows room point (x, y), read from the views as they stand.
+struct WindowPoint {
+  int32_t x, y;
+};
+inline WindowPoint ThroughView(CInstance* any, int32_t k, double x, double y) {
+  auto view = [&](const char* name) { return gm::Get(any, gm::Var(name), k).Real(); };
+  double sx = view("view_wport") / view("view_wview"), sy = view("view_hport") / view("view_hview");
+  return {static_cast<int32_t>(view("view_xport") + (x - view("view_xview")) * sx),
+          static_cast<int32_t>(view("view_yport") + (y - view("view_yview")) * sy)};
+}
+inline void ClickThroughView(GameHarness& game, int32_t k, CInstance* target) {
+  WindowPoint p = ThroughView(target, k, At(target, "x"), At(target, "y"));
+  Click(game, p.x, p.y);
+}
+
+// Brings the board up large with a click into its small view and waits out the zoom, draws a wire with
+// the mouse from the elapsed-time sensor's first output (high while the run goes) to robot A's right box,
+// and starts the run with Space. False when the board did not come up large or the wire tool made no link.
 inline bool WireRightAndRun(GameHarness& game) {
-  gm::SetOf(gm::Global(G::m2), V::n, 0);
-  gm::SetOf(gm::Global(G::m1), V::n, 1);
-  game.Frames(2);
+  constexpr int32_t kBoardView = 2, kZoomFrames = 16;
+  CInstance* boardMock = Live(gm::Global(G::m1));
+  if (!boardMock || game.Instances(obj::cnt).empty()) return false;
+  CInstance* controller = game.Instances(obj::cnt)[0];
+  auto view = [&](const char* name) { return gm::Get(controller, gm::Var(name), kBoardView).Real(); };
+  Click(game, static_cast<int32_t>(view("view_xport") + view("view_wport") / 2),
+        static_cast<int32_t>(view("view_yport") + view("view_hport") / 2));
+  game.Frames(kZoomFrames);
+  if (gm::Get(boardMock, V::n).Real() != 1) return false;
   if (game.Instances(obj::timer).empty() || game.Instances(obj::cright).empty()) return false;
   CInstance* from = Live(gm::Get(game.Instances(obj::timer)[0], V::p, 0));
   CInstance* to = Live(gm::Get(game.Instances(obj::cright)[0], V::p1));
   if (!from || !to) return false;
-  Click(game, At(from, "x"), At(from, "y"));
-  Click(game, At(to, "x"), At(to, "y"));
+  ClickThroughView(game, kBoardView, from);
+  ClickThroughView(game, kBoardView, to);
   if (gm::Get(from, V::o).Real() != to->id) return false;
   game.KeyDown(32);
   game.Frames(1);

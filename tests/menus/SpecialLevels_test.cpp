@@ -91,8 +91,9 @@ TEST_F(SpecialLevelsTest, PictureOfTheSelectionWithBothSpecialButtons) {
 }
 
 // Each press queues 80 pixels, scrolled 8 a step: three presses move the level world by 240 pixels in
-// thirty steps, and the level controller's shift keeps the count. The picture shows the scroller under
-// the board, whose control boxes (moved with the level's buttons) now stand 240 pixels to the right.
+// thirty steps, and the level controller's shift keeps the count. The scroller stands in the frame,
+// right of the small board; the picture shows it there, and the level view with the level's panel moved
+// 240 pixels to the right (the run buttons moved with it, out of the window).
 TEST_F(SpecialLevelsTest, TheScrollerMovesTheLevelEightPixelsAStep) {
   openSelection();
   click(177 + 74 * 2, 183);  // level 3, which has a robot
@@ -100,12 +101,15 @@ TEST_F(SpecialLevelsTest, TheScrollerMovesTheLevelEightPixelsAStep) {
   ASSERT_EQ(game.Room(), 6);
   CInstance* controller = game.Instances(obj::cnt).at(0);
   CInstance* robot = game.Instances(obj::man).at(0);
-  instance_create(controller, controller, {300, 330, kScroller});
+  // Window (400, 300) in the frame's view, which maps the window one to one from its corner.
+  const gm::Var vview_xview("view_xview"), vview_yview("view_yview");
+  double frameX = gm::Get(controller, vview_xview, 0).Real(), frameY = gm::Get(controller, vview_yview, 0).Real();
+  instance_create(controller, controller, {frameX + 400, frameY + 300, kScroller});
   CInstance* scroller = game.Instances(kScroller).at(0);
   game.Frames(1);
   EXPECT_TRUE(gm::Truth(game.Read(scroller, vvisible)));
   double x0 = game.Read(robot, vx).Real(), shift0 = game.Read(controller, V::shift).Real();
-  for (int i = 0; i < 3; ++i) click(320, 340);
+  for (int i = 0; i < 3; ++i) click(420, 310);
   EXPECT_EQ(game.Read(scroller, V::shift).Real(), 240 - 6 * 8) << "every step since the first press scrolled";
   game.Frames(23);
   EXPECT_EQ(game.Read(scroller, V::shift).Real(), 8);

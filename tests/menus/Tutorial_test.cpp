@@ -23,6 +23,7 @@ using menus_test::MenusTest;
 constexpr int32_t kTutor = 57;
 constexpr int32_t kArrow = 78;
 constexpr int32_t kEp1_1 = 4, kEp1_2 = 5, kEp1_3 = 6, kEp1_4 = 7;
+constexpr int32_t kFrame = 0, kBoard = 2;  // the views of the frame and of the board
 const gm::Var vx("x"), vy("y"), vxstart("xstart"), vystart("ystart"), vimage_angle("image_angle"), vimage_alpha("image_alpha");
 const gm::BuiltIn instance_create{"instance_create"};
 
@@ -62,17 +63,37 @@ class TutorialTest : public MenusTest {
     Val id = instance_create(controller, controller, {572, y, object});
     return Instance_Get(id.Int());
   }
-  // The level's view mock-up zoomed to the board, as a finished switch leaves it.
+  double view(const char* name, int32_t k) { return gm::Get(controller, gm::Var(name), k).Real(); }
+  // A click at the window point where view k shows room point (x, y), the views read as they stand.
+  void clickThrough(int32_t k, double x, double y) {
+    double sx = view("view_wport", k) / view("view_wview", k), sy = view("view_hport", k) / view("view_hview", k);
+    click(static_cast<int32_t>(view("view_xport", k) + (x - view("view_xview", k)) * sx),
+          static_cast<int32_t>(view("view_yport", k) + (y - view("view_yview", k)) * sy));
+  }
+  // The switch to the board as the player makes it: a press into the small board view, then the frames
+  // of the zoom until the board's view mock-up says the board is large.
   void switchToBoard() {
-    gm::SetOf(gm::Global(G::m2), V::n, 0);
-    gm::SetOf(gm::Global(G::m1), V::n, 1);
+    CInstance* boardMock = Instance_Get(gm::Global(G::m1).Int());
+    ASSERT_NE(boardMock, nullptr);
+    game.MouseMove(static_cast<int32_t>(view("view_xport", kBoard) + view("view_wport", kBoard) / 2),
+                   static_cast<int32_t>(view("view_yport", kBoard) + view("view_hport", kBoard) / 2));
+    game.MouseDown(1);
+    game.Frames(1);
+    game.MouseUp(1);
+    for (int i = 0; i < 20 && game.Read(boardMock, V::n).Real() != 1; ++i) game.Frames(1);
+    ASSERT_EQ(game.Read(boardMock, V::n).Real(), 1) << "the board came up large";
   }
   CInstance* pinOf(const Val& owner, V slot, int32_t index = VALUE_WHOLE) {
     return Instance_Get(gm::GetOf(owner, slot, index).Int());
   }
-  void clickOn(CInstance* i) {
-    click(static_cast<int32_t>(game.Read(i, vx).Real()), static_cast<int32_t>(game.Read(i, vy).Real()));
+  // A click on the tool bar's icon i (2 is the NOT tool), through the frame's view.
+  void clickTool(int32_t i) {
+    CInstance* bar = game.Instances(obj::nord).at(0);
+    clickThrough(kFrame, game.Read(bar, vx).Real() + game.Read(bar, V::ofx).Real() + i * game.Read(bar, V::oww).Real(),
+                 game.Read(bar, vy).Real() + game.Read(bar, V::ofy).Real());
   }
+  // A click on a board object, through the board view.
+  void clickOn(CInstance* i) { clickThrough(kBoard, game.Read(i, vx).Real(), game.Read(i, vy).Real()); }
 
   struct Pointer {
     double x, y, angle;
@@ -135,10 +156,10 @@ TEST_F(TutorialTest, TheThirdLessonFollowsThePlayerFromTheViewSwitchToTheRun) {
   clickOn(leftIn);
   double toolX = game.Read(bar, vx).Real() + game.Read(bar, V::ofx).Real() + 2 * game.Read(bar, V::oww).Real();
   expectStep(7, {{toolX, game.Read(bar, vy).Real() + game.Read(bar, V::ofy).Real() + 35, 90}});
-  click(3072 + 70 * 2, 1885);  // the NOT tool
+  clickTool(2);  // the NOT tool
   const gm::Var vview_xview("view_xview"), vview_yview("view_yview");
   expectStep(8, {{gm::Get(t, vview_xview, 2).Real() + 300, gm::Get(t, vview_yview, 2).Real() + 100, 270}});
-  click(300, 100);
+  clickThrough(kBoard, gm::Get(t, vview_xview, 2).Real() + 300, gm::Get(t, vview_yview, 2).Real() + 100);
   ASSERT_EQ(game.Instances(obj::notgate).size(), 1u);
   CInstance* notIn = pinOf(obj::notgate, V::p1);
   CInstance* notOut = pinOf(obj::notgate, V::out);
@@ -220,9 +241,9 @@ TEST_F(TutorialTest, AStepWaitsForItsOwnAction) {
   clickOn(pinOf(obj::timer, V::p, 0));
   clickOn(pinOf(obj::cleft, V::p1));
   ASSERT_EQ(step(), 7);
-  click(3072 + 70 * 2, 1885);
+  clickTool(2);
   ASSERT_EQ(step(), 8);
-  click(3072 + 70 * 2, 1885);  // the pick dropped
+  clickTool(2);  // the pick dropped
   game.Frames(5);
   EXPECT_NE(gm::GetOf(obj::nord, V::T).Real(), 2);
   EXPECT_EQ(step(), 8);
