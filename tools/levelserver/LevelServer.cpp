@@ -3,6 +3,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tools/levelserver/LevelProtocol.h"
 #include "tools/levelserver/LevelStore.h"
 
@@ -69,8 +72,12 @@ void LevelServer::routes() {
 int32_t LevelServer::Start(const std::string& host, int32_t port) {
   int bound = port == 0 ? m_http->bind_to_any_port(host) : (m_http->bind_to_port(host, port) ? port : -1);
   if (bound < 0) return -1;
-  // The socket already listens, so requests made from here on wait in its queue.
+  // The socket already listens, so requests made from here on wait in its queue. The server counts as
+  // running only once its thread has entered the accept loop: a stop asked before that would be lost and
+  // the loop would then run for ever, so the start waits for it (a few milliseconds at most).
   m_thread = std::thread([this] { m_http->listen_after_bind(); });
+  for (int waited = 0; !m_http->is_running() && waited < 5000; ++waited)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return bound;
 }
 
