@@ -520,6 +520,28 @@ inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
   return plainElement(holder, index);
 }
 
+// plainElement at an index given as a real: an index of the first row is reached without the
+// conversion's range checks and the row's division; any other goes the general way.
+inline SValue* plainElementAtReal(SValue* holder, double index) {
+  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) return plainElement(holder, Convert_RealToInt32(index));
+  if (Value_Kind(holder) != KIND_ARRAY) return nullptr;
+  SValueArray* record = holder->value.array;
+  int32_t column = static_cast<int32_t>(index);
+  if (!record || record->rowCount <= 0 || column >= record->rows[0].length) return nullptr;
+  SValue* element = &record->rows[0].elements[column];
+  if (!ownsNothing(Value_Kind(element))) return nullptr;
+  if (!record->owner) record->owner = holder;
+  return element;
+}
+
+// The same for a write in place, as plainElementForWrite.
+inline SValue* plainElementForWriteAtReal(SValue* holder, double index) {
+  if (Value_Kind(holder) != KIND_ARRAY) return nullptr;
+  SValueArray* record = holder->value.array;
+  if (!record || (record->owner != holder && record->refCount != 1)) return nullptr;
+  return plainElementAtReal(holder, index);
+}
+
 // A local's value or element read the general way; false after a reported error.
 bool readLocal(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value) {
   ArrayIndexError.failed = false;
@@ -599,7 +621,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
   while (cx->depth > 0) {
     Frame* f = frameAt(cx->depth);
     int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
-    VM_ReleaseLocals();
+    if (cx->locals) VM_ReleaseLocals();
     restoreArguments(m_arguments.slots, m_arguments.high, m_arguments.count, f);
     cx->self = f->call.self;
     cx->other = f->call.other;
@@ -643,7 +665,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   cx->frame = framesEnd() - kFrameTail;
   cx->depth = 0;
   cx->pc = 0;
-  cx->locals = VM_NewLocals();
+  cx->locals = program->localCount ? VM_NewLocals() : nullptr;
   const VMOp* ops = program->ops;
   const VMOp* op = ops;
   SValue* const argumentSlots = m_arguments.slots;
@@ -786,7 +808,7 @@ L_LOAD_ELEMENT: {
   const SValue* index = cache[op->a];
   SValue* array = cache[op->b];
   if (!index || !array || Value_Kind(index) != KIND_REAL) goto L_PUSH_CONST;
-  const SValue* element = plainElement(array, Convert_RealToInt32(index->value.real));
+  const SValue* element = plainElementAtReal(array, index->value.real);
   if (!element) goto L_PUSH_CONST;
   --sp;
   copyFields(&sp->v, element);
@@ -799,7 +821,7 @@ L_LOCAL_ADD_ELEMENT: {
   const SValue* index = cache[op[1].a];
   SValue* array = cache[op[1].b];
   if (!sum || !index || !array || Value_Kind(sum) != KIND_REAL || Value_Kind(index) != KIND_REAL) goto addElementApart;
-  const SValue* element = plainElement(array, Convert_RealToInt32(index->value.real));
+  const SValue* element = plainElementAtReal(array, index->value.real);
   if (!element || Value_Kind(element) != KIND_REAL) goto addElementApart;
   sum->value.real += element->value.real;
   op += 7;
@@ -814,7 +836,7 @@ L_STORE_ELEMENT: {
   const SValue* index = cache[op->a];
   SValue* array = cache[op->b];
   if (!index || !array || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
-  SValue* element = plainElementForWrite(array, Convert_RealToInt32(index->value.real));
+  SValue* element = plainElementForWriteAtReal(array, index->value.real);
   if (!element) goto L_PUSH_CONST;
   element->value = sp->v.value;
   element->kind = sp->v.kind;
@@ -829,7 +851,7 @@ L_LOCAL_TO_ELEMENT: {
   const SValue* index = cache[store->a];
   SValue* array = cache[store->b];
   if (!value || !index || !array || !ownsNothing(Value_Kind(value)) || Value_Kind(index) != KIND_REAL) goto L_PUSH_LOCAL;
-  SValue* element = plainElementForWrite(array, Convert_RealToInt32(index->value.real));
+  SValue* element = plainElementForWriteAtReal(array, index->value.real);
   if (!element) goto L_PUSH_LOCAL;
   element->value = value->value;
   element->kind = value->kind;
@@ -1360,7 +1382,7 @@ L_CALL_SCRIPT: {
   cx->name = code->name;
   cx->pc = 0;
   cx->frame = reinterpret_cast<uint8_t*>(f);
-  cx->locals = newLocals();
+  cx->locals = callee->localCount ? newLocals() : nullptr;
   cx->depth = depth;
   *argumentCount = n;
   base = resultSlot - calleeCache;
@@ -1425,7 +1447,7 @@ leave:
   copyFields(&(valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset)->v, &returned);
 leaveWithResult: {
   auto* f = reinterpret_cast<Frame*>(cx->frame);
-  releaseLocals();
+  if (cx->locals) releaseLocals();
   restoreArguments(argumentSlots, argumentHigh, argumentCount, f);
   cx->self = f->call.self;
   cx->other = f->call.other;
@@ -1523,7 +1545,7 @@ abort:
 
 done:
   if (rearm) VM_ArmBreakpoints();
-  VM_ReleaseLocals();
+  if (cx->locals) VM_ReleaseLocals();
   Code_SetArgumentCount(savedArgumentCount);
 
 #undef DISPATCH

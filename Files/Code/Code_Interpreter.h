@@ -39,7 +39,7 @@ struct VMCallFrame {
 // the context out.
 struct VMExecContext {
   uint8_t* stackBase;
-  CVariableList* locals;  // the running code's locals (scope -7)
+  CVariableList* locals;  // the running code's locals (scope -7); null until written in code that has none
   CInstance* self;
   CInstance* other;
   uint32_t* code;         // the running bytecode's words

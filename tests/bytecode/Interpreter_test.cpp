@@ -309,6 +309,30 @@ TEST_F(Interpreter, AppendsInPlaceOnlyToTheLocalThatWasPushed) {
   }
 }
 
+// Code with no locals of its own runs without a list of locals; a local written through a scope
+// computed at run time still gets one, and reads back.
+TEST_F(Interpreter, CodeWithoutLocalsTakesALocalWrittenThroughAComputedScope) {
+  uint32_t x = static_cast<uint32_t>(Code_Variable_Resolve("x")) | VM_VAR_NO_INDEX;
+  std::vector<uint32_t> scope = {W(VM_PUSH, VM_TYPE_NONE, 0, 0xFFF8), W(VM_PUSH, VM_TYPE_NONE, 0, 1), W(VM_ADD, I, I)};
+  std::vector<uint32_t> words = Cat({PushI(5), {W(VM_CONV, I, V)}, scope, {W(VM_POP, V, V), x}, scope,
+                                     {W(VM_PUSH, V), x}});
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(RunWords(words), "real 5") << Listing(words);
+  // Nothing was written: the read is the error of a missing variable.
+  std::vector<uint32_t> readOnly = Cat({scope, {W(VM_PUSH, V), x}});
+  EXPECT_NE(RunWords(readOnly).find("vm error: "), std::string::npos) << Listing(readOnly);
+}
+
+// Local array elements at local indices that are no whole numbers (truncated toward zero), in the
+// second row, or just past the end of the first, read and added to a local and written from one.
+TEST_F(Interpreter, ElementsAtRealIndices) {
+  EXPECT_EQ(RunBytecode("var a, i, s, v; for (i = 0; i < 4; i += 1) a[i] = i; a[1, 2] = 7; s = 0; v = 5; "
+                        "i = 2.9; s += a[i]; a[i] = v; i = -0.5; s += a[i]; a[i] = v; i = 32002; s += a[i]; "
+                        "i = 31999.5; a[i] = v; print(s, a[0], a[2], a[1, 2], a[31999])"),
+            "9 5 5 7 5\n");
+  EXPECT_EQ(RunBytecode("var a, i, s; a[0] = 1; s = 0; i = -1.5; s += a[i]; print(s)"),
+            "vm error: illegal array use");
+}
+
 TEST_F(Interpreter, ErrorConsoleKeepsEverything) {
   TErrStreamConsole console;
   EXPECT_EQ(console.capacity, 102400);
