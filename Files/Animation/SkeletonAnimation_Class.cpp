@@ -163,10 +163,11 @@ void CSkeletonSprite::Draw(int32_t frame, float x, float y, float xscale, float 
 namespace {
 
 // A temporary pose of the named animation and skin.
-std::unique_ptr<CSkeletonInstance> temporaryPose(SkeletonKit::SkeletonData* data, const char* animation,
+std::unique_ptr<CSkeletonInstance> temporaryPose(const CSkeletonSprite& sprite, const char* animation,
                                                  const char* skin, int32_t frame, float x, float y, float xscale,
                                                  float yscale, float angle) {
-  auto s = std::make_unique<CSkeletonInstance>(data);
+  const SkeletonKit::SkeletonData* data = sprite.data.get();
+  auto s = std::make_unique<CSkeletonInstance>(sprite.data, sprite.atlas);
   if (!animation || !data->FindAnimation(animation)) animation = nullptr;
   s->SetAnimation(animation);
   if (!skin || !data->FindSkin(skin)) skin = nullptr;
@@ -180,13 +181,13 @@ std::unique_ptr<CSkeletonInstance> temporaryPose(SkeletonKit::SkeletonData* data
 void CSkeletonSprite::DrawPose(const char* animation, const char* skin, int32_t frame, float x, float y,
                                float xscale, float yscale, float angle, uint32_t colour, float alpha) const {
   if (!IsValid()) return;
-  auto s = temporaryPose(data.get(), animation, skin, frame, x, y, xscale, yscale, angle);
+  auto s = temporaryPose(*this, animation, skin, frame, x, y, xscale, yscale, angle);
   DrawAttachments(s->skeleton, colour, alpha);
 }
 
 void CSkeletonSprite::DrawCollisionPose(const char* animation, int32_t frame, float x, float y, float xscale,
                                         float yscale, float angle) const {
   if (!IsValid()) return;
-  auto s = temporaryPose(data.get(), animation, nullptr, frame, x, y, xscale, yscale, angle);
+  auto s = temporaryPose(*this, animation, nullptr, frame, x, y, xscale, yscale, angle);
   DrawBounds(s->bounds);
 }

@@ -41,14 +41,15 @@ class CSkeletonSprite {
   static void DrawAttachments(const SkeletonKit::Skeleton& skeleton, uint32_t colour, float alpha);
   static void DrawBounds(const SkeletonKit::SkeletonBounds& bounds);
 
-  std::unique_ptr<SkeletonKit::Atlas> atlas;
-  std::unique_ptr<SkeletonKit::SkeletonData> data;
+  // Shared with the instances posed from them, which may outlive a replaced or deleted sprite.
+  std::shared_ptr<SkeletonKit::Atlas> atlas;
+  std::shared_ptr<SkeletonKit::SkeletonData> data;
 };
 
 class CSkeletonInstance {
  public:
-  // Bone data maps change the shared setup values, so the data is reached without const.
-  explicit CSkeletonInstance(SkeletonKit::SkeletonData* data);
+  // Keeps the data and its atlas alive; bone data maps change the shared setup values.
+  CSkeletonInstance(std::shared_ptr<SkeletonKit::SkeletonData> data, std::shared_ptr<SkeletonKit::Atlas> atlas);
   // A copy with the other's data, lastFrame and drawCollision, without its run-time attachments.
   static CSkeletonInstance* CopyConstruct(const CSkeletonInstance& other);
   CSkeletonInstance(const CSkeletonInstance&) = delete;
@@ -77,6 +78,8 @@ class CSkeletonInstance {
   // Left, top, right, bottom of the posed bounding polygons, each rounded; false when there are none.
   bool GetBoundingBox(int32_t out[4], int32_t frame, float x, float y, float xscale, float yscale, float angle);
 
+  std::shared_ptr<SkeletonKit::SkeletonData> dataOwner;
+  std::shared_ptr<SkeletonKit::Atlas> atlasOwner;
   int32_t lastFrame = 0;
   bool drawCollision = false;
   SkeletonKit::SkeletonData* data;

@@ -115,7 +115,7 @@ bool Skeleton_SpriteHit(CSkeletonInstance* s, const SSkeletonPose& p, int32_t sp
 CSkeletonInstance* Skeleton_Create(int32_t sprite) {
   const CSprite* s = Sprite_Get(sprite);
   if (!s || s->kind != 2 || !s->skeleton || !s->skeleton->IsValid()) return nullptr;
-  return new CSkeletonInstance(s->skeleton->data.get());
+  return new CSkeletonInstance(s->skeleton->data, s->skeleton->atlas);
 }
 
 CSkeletonInstance* Skeleton_Copy(const CSkeletonInstance* other) {

@@ -58,8 +58,14 @@ void addValues(CDS_Map* map, float x, float y, float angle, float xscale, float 
 
 }  // namespace
 
-CSkeletonInstance::CSkeletonInstance(SkeletonKit::SkeletonData* d)
-    : data(d), skeleton(d), stateData(d), state(&stateData) {
+CSkeletonInstance::CSkeletonInstance(std::shared_ptr<SkeletonKit::SkeletonData> d,
+                                     std::shared_ptr<SkeletonKit::Atlas> a)
+    : dataOwner(std::move(d)),
+      atlasOwner(std::move(a)),
+      data(dataOwner.get()),
+      skeleton(data),
+      stateData(data),
+      state(&stateData) {
   if (!data->animations.empty()) {
     current = data->animations.front().get();
     state.SetAnimation(0, current, true);
@@ -72,7 +78,7 @@ CSkeletonInstance::CSkeletonInstance(SkeletonKit::SkeletonData* d)
 }
 
 CSkeletonInstance* CSkeletonInstance::CopyConstruct(const CSkeletonInstance& other) {
-  auto* copy = new CSkeletonInstance(other.data);
+  auto* copy = new CSkeletonInstance(other.dataOwner, other.atlasOwner);
   copy->lastFrame = other.lastFrame;
   copy->drawCollision = other.drawCollision;
   return copy;

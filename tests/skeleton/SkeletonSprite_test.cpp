@@ -276,6 +276,19 @@ TEST_F(SkeletonSprite, BuiltInsReportTheirArgumentErrors) {
     for (const SValue& a : c.args) Value_Free(const_cast<SValue*>(&a));
 }
 
+TEST_F(SkeletonSprite, AnInstancesSkeletonOutlivesItsDeletedSprite) {
+  CInstance* inst = walkerAt(32, 40, 0);
+  CSkeletonInstance* s = inst->GetSkeleton();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(Sprite_Delete(walker));
+  s->Pose(30, 32, 40, 1, 1, 0);
+  EXPECT_TRUE(Skeleton_PointHit(s, {30, 32, 40, 1, 1, 0}, 30, 30));
+  CInstance copy(0, 0, 0, 0, false);
+  copy.CopyFrom(inst, false);
+  ASSERT_NE(copy.skeleton, nullptr);
+  EXPECT_EQ(copy.skeleton->lastFrame, 30);
+}
+
 TEST_F(SkeletonSprite, AJsonPathThatIsNoSkeletonIsReadAsAnImage) {
   writePage(folders.game + "/picture.json");
   int32_t s = Sprite_Add("picture.json", 1, false, true, false, true, 0, 0);
