@@ -13,7 +13,12 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Device.h"
+#include "Files/Graphics_API/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_DrawSink.h"
+#include "Files/Graphics_API/Graphics_Gui.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Graphics_Primitives.h"
+#include "Files/Graphics_API/Graphics_Transform.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
@@ -274,6 +279,31 @@ TEST_F(SkeletonSprite, BuiltInsReportTheirArgumentErrors) {
   }
   for (const auto& c : cases)
     for (const SValue& a : c.args) Value_Free(const_cast<SValue*>(&a));
+}
+
+TEST_F(SkeletonSprite, DrawBuiltInsPoseTheNamedAnimationAndSkin) {
+  Room_Draw();
+  SMatrix ortho;
+  Matrix_BuildOrtho(&ortho, kW, -kH, 1, 32000);
+  GR_D3D_SetMatrix(GR_MATRIX_PROJECTION, ortho);
+  Room_SetGUIProjection();
+  GR_Draw_SetDepth(0);
+  GR_Draw_Clear(0);
+  // The capped skin in the jump's second half (frame 10 of 15): the body 6 up, a yellow hat 8 x 4 for a head.
+  Call("draw_skeleton", {Real(walker), Text("jump"), Text("capped"), Real(10), Real(12), Real(40), Real(1), Real(1),
+                         Real(0), Real(0xFFFFFF), Real(1)});
+  // Unknown names: the first animation and the default skin; the lines take the drawing colour, not the
+  // colour given.
+  GR_Draw_SetColour(0x00FF00);
+  Call("draw_skeleton_collision", {Real(walker), Text("nothing"), Real(0), Real(44), Real(40), Real(1), Real(1),
+                                   Real(0), Real(0x0000FF)});
+  std::vector<uint32_t> px = screen();
+  EXPECT_EQ(at(px, 12, 31), 0xFF0000u);  // body moved up 6
+  EXPECT_EQ(at(px, 12, 38), 0u);
+  EXPECT_EQ(at(px, 12, 19), 0xFFFF00u);  // hat
+  EXPECT_EQ(at(px, 40, 30), 0x00FF00u);  // left side of the bounding polygon
+  EXPECT_EQ(at(px, 44, 30), 0u);          // no attachments
+  EXPECT_EQ(builtintest::TakeError(), "");
 }
 
 TEST_F(SkeletonSprite, AnInstancesSkeletonOutlivesItsDeletedSprite) {
