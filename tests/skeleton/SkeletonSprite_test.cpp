@@ -194,6 +194,24 @@ TEST_F(SkeletonSprite, BoundingPolygonsGiveTheBoxAndTheCollisions) {
   EXPECT_FALSE(Skeleton_PointHit(s, pose, 30, 30));
 }
 
+TEST_F(SkeletonSprite, InstancesCollideThroughTheirSkeletons) {
+  CInstance* a = walkerAt(32, 40, 0);
+  CInstance* b = walkerAt(38, 40, 0);
+  CInstance* far = walkerAt(60, 40, 0);
+  const SInstanceBox& box = a->GetBoundingBox();
+  EXPECT_EQ(std::vector<int32_t>({box.left, box.top, box.right, box.bottom}), (std::vector<int32_t>{28, 22, 36, 40}));
+  EXPECT_TRUE(a->CollisionPoint(30, 30, true));
+  EXPECT_FALSE(a->CollisionPoint(37, 30, true));
+  EXPECT_TRUE(a->CollisionLine(20, 30, 40, 30, true));
+  EXPECT_TRUE(a->CollisionInstance(b, true));  // the polygons overlap from x 34 to 36
+  EXPECT_FALSE(a->CollisionInstance(far, true));
+  // Turned a quarter: the hitbox lies along the x axis to the left of the position.
+  a->image_angle = 90;
+  a->MarkBoxDirty();
+  EXPECT_TRUE(a->CollisionPoint(20, 38, true));
+  EXPECT_FALSE(a->CollisionPoint(30, 30, true));
+}
+
 TEST_F(SkeletonSprite, BuiltInsSetAndReadAnimationsSkinsAttachmentsAndBones) {
   CInstance* self = walkerAt(0, 0, 7);
   EXPECT_EQ(Call("skeleton_animation_get", {}, self).text(), "wave");
