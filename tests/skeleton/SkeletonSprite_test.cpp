@@ -20,11 +20,14 @@
 #include "Files/Graphics_API/Graphics_Primitives.h"
 #include "Files/Graphics_API/Graphics_Transform.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Code/Code.h"
+#include "Files/Object/Event.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
+#include "Files/Sprite/Assets_DrawState.h"
 #include "Files/Sprite/Assets_Frame.h"
 #include "Files/Sprite/Assets_Room.h"
 #include "Files/Sprite/Assets_Services.h"
@@ -169,6 +172,32 @@ TEST_F(SkeletonSprite, FramesStepTheStateOrApplyTheAnimationDirectly) {
   EXPECT_FLOAT_EQ(s->skeleton.bones[0].scaleX, 2);
   EXPECT_FLOAT_EQ(s->skeleton.bones[0].rotation, 30);
   EXPECT_EQ(s->lastFrame, 19);
+}
+
+TEST_F(SkeletonSprite, TheAnimationUpdateEventComesOncePerChangedPose) {
+  CInstance* inst = walkerAt(0, 0, 0);
+  CObject* object = Object_Get(inst->object_index);
+  ASSERT_NE(object, nullptr);
+  // The event counts in the drawing colour.
+  auto* event = new CEvent();
+  event->code = CCode::ConstructFromText("draw_set_colour(draw_get_colour() + 1)", false);
+  event->text = "";
+  ASSERT_TRUE(event->code->Compile("Object.walker.Other.58"));
+  *object->EventSlot(7, 58) = event;
+  CSkeletonInstance* s = inst->GetSkeleton();
+  GR_Draw_SetColour(0);
+  s->Pose(3, 10, 10, 1, 1, 0);  // not while drawing: no event
+  EXPECT_EQ(GR_Draw_GetColour() & 0xFFFFFF, 0u);
+  Room_SetDrawingInstance(inst);
+  for (float xscale : {1.0f, -1.0f}) {
+    GR_Draw_SetColour(0);
+    s->Pose(5, 10, 10, xscale, 1, 0);
+    s->Pose(5, 10, 10, xscale, 1, 0);
+    EXPECT_EQ(GR_Draw_GetColour() & 0xFFFFFF, 1u) << xscale;
+  }
+  Room_SetDrawingInstance(nullptr);
+  GR_Draw_SetColour(0);
+  EXPECT_EQ(builtintest::TakeError(), "");
 }
 
 TEST_F(SkeletonSprite, BoundingPolygonsGiveTheBoxAndTheCollisions) {
