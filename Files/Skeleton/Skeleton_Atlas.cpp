@@ -65,9 +65,10 @@ class Reader {
   std::string_view rest;
 };
 
-bool fail(std::string* error, int32_t line, const char* what) {
-  if (error) *error = "atlas line " + std::to_string(line) + ": " + what;
-  return false;
+// Records why the text was refused; gives no atlas.
+std::unique_ptr<Atlas> fail(std::string* error, int32_t line, const std::string& what) {
+  if (error) *error = line > 0 ? "atlas line " + std::to_string(line) + ": " + what : "atlas: " + what;
+  return nullptr;
 }
 
 }  // namespace
@@ -105,12 +106,12 @@ std::unique_ptr<Atlas> Atlas::FromText(const char* text, size_t length, const st
       }
       continue;
     }
-    if (!page) return fail(error, reader.number, "a field before any page"), nullptr;
+    if (!page) return fail(error, reader.number, "a field before any page");
     std::string_view key = trim(line.substr(0, colon)), value = trim(line.substr(colon + 1));
     int32_t a = 0, b = 0;
     if (!region) {
       if (key == "size") {
-        if (!parsePair(value, &a, &b) || a < 0 || b < 0) return fail(error, reader.number, "bad page size"), nullptr;
+        if (!parsePair(value, &a, &b) || a < 0 || b < 0) return fail(error, reader.number, "bad page size");
         page->width = a, page->height = b;
       }
       continue;
@@ -118,28 +119,28 @@ std::unique_ptr<Atlas> Atlas::FromText(const char* text, size_t length, const st
     if (key == "rotate") {
       if (value == "true" || value == "90") region->rotate = true;
       else if (value == "false" || value == "0") region->rotate = false;
-      else return fail(error, reader.number, "bad rotate"), nullptr;
+      else return fail(error, reader.number, "bad rotate");
     } else if (key == "xy" || key == "size" || key == "orig" || key == "offset") {
-      if (!parsePair(value, &a, &b)) return fail(error, reader.number, "bad number pair"), nullptr;
-      if (key != "offset" && (a < 0 || b < 0)) return fail(error, reader.number, "negative size"), nullptr;
+      if (!parsePair(value, &a, &b)) return fail(error, reader.number, "bad number pair");
+      if (key != "offset" && (a < 0 || b < 0)) return fail(error, reader.number, "negative size");
       if (key == "xy") region->x = a, region->y = b;
       if (key == "size") region->width = a, region->height = b, sizeGiven.back() = true;
       if (key == "orig") region->originalWidth = a, region->originalHeight = b;
       if (key == "offset") region->offsetX = a, region->offsetY = b;
     } else if (key == "index") {
-      if (!parseInt(value, &a)) return fail(error, reader.number, "bad index"), nullptr;
+      if (!parseInt(value, &a)) return fail(error, reader.number, "bad index");
     }
   }
-  if (atlas->pages.empty()) return fail(error, reader.number, "no page"), nullptr;
+  if (atlas->pages.empty()) return fail(error, reader.number, "no page");
   for (auto& p : atlas->pages)
     if (loader) loader(*p, folder + p->name);
   for (size_t i = 0; i < atlas->regions.size(); ++i) {
     AtlasRegion& r = atlas->regions[i];
-    if (!sizeGiven[i]) return fail(error, 0, ("region without size: " + r.name).c_str()), nullptr;
+    if (!sizeGiven[i]) return fail(error, 0, "region without size: " + r.name);
     if (r.originalWidth == 0 && r.originalHeight == 0) r.originalWidth = r.width, r.originalHeight = r.height;
     int32_t w = r.rotate ? r.height : r.width, h = r.rotate ? r.width : r.height;
     if (r.page->width > 0 && r.page->height > 0 && (r.x + w > r.page->width || r.y + h > r.page->height))
-      return fail(error, 0, ("region outside its page: " + r.name).c_str()), nullptr;
+      return fail(error, 0, "region outside its page: " + r.name);
     setCoordinates(r);
   }
   return atlas;

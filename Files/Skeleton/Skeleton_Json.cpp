@@ -173,9 +173,12 @@ bool Reader::attachment(json_object* o, int32_t slot, const std::string& name, S
     if (region.empty()) region = name;
     if (!number(o, "x", 0, &a->x) || !number(o, "y", 0, &a->y) || !number(o, "rotation", 0, &a->rotation) ||
         !number(o, "scaleX", 1, &a->scaleX) || !number(o, "scaleY", 1, &a->scaleY) ||
-        !number(o, "width", 32, &a->width) || !number(o, "height", 32, &a->height))
+        !number(o, "width", -1, &a->width) || !number(o, "height", -1, &a->height))
       return false;
     if (!(a->region = atlas.FindRegion(region))) return fail("region not found in atlas: " + region);
+    // Without a size the attachment takes the region's untrimmed size.
+    if (a->width < 0) a->width = static_cast<float>(a->region->originalWidth);
+    if (a->height < 0) a->height = static_cast<float>(a->region->originalHeight);
     a->name = name;
     a->UpdateOffset();
     skin.Add(slot, name, std::move(a));
