@@ -3,7 +3,8 @@
 //   "slots":  [{"name", "bone", "color" ("rrggbbaa" hex), "attachment"}]        (draw order)
 //   "skins":  {skin name: {slot name: {attachment name: {"type": "region" (default) or "boundingbox",
 //              region: "name" (the atlas region, default the attachment name), "x", "y", "rotation",
-//              "scaleX", "scaleY", "width", "height" (default: the region's size); boundingbox: "vertices": [x, y, ...] (3 points or more)}}}}
+//              "scaleX", "scaleY", "width", "height" (default: the region's size);
+//              boundingbox: "vertices": [x, y, ...] (3 points or more)}}}}
 //   "animations": {name: {"bones": {bone: {"rotate": [{"time", "angle", "curve"}],
 //                                          "translate"/"scale": [{"time", "x", "y", "curve"}]}},
 //                         "slots": {slot: {"attachment": [{"time", "name" (null clears)}],

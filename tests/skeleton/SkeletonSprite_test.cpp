@@ -117,14 +117,19 @@ class SkeletonSprite : public testing::Test {
     TBitmap_Free(b);
     return px;
   }
-  static uint32_t at(const std::vector<uint32_t>& px, int x, int y) { return px[static_cast<size_t>(y) * kW + x] & 0xFFFFFF; }
+  static uint32_t at(const std::vector<uint32_t>& px, int x, int y) {
+    return px[static_cast<size_t>(y) * kW + x] & 0xFFFFFF;
+  }
   std::string golden(const char* name, const std::vector<uint32_t>& px) {
     std::vector<uint8_t> rgba;
     for (uint32_t p : px)
-      rgba.insert(rgba.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p), 255});
+      rgba.insert(rgba.end(),
+                  {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p), 255});
     return Golden_Compare(name, rgba, kW, kH);
   }
-  float armRotation(CSkeletonInstance* s) { return s->skeleton.bones[static_cast<size_t>(s->skeleton.FindBone("arm"))].rotation; }
+  float armRotation(CSkeletonInstance* s) {
+    return s->skeleton.bones[static_cast<size_t>(s->skeleton.FindBone("arm"))].rotation;
+  }
 
   SaveAreaFolders folders;
   CRoom* room = nullptr;
@@ -265,8 +270,8 @@ TEST_F(SkeletonSprite, BuiltInsSetAndReadAnimationsSkinsAttachmentsAndBones) {
   int32_t square = Sprite_AddEmpty();
   Sprite_CreateFromBitmap(square, bitmap, false, false, false, true, 0, 0, true);
   TBitmap_Free(bitmap);
-  Call("skeleton_attachment_create", {Text("patch"), Real(square), Real(0), Real(1), Real(2), Real(1), Real(1), Real(0)},
-       self);
+  Call("skeleton_attachment_create",
+       {Text("patch"), Real(square), Real(0), Real(1), Real(2), Real(1), Real(1), Real(0)}, self);
   Call("skeleton_attachment_set", {Text("arm"), Text("patch")}, self);
   EXPECT_EQ(Call("skeleton_attachment_get", {Text("arm")}, self).text(), "patch");
   // Bone maps.
