@@ -151,8 +151,10 @@ void CSkeletonSprite::Draw(int32_t frame, float x, float y, float xscale, float 
                            float alpha) const {
   if (!IsValid()) return;
   if (CSkeletonInstance* s = instanceBeingDrawn(data.get())) {
+    CInstance* inst = Room_GetDrawingInstance();
     s->skeleton.yDown = true;
     s->Pose(frame, x, y, xscale, yscale, angle);
+    if (inst->skeleton != s) return;  // its animation-update event changed its sprite
     DrawAttachments(s->skeleton, colour, alpha);
     if (s->drawCollision) DrawBounds(s->bounds);
     return;

@@ -259,8 +259,11 @@ void CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, floa
     root->rotation = angle;
   }
   CInstance* drawn = Room_GetDrawingInstance();
-  if (drawn && drawn->skeleton == this)
+  if (drawn && drawn->skeleton == this) {
     PerformEventInstance(drawn, drawn, kAnimationUpdateType, kAnimationUpdateNumber);
+    // The event may have given the instance another sprite, which freed this state: touch nothing more.
+    if (drawn->skeleton != this) return;
+  }
   skeleton.UpdateWorldTransform();
   bounds.Update(skeleton);
 }

@@ -35,6 +35,8 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_BuiltInTable.h"
 #include "support/BuiltInCaller.h"
 #include "support/GoldenImage.h"
 #include "support/SaveAreaFixture.h"
@@ -76,6 +78,7 @@ class SkeletonSprite : public testing::Test {
     Sprite_Init();
     Object_Init();
     InitGraphicFunctions();
+    Variable_BuiltIn_Init();
     Room_SetLastInstanceId(100000);
     room = new CRoom();
     room->room_width = kW;
@@ -91,6 +94,7 @@ class SkeletonSprite : public testing::Test {
     delete room;
     Sprite_Shutdown();
     Object_Free();
+    Variable_ClearBuiltIns();
     DS_FreeAll();
     Code_Function_Clear();
     GR_Texture_FreeAll();
@@ -200,6 +204,13 @@ TEST_F(SkeletonSprite, TheAnimationUpdateEventComesOncePerChangedPose) {
     s->Pose(5, 10, 10, xscale, 1, 0);
     EXPECT_EQ(GR_Draw_GetColour() & 0xFFFFFF, 1u) << xscale;
   }
+  // An event that takes the instance's sprite away frees the state it was called from.
+  delete event->code;
+  event->code = CCode::ConstructFromText("sprite_index = -1", false);
+  ASSERT_TRUE(event->code->Compile("Object.walker.Other.58"));
+  Sprite_Get(walker)->Draw(9, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ(inst->sprite_index, -1);
+  EXPECT_EQ(inst->skeleton, nullptr);
   Room_SetDrawingInstance(nullptr);
   GR_Draw_SetColour(0);
   EXPECT_EQ(builtintest::TakeError(), "");
