@@ -90,6 +90,7 @@ class CSkeletonInstance {
   SkeletonKit::AnimationState state;
 
  private:
+  bool inUpdateEvent = false;
   std::vector<std::unique_ptr<SkeletonKit::RegionAttachment>> created;
   std::vector<std::unique_ptr<SkeletonKit::Atlas>> createdAtlases;
 };

@@ -259,10 +259,13 @@ void CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, floa
     root->rotation = angle;
   }
   CInstance* drawn = Room_GetDrawingInstance();
-  if (drawn && drawn->skeleton == this) {
+  // A pose asked for by the event's own code (drawing the instance elsewhere) performs no event again.
+  if (drawn && drawn->skeleton == this && !inUpdateEvent) {
+    inUpdateEvent = true;
     PerformEventInstance(drawn, drawn, kAnimationUpdateType, kAnimationUpdateNumber);
     // The event may have given the instance another sprite, which freed this state: touch nothing more.
     if (drawn->skeleton != this) return;
+    inUpdateEvent = false;
   }
   skeleton.UpdateWorldTransform();
   bounds.Update(skeleton);

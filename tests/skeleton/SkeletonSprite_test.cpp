@@ -204,6 +204,17 @@ TEST_F(SkeletonSprite, TheAnimationUpdateEventComesOncePerChangedPose) {
     s->Pose(5, 10, 10, xscale, 1, 0);
     EXPECT_EQ(GR_Draw_GetColour() & 0xFFFFFF, 1u) << xscale;
   }
+  // An event drawing its instance elsewhere poses it again without performing itself again.
+  delete event->code;
+  event->code = CCode::ConstructFromText(
+      "draw_set_colour(draw_get_colour() + 1); draw_sprite_ext(sprite_index, draw_get_colour(), x, y, 1, 1, 0, 0, 1)",
+      false);
+  ASSERT_TRUE(event->code->Compile("Object.walker.Other.58"));
+  GR_Draw_SetColour(10);
+  Sprite_Get(walker)->Draw(8, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+  EXPECT_EQ(builtintest::TakeError(), "");
+  EXPECT_EQ(GR_Draw_GetColour() & 0xFFFFFF, 11u);
+  EXPECT_EQ(s->lastFrame, 11);  // last posed by the event's drawing
   // An event that takes the instance's sprite away frees the state it was called from.
   delete event->code;
   event->code = CCode::ConstructFromText("sprite_index = -1", false);
