@@ -188,3 +188,22 @@ GRAPHICS_BUILTIN(F_DrawSetAlphaTest);
 GRAPHICS_BUILTIN(F_DrawGetAlphaTest);
 GRAPHICS_BUILTIN(F_DrawSetAlphaTestRef);
 GRAPHICS_BUILTIN(F_DrawGetAlphaTestRef);
+
+// Skeleton built-ins.
+GRAPHICS_BUILTIN(F_SkeletonAnimationSet);
+GRAPHICS_BUILTIN(F_SkeletonAnimationGet);
+GRAPHICS_BUILTIN(F_SkeletonAnimationGetExt);
+GRAPHICS_BUILTIN(F_SkeletonAnimationSetExt);
+GRAPHICS_BUILTIN(F_SkeletonAnimationMix);
+GRAPHICS_BUILTIN(F_SkeletonSkinSet);
+GRAPHICS_BUILTIN(F_SkeletonSkinGet);
+GRAPHICS_BUILTIN(F_SkeletonAttachmentSet);
+GRAPHICS_BUILTIN(F_SkeletonAttachmentGet);
+GRAPHICS_BUILTIN(F_SkeletonAttachmentCreate);
+GRAPHICS_BUILTIN(F_SkeletonCollisionDrawSet);
+GRAPHICS_BUILTIN(F_SkeletonBoneDataGet);
+GRAPHICS_BUILTIN(F_SkeletonBoneDataSet);
+GRAPHICS_BUILTIN(F_SkeletonBoneStateGet);
+GRAPHICS_BUILTIN(F_SkeletonBoneStateSet);
+GRAPHICS_BUILTIN(F_DrawSkeleton);
+GRAPHICS_BUILTIN(F_DrawSkeletonCollision);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
@@ -64,6 +65,8 @@ void CSprite::FreeMasks() {
 }
 
 void CSprite::Clear() {
+  delete skeleton;
+  skeleton = nullptr;
   freeOwnedEntries();
   entries.clear();
   freeBitmaps();
@@ -156,6 +159,21 @@ bool CSprite::LoadFromData(const uint8_t* record, size_t size) {
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise_, bool transparent_, bool smooth_, bool,
                            int32_t xo, int32_t yo, bool alphaFlag) {
   if (!path) return false;
+  size_t length = std::strlen(path);
+  if (length > 4 && strcasecmp(path + length - 5, ".json") == 0) {
+    Clear();
+    skeleton = new CSkeletonSprite();
+    if (skeleton->LoadFromFile(path)) {
+      kind = 2;
+      frameCount = kSpriteSkeletonFrames;
+      xorigin = xo;
+      yorigin = yo;
+      precise = precise_;
+      return true;
+    }
+    delete skeleton;
+    skeleton = nullptr;
+  }
   int32_t size = 0;
   void* data = nullptr;
   if (LoadSave_SaveFileExists(path)) data = LoadSave_ReadSaveFile(path, &size);

@@ -1,7 +1,7 @@
 // CSprite: an animated image of frames with an origin, a bounding box, a bounding radius for culling and
 // optional per-pixel collision masks. Bitmap sprites draw from texture-page entries of the game data or
-// from run-time textures made from their frame bitmaps; vector and skeleton sprites keep their kind and
-// draw nothing until their drawers exist.
+// from run-time textures made from their frame bitmaps; skeleton sprites draw their skeleton's pose;
+// vector sprites keep their kind and draw nothing until their drawer exists.
 //
 // A frame index given to any operation is reduced modulo the frame count (frame -1 is the last frame);
 // the mask of frame f is mask f modulo the mask count.
@@ -11,6 +11,7 @@
 #include <vector>
 
 class CBitmap32;
+class CSkeletonSprite;
 class IBitmapLoader;
 struct TBitmap;
 struct TPageEntry;
@@ -130,6 +131,7 @@ class CSprite {
   const char* name = nullptr;
   int32_t index = 0;
   int32_t kind = 0;
+  CSkeletonSprite* skeleton = nullptr;  // owned; skeleton kind only, null when its data did not load
 
  private:
   void freeBitmaps();

@@ -50,31 +50,3 @@ bool Sprite_PreciseCollision(int32_t spriteA, const SSpritePlacement& atA, const
          a->PreciseCollision(atA.frame, rectOf(boxA), atA.x, atA.y, atA.xscale, atA.yscale, atA.angle, b, atB.frame,
                              rectOf(boxB), atB.x, atB.y, atB.xscale, atB.yscale, atB.angle);
 }
-
-CSkeletonInstance* Skeleton_Create(int32_t) { return nullptr; }
-
-CSkeletonInstance* Skeleton_Copy(const CSkeletonInstance*) { return nullptr; }
-
-void Skeleton_Free(CSkeletonInstance*) {}
-
-int32_t Skeleton_GetFrameCount(CSkeletonInstance*) { return 0; }
-
-bool Skeleton_GetBoundingBox(CSkeletonInstance*, SInstanceBox*, const SSpritePlacement&) { return false; }
-
-bool Skeleton_CollisionPoint(CSkeletonInstance*, const SSpritePlacement&, float, float) { return false; }
-
-bool Skeleton_CollisionRectangle(CSkeletonInstance*, const SSpritePlacement&, const SInstanceBox&) { return false; }
-
-bool Skeleton_CollisionEllipse(CSkeletonInstance*, const SSpritePlacement&, const SInstanceBox&) { return false; }
-
-bool Skeleton_CollisionLine(CSkeletonInstance*, const SSpritePlacement&, float, float, float, float) { return false; }
-
-bool Skeleton_CollisionSkeleton(CSkeletonInstance*, const SSpritePlacement&, CSkeletonInstance*,
-                                const SSpritePlacement&) {
-  return false;
-}
-
-bool Skeleton_CollisionSprite(CSkeletonInstance*, const SSpritePlacement&, int32_t, const SSpritePlacement&,
-                              const SInstanceBox&) {
-  return false;
-}

@@ -2,6 +2,7 @@
 // else from its run-time texture. Frames far outside the view are culled by the bounding radius.
 #include <cmath>
 
+#include "Files/Animation/SkeletonAnimation_Class.h"
 #include "Files/Base/Console.h"
 #include "Files/Debug/Profiler_Section.h"
 #include "Files/Graphics/Graphics_Quad.h"
@@ -33,10 +34,14 @@ void CSprite::reportDrawError() const { DebugConsole->Output("Error attempting t
 
 void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
-  if (frameCount <= 0 || kind != 0) return;
+  if (frameCount <= 0 || kind == 1) return;
   ProfilerSection section(kSectionSpriteDraw);
   float r = std::fmax(std::fabs(radius * xscale), std::fabs(radius * yscale));
   if (!Assets_3DMode() && !GR_SurfaceView_NoCulling() && !withinCull(x, y, r, r)) return;
+  if (kind == 2) {
+    if (skeleton) skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+    return;
+  }
   float rad = angle * kDegToRad;
   const TPageEntry* e = GetFrameEntry(frame);
   bool ok = e ? GR_Texture_DrawTPEExt(e, static_cast<float>(xorigin), static_cast<float>(yorigin), x, y, xscale,
@@ -47,11 +52,15 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
 }
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
-  if (frameCount <= 0 || kind != 0) return;
+  if (frameCount <= 0 || kind == 1) return;
   ProfilerSection section(kSectionSpriteDrawSimple);
   float r = static_cast<float>(radius);
   bool surface = GR_Surface_CurrentTarget(0) >= 0;
   if (!surface && !GR_SurfaceView_NoCulling() && !withinCull(x, y, r, r)) return;
+  if (kind == 2) {
+    if (skeleton) skeleton->Draw(frame, x, y, 1, 1, 0, 0xFFFFFFFF, 1);
+    return;
+  }
   float left = x - static_cast<float>(xorigin), top = y - static_cast<float>(yorigin);
   const TPageEntry* e = GetFrameEntry(frame);
   bool ok = e ? GR_Texture_DrawTPE(e, left, top) : GR_Texture_Draw(GetFrameTextureId(frame), left, top);
