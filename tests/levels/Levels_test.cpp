@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -137,9 +138,12 @@ TEST_P(LevelTest, TheStoredSolutionReachesTheGoal) {
   enter(circuit);
   run();
   int steps = 0;
-  while (completed() < 0.5 && steps < kRunLimit) {
+  // LEVELS_TRACE=1 prints the robots' path, for placing a layout's pieces on it.
+  const bool trace = std::getenv("LEVELS_TRACE") != nullptr;
+  while (completed() < 0.5 && steps < kRunLimit && game.Instances(obj::fail).empty()) {
     game.Frames(1);
     ++steps;
+    if (trace && steps % 5 == 0) std::printf("step %d:%s\n", steps, robots().c_str());
   }
   ASSERT_GE(completed(), 0.5) << GetParam() << ": no goal after " << steps << " steps; robots at" << robots()
                                 << "\npins:" << pinMap();
