@@ -138,12 +138,14 @@ TEST_P(LevelTest, TheStoredSolutionReachesTheGoal) {
   enter(circuit);
   run();
   int steps = 0;
-  // LEVELS_TRACE=1 prints the robots' path, for placing a layout's pieces on it.
-  const bool trace = std::getenv("LEVELS_TRACE") != nullptr;
+  // LEVELS_TRACE=1 prints the robots' path every fifth step (2: every step), for placing a layout's
+  // pieces on it.
+  const char* traceEnv = std::getenv("LEVELS_TRACE");
+  const int traceEvery = !traceEnv ? 0 : traceEnv[0] == '2' ? 1 : 5;
   while (completed() < 0.5 && steps < kRunLimit && game.Instances(obj::fail).empty()) {
     game.Frames(1);
     ++steps;
-    if (trace && steps % 5 == 0) std::printf("step %d:%s\n", steps, robots().c_str());
+    if (traceEvery && steps % traceEvery == 0) std::printf("step %d:%s\n", steps, robots().c_str());
   }
   ASSERT_GE(completed(), 0.5) << GetParam() << ": no goal after " << steps << " steps; robots at" << robots()
                                 << "\npins:" << pinMap();
