@@ -29,6 +29,7 @@ namespace {
 
 constexpr int32_t kCompletionRoom = 69;
 constexpr int32_t kSpace = 32;
+constexpr int32_t kMouse = 85;  // the persistent mouse follower, in every room
 // Run steps a level may take before its goal (the completion screen follows about 25 steps later).
 constexpr int kRunLimit = 900;
 
@@ -81,6 +82,11 @@ class LevelTest : public ::testing::TestWithParam<std::string> {
       std::filesystem::create_directories(GetSaveDirectory());
       WriteFileText(std::string(GetSaveDirectory()) + "test" + std::to_string(room - 3) + ".s", circuit);
     }
+    // A fixed random sequence, so that the colour floors flicker alike whatever ran before.
+    static const gm::BuiltIn random_set_seed{"random_set_seed"};
+    std::vector<CInstance*> any = game.Instances(kMouse);
+    ASSERT_FALSE(any.empty());
+    random_set_seed(any[0], any[0], {1});
     Run_GotoRoom(room);
     game.Frames(5);
     ASSERT_EQ(game.Room(), room);
