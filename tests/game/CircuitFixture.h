@@ -17,7 +17,7 @@ namespace circuit_test {
 
 using gm::Val;
 
-inline constexpr int32_t kLevelRoom = 4;  // ep1_1: the level controller and the level panel only
+inline constexpr int32_t kLevelRoom = 4;  // ep1_1, a level of robot A
 
 class CircuitTest : public ::testing::Test {
  public:
@@ -29,8 +29,8 @@ class CircuitTest : public ::testing::Test {
     clearBoard();
   }
 
-  // Takes away what the level's start built (the board the level controller made), leaving the room's
-  // placed instances, so that a test builds exactly the circuit it needs.
+  // Takes away what the level's start built (the board the level controller made) and the level's world,
+  // leaving the controller, the panel and the tutorial, so that a test builds exactly what it needs.
   void clearBoard() {
     static const gm::BuiltIn instance_destroy{"instance_destroy"};
     constexpr int32_t kPlaced[] = {obj::cnt, 27 /* bgr */, 28 /* bgr_end */, 57 /* tutcnt */};
@@ -40,6 +40,9 @@ class CircuitTest : public ::testing::Test {
         if (i->object_index == object) instance_destroy(i, i);
     }
     for (G slot : {G::m1, G::m2, G::mock}) gm::SetGlobal(slot, 0);
+    // The level's robot moved the level view in the first frame; a level without one leaves it at 0.
+    static const gm::Var view_xview{"view_xview"};
+    gm::Set(controller, view_xview, 0, 1);
     gm::SetGlobal(G::IDP, 1);
     gm::SetGlobal(G::sg, 1);
     // The room is a lesson room: as a level completed before, its tutorial shows no arrows.

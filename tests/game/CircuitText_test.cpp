@@ -41,7 +41,7 @@ class CircuitTextTest : public CircuitTest {
     game.KeyUp(kCtrl);
     game.Frames(1);
   }
-  // Two gates on the board of a level without a robot: the AND gate's output into the NOT gate.
+  // Two gates on the board of a level of robot A: the AND gate's output into the NOT gate.
   void twoGates() {
     CInstance* a = create(obj::andgate, 200, 104);
     CInstance* n = create(obj::notgate, 320, 104);
@@ -67,7 +67,7 @@ TEST_F(CircuitTextTest, CopyAndPasteRoundTrip) {
   EXPECT_EQ(shown.defaultText, text);
   CircuitPlan plan;
   CircuitPlan_Read(CircuitText_Decode(text).c_str(), &plan);
-  EXPECT_EQ(plan.tpc, -1536) << "no sensor output used and no control box";
+  EXPECT_EQ(plan.tpc, 0) << "no sensor output used, robot A's three control boxes";
   EXPECT_EQ(plan.gates.size(), 2u);
 
   DialogAnswer typed;
@@ -104,7 +104,7 @@ TEST_F(CircuitTextTest, ATextOfAnotherKindOfLevelIsRefused) {
 
 TEST_F(CircuitTextTest, APasteOnAnEmptyBoardRestartsAtOnce) {
   DialogAnswer typed;
-  typed.text = CircuitText_Encode("[MAIN]\r\ntpc=-1536\r\nmaxgid=1\r\n[GATE1]\r\nobjname=xorgate\r\nx=200\r\ny=104\r\n");
+  typed.text = CircuitText_Encode("[MAIN]\r\ntpc=0\r\nmaxgid=1\r\n[GATE1]\r\nobjname=xorgate\r\nx=200\r\ny=104\r\n");
   Dialogs_QueueAnswer(typed);
   ctrlKey(kKeyV);
   untilRestarted();

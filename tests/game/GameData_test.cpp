@@ -326,19 +326,24 @@ TEST(GameData, TheCodeTableNamesEveryEntryInCodeIndexOrder) {
   EXPECT_TRUE(seen.count("ksc_Script_findPath_square_Astar"));
 }
 
-// Drawing the pictures and writing the file again gives the same bytes as the program carries.
+// Drawing the pictures, adding the level layouts and writing the file again gives the same bytes as the program carries.
 TEST(GameData, TheDataFileIsTheSameFromBuildToBuild) {
   const char* art = std::getenv("MKGAMEART");
   const char* mkdata = std::getenv("MKDATA");
+  const char* mklevels = std::getenv("MKLEVELS");
   const char* source = std::getenv("KESTRUN_SOURCE");
-  if (!art || !mkdata || !source) GTEST_SKIP() << "MKGAMEART, MKDATA or KESTRUN_SOURCE not set";
+  if (!art || !mkdata || !mklevels || !source) GTEST_SKIP() << "MKGAMEART, MKDATA, MKLEVELS or KESTRUN_SOURCE not set";
   TempDir dir;
   ProcessResult mk = RunProgram("/bin/mkdir", {dir.file("art")}, dir.path());
   ASSERT_EQ(mk.exitCode, 0);
   ProcessResult drawn =
       RunProgram(art, {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", dir.file("art")}, dir.path());
   ASSERT_EQ(drawn.exitCode, 0) << drawn.out;
-  WriteFileText(dir.file("game.json"), ReadFileText(std::string(source) + "/Game/Data/game.json"));
+  ProcessResult merged = RunProgram(mklevels,
+                                    {std::string(source) + "/Game/Data/game.json",
+                                     std::string(source) + "/Game/Data/levels", dir.file("game.json")},
+                                    dir.path());
+  ASSERT_EQ(merged.exitCode, 0) << merged.out;
   ProcessResult written = RunProgram(mkdata, {dir.file("game.json"), dir.file("game.win")}, dir.path());
   ASSERT_EQ(written.exitCode, 0) << written.out;
   std::string bytes = ReadFileText(dir.file("game.win"));
