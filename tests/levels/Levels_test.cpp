@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Random.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Access.h"
 #include "Files/Object/Object.h"
@@ -80,6 +81,9 @@ class LevelTest : public ::testing::TestWithParam<std::string> {
       std::filesystem::create_directories(GetSaveDirectory());
       WriteFileText(std::string(GetSaveDirectory()) + "test" + std::to_string(room - 3) + ".s", circuit);
     }
+    // The colour floors flicker by random numbers: a fixed seed makes every room start the same
+    // whatever ran before it in the process.
+    Random_SetSeed(0);
     Run_GotoRoom(room);
     game.Frames(5);
     ASSERT_EQ(game.Room(), room);
