@@ -100,7 +100,7 @@ bool mergeRoom(json_object* room, const std::string& layoutText, std::string* er
     added.push_back(p);
   };
   for (const LayoutPiece& p : layout.pieces) place(p, false);
-  for (const LayoutPiece& p : layout.placed) place(p, true);
+  for (const LayoutPiece& p : layout.placed) place(p, !isLevelPiece(p.object));
   for (size_t i = 0; i < count; ++i) {
     json_object* o = json_object_array_get_idx(instances, i);
     std::string object = text(o, "object");

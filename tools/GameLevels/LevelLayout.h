@@ -4,7 +4,8 @@
 //
 // A layout text holds, in any order:
 //   - comment lines starting with "//", and empty lines;
-//   - "place <object> <x> <y>" lines: one more instance of any object at a room position (sensors);
+//   - "place <object> <x> <y>" lines: one more instance of any object at a room position (sensors), or,
+//     for a level piece that the room already places there, the piece shown (a floor under a bonus);
 //   - the grid: 15 rows of 29 characters, row 0 first. Cell (c, r) stands at (X + 16 + 16c, Y + 16 + 16r),
 //     (X, Y) being the place of the room's level panel bgr. One character per cell:
 //       .  nothing            #  wall               ~  water
