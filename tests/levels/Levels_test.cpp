@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Random.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Access.h"
 #include "Files/Object/Object.h"
