@@ -15,7 +15,8 @@ bool CSprite::LoadVector(const uint8_t* blob, size_t size, int32_t xo, int32_t y
   auto* data = new SVectorData();
   std::string error;
   if (!blob || !Vector_ParseBlob(blob, size, *data, error)) {
-    DebugConsole->Output("Bad vector sprite data in %s: %s\n", name ? name : "", blob ? error.c_str() : "no data");
+    DebugConsole->Output("Bad vector sprite data in %s: %s\n", name ? name : "(unnamed)",
+                         blob ? error.c_str() : "no data");
     delete data;
     return false;
   }
@@ -66,7 +67,10 @@ bool CSprite::LoadVectorFile(const char* path, int32_t xo, int32_t yo) {
   Clear();
   bool ok = LoadVector(static_cast<const uint8_t*>(data), static_cast<size_t>(size), xo, yo);
   MEM_FREE(data);
-  if (!ok) Clear();
+  if (!ok) {
+    DebugConsole->Output("Cannot load vector sprite file %s\n", path);
+    Clear();
+  }
   return ok;
 }
 
