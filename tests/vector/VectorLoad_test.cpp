@@ -2,13 +2,17 @@
 // that name no item, every damaged blob refused with its reason, and ".tbs" files added as sprites.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Vector/Vector_Blob.h"
+#include "datawriter/DataFileTestReader.h"
 #include "files/PolicyFixture.h"
 #include "vector/VectorBlobBuilder.h"
 
@@ -141,6 +145,41 @@ TEST_F(VectorLoad, DamagedBlobsAreRefusedWithTheirReason) {
     EXPECT_FALSE(Vector_ParseBlob(bad.data(), bad.size(), data, error)) << c.reason;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
+}
+
+// The data file writer stores a vector sprite as a special record; loading it marks the sprite as from the
+// game data, which keeps the record's precise flag and takes the blob's bounds as its box.
+TEST_F(VectorLoad, VectorSpriteRecordFromTheDataFile) {
+  GameDescription g;
+  SpriteDesc desc;
+  desc.name = "spr_vector";
+  desc.vectorBlob = squareBlob();
+  desc.xOrigin = 5;
+  desc.precise = true;
+  g.sprites = {desc};
+  DataFileTestReader f = WriteAndRead(g);
+  uint32_t at = f.ChunkList("SPRT")[0];
+  EXPECT_EQ(f.I32(at + 56), -1);
+  EXPECT_EQ(f.I32(at + 64), 1);
+  CSprite s;
+  ASSERT_TRUE(s.LoadFromData(&f.Bytes()[at], f.Bytes().size() - at));
+  EXPECT_EQ(s.kind, 1);
+  EXPECT_TRUE(s.vectorFromData);
+  EXPECT_TRUE(s.precise);
+  EXPECT_EQ(s.frameCount, 1);
+  EXPECT_EQ(s.bbox.right, 20);
+  EXPECT_EQ(s.xorigin, 5);
+}
+
+TEST_F(VectorLoad, TheFuzzSeedIsAWholeBlob) {
+  const char* source = std::getenv("KESTRUN_SOURCE");
+  ASSERT_NE(source, nullptr);
+  std::ifstream in(std::string(source) + "/tests/fuzz/seeds/vector_fuzz/shapes_fills_clip.tbs", std::ios::binary);
+  std::vector<uint8_t> blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  SVectorData data;
+  std::string error;
+  EXPECT_TRUE(Vector_ParseBlob(blob.data(), blob.size(), data, error)) << error;
+  EXPECT_EQ(data.frames.size(), 2u);
 }
 
 TEST_F(VectorLoad, TbsFilesAddAsVectorSprites) {
