@@ -138,7 +138,9 @@ void CSprite::DrawVectorShapes(const SVectorInstance& inst, const SMatrix& drawM
 void CSprite::DrawVector(int32_t frame, float xo, float yo, float x, float y, float xscale, float yscale,
                          float angle, uint32_t colour, float alpha) const {
   if (!vectorData || vectorData->frames.empty() || vectorData->items.empty()) return;
-  const SVectorFrame& f = vectorData->frames[static_cast<size_t>(WrapFrame(frame))];
+  int32_t frames = static_cast<int32_t>(vectorData->frames.size());
+  int32_t wrapped = frame % frames;
+  const SVectorFrame& f = vectorData->frames[static_cast<size_t>(wrapped < 0 ? wrapped + frames : wrapped)];
   CRenderStateCache& rs = GR_StateCache();
   int32_t saved[std::size(kSavedSlots)];
   for (size_t i = 0; i < std::size(kSavedSlots); ++i) saved[i] = rs.GetRenderState(kSavedSlots[i]);
