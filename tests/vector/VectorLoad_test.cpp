@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics_API/Graphics_DrawSink.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Vector/Vector_Blob.h"
@@ -145,6 +146,38 @@ TEST_F(VectorLoad, DamagedBlobsAreRefusedWithTheirReason) {
     EXPECT_FALSE(Vector_ParseBlob(bad.data(), bad.size(), data, error)) << c.reason;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
+}
+
+// Each drawn instance goes through its matrix and the draw transform, its solid colour through the
+// instance's colour transform; an instance without the drawn flag sends nothing.
+TEST_F(VectorLoad, InstancesDrawTransformedAndColoured) {
+  Blob b;
+  b.w(0).w(1);
+  b.w(1).w(1).w(0).w(0).w(0).w(0).w(1).w(1).w(0).w(1).w(1).rgba(0xFFFF0000);
+  vectortest::rectPart(b, 200, 200, 0, -1);
+  vectortest::framesHeader(b, 1, 20, 20);
+  b.w(2).f(0).f(0).f(0).f(0);
+  const int32_t multiply[4] = {128, 256, 256, 256}, add[4] = {0, 40, 0, 0};
+  vectortest::instance(b, 0, 1, 0, 2, 3, true, multiply, add);
+  vectortest::instance(b, 0, 2, 0, 0, 0, false);
+  CSprite s;
+  ASSERT_TRUE(s.LoadVector(b.bytes.data(), b.bytes.size(), 0, 0));
+  GR_DrawSink_Capture(true);
+  GR_DrawSink_ClearRequests();
+  s.DrawVector(0, 0, 0, 100, 50, 2, 1, 0, 0xFFFFFF, 1);
+  GR_DrawSink_Flush();
+  std::vector<SDrawRequest> requests = GR_DrawSink_Requests();
+  GR_DrawSink_Capture(false);
+  GR_DrawSink_ClearRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests[0].kind, 4);
+  ASSERT_EQ(requests[0].count, 6);
+  const SVertexColour* v = requests[0].colourVertices();
+  EXPECT_EQ(v[0].colour, 0xFF7F2800u);  // red halved, green raised by 40
+  EXPECT_FLOAT_EQ(v[0].x, 104);         // (2, 3) placed, x scaled by 2
+  EXPECT_FLOAT_EQ(v[0].y, 53);
+  EXPECT_FLOAT_EQ(v[2].x, 124);         // the far corner, 10 pixels on at x scale 2
+  EXPECT_FLOAT_EQ(v[2].y, 63);
 }
 
 // The data file writer stores a vector sprite as a special record; loading it marks the sprite as from the
