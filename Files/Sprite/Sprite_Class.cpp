@@ -67,6 +67,7 @@ void CSprite::FreeMasks() {
 void CSprite::Clear() {
   delete skeleton;
   skeleton = nullptr;
+  FreeVectorData();
   freeOwnedEntries();
   entries.clear();
   freeBitmaps();
@@ -83,6 +84,7 @@ void CSprite::Clear() {
   smooth = false;
   preload = true;
   kind = 0;
+  vectorFromData = false;
 }
 
 int32_t CSprite::WrapFrame(int32_t frame) const {
@@ -128,6 +130,10 @@ bool CSprite::LoadFromData(const uint8_t* record, size_t size) {
     if (size < 68) return false;
     kind = readI32(record + 64);
     frameCount = kind == 2 ? kSpriteSkeletonFrames : 0;
+    if (kind == 1) {
+      vectorFromData = true;
+      return size >= 72 && LoadVector(record + 72, size - 72, xorigin, yorigin);
+    }
     return true;
   }
   if (count < 0 || width < 0 || height < 0 || static_cast<uint64_t>(count) * 4 + 64 > size) return false;

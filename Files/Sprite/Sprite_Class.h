@@ -1,7 +1,7 @@
 // CSprite: an animated image of frames with an origin, a bounding box, a bounding radius for culling and
 // optional per-pixel collision masks. Bitmap sprites draw from texture-page entries of the game data or
-// from run-time textures made from their frame bitmaps; skeleton sprites draw their skeleton's pose;
-// vector sprites keep their kind and draw nothing until their drawer exists.
+// from run-time textures made from their frame bitmaps; vector sprites draw their frames of placed shapes
+// (Files/Vector); skeleton sprites draw their skeleton's pose.
 //
 // A frame index given to any operation is reduced modulo the frame count (frame -1 is the last frame);
 // the mask of frame f is mask f modulo the mask count.
@@ -15,6 +15,11 @@ class CSkeletonSprite;
 class IBitmapLoader;
 struct TBitmap;
 struct TPageEntry;
+struct SMatrix;
+struct SVectorData;
+struct SVectorFillStyle;
+struct SVectorInstance;
+struct SVectorItem;
 
 inline constexpr int32_t kSpriteSkeletonFrames = 0x7FFFFFFF;
 
@@ -102,6 +107,21 @@ class CSprite {
                  float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                  float alpha) const;
 
+  // Vector sprites: a blob of `size` bytes (false, with the reason on the console, when it is not a whole
+  // blob), a ".tbs" file read as sprite files are, the run-length masks, and the drawing of one frame.
+  bool LoadVector(const uint8_t* blob, size_t size, int32_t xorigin, int32_t yorigin);
+  bool LoadVectorFile(const char* path, int32_t xorigin, int32_t yorigin);
+  void LoadVectorMasks();
+  void FreeVectorData();
+  void DrawVector(int32_t frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                  float angle, uint32_t colour, float alpha) const;
+  void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, float areaLeft, float areaTop,
+                       float areaWidth, float areaHeight, uint32_t colour, float alpha) const;
+  void DrawVectorShapes(const SVectorInstance& instance, const SMatrix& drawMatrix, uint32_t deviceColour) const;
+  static uint32_t GradientColourAt(const SVectorFillStyle& fill, int32_t p);
+  static void CreateGradientTexture(SVectorFillStyle& fill);
+  bool CreateBitmapFillTexture(SVectorItem& item) const;
+
   // The frame index reduced modulo the frame count; 0 without frames.
   int32_t WrapFrame(int32_t frame) const;
   bool HasMasks() const { return masksPresent && !masks.empty(); }
@@ -132,6 +152,8 @@ class CSprite {
   int32_t index = 0;
   int32_t kind = 0;
   CSkeletonSprite* skeleton = nullptr;  // owned; skeleton kind only, null when its data did not load
+  SVectorData* vectorData = nullptr;
+  bool vectorFromData = false;
 
  private:
   void freeBitmaps();
@@ -140,6 +162,8 @@ class CSprite {
   void buildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>& mask, const CBitmap32* bitmap,
                  int32_t shape, int32_t tolerance, const SSpriteRect& box) const;
   void reportDrawError() const;
+  void drawVectorCulled(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                        float alpha) const;
 };
 
 // Engine colour and alpha 0..1 to a device colour 0xAARRGGBB; the alpha byte is alpha x 255 truncated and

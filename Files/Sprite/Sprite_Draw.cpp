@@ -30,11 +30,22 @@ uint32_t GR_Colour_ToARGBFloat(uint32_t colour, float alpha) {
   return (byte << 24) | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
+void CSprite::drawVectorCulled(int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                               uint32_t colour, float alpha) const {
+  if (frameCount <= 0) return;
+  ProfilerSection section(kSectionSpriteDraw);
+  float r = std::fmax(std::fabs(radius * xscale), std::fabs(radius * yscale));
+  if (!Assets_3DMode() && !GR_SurfaceView_NoCulling() && !withinCull(x, y, r, r)) return;
+  DrawVector(frame, static_cast<float>(xorigin), static_cast<float>(yorigin), x, y, xscale, yscale, angle, colour,
+             alpha);
+}
+
 void CSprite::reportDrawError() const { DebugConsole->Output("Error attempting to draw sprite %s\n", name ? name : ""); }
 
 void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha) const {
-  if (frameCount <= 0 || kind == 1) return;
+  if (kind == 1) return drawVectorCulled(frame, x, y, xscale, yscale, angle, colour, alpha);
+  if (frameCount <= 0) return;
   ProfilerSection section(kSectionSpriteDraw);
   float r = std::fmax(std::fabs(radius * xscale), std::fabs(radius * yscale));
   if (!Assets_3DMode() && !GR_SurfaceView_NoCulling() && !withinCull(x, y, r, r)) return;
@@ -52,7 +63,8 @@ void CSprite::Draw(int32_t frame, float x, float y, float xscale, float yscale, 
 }
 
 void CSprite::DrawSimple(int32_t frame, float x, float y) const {
-  if (frameCount <= 0 || kind == 1) return;
+  if (kind == 1) return drawVectorCulled(frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+  if (frameCount <= 0) return;
   ProfilerSection section(kSectionSpriteDrawSimple);
   float r = static_cast<float>(radius);
   bool surface = GR_Surface_CurrentTarget(0) >= 0;
@@ -68,6 +80,8 @@ void CSprite::DrawSimple(int32_t frame, float x, float y) const {
 }
 
 void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha) const {
+  if (kind == 1 && frameCount > 0 && w > 0 && h > 0 && width > 0 && height > 0)
+    return DrawVector(frame, 0, 0, x, y, w / static_cast<float>(width), h / static_cast<float>(height), 0, colour, alpha);
   if (kind != 0 || frameCount <= 0 || w <= 0 || h <= 0 || width <= 0 || height <= 0) return;
   float xs = w / static_cast<float>(width), ys = h / static_cast<float>(height);
   const TPageEntry* e = GetFrameEntry(frame);
@@ -112,6 +126,8 @@ void CSprite::DrawPos(int32_t frame, const float corners[8], uint32_t colour, fl
 void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
                         float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                         float alpha) const {
+  if (kind == 1 && frameCount > 0)
+    return DrawVectorTiled(frame, x, y, xscale, yscale, areaLeft, areaTop, areaWidth, areaHeight, colour, alpha);
   if (kind != 0 || frameCount <= 0) return;
   float xo = static_cast<float>(xorigin), yo = static_cast<float>(yorigin);
   const TPageEntry* e = GetFrameEntry(frame);

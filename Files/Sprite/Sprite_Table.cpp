@@ -223,7 +223,7 @@ int32_t Sprite_Add(const char* fileName, int32_t frames, bool precise, bool tran
   int32_t index = grow();
   CSprite* s = Sprite_Get(index);
   bool ok = hasExtension(fileName, ".tbs")
-                ? false
+                ? s->LoadVectorFile(fileName, xorigin, yorigin)
                 : s->LoadFromFile(fileName, frames, precise, transparent, smooth, preload, xorigin, yorigin,
                                   !transparent);
   if (!ok) {

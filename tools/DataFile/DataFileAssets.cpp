@@ -29,9 +29,16 @@ bool loadImage(DataFileWriter& w, const ImageDesc& desc, const std::string& owne
 bool loadSpriteFrames(DataFileWriter& w) {
   const GameDescription& g = w.game;
   w.spriteImages.assign(g.sprites.size(), {});
+  w.spriteVectors.assign(g.sprites.size(), {});
   for (size_t i = 0; i < g.sprites.size(); ++i) {
     if (!g.sprites[i]) continue;
     const SpriteDesc& s = *g.sprites[i];
+    if (s.IsVector()) {
+      std::string why;
+      if (!s.vectorBlob.empty()) w.spriteVectors[i] = s.vectorBlob;
+      else if (!DataFile_ReadFile(s.vector, &w.spriteVectors[i], &why)) return w.Fail("sprite " + s.name + ": " + why);
+      continue;
+    }
     if (s.frames.empty()) return w.Fail("sprite " + s.name + " has no frames");
     for (size_t f = 0; f < s.frames.size(); ++f) {
       DataFileImage image;

@@ -69,6 +69,30 @@ void writeMasks(DataFileWriter& w, const std::vector<size_t>& frames) {
   }
 }
 
+// A vector sprite's record: frame count -1, kind 1 at offset 64, the blob from offset 72.
+void writeVectorSprite(DataFileWriter& w, const SpriteDesc& s, const std::vector<uint8_t>& blob) {
+  R::Sprite rec{};
+  rec.bboxLeft = s.bbox[0];
+  rec.bboxTop = s.bbox[1];
+  rec.bboxRight = s.bbox[2];
+  rec.bboxBottom = s.bbox[3];
+  rec.transparent = s.transparent;
+  rec.smooth = s.smooth;
+  rec.preload = s.preload;
+  rec.bboxMode = s.bboxMode;
+  rec.precise = s.precise;
+  rec.xOrigin = s.xOrigin;
+  rec.yOrigin = s.yOrigin;
+  rec.frameCount = -1;
+  size_t at = w.out.Put(rec);
+  w.out.StringRefAt(at + offsetof(R::Sprite, nameText), s.name);
+  w.out.U32(0);
+  w.out.U32(1);
+  w.out.U32(0);
+  w.out.Bytes(blob.data(), blob.size());
+  w.out.Zeros((4 - blob.size() % 4) % 4);
+}
+
 void writeSprite(DataFileWriter& w, const SpriteDesc& s, const std::vector<size_t>& frames) {
   std::array<int32_t, 4> box = spriteBox(w, s, frames);
   R::Sprite rec{};
@@ -139,7 +163,10 @@ bool DataFile_WriteSPRT(DataFileWriter& w) {
   for (size_t i = 0; i < labels.size(); ++i) {
     if (!labels[i]) continue;
     w.out.Place(labels[i]);
-    writeSprite(w, *w.game.sprites[i], w.spriteImages[i]);
+    if (w.game.sprites[i]->IsVector())
+      writeVectorSprite(w, *w.game.sprites[i], w.spriteVectors[i]);
+    else
+      writeSprite(w, *w.game.sprites[i], w.spriteImages[i]);
   }
   w.out.EndChunk(chunk);
   return true;

@@ -31,6 +31,9 @@ void readSprite(JsonReader& r, JsonObject& o, SpriteDesc& s) {
     if (!json_object_is_type(e, json_type_string)) return r.Fail(where, "must be a PNG file name");
     s.frames.push_back(ImageDesc{r.Path(json_object_get_string(e)), 0, 0, {}});
   });
+  std::string vector;
+  o.String("vector", &vector);
+  if (!vector.empty()) s.vector = r.Path(vector);
   o.Int("xOrigin", &s.xOrigin);
   o.Int("yOrigin", &s.yOrigin);
   o.Bool("transparent", &s.transparent);

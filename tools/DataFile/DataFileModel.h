@@ -93,6 +93,10 @@ struct SpriteDesc {
   int32_t bboxMode = 0;            // 0 automatic, 1 full frame, 2 manual (bbox below)
   std::array<int32_t, 4> bbox{};   // left, top, right, bottom (manual mode)
   bool precise = true;             // precise sprites carry one collision mask per frame
+  // A vector sprite: its blob from the ".tbs" file `vector`, or given in `vectorBlob`; `frames` is unused.
+  std::string vector;
+  std::vector<uint8_t> vectorBlob;
+  bool IsVector() const { return !vector.empty() || !vectorBlob.empty(); }
 };
 
 struct BackgroundDesc {

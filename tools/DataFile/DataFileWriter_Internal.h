@@ -23,6 +23,7 @@ struct DataFileWriter {
   std::vector<DataFileLabel> pageEntries;
   std::vector<std::vector<uint8_t>> pagePngs;
   std::vector<std::vector<size_t>> spriteImages;  // per sprite slot, the image of each frame
+  std::vector<std::vector<uint8_t>> spriteVectors;  // per sprite slot, a vector sprite's blob
   std::vector<size_t> backgroundImage;             // per background slot
   std::vector<size_t> fontImage;                   // per font slot
   std::vector<DataFileRasterFont> fonts;           // per font slot
