@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +36,12 @@ long residentKb() {
     std::fclose(f);
   }
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 long peakKb() {
@@ -76,6 +83,7 @@ double runOnce(const std::string& game) {
 
 struct Sample {
   double seconds = 0.0;
+  double cpuSeconds = 0.0;  // of every thread of the child: steadier than the wall clock on a busy machine
   long peakKb = 0;
   double contextSeconds = 0.0;
   long contextKb = 0;
@@ -83,13 +91,20 @@ struct Sample {
 
 constexpr int kRuns = 5;
 
-// The window system alone: video start-up (with the GL library it loads) and a hidden window.
+// The window system alone, as the runner's window start and shut-down use it for this game: video
+// start-up (with the GL library it loads), the desktop mode, a hidden window of the game's size, its
+// borders, caption and cursor, and the window's destruction.
 double windowSystemOnce() {
   auto start = Clock::now();
-  Window_Create(640, 480, "", false, false, true);
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  HostDisplayMode desktop;
+  if (!Window_GetDesktopMode(&desktop)) desktop = HostDisplayMode{640, 480, 32, 60};
+  Window_Create(std::min(640, desktop.width), std::min(480, desktop.height), "", false, false, true);
+  int left = 0, top = 0, right = 0, bottom = 0;
+  Window_GetBorders(&left, &top, &right, &bottom);
+  Window_SetTitle("Kestrun");
+  Window_SetCursor(HostCursor::None);
   Window_Destroy();
-  return seconds;
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Runs the cycle in a child process on the device the factory makes (the window system alone without
@@ -102,12 +117,14 @@ Sample runChild(const std::string& game, GR_DeviceFactory factory) {
   if (pid == 0) {
     close(fds[0]);
     Sample child;
+    double cpuStart = cpuSeconds();
     if (factory) {
       GR_D3D_SetDeviceFactory(factory);
       child.seconds = runOnce(game);
     } else {
       child.seconds = windowSystemOnce();
     }
+    child.cpuSeconds = cpuSeconds() - cpuStart;
     child.peakKb = peakKb();
     child.contextSeconds = gContextSeconds;
     child.contextKb = gContextKb;
@@ -129,14 +146,24 @@ std::vector<Sample> measure(const std::string& game, GR_DeviceFactory factory) {
   return samples;
 }
 
+// The median of each figure on its own.
 Sample median(std::vector<Sample> samples) {
-  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
-  return samples[samples.size() / 2];
+  auto mid = [&](auto field) {
+    std::sort(samples.begin(), samples.end(), [&](const Sample& a, const Sample& b) { return a.*field < b.*field; });
+    return samples[samples.size() / 2].*field;
+  };
+  Sample m;
+  m.seconds = mid(&Sample::seconds);
+  m.cpuSeconds = mid(&Sample::cpuSeconds);
+  m.peakKb = mid(&Sample::peakKb);
+  m.contextSeconds = mid(&Sample::contextSeconds);
+  m.contextKb = mid(&Sample::contextKb);
+  return m;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Dialogs_SetHeadless(true);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
@@ -169,6 +196,12 @@ int main() {
   }
   close(fd);
 
+  // "memory" alone runs only the memory-device cycle (for a profiler), many times.
+  if (argc > 1 && std::string(argv[1]) == "memory") {
+    for (int i = 0; i < (std::getenv("STARTUP_RUNS") ? std::atoi(std::getenv("STARTUP_RUNS")) : 40); ++i) runChild(path, memoryDevice);
+    unlink(path);
+    return 0;
+  }
   Sample system = median(measure(path, nullptr));
   Sample memory = median(measure(path, memoryDevice));
   Sample withGL = median(measure(path, timedGL));
@@ -176,15 +209,15 @@ int main() {
 
   double ours = memory.seconds - system.seconds;
   std::printf("start-up to the end of the first frame and shut-down, empty game, headless (median of %d)\n", kRuns);
-  std::printf("  window system alone (video start, GL library, hidden window): %.4f s, peak %.1f MB\n",
-              system.seconds, system.peakKb / 1024.0);
-  std::printf("  whole cycle on the memory device (no GL context):            %.4f s, peak %.1f MB\n",
-              memory.seconds, memory.peakKb / 1024.0);
-  std::printf("  whole cycle on the OpenGL device:                            %.4f s, peak %.1f MB\n",
-              withGL.seconds, withGL.peakKb / 1024.0);
+  std::printf("  window system alone (video start, GL library, hidden window): %.4f s (cpu %.4f s), peak %.1f MB\n",
+              system.seconds, system.cpuSeconds, system.peakKb / 1024.0);
+  std::printf("  whole cycle on the memory device (no GL context):            %.4f s (cpu %.4f s), peak %.1f MB\n",
+              memory.seconds, memory.cpuSeconds, memory.peakKb / 1024.0);
+  std::printf("  whole cycle on the OpenGL device:                            %.4f s (cpu %.4f s), peak %.1f MB\n",
+              withGL.seconds, withGL.cpuSeconds, withGL.peakKb / 1024.0);
   std::printf("    of which the GL context:                                   %.4f s, %.1f MB resident\n",
               withGL.contextSeconds, withGL.contextKb / 1024.0);
-  std::printf("  ours (memory-device cycle less the window system):           %.4f s, %.1f MB\n", ours,
-              (memory.peakKb - system.peakKb) / 1024.0);
+  std::printf("  ours (memory-device cycle less the window system):           %.4f s (cpu %.4f s), %.1f MB\n", ours,
+              memory.cpuSeconds - system.cpuSeconds, (memory.peakKb - system.peakKb) / 1024.0);
   return 0;
 }
