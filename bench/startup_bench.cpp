@@ -16,7 +16,9 @@
 #include <vector>
 #include <algorithm>
 
+#include "Files/Base/Timing.h"
 #include "Files/Graphics_API/Graphics_Device.h"
+#include "Files/Run/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"
 #include "Kestrun.h"
@@ -27,6 +29,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double gContextSeconds = 0.0;
+double gWaitSeconds = 0.0;
+
+// The real clock, counting the time the frame loop sleeps to keep the room's speed: that wait is the
+// game's pace, not start-up work, and the split shows it apart.
+void countedSleep(int64_t microseconds) {
+  auto start = Clock::now();
+  Timing_Sleep(microseconds);
+  gWaitSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+}
+const SRunClock kCountedClock = {Timing_Microseconds, countedSleep};
 long gContextKb = 0;
 
 long residentKb() {
@@ -87,6 +99,7 @@ struct Sample {
   long peakKb = 0;
   double contextSeconds = 0.0;
   long contextKb = 0;
+  double waitSeconds = 0.0;
 };
 
 constexpr int kRuns = 5;
@@ -120,6 +133,7 @@ Sample runChild(const std::string& game, GR_DeviceFactory factory) {
     double cpuStart = cpuSeconds();
     if (factory) {
       GR_D3D_SetDeviceFactory(factory);
+      Run_SetClock(&kCountedClock);
       child.seconds = runOnce(game);
     } else {
       child.seconds = windowSystemOnce();
@@ -128,6 +142,7 @@ Sample runChild(const std::string& game, GR_DeviceFactory factory) {
     child.peakKb = peakKb();
     child.contextSeconds = gContextSeconds;
     child.contextKb = gContextKb;
+    child.waitSeconds = gWaitSeconds;
     ssize_t written = write(fds[1], &child, sizeof child);
     _exit(written == sizeof child ? 0 : 1);
   }
@@ -158,6 +173,7 @@ Sample median(std::vector<Sample> samples) {
   m.peakKb = mid(&Sample::peakKb);
   m.contextSeconds = mid(&Sample::contextSeconds);
   m.contextKb = mid(&Sample::contextKb);
+  m.waitSeconds = mid(&Sample::waitSeconds);
   return m;
 }
 
@@ -219,5 +235,7 @@ int main(int argc, char** argv) {
               withGL.contextSeconds, withGL.contextKb / 1024.0);
   std::printf("  ours (memory-device cycle less the window system):           %.4f s (cpu %.4f s), %.1f MB\n", ours,
               memory.cpuSeconds - system.cpuSeconds, (memory.peakKb - system.peakKb) / 1024.0);
+  std::printf("    of which the first frame's wait for its time (room speed):  %.4f s\n", memory.waitSeconds);
+  std::printf("  ours less that wait:                                         %.4f s\n", ours - memory.waitSeconds);
   return 0;
 }
