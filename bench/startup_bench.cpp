@@ -4,6 +4,8 @@
 // memory peak. The cycle runs on the memory device (everything that is ours, no GL context) and on the
 // OpenGL device, timing the context's creation apart. Prints the split of time and memory; the median of
 // a few runs of each.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,6 +179,33 @@ Sample median(std::vector<Sample> samples) {
   return m;
 }
 
+// The whole program started fresh, as a user starts it: the runner beside this program, on the OpenGL
+// device, paying its own loading of every library it links (which a forked child above inherits
+// ready). The median wall time of a few runs; 0 when no runner stands beside this program.
+double freshRunner(const std::string& game) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 0.0;
+  std::string runner(self, static_cast<size_t>(n));
+  runner = runner.substr(0, runner.rfind('/') + 1) + "runner";
+  if (access(runner.c_str(), X_OK) != 0) return 0.0;
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; ++i) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* args[] = {runner.data(), const_cast<char*>("-game"), const_cast<char*>(game.c_str()), nullptr};
+    auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, runner.c_str(), &actions, nullptr, args, environ) == 0) waitpid(pid, nullptr, 0);
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +250,7 @@ int main(int argc, char** argv) {
   Sample system = median(measure(path, nullptr));
   Sample memory = median(measure(path, memoryDevice));
   Sample withGL = median(measure(path, timedGL));
+  double fresh = freshRunner(path);
   unlink(path);
 
   double ours = memory.seconds - system.seconds;
@@ -233,6 +263,8 @@ int main(int argc, char** argv) {
               withGL.seconds, withGL.cpuSeconds, withGL.peakKb / 1024.0);
   std::printf("    of which the GL context:                                   %.4f s, %.1f MB resident\n",
               withGL.contextSeconds, withGL.contextKb / 1024.0);
+  if (fresh > 0.0)
+    std::printf("  the runner as a fresh process (OpenGL device, loading its libraries, exit): %.4f s\n", fresh);
   std::printf("  ours (memory-device cycle less the window system):           %.4f s (cpu %.4f s), %.1f MB\n", ours,
               memory.cpuSeconds - system.cpuSeconds, (memory.peakKb - system.peakKb) / 1024.0);
   std::printf("    of which the first frame's wait for its time (room speed):  %.4f s\n", memory.waitSeconds);
