@@ -228,6 +228,7 @@ const SCodeServices kCodeServices = {nullptr, nullptr, Object_GetName, TimeLine_
 }  // namespace
 
 bool Runner_Init() {
+  Sound_OpenHardwareAhead();  // the audio device opens while the window and the game are made
   Code_SetServices(&kCodeServices);
   Run_SetQueuedLoadHandler(GameSave_ProcessQueuedLoad);
   GR_Texture_SetBuiltinImages(nullptr);

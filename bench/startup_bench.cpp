@@ -4,18 +4,23 @@
 // memory peak. The cycle runs on the memory device (everything that is ours, no GL context) and on the
 // OpenGL device, timing the context's creation apart. Prints the split of time and memory; the median of
 // a few runs of each.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 #include <algorithm>
 
+#include "Files/Base/Timing.h"
 #include "Files/Graphics_API/Graphics_Device.h"
+#include "Files/Run/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"
 #include "Kestrun.h"
@@ -26,6 +31,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double gContextSeconds = 0.0;
+double gWaitSeconds = 0.0;
+
+// The real clock, counting the time the frame loop sleeps to keep the room's speed: that wait is the
+// game's pace, not start-up work, and the split shows it apart.
+void countedSleep(int64_t microseconds) {
+  auto start = Clock::now();
+  Timing_Sleep(microseconds);
+  gWaitSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+}
+const SRunClock kCountedClock = {Timing_Microseconds, countedSleep};
 long gContextKb = 0;
 
 long residentKb() {
@@ -35,6 +50,12 @@ long residentKb() {
     std::fclose(f);
   }
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 long peakKb() {
@@ -76,20 +97,29 @@ double runOnce(const std::string& game) {
 
 struct Sample {
   double seconds = 0.0;
+  double cpuSeconds = 0.0;  // of every thread of the child: steadier than the wall clock on a busy machine
   long peakKb = 0;
   double contextSeconds = 0.0;
   long contextKb = 0;
+  double waitSeconds = 0.0;
 };
 
 constexpr int kRuns = 5;
 
-// The window system alone: video start-up (with the GL library it loads) and a hidden window.
+// The window system alone, as the runner's window start and shut-down use it for this game: video
+// start-up (with the GL library it loads), the desktop mode, a hidden window of the game's size, its
+// borders, caption and cursor, and the window's destruction.
 double windowSystemOnce() {
   auto start = Clock::now();
-  Window_Create(640, 480, "", false, false, true);
-  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  HostDisplayMode desktop;
+  if (!Window_GetDesktopMode(&desktop)) desktop = HostDisplayMode{640, 480, 32, 60};
+  Window_Create(std::min(640, desktop.width), std::min(480, desktop.height), "", false, false, true);
+  int left = 0, top = 0, right = 0, bottom = 0;
+  Window_GetBorders(&left, &top, &right, &bottom);
+  Window_SetTitle("Kestrun");
+  Window_SetCursor(HostCursor::None);
   Window_Destroy();
-  return seconds;
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Runs the cycle in a child process on the device the factory makes (the window system alone without
@@ -102,15 +132,19 @@ Sample runChild(const std::string& game, GR_DeviceFactory factory) {
   if (pid == 0) {
     close(fds[0]);
     Sample child;
+    double cpuStart = cpuSeconds();
     if (factory) {
       GR_D3D_SetDeviceFactory(factory);
+      Run_SetClock(&kCountedClock);
       child.seconds = runOnce(game);
     } else {
       child.seconds = windowSystemOnce();
     }
+    child.cpuSeconds = cpuSeconds() - cpuStart;
     child.peakKb = peakKb();
     child.contextSeconds = gContextSeconds;
     child.contextKb = gContextKb;
+    child.waitSeconds = gWaitSeconds;
     ssize_t written = write(fds[1], &child, sizeof child);
     _exit(written == sizeof child ? 0 : 1);
   }
@@ -129,14 +163,52 @@ std::vector<Sample> measure(const std::string& game, GR_DeviceFactory factory) {
   return samples;
 }
 
+// The median of each figure on its own.
 Sample median(std::vector<Sample> samples) {
-  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
-  return samples[samples.size() / 2];
+  auto mid = [&](auto field) {
+    std::sort(samples.begin(), samples.end(), [&](const Sample& a, const Sample& b) { return a.*field < b.*field; });
+    return samples[samples.size() / 2].*field;
+  };
+  Sample m;
+  m.seconds = mid(&Sample::seconds);
+  m.cpuSeconds = mid(&Sample::cpuSeconds);
+  m.peakKb = mid(&Sample::peakKb);
+  m.contextSeconds = mid(&Sample::contextSeconds);
+  m.contextKb = mid(&Sample::contextKb);
+  m.waitSeconds = mid(&Sample::waitSeconds);
+  return m;
+}
+
+// The whole program started fresh, as a user starts it: the runner beside this program, on the OpenGL
+// device, paying its own loading of every library it links (which a forked child above inherits
+// ready). The median wall time of a few runs; 0 when no runner stands beside this program.
+double freshRunner(const std::string& game) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 0.0;
+  std::string runner(self, static_cast<size_t>(n));
+  runner = runner.substr(0, runner.rfind('/') + 1) + "runner";
+  if (access(runner.c_str(), X_OK) != 0) return 0.0;
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; ++i) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* args[] = {runner.data(), const_cast<char*>("-game"), const_cast<char*>(game.c_str()), nullptr};
+    auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, runner.c_str(), &actions, nullptr, args, environ) == 0) waitpid(pid, nullptr, 0);
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   Dialogs_SetHeadless(true);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
@@ -169,22 +241,33 @@ int main() {
   }
   close(fd);
 
+  // "memory" alone runs only the memory-device cycle (for a profiler), many times.
+  if (argc > 1 && std::string(argv[1]) == "memory") {
+    for (int i = 0; i < (std::getenv("STARTUP_RUNS") ? std::atoi(std::getenv("STARTUP_RUNS")) : 40); ++i) runChild(path, memoryDevice);
+    unlink(path);
+    return 0;
+  }
   Sample system = median(measure(path, nullptr));
   Sample memory = median(measure(path, memoryDevice));
   Sample withGL = median(measure(path, timedGL));
+  double fresh = freshRunner(path);
   unlink(path);
 
   double ours = memory.seconds - system.seconds;
   std::printf("start-up to the end of the first frame and shut-down, empty game, headless (median of %d)\n", kRuns);
-  std::printf("  window system alone (video start, GL library, hidden window): %.4f s, peak %.1f MB\n",
-              system.seconds, system.peakKb / 1024.0);
-  std::printf("  whole cycle on the memory device (no GL context):            %.4f s, peak %.1f MB\n",
-              memory.seconds, memory.peakKb / 1024.0);
-  std::printf("  whole cycle on the OpenGL device:                            %.4f s, peak %.1f MB\n",
-              withGL.seconds, withGL.peakKb / 1024.0);
+  std::printf("  window system alone (video start, GL library, hidden window): %.4f s (cpu %.4f s), peak %.1f MB\n",
+              system.seconds, system.cpuSeconds, system.peakKb / 1024.0);
+  std::printf("  whole cycle on the memory device (no GL context):            %.4f s (cpu %.4f s), peak %.1f MB\n",
+              memory.seconds, memory.cpuSeconds, memory.peakKb / 1024.0);
+  std::printf("  whole cycle on the OpenGL device:                            %.4f s (cpu %.4f s), peak %.1f MB\n",
+              withGL.seconds, withGL.cpuSeconds, withGL.peakKb / 1024.0);
   std::printf("    of which the GL context:                                   %.4f s, %.1f MB resident\n",
               withGL.contextSeconds, withGL.contextKb / 1024.0);
-  std::printf("  ours (memory-device cycle less the window system):           %.4f s, %.1f MB\n", ours,
-              (memory.peakKb - system.peakKb) / 1024.0);
+  if (fresh > 0.0)
+    std::printf("  the runner as a fresh process (OpenGL device, loading its libraries, exit): %.4f s\n", fresh);
+  std::printf("  ours (memory-device cycle less the window system):           %.4f s (cpu %.4f s), %.1f MB\n", ours,
+              memory.cpuSeconds - system.cpuSeconds, (memory.peakKb - system.peakKb) / 1024.0);
+  std::printf("    of which the first frame's wait for its time (room speed):  %.4f s\n", memory.waitSeconds);
+  std::printf("  ours less that wait:                                         %.4f s\n", ours - memory.waitSeconds);
   return 0;
 }

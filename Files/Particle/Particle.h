@@ -132,7 +132,8 @@ void Effect_Clear();
 // The time scale of effects: 30 / room speed or 30 / frame rate when both are above 30, else 1.
 float Effect_TimeScale(int32_t roomSpeed, int32_t frameRate);
 
-// Runner start-up and exit: empties both tables; makes and frees the 14 shape textures and the white one.
+// Runner start-up and exit: empties both tables; makes the 14 shape textures and the white one available
+// (each is made on its first use) and frees them.
 void Particle_ClearAll();
 void Particle_CreateShapeTextures();
 void Particle_Shutdown();

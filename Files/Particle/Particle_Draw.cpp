@@ -1,6 +1,7 @@
 // Drawing particle systems: sprite particles through their sprite, shape particles as textured quads of
-// the built-in shape textures, which are made at start-up (drawn by code when the runner's built-in
-// image table has none).
+// the built-in shape textures. Start-up makes the shapes available; each texture is made when it is
+// first asked for (drawn by code when the runner's built-in image table has none), so a game that draws
+// no shape pays for none.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -21,10 +22,17 @@ constexpr int32_t kShapeSize = 64;
 constexpr int32_t kTextureCount = PARTICLE_SHAPE_COUNT + 1;
 constexpr int32_t kTriangleList = 4;
 
-STexture*& shapeTexture(int32_t i) {
-  static STexture* textures[kTextureCount] = {};
-  return textures[i];
+struct ShapeTextures {
+  STexture* textures[kTextureCount] = {};
+  bool available = false;  // between start-up and shut-down
+};
+
+ShapeTextures& shapes() {
+  static ShapeTextures s;
+  return s;
 }
+
+STexture*& shapeTexture(int32_t i) { return shapes().textures[i]; }
 
 // A "RAW " block of 64 x 64 pixels given as 0xAARRGGBB (stored red, green, blue, alpha).
 STexture* textureFromPixels(const uint32_t* pixels) {
@@ -40,6 +48,21 @@ STexture* textureFromPixels(const uint32_t* pixels) {
   }
   STextureInfo info{0, 0};
   return Textures_CreateFromImage(block.data(), block.size(), &info, kTextureKindImage);
+}
+
+// The texture of shape i (the last index is the plain white square), made on first use.
+STexture* shapeTextureMade(int32_t i) {
+  STexture*& t = shapeTexture(i);
+  if (t || !shapes().available) return t;
+  std::vector<uint32_t> pixels(kShapeSize * kShapeSize);
+  if (i == PARTICLE_SHAPE_COUNT) {
+    std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
+    t = textureFromPixels(pixels.data());
+    return t;
+  }
+  t = GR_Texture_CreateBuiltin(i + 1);
+  if (!t && Particle_DrawShapeImage(i, pixels.data())) t = textureFromPixels(pixels.data());
+  return t;
 }
 
 // Draws the particles of a system in its order; false when a particle ends the drawing early.
@@ -75,7 +98,7 @@ bool drawParticles(const SParticleSystem* s) {
         completed = false;
         break;
       }
-      texture = shapeTexture(t->shape);
+      texture = shapeTextureMade(t->shape);
     }
     float w1 = Particle_Wiggle(static_cast<float>((p.age + 2 * p.wiggleSeed) % 16) * 0.25f);
     float w2 = Particle_Wiggle(static_cast<float>((p.wiggleSeed + p.age) % 16) * 0.25f);
@@ -117,29 +140,18 @@ bool drawParticles(const SParticleSystem* s) {
 }  // namespace
 
 STexture* Particle_ShapeTexture(int32_t shape) {
-  return shape >= 0 && shape < kTextureCount ? shapeTexture(shape) : nullptr;
+  return shape >= 0 && shape < kTextureCount ? shapeTextureMade(shape) : nullptr;
 }
 
 void ParticleSystem_Draw(int32_t system) {
   if (const SParticleSystem* s = Particle_GetSystem(system)) drawParticles(s);
 }
 
-void Particle_CreateShapeTextures() {
-  std::vector<uint32_t> pixels(kShapeSize * kShapeSize);
-  for (int32_t i = 0; i < PARTICLE_SHAPE_COUNT; ++i) {
-    if (shapeTexture(i)) continue;
-    shapeTexture(i) = GR_Texture_CreateBuiltin(i + 1);
-    if (!shapeTexture(i) && Particle_DrawShapeImage(i, pixels.data()))
-      shapeTexture(i) = textureFromPixels(pixels.data());
-  }
-  if (!shapeTexture(PARTICLE_SHAPE_COUNT)) {
-    std::fill(pixels.begin(), pixels.end(), 0xFFFFFFFFu);
-    shapeTexture(PARTICLE_SHAPE_COUNT) = textureFromPixels(pixels.data());
-  }
-}
+void Particle_CreateShapeTextures() { shapes().available = true; }
 
 void Particle_Shutdown() {
   Particle_ClearAll();
+  shapes().available = false;
   for (int32_t i = 0; i < kTextureCount; ++i) {
     if (!shapeTexture(i)) continue;
     GR_DrawSink_Forget(shapeTexture(i));

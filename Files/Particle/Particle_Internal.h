@@ -130,7 +130,8 @@ void ParticleSystem_UpdateStreams(int32_t system);
 void Particle_Attract(const SParticleSystem* system, const SParticle& particle, float* vx, float* vy, float* dx,
                       float* dy);
 
-// The texture of a shape (0..13), or the white one (14); null before start-up made them.
+// The texture of a shape (0..13), or the white one (14), made on first use; null before start-up made
+// them available or after shut-down.
 STexture* Particle_ShapeTexture(int32_t shape);
 
 // Forgets the effect systems and types (after the tables were emptied).

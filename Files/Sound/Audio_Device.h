@@ -15,6 +15,10 @@ class IAudioDevice {
   virtual bool Open() = 0;
   // Destroys the context and closes the device (alutExit).
   virtual void Close() = 0;
+  // Starts opening the device in the background, so that the next Open finds the work done; Open then
+  // gives what it would have given. DropAhead closes a device so opened that no Open took.
+  virtual void OpenAhead() {}
+  virtual void DropAhead() {}
   virtual bool HasContext() = 0;
   // The pending OpenAL error, cleared by reading (AL_NO_ERROR when none).
   virtual int GetError() = 0;

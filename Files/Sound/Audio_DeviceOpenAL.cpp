@@ -3,21 +3,37 @@
 #include <AL/alc.h>
 #include <AL/alut.h>
 
+#include <future>
+
 #include "Files/Sound/Audio_Device.h"
 
 namespace {
 
+// Opening runs on the caller's thread, or ahead on a thread of its own while start-up goes on; the
+// calls that follow an Open see the context that thread made current (OpenAL's current context is the
+// process's).
 class OpenALDevice final : public IAudioDevice {
  public:
+  ~OpenALDevice() override {
+    if (m_ahead.valid()) m_ahead.wait();
+  }
   bool Open() override {
     if (m_open) return true;
-    m_open = alutInit(nullptr, nullptr) == AL_TRUE;
+    m_open = m_ahead.valid() ? m_ahead.get() : alutInit(nullptr, nullptr) == AL_TRUE;
     return m_open;
   }
   void Close() override {
+    DropAhead();
     if (!m_open) return;
     alutExit();
     m_open = false;
+  }
+  void OpenAhead() override {
+    if (m_open || m_ahead.valid()) return;
+    m_ahead = std::async(std::launch::async, [] { return alutInit(nullptr, nullptr) == AL_TRUE; });
+  }
+  void DropAhead() override {
+    if (m_ahead.valid() && m_ahead.get()) alutExit();
   }
   bool HasContext() override { return alcGetCurrentContext() != nullptr; }
   int GetError() override { return alGetError(); }
@@ -62,6 +78,7 @@ class OpenALDevice final : public IAudioDevice {
 
  private:
   bool m_open = false;
+  std::future<bool> m_ahead;  // an open started by OpenAhead that no Open has taken yet
 };
 
 IAudioDevice* gInstalled = nullptr;

@@ -116,8 +116,13 @@ bool SoundHardware::Init() {
 
 bool SoundHardware::Initialised() { return dev().initialised; }
 
+void Sound_OpenHardwareAhead() {
+  if (Runner_Settings().noAudio == 0) Audio_Device().OpenAhead();
+}
+
 void SoundHardware::Quit() {
   DeviceState& d = dev();
+  Audio_Device().DropAhead();
   if (off() || !d.initialised) return;
   Audio_Quit();
   MP3_Stop();

@@ -72,6 +72,9 @@ class SoundHardware {
 };
 
 void Sound_InitHardware();
+// Starts opening the audio device while the rest of start-up goes on (nothing with -noaudio); the
+// device is taken by Sound_InitHardware, or closed by SoundHardware::Quit when nothing took it.
+void Sound_OpenHardwareAhead();
 bool Sound_Init(const DataChunk& sond);
 bool Wave_Init(const DataChunk& audo);
 bool Sound_Prepare();
