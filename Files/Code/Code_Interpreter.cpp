@@ -30,8 +30,18 @@
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Debug/Profiler.h"
 
 namespace {
+
+// A built-in call timed as a profiled item while a debugger profiles (out of the dispatch loop).
+__attribute__((noinline)) void callProfiled(SBuiltInFunction* entry, int32_t id, SValue& value, VMExecContext* cx,
+                                            int32_t n, SValue* args) {
+  CProfiler::Enter(kProfileBuiltIn, id);
+  entry->fn(value, cx->self, cx->other, n, args);
+  if (ProfilerActive()) CProfiler::Leave();
+}
+
 
 constexpr int32_t kFrameTail = 16;                    // the region's end - 16 is the frame of depth 0
 constexpr size_t kMaxStackBytes = 16u << 20;          // value stack or frame region beyond this overflows
@@ -1273,7 +1283,11 @@ L_CALL_BUILTIN: {
   if (trace) DebugConsole->Output("func call = %s\n", entry->name);
   SValue value;
   Value_SetReal(&value, 0.0);
-  entry->fn(value, cx->self, cx->other, n, &sp->v);
+  if (ProfilerActive()) {
+    callProfiled(entry, op->a, value, cx, n, &sp->v);
+  } else {
+    entry->fn(value, cx->self, cx->other, n, &sp->v);
+  }
   gVM.running = cx;
   for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
   sp += n - 1;

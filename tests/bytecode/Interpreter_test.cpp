@@ -3,7 +3,10 @@
 #include "bytecode/BytecodeTestSupport.h"
 
 #include "Files/Code/Code_Interpreter_Internal.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Script/Script.h"
+#include "debugger/DebuggerTestSupport.h"
 
 namespace {
 
@@ -375,6 +378,40 @@ TEST(AppendText, GoesByTheTextTheBlockHoldsNow) {
     EXPECT_STREQ(t.value.text, "shorter");
   }
   Value_Free(&t);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace bytecodetest;
+
+using InterpreterProfiling = BytecodeTest;
+
+// While a debugger profiles, each built-in the interpreter calls is an item under the code run.
+TEST_F(InterpreterProfiling, BuiltInCallsAreItemsOfTheCodeRun) {
+  int32_t print = -1;
+  ASSERT_TRUE(Code_Function_Resolve("print", &print));
+  CProfiler::Init();
+  CProfiler::SetEnabled(true);
+  CProfiler::BeginFrame();
+  EXPECT_EQ(RunBytecode("print(1); print(2); print(3)"), "1\n2\n3\n");
+  CProfiler::RecordFrame();
+  DebugWriter out;
+  CProfiler::WriteToBuffer(&out);
+  debuggertest::Reply r(out.bytes);
+  EXPECT_EQ(r.S32(), 1);
+  r.F32(), r.F32(), r.F32();
+  ASSERT_EQ(r.S32(), 3);  // root, the code run, the built-in
+  uint32_t ids[3], calls[3];
+  for (int i = 0; i < 3; ++i) {
+    ids[i] = r.U32(), calls[i] = r.U32();
+    r.U32(), r.S32(), r.S32();
+  }
+  EXPECT_EQ(ids[1], 100000u + 0x0FFFFFFFu);  // kind 1; code made from text has the index -1
+  EXPECT_EQ(ids[2], static_cast<uint32_t>(print));
+  EXPECT_EQ(calls[2], 3u);
+  CProfiler::Shutdown();
 }
 
 }  // namespace
