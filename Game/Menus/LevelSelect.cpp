@@ -35,10 +35,6 @@ constexpr int32_t r_epRS1 = 61;
 constexpr int32_t r_epRS2 = 62;
 const char* const kVersion = "0.4.b";
 
-Val viewCentre(CInstance* self, CInstance* other) {
-  return Get(self, vview_xview, 0) + floor_(self, other, {Get(self, vview_wview, 0) * Val(0.5)});
-}
-
 // The level room of episode e, level n; -1 when the game has none.
 Val levelRoom(CInstance* self, CInstance* other, const Val& e, const Val& n) {
   Val index = asset_get_index(self, other, {Val("ep") + e.Text() + "_" + n.Text()});
@@ -179,23 +175,7 @@ void ksc_Object_title_Draw_0(CInstance* self, CInstance* other) {
   }
   Val xx = viewCentre(self, other);
   Val top = Get(self, vview_yview, 0);
-  Val shadow = merge_color(self, other, {0, c_teal, 0.2});
-  draw_set_halign(self, other, {1});
-  draw_set_font(self, other, {font1});
-  draw_set_color(self, other, {shadow});
-  draw_text(self, other, {xx + Val(2 - 40), top + Val(5 + 2), Get(self, V::str)});
-  draw_set_color(self, other, {c_white});
-  draw_text(self, other, {xx - Val(40), top + Val(5), Get(self, V::str)});
-  if (gm::Truth(gm::Global(G::is_fps))) {
-    draw_text(self, other, {gm::GetOf(mobj::fpsbtn, vx) + Val(33), gm::GetOf(mobj::fpsbtn, vy) + Val(25),
-                            gm::Get(self, vfps)});
-  }
-  draw_set_font(self, other, {font1});
-  draw_set_color(self, other, {shadow});
-  draw_text(self, other, {xx + Val(2 + 40), top + Val(55 + 2), Get(self, V::str2)});
-  draw_set_color(self, other, {c_red});
-  draw_text(self, other, {xx + Val(40), top + Val(55), Get(self, V::str2)});
-  draw_set_halign(self, other, {0});
+  drawHeading(self, other, xx, top);
   draw_set_color(self, other, {0});
   draw_set_alpha(self, other, {0.4});
   draw_roundrect(self, other, {xx - Val(273), 140, xx + Val(273), 407, 0});

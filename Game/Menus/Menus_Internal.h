@@ -88,6 +88,12 @@ inline void writePlayerKey(CInstance* self, CInstance* other, const char* sectio
 // The game mode as stored may come from an edited file: only 0, 1 and 2 name a mode.
 inline bool isMode(double mode) { return mode == 0 || mode == 1 || mode == 2; }
 
+// View 0's horizontal centre.
+Val viewCentre(CInstance* self, CInstance* other);
+// The two-line heading of the title and selection screens (the instance's str and str2, each over its
+// shadow) centred on xx below top, with the frame rate beside its button when that is shown.
+void drawHeading(CInstance* self, CInstance* other, const Val& xx, const Val& top);
+
 }  // namespace menus
 
 // The title screen's window watch and view fit, which the selection screen shares.

@@ -23,10 +23,6 @@ const gm::Var vfps{"fps"};
 
 const char* const kCredit = "Build the circuit, guide the robot";
 
-// The view's horizontal centre.
-Val viewCentre(CInstance* self, CInstance* other) {
-  return Get(self, vview_xview, 0) + floor_(self, other, {Get(self, vview_wview, 0) * Val(0.5)});
-}
 
 }  // namespace
 
@@ -127,23 +123,7 @@ void ksc_Object_title2_Draw_0(CInstance* self, CInstance* other) {
   Set(self, V::xx, viewCentre(self, other));
   Val xx = Get(self, V::xx);
   Val top = Get(self, vview_yview, 0);
-  Val shadow = merge_color(self, other, {0, c_teal, 0.2});
-  draw_set_halign(self, other, {1});
-  draw_set_font(self, other, {font1});
-  draw_set_color(self, other, {shadow});
-  draw_text(self, other, {xx + Val(2 - 40), top + Val(5 + 2), Get(self, V::str)});
-  draw_set_color(self, other, {c_white});
-  draw_text(self, other, {xx - Val(40), top + Val(5), Get(self, V::str)});
-  if (gm::Truth(gm::Global(G::is_fps))) {
-    draw_text(self, other, {gm::GetOf(mobj::fpsbtn, vx) + Val(33), gm::GetOf(mobj::fpsbtn, vy) + Val(25),
-                            gm::Get(self, vfps)});
-  }
-  draw_set_font(self, other, {font1});
-  draw_set_color(self, other, {shadow});
-  draw_text(self, other, {xx + Val(2 + 40), top + Val(55 + 2), Get(self, V::str2)});
-  draw_set_color(self, other, {c_red});
-  draw_text(self, other, {xx + Val(40), top + Val(55), Get(self, V::str2)});
-  draw_set_halign(self, other, {0});
+  drawHeading(self, other, xx, top);
   draw_set_font(self, other, {font0});
   draw_set_color(self, other, {merge_color(self, other, {c_white, c_navy, 0.8})});
   draw_set_halign(self, other, {1});
