@@ -329,7 +329,9 @@ TEST_F(TutorialTest, ArrowsFadeAndBreathe) {
   for (int i = 0; i < 4; ++i) {
     game.Frames(1);
     EXPECT_NEAR(game.Read(a, vimage_alpha).Real(), fadeOut[i], 1e-6) << i;
-    if (i == 0) EXPECT_NEAR(game.Read(young, vimage_alpha).Real(), 0.1, 1e-6);
+    if (i == 0) {
+      EXPECT_NEAR(game.Read(young, vimage_alpha).Real(), 0.1, 1e-6);
+    }
   }
   EXPECT_EQ(game.Instances(kArrow).size(), 2u) << "the young arrow went on its second step";
   game.Frames(1);
