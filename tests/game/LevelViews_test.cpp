@@ -308,17 +308,12 @@ TEST_F(LevelScreenTest, TheWindowFitWidensOrHeightensTheFrame) {
   EXPECT_EQ(area(0), before) << "a window of height 0 changes nothing";
 }
 
-// A robot that walks to the exit in the laid-out level: the tool bar's circle grows over the frames
+// The level's own robot walks to its exit in the laid-out level: the tool bar's circle grows over the frames
 // after the goal and leads to the completion screen, which shows and stores the run's result.
 TEST_F(LevelScreenTest, ACompletedRunReachesTheCompletionScreenThroughTheCircle) {
   gm::SetGlobal(G::ntest, 1);
-  const double left = kLevelViewX, top = kLevelViewY;
-  for (double x = left; x <= left + 400; x += 16) ASSERT_NE(create(kWall, x, top + 128), nullptr);
-  ASSERT_NE(create(obj::man, left + 32, top + 96), nullptr);
-  ASSERT_NE(create(obj::exel, left + 256, top + 96), nullptr);
-  std::vector<CInstance*> boxes;
-  for (int32_t box : {obj::cjet, obj::cright, obj::cleft}) boxes.push_back(create(box, 572, 100));
-  link(pinOf(only(obj::timer), V::p, 0), pinOf(boxes[1], V::p1));
+  ASSERT_FALSE(game.Instances(obj::man).empty()) << "the level's layout places its robot, exit and boxes";
+  link(pinOf(only(obj::timer), V::p, 0), pinOf(only(obj::cright), V::p1));
   ASSERT_NE(create(obj::andgate, 200, 104), nullptr);
   pressKey(kSpace);
   CInstance* bar = only(obj::nord);

@@ -67,8 +67,8 @@ std::map<std::string, double> storedResult(const std::string& text) {
 
 class LevelTest : public ::testing::TestWithParam<std::string> {
  protected:
-  // Starts the game, then enters the room as the level selection does, with the given circuit file
-  // ("" for none) stored as the level's circuit.
+  // Starts the game, then enters the room as the level selection does (with its level and board views),
+  // with the given circuit file ("" for none) stored as the level's circuit.
   void enter(const std::string& circuit) {
     ASSERT_TRUE(game.Start());
     room = -1;
@@ -87,6 +87,10 @@ class LevelTest : public ::testing::TestWithParam<std::string> {
     std::vector<CInstance*> any = game.Instances(kMouse);
     ASSERT_FALSE(any.empty());
     random_set_seed(any[0], any[0], {1});
+    // The level and board views the selection gives every level room before it goes there.
+    static const gm::BuiltIn room_set_view{"room_set_view"};
+    room_set_view(any[0], any[0], {room, 1, 1, 0, 0, 464, 240, 0, 0, 464, 240, 0, 0, 0, 0, -4});
+    room_set_view(any[0], any[0], {room, 2, 1, 0, 0, 608, 288, 0, 0, 608, 288, 0, 0, 0, 0, -4});
     Run_GotoRoom(room);
     game.Frames(5);
     ASSERT_EQ(game.Room(), room);

@@ -57,11 +57,10 @@ class TutorialTest : public MenusTest {
       if (!gm::Truth(game.Read(a, V::des))) out.push_back(a);
     return out;
   }
-  // A control box as the level's set-up makes it beside a robot (the first two lesson rooms have no
-  // robot of their own yet).
-  CInstance* box(int32_t object, double y) {
-    Val id = instance_create(controller, controller, {572, y, object});
-    return Instance_Get(id.Int());
+  // The room's own control box of an object, made by the level's set-up beside its robot.
+  CInstance* box(int32_t object) {
+    auto all = game.Instances(object);
+    return all.empty() ? nullptr : all[0];
   }
   double view(const char* name, int32_t k) { return gm::Get(controller, gm::Var(name), k).Real(); }
   // A click at the window point where view k shows room point (x, y), the views read as they stand.
@@ -189,8 +188,12 @@ TEST_F(TutorialTest, TheFirstTwoLessonsStepThroughTheirWires) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.room);
     enter(c.room);
-    CInstance* rightIn = pinOf(box(obj::cright, 136)->id, V::p1);
-    CInstance* jetIn = pinOf(box(obj::cjet, 72)->id, V::p1);
+    ASSERT_NE(box(obj::cright), nullptr);
+    if (c.room == kEp1_2) {
+      ASSERT_NE(box(obj::cjet), nullptr);
+    }
+    CInstance* rightIn = pinOf(box(obj::cright)->id, V::p1);
+    CInstance* jetIn = c.room == kEp1_2 ? pinOf(box(obj::cjet)->id, V::p1) : nullptr;
     game.Frames(4);
     ASSERT_EQ(step(), 1);
     std::vector<double> seen;
@@ -221,7 +224,8 @@ TEST_F(TutorialTest, TheFirstTwoLessonsStepThroughTheirWires) {
 // and dropped again do not move the lesson on or back.
 TEST_F(TutorialTest, AStepWaitsForItsOwnAction) {
   enter(kEp1_1);
-  CInstance* rightIn = pinOf(box(obj::cright, 136)->id, V::p1);
+  ASSERT_NE(box(obj::cright), nullptr);
+  CInstance* rightIn = pinOf(box(obj::cright)->id, V::p1);
   game.Frames(4);
   switchToBoard();
   game.Frames(1);
@@ -272,7 +276,7 @@ TEST_F(TutorialTest, ABoardWithoutItsSensorShowsNoArrowAndWaits) {
 // A level completed before has no lesson, and a controller in any other room removes itself at once.
 TEST_F(TutorialTest, ACompletedLevelOrAnotherRoomHasNoLesson) {
   enter(kEp1_1, true);
-  box(obj::cright, 136);
+  ASSERT_NE(box(obj::cright), nullptr);
   game.Frames(6);
   switchToBoard();
   clickOn(pinOf(obj::timer, V::p, 0));
@@ -325,7 +329,9 @@ TEST_F(TutorialTest, ArrowsFadeAndBreathe) {
   for (int i = 0; i < 4; ++i) {
     game.Frames(1);
     EXPECT_NEAR(game.Read(a, vimage_alpha).Real(), fadeOut[i], 1e-6) << i;
-    if (i == 0) EXPECT_NEAR(game.Read(young, vimage_alpha).Real(), 0.1, 1e-6);
+    if (i == 0) {
+      EXPECT_NEAR(game.Read(young, vimage_alpha).Real(), 0.1, 1e-6);
+    }
   }
   EXPECT_EQ(game.Instances(kArrow).size(), 2u) << "the young arrow went on its second step";
   game.Frames(1);
