@@ -20,7 +20,7 @@ constexpr int32_t kEpRS1 = 61;
 const gm::Var vx("x"), vy("y"), vvisible("visible");
 const gm::BuiltIn instance_create{"instance_create"};
 
-class SpecialLevelsTest : public MenusTest {
+class ExtraLevelsTest : public MenusTest {
  protected:
   void openSelection() {
     startAtTitle();
@@ -41,7 +41,7 @@ class SpecialLevelsTest : public MenusTest {
   }
 };
 
-TEST_F(SpecialLevelsTest, TheButtonsFollowTheStoredProgress) {
+TEST_F(ExtraLevelsTest, TheButtonsFollowTheStoredProgress) {
   struct Case {
     const char* completed;
     std::vector<Button> want;
@@ -61,7 +61,7 @@ TEST_F(SpecialLevelsTest, TheButtonsFollowTheStoredProgress) {
   }
 }
 
-TEST_F(SpecialLevelsTest, AButtonEntersItsLevelFromTheFirstPageOnly) {
+TEST_F(ExtraLevelsTest, AButtonEntersItsLevelFromTheFirstPageOnly) {
   writeSave("player.ini", "[COMPLETED]\nsp13=\"1\"\n[MAIN]\npage=\"2\"\n");
   openSelection();
   CInstance* b = game.Instances(kSpecial).at(0);
@@ -80,21 +80,21 @@ TEST_F(SpecialLevelsTest, AButtonEntersItsLevelFromTheFirstPageOnly) {
   EXPECT_EQ(game.Global(G::ntest).Real(), 66);
 }
 
-TEST_F(SpecialLevelsTest, PictureOfTheSelectionWithBothSpecialButtons) {
+TEST_F(ExtraLevelsTest, PictureOfTheSelectionWithBothSpecialButtons) {
   writeSave("player.ini", "[COMPLETED]\nsp13=\"1\"\nt66=\"1\"\n");
   openSelection();
   game.Frames(8);
   std::vector<uint8_t> rgba;
   int32_t w = 0, h = 0;
   ASSERT_TRUE(game.GrabFrame(&rgba, &w, &h));
-  EXPECT_EQ(Golden_Compare("menus_selection_specials", rgba, w, h, {8, 300}), "");
+  EXPECT_EQ(Golden_Compare("menus_selection_extras", rgba, w, h, {8, 300}), "");
 }
 
 // Each press queues 80 pixels, scrolled 8 a step: three presses move the level world by 240 pixels in
 // thirty steps, and the level controller's shift keeps the count. The scroller stands in the frame,
 // right of the small board; the picture shows it there, and the level view with the level's panel moved
 // 240 pixels to the right (the run buttons moved with it, out of the window).
-TEST_F(SpecialLevelsTest, TheScrollerMovesTheLevelEightPixelsAStep) {
+TEST_F(ExtraLevelsTest, TheScrollerMovesTheLevelEightPixelsAStep) {
   openSelection();
   click(177 + 74 * 2, 183);  // level 3, which has a robot
   game.Frames(1);
