@@ -7,9 +7,26 @@ namespace {
 const gm::Var vview_xview{"view_xview"};
 const gm::Var vview_wview{"view_wview"};
 const gm::Var vfps{"fps"};
+const gm::BuiltIn window_get_width{"window_get_width"};
+const gm::BuiltIn window_get_height{"window_get_height"};
 }  // namespace
 
 using gm::Get;
+using gm::Set;
+
+void startHeading(CInstance* self, CInstance* other) {
+  Set(self, V::str, "TINKERMOTE");
+  Set(self, V::str2, "TRIALVAULT");
+  Set(self, V::_w, window_get_width(self, other));
+  Set(self, V::_h, window_get_height(self, other));
+  Set(self, V::_pw, Get(self, V::_w));
+  Set(self, V::_ph, Get(self, V::_h));
+  gm::Set(self, valarm, 2, 5);
+  Val h = Get(self, V::_h);
+  Set(self, V::aspect_ratio, h.Real() != 0 ? Get(self, V::_w) / h : Val(0));
+  Set(self, V::def_ratio, kDefRatio);
+  Set(self, V::load, 1);
+}
 
 Val viewCentre(CInstance* self, CInstance* other) {
   return Get(self, vview_xview, 0) + floor_(self, other, {Get(self, vview_wview, 0) * Val(0.5)});

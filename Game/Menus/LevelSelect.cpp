@@ -61,17 +61,7 @@ void readResults(CInstance* self, CInstance* other, const Val& bubble, const std
 
 void ksc_Object_title_Create_0(CInstance* self, CInstance* other) {
   Set(self, V::version, kVersion);
-  Set(self, V::str, "TINKERMOTE");
-  Set(self, V::str2, "TRIALVAULT");
-  Set(self, V::_w, window_get_width(self, other));
-  Set(self, V::_h, window_get_height(self, other));
-  Set(self, V::_pw, Get(self, V::_w));
-  Set(self, V::_ph, Get(self, V::_h));
-  gm::Set(self, valarm, 2, 5);
-  Val h = Get(self, V::_h);
-  Set(self, V::aspect_ratio, h.Real() != 0 ? Get(self, V::_w) / h : Val(0));
-  Set(self, V::def_ratio, kDefRatio);
-  Set(self, V::load, 1);
+  startHeading(self, other);
   Set(self, V::page, 1);
   gm::SetGlobal(G::back_to_ed, 0);
   instance_create(self, other, {Get(self, vview_xview, 0), Get(self, vview_yview, 0), mobj::black});

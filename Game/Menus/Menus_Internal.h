@@ -88,6 +88,8 @@ inline void writePlayerKey(CInstance* self, CInstance* other, const char* sectio
 // The game mode as stored may come from an edited file: only 0, 1 and 2 name a mode.
 inline bool isMode(double mode) { return mode == 0 || mode == 1 || mode == 2; }
 
+// The heading's texts and the window watch's first sizes, with the view fit two steps later.
+void startHeading(CInstance* self, CInstance* other);
 // View 0's horizontal centre.
 Val viewCentre(CInstance* self, CInstance* other);
 // The two-line heading of the title and selection screens (the instance's str and str2, each over its

@@ -27,17 +27,7 @@ const char* const kCredit = "Build the circuit, guide the robot";
 }  // namespace
 
 void ksc_Object_title2_Create_0(CInstance* self, CInstance* other) {
-  Set(self, V::str, "TINKERMOTE");
-  Set(self, V::str2, "TRIALVAULT");
-  Set(self, V::_w, window_get_width(self, other));
-  Set(self, V::_h, window_get_height(self, other));
-  Set(self, V::_pw, Get(self, V::_w));
-  Set(self, V::_ph, Get(self, V::_h));
-  gm::Set(self, valarm, 2, 5);
-  Val h = Get(self, V::_h);
-  Set(self, V::aspect_ratio, h.Real() != 0 ? Get(self, V::_w) / h : Val(0));
-  Set(self, V::def_ratio, kDefRatio);
-  Set(self, V::load, 1);
+  startHeading(self, other);
   gm::SetGlobal(G::num, 0);
   gm::SetGlobal(G::back_to_ed, 0);
   gm::SetGlobal(G::is_fps, 0);
