@@ -161,7 +161,7 @@ void TBitmap::Attach(uint8_t* newBlock, int32_t size) {
   if (!newBlock) return;
   int32_t w = size >= kBitmapHeaderSize ? static_cast<int32_t>(readU32(newBlock + 16)) : -1;
   int32_t h = size >= kBitmapHeaderSize ? static_cast<int32_t>(readU32(newBlock + 20)) : -1;
-  if (w < 0 || h < 0 || int64_t{w} * h * 4 + kBitmapHeaderSize > size) {
+  if (w < 0 || h < 0 || (h > 0 && w > kMaxBlockBytes / 4 / h) || int64_t{w} * h * 4 + kBitmapHeaderSize > size) {
     MEM_FREE(newBlock);
     return;
   }
@@ -195,7 +195,8 @@ void TBitmap::LoadFromStream(CStream* stream) {
   bool bottomUp = h > 0;
   int32_t rows = bottomUp ? h : -h;
   int64_t filePitch = ((int64_t{w} * bits + 31) / 32) * 4;
-  if (filePitch * rows > kMaxBlockBytes || pixelOffset > length || filePitch * rows > length - pixelOffset) return;
+  // Divide rather than multiply: a width and height near the 32-bit limit overflow the product.
+  if (filePitch > kMaxBlockBytes / rows || pixelOffset > length || filePitch * rows > length - pixelOffset) return;
 
   Clear();
   width = w;
@@ -239,6 +240,7 @@ void TBitmap::LoadFromStream(CStream* stream) {
 
 uint8_t* TBitmap_MakeBlock32(int32_t width, int32_t height, int32_t* size) {
   if (width < 0 || height < 0) return nullptr;
+  if (height > 0 && width > kMaxBlockBytes / 4 / height) return nullptr;
   int64_t bytes = int64_t{width} * height * 4 + kBitmapHeaderSize;
   if (bytes > kMaxBlockBytes) return nullptr;
   auto* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(bytes)));

@@ -84,7 +84,9 @@ TEST(TBitmapBmp, EightBitImagesBecomeOpaqueThirtyTwoBit) {
 TEST(TBitmapBmp, EmptyForeignAndMalformedFilesLeaveItEmpty) {
   Bytes tooShortRows = bmpFile(100, 100, 24, {}, {1, 2, 3});
   Bytes hugeWidth = bmpFile(0x7FFFFFFF, 2, 24, {}, Bytes(64));
-  for (const Bytes& file : {Bytes{}, Bytes{'P', 'K', 0, 0}, tooShortRows, hugeWidth}) {
+  // Width and height whose product of row bytes and rows passes the 64-bit range.
+  Bytes overflowingSize = bmpFile(0x7431FFFF, 0x4E474F74, 32, {}, Bytes(64));
+  for (const Bytes& file : {Bytes{}, Bytes{'P', 'K', 0, 0}, tooShortRows, hugeWidth, overflowingSize}) {
     TBitmap* b = loadBmp(file);
     EXPECT_EQ(b->block, nullptr);
     EXPECT_EQ(b->GetWidth(), 0);
