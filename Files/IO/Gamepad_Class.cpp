@@ -21,6 +21,7 @@ constexpr uint64_t kGamepadsAllowed = 4;
 struct SGamepadList {
   int32_t count = 0;
   CGamepad** pads = nullptr;
+  bool started = false;  // the platform's pads were asked for (they start on first need, not at start-up)
   bool supported = false;
   bool missingReported = false;
 };
@@ -43,7 +44,8 @@ void Gamepad_SetCount(int32_t n) {
   gList.count = n;
 }
 
-bool polling() { return gList.supported && (Loader_GamepadOptions() & kGamepadsAllowed) != 0; }
+bool allowed() { return (Loader_GamepadOptions() & kGamepadsAllowed) != 0; }
+bool polling() { return gList.started && gList.supported && allowed(); }
 
 void Gamepad_SetDescription(int32_t device) {
   int32_t subtype = 0;
@@ -78,6 +80,28 @@ void disconnect(CGamepad* pad) {
 }
 
 uint16_t motorSpeed(float value) { return static_cast<uint16_t>(value * 65535.0f); }
+
+// Starts the platform's pads the first time the game needs them (a gamepad built-in, or a scan on a
+// device change): a game that never looks at a pad never pays for the controller subsystem. The start
+// scans as a start-up scan would, and a pad it connects reads its current state at once, with no change
+// since a previous step (so a button already held does not read as just pressed).
+void startPads() {
+  if (gList.started) return;
+  gList.started = true;
+  gList.supported = Pad_Init();
+  if (!polling()) return;
+  Pad_Refresh();
+  Pad_Poll();
+  for (int32_t i = 0; i < gList.count; ++i) {
+    CGamepad* pad = gList.pads[i];
+    PadState state{};
+    if (!Pad_GetState(i, &state)) continue;
+    pad->SetConnected(true);
+    Gamepad_SetDescription(i);
+    Gamepad_ReadState(pad, state);
+    Gamepad_ReadState(pad, state);
+  }
+}
 
 }  // namespace
 
@@ -193,13 +217,11 @@ float CGamepad::AxisAsButton(int32_t index, const float* axes) const {
 
 void Gamepad_Init() {
   Gamepad_Shutdown();
-  gList.supported = Pad_Init();
   Gamepad_SetCount(kPadCount);
   for (int32_t i = 0; i < kPadCount; ++i) {
     void* memory = MEM_ALLOC(sizeof(CGamepad));
     gList.pads[i] = new (memory) CGamepad(GAMEPAD_BUTTONS, GAMEPAD_AXES);
   }
-  Gamepad_ScanConnections();
 }
 
 void Gamepad_Shutdown() {
@@ -210,9 +232,15 @@ void Gamepad_Shutdown() {
   }
   Gamepad_SetCount(0);
   Pad_Shutdown();
+  gList.started = false;
+  gList.supported = false;
 }
 
 void Gamepad_ScanConnections() {
+  if (!gList.started) {
+    startPads();
+    return;
+  }
   if (!polling()) return;
   Pad_Refresh();
   for (int32_t i = 0; i < gList.count; ++i) {
@@ -243,9 +271,13 @@ void Gamepad_Update() {
   }
 }
 
-bool Gamepad_IsSupported() { return gList.supported; }
+bool Gamepad_IsSupported() {
+  startPads();
+  return gList.supported;
+}
 
 void Gamepad_ReportMissing() {
+  startPads();
   if (gList.supported || gList.missingReported) return;
   gList.missingReported = true;
   Error_Show("xinput1_3.dll not found. Gamepad support disabled", false);
@@ -281,5 +313,6 @@ int32_t Gamepad_MapAxis(int32_t axis) {
 int32_t Gamepad_GetCount() { return gList.count; }
 
 CGamepad* Gamepad_Get(int32_t device) {
+  startPads();
   return device >= 0 && device < gList.count ? gList.pads[device] : nullptr;
 }

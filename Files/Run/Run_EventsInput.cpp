@@ -6,6 +6,8 @@
 #include "Files/Run/Run_Events_Internal.h"
 #include "Files/Debug/Profiler_Section.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr int32_t kFirstKey = 8;
@@ -79,6 +81,20 @@ void joystickEvents(int32_t j) {
   }
 }
 
+// Whether any object is listed for a direction or button event of either joystick. Without one the
+// joysticks are neither detected nor read: nothing could see them, and the controller subsystem is not
+// started for a game that has no use for it.
+bool joystickListened() {
+  for (int32_t base : {ev_joystick1_left, ev_joystick2_left}) {
+    for (int32_t number = base; number <= base + 4 + kJoystickButtons; ++number) {
+      int32_t count = 0;
+      ObjectLists_Get(ev_mouse, number, &count);
+      if (count > 0) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void Dispatch_Keyboard() {
@@ -141,6 +157,7 @@ void Dispatch_Mouse() {
 }
 
 void Dispatch_Joystick() {
+  if (!joystickListened()) return;
   if (!gJoystick.detected) {
     Joystick_Detect(&gJoystick.present[0], &gJoystick.present[1]);
     gJoystick.detected = true;

@@ -48,6 +48,14 @@ bool applyRoomChange() {
   }
 }
 
+// True when this tick's frame is the run's last: the game already ended or quit (a create, room-start or
+// game-start event called game_end, or a switch to another game is pending) and nothing holds the frame
+// back. Such a frame is never shown, so the tick does not sleep out a frame period for it.
+bool runEndsThisTick() {
+  if (gRun.paused) return false;
+  return gRun.roomChange == kRoomChangeEndGame || gRun.roomChange == kRoomChangeQuit || Runner_HasPendingSwitch();
+}
+
 }  // namespace
 
 SRunState& Run_State() { return gRun; }
@@ -153,7 +161,9 @@ int64_t Run_Tick() {
   if (waitReal < 0) waitReal = 0;
   int64_t wait = static_cast<int64_t>(waitReal);
   if (static_cast<float>(wait) > 1000000.0f) wait = 1000000;
-  if (gRun.waitEnabled) {
+  if (runEndsThisTick()) {
+    wait = 0;
+  } else if (gRun.waitEnabled) {
     Profiler_BeginStep("Wait");
     Run_Sleep(wait);
     Profiler_EndStep();

@@ -90,6 +90,45 @@ TEST_F(TickTest, EndAndQuitCodesClearTheRunFlag) {
   }
 }
 
+// A game that ended before the tick (game_end in a create event) ends without sleeping out a period for a
+// frame that is never shown; a restart or a room change still gets its paced frame.
+TEST_F(TickTest, AGameEndedBeforeTheTickEndsWithoutWaiting) {
+  struct Case {
+    int32_t code;
+    std::vector<int64_t> sleeps;
+    int32_t runFlag;
+  };
+  const Case cases[] = {
+      {kRoomChangeEndGame, {}, 0},
+      {kRoomChangeQuit, {}, 0},
+      {kRoomChangeRestart, {1000000}, 1},
+      {0, {1000000}, 1},
+  };
+  OneRoom(1);
+  ASSERT_TRUE(Start());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.code);
+    Runner_Settings().runFlag = 1;
+    Run_EnterMainLoop();
+    FakeClock::sleeps.clear();
+    Run_SetRoomChange(k.code);
+    Run_Tick();
+    EXPECT_EQ(FakeClock::sleeps, k.sleeps);
+    EXPECT_EQ(Runner_Settings().runFlag, k.runFlag);
+    Run_SetRoomChange(kRoomChangeNone);
+  }
+  // A debugger holding the game keeps the loop paced, whatever code waits.
+  Runner_Settings().runFlag = 1;
+  Run_EnterMainLoop();
+  FakeClock::sleeps.clear();
+  Run_SetPaused(true);
+  Run_SetRoomChange(kRoomChangeEndGame);
+  Run_Tick();
+  EXPECT_EQ(FakeClock::sleeps, (std::vector<int64_t>{1000000}));
+  Run_SetPaused(false);
+  Run_SetRoomChange(kRoomChangeNone);
+}
+
 TEST_F(TickTest, DeltaTimeIsTheTimeBetweenFrameStarts) {
   OneRoom(50);
   ASSERT_TRUE(Start());

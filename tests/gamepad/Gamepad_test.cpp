@@ -64,6 +64,20 @@ TEST_F(GamepadTest, DevicesConnectOnlyThroughAScan) {
   EXPECT_EQ(Call("gamepad_is_connected", {Real(0)}).real(), 1);
 }
 
+// The pads start when the game first asks about one: a pad attached before that is connected by the first
+// gamepad built-in and reads its current state, a button already held reading as held, not as just pressed.
+TEST_F(GamepadTest, TheFirstBuiltInFindsAPadAttachedBeforeIt) {
+  VirtualPad pad = VirtualPad::Controller();
+  ASSERT_TRUE(pad.ok());
+  pad.button(SDL_CONTROLLER_BUTTON_A, true);
+  EXPECT_EQ(Value("gamepad_button_check", 0, gp_face1), 1);
+  EXPECT_EQ(Value("gamepad_button_check_pressed", 0, gp_face1), 0);
+  EXPECT_EQ(Call("gamepad_is_connected", {Real(0)}).real(), 1);
+  pad.button(SDL_CONTROLLER_BUTTON_A, false);
+  Step();
+  EXPECT_EQ(Value("gamepad_button_check_released", 0, gp_face1), 1);
+}
+
 TEST_F(GamepadTest, ButtonPressHoldRelease) {
   VirtualPad pad = VirtualPad::Controller();
   Gamepad_ScanConnections();
