@@ -1,6 +1,6 @@
 #include "Host/Http/Http.h"
 
-#include <curl/curl.h>
+#include "Host/Http/Http_Library.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +16,8 @@ constexpr long kReadChunk = 32768;
 constexpr long kMaxRedirects = 10;
 
 std::atomic<bool> gSessionOpen{false};
+
+const HttpLibrary& lib() { return HttpLibrary_Get(); }
 
 // The state of one transfer while curl runs it.
 struct Transfer {
@@ -52,7 +54,7 @@ bool startsWithNoCase(const char* text, size_t length, const char* prefix) {
 
 int64_t announcedLength(CURL* curl) {
   curl_off_t length = -1;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return -1;
+  if (lib().easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return -1;
   return length < 0 ? -1 : static_cast<int64_t>(length);
 }
 
@@ -61,7 +63,7 @@ void deliverHead(Transfer* t) {
   if (t->headDelivered) return;
   t->headDelivered = true;
   long status = 0;
-  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+  lib().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
   if (t->job->onHead) {
     t->job->onHead(t->job->user, static_cast<int32_t>(status), t->block.data(), t->block.size(),
                     announcedLength(t->curl));
@@ -84,7 +86,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     return length;
   }
   long status = 0;
-  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+  lib().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
   bool interim = status >= 100 && status < 200;
   bool followed = t->blockHasLocation && (status == 301 || status == 302 || status == 303 || status == 307 ||
                                           status == 308);
@@ -112,7 +114,7 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
   }
   auto now = std::chrono::steady_clock::now();
   curl_off_t connectTime = 0;
-  curl_easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+  lib().easy_getinfo(t->curl, CURLINFO_CONNECT_TIME_T, &connectTime);
   if (connectTime == 0 || downloaded != t->lastDown || uploaded != t->lastUp) {
     t->lastDown = downloaded;
     t->lastUp = uploaded;
@@ -129,11 +131,11 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
 // The request header list: no cache, the Accept choice, no 100-continue handshake, then the caller's lines.
 curl_slist* buildHeaders(const HttpTransfer& job) {
   curl_slist* list = nullptr;
-  list = curl_slist_append(list, "Cache-Control: no-cache");
-  list = curl_slist_append(list, "Pragma: no-cache");
-  list = curl_slist_append(list, "Expect:");
+  list = lib().slist_append(list, "Cache-Control: no-cache");
+  list = lib().slist_append(list, "Pragma: no-cache");
+  list = lib().slist_append(list, "Expect:");
   std::string accept = job.accept ? std::string("Accept: ") + job.accept : std::string("Accept:");
-  list = curl_slist_append(list, accept.c_str());
+  list = lib().slist_append(list, accept.c_str());
   bool hasContentType = false;
   const char* p = job.headerText ? job.headerText : "";
   while (*p) {
@@ -142,53 +144,53 @@ curl_slist* buildHeaders(const HttpTransfer& job) {
     if (end > p) {
       std::string line(p, end);
       if (startsWithNoCase(line.data(), line.size(), "Content-Type:")) hasContentType = true;
-      list = curl_slist_append(list, line.c_str());
+      list = lib().slist_append(list, line.c_str());
     }
     p = *end ? end + 1 : end;
   }
   // curl would add a form content type to every body; send only the caller's.
-  if (job.sendBody && !hasContentType) list = curl_slist_append(list, "Content-Type:");
+  if (job.sendBody && !hasContentType) list = lib().slist_append(list, "Content-Type:");
   return list;
 }
 
 void setMethod(CURL* curl, const HttpTransfer& job) {
   const char* method = job.method ? job.method : "GET";
   if (job.sendBody) {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.bodyLength));
-    curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, job.body ? static_cast<const char*>(job.body) : "");
-    if (std::strcmp(method, "POST") != 0) curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+    lib().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.bodyLength));
+    lib().easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, job.body ? static_cast<const char*>(job.body) : "");
+    if (std::strcmp(method, "POST") != 0) lib().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
   } else if (std::strcmp(method, "GET") == 0) {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    lib().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   } else if (std::strcmp(method, "HEAD") == 0) {
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    lib().easy_setopt(curl, CURLOPT_NOBODY, 1L);
   } else {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+    lib().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
   }
 }
 
 void setOptions(Transfer* t, curl_slist* headers, char* errorBuffer) {
   CURL* curl = t->curl;
   const HttpTransfer& job = *t->job;
-  curl_easy_setopt(curl, CURLOPT_URL, job.url);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kAgent);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, job.connectTimeoutMs)));
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadChunk);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeaderLine);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBodyBytes);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  lib().easy_setopt(curl, CURLOPT_URL, job.url);
+  lib().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  lib().easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+  lib().easy_setopt(curl, CURLOPT_USERAGENT, kAgent);
+  lib().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, job.connectTimeoutMs)));
+  lib().easy_setopt(curl, CURLOPT_BUFFERSIZE, kReadChunk);
+  lib().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+  lib().easy_setopt(curl, CURLOPT_HEADERDATA, t);
+  lib().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBodyBytes);
+  lib().easy_setopt(curl, CURLOPT_WRITEDATA, t);
+  lib().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  lib().easy_setopt(curl, CURLOPT_XFERINFODATA, t);
+  lib().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  lib().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   setMethod(curl, job);
 }
 
@@ -212,7 +214,7 @@ HttpFailure classify(const Transfer& t, CURLcode code) {
   }
   if (t.headDelivered) return HttpFailure::Read;
   curl_off_t connectTime = 0;
-  curl_easy_getinfo(t.curl, CURLINFO_CONNECT_TIME_T, &connectTime);
+  lib().easy_getinfo(t.curl, CURLINFO_CONNECT_TIME_T, &connectTime);
   if (code == CURLE_OPERATION_TIMEDOUT && connectTime == 0) return HttpFailure::Connect;
   return HttpFailure::Send;
 }
@@ -221,9 +223,10 @@ HttpFailure classify(const Transfer& t, CURLcode code) {
 
 bool Http_OpenSession(char* message, size_t size) {
   if (gSessionOpen.load()) return true;
-  CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (!HttpLibrary_Load(message, size)) return false;
+  CURLcode code = lib().global_init(CURL_GLOBAL_DEFAULT);
   if (code != CURLE_OK) {
-    copyText(message, size, curl_easy_strerror(code));
+    copyText(message, size, lib().easy_strerror(code));
     return false;
   }
   gSessionOpen.store(true);
@@ -249,7 +252,7 @@ bool Http_Perform(const HttpTransfer& job, HttpOutcome* outcome) {
   Transfer t;
   t.job = &job;
   t.lastActivity = std::chrono::steady_clock::now();
-  t.curl = curl_easy_init();
+  t.curl = lib().easy_init();
   if (!t.curl) {
     out->failure = HttpFailure::Session;
     copyText(out->message, sizeof out->message, "cannot create a transfer");
@@ -258,7 +261,7 @@ bool Http_Perform(const HttpTransfer& job, HttpOutcome* outcome) {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_slist* headers = buildHeaders(job);
   setOptions(&t, headers, errorBuffer);
-  CURLcode code = curl_easy_perform(t.curl);
+  CURLcode code = lib().easy_perform(t.curl);
   // A response that ended without body bytes, or a redirect chain that was cut, still had a head.
   if (!t.headDelivered && !t.block.empty() && !t.stoppedByCaller) deliverHead(&t);
   bool ok = code == CURLE_OK;
@@ -268,15 +271,15 @@ bool Http_Perform(const HttpTransfer& job, HttpOutcome* outcome) {
       std::snprintf(out->message, sizeof out->message, "Operation timed out: nothing moved for %d ms",
                     job.idleTimeoutMs);
     } else {
-      copyText(out->message, sizeof out->message, errorBuffer[0] ? errorBuffer : curl_easy_strerror(code));
+      copyText(out->message, sizeof out->message, errorBuffer[0] ? errorBuffer : lib().easy_strerror(code));
     }
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(t.curl);
+  lib().slist_free_all(headers);
+  lib().easy_cleanup(t.curl);
   return ok;
 }
 
 void Http_CloseSession() {
   if (!gSessionOpen.exchange(false)) return;
-  curl_global_cleanup();
+  lib().global_cleanup();
 }
