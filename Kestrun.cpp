@@ -298,6 +298,7 @@ void Runner_Startup() {
   RunnerLoadGame();
   DebugConsole->Output("Get Resolution\n");
   LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
+  if (Loader_HasSounds()) Sound_PrepareHardwareAhead();  // the mixer is made while the window is
   DebugConsole->Output("Create Window\n");
   GR_Window_Create(Runner_WindowWidth(), Runner_WindowHeight());
   DebugConsole->Output("Init Graphics\n");

@@ -64,6 +64,7 @@ struct LoaderState {
   int32_t lastTileId = 0;
   uint64_t unused104 = 0;
   uint64_t gamepadOptions = ~0ull;
+  bool hasSounds = false;  // the sounds chunk lists at least one sound (read by the first pass)
   uint32_t steamAppId = 0;
   int windowWidth = 1024;
   int windowHeight = 768;
@@ -502,6 +503,10 @@ void LoadGameHeader(const uint8_t*, size_t) {
     } else if (tag == "VARI") {
       DebugConsole->Output("VARI_Load()\n");
       patchReferences(c, true);
+    } else if (tag == "SOND" && c.size >= 4) {
+      uint32_t count = 0;
+      std::memcpy(&count, s.data + c.offset, 4);
+      s.hasSounds = count > 0;
     }
     if (!checkView()) return;
   }
@@ -744,6 +749,7 @@ int32_t Loader_GameId() { return L().gameId; }
 int32_t Loader_LastInstanceId() { return L().lastInstanceId; }
 int32_t Loader_LastTileId() { return L().lastTileId; }
 uint64_t Loader_GamepadOptions() { return L().gamepadOptions; }
+bool Loader_HasSounds() { return L().hasSounds; }
 uint32_t Loader_SteamAppId() { return L().steamAppId; }
 const char* Loader_ConfigName() { return L().configName.c_str(); }
 const char* Loader_DisplayName() { return L().displayName.c_str(); }

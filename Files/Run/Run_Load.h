@@ -50,6 +50,8 @@ int32_t Loader_GameId();
 int32_t Loader_LastInstanceId();
 int32_t Loader_LastTileId();
 uint64_t Loader_GamepadOptions();
+// Whether the sounds chunk lists any sound (known after the first pass).
+bool Loader_HasSounds();
 uint32_t Loader_SteamAppId();
 const char* Loader_ConfigName();
 const char* Loader_DisplayName();

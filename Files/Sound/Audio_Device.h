@@ -11,7 +11,8 @@
 class IAudioDevice {
  public:
   virtual ~IAudioDevice() = default;
-  // Opens the default device and makes a new context current (alutInit); false when none opens.
+  // Opens the default device; false when none opens. The OpenAL device makes its context (and the
+  // mixer's voices) only when the first sound needs it, or ahead through PrepareAhead.
   virtual bool Open() = 0;
   // Destroys the context and closes the device (alutExit).
   virtual void Close() = 0;
@@ -19,6 +20,10 @@ class IAudioDevice {
   // gives what it would have given. DropAhead closes a device so opened that no Open took.
   virtual void OpenAhead() {}
   virtual void DropAhead() {}
+  // Makes ready on a thread of its own what the first sound will need (a game known to have sounds asks
+  // for it early), so that the first sound does not wait for it.
+  virtual void PrepareAhead() {}
+  // True while the device is open (its context may still be to make).
   virtual bool HasContext() = 0;
   // The pending OpenAL error, cleared by reading (AL_NO_ERROR when none).
   virtual int GetError() = 0;

@@ -120,6 +120,10 @@ void Sound_OpenHardwareAhead() {
   if (Runner_Settings().noAudio == 0) Audio_Device().OpenAhead();
 }
 
+void Sound_PrepareHardwareAhead() {
+  if (Runner_Settings().noAudio == 0) Audio_Device().PrepareAhead();
+}
+
 void SoundHardware::Quit() {
   DeviceState& d = dev();
   Audio_Device().DropAhead();

@@ -75,6 +75,9 @@ void Sound_InitHardware();
 // Starts opening the audio device while the rest of start-up goes on (nothing with -noaudio); the
 // device is taken by Sound_InitHardware, or closed by SoundHardware::Quit when nothing took it.
 void Sound_OpenHardwareAhead();
+// Starts making what the first sound needs (the mixer) while the rest of start-up goes on, for a game
+// that has sounds (nothing with -noaudio); a game without leaves it to its first sound.
+void Sound_PrepareHardwareAhead();
 bool Sound_Init(const DataChunk& sond);
 bool Wave_Init(const DataChunk& audo);
 bool Sound_Prepare();
