@@ -181,15 +181,22 @@ Sample median(std::vector<Sample> samples) {
 
 // The whole program started fresh, as a user starts it: the runner beside this program, on the OpenGL
 // device, paying its own loading of every library it links (which a forked child above inherits
-// ready). The median wall time of a few runs; 0 when no runner stands beside this program.
-double freshRunner(const std::string& game) {
+// ready). The median wall time and peak memory of a few runs; zeros when no runner stands beside this
+// program.
+struct FreshRun {
+  double seconds = 0.0;
+  long peakKb = 0;
+};
+
+FreshRun freshRunner(const std::string& game) {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return 0.0;
+  if (n <= 0) return {};
   std::string runner(self, static_cast<size_t>(n));
   runner = runner.substr(0, runner.rfind('/') + 1) + "runner";
-  if (access(runner.c_str(), X_OK) != 0) return 0.0;
+  if (access(runner.c_str(), X_OK) != 0) return {};
   std::vector<double> times;
+  std::vector<long> peaks;
   for (int i = 0; i < kRuns; ++i) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -198,12 +205,15 @@ double freshRunner(const std::string& game) {
     char* args[] = {runner.data(), const_cast<char*>("-game"), const_cast<char*>(game.c_str()), nullptr};
     auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, runner.c_str(), &actions, nullptr, args, environ) == 0) waitpid(pid, nullptr, 0);
+    rusage usage{};
+    if (posix_spawn(&pid, runner.c_str(), &actions, nullptr, args, environ) == 0) wait4(pid, nullptr, 0, &usage);
     times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    peaks.push_back(usage.ru_maxrss);
     posix_spawn_file_actions_destroy(&actions);
   }
   std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::sort(peaks.begin(), peaks.end());
+  return {times[times.size() / 2], peaks[peaks.size() / 2]};
 }
 
 }  // namespace
@@ -250,7 +260,7 @@ int main(int argc, char** argv) {
   Sample system = median(measure(path, nullptr));
   Sample memory = median(measure(path, memoryDevice));
   Sample withGL = median(measure(path, timedGL));
-  double fresh = freshRunner(path);
+  FreshRun fresh = freshRunner(path);
   unlink(path);
 
   double ours = memory.seconds - system.seconds;
@@ -263,8 +273,9 @@ int main(int argc, char** argv) {
               withGL.seconds, withGL.cpuSeconds, withGL.peakKb / 1024.0);
   std::printf("    of which the GL context:                                   %.4f s, %.1f MB resident\n",
               withGL.contextSeconds, withGL.contextKb / 1024.0);
-  if (fresh > 0.0)
-    std::printf("  the runner as a fresh process (OpenGL device, loading its libraries, exit): %.4f s\n", fresh);
+  if (fresh.seconds > 0.0)
+    std::printf("  the runner as a fresh process (OpenGL device, loading its libraries, exit): %.4f s, peak %.1f MB\n",
+                fresh.seconds, fresh.peakKb / 1024.0);
   std::printf("  ours (memory-device cycle less the window system):           %.4f s (cpu %.4f s), %.1f MB\n", ours,
               memory.cpuSeconds - system.cpuSeconds, (memory.peakKb - system.peakKb) / 1024.0);
   std::printf("    of which the first frame's wait for its time (room speed):  %.4f s\n", memory.waitSeconds);
