@@ -73,15 +73,18 @@ class CGamepad {
   char m_description[GAMEPAD_DESCRIPTION_SIZE + 1] = {};
 };
 
-// Starts the pads (the "Gamepad.." registration step): the platform's pad support, four pads, a first scan.
+// Makes the four pads (the "Gamepad.." registration step). The platform's pad support starts, with a
+// first scan, when the game first needs it: a gamepad built-in (Gamepad_Get, Gamepad_IsSupported,
+// Gamepad_ReportMissing) or a scan; until then a step reads no pad.
 void Gamepad_Init();
 // Destroys the pads (count 0).
 void Gamepad_Shutdown();
-// Connects pads that answer and disconnects those that do not (at start and on each device change).
+// Connects pads that answer and disconnects those that do not (when pad support starts and on each device
+// change).
 void Gamepad_ScanConnections();
 // Reads every connected pad (once per step, from IO_Update).
 void Gamepad_Update();
-// Whether the platform's pad support started.
+// Whether the platform's pad support started (starting it when it was not asked for yet).
 bool Gamepad_IsSupported();
 // Reports once per run that pad support is missing, when it is.
 void Gamepad_ReportMissing();

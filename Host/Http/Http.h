@@ -49,8 +49,9 @@ struct HttpOutcome {
   char message[256] = {};  // the library's text for a failure; empty otherwise
 };
 
-// Sets the library up (once per process, on the main thread, before the first transfer). True when it is
-// ready; otherwise message (size bytes) receives the library's text.
+// Loads the library (the program does not link it, so a game that makes no request never loads it) and
+// sets it up, once per process, on the main thread, before the first transfer. True when it is ready;
+// otherwise message (size bytes) receives the loader's or the library's text.
 bool Http_OpenSession(char* message, size_t size);
 bool Http_SessionOpen();
 // Performs one transfer on the calling thread, which blocks until it ends. True when the response was
