@@ -49,7 +49,8 @@ constexpr int32_t kMaxNestedExecutions = 256;         // executions started from
 
 // What the loop keeps per script call, beside what the error reports read.
 struct Frame {
-  VMCallFrame call;
+  VMCallFrame call;         // its four names are filled on demand (see VMExecContext)
+  CCode* code;              // the code the call runs
   VMProgram* program;       // the caller's
   const VMOp* resume;       // the caller's next op (its call op is the one before)
   int64_t resultOffset;     // the caller's result slot, in slots from the value stack's end
@@ -161,6 +162,15 @@ inline void releaseLocals() {
   if (list->count > 0) list->Clear();
 }
 
+// The return from the call of frame f, whose names were filled: the caller's come back.
+inline void leaveNames(VMExecContext* cx, const Frame* f) {
+  cx->bytecode = f->call.bytecode;
+  cx->debugInfo = f->call.debugInfo;
+  cx->text = f->call.text;
+  cx->name = f->call.name;
+  --cx->namedDepth;
+}
+
 void pumpMessages() {
   if (gVM.pump) gVM.pump();
   else ProcessMessages();
@@ -190,9 +200,27 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 
 }  // namespace
 
+void VM_FillNames(VMExecContext* cx) {
+  if (!cx || cx->namedDepth >= cx->depth) return;
+  uint8_t* framesEnd = cx->stackBase + cx->stackSize;
+  for (int32_t depth = cx->namedDepth + 1; depth <= cx->depth; ++depth) {
+    auto* f = reinterpret_cast<Frame*>(framesEnd - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
+    f->call.bytecode = cx->bytecode;
+    f->call.debugInfo = cx->debugInfo;
+    f->call.text = cx->text;
+    f->call.name = cx->name;
+    cx->bytecode = f->code->bytecode;
+    cx->debugInfo = f->code->debugInfo;
+    cx->text = f->code->text;
+    cx->name = f->code->name;
+  }
+  cx->namedDepth = cx->depth;
+}
+
 VMExecContext* VM_CurrentContext() {
-  // A script call switches only the bytecode; its words and size are taken from it here.
+  // A script call switches only the code; the names, words and size are taken from it here.
   VMExecContext* cx = gVM.running;
+  VM_FillNames(cx);
   if (cx && cx->bytecode) {
     cx->code = cx->bytecode->data;
     cx->codeSize = cx->bytecode->size;
@@ -367,6 +395,7 @@ bool Machine::ensureFrames(int32_t depth) {
 }
 
 void Machine::stackOverflow() {
+  VM_FillNames(m_context);
   Dialogs_MessageBox(m_context->name ? m_context->name : "", "Stack overflow...");
 }
 
@@ -636,6 +665,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;
+    if (cx->namedDepth == cx->depth) leaveNames(cx, f);
     program = f->program;
     releaseRecord(program, program->entryState[callOp], valuesEnd() - f->baseOffset, f->resume[-1].b);
     --cx->depth;
@@ -674,6 +704,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   cx->stackSize = static_cast<int32_t>(m_level->frames.size);
   cx->frame = framesEnd() - kFrameTail;
   cx->depth = 0;
+  cx->namedDepth = 0;
   cx->pc = 0;
   cx->locals = program->localCount ? VM_NewLocals() : nullptr;
   const VMOp* ops = program->ops;
@@ -1334,7 +1365,6 @@ L_CALL_SCRIPT: {
     }
     target = VMCallTarget{gVM.generation, code, callee};
   }
-  VMBuffer* bytecode = code->bytecode;
   if (trace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
   int32_t depth = cx->depth + 1;
   int32_t calleeCache = callee->cacheSlots;
@@ -1365,11 +1395,8 @@ L_CALL_SCRIPT: {
   f->call.frameOffset = static_cast<int32_t>(framesEnd() - cx->frame);
   f->call.self = cx->self;
   f->call.other = cx->other;
-  f->call.bytecode = cx->bytecode;
-  f->call.debugInfo = cx->debugInfo;
-  f->call.text = cx->text;
-  f->call.name = cx->name;
   f->call.locals = cx->locals;
+  f->code = code;
   // Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
   int32_t high = *argumentHigh;
   f->savedHigh = high;
@@ -1390,10 +1417,6 @@ L_CALL_SCRIPT: {
   f->baseOffset = end - base;
   program = callee;
   ops = callee->ops;
-  cx->bytecode = bytecode;
-  cx->debugInfo = code->debugInfo;
-  cx->text = code->text;
-  cx->name = code->name;
   cx->pc = 0;
   cx->frame = reinterpret_cast<uint8_t*>(f);
   cx->locals = callee->localCount ? newLocals() : nullptr;
@@ -1465,11 +1488,8 @@ leaveWithResult: {
   restoreArguments(argumentSlots, argumentHigh, argumentCount, f);
   cx->self = f->call.self;
   cx->other = f->call.other;
-  cx->bytecode = f->call.bytecode;
-  cx->debugInfo = f->call.debugInfo;
-  cx->text = f->call.text;
-  cx->name = f->call.name;
   cx->locals = f->call.locals;
+  if (cx->namedDepth == cx->depth) leaveNames(cx, f);
   cx->pc = f->call.pc;
   cx->frame = reinterpret_cast<uint8_t*>(f) + sizeof(Frame);  // frames lie next to each other
   --cx->depth;

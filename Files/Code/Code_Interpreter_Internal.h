@@ -204,6 +204,10 @@ void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out);
 // Releases what a slot of a type owns.
 void VM_ReleaseSlot(uint32_t type, VMSlot* slot);
 
+// Fills the names of the running code and those the frames keep of their callers, up to the
+// context's depth (see VMExecContext).
+void VM_FillNames(VMExecContext* context);
+
 // The debugger's side of breakpoints and stepping.
 // Whether a single step is pending (the interpreter then tests before each instruction).
 bool VM_StepPending();

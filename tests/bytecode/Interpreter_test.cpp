@@ -99,6 +99,39 @@ TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
   EXPECT_EQ(RunBytecode("print(deep(3))"), "3\n");
 }
 
+// The running code's name and its callers' as the error report walks them, innermost first.
+std::vector<std::string> gPlaces;
+void Where(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+  const VMExecContext* context = VM_CurrentContext();
+  std::string place = context->name ? context->name : "<null>";
+  const uint8_t* end = context->stackBase + context->stackSize;
+  const uint8_t* at = context->frame;
+  for (int32_t i = 0; i < context->depth; ++i) {
+    VMCallFrame frame;
+    std::memcpy(&frame, at, sizeof frame);
+    place += std::string(" < ") + (frame.name ? frame.name : "<null>");
+    at = end - frame.frameOffset;
+  }
+  gPlaces.push_back(place);
+  Value_SetReal(&result, 0);
+}
+
+TEST_F(Interpreter, TheRunningCodeAndItsCallersAreNamedAtEveryDepth) {
+  Code_Function_Register("where", Where, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"leaf", {"where()", -1}}, ScriptDesc{"twig", {"where()", -1}},
+                  ScriptDesc{"mid", {"leaf(); where(); twig(); leaf()", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  gPlaces.clear();
+  EXPECT_EQ(RunBytecode("mid(); where()"), "");
+  auto named = [](int32_t script) { return std::string(Script_Get(script)->code->name); };
+  std::string root = "Object.obj.Step.0", mid = named(2) + " < " + root;
+  EXPECT_EQ(gPlaces,
+            (std::vector<std::string>{named(0) + " < " + mid, mid, named(1) + " < " + mid, named(0) + " < " + mid, root}));
+}
+
 // The debugger's side for the tests: a running server whose wait records where it stopped.
 std::vector<int32_t> gStops;
 bool serverRunning() { return true; }
