@@ -634,7 +634,7 @@ class Checker {
           ops[back.a].kind == K_LOCAL_CMP_BRANCH && ops[back.a].b == ops[i].b) {
         // The test travels with the step (its b keeps only its own target in a).
         const VMOp& test = ops[back.a];
-        ops[i].kind = K_LOCAL_STEP_LOOP;
+        ops[i].kind = test.t2 == VM_SLT && test.t1 == 0 ? K_LOCAL_STEP_LOOP_LT : K_LOCAL_STEP_LOOP;
         ops[i].t1 = test.t1;
         ops[i].t2 = test.t2;
         ops[i + 4].x.d = test.x.d;
@@ -765,7 +765,8 @@ void VM_Unfuse(VMProgram* program) {
   if (!program || !program->ops) return;
   for (int32_t i = 0; i < program->count; ++i)
     if ((program->ops[i].kind >= K_LOCAL_ADD_CONST && program->ops[i].kind <= K_LOCAL_ADD_LOCAL) ||
-        program->ops[i].kind == K_LOCAL_STEP_LOOP || program->ops[i].kind == K_LOCAL_ADD_ELEMENT)
+        program->ops[i].kind == K_LOCAL_STEP_LOOP || program->ops[i].kind == K_LOCAL_STEP_LOOP_LT ||
+        program->ops[i].kind == K_LOCAL_ADD_ELEMENT)
       program->ops[i].kind = (program->ops[i].kind == K_LOCAL_ADD_LOCAL && program->ops[i].t1) ||
                                      (program->ops[i].kind == K_LOCAL_ADD_ELEMENT && program->ops[i + 5].kind == K_ADD_TEXT)
                                  ? K_PUSH_LOCAL_TEXT

@@ -722,7 +722,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
-      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT};
+      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT,
+      &&L_LOCAL_STEP_LOOP_LT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -771,7 +772,7 @@ L_DEBUG:
   table = (VM_StepPending() || rearm) ? debugTable : normal;
   // While stepping, fused forms run as their single instructions.
   if ((op->kind >= K_LOCAL_ADD_CONST && op->kind <= K_LOCAL_ADD_LOCAL) || op->kind == K_LOCAL_STEP_LOOP ||
-      op->kind == K_LOCAL_ADD_ELEMENT)
+      op->kind == K_LOCAL_STEP_LOOP_LT || op->kind == K_LOCAL_ADD_ELEMENT)
     goto L_PUSH_LOCAL;
   if (op->kind == K_LOAD_ELEMENT || op->kind == K_STORE_ELEMENT) goto L_PUSH_CONST;
   if (op->kind == K_LOCAL_APPEND_TEXT) goto L_PUSH_LOCAL_TEXT;
@@ -789,19 +790,36 @@ L_LOCAL_ADD_CONST: {
   DISPATCH();
 }
 
-L_LOCAL_STEP_LOOP: {
+L_LOCAL_STEP_LOOP_LT: {
   SValue* slot = cache[op->b];
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
-  slot->value.real += op->x.d;
-  const VMOp* test = ops + op[4].a;
+  double value = slot->value.real + op->x.d;
+  slot->value.real = value;
   uint32_t counted = gVM.branches + 2;
-  if ((counted & 4095u) <= 1) {
-    // The messages are pumped at one of the two branches: they run one by one.
+  if ((counted & 4095u) <= 1) goto stepLoopApart;
+  gVM.branches = counted;
+  // value - limit < -epsilon, as limit - value > epsilon (the two differences are exact negations).
+  const VMOp* back = op + 4;
+  if (back->x.d - value > MathEpsilon) JUMP(back->a + 4);
+  JUMP(back->b);
+}
+
+stepLoopApart:
+  // The messages are pumped at one of the two branches: they run one by one.
+  {
+    const VMOp* test = ops + op[4].a;
     op += 4;
     COUNT_BRANCH();
     op = test;
     DISPATCH();
   }
+
+L_LOCAL_STEP_LOOP: {
+  SValue* slot = cache[op->b];
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  slot->value.real += op->x.d;
+  uint32_t counted = gVM.branches + 2;
+  if ((counted & 4095u) <= 1) goto stepLoopApart;
   gVM.branches = counted;
   // The decoder copied the test into this op and its b: t2 the comparison, t1 the branch's sense, and
   // in the b, x the constant and b the branch's target.

@@ -117,6 +117,9 @@ enum VMKind : uint8_t {
   // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to) stored by the K_STORE_ELEMENT
   // after it: local array element = local.
   K_LOCAL_TO_ELEMENT,
+  // A K_LOCAL_STEP_LOOP whose test is local < constant, left by a bf when false: a `for` loop's
+  // step and test (the same fields).
+  K_LOCAL_STEP_LOOP_LT,
   K_COUNT
 };
 

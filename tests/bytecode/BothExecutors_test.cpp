@@ -137,6 +137,9 @@ const char* const kSamePrograms[] = {
     "print(i)",
     "i = 1; var i; i = 5; print(i, self.i)",
     "var i, s; s = 0; for (i = 0; i < 100; i += 1) s += i; print(s, i)",
+    // A `for` loop's test keeps the comparison tolerance: ten steps of 0.1 land within it of 1.
+    "var i, n; n = 0; for (i = 0; i < 1; i += 0.1) n += 1; print(n, i > 0.99); for (i = 0.5; i < 3; i += 1) n += i; print(n, i)",
+    "var i, n; n = 0; for (i = 9; i < 3; i += 1) n += 1; for (i = 0; i < 4; i += 1) { n += 1; i += 0.5 } print(n, i)",
     // `with`, where the visiting order does not differ.
     "with (2) print(n)",
     "with (7) print(n)",
