@@ -350,9 +350,9 @@ class Machine {
   Frame* frameAt(int32_t depth) const {
     return reinterpret_cast<Frame*>(framesEnd() - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
   }
-  bool ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow);
+  bool ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow);
   bool ensureFrames(int32_t depth);
-  [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base, SValue** cache,
+  [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                               int32_t savedArgumentCount);
   void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
   void stackOverflow();
@@ -366,19 +366,17 @@ class Machine {
   uint8_t* m_framesEnd = nullptr;
 };
 
-bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow) {
+bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow) {
   int64_t free = sp - reinterpret_cast<VMSlot*>(m_level->values.base);
   if (free >= slotsBelow + 8) return true;
   VMSlot* end = reinterpret_cast<VMSlot*>(m_level->values.end());
   int64_t spOff = end - sp, baseOff = end - base;
-  int64_t cacheOff = end - reinterpret_cast<VMSlot*>(cache);
   size_t need = static_cast<size_t>(spOff + slotsBelow + 64) * sizeof(VMSlot);
   if (!m_level->values.grow(need)) return false;
   regionsMoved();
   end = valuesEnd();
   sp = end - spOff;
   base = end - baseOff;
-  cache = reinterpret_cast<SValue**>(end - cacheOff);
   return true;
 }
 
@@ -529,6 +527,10 @@ void endWith(VMExecContext* cx, VMSlot* sp) {
   cx->self = static_cast<CInstance*>(sp[1].pair.first);
   cx->other = static_cast<CInstance*>(sp[1].pair.second);
 }
+
+// The cache of local nodes lies at the running code's stack base: the node of a local slot, or null
+// until the local is first found.
+[[gnu::always_inline]] inline SValue*& cached(VMSlot* base, int32_t slot) { return reinterpret_cast<SValue**>(base)[slot]; }
 
 inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
 
@@ -685,16 +687,15 @@ void Machine::Run(SValue* result) {
   regionsMoved();
   VMSlot* sp = valuesEnd();
   VMSlot* base = sp - cacheSlots(program);
-  auto* cache = reinterpret_cast<SValue**>(base);
-  if (!ensureValues(sp, base, cache, cacheSlots(program) + program->maxSlots) || !ensureFrames(0)) {
+  if (!ensureValues(sp, base, cacheSlots(program) + program->maxSlots) || !ensureFrames(0)) {
     stackOverflow();
     return;
   }
   // The loop's own copies: nothing takes their addresses, so they can stay in registers.
-  Loop(result, program, sp, base, cache, savedArgumentCount);
+  Loop(result, program, sp, base, savedArgumentCount);
 }
 
-void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base, SValue** cache,
+void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                    int32_t savedArgumentCount) {
   VMExecContext* cx = m_context;
   const char* why = nullptr;
@@ -783,7 +784,7 @@ L_DEBUG:
   goto* normal[op->kind];
 
 L_LOCAL_ADD_CONST: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   slot->value.real += op->x.d;
   op += 4;
@@ -791,7 +792,7 @@ L_LOCAL_ADD_CONST: {
 }
 
 L_LOCAL_STEP_LOOP_LT: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   double value = slot->value.real + op->x.d;
   slot->value.real = value;
@@ -815,7 +816,7 @@ stepLoopApart:
   }
 
 L_LOCAL_STEP_LOOP: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   slot->value.real += op->x.d;
   uint32_t counted = gVM.branches + 2;
@@ -831,7 +832,7 @@ L_LOCAL_STEP_LOOP: {
 }
 
 L_LOCAL_CMP_BRANCH: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   double diff = slot->value.real - op->x.d;
   double e = MathEpsilon;
@@ -852,8 +853,8 @@ L_LOCAL_CMP_BRANCH: {
 }
 
 L_LOCAL_ADD_LOCAL: {
-  SValue* slot = cache[op->b];
-  SValue* from = cache[op->x.i];
+  SValue* slot = cached(base, op->b);
+  SValue* from = cached(base, op->x.i);
   if (!slot || !from || Value_Kind(slot) != KIND_REAL || Value_Kind(from) != KIND_REAL) {
     if (op->t1) goto L_PUSH_LOCAL_TEXT;  // the same four instructions also append texts
     goto L_PUSH_LOCAL;
@@ -864,8 +865,8 @@ L_LOCAL_ADD_LOCAL: {
 }
 
 L_LOAD_ELEMENT: {
-  const SValue* index = cache[op->a];
-  SValue* array = cache[op->b];
+  const SValue* index = cached(base, op->a);
+  SValue* array = cached(base, op->b);
   if (!index || !array || Value_Kind(index) != KIND_REAL) goto L_PUSH_CONST;
   const SValue* element = plainElementAtReal(array, index->value.real);
   if (!element) goto L_PUSH_CONST;
@@ -876,9 +877,9 @@ L_LOAD_ELEMENT: {
 }
 
 L_LOCAL_ADD_ELEMENT: {
-  SValue* sum = cache[op->b];
-  const SValue* index = cache[op[1].a];
-  SValue* array = cache[op[1].b];
+  SValue* sum = cached(base, op->b);
+  const SValue* index = cached(base, op[1].a);
+  SValue* array = cached(base, op[1].b);
   if (!sum || !index || !array || Value_Kind(sum) != KIND_REAL || Value_Kind(index) != KIND_REAL) goto addElementApart;
   const SValue* element = plainElementAtReal(array, index->value.real);
   if (!element || Value_Kind(element) != KIND_REAL) goto addElementApart;
@@ -892,8 +893,8 @@ addElementApart:
   goto L_PUSH_LOCAL;
 
 L_STORE_ELEMENT: {
-  const SValue* index = cache[op->a];
-  SValue* array = cache[op->b];
+  const SValue* index = cached(base, op->a);
+  SValue* array = cached(base, op->b);
   if (!index || !array || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
   SValue* element = plainElementForWriteAtReal(array, index->value.real);
   if (!element) goto L_PUSH_CONST;
@@ -905,10 +906,10 @@ L_STORE_ELEMENT: {
 }
 
 L_LOCAL_TO_ELEMENT: {
-  const SValue* value = cache[op->b];
+  const SValue* value = cached(base, op->b);
   const VMOp* store = op + 1;
-  const SValue* index = cache[store->a];
-  SValue* array = cache[store->b];
+  const SValue* index = cached(base, store->a);
+  SValue* array = cached(base, store->b);
   if (!value || !index || !array || !ownsNothing(Value_Kind(value)) || Value_Kind(index) != KIND_REAL) goto L_PUSH_LOCAL;
   SValue* element = plainElementForWriteAtReal(array, index->value.real);
   if (!element) goto L_PUSH_LOCAL;
@@ -930,7 +931,7 @@ L_PUSH_STRING:
 
 L_PUSH_LOCAL:
   if (op->flags == 0) {
-    const SValue* whole = cache[op->b];
+    const SValue* whole = cached(base, op->b);
     if (whole && ownsNothing(Value_Kind(whole))) {
       --sp;
       copyFields(&sp->v, whole);
@@ -942,10 +943,10 @@ L_PUSH_LOCAL:
   VMSlot* at = sp;
   if (op->flags & VM_FLAG_INDEX) index = (at++)->i;
   if (op->flags & VM_FLAG_TARGET_SKIPPED) ++at;
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot) {
     SVariableNode* node = cx->locals->Find(op->a);
-    if (node) slot = cache[op->b] = &node->value;
+    if (node) slot = cached(base, op->b) = &node->value;
   }
   SValue value;
   if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
@@ -961,7 +962,7 @@ L_PUSH_LOCAL:
 }
 
 L_LOCAL_APPEND_TEXT: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_STRING) goto L_PUSH_LOCAL_TEXT;
   VM_AppendText(slot, op[1].x.s, static_cast<size_t>(op->x.l));
   op += 4;
@@ -970,10 +971,10 @@ L_LOCAL_APPEND_TEXT: {
 
 L_PUSH_LOCAL_TEXT: {
   // A text about to be appended to is not copied: a marker naming the variable takes its place.
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot) {
     SVariableNode* node = cx->locals->Find(op->a);
-    if (node) slot = cache[op->b] = &node->value;
+    if (node) slot = cached(base, op->b) = &node->value;
   }
   if (!slot || Value_Kind(slot) != KIND_STRING) goto L_PUSH_LOCAL;
   --sp;
@@ -982,7 +983,7 @@ L_PUSH_LOCAL_TEXT: {
 }
 
 L_ADD_TEXT: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (Value_Kind(&sp[1].v) != KIND_PTR || !slot || sp[1].v.value.ptr != slot) {
     if (op->t1 == VM_TYPE_VARIABLE) goto L_ADD_VV;
     goto L_BINARY;
@@ -1061,7 +1062,7 @@ L_PUSH_VAR: {
 L_POP_LOCAL:
   if (op->flags == 0 && op->t2 == VM_TYPE_VARIABLE) {
     // The value moves into the variable.
-    SValue* whole = cache[op->b];
+    SValue* whole = cached(base, op->b);
     if (whole && ownsNothing(Value_Kind(whole)) && Value_Kind(&sp->v) != KIND_ARRAY) {
       whole->value = sp->v.value;
       whole->kind = sp->v.kind;
@@ -1073,8 +1074,8 @@ L_POP_LOCAL:
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
   if (op->flags & VM_FLAG_TARGET_SKIPPED) ++at;
-  SValue* slot = cache[op->b];
-  if (!slot) slot = cache[op->b] = &cx->locals->FindOrAdd(op->a)->value;
+  SValue* slot = cached(base, op->b);
+  if (!slot) slot = cached(base, op->b) = &cx->locals->FindOrAdd(op->a)->value;
   SValue value;
   if (op->t2 == VM_TYPE_VARIABLE) value = at->v;
   else VM_SlotToValue(op->t2, at, &value);
@@ -1223,7 +1224,7 @@ L_MOD_IV:
   goto L_BINARY;
 
 L_LOCAL_PLUS_CONST: {
-  const SValue* slot = cache[op->b];
+  const SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   --sp;
   sp->v.value.real = slot->value.real + op->x.d;
@@ -1234,7 +1235,7 @@ L_LOCAL_PLUS_CONST: {
 }
 
 L_LOCAL_TIMES_CONST: {
-  const SValue* slot = cache[op->b];
+  const SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   --sp;
   sp->v.value.real = slot->value.real * op->x.d;
@@ -1267,7 +1268,7 @@ L_CONST_MOD:
 constantDone:
   if (op->flags) {
     // The pop into a local that follows stores the result, as its own fast form would.
-    SValue* whole = cache[op->b];
+    SValue* whole = cached(base, op->b);
     if (whole && ownsNothing(Value_Kind(whole))) {
       whole->value.real = computed;
       whole->kind = sp->v.kind;
@@ -1396,14 +1397,12 @@ L_CALL_SCRIPT: {
     cx->pc = op->pc;
     VMSlot* movedSp = sp;
     VMSlot* movedBase = base;
-    SValue** movedCache = cache;
-    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, movedCache, callee->stackNeed - 8)) {
+    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, callee->stackNeed - 8)) {
       stackOverflow();
       FAIL();
     }
     sp = movedSp;
     base = movedBase;
-    cache = movedCache;
     f = frameAt(depth);
   }
   VMSlot* resultSlot = sp + n - 1;
@@ -1441,7 +1440,6 @@ L_CALL_SCRIPT: {
   cx->depth = depth;
   *argumentCount = n;
   base = resultSlot - calleeCache;
-  cache = reinterpret_cast<SValue**>(base);
   for (int32_t i = 0; i < calleeCache; ++i) base[i].pair = {nullptr, nullptr};
   sp = base;
   op = ops;
@@ -1516,7 +1514,6 @@ leaveWithResult: {
   VMSlot* end = valuesEnd();
   sp = end - f->resultOffset;
   base = end - f->baseOffset;
-  cache = reinterpret_cast<SValue**>(base);
   op = f->resume;
   DISPATCH();
 }
