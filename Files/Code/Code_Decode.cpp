@@ -650,7 +650,7 @@ class Checker {
       uint8_t third = ops[i + 2].kind;
       if (third == K_ADD_IV || third == K_SUB_IV) first.kind = K_ARG_ADD_CONST;
       else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
-        first.kind = K_ARG_CMP_BRANCH;
+        first.kind = ops[i + 2].a == VM_SLT && ops[i + 3].kind == K_BF ? K_ARG_CMP_BRANCH_LT : K_ARG_CMP_BRANCH;
     }
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
       VMOp& first = ops[i];
@@ -773,7 +773,8 @@ void VM_Unfuse(VMProgram* program) {
                                  : K_PUSH_LOCAL;
     else if (program->ops[i].kind == K_LOAD_ELEMENT || program->ops[i].kind == K_STORE_ELEMENT)
       program->ops[i].kind = K_PUSH_CONST;
-    else if (program->ops[i].kind == K_ARG_ADD_CONST || program->ops[i].kind == K_ARG_CMP_BRANCH)
+    else if (program->ops[i].kind == K_ARG_ADD_CONST || program->ops[i].kind == K_ARG_CMP_BRANCH ||
+             program->ops[i].kind == K_ARG_CMP_BRANCH_LT)
       program->ops[i].kind = K_PUSH_ARGUMENT;
     else if (program->ops[i].kind == K_LOCAL_APPEND_TEXT)
       program->ops[i].kind = K_PUSH_LOCAL_TEXT;

@@ -724,7 +724,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
       &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT,
-      &&L_LOCAL_STEP_LOOP_LT};
+      &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -780,7 +780,8 @@ L_DEBUG:
   if (op->kind >= K_CONST_ADD && op->kind <= K_CONST_COMPARE) goto L_PUSH_CONST;
   if (op->kind == K_LOCAL_PLUS_CONST || op->kind == K_LOCAL_TIMES_CONST || op->kind == K_LOCAL_TO_ELEMENT)
     goto L_PUSH_LOCAL;
-  if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH) goto L_PUSH_ARGUMENT;
+  if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH || op->kind == K_ARG_CMP_BRANCH_LT)
+    goto L_PUSH_ARGUMENT;
   goto* normal[op->kind];
 
 L_LOCAL_ADD_CONST: {
@@ -1044,6 +1045,17 @@ L_ARG_CMP_BRANCH: {
   op += 3;
   COUNT_BRANCH();
   if (truth == (op->kind == K_BT)) JUMP(op->a);
+  NEXT();
+}
+
+L_ARG_CMP_BRANCH_LT: {
+  const SValue* slot = &argumentSlots[op->x.i];
+  if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
+  // argument - constant < -epsilon, as constant - argument > epsilon.
+  bool truth = op[1].x.i - slot->value.real > MathEpsilon;
+  op += 3;
+  COUNT_BRANCH();
+  if (!truth) JUMP(op->a);
   NEXT();
 }
 

@@ -120,6 +120,8 @@ enum VMKind : uint8_t {
   // A K_LOCAL_STEP_LOOP whose test is local < constant, left by a bf when false: a `for` loop's
   // step and test (the same fields).
   K_LOCAL_STEP_LOOP_LT,
+  // A K_ARG_CMP_BRANCH whose test is argumentN < constant, left by a bf when false.
+  K_ARG_CMP_BRANCH_LT,
   K_COUNT
 };
 

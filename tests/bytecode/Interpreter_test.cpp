@@ -132,6 +132,18 @@ TEST_F(Interpreter, TheRunningCodeAndItsCallersAreNamedAtEveryDepth) {
             (std::vector<std::string>{named(0) + " < " + mid, mid, named(1) + " < " + mid, named(0) + " < " + mid, root}));
 }
 
+TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)", -1}},
+                  ScriptDesc{"below", {"if (argument0 < 0) return 1; return 0", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  // -1e-17 lies within the default tolerance (1e-16) of 0: not below it.
+  EXPECT_EQ(RunBytecode("print(fib(15), fib(2.5), below(-1), below(0), below(-0.00000000000000001), below('a' == 'a'))"),
+            "610 2 1 0 0 0\n");
+}
+
 // The debugger's side for the tests: a running server whose wait records where it stopped.
 std::vector<int32_t> gStops;
 bool serverRunning() { return true; }
