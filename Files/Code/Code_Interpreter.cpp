@@ -583,6 +583,16 @@ inline SValue* plainElementForWriteAtReal(SValue* holder, double index) {
   return plainElementAtReal(holder, index);
 }
 
+// A value that owns nothing stored into a local's element of the first row where no plain slot takes it
+// (an append, a new or shared array, an element that owns something), as the general store does it;
+// false, with nothing done, for an index outside the first row.
+[[gnu::noinline]] bool writeElementApart(SValue* array, double index, const SValue* value) {
+  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) return false;
+  SValue copy = *value;
+  Value_WriteElement(array, &copy, static_cast<int32_t>(index));
+  return true;
+}
+
 // A local's value or element read the general way; false after a reported error.
 bool readLocal(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value) {
   ArrayIndexError.failed = false;
@@ -898,9 +908,12 @@ L_STORE_ELEMENT: {
   SValue* array = cached(base, op->b);
   if (!index || !array || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
   SValue* element = plainElementForWriteAtReal(array, index->value.real);
-  if (!element) goto L_PUSH_CONST;
-  element->value = sp->v.value;
-  element->kind = sp->v.kind;
+  if (element) {
+    element->value = sp->v.value;
+    element->kind = sp->v.kind;
+  } else if (!writeElementApart(array, index->value.real, &sp->v)) {
+    goto L_PUSH_CONST;
+  }
   ++sp;
   op += 4;
   DISPATCH();
@@ -913,9 +926,12 @@ L_LOCAL_TO_ELEMENT: {
   SValue* array = cached(base, store->b);
   if (!value || !index || !array || !ownsNothing(Value_Kind(value)) || Value_Kind(index) != KIND_REAL) goto L_PUSH_LOCAL;
   SValue* element = plainElementForWriteAtReal(array, index->value.real);
-  if (!element) goto L_PUSH_LOCAL;
-  element->value = value->value;
-  element->kind = value->kind;
+  if (element) {
+    element->value = value->value;
+    element->kind = value->kind;
+  } else if (!writeElementApart(array, index->value.real, value)) {
+    goto L_PUSH_LOCAL;
+  }
   op += 5;
   DISPATCH();
 }

@@ -178,6 +178,9 @@ const char* const kSamePrograms[] = {
     // Locals stored into local elements: new elements, a shared array, a text and elements in place.
     "var a, b, c, i; for (i = 0; i < 3; i += 1) a[i] = i; c = a; for (i = 0; i < 3; i += 1) c[i] = i; "
     "b = 'w'; a[1] = b; i = 2; a[i] = i; print(a[0], a[1], a[2], c[1])",
+    // Stores past the end, over elements that own texts and into a local that is no array.
+    "var a, b, i; for (i = 0; i < 3; i += 1) a[i] = 's'; for (i = 0; i < 4; i += 1) a[i] = i; b = 5; i = 2; b[i] = i; "
+    "print(a[0], a[3], b[0], b[2])",
 
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
 };
