@@ -49,7 +49,7 @@ constexpr int32_t kMaxNestedExecutions = 256;         // executions started from
 
 // What the loop keeps per script call, beside what the error reports read.
 struct Frame {
-  VMCallFrame call;         // its four names are filled on demand (see VMExecContext)
+  VMCallFrame call;         // its names, pc and frameOffset are filled on demand (see VMExecContext)
   CCode* code;              // the code the call runs
   VMProgram* program;       // the caller's
   const VMOp* resume;       // the caller's next op (its call op is the one before)
@@ -205,6 +205,8 @@ void VM_FillNames(VMExecContext* cx) {
   uint8_t* framesEnd = cx->stackBase + cx->stackSize;
   for (int32_t depth = cx->namedDepth + 1; depth <= cx->depth; ++depth) {
     auto* f = reinterpret_cast<Frame*>(framesEnd - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
+    f->call.pc = f->resume->pc;
+    f->call.frameOffset = kFrameTail + (depth - 1) * static_cast<int32_t>(sizeof(Frame));  // frames lie next to each other
     f->call.bytecode = cx->bytecode;
     f->call.debugInfo = cx->debugInfo;
     f->call.text = cx->text;
@@ -1435,9 +1437,7 @@ L_CALL_SCRIPT: {
   }
   VMSlot* resultSlot = sp + n - 1;
   VMSlot* end = valuesEnd();
-  f->call.pc = op[1].pc;
   f->call.argumentCount = *argumentCount;
-  f->call.frameOffset = static_cast<int32_t>(framesEnd() - cx->frame);
   f->call.self = cx->self;
   f->call.other = cx->other;
   f->call.locals = cx->locals;
@@ -1534,7 +1534,7 @@ leaveWithResult: {
   cx->other = f->call.other;
   cx->locals = f->call.locals;
   if (cx->namedDepth == cx->depth) leaveNames(cx, f);
-  cx->pc = f->call.pc;
+  cx->pc = f->resume->pc;
   cx->frame = reinterpret_cast<uint8_t*>(f) + sizeof(Frame);  // frames lie next to each other
   --cx->depth;
   program = f->program;

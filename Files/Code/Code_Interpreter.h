@@ -37,8 +37,9 @@ struct VMCallFrame {
 // pc is the byte offset of the instruction being run, kept up to date wherever an error can be
 // reported or the debugger can look; code and codeSize follow bytecode when VM_CurrentContext hands
 // the context out. Script calls record only the code they run: bytecode, debugInfo, text and name,
-// and the same four in the frames, hold for depth namedDepth and the frames up to it, and are filled
-// for the rest when VM_CurrentContext hands the context out or the debugger stops.
+// and the same four with pc and frameOffset in the frames, hold for depth namedDepth and the frames up
+// to it, and are filled for the rest when VM_CurrentContext hands the context out or the debugger
+// stops.
 struct VMExecContext {
   uint8_t* stackBase;
   CVariableList* locals;  // the running code's locals (scope -7); null until written in code that has none

@@ -99,8 +99,10 @@ TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
   EXPECT_EQ(RunBytecode("print(deep(3))"), "3\n");
 }
 
-// The running code's name and its callers' as the error report walks them, innermost first.
+// The running code's name and its callers' as the error report walks them, innermost first, and
+// where the innermost caller resumes.
 std::vector<std::string> gPlaces;
+std::vector<int32_t> gResumes;
 void Where(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
   const VMExecContext* context = VM_CurrentContext();
   std::string place = context->name ? context->name : "<null>";
@@ -110,6 +112,7 @@ void Where(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
     VMCallFrame frame;
     std::memcpy(&frame, at, sizeof frame);
     place += std::string(" < ") + (frame.name ? frame.name : "<null>");
+    if (i == 0) gResumes.push_back(frame.pc);
     at = end - frame.frameOffset;
   }
   gPlaces.push_back(place);
@@ -125,11 +128,20 @@ TEST_F(Interpreter, TheRunningCodeAndItsCallersAreNamedAtEveryDepth) {
   ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
   ASSERT_TRUE(Script_Prepare());
   gPlaces.clear();
+  gResumes.clear();
   EXPECT_EQ(RunBytecode("mid(); where()"), "");
   auto named = [](int32_t script) { return std::string(Script_Get(script)->code->name); };
   std::string root = "Object.obj.Step.0", mid = named(2) + " < " + root;
   EXPECT_EQ(gPlaces,
             (std::vector<std::string>{named(0) + " < " + mid, mid, named(1) + " < " + mid, named(0) + " < " + mid, root}));
+  // The frames of leaf, twig and leaf again resume mid after its script calls.
+  std::vector<int32_t> afterCalls;
+  VMProgram* program = VM_Decode(Script_Get(2)->code->bytecode, nullptr);
+  for (int32_t i = 0; i < program->count; ++i)
+    if (program->ops[i].kind == K_CALL_SCRIPT) afterCalls.push_back(program->ops[i + 1].pc);
+  ASSERT_EQ(afterCalls.size(), 3u);
+  ASSERT_EQ(gResumes.size(), 4u);  // the second is where the top code resumes after mid
+  EXPECT_EQ((std::vector<int32_t>{gResumes[0], gResumes[2], gResumes[3]}), afterCalls);
 }
 
 TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
