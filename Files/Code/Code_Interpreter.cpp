@@ -5,6 +5,8 @@
 // layout the error reports walk.
 #include "Files/Code/Code_Interpreter.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -566,10 +568,11 @@ inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
 // plainElement at an index given as a real: an index of the first row is reached without the
 // conversion's range checks and the row's division; any other goes the general way.
 inline SValue* plainElementAtReal(SValue* holder, double index) {
-  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) return plainElement(holder, Convert_RealToInt32(index));
+  // The processor's truncating conversion gives what Convert_RealToInt32 gives (INT32_MIN out of range).
+  int32_t column = _mm_cvttsd_si32(_mm_set_sd(index));
+  if (static_cast<uint32_t>(column) >= VALUE_ARRAY_ROW_STRIDE) return plainElement(holder, column);
   if (Value_Kind(holder) != KIND_ARRAY) return nullptr;
   SValueArray* record = holder->value.array;
-  int32_t column = static_cast<int32_t>(index);
   if (!record || record->rowCount <= 0 || column >= record->rows[0].length) return nullptr;
   SValue* element = &record->rows[0].elements[column];
   if (!ownsNothing(Value_Kind(element))) return nullptr;

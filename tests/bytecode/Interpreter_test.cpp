@@ -156,6 +156,15 @@ TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
             "610 2 1 0 0 0\n");
 }
 
+// A local index that is no whole number reaches the element its truncation names, in the fused
+// element forms as in the single instructions; beyond the int range it names no element.
+TEST_F(Interpreter, ElementIndicesAreTruncated) {
+  std::string out = RunBytecode("var a, i, s; a[0] = 1; a[1] = 2; i = 1.7; s = 0; s += a[i]; print(a[i], s); i = -0.5; "
+                                "print(a[i]); i = 0.5; a[i] = 9; print(a[0]); i = 2.99; a[i] = 3; print(a[2]); "
+                                "i = 5000000000; s += a[i]");
+  EXPECT_EQ(out.substr(0, 89), "2 2\n1\n9\n3\nvm error: Push :: Execution Error - Variable Index [-67108,-27648] out of range");
+}
+
 // The debugger's side for the tests: a running server whose wait records where it stopped.
 std::vector<int32_t> gStops;
 bool serverRunning() { return true; }
