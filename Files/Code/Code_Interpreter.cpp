@@ -565,8 +565,8 @@ inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
   return plainElement(holder, index);
 }
 
-// plainElement at an index given as a real: an index of the first row is reached without the
-// conversion's range checks and the row's division; any other goes the general way.
+// plainElement at an index given as a real: an index of the first row is reached without the row's
+// division; any other goes the general way.
 inline SValue* plainElementAtReal(SValue* holder, double index) {
   // The processor's truncating conversion gives what Convert_RealToInt32 gives (INT32_MIN out of range).
   int32_t column = _mm_cvttsd_si32(_mm_set_sd(index));
