@@ -10,20 +10,26 @@ namespace {
 constexpr size_t kRowBytes = sizeof(SValueArrayRow);
 constexpr size_t kValueBytes = sizeof(SValue);
 
-// The number of items of size itemBytes that a tracked block holds.
-int32_t capacityOf(const void* block, size_t itemBytes) {
-  return static_cast<int32_t>(MemoryManager::BlockSize(block) / itemBytes);
-}
-
 // Ensures a block holds at least count items, growing by half again so that appends stay linear.
-// The memory manager clears the new bytes, which therefore read as empty rows or real zeros.
+// The new bytes are cleared, so they read as empty rows or real zeros; the old ones are copied over
+// without being cleared first.
 template <typename T>
 void reserveItems(T*& block, int32_t count) {
-  int32_t capacity = capacityOf(block, sizeof(T));
+  size_t have = MemoryManager::BlockSize(block);
+  int32_t capacity = static_cast<int32_t>(have / sizeof(T));
   if (count <= capacity) return;
   int64_t grown = static_cast<int64_t>(capacity) + capacity / 2;
-  int64_t want = grown > count ? grown : count;
-  MemoryManager::ResizeRef(block, static_cast<size_t>(want) * sizeof(T), __FILE__, __LINE__);
+  size_t want = static_cast<size_t>(grown > count ? grown : count) * sizeof(T);
+  if (have == 0) {
+    // A new block (or one the memory manager does not know, which its resize refuses).
+    MemoryManager::ResizeRef(block, want, __FILE__, __LINE__);
+    return;
+  }
+  auto* moved = static_cast<T*>(MEM_ALLOC_NOCLEAR(want));
+  std::memcpy(static_cast<void*>(moved), block, have);
+  std::memset(reinterpret_cast<char*>(moved) + have, 0, want - have);
+  MEM_FREE(block);
+  block = moved;
 }
 
 // Elements that owned their arrays moved with their block: point those records at the new slots.

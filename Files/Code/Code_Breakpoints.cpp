@@ -139,6 +139,7 @@ bool VM_BreakpointSavedWord(const VMBuffer* buffer, int32_t offset, uint32_t* wo
 }
 
 void VM_BreakpointStop(VMExecContext* context) {
+  VM_FillNames(context);
   VM_DisarmBreakpoints();
   const VMDebugHooks& hooks = VM_DebugHooks();
   if (hooks.serverRunning && hooks.serverRunning() && hooks.waitWhilePaused) hooks.waitWhilePaused(context);
@@ -161,6 +162,7 @@ bool VM_StepPending() { return gDebug.step.kind >= 0; }
 
 bool VM_StepShouldStop(VMExecContext* context) {
   const StepState& step = gDebug.step;
+  VM_FillNames(context);
   if (!context->text || !*context->text) return false;
   int32_t line = VM_LineOf(context->debugInfo, context->text, context->pc);
   if (context->text == step.originText && line == step.originLine) return false;

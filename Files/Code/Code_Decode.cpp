@@ -634,7 +634,7 @@ class Checker {
           ops[back.a].kind == K_LOCAL_CMP_BRANCH && ops[back.a].b == ops[i].b) {
         // The test travels with the step (its b keeps only its own target in a).
         const VMOp& test = ops[back.a];
-        ops[i].kind = K_LOCAL_STEP_LOOP;
+        ops[i].kind = test.t2 == VM_SLT && test.t1 == 0 ? K_LOCAL_STEP_LOOP_LT : K_LOCAL_STEP_LOOP;
         ops[i].t1 = test.t1;
         ops[i].t2 = test.t2;
         ops[i + 4].x.d = test.x.d;
@@ -650,7 +650,7 @@ class Checker {
       uint8_t third = ops[i + 2].kind;
       if (third == K_ADD_IV || third == K_SUB_IV) first.kind = K_ARG_ADD_CONST;
       else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
-        first.kind = K_ARG_CMP_BRANCH;
+        first.kind = ops[i + 2].a == VM_SLT && ops[i + 3].kind == K_BF ? K_ARG_CMP_BRANCH_LT : K_ARG_CMP_BRANCH;
     }
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
       VMOp& first = ops[i];
@@ -765,14 +765,16 @@ void VM_Unfuse(VMProgram* program) {
   if (!program || !program->ops) return;
   for (int32_t i = 0; i < program->count; ++i)
     if ((program->ops[i].kind >= K_LOCAL_ADD_CONST && program->ops[i].kind <= K_LOCAL_ADD_LOCAL) ||
-        program->ops[i].kind == K_LOCAL_STEP_LOOP || program->ops[i].kind == K_LOCAL_ADD_ELEMENT)
+        program->ops[i].kind == K_LOCAL_STEP_LOOP || program->ops[i].kind == K_LOCAL_STEP_LOOP_LT ||
+        program->ops[i].kind == K_LOCAL_ADD_ELEMENT)
       program->ops[i].kind = (program->ops[i].kind == K_LOCAL_ADD_LOCAL && program->ops[i].t1) ||
                                      (program->ops[i].kind == K_LOCAL_ADD_ELEMENT && program->ops[i + 5].kind == K_ADD_TEXT)
                                  ? K_PUSH_LOCAL_TEXT
                                  : K_PUSH_LOCAL;
     else if (program->ops[i].kind == K_LOAD_ELEMENT || program->ops[i].kind == K_STORE_ELEMENT)
       program->ops[i].kind = K_PUSH_CONST;
-    else if (program->ops[i].kind == K_ARG_ADD_CONST || program->ops[i].kind == K_ARG_CMP_BRANCH)
+    else if (program->ops[i].kind == K_ARG_ADD_CONST || program->ops[i].kind == K_ARG_CMP_BRANCH ||
+             program->ops[i].kind == K_ARG_CMP_BRANCH_LT)
       program->ops[i].kind = K_PUSH_ARGUMENT;
     else if (program->ops[i].kind == K_LOCAL_APPEND_TEXT)
       program->ops[i].kind = K_PUSH_LOCAL_TEXT;

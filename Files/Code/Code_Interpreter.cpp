@@ -5,6 +5,8 @@
 // layout the error reports walk.
 #include "Files/Code/Code_Interpreter.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -49,7 +51,8 @@ constexpr int32_t kMaxNestedExecutions = 256;         // executions started from
 
 // What the loop keeps per script call, beside what the error reports read.
 struct Frame {
-  VMCallFrame call;
+  VMCallFrame call;         // its names, pc and frameOffset are filled on demand (see VMExecContext)
+  CCode* code;              // the code the call runs
   VMProgram* program;       // the caller's
   const VMOp* resume;       // the caller's next op (its call op is the one before)
   int64_t resultOffset;     // the caller's result slot, in slots from the value stack's end
@@ -161,6 +164,15 @@ inline void releaseLocals() {
   if (list->count > 0) list->Clear();
 }
 
+// The return from the call of frame f, whose names were filled: the caller's come back.
+inline void leaveNames(VMExecContext* cx, const Frame* f) {
+  cx->bytecode = f->call.bytecode;
+  cx->debugInfo = f->call.debugInfo;
+  cx->text = f->call.text;
+  cx->name = f->call.name;
+  --cx->namedDepth;
+}
+
 void pumpMessages() {
   if (gVM.pump) gVM.pump();
   else ProcessMessages();
@@ -190,9 +202,29 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 
 }  // namespace
 
+void VM_FillNames(VMExecContext* cx) {
+  if (!cx || cx->namedDepth >= cx->depth) return;
+  uint8_t* framesEnd = cx->stackBase + cx->stackSize;
+  for (int32_t depth = cx->namedDepth + 1; depth <= cx->depth; ++depth) {
+    auto* f = reinterpret_cast<Frame*>(framesEnd - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
+    f->call.pc = f->resume->pc;
+    f->call.frameOffset = kFrameTail + (depth - 1) * static_cast<int32_t>(sizeof(Frame));  // frames lie next to each other
+    f->call.bytecode = cx->bytecode;
+    f->call.debugInfo = cx->debugInfo;
+    f->call.text = cx->text;
+    f->call.name = cx->name;
+    cx->bytecode = f->code->bytecode;
+    cx->debugInfo = f->code->debugInfo;
+    cx->text = f->code->text;
+    cx->name = f->code->name;
+  }
+  cx->namedDepth = cx->depth;
+}
+
 VMExecContext* VM_CurrentContext() {
-  // A script call switches only the bytecode; its words and size are taken from it here.
+  // A script call switches only the code; the names, words and size are taken from it here.
   VMExecContext* cx = gVM.running;
+  VM_FillNames(cx);
   if (cx && cx->bytecode) {
     cx->code = cx->bytecode->data;
     cx->codeSize = cx->bytecode->size;
@@ -322,9 +354,9 @@ class Machine {
   Frame* frameAt(int32_t depth) const {
     return reinterpret_cast<Frame*>(framesEnd() - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
   }
-  bool ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow);
+  bool ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow);
   bool ensureFrames(int32_t depth);
-  [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base, SValue** cache,
+  [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                               int32_t savedArgumentCount);
   void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
   void stackOverflow();
@@ -338,19 +370,17 @@ class Machine {
   uint8_t* m_framesEnd = nullptr;
 };
 
-bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, SValue**& cache, int64_t slotsBelow) {
+bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow) {
   int64_t free = sp - reinterpret_cast<VMSlot*>(m_level->values.base);
   if (free >= slotsBelow + 8) return true;
   VMSlot* end = reinterpret_cast<VMSlot*>(m_level->values.end());
   int64_t spOff = end - sp, baseOff = end - base;
-  int64_t cacheOff = end - reinterpret_cast<VMSlot*>(cache);
   size_t need = static_cast<size_t>(spOff + slotsBelow + 64) * sizeof(VMSlot);
   if (!m_level->values.grow(need)) return false;
   regionsMoved();
   end = valuesEnd();
   sp = end - spOff;
   base = end - baseOff;
-  cache = reinterpret_cast<SValue**>(end - cacheOff);
   return true;
 }
 
@@ -367,6 +397,7 @@ bool Machine::ensureFrames(int32_t depth) {
 }
 
 void Machine::stackOverflow() {
+  VM_FillNames(m_context);
   Dialogs_MessageBox(m_context->name ? m_context->name : "", "Stack overflow...");
 }
 
@@ -501,6 +532,10 @@ void endWith(VMExecContext* cx, VMSlot* sp) {
   cx->other = static_cast<CInstance*>(sp[1].pair.second);
 }
 
+// The cache of local nodes lies at the running code's stack base: the node of a local slot, or null
+// until the local is first found.
+[[gnu::always_inline]] inline SValue*& cached(VMSlot* base, int32_t slot) { return reinterpret_cast<SValue**>(base)[slot]; }
+
 inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
 
 inline void releaseValue(SValue* v) {
@@ -530,13 +565,14 @@ inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
   return plainElement(holder, index);
 }
 
-// plainElement at an index given as a real: an index of the first row is reached without the
-// conversion's range checks and the row's division; any other goes the general way.
+// plainElement at an index given as a real: an index of the first row is reached without the row's
+// division; any other goes the general way.
 inline SValue* plainElementAtReal(SValue* holder, double index) {
-  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) return plainElement(holder, Convert_RealToInt32(index));
+  // The processor's truncating conversion gives what Convert_RealToInt32 gives (INT32_MIN out of range).
+  int32_t column = _mm_cvttsd_si32(_mm_set_sd(index));
+  if (static_cast<uint32_t>(column) >= VALUE_ARRAY_ROW_STRIDE) return plainElement(holder, column);
   if (Value_Kind(holder) != KIND_ARRAY) return nullptr;
   SValueArray* record = holder->value.array;
-  int32_t column = static_cast<int32_t>(index);
   if (!record || record->rowCount <= 0 || column >= record->rows[0].length) return nullptr;
   SValue* element = &record->rows[0].elements[column];
   if (!ownsNothing(Value_Kind(element))) return nullptr;
@@ -550,6 +586,16 @@ inline SValue* plainElementForWriteAtReal(SValue* holder, double index) {
   SValueArray* record = holder->value.array;
   if (!record || (record->owner != holder && record->refCount != 1)) return nullptr;
   return plainElementAtReal(holder, index);
+}
+
+// A value that owns nothing stored into a local's element of the first row where no plain slot takes it
+// (an append, a new or shared array, an element that owns something), as the general store does it;
+// false, with nothing done, for an index outside the first row.
+[[gnu::noinline]] bool writeElementApart(SValue* array, double index, const SValue* value) {
+  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) return false;
+  SValue copy = *value;
+  Value_WriteElement(array, &copy, static_cast<int32_t>(index));
+  return true;
 }
 
 // A local's value or element read the general way; false after a reported error.
@@ -636,6 +682,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;
+    if (cx->namedDepth == cx->depth) leaveNames(cx, f);
     program = f->program;
     releaseRecord(program, program->entryState[callOp], valuesEnd() - f->baseOffset, f->resume[-1].b);
     --cx->depth;
@@ -655,16 +702,15 @@ void Machine::Run(SValue* result) {
   regionsMoved();
   VMSlot* sp = valuesEnd();
   VMSlot* base = sp - cacheSlots(program);
-  auto* cache = reinterpret_cast<SValue**>(base);
-  if (!ensureValues(sp, base, cache, cacheSlots(program) + program->maxSlots) || !ensureFrames(0)) {
+  if (!ensureValues(sp, base, cacheSlots(program) + program->maxSlots) || !ensureFrames(0)) {
     stackOverflow();
     return;
   }
   // The loop's own copies: nothing takes their addresses, so they can stay in registers.
-  Loop(result, program, sp, base, cache, savedArgumentCount);
+  Loop(result, program, sp, base, savedArgumentCount);
 }
 
-void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base, SValue** cache,
+void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                    int32_t savedArgumentCount) {
   VMExecContext* cx = m_context;
   const char* why = nullptr;
@@ -674,6 +720,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   cx->stackSize = static_cast<int32_t>(m_level->frames.size);
   cx->frame = framesEnd() - kFrameTail;
   cx->depth = 0;
+  cx->namedDepth = 0;
   cx->pc = 0;
   cx->locals = program->localCount ? VM_NewLocals() : nullptr;
   const VMOp* ops = program->ops;
@@ -691,7 +738,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
-      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT};
+      &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT,
+      &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -740,37 +788,55 @@ L_DEBUG:
   table = (VM_StepPending() || rearm) ? debugTable : normal;
   // While stepping, fused forms run as their single instructions.
   if ((op->kind >= K_LOCAL_ADD_CONST && op->kind <= K_LOCAL_ADD_LOCAL) || op->kind == K_LOCAL_STEP_LOOP ||
-      op->kind == K_LOCAL_ADD_ELEMENT)
+      op->kind == K_LOCAL_STEP_LOOP_LT || op->kind == K_LOCAL_ADD_ELEMENT)
     goto L_PUSH_LOCAL;
   if (op->kind == K_LOAD_ELEMENT || op->kind == K_STORE_ELEMENT) goto L_PUSH_CONST;
   if (op->kind == K_LOCAL_APPEND_TEXT) goto L_PUSH_LOCAL_TEXT;
   if (op->kind >= K_CONST_ADD && op->kind <= K_CONST_COMPARE) goto L_PUSH_CONST;
   if (op->kind == K_LOCAL_PLUS_CONST || op->kind == K_LOCAL_TIMES_CONST || op->kind == K_LOCAL_TO_ELEMENT)
     goto L_PUSH_LOCAL;
-  if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH) goto L_PUSH_ARGUMENT;
+  if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH || op->kind == K_ARG_CMP_BRANCH_LT)
+    goto L_PUSH_ARGUMENT;
   goto* normal[op->kind];
 
 L_LOCAL_ADD_CONST: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   slot->value.real += op->x.d;
   op += 4;
   DISPATCH();
 }
 
-L_LOCAL_STEP_LOOP: {
-  SValue* slot = cache[op->b];
+L_LOCAL_STEP_LOOP_LT: {
+  SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
-  slot->value.real += op->x.d;
-  const VMOp* test = ops + op[4].a;
+  double value = slot->value.real + op->x.d;
+  slot->value.real = value;
   uint32_t counted = gVM.branches + 2;
-  if ((counted & 4095u) <= 1) {
-    // The messages are pumped at one of the two branches: they run one by one.
+  if ((counted & 4095u) <= 1) goto stepLoopApart;
+  gVM.branches = counted;
+  // value - limit < -epsilon, as limit - value > epsilon (the two differences are exact negations).
+  const VMOp* back = op + 4;
+  if (back->x.d - value > MathEpsilon) JUMP(back->a + 4);
+  JUMP(back->b);
+}
+
+stepLoopApart:
+  // The messages are pumped at one of the two branches: they run one by one.
+  {
+    const VMOp* test = ops + op[4].a;
     op += 4;
     COUNT_BRANCH();
     op = test;
     DISPATCH();
   }
+
+L_LOCAL_STEP_LOOP: {
+  SValue* slot = cached(base, op->b);
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  slot->value.real += op->x.d;
+  uint32_t counted = gVM.branches + 2;
+  if ((counted & 4095u) <= 1) goto stepLoopApart;
   gVM.branches = counted;
   // The decoder copied the test into this op and its b: t2 the comparison, t1 the branch's sense, and
   // in the b, x the constant and b the branch's target.
@@ -782,7 +848,7 @@ L_LOCAL_STEP_LOOP: {
 }
 
 L_LOCAL_CMP_BRANCH: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   double diff = slot->value.real - op->x.d;
   double e = MathEpsilon;
@@ -803,8 +869,8 @@ L_LOCAL_CMP_BRANCH: {
 }
 
 L_LOCAL_ADD_LOCAL: {
-  SValue* slot = cache[op->b];
-  SValue* from = cache[op->x.i];
+  SValue* slot = cached(base, op->b);
+  SValue* from = cached(base, op->x.i);
   if (!slot || !from || Value_Kind(slot) != KIND_REAL || Value_Kind(from) != KIND_REAL) {
     if (op->t1) goto L_PUSH_LOCAL_TEXT;  // the same four instructions also append texts
     goto L_PUSH_LOCAL;
@@ -815,8 +881,8 @@ L_LOCAL_ADD_LOCAL: {
 }
 
 L_LOAD_ELEMENT: {
-  const SValue* index = cache[op->a];
-  SValue* array = cache[op->b];
+  const SValue* index = cached(base, op->a);
+  SValue* array = cached(base, op->b);
   if (!index || !array || Value_Kind(index) != KIND_REAL) goto L_PUSH_CONST;
   const SValue* element = plainElementAtReal(array, index->value.real);
   if (!element) goto L_PUSH_CONST;
@@ -827,9 +893,9 @@ L_LOAD_ELEMENT: {
 }
 
 L_LOCAL_ADD_ELEMENT: {
-  SValue* sum = cache[op->b];
-  const SValue* index = cache[op[1].a];
-  SValue* array = cache[op[1].b];
+  SValue* sum = cached(base, op->b);
+  const SValue* index = cached(base, op[1].a);
+  SValue* array = cached(base, op[1].b);
   if (!sum || !index || !array || Value_Kind(sum) != KIND_REAL || Value_Kind(index) != KIND_REAL) goto addElementApart;
   const SValue* element = plainElementAtReal(array, index->value.real);
   if (!element || Value_Kind(element) != KIND_REAL) goto addElementApart;
@@ -843,28 +909,34 @@ addElementApart:
   goto L_PUSH_LOCAL;
 
 L_STORE_ELEMENT: {
-  const SValue* index = cache[op->a];
-  SValue* array = cache[op->b];
+  const SValue* index = cached(base, op->a);
+  SValue* array = cached(base, op->b);
   if (!index || !array || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
   SValue* element = plainElementForWriteAtReal(array, index->value.real);
-  if (!element) goto L_PUSH_CONST;
-  element->value = sp->v.value;
-  element->kind = sp->v.kind;
+  if (element) {
+    element->value = sp->v.value;
+    element->kind = sp->v.kind;
+  } else if (!writeElementApart(array, index->value.real, &sp->v)) {
+    goto L_PUSH_CONST;
+  }
   ++sp;
   op += 4;
   DISPATCH();
 }
 
 L_LOCAL_TO_ELEMENT: {
-  const SValue* value = cache[op->b];
+  const SValue* value = cached(base, op->b);
   const VMOp* store = op + 1;
-  const SValue* index = cache[store->a];
-  SValue* array = cache[store->b];
+  const SValue* index = cached(base, store->a);
+  SValue* array = cached(base, store->b);
   if (!value || !index || !array || !ownsNothing(Value_Kind(value)) || Value_Kind(index) != KIND_REAL) goto L_PUSH_LOCAL;
   SValue* element = plainElementForWriteAtReal(array, index->value.real);
-  if (!element) goto L_PUSH_LOCAL;
-  element->value = value->value;
-  element->kind = value->kind;
+  if (element) {
+    element->value = value->value;
+    element->kind = value->kind;
+  } else if (!writeElementApart(array, index->value.real, value)) {
+    goto L_PUSH_LOCAL;
+  }
   op += 5;
   DISPATCH();
 }
@@ -881,7 +953,7 @@ L_PUSH_STRING:
 
 L_PUSH_LOCAL:
   if (op->flags == 0) {
-    const SValue* whole = cache[op->b];
+    const SValue* whole = cached(base, op->b);
     if (whole && ownsNothing(Value_Kind(whole))) {
       --sp;
       copyFields(&sp->v, whole);
@@ -893,10 +965,10 @@ L_PUSH_LOCAL:
   VMSlot* at = sp;
   if (op->flags & VM_FLAG_INDEX) index = (at++)->i;
   if (op->flags & VM_FLAG_TARGET_SKIPPED) ++at;
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot) {
     SVariableNode* node = cx->locals->Find(op->a);
-    if (node) slot = cache[op->b] = &node->value;
+    if (node) slot = cached(base, op->b) = &node->value;
   }
   SValue value;
   if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
@@ -912,7 +984,7 @@ L_PUSH_LOCAL:
 }
 
 L_LOCAL_APPEND_TEXT: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_STRING) goto L_PUSH_LOCAL_TEXT;
   VM_AppendText(slot, op[1].x.s, static_cast<size_t>(op->x.l));
   op += 4;
@@ -921,10 +993,10 @@ L_LOCAL_APPEND_TEXT: {
 
 L_PUSH_LOCAL_TEXT: {
   // A text about to be appended to is not copied: a marker naming the variable takes its place.
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (!slot) {
     SVariableNode* node = cx->locals->Find(op->a);
-    if (node) slot = cache[op->b] = &node->value;
+    if (node) slot = cached(base, op->b) = &node->value;
   }
   if (!slot || Value_Kind(slot) != KIND_STRING) goto L_PUSH_LOCAL;
   --sp;
@@ -933,7 +1005,7 @@ L_PUSH_LOCAL_TEXT: {
 }
 
 L_ADD_TEXT: {
-  SValue* slot = cache[op->b];
+  SValue* slot = cached(base, op->b);
   if (Value_Kind(&sp[1].v) != KIND_PTR || !slot || sp[1].v.value.ptr != slot) {
     if (op->t1 == VM_TYPE_VARIABLE) goto L_ADD_VV;
     goto L_BINARY;
@@ -997,6 +1069,17 @@ L_ARG_CMP_BRANCH: {
   NEXT();
 }
 
+L_ARG_CMP_BRANCH_LT: {
+  const SValue* slot = &argumentSlots[op->x.i];
+  if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
+  // argument - constant < -epsilon, as constant - argument > epsilon.
+  bool truth = op[1].x.i - slot->value.real > MathEpsilon;
+  op += 3;
+  COUNT_BRANCH();
+  if (!truth) JUMP(op->a);
+  NEXT();
+}
+
 L_PUSH_VAR: {
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
@@ -1012,7 +1095,7 @@ L_PUSH_VAR: {
 L_POP_LOCAL:
   if (op->flags == 0 && op->t2 == VM_TYPE_VARIABLE) {
     // The value moves into the variable.
-    SValue* whole = cache[op->b];
+    SValue* whole = cached(base, op->b);
     if (whole && ownsNothing(Value_Kind(whole)) && Value_Kind(&sp->v) != KIND_ARRAY) {
       whole->value = sp->v.value;
       whole->kind = sp->v.kind;
@@ -1024,8 +1107,8 @@ L_POP_LOCAL:
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
   if (op->flags & VM_FLAG_TARGET_SKIPPED) ++at;
-  SValue* slot = cache[op->b];
-  if (!slot) slot = cache[op->b] = &cx->locals->FindOrAdd(op->a)->value;
+  SValue* slot = cached(base, op->b);
+  if (!slot) slot = cached(base, op->b) = &cx->locals->FindOrAdd(op->a)->value;
   SValue value;
   if (op->t2 == VM_TYPE_VARIABLE) value = at->v;
   else VM_SlotToValue(op->t2, at, &value);
@@ -1174,7 +1257,7 @@ L_MOD_IV:
   goto L_BINARY;
 
 L_LOCAL_PLUS_CONST: {
-  const SValue* slot = cache[op->b];
+  const SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   --sp;
   sp->v.value.real = slot->value.real + op->x.d;
@@ -1185,7 +1268,7 @@ L_LOCAL_PLUS_CONST: {
 }
 
 L_LOCAL_TIMES_CONST: {
-  const SValue* slot = cache[op->b];
+  const SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   --sp;
   sp->v.value.real = slot->value.real * op->x.d;
@@ -1218,7 +1301,7 @@ L_CONST_MOD:
 constantDone:
   if (op->flags) {
     // The pop into a local that follows stores the result, as its own fast form would.
-    SValue* whole = cache[op->b];
+    SValue* whole = cached(base, op->b);
     if (whole && ownsNothing(Value_Kind(whole))) {
       whole->value.real = computed;
       whole->kind = sp->v.kind;
@@ -1334,7 +1417,6 @@ L_CALL_SCRIPT: {
     }
     target = VMCallTarget{gVM.generation, code, callee};
   }
-  VMBuffer* bytecode = code->bytecode;
   if (trace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
   int32_t depth = cx->depth + 1;
   int32_t calleeCache = callee->cacheSlots;
@@ -1348,28 +1430,21 @@ L_CALL_SCRIPT: {
     cx->pc = op->pc;
     VMSlot* movedSp = sp;
     VMSlot* movedBase = base;
-    SValue** movedCache = cache;
-    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, movedCache, callee->stackNeed - 8)) {
+    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, callee->stackNeed - 8)) {
       stackOverflow();
       FAIL();
     }
     sp = movedSp;
     base = movedBase;
-    cache = movedCache;
     f = frameAt(depth);
   }
   VMSlot* resultSlot = sp + n - 1;
   VMSlot* end = valuesEnd();
-  f->call.pc = op[1].pc;
   f->call.argumentCount = *argumentCount;
-  f->call.frameOffset = static_cast<int32_t>(framesEnd() - cx->frame);
   f->call.self = cx->self;
   f->call.other = cx->other;
-  f->call.bytecode = cx->bytecode;
-  f->call.debugInfo = cx->debugInfo;
-  f->call.text = cx->text;
-  f->call.name = cx->name;
   f->call.locals = cx->locals;
+  f->code = code;
   // Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
   int32_t high = *argumentHigh;
   f->savedHigh = high;
@@ -1390,17 +1465,12 @@ L_CALL_SCRIPT: {
   f->baseOffset = end - base;
   program = callee;
   ops = callee->ops;
-  cx->bytecode = bytecode;
-  cx->debugInfo = code->debugInfo;
-  cx->text = code->text;
-  cx->name = code->name;
   cx->pc = 0;
   cx->frame = reinterpret_cast<uint8_t*>(f);
   cx->locals = callee->localCount ? newLocals() : nullptr;
   cx->depth = depth;
   *argumentCount = n;
   base = resultSlot - calleeCache;
-  cache = reinterpret_cast<SValue**>(base);
   for (int32_t i = 0; i < calleeCache; ++i) base[i].pair = {nullptr, nullptr};
   sp = base;
   op = ops;
@@ -1465,12 +1535,9 @@ leaveWithResult: {
   restoreArguments(argumentSlots, argumentHigh, argumentCount, f);
   cx->self = f->call.self;
   cx->other = f->call.other;
-  cx->bytecode = f->call.bytecode;
-  cx->debugInfo = f->call.debugInfo;
-  cx->text = f->call.text;
-  cx->name = f->call.name;
   cx->locals = f->call.locals;
-  cx->pc = f->call.pc;
+  if (cx->namedDepth == cx->depth) leaveNames(cx, f);
+  cx->pc = f->resume->pc;
   cx->frame = reinterpret_cast<uint8_t*>(f) + sizeof(Frame);  // frames lie next to each other
   --cx->depth;
   program = f->program;
@@ -1478,7 +1545,6 @@ leaveWithResult: {
   VMSlot* end = valuesEnd();
   sp = end - f->resultOffset;
   base = end - f->baseOffset;
-  cache = reinterpret_cast<SValue**>(base);
   op = f->resume;
   DISPATCH();
 }

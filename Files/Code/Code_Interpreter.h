@@ -36,7 +36,10 @@ struct VMCallFrame {
 // stackBase, stackSize bytes long; frame is the innermost one (the region's end - 16 at depth 0).
 // pc is the byte offset of the instruction being run, kept up to date wherever an error can be
 // reported or the debugger can look; code and codeSize follow bytecode when VM_CurrentContext hands
-// the context out.
+// the context out. Script calls record only the code they run: bytecode, debugInfo, text and name,
+// and the same four with pc and frameOffset in the frames, hold for depth namedDepth and the frames up
+// to it, and are filled for the rest when VM_CurrentContext hands the context out or the debugger
+// stops.
 struct VMExecContext {
   uint8_t* stackBase;
   CVariableList* locals;  // the running code's locals (scope -7); null until written in code that has none
@@ -52,6 +55,7 @@ struct VMExecContext {
   int32_t pc;
   int32_t depth;          // script frames above the code VM_Exec started
   int32_t codeSize;
+  int32_t namedDepth;     // at most depth
 };
 
 // The execution running now, or null.

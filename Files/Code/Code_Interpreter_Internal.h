@@ -117,6 +117,11 @@ enum VMKind : uint8_t {
   // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to) stored by the K_STORE_ELEMENT
   // after it: local array element = local.
   K_LOCAL_TO_ELEMENT,
+  // A K_LOCAL_STEP_LOOP whose test is local < constant, left by a bf when false: a `for` loop's
+  // step and test (the same fields).
+  K_LOCAL_STEP_LOOP_LT,
+  // A K_ARG_CMP_BRANCH whose test is argumentN < constant, left by a bf when false.
+  K_ARG_CMP_BRANCH_LT,
   K_COUNT
 };
 
@@ -203,6 +208,10 @@ bool VM_WriteVariable(VMExecContext* context, int32_t target, int32_t id, int32_
 void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out);
 // Releases what a slot of a type owns.
 void VM_ReleaseSlot(uint32_t type, VMSlot* slot);
+
+// Fills the names of the running code and those the frames keep of their callers, up to the
+// context's depth (see VMExecContext).
+void VM_FillNames(VMExecContext* context);
 
 // The debugger's side of breakpoints and stepping.
 // Whether a single step is pending (the interpreter then tests before each instruction).

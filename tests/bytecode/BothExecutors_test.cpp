@@ -137,6 +137,9 @@ const char* const kSamePrograms[] = {
     "print(i)",
     "i = 1; var i; i = 5; print(i, self.i)",
     "var i, s; s = 0; for (i = 0; i < 100; i += 1) s += i; print(s, i)",
+    // A `for` loop's test keeps the comparison tolerance: ten steps of 0.1 land within it of 1.
+    "var i, n; n = 0; for (i = 0; i < 1; i += 0.1) n += 1; print(n, i > 0.99); for (i = 0.5; i < 3; i += 1) n += i; print(n, i)",
+    "var i, n; n = 0; for (i = 9; i < 3; i += 1) n += 1; for (i = 0; i < 4; i += 1) { n += 1; i += 0.5 } print(n, i)",
     // `with`, where the visiting order does not differ.
     "with (2) print(n)",
     "with (7) print(n)",
@@ -175,6 +178,9 @@ const char* const kSamePrograms[] = {
     // Locals stored into local elements: new elements, a shared array, a text and elements in place.
     "var a, b, c, i; for (i = 0; i < 3; i += 1) a[i] = i; c = a; for (i = 0; i < 3; i += 1) c[i] = i; "
     "b = 'w'; a[1] = b; i = 2; a[i] = i; print(a[0], a[1], a[2], c[1])",
+    // Stores past the end, over elements that own texts and into a local that is no array.
+    "var a, b, i; for (i = 0; i < 3; i += 1) a[i] = 's'; for (i = 0; i < 4; i += 1) a[i] = i; b = 5; i = 2; b[i] = i; "
+    "print(a[0], a[3], b[0], b[2])",
 
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
 };

@@ -99,6 +99,72 @@ TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
   EXPECT_EQ(RunBytecode("print(deep(3))"), "3\n");
 }
 
+// The running code's name and its callers' as the error report walks them, innermost first, and
+// where the innermost caller resumes.
+std::vector<std::string> gPlaces;
+std::vector<int32_t> gResumes;
+void Where(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+  const VMExecContext* context = VM_CurrentContext();
+  std::string place = context->name ? context->name : "<null>";
+  const uint8_t* end = context->stackBase + context->stackSize;
+  const uint8_t* at = context->frame;
+  for (int32_t i = 0; i < context->depth; ++i) {
+    VMCallFrame frame;
+    std::memcpy(&frame, at, sizeof frame);
+    place += std::string(" < ") + (frame.name ? frame.name : "<null>");
+    if (i == 0) gResumes.push_back(frame.pc);
+    at = end - frame.frameOffset;
+  }
+  gPlaces.push_back(place);
+  Value_SetReal(&result, 0);
+}
+
+TEST_F(Interpreter, TheRunningCodeAndItsCallersAreNamedAtEveryDepth) {
+  Code_Function_Register("where", Where, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"leaf", {"where()", -1}}, ScriptDesc{"twig", {"where()", -1}},
+                  ScriptDesc{"mid", {"leaf(); where(); twig(); leaf()", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  gPlaces.clear();
+  gResumes.clear();
+  EXPECT_EQ(RunBytecode("mid(); where()"), "");
+  auto named = [](int32_t script) { return std::string(Script_Get(script)->code->name); };
+  std::string root = "Object.obj.Step.0", mid = named(2) + " < " + root;
+  EXPECT_EQ(gPlaces,
+            (std::vector<std::string>{named(0) + " < " + mid, mid, named(1) + " < " + mid, named(0) + " < " + mid, root}));
+  // The frames of leaf, twig and leaf again resume mid after its script calls.
+  std::vector<int32_t> afterCalls;
+  VMProgram* program = VM_Decode(Script_Get(2)->code->bytecode, nullptr);
+  for (int32_t i = 0; i < program->count; ++i)
+    if (program->ops[i].kind == K_CALL_SCRIPT) afterCalls.push_back(program->ops[i + 1].pc);
+  ASSERT_EQ(afterCalls.size(), 3u);
+  ASSERT_EQ(gResumes.size(), 4u);  // the second is where the top code resumes after mid
+  EXPECT_EQ((std::vector<int32_t>{gResumes[0], gResumes[2], gResumes[3]}), afterCalls);
+}
+
+TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)", -1}},
+                  ScriptDesc{"below", {"if (argument0 < 0) return 1; return 0", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  // -1e-17 lies within the default tolerance (1e-16) of 0: not below it.
+  EXPECT_EQ(RunBytecode("print(fib(15), fib(2.5), below(-1), below(0), below(-0.00000000000000001), below('a' == 'a'))"),
+            "610 2 1 0 0 0\n");
+}
+
+// A local index that is no whole number reaches the element its truncation names, in the fused
+// element forms as in the single instructions; beyond the int range it names no element.
+TEST_F(Interpreter, ElementIndicesAreTruncated) {
+  std::string out = RunBytecode("var a, i, s; a[0] = 1; a[1] = 2; i = 1.7; s = 0; s += a[i]; print(a[i], s); i = -0.5; "
+                                "print(a[i]); i = 0.5; a[i] = 9; print(a[0]); i = 2.99; a[i] = 3; print(a[2]); "
+                                "i = 5000000000; s += a[i]");
+  EXPECT_EQ(out.substr(0, 89), "2 2\n1\n9\n3\nvm error: Push :: Execution Error - Variable Index [-67108,-27648] out of range");
+}
+
 // The debugger's side for the tests: a running server whose wait records where it stopped.
 std::vector<int32_t> gStops;
 bool serverRunning() { return true; }

@@ -154,6 +154,7 @@ TEST_F(Errors, RuntimeReportWalksTheBytecodeCallStack) {
   vm.text = text;
   vm.pc = 12;
   vm.depth = 3;
+  vm.namedDepth = 3;  // the frames above carry their names already
   VM_SetCurrentContext(&vm);
 
   Event_Context() = SEventContext{2, 3, 0, 0};
@@ -167,6 +168,7 @@ TEST_F(Errors, RuntimeReportWalksTheBytecodeCallStack) {
   // Without debug words the report names the code; at depth 0 there is no call stack.
   vm.debugInfo = nullptr;
   vm.depth = 0;
+  vm.namedDepth = 0;
   Error_ShowRuntime("boom", false);
   EXPECT_EQ(std::string(Error_LastShown()), kHashes +
                                                 "\nERROR in\naction number 1\nof  Step Event0\nfor object obj_a:\n\n\n"
