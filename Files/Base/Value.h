@@ -56,12 +56,15 @@ static_assert(offsetof(SValue, value) == 0);
 static_assert(offsetof(SValue, extra) == 8);
 static_assert(offsetof(SValue, kind) == 12);
 
-// One row of an array: length values in one block (null when length is 0).
+// One row of an array: length values in one block (null when length is 0). capacity is the number of
+// values the block holds when the row's own growth set it, 0 when unknown (the block's size then says).
 struct SValueArrayRow {
   int32_t length;
+  int32_t capacity;
   SValue* elements;
 };
 static_assert(offsetof(SValueArrayRow, length) == 0);
+static_assert(offsetof(SValueArrayRow, capacity) == 4);
 static_assert(offsetof(SValueArrayRow, elements) == 8);
 static_assert(sizeof(SValueArrayRow) == 16);
 

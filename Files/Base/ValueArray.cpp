@@ -103,8 +103,14 @@ void GrowRows(SValueArray* record, int32_t row) {
 
 void GrowRow(SValueArray* record, int32_t row, int32_t column) {
   SValueArrayRow& r = record->rows[row];
+  if (column < r.capacity) {
+    // The block already holds the element: an append within the row's room needs no memory manager.
+    if (r.length < column + 1) r.length = column + 1;
+    return;
+  }
   auto oldBase = reinterpret_cast<uintptr_t>(r.elements);
   reserveItems(r.elements, column + 1);
+  r.capacity = static_cast<int32_t>(MemoryManager::BlockSize(r.elements) / kValueBytes);
   if (oldBase && reinterpret_cast<uintptr_t>(r.elements) != oldBase) followMovedOwners(r.elements, r.length, oldBase);
   if (r.length < column + 1) r.length = column + 1;
 }
@@ -151,6 +157,7 @@ SValueArray* ValueArray_Duplicate(const SValueArray* record, SValue* owner) {
     to.length = from.length;
     if (from.length <= 0) continue;
     to.elements = static_cast<SValue*>(MEM_ALLOC(from.length * kValueBytes));
+    to.capacity = from.length;
     for (int32_t e = 0; e < from.length; ++e) Value_Copy(&to.elements[e], &from.elements[e]);
   }
   return copy;

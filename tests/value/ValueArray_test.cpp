@@ -321,4 +321,43 @@ TEST_F(ValueArrayTest, DuplicateKeepsShapeAndNullGivesNull) {
   EXPECT_EQ(ValueArray_Duplicate(nullptr, nullptr), nullptr);
 }
 
+// Appends reuse the room a row's growth left; the room the row records never passes its block, and
+// a duplicate's rows (made to length) grow again before they take more.
+TEST_F(ValueArrayTest, AppendsWithinARowsRoomKeepEveryValueAndTheGapsZero) {
+  SValue v = undefinedValue();
+  int32_t length = 0;
+  for (int32_t i = 0; i < 1000; i += (i % 7 == 0 ? 3 : 1)) {
+    length = i + 1;
+    SValue x = real(i + 1);
+    Value_WriteElement(&v, &x, i);
+    const SValueArrayRow& r = row(v, 0);
+    ASSERT_GE(r.capacity, r.length);
+    ASSERT_LE(static_cast<size_t>(r.capacity) * sizeof(SValue), MemoryManager::BlockSize(r.elements));
+  }
+  SValue copy = undefinedValue();
+  Value_Copy(&copy, &v);  // shared: the copy's first write takes a duplicate made to length
+  for (int32_t i = length; i < 1200; ++i) {
+    SValue x = real(i + 1);
+    Value_WriteElement(&copy, &x, i);
+  }
+  EXPECT_EQ(row(v, 0).length, length);
+  EXPECT_EQ(row(copy, 0).length, 1200);
+  int32_t i = 0, expectedZeroes = 0;
+  for (int32_t c = 0; c < length; ++c) {
+    if (c == i) {
+      EXPECT_EQ(at(v, 0, c), c + 1.0) << c;
+      EXPECT_EQ(at(copy, 0, c), c + 1.0) << c;
+      i += (i % 7 == 0 ? 3 : 1);
+    } else {
+      EXPECT_EQ(at(v, 0, c), 0.0) << c;
+      EXPECT_EQ(at(copy, 0, c), 0.0) << c;
+      ++expectedZeroes;
+    }
+  }
+  EXPECT_GT(expectedZeroes, 0);
+  for (int32_t c = length; c < 1200; ++c) EXPECT_EQ(at(copy, 0, c), c + 1.0) << c;
+  Value_Free(&copy);
+  Value_Free(&v);
+}
+
 }  // namespace
