@@ -1465,7 +1465,7 @@ L_CALL_SCRIPT: {
   f->baseOffset = end - base;
   program = callee;
   ops = callee->ops;
-  cx->pc = 0;
+  // cx->pc is left alone: each instruction that may report an error or stop sets it first.
   cx->frame = reinterpret_cast<uint8_t*>(f);
   cx->locals = callee->localCount ? newLocals() : nullptr;
   cx->depth = depth;
@@ -1537,7 +1537,6 @@ leaveWithResult: {
   cx->other = f->call.other;
   cx->locals = f->call.locals;
   if (cx->namedDepth == cx->depth) leaveNames(cx, f);
-  cx->pc = f->resume->pc;
   cx->frame = reinterpret_cast<uint8_t*>(f) + sizeof(Frame);  // frames lie next to each other
   --cx->depth;
   program = f->program;
