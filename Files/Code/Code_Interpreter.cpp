@@ -769,6 +769,11 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
     }                                                                  \
   } while (0)
 #define FAIL() goto abort
+// Whether the next instruction returns the value this one leaves from a script call with nothing else
+// to release, so that this one may store it in the caller's result slot and return (never while the
+// debugger's table runs, which must see the return as an instruction of its own).
+#define RETURNS_NEXT()                                                                              \
+  (op[1].kind == K_RET && op[1].t1 == VM_TYPE_VARIABLE && op[1].b < 0 && cx->depth > 0 && table == normal)
 
   DISPATCH();
 
@@ -1044,6 +1049,11 @@ L_PUSH_GLOBAL: {
 L_PUSH_ARGUMENT: {
   const SValue* slot = &argumentSlots[op->x.i];
   if (!ownsNothing(Value_Kind(slot))) goto L_PUSH_VAR;
+  if (RETURNS_NEXT()) {
+    // `return argumentN`: the value goes straight to the caller's result slot.
+    copyFields(&(valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset)->v, slot);
+    goto leaveWithResult;
+  }
   --sp;
   copyFields(&sp->v, slot);
   NEXT();
@@ -1218,6 +1228,15 @@ L_BINARY:
 
 L_ADD_VV:
   if (Value_Kind(&sp[0].v) == KIND_REAL && Value_Kind(&sp[1].v) == KIND_REAL) {
+    if (RETURNS_NEXT()) {
+      // The sum goes straight to the caller's result slot, as the return after it would move it.
+      double sum = sp[1].v.value.real + sp[0].v.value.real;
+      SValue* to = &(valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset)->v;
+      to->value.real = sum;
+      to->extra = sp[1].v.extra;
+      to->kind = sp[1].v.kind;
+      goto leaveWithResult;
+    }
     sp[1].v.value.real += sp[0].v.value.real;
     ++sp;
     NEXT();
@@ -1632,6 +1651,7 @@ done:
 #undef JUMP
 #undef COUNT_BRANCH
 #undef FAIL
+#undef RETURNS_NEXT
 }
 
 void VM_Interpret(VMExecContext* context, SValue* result) {

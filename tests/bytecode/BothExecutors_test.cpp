@@ -36,6 +36,9 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_nest", {"a = scr_add(argument0, 1); print(argument0, a); return a", -1}},
         ScriptDesc{"scr_deep", {"if (argument0 <= 0) return 0; return scr_deep(argument0 - 1) + 1", -1}},
         ScriptDesc{"scr_count", {"return argument_count", -1}},
+        // Returns whose value goes straight to the caller's slot, and ones inside a `with` that must not.
+        ScriptDesc{"scr_id", {"return argument0", -1}},
+        ScriptDesc{"scr_with_ret", {"with (self) { if (argument0 > 0) return argument0 + 1; return argument0; } return -1", -1}},
         ScriptDesc{"scr_exit", {"print('in'); exit; print('never')", -1}},
         // Writes slots beyond the arguments it was given; its caller must find its own slots again.
         ScriptDesc{"scr_clobber", {"argument3 = 'c'; argument[5] = 5; argument0 = argument0 + 'z'; return argument0", -1}},
@@ -158,6 +161,8 @@ const char* const kSamePrograms[] = {
     "x = scr_nest(10); scr_args('a', 2); print(x)",
     "print(scr_deep(900))",
     "print(scr_count(1, 2, 3), scr_count())",
+    "print(scr_id(1.5), scr_id('t'), scr_id(scr_id(2)) + scr_add(1, 2), scr_id(), scr_id(scr_fib(10)) + scr_id(-0.5))",
+    "print(scr_with_ret(2), scr_with_ret(-2), n); with (100003) print(scr_with_ret(n), n)",
     "scr_outer('p', 'q', 1.5); scr_outer('r', 's'); argument4 = 'top'; scr_outer(1, 't'); print(argument4)",
     // The script games of the runner.
     "print(string(1 + 2 * 3 - 4 / 2))",
