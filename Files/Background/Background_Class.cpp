@@ -150,9 +150,7 @@ bool CBackground::LoadImage(const uint8_t* data, size_t size, bool transparent_,
 bool CBackground::LoadFromFile(const char* path, bool transparent_, bool smooth_, bool preload_, bool alphaFlag) {
   if (!path) return false;
   int32_t size = 0;
-  void* data = nullptr;
-  if (LoadSave_SaveFileExists(path)) data = LoadSave_ReadSaveFile(path, &size);
-  if (!data && LoadSave_BundleFileExists(path)) data = LoadSave_ReadBundleFile(path, &size);
+  void* data = LoadSave_ReadSaveOrBundleFile(path, &size);
   if (!data) return false;
   bool ok = LoadImage(static_cast<const uint8_t*>(data), static_cast<size_t>(size), transparent_, smooth_, preload_,
                       alphaFlag);

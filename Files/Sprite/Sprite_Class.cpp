@@ -181,9 +181,7 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise_, bool
     skeleton = nullptr;
   }
   int32_t size = 0;
-  void* data = nullptr;
-  if (LoadSave_SaveFileExists(path)) data = LoadSave_ReadSaveFile(path, &size);
-  if (!data && LoadSave_BundleFileExists(path)) data = LoadSave_ReadBundleFile(path, &size);
+  void* data = LoadSave_ReadSaveOrBundleFile(path, &size);
   if (!data) return false;
   bool ok = LoadImage(static_cast<const uint8_t*>(data), static_cast<size_t>(size), frames, precise_, transparent_,
                       smooth_, xo, yo, alphaFlag);

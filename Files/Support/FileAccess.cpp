@@ -227,6 +227,13 @@ void* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
   return LoadSave_ReadWholeFile(LoadSave_ResolveBundleWith(LoadSave_CurrentRoots(), name).c_str(), size);
 }
 
+void* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size) {
+  void* data = nullptr;
+  if (LoadSave_SaveFileExists(name)) data = LoadSave_ReadSaveFile(name, size);
+  if (!data && LoadSave_BundleFileExists(name)) data = LoadSave_ReadBundleFile(name, size);
+  return data;
+}
+
 bool LoadSave_SaveFileExists(const char* name) {
   return readable(LoadSave_ResolveSaveWith(LoadSave_CurrentRoots(), name));
 }

@@ -33,6 +33,9 @@ void* LoadSave_ReadWholeFile(const char* path, int32_t* size);
 void* LoadSave_ReadSaveFile(const char* name, int32_t* size);
 // LoadSave_ReadWholeFile of the name resolved into the game folder.
 void* LoadSave_ReadBundleFile(const char* name, int32_t* size);
+// The file of the name from the save area when it is there, else from the game folder; null when neither
+// holds it.
+void* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size);
 // The name resolved into the save area names a file that can be opened for reading (not a folder).
 bool LoadSave_SaveFileExists(const char* name);
 // The name resolved into the game folder names a file that can be opened for reading (not a folder).

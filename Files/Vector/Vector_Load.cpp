@@ -60,9 +60,7 @@ bool CSprite::LoadVector(const uint8_t* blob, size_t size, int32_t xo, int32_t y
 bool CSprite::LoadVectorFile(const char* path, int32_t xo, int32_t yo) {
   if (!path) return false;
   int32_t size = 0;
-  void* data = nullptr;
-  if (LoadSave_SaveFileExists(path)) data = LoadSave_ReadSaveFile(path, &size);
-  if (!data && LoadSave_BundleFileExists(path)) data = LoadSave_ReadBundleFile(path, &size);
+  void* data = LoadSave_ReadSaveOrBundleFile(path, &size);
   if (!data) return false;
   Clear();
   bool ok = LoadVector(static_cast<const uint8_t*>(data), static_cast<size_t>(size), xo, yo);

@@ -35,18 +35,6 @@ constexpr int32_t r_epRS1 = 61;
 constexpr int32_t r_epRS2 = 62;
 const char* const kVersion = "0.4.b";
 
-// The level room of episode e, level n; -1 when the game has none.
-Val levelRoom(CInstance* self, CInstance* other, const Val& e, const Val& n) {
-  Val index = asset_get_index(self, other, {Val("ep") + e.Text() + "_" + n.Text()});
-  return gm::Truth(room_exists(self, other, {index})) ? index : Val(-1);
-}
-
-// Views 1 (464 x 240) and 2 (608 x 288) of a level room: the level and board views.
-void giveViews(CInstance* self, CInstance* other, const Val& room) {
-  room_set_view(self, other, {room, 1, 1, 0, 0, 464, 240, 0, 0, 464, 240, 0, 0, 0, 0, -4});
-  room_set_view(self, other, {room, 2, 1, 0, 0, 608, 288, 0, 0, 608, 288, 0, 0, 0, 0, -4});
-}
-
 // The stored results of level N into its bubble: completed, time, and the gate counts.
 void readResults(CInstance* self, CInstance* other, const Val& bubble, const std::string& k) {
   gm::SetOf(bubble, V::co, readReal(self, other, "COMPLETED", ("t" + k).c_str(), 0));
@@ -179,3 +167,17 @@ void ksc_Object_title_Draw_0(CInstance* self, CInstance* other) {
 void ksc_Object_title_Mouse_55(CInstance*, CInstance*) {}
 
 void ksc_Object_title_KeyPress_27(CInstance* self, CInstance* other) { game_end(self, other); }
+
+namespace menus {
+
+Val levelRoom(CInstance* self, CInstance* other, const Val& e, const Val& n) {
+  Val index = asset_get_index(self, other, {Val("ep") + e.Text() + "_" + n.Text()});
+  return gm::Truth(room_exists(self, other, {index})) ? index : Val(-1);
+}
+
+void giveViews(CInstance* self, CInstance* other, const Val& room) {
+  room_set_view(self, other, {room, 1, 1, 0, 0, 464, 240, 0, 0, 464, 240, 0, 0, 0, 0, -4});
+  room_set_view(self, other, {room, 2, 1, 0, 0, 608, 288, 0, 0, 608, 288, 0, 0, 0, 0, -4});
+}
+
+}  // namespace menus

@@ -95,6 +95,10 @@ Val viewCentre(CInstance* self, CInstance* other);
 // The two-line heading of the title and selection screens (the instance's str and str2, each over its
 // shadow) centred on xx below top, with the frame rate beside its button when that is shown.
 void drawHeading(CInstance* self, CInstance* other, const Val& xx, const Val& top);
+// The level room of episode e, level n; -1 when the game has none.
+Val levelRoom(CInstance* self, CInstance* other, const Val& e, const Val& n);
+// Views 1 (464 x 240) and 2 (608 x 288) of a level room: the level and board views.
+void giveViews(CInstance* self, CInstance* other, const Val& room);
 
 }  // namespace menus
 

@@ -21,9 +21,6 @@ namespace {
 const gm::BuiltIn get_string{"get_string"};
 const gm::BuiltIn get_integer{"get_integer"};
 const gm::BuiltIn http_get{"http_get"};
-const gm::BuiltIn asset_get_index{"asset_get_index"};
-const gm::BuiltIn room_exists{"room_exists"};
-const gm::BuiltIn room_set_view{"room_set_view"};
 const gm::BuiltIn ds_map_find_value{"ds_map_find_value"};
 const gm::Var vroom{"room"};
 const gm::Var vasync_load{"async_load"};
@@ -31,18 +28,6 @@ const gm::Var vasync_load{"async_load"};
 constexpr int32_t r_epRS1 = 61;
 constexpr int32_t r_epRS2 = 62;
 constexpr int32_t r_ep_usr = 71;
-
-// The level room of episode e, level n; -1 when the game has none.
-Val levelRoom(CInstance* self, CInstance* other, const Val& e, const Val& n) {
-  Val index = asset_get_index(self, other, {Val("ep") + e.Text() + "_" + n.Text()});
-  return gm::Truth(room_exists(self, other, {index})) ? index : Val(-1);
-}
-
-// Views 1 (464 x 240) and 2 (608 x 288) of a level room: the level and board views.
-void giveViews(CInstance* self, CInstance* other, const Val& room) {
-  room_set_view(self, other, {room, 1, 1, 0, 0, 464, 240, 0, 0, 464, 240, 0, 0, 0, 0, -4});
-  room_set_view(self, other, {room, 2, 1, 0, 0, 608, 288, 0, 0, 608, 288, 0, 0, 0, 0, -4});
-}
 
 // Walks the built-in levels in selection order, giving every level room its two views, and returns the
 // room whose running number equals tgo (-1 when none does).
