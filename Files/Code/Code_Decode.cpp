@@ -88,6 +88,7 @@ class Checker {
     markAppends();
     markFusions();
     markConstantOperands();
+    markLoops();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -689,6 +690,23 @@ class Checker {
     }
   }
 
+  // A counted loop whose body is one fused form (local += local, local += element, element = local)
+  // followed by its step-and-test: the body's first instruction becomes a form that runs the body, the
+  // step and the test over and over without dispatching. The step keeps its own form for the body's
+  // fall-backs, and the loop is entered through the body as before.
+  void markLoops() {
+    VMOp* ops = m_program->ops;
+    for (int32_t s = 0; s + 4 < m_program->count; ++s) {
+      if (ops[s].kind != K_LOCAL_STEP_LOOP_LT) continue;
+      int32_t body = ops[s + 4].a + 4;  // where the step jumps back to: the instruction after the test
+      if (body < 0 || body >= s) continue;
+      VMOp& first = ops[body];
+      if (first.kind == K_LOCAL_ADD_LOCAL && body + 4 == s) first.kind = K_LOOP_ADD_LOCAL;
+      else if (first.kind == K_LOCAL_TO_ELEMENT && body + 5 == s) first.kind = K_LOOP_TO_ELEMENT;
+      else if (first.kind == K_LOCAL_ADD_ELEMENT && body + 7 == s) first.kind = K_LOOP_ADD_ELEMENT;
+    }
+  }
+
   // Gives each script call its entry in the program's table of call targets (all empty).
   void numberCalls() {
     VMOp* ops = m_program->ops;
@@ -766,9 +784,12 @@ void VM_Unfuse(VMProgram* program) {
   for (int32_t i = 0; i < program->count; ++i)
     if ((program->ops[i].kind >= K_LOCAL_ADD_CONST && program->ops[i].kind <= K_LOCAL_ADD_LOCAL) ||
         program->ops[i].kind == K_LOCAL_STEP_LOOP || program->ops[i].kind == K_LOCAL_STEP_LOOP_LT ||
-        program->ops[i].kind == K_LOCAL_ADD_ELEMENT)
-      program->ops[i].kind = (program->ops[i].kind == K_LOCAL_ADD_LOCAL && program->ops[i].t1) ||
-                                     (program->ops[i].kind == K_LOCAL_ADD_ELEMENT && program->ops[i + 5].kind == K_ADD_TEXT)
+        program->ops[i].kind == K_LOCAL_ADD_ELEMENT || program->ops[i].kind == K_LOOP_ADD_LOCAL ||
+        program->ops[i].kind == K_LOOP_ADD_ELEMENT)
+      program->ops[i].kind = ((program->ops[i].kind == K_LOCAL_ADD_LOCAL || program->ops[i].kind == K_LOOP_ADD_LOCAL) &&
+                              program->ops[i].t1) ||
+                                     ((program->ops[i].kind == K_LOCAL_ADD_ELEMENT || program->ops[i].kind == K_LOOP_ADD_ELEMENT) &&
+                                      program->ops[i + 5].kind == K_ADD_TEXT)
                                  ? K_PUSH_LOCAL_TEXT
                                  : K_PUSH_LOCAL;
     else if (program->ops[i].kind == K_LOAD_ELEMENT || program->ops[i].kind == K_STORE_ELEMENT)
@@ -781,7 +802,7 @@ void VM_Unfuse(VMProgram* program) {
     else if (program->ops[i].kind >= K_CONST_ADD && program->ops[i].kind <= K_CONST_COMPARE)
       program->ops[i].kind = K_PUSH_CONST;
     else if (program->ops[i].kind == K_LOCAL_PLUS_CONST || program->ops[i].kind == K_LOCAL_TIMES_CONST ||
-             program->ops[i].kind == K_LOCAL_TO_ELEMENT)
+             program->ops[i].kind == K_LOCAL_TO_ELEMENT || program->ops[i].kind == K_LOOP_TO_ELEMENT)
       program->ops[i].kind = K_PUSH_LOCAL;
 }
 

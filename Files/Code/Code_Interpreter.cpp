@@ -739,7 +739,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
       &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT,
-      &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT};
+      &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -793,12 +793,14 @@ L_DEBUG:
   table = (VM_StepPending() || rearm) ? debugTable : normal;
   // While stepping, fused forms run as their single instructions.
   if ((op->kind >= K_LOCAL_ADD_CONST && op->kind <= K_LOCAL_ADD_LOCAL) || op->kind == K_LOCAL_STEP_LOOP ||
-      op->kind == K_LOCAL_STEP_LOOP_LT || op->kind == K_LOCAL_ADD_ELEMENT)
+      op->kind == K_LOCAL_STEP_LOOP_LT || op->kind == K_LOCAL_ADD_ELEMENT || op->kind == K_LOOP_ADD_LOCAL ||
+      op->kind == K_LOOP_ADD_ELEMENT)
     goto L_PUSH_LOCAL;
   if (op->kind == K_LOAD_ELEMENT || op->kind == K_STORE_ELEMENT) goto L_PUSH_CONST;
   if (op->kind == K_LOCAL_APPEND_TEXT) goto L_PUSH_LOCAL_TEXT;
   if (op->kind >= K_CONST_ADD && op->kind <= K_CONST_COMPARE) goto L_PUSH_CONST;
-  if (op->kind == K_LOCAL_PLUS_CONST || op->kind == K_LOCAL_TIMES_CONST || op->kind == K_LOCAL_TO_ELEMENT)
+  if (op->kind == K_LOCAL_PLUS_CONST || op->kind == K_LOCAL_TIMES_CONST || op->kind == K_LOCAL_TO_ELEMENT ||
+      op->kind == K_LOOP_TO_ELEMENT)
     goto L_PUSH_LOCAL;
   if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH || op->kind == K_ARG_CMP_BRANCH_LT)
     goto L_PUSH_ARGUMENT;
@@ -851,6 +853,134 @@ L_LOCAL_STEP_LOOP: {
   if (truth == (op->t1 != 0)) JUMP(back->b);
   JUMP(back->a + 4);
 }
+
+// The counted loops of one fused body (see K_LOOP_ADD_LOCAL): the body, then the step of the counter
+// and its test against the limit, with the counter (and a sum) held in registers and written back when
+// the loop ends, when the messages are due (the step's own path then pumps them) or when the body's
+// next run needs its general form (its own fused form then runs it, and the step after it). Each turn
+// counts the step's two branches as the step does.
+#define LOOP_BEGIN(span, fallback)                                           \
+  const VMOp* step = op + (span);                                            \
+  SValue* counter = cached(base, step->b);                                   \
+  if (!counter || Value_Kind(counter) != KIND_REAL) goto fallback;           \
+  double c = counter->value.real;                                            \
+  const double increment = step->x.d, limit = step[4].x.d, e = MathEpsilon; \
+  uint32_t branches = gVM.branches
+// The step and the test; pumpDue and finished are left with c and branches as the step leaves them
+// before its own pump (c stepped, the two branches not yet counted).
+#define LOOP_STEP(pumpDue, finished) \
+  c += increment;                    \
+  branches += 2;                     \
+  if ((branches & 4095u) <= 1) {     \
+    branches -= 2;                   \
+    goto pumpDue;                    \
+  }                                  \
+  if (!(limit - c > e)) goto finished
+#define LOOP_LEAVE(pumpDue, finished, store)     \
+  pumpDue:                                       \
+  store;                                         \
+  counter->value.real = c;                       \
+  gVM.branches = branches;                       \
+  op = step;                                     \
+  goto stepLoopApart;                            \
+  finished:                                      \
+  store;                                         \
+  counter->value.real = c;                       \
+  gVM.branches = branches;                       \
+  JUMP(step[4].b)
+
+L_LOOP_ADD_LOCAL: {
+  SValue* sum = cached(base, op->b);
+  const SValue* from = cached(base, op->x.i);
+  if (!sum || !from || Value_Kind(sum) != KIND_REAL || Value_Kind(from) != KIND_REAL) goto L_LOCAL_ADD_LOCAL;
+  {
+    LOOP_BEGIN(4, L_LOCAL_ADD_LOCAL);
+    if (sum == counter || from == sum) goto L_LOCAL_ADD_LOCAL;
+    double total = sum->value.real;
+    if (from == counter) {
+      for (;;) {
+        total += c;
+        LOOP_STEP(addLocalPump, addLocalDone);
+      }
+    }
+    {
+      // The local added is neither the sum nor the counter: nothing changes it in the loop.
+      const double added = from->value.real;
+      for (;;) {
+        total += added;
+        LOOP_STEP(addLocalPump, addLocalDone);
+      }
+    }
+    LOOP_LEAVE(addLocalPump, addLocalDone, sum->value.real = total);
+  }
+}
+
+L_LOOP_ADD_ELEMENT: {
+  SValue* sum = cached(base, op->b);
+  const SValue* index = cached(base, op[1].a);
+  SValue* array = cached(base, op[1].b);
+  if (!sum || !index || !array || Value_Kind(sum) != KIND_REAL || Value_Kind(index) != KIND_REAL)
+    goto L_LOCAL_ADD_ELEMENT;
+  {
+    LOOP_BEGIN(7, L_LOCAL_ADD_ELEMENT);
+    // The array is none of the reals; the index is the counter or, neither sum nor counter, unchanging.
+    if (sum == counter || sum == index || array == sum || array == counter || array == index)
+      goto L_LOCAL_ADD_ELEMENT;
+    const bool byCounter = index == counter;
+    const double fixedIndex = index->value.real;
+    double total = sum->value.real;
+    for (;;) {
+      const SValue* element = plainElementAtReal(array, byCounter ? c : fixedIndex);
+      if (!element || Value_Kind(element) != KIND_REAL) {
+        // This turn's body goes the general way: its own form runs it, then the step.
+        sum->value.real = total;
+        counter->value.real = c;
+        gVM.branches = branches;
+        goto L_LOCAL_ADD_ELEMENT;
+      }
+      total += element->value.real;
+      LOOP_STEP(addElementPump, addElementDone);
+    }
+    LOOP_LEAVE(addElementPump, addElementDone, sum->value.real = total);
+  }
+}
+
+L_LOOP_TO_ELEMENT: {
+  const SValue* value = cached(base, op->b);
+  const VMOp* store = op + 1;
+  const SValue* index = cached(base, store->a);
+  SValue* array = cached(base, store->b);
+  if (!value || !index || !array || !ownsNothing(Value_Kind(value)) || Value_Kind(index) != KIND_REAL)
+    goto L_LOCAL_TO_ELEMENT;
+  {
+    LOOP_BEGIN(5, L_LOCAL_TO_ELEMENT);
+    if (array == counter || array == value || array == index) goto L_LOCAL_TO_ELEMENT;
+    // The value and the index are each the counter or, not being the array, unchanging.
+    const bool indexByCounter = index == counter;
+    const bool valueByCounter = value == counter;
+    const double fixedIndex = index->value.real;
+    SValue stored = *value;
+    for (;;) {
+      const double at = indexByCounter ? c : fixedIndex;
+      if (valueByCounter) stored.value.real = c;
+      SValue* element = plainElementForWriteAtReal(array, at);
+      if (element) {
+        element->value = stored.value;
+        element->kind = stored.kind;
+      } else if (!writeElementApart(array, at, &stored)) {
+        counter->value.real = c;
+        gVM.branches = branches;
+        goto L_LOCAL_TO_ELEMENT;
+      }
+      LOOP_STEP(toElementPump, toElementDone);
+    }
+    LOOP_LEAVE(toElementPump, toElementDone, (void)0);
+  }
+}
+
+#undef LOOP_BEGIN
+#undef LOOP_STEP
+#undef LOOP_LEAVE
 
 L_LOCAL_CMP_BRANCH: {
   SValue* slot = cached(base, op->b);

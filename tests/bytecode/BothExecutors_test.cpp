@@ -187,6 +187,20 @@ const char* const kSamePrograms[] = {
     "var a, b, i; for (i = 0; i < 3; i += 1) a[i] = 's'; for (i = 0; i < 4; i += 1) a[i] = i; b = 5; i = 2; b[i] = i; "
     "print(a[0], a[3], b[0], b[2])",
 
+    // Counted loops of one statement over locals and local elements, long enough to pass the message
+    // pump's count: sums of the counter, of an unchanging local, of the sum itself and of the counter
+    // into itself; elements stored from the counter and from an unchanging local, at the counter and at
+    // an unchanging index; sums of elements by the counter and at a fixed index; texts in the elements.
+    "var i, s, b; s = 0; b = 3; for (i = 0; i < 9000; i += 1) s += i; print(s, i); for (i = 0; i < 5000; i += 1) s += b; "
+    "print(s, i); for (i = 0; i < 6; i += 1) s += s; print(s); for (i = 1; i < 40; i += 1) i += i; print(i); "
+    "s = 0; for (i = 0; i < 1; i += 0.1) s += i; print(s, i)",
+    "var a, i, j, b, s; for (i = 0; i < 7000; i += 1) a[i] = i; s = 0; for (i = 0; i < 7000; i += 1) s += a[i]; print(s); "
+    "b = 2.5; j = 3; for (i = 0; i < 5; i += 1) a[i] = b; for (i = 0; i < 5; i += 1) a[j] = i; s = 0; "
+    "for (i = 0; i < 9; i += 1) s += a[j]; print(a[0], a[3], a[4], s); for (i = 0; i < 3; i += 1) a[i] = 't'; "
+    "s = 0; a[5] = 7; for (i = 3; i < 6; i += 1) s += a[i]; print(s)",
+    "var a, b, c, i, s; a[0] = 1; a[1] = 1; c = a; for (i = 0; i < 2; i += 1) c[i] = i; s = ''; "
+    "for (i = 0; i < 3; i += 1) a[i] = string(i); for (i = 0; i < 3; i += 1) s += a[i]; print(s, c[0], a[0]); "
+    "b = 'w'; for (i = 0; i < 2; i += 1) a[i] = b; print(a[0], a[1])",
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
 };
 

@@ -84,6 +84,27 @@ TEST_F(Interpreter, WithOrderAndTheMessagePump) {
   VM_Init();
   EXPECT_EQ(RunBytecode("repeat (4095) {}"), "");
   EXPECT_EQ(pumps, 1);
+  // A counted loop of one statement runs its test once, then two branches a turn: 1 + 2n, whether its
+  // turns run one by one or as one loop.
+  const char* loops[] = {"var i, s; s = 0; for (i = 0; i < %d; i += 1) s += i; print(s)",
+                         "var a, i; for (i = 0; i < %d; i += 1) a[i] = i; print(a[i - 1])",
+                         "var a, i, j, s; a[0] = 2; j = 0; s = 0; for (i = 0; i < %d; i += 1) s += a[j]; print(s)"};
+  const struct {
+    int turns, pumps;
+    const char* printed[3];
+  } counts[] = {{2047, 0, {"2094081\n", "2046\n", "4094\n"}},
+                {2048, 1, {"2096128\n", "2047\n", "4096\n"}},
+                {10000, 4, {"49995000\n", "9999\n", "20000\n"}}};
+  for (const auto& count : counts) {
+    for (int k = 0; k < 3; ++k) {
+      char source[160];
+      std::snprintf(source, sizeof source, loops[k], count.turns);
+      VM_Init();
+      pumps = 0;
+      EXPECT_EQ(RunBytecode(source), count.printed[k]) << source;
+      EXPECT_EQ(pumps, count.pumps) << source;
+    }
+  }
   VM_SetMessagePump(nullptr);
 }
 
@@ -259,6 +280,9 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i * 2; print(a[2])", "b -21", "4\n", 3},
       {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i * 2; print(a[2])", "bf 18", "4\n", 4},
       {"var a, i, s; s = 0; a[0] = 5; a[1] = 6; for (i = 0; i < 2; i += 1) s += a[i]; print(s)", "conv.v.i", "11\n", 2},
+      {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i; print(a[2])", "pop.v.v [stack].a[]", "2\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i; print(s)", "add.v.v", "3\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i; print(s)", "b -18", "3\n", 3},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
