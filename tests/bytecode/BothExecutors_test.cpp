@@ -48,7 +48,10 @@ class Both : public BytecodeTest {
     ASSERT_TRUE(LoadGame(game));
     ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
     Code_Function_Register("string", StringOf, 1);
+    Code_Function_Register("nothing", Nothing, 0);
   }
+
+  static void Nothing(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetUndefined(&result); }
 
   static void StringOf(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
     Value_SetStringOwned(&result, Value_ToText(&args[0]));
@@ -186,6 +189,10 @@ const char* const kSamePrograms[] = {
     // Stores past the end, over elements that own texts and into a local that is no array.
     "var a, b, i; for (i = 0; i < 3; i += 1) a[i] = 's'; for (i = 0; i < 4; i += 1) a[i] = i; b = 5; i = 2; b[i] = i; "
     "print(a[0], a[3], b[0], b[2])",
+
+    // Elements of a kind that owns nothing but is no real, read and stored by the local element forms.
+    "var a, b, i, s; a[0] = nothing(); a[1] = 2; for (i = 0; i < 2; i += 1) b[i] = a[i]; "
+    "for (i = 0; i < 2; i += 1) { s = a[i]; print(s, b[i], is_undefined(s)); } s = 1; i = 1; s += a[i]; print(s)",
 
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
 };
