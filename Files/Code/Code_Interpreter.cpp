@@ -592,14 +592,19 @@ inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
 // (INT32_MIN out of range).
 inline int32_t realIndex(double index) { return _mm_cvttsd_si32(_mm_set_sd(index)); }
 
+// The record of a holder whose whole kind word is KIND_ARRAY, else null. A holder carrying flag bits (a
+// copy of a data structure's value) is left to the general way.
+[[gnu::always_inline]] inline SValueArray* unflaggedRecord(const SValue* holder) {
+  return holder->kind == KIND_ARRAY ? holder->value.array : nullptr;
+}
+
 // plainElement at an index given as a real: an index of the first row is reached without the row's
 // division; any other goes the general way. The record's owner is claimed before the element is looked
 // at: where no plain element is found, the general read that follows claims it all the same.
 inline SValue* plainElementAtReal(SValue* holder, double index) {
   int64_t column = firstRowColumn(index);
   if (column < 0) [[unlikely]] return plainElement(holder, realIndex(index));
-  if (Value_Kind(holder) != KIND_ARRAY) return nullptr;
-  SValueArray* record = holder->value.array;
+  SValueArray* record = unflaggedRecord(holder);
   if (!record) return nullptr;
   if (!record->owner) [[unlikely]] record->owner = holder;
   return plainFirstRowElement(record, column);
@@ -617,20 +622,38 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
 inline SValue* plainElementForWriteAtReal(SValue* holder, double index) {
   int64_t column = firstRowColumn(index);
   if (column < 0) [[unlikely]] return plainElementForWrite(holder, realIndex(index));
-  if (Value_Kind(holder) != KIND_ARRAY) return nullptr;
-  SValueArray* record = holder->value.array;
+  SValueArray* record = unflaggedRecord(holder);
   if (!record) return nullptr;
   if (__builtin_expect(record->owner != holder, 0) && !mayWriteAsOnlyHolder(record, holder)) return nullptr;
   return plainFirstRowElement(record, column);
 }
 
+// The slot at a column past the end of a holder's first row that the row's room already holds, where
+// the holder writes in place; the row is lengthened to take it (the room between reads as real zeros).
+// Null otherwise.
+inline SValue* firstRowRoom(SValue* holder, int32_t column) {
+  SValueArray* record = unflaggedRecord(holder);
+  if (!record || (record->owner != holder && !mayWriteAsOnlyHolder(record, holder))) return nullptr;
+  SValueArrayRow* row = record->rows;
+  if (!row || column < row->length || column >= row->capacity) return nullptr;
+  row->length = column + 1;
+  return &row->elements[column];
+}
+
 // A value that owns nothing stored into a local's element of the first row where no plain slot takes it
-// (an append, a new or shared array, an element that owns something), as the general store does it;
-// false, with nothing done, for an index outside the first row.
+// (an append, a new or shared array, an element that owns something): an append within the row's room
+// at once, the rest as the general store does it; false, with nothing done, for an index outside the
+// first row.
 [[gnu::noinline]] bool writeElementApart(SValue* array, double index, const SValue* value) {
   if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) return false;
+  int32_t column = static_cast<int32_t>(index);
+  if (SValue* slot = firstRowRoom(array, column)) {
+    slot->value = value->value;
+    slot->kind = value->kind;
+    return true;
+  }
   SValue copy = *value;
-  Value_WriteElement(array, &copy, static_cast<int32_t>(index));
+  Value_WriteElement(array, &copy, column);
   return true;
 }
 

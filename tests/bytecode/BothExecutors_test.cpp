@@ -190,6 +190,12 @@ const char* const kSamePrograms[] = {
     "var a, b, i; for (i = 0; i < 3; i += 1) a[i] = 's'; for (i = 0; i < 4; i += 1) a[i] = i; b = 5; i = 2; b[i] = i; "
     "print(a[0], a[3], b[0], b[2])",
 
+    // Appends into the spare room of a row shared by two locals: the other holder's copy first, the owner's
+    // lengthen the shared row in place.
+    "var a, b, c, i; for (i = 0; i < 10; i += 1) a[i] = i; b = a; c = a; for (i = 10; i < 12; i += 1) b[i] = i * 2; "
+    "for (i = 10; i < 13; i += 1) a[i] = -i; s = 0; for (i = 0; i < 13; i += 1) s += a[i] + c[i]; "
+    "print(array_length_1d(a), array_length_1d(b), array_length_1d(c), a[11], b[11], c[12], s)",
+
     // Elements of a kind that owns nothing but is no real, read and stored by the local element forms.
     "var a, b, i, s; a[0] = nothing(); a[1] = 2; for (i = 0; i < 2; i += 1) b[i] = a[i]; "
     "for (i = 0; i < 2; i += 1) { s = a[i]; print(s, b[i], is_undefined(s)); } s = 1; i = 1; s += a[i]; print(s)",
