@@ -190,10 +190,11 @@ const char* const kSamePrograms[] = {
     "var a, b, i; for (i = 0; i < 3; i += 1) a[i] = 's'; for (i = 0; i < 4; i += 1) a[i] = i; b = 5; i = 2; b[i] = i; "
     "print(a[0], a[3], b[0], b[2])",
 
-    // Appends into the spare room of a row shared by two locals: the other holder's copy first, the owner's
-    // lengthen the shared row in place.
+    // Appends into the spare room of a row shared by three locals: the other holders' copy first, the
+    // owner's lengthen the shared row in place (past a gap of zeros too).
     "var a, b, c, i; for (i = 0; i < 10; i += 1) a[i] = i; b = a; c = a; for (i = 10; i < 12; i += 1) b[i] = i * 2; "
-    "for (i = 10; i < 13; i += 1) a[i] = -i; s = 0; for (i = 0; i < 13; i += 1) s += a[i] + c[i]; "
+    "i = 12; a[i] = -i; print(array_length_1d(c), c[10], c[11]); for (i = 10; i < 12; i += 1) a[i] = -i; "
+    "s = 0; for (i = 0; i < 13; i += 1) s += a[i] + c[i]; "
     "print(array_length_1d(a), array_length_1d(b), array_length_1d(c), a[11], b[11], c[12], s)",
 
     // Elements of a kind that owns nothing but is no real, read and stored by the local element forms.
