@@ -565,13 +565,14 @@ inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
   return plainElement(holder, index);
 }
 
-// The element at a column of a record's first row when the row reaches it and the element owns nothing,
-// else null. A record's rows block is null exactly while it has no row, so the block stands for the row
-// count. A real element, the common one, is taken on a single test (which a caller's own test of the
-// kind then repeats at no cost); the other kinds are sorted out of line, so that the compiler does not
-// fold the two tests into the longer one.
+// The element unless it owns something; out of line, so that the compiler keeps the real test before
+// it apart instead of folding the two into the longer one.
 [[gnu::noinline]] SValue* unlessOwning(SValue* element) { return ownsNothing(Value_Kind(element)) ? element : nullptr; }
 
+// The element at a column of a record's first row when the row reaches it and the element owns nothing,
+// else null. A record's rows block is null exactly while it has no row, so the block stands for the row
+// count. A real element, the common one, is taken on a single test, which a caller's own test of the
+// kind then repeats at no cost.
 [[gnu::always_inline]] inline SValue* plainFirstRowElement(const SValueArray* record, int64_t column) {
   const SValueArrayRow* rows = record->rows;
   if (!rows || static_cast<int32_t>(column) >= rows->length) return nullptr;
