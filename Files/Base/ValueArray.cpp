@@ -42,11 +42,18 @@ void followMovedOwners(SValue* elements, int32_t length, uintptr_t oldBase) {
   }
 }
 
-// Frees a record whose last reference went away, releasing every element of every row.
+inline bool ownsSomething(const SValue* v) {
+  uint32_t kind = Value_Kind(v);
+  return kind == KIND_STRING || kind == KIND_ARRAY;
+}
+
+// Frees a record whose last reference went away, releasing every element of every row (only those
+// that own something need more than their block going).
 void destroyRecord(SValueArray* record) {
   for (int32_t r = 0; r < record->rowCount; ++r) {
     SValueArrayRow& row = record->rows[r];
-    for (int32_t e = 0; e < row.length; ++e) Value_Free(&row.elements[e]);
+    for (int32_t e = 0; e < row.length; ++e)
+      if (ownsSomething(&row.elements[e])) Value_Free(&row.elements[e]);
     MEM_FREE(row.elements);
   }
   MEM_FREE(record->rows);
@@ -70,6 +77,28 @@ SValue* slotForWrite(SValueArray* record, int32_t row, int32_t column) {
   }
   if (column >= record->rows[row].length) ValueInternal::GrowRow(record, row, column);
   return &record->rows[row].elements[column];
+}
+
+// The slot that a value owning nothing may be stored into at once: an element of an existing row of
+// dst's record that owns nothing, or one within the room past the row's end (the row then lengthens
+// to it), where dst writes in place (its owner, or the only holder). Null where the general way is
+// needed. Like any write, it makes dst the owner of a record that has none.
+SValue* plainSlotInPlace(SValue* dst, int32_t index) {
+  if (Value_Kind(dst) != KIND_ARRAY || index < 0) return nullptr;
+  SValueArray* record = dst->value.array;
+  if (!record || (record->owner != dst && record->refCount != 1)) return nullptr;
+  int32_t row, column;
+  ValueInternal::SplitIndex(index, &row, &column);
+  if (row >= record->rowCount) return nullptr;
+  SValueArrayRow& r = record->rows[row];
+  if (column >= r.length) {
+    if (column >= r.capacity) return nullptr;
+    r.length = column + 1;  // the room between reads as real zeros
+  } else if (ownsSomething(&r.elements[column])) {
+    return nullptr;
+  }
+  if (!record->owner) record->owner = dst;
+  return &r.elements[column];
 }
 
 // Stores taken at element index of a value holding its own record; taken is consumed either way.
@@ -195,6 +224,13 @@ bool Value_ReadElement(SValue* dst, SValue* src, int32_t index) {
 
 void Value_WriteElement(SValue* dst, SValue* src, int32_t index) {
   if (dst == src && index == VALUE_WHOLE) return;
+  if (!ownsSomething(src)) {
+    if (SValue* slot = plainSlotInPlace(dst, index)) {
+      slot->value = src->value;
+      slot->kind = src->kind;
+      return;
+    }
+  }
   bool dstIsArray = Value_Kind(dst) == KIND_ARRAY;
   if (index == VALUE_WHOLE && dstIsArray && Value_Kind(src) == KIND_ARRAY && src->value.array &&
       !src->value.array->owner)

@@ -48,7 +48,10 @@ class Both : public BytecodeTest {
     ASSERT_TRUE(LoadGame(game));
     ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
     Code_Function_Register("string", StringOf, 1);
+    Code_Function_Register("nothing", Nothing, 0);
   }
+
+  static void Nothing(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetUndefined(&result); }
 
   static void StringOf(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
     Value_SetStringOwned(&result, Value_ToText(&args[0]));
@@ -201,6 +204,17 @@ const char* const kSamePrograms[] = {
     "var a, b, c, i, s; a[0] = 1; a[1] = 1; c = a; for (i = 0; i < 2; i += 1) c[i] = i; s = ''; "
     "for (i = 0; i < 3; i += 1) a[i] = string(i); for (i = 0; i < 3; i += 1) s += a[i]; print(s, c[0], a[0]); "
     "b = 'w'; for (i = 0; i < 2; i += 1) a[i] = b; print(a[0], a[1])",
+    // Appends into the spare room of a row shared by three locals: the other holders' copy first, the
+    // owner's lengthen the shared row in place (past a gap of zeros too).
+    "var a, b, c, i; for (i = 0; i < 10; i += 1) a[i] = i; b = a; c = a; for (i = 10; i < 12; i += 1) b[i] = i * 2; "
+    "i = 12; a[i] = -i; print(array_length_1d(c), c[10], c[11]); for (i = 10; i < 12; i += 1) a[i] = -i; "
+    "s = 0; for (i = 0; i < 13; i += 1) s += a[i] + c[i]; "
+    "print(array_length_1d(a), array_length_1d(b), array_length_1d(c), a[11], b[11], c[12], s)",
+
+    // Elements of a kind that owns nothing but is no real, read and stored by the local element forms.
+    "var a, b, i, s; a[0] = nothing(); a[1] = 2; for (i = 0; i < 2; i += 1) b[i] = a[i]; "
+    "for (i = 0; i < 2; i += 1) { s = a[i]; print(s, b[i], is_undefined(s)); } s = 1; i = 1; s += a[i]; print(s)",
+
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
 };
 

@@ -145,6 +145,39 @@ TEST_F(ValueArrayTest, OwnerWritesInPlaceOtherHoldersCopyFirst) {
   Value_Free(&c);
 }
 
+// Appends that land in the spare room of a shared row: the owner's lengthen the shared record, another
+// holder's copy it first; a text appended into the room goes the general way and is released with it.
+TEST_F(ValueArrayTest, AppendsIntoTheRoomOfASharedRow) {
+  SValue a = undefinedValue();
+  for (int32_t i = 0; i < 10; ++i) {
+    SValue x = real(i);
+    Value_WriteElement(&a, &x, i);
+  }
+  ASSERT_GE(row(a, 0).capacity, 13) << "the row's growth leaves room";
+  SValue c = undefinedValue();
+  Value_Copy(&c, &a);
+  SValue ten = real(10);
+  Value_WriteElement(&a, &ten, 10);
+  EXPECT_EQ(c.value.array, a.value.array);
+  EXPECT_EQ(row(c, 0).length, 11);
+  EXPECT_EQ(at(c, 0, 10), 10.0);
+
+  SValue eleven = real(11);
+  Value_WriteElement(&c, &eleven, 11);
+  ASSERT_NE(c.value.array, a.value.array);
+  EXPECT_EQ(row(a, 0).length, 11);
+  EXPECT_EQ(row(c, 0).length, 12);
+  EXPECT_EQ(at(c, 0, 11), 11.0);
+
+  SValue t = str("twelve");
+  Value_WriteElement(&a, &t, 12);
+  EXPECT_EQ(text(a), "{ 0,1,2,3,4,5,6,7,8,9,10,0,twelve }");
+  EXPECT_EQ(a.value.array->owner, &a);
+  Value_Free(&t);
+  Value_Free(&a);
+  Value_Free(&c);
+}
+
 TEST_F(ValueArrayTest, SeveralHoldersAndAFreedOwner) {
   SValue a;
   buildArray(&a, {{1, 2, 3}});
