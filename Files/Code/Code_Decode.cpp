@@ -689,12 +689,16 @@ class Checker {
     }
   }
 
-  // Gives each script call its entry in the program's table of call targets (all empty).
+  // Gives each script call its entry in the program's table of call targets (all empty), and marks
+  // code whose `with` changes self and other.
   void numberCalls() {
     VMOp* ops = m_program->ops;
     int32_t n = 0;
-    for (int32_t i = 0; i < m_program->count; ++i)
+    for (int32_t i = 0; i < m_program->count; ++i) {
       if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
+      if (ops[i].kind == K_PUSHENV || ops[i].kind == K_POPENV || ops[i].kind == K_POPENV_BREAK)
+        m_program->changesSelf = true;
+    }
     m_program->callCount = n;
     if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
   }

@@ -172,6 +172,7 @@ struct VMProgram {
   int32_t* entryState = nullptr;  // per op: its stack on entry, as a cleanup record; -1 unreached
   VMCallTarget* calls = nullptr;  // per script call op (its x.i), what it last found
   int32_t callCount = 0;
+  bool changesSelf = false;     // a `with` in the code: self and other change while it runs
   bool refused = false;
   char* why = nullptr;          // the reason a buffer was refused
 };
