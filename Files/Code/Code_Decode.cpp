@@ -690,7 +690,7 @@ class Checker {
   }
 
   // Gives each script call its entry in the program's table of call targets (all empty), and marks
-  // code whose `with` changes self and other.
+  // code whose `with` changes self and other and the values that the next instruction returns.
   void numberCalls() {
     VMOp* ops = m_program->ops;
     int32_t n = 0;
@@ -698,6 +698,9 @@ class Checker {
       if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
       if (ops[i].kind == K_PUSHENV || ops[i].kind == K_POPENV || ops[i].kind == K_POPENV_BREAK)
         m_program->changesSelf = true;
+      bool returns = i + 1 < m_program->count && ops[i + 1].kind == K_RET && ops[i + 1].t1 == VM_TYPE_VARIABLE &&
+                     ops[i + 1].b < 0;
+      if (returns && (ops[i].kind == K_PUSH_ARGUMENT || ops[i].kind == K_ADD_VV)) ops[i].flags |= VM_FLAG_RETURNS;
     }
     m_program->callCount = n;
     if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));

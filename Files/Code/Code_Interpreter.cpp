@@ -773,6 +773,9 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   const VMOp* ops = program->ops;
   const VMOp* op = ops;
   SArgumentSlots* const arguments = m_arguments;
+  // Below these a script call grows the regions: its frame and one more must fit below the caller's.
+  const uint8_t* framesFloor = m_framesBase + 2 * sizeof(Frame);
+  const VMSlot* valuesFloor = m_valuesBase;
   SValue* const argumentSlots = arguments->slots;
   bool trace = Runner_Settings().callTrace != 0;
   bool rearm = false;
@@ -818,8 +821,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
 // Whether the next instruction returns the value this one leaves from a script call with nothing else
 // to release, so that this one may store it in the caller's result slot and return (never while the
 // debugger's table runs, which must see the return as an instruction of its own).
-#define RETURNS_NEXT()                                                                              \
-  (op[1].kind == K_RET && op[1].t1 == VM_TYPE_VARIABLE && op[1].b < 0 && cx->depth > 0 && table == normal)
+#define RETURNS_NEXT() ((op->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal)
 
   DISPATCH();
 
@@ -1112,6 +1114,7 @@ L_ARG_ADD_CONST: {
   --sp;
   Value_SetReal(&sp->v, sum);
   op += 3;
+  if (op->kind == K_CALL_SCRIPT) goto L_CALL_SCRIPT;  // an argument computed for a call, as in f(n - 1)
   DISPATCH();
 }
 
@@ -1473,12 +1476,15 @@ L_CALL_SCRIPT: {
   VMProgram* callee = target->program;
   if (trace) traceCall(target->code);
   // The new frame lies below the caller's; one more must fit below it, and the callee's stack.
-  if (cx->frame - m_framesBase < static_cast<ptrdiff_t>(2 * sizeof(Frame)) || sp - m_valuesBase < callee->stackNeed) {
+  if (cx->frame < framesFloor || sp - valuesFloor < callee->stackNeed) {
     if (!roomForCall(sp, base, callee, op)) FAIL();
+    framesFloor = m_framesBase + 2 * sizeof(Frame);
+    valuesFloor = m_valuesBase;
   }
   Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
   VMSlot* resultSlot = sp + n - 1;
   f->call.argumentCount = arguments->count;
+  arguments->count = n;
   f->call.self = cx->self;
   f->call.other = cx->other;
   f->call.locals = cx->locals;
@@ -1501,7 +1507,6 @@ L_CALL_SCRIPT: {
     for (int32_t i = n; i < high; ++i) argumentSlots[i] = SValue{};
   }
   arguments->high = n;
-  arguments->count = n;
   // cx->pc is left alone: each instruction that may report an error or stop sets it first.
   cx->frame = reinterpret_cast<uint8_t*>(f);
   cx->locals = callee->localCount ? newLocals() : nullptr;

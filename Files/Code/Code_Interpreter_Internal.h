@@ -130,6 +130,9 @@ inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped
 // A local's access whose popped target the decoder proved to be the constant local scope: the
 // target's slot is popped and not read.
 inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
+// A K_PUSH_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
+// to release.
+inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 
 struct VMOp {
   uint8_t kind;
