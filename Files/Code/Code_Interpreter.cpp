@@ -1133,6 +1133,7 @@ L_ARG_CMP_BRANCH_LT: {
   if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
   // argument - constant < -epsilon, as constant - argument > epsilon.
   bool truth = op[1].x.i - slot->value.real > MathEpsilon;
+  asm("" : "+r"(truth));  // decided here, not carried as a difference past the branch count
   op += 3;
   COUNT_BRANCH();
   if (!truth) JUMP(op->a);
