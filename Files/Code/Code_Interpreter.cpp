@@ -86,7 +86,7 @@ struct Frame {
     // release and come back as they were.
     uint32_t kind = slots[0].kind & VALUE_KIND_MASK;
     if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[0]);
-    copyFields(&slots[0], &f->call.savedArguments[0]);
+    slots[0] = f->call.savedArguments[0];  // whole: it was saved whole
     arguments->high = f->savedHigh;
     arguments->count = f->call.argumentCount;
     return;
@@ -1499,7 +1499,7 @@ L_CALL_SCRIPT: {
   f->savedHigh = high;
   if (high <= 1 && n <= 1) {
     // At most one slot in use on either side: the common call of a script with one argument or none.
-    copyFields(&f->call.savedArguments[0], &argumentSlots[0]);
+    f->call.savedArguments[0] = argumentSlots[0];  // whole: its parts were stored well before
     if (n == 1) copyFields(&argumentSlots[0], &sp[0].v);
     else argumentSlots[0] = SValue{};
   } else {
