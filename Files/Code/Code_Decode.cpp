@@ -689,13 +689,13 @@ class Checker {
     }
   }
 
-  // Gives each script call its entry in the program's table of call targets (all empty), and marks
-  // code whose `with` changes self and other and the values that the next instruction returns.
+  // Gives each script call its entry in the program's table of call targets (all empty).
   void numberCalls() {
     VMOp* ops = m_program->ops;
     int32_t n = 0;
     for (int32_t i = 0; i < m_program->count; ++i) {
       if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
+      // Also marks code whose `with` changes self and other, and the values the next instruction returns.
       if (ops[i].kind == K_PUSHENV || ops[i].kind == K_POPENV || ops[i].kind == K_POPENV_BREAK)
         m_program->changesSelf = true;
       bool returns = i + 1 < m_program->count && ops[i + 1].kind == K_RET && ops[i + 1].t1 == VM_TYPE_VARIABLE &&
