@@ -772,11 +772,11 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   cx->locals = program->localCount ? VM_NewLocals() : nullptr;
   const VMOp* ops = program->ops;
   const VMOp* op = ops;
-  SArgumentSlots* const arguments = m_arguments;
   // Below these a script call grows the regions: its frame and one more must fit below the caller's.
   const uint8_t* framesFloor = m_framesBase + 2 * sizeof(Frame);
   const VMSlot* valuesFloor = m_valuesBase;
-  SValue* const argumentSlots = arguments->slots;
+  // The argument slots are reached through the member each time: a register held for them all through
+  // the loop costs the other instructions more than the reloads cost the argument instructions.
   bool trace = Runner_Settings().callTrace != 0;
   bool rearm = false;
   bool failed = false;
@@ -1095,7 +1095,7 @@ L_PUSH_GLOBAL: {
 }
 
 L_PUSH_ARGUMENT: {
-  const SValue* slot = &argumentSlots[op->x.i];
+  const SValue* slot = &m_arguments->slots[op->x.i];
   if (!ownsNothing(Value_Kind(slot))) goto L_PUSH_VAR;
   if (RETURNS_NEXT()) {
     // `return argumentN`: the value goes straight to the caller's result slot.
@@ -1108,7 +1108,7 @@ L_PUSH_ARGUMENT: {
 }
 
 L_ARG_ADD_CONST: {
-  const SValue* slot = &argumentSlots[op->x.i];
+  const SValue* slot = &m_arguments->slots[op->x.i];
   if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
   double sum = op[2].kind == K_ADD_IV ? slot->value.real + op[1].x.i : slot->value.real - op[1].x.i;
   --sp;
@@ -1119,7 +1119,7 @@ L_ARG_ADD_CONST: {
 }
 
 L_ARG_CMP_BRANCH: {
-  const SValue* slot = &argumentSlots[op->x.i];
+  const SValue* slot = &m_arguments->slots[op->x.i];
   if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
   bool truth = compareReal(static_cast<uint32_t>(op[2].a), slot->value.real - op[1].x.i);
   op += 3;
@@ -1129,7 +1129,7 @@ L_ARG_CMP_BRANCH: {
 }
 
 L_ARG_CMP_BRANCH_LT: {
-  const SValue* slot = &argumentSlots[op->x.i];
+  const SValue* slot = &m_arguments->slots[op->x.i];
   if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
   // argument - constant < -epsilon, as constant - argument > epsilon.
   bool truth = op[1].x.i - slot->value.real > MathEpsilon;
@@ -1484,8 +1484,8 @@ L_CALL_SCRIPT: {
   }
   Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
   VMSlot* resultSlot = sp + n - 1;
-  f->call.argumentCount = arguments->count;
-  arguments->count = n;
+  f->call.argumentCount = m_arguments->count;
+  m_arguments->count = n;
   f->call.self = cx->self;
   f->call.other = cx->other;
   f->call.locals = cx->locals;
@@ -1495,19 +1495,19 @@ L_CALL_SCRIPT: {
   f->result = resultSlot;
   f->base = base;
   // Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
-  int32_t high = arguments->high;
+  int32_t high = m_arguments->high;
   f->savedHigh = high;
   if (high <= 1 && n <= 1) {
     // At most one slot in use on either side: the common call of a script with one argument or none.
-    f->call.savedArguments[0] = argumentSlots[0];  // whole: its parts were stored well before
-    if (n == 1) copyFields(&argumentSlots[0], &sp[0].v);
-    else argumentSlots[0] = SValue{};
+    f->call.savedArguments[0] = m_arguments->slots[0];  // whole: its parts were stored well before
+    if (n == 1) copyFields(&m_arguments->slots[0], &sp[0].v);
+    else m_arguments->slots[0] = SValue{};
   } else {
-    for (int32_t i = 0; i < high; ++i) copyFields(&f->call.savedArguments[i], &argumentSlots[i]);
-    for (int32_t i = 0; i < n; ++i) copyFields(&argumentSlots[i], &sp[i].v);
-    for (int32_t i = n; i < high; ++i) argumentSlots[i] = SValue{};
+    for (int32_t i = 0; i < high; ++i) copyFields(&f->call.savedArguments[i], &m_arguments->slots[i]);
+    for (int32_t i = 0; i < n; ++i) copyFields(&m_arguments->slots[i], &sp[i].v);
+    for (int32_t i = n; i < high; ++i) m_arguments->slots[i] = SValue{};
   }
-  arguments->high = n;
+  m_arguments->high = n;
   // cx->pc is left alone: each instruction that may report an error or stop sets it first.
   cx->frame = reinterpret_cast<uint8_t*>(f);
   cx->locals = callee->localCount ? newLocals() : nullptr;
@@ -1577,7 +1577,7 @@ leave:
 leaveWithResult: {
   auto* f = reinterpret_cast<Frame*>(cx->frame);
   if (cx->locals) releaseLocals();
-  restoreArguments(arguments, f);
+  restoreArguments(m_arguments, f);
   // Only a `with` changes self and other, and it puts them back unless a return leaves it.
   if (program->changesSelf) {
     cx->self = f->call.self;
