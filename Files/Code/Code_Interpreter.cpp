@@ -1478,7 +1478,13 @@ L_CALL_SCRIPT: {
   if (trace) traceCall(target->code);
   // The new frame lies below the caller's; one more must fit below it, and the callee's stack.
   if (cx->frame < framesFloor || sp - valuesFloor < callee->stackNeed) {
-    if (!roomForCall(sp, base, callee, op)) FAIL();
+    // Copies go to the helper: the loop's own sp and base never have their addresses taken, so they
+    // can stay in registers.
+    VMSlot* movedSp = sp;
+    VMSlot* movedBase = base;
+    if (!roomForCall(movedSp, movedBase, callee, op)) FAIL();
+    sp = movedSp;
+    base = movedBase;
     framesFloor = m_framesBase + 2 * sizeof(Frame);
     valuesFloor = m_valuesBase;
   }
