@@ -5,12 +5,10 @@
 namespace {
 
 struct ArgumentSlots {
-  SValue slots[kArgumentSlots] = {};
+  SArgumentSlots inUse = {};
   SValue* pointers[kArgumentSlots] = {};
-  int32_t count = 0;
-  int32_t high = 0;  // slots at or above it hold zero bytes
   ArgumentSlots() {
-    for (int32_t i = 0; i < kArgumentSlots; ++i) pointers[i] = &slots[i];
+    for (int32_t i = 0; i < kArgumentSlots; ++i) pointers[i] = &inUse.slots[i];
   }
 };
 
@@ -22,25 +20,22 @@ ArgumentSlots& state() {
 }  // namespace
 
 SValue* Code_Arguments() {
-  ArgumentSlots& s = state();
+  SArgumentSlots& s = state().inUse;
   s.high = kArgumentSlots;
   return s.slots;
 }
-SArgumentSlots Code_ArgumentsInUse() {
-  ArgumentSlots& s = state();
-  return SArgumentSlots{s.slots, &s.high, &s.count};
-}
+SArgumentSlots* Code_ArgumentsInUse() { return &state().inUse; }
 SValue** Code_ArgumentPointers() {
   ArgumentSlots& s = state();
-  s.high = kArgumentSlots;
+  s.inUse.high = kArgumentSlots;
   return s.pointers;
 }
-int32_t Code_GetArgumentCount() { return state().count; }
-void Code_SetArgumentCount(int32_t count) { state().count = count; }
+int32_t Code_GetArgumentCount() { return state().inUse.count; }
+void Code_SetArgumentCount(int32_t count) { state().inUse.count = count; }
 
 void Code_FreeArguments() {
-  state().high = kArgumentSlots;
-  for (SValue& slot : state().slots) {
+  state().inUse.high = kArgumentSlots;
+  for (SValue& slot : state().inUse.slots) {
     Value_Free(&slot);
     Value_SetReal(&slot, 0.0);
   }

@@ -711,8 +711,15 @@ class Checker {
   void numberCalls() {
     VMOp* ops = m_program->ops;
     int32_t n = 0;
-    for (int32_t i = 0; i < m_program->count; ++i)
+    for (int32_t i = 0; i < m_program->count; ++i) {
       if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
+      // Also marks code whose `with` changes self and other, and the values the next instruction returns.
+      if (ops[i].kind == K_PUSHENV || ops[i].kind == K_POPENV || ops[i].kind == K_POPENV_BREAK)
+        m_program->changesSelf = true;
+      bool returns = i + 1 < m_program->count && ops[i + 1].kind == K_RET && ops[i + 1].t1 == VM_TYPE_VARIABLE &&
+                     ops[i + 1].b < 0;
+      if (returns && (ops[i].kind == K_PUSH_ARGUMENT || ops[i].kind == K_ADD_VV)) ops[i].flags |= VM_FLAG_RETURNS;
+    }
     m_program->callCount = n;
     if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
   }

@@ -55,8 +55,8 @@ struct Frame {
   CCode* code;              // the code the call runs
   VMProgram* program;       // the caller's
   const VMOp* resume;       // the caller's next op (its call op is the one before)
-  int64_t resultOffset;     // the caller's result slot, in slots from the value stack's end
-  int64_t baseOffset;       // the caller's stack base, where its local cache lies
+  VMSlot* result;           // the caller's result slot (moved with the value stack when it grows)
+  VMSlot* base;             // the caller's stack base, where its local cache lies (the same)
   int32_t savedHigh;        // the argument slots in use at the call: only those were saved
 };
 
@@ -77,18 +77,18 @@ struct Frame {
 
 // Gives the argument slots back as they were at a call: the callee's slots in use are released, the
 // caller's saved ones put back and the rest cleared to zero bytes.
-[[gnu::always_inline]] inline void restoreArguments(SValue* slots, int32_t* inUse, int32_t* count, const Frame* f) {
-  int32_t high = *inUse;
+[[gnu::always_inline]] inline void restoreArguments(SArgumentSlots* arguments, const Frame* f) {
+  SValue* slots = arguments->slots;
+  int32_t high = arguments->high;
   if (high <= 1 && f->savedHigh <= 1) {
     // At most one slot in use on either side: the common call of a script with one argument or none.
-    if (high == 1) {
-      uint32_t kind = slots[0].kind & VALUE_KIND_MASK;
-      if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[0]);
-    }
-    if (f->savedHigh) copyFields(&slots[0], &f->call.savedArguments[0]);
-    else slots[0] = SValue{};
-    *inUse = f->savedHigh;
-    *count = f->call.argumentCount;
+    // The call saved slot 0 whatever its use, and a slot out of use holds zero bytes, which need no
+    // release and come back as they were.
+    uint32_t kind = slots[0].kind & VALUE_KIND_MASK;
+    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[0]);
+    slots[0] = f->call.savedArguments[0];  // whole: it was saved whole
+    arguments->high = f->savedHigh;
+    arguments->count = f->call.argumentCount;
     return;
   }
   for (int32_t i = 0; i < high; ++i) {
@@ -97,8 +97,8 @@ struct Frame {
   }
   for (int32_t i = 0; i < f->savedHigh; ++i) copyFields(&slots[i], &f->call.savedArguments[i]);
   for (int32_t i = f->savedHigh; i < high; ++i) slots[i] = SValue{};
-  *inUse = f->savedHigh;
-  *count = f->call.argumentCount;
+  arguments->high = f->savedHigh;
+  arguments->count = f->call.argumentCount;
 }
 
 // A growable block that keeps its contents at its upper end, so offsets from the end survive growth.
@@ -106,8 +106,9 @@ struct Region {
   uint8_t* base = nullptr;
   size_t size = 0;
   uint8_t* end() const { return base + size; }
-  // Grows to at least need bytes (doubling); false when that would pass the limit.
-  bool grow(size_t need) {
+  // Grows to at least need bytes (doubling); false when that would pass the limit. *shift: how far
+  // the contents moved, in bytes.
+  bool grow(size_t need, uintptr_t* shift = nullptr) {
     size_t newSize = size ? size : 16384;
     while (newSize < need) newSize *= 2;
     if (newSize > kMaxStackBytes) return false;
@@ -115,6 +116,7 @@ struct Region {
     auto* block = static_cast<uint8_t*>(std::malloc(newSize));
     if (!block) return false;
     if (base) std::memcpy(block + newSize - size, base, size);
+    if (shift) *shift = reinterpret_cast<uintptr_t>(block + newSize) - reinterpret_cast<uintptr_t>(base + size);
     std::free(base);
     base = block;
     size = newSize;
@@ -171,6 +173,11 @@ inline void leaveNames(VMExecContext* cx, const Frame* f) {
   cx->text = f->call.text;
   cx->name = f->call.name;
   --cx->namedDepth;
+}
+
+// The call trace's line for a script call.
+[[gnu::noinline]] void traceCall(const CCode* code) {
+  DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
 }
 
 void pumpMessages() {
@@ -354,33 +361,47 @@ class Machine {
   Frame* frameAt(int32_t depth) const {
     return reinterpret_cast<Frame*>(framesEnd() - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
   }
-  bool ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow);
+  // Makes room for slotsBelow slots below sp (and 8 more); the frames up to depth follow the stack
+  // when it moves.
+  bool ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32_t depth);
   bool ensureFrames(int32_t depth);
   [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                               int32_t savedArgumentCount);
   void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
+  // Looks up what a script call op runs after buffers were forgotten: 0 with target filled, 1 for a
+  // script without code (nothing kept), -1 after a reported error.
+  [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
+  // Grows the regions for a script call op of callee; false after the overflow was shown.
+  [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
   void stackOverflow();
 
   VMExecContext* m_context;
   Level* m_level;
-  SArgumentSlots m_arguments;
+  SArgumentSlots* m_arguments;
   VMSlot* m_valuesBase = nullptr;
   VMSlot* m_valuesEnd = nullptr;
   uint8_t* m_framesBase = nullptr;
   uint8_t* m_framesEnd = nullptr;
 };
 
-bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow) {
+bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32_t depth) {
   int64_t free = sp - reinterpret_cast<VMSlot*>(m_level->values.base);
   if (free >= slotsBelow + 8) return true;
   VMSlot* end = reinterpret_cast<VMSlot*>(m_level->values.end());
   int64_t spOff = end - sp, baseOff = end - base;
   size_t need = static_cast<size_t>(spOff + slotsBelow + 64) * sizeof(VMSlot);
-  if (!m_level->values.grow(need)) return false;
+  uintptr_t shift = 0;
+  if (!m_level->values.grow(need, &shift)) return false;
   regionsMoved();
-  end = valuesEnd();
-  sp = end - spOff;
-  base = end - baseOff;
+  // The region keeps its contents at its end: every slot kept its distance from the end.
+  VMSlot* moved = valuesEnd();
+  for (int32_t d = 1; d <= depth; ++d) {
+    Frame* f = frameAt(d);
+    f->result = reinterpret_cast<VMSlot*>(reinterpret_cast<uintptr_t>(f->result) + shift);
+    f->base = reinterpret_cast<VMSlot*>(reinterpret_cast<uintptr_t>(f->base) + shift);
+  }
+  sp = moved - spOff;
+  base = moved - baseOff;
   return true;
 }
 
@@ -394,6 +415,33 @@ bool Machine::ensureFrames(int32_t depth) {
   m_context->frame = reinterpret_cast<uint8_t*>(m_context->depth > 0 ? frameAt(m_context->depth) : nullptr);
   if (m_context->depth == 0) m_context->frame = framesEnd() - kFrameTail;
   return true;
+}
+
+int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target) {
+  VMExecContext* cx = m_context;
+  cx->pc = op->pc;
+  CScript* script = Script_Get(op->a);
+  if (!script) {
+    VM_Error(cx, "call to non-existent script\n");
+    return -1;
+  }
+  CCode* code = script->code;
+  if (!code || !code->bytecode) return 1;
+  const char* why = nullptr;
+  VMProgram* callee = VM_Decode(code->bytecode, &why);
+  if (!callee) {
+    VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
+    return -1;
+  }
+  *target = VMCallTarget{gVM.generation, code, callee};
+  return 0;
+}
+
+bool Machine::roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op) {
+  m_context->pc = op->pc;
+  if (ensureFrames(m_context->depth + 1) && ensureValues(sp, base, callee->stackNeed - 8, m_context->depth)) return true;
+  stackOverflow();
+  return false;
 }
 
 void Machine::stackOverflow() {
@@ -738,13 +786,13 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     Frame* f = frameAt(cx->depth);
     int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
     if (cx->locals) VM_ReleaseLocals();
-    restoreArguments(m_arguments.slots, m_arguments.high, m_arguments.count, f);
+    restoreArguments(m_arguments, f);
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;
     if (cx->namedDepth == cx->depth) leaveNames(cx, f);
     program = f->program;
-    releaseRecord(program, program->entryState[callOp], valuesEnd() - f->baseOffset, f->resume[-1].b);
+    releaseRecord(program, program->entryState[callOp], f->base, f->resume[-1].b);
     --cx->depth;
   }
 }
@@ -762,7 +810,7 @@ void Machine::Run(SValue* result) {
   regionsMoved();
   VMSlot* sp = valuesEnd();
   VMSlot* base = sp - cacheSlots(program);
-  if (!ensureValues(sp, base, cacheSlots(program) + program->maxSlots) || !ensureFrames(0)) {
+  if (!ensureValues(sp, base, cacheSlots(program) + program->maxSlots, 0) || !ensureFrames(0)) {
     stackOverflow();
     return;
   }
@@ -773,7 +821,6 @@ void Machine::Run(SValue* result) {
 void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                    int32_t savedArgumentCount) {
   VMExecContext* cx = m_context;
-  const char* why = nullptr;
   std::memset(static_cast<void*>(base), 0, sizeof(VMSlot) * static_cast<size_t>(cacheSlots(program)));
   sp = base;
   cx->stackBase = m_level->frames.base;
@@ -785,9 +832,11 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   cx->locals = program->localCount ? VM_NewLocals() : nullptr;
   const VMOp* ops = program->ops;
   const VMOp* op = ops;
-  SValue* const argumentSlots = m_arguments.slots;
-  int32_t* const argumentHigh = m_arguments.high;
-  int32_t* const argumentCount = m_arguments.count;
+  // Below these a script call grows the regions: its frame and one more must fit below the caller's.
+  const uint8_t* framesFloor = m_framesBase + 2 * sizeof(Frame);
+  const VMSlot* valuesFloor = m_valuesBase;
+  // The argument slots are reached through the member each time: a register held for them all through
+  // the loop costs the other instructions more than the reloads cost the argument instructions.
   bool trace = Runner_Settings().callTrace != 0;
   bool rearm = false;
   bool failed = false;
@@ -832,8 +881,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
 // Whether the next instruction returns the value this one leaves from a script call with nothing else
 // to release, so that this one may store it in the caller's result slot and return (never while the
 // debugger's table runs, which must see the return as an instruction of its own).
-#define RETURNS_NEXT()                                                                              \
-  (op[1].kind == K_RET && op[1].t1 == VM_TYPE_VARIABLE && op[1].b < 0 && cx->depth > 0 && table == normal)
+#define RETURNS_NEXT() ((op->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal)
 
   DISPATCH();
 
@@ -1237,11 +1285,11 @@ L_PUSH_GLOBAL: {
 }
 
 L_PUSH_ARGUMENT: {
-  const SValue* slot = &argumentSlots[op->x.i];
+  const SValue* slot = &m_arguments->slots[op->x.i];
   if (!ownsNothing(Value_Kind(slot))) goto L_PUSH_VAR;
   if (RETURNS_NEXT()) {
     // `return argumentN`: the value goes straight to the caller's result slot.
-    copyFields(&(valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset)->v, slot);
+    copyFields(&reinterpret_cast<Frame*>(cx->frame)->result->v, slot);
     goto leaveWithResult;
   }
   --sp;
@@ -1250,17 +1298,18 @@ L_PUSH_ARGUMENT: {
 }
 
 L_ARG_ADD_CONST: {
-  const SValue* slot = &argumentSlots[op->x.i];
+  const SValue* slot = &m_arguments->slots[op->x.i];
   if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
   double sum = op[2].kind == K_ADD_IV ? slot->value.real + op[1].x.i : slot->value.real - op[1].x.i;
   --sp;
   Value_SetReal(&sp->v, sum);
   op += 3;
+  if (op->kind == K_CALL_SCRIPT) goto L_CALL_SCRIPT;  // an argument computed for a call, as in f(n - 1)
   DISPATCH();
 }
 
 L_ARG_CMP_BRANCH: {
-  const SValue* slot = &argumentSlots[op->x.i];
+  const SValue* slot = &m_arguments->slots[op->x.i];
   if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
   bool truth = compareReal(static_cast<uint32_t>(op[2].a), slot->value.real - op[1].x.i);
   op += 3;
@@ -1270,10 +1319,11 @@ L_ARG_CMP_BRANCH: {
 }
 
 L_ARG_CMP_BRANCH_LT: {
-  const SValue* slot = &argumentSlots[op->x.i];
+  const SValue* slot = &m_arguments->slots[op->x.i];
   if (Value_Kind(slot) != KIND_REAL) goto L_PUSH_ARGUMENT;
   // argument - constant < -epsilon, as constant - argument > epsilon.
   bool truth = op[1].x.i - slot->value.real > MathEpsilon;
+  asm("" : "+r"(truth));  // decided here, not carried as a difference past the branch count
   op += 3;
   COUNT_BRANCH();
   if (!truth) JUMP(op->a);
@@ -1421,7 +1471,7 @@ L_ADD_VV:
     if (RETURNS_NEXT()) {
       // The sum goes straight to the caller's result slot, as the return after it would move it.
       double sum = sp[1].v.value.real + sp[0].v.value.real;
-      SValue* to = &(valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset)->v;
+      SValue* to = &reinterpret_cast<Frame*>(cx->frame)->result->v;
       to->value.real = sum;
       to->extra = sp[1].v.extra;
       to->kind = sp[1].v.kind;
@@ -1602,83 +1652,65 @@ L_CALL_EXTENSION: {
 
 L_CALL_SCRIPT: {
   int32_t n = op->b;
-  VMCallTarget& target = program->calls[op->x.i];
-  CCode* code = target.code;
-  VMProgram* callee = target.program;
-  if (target.generation != gVM.generation) {
-    cx->pc = op->pc;
-    CScript* script = Script_Get(op->a);
-    if (!script) {
-      VM_Error(cx, "call to non-existent script\n");
-      FAIL();
-    }
-    code = script->code;
-    if (!code || !code->bytecode) {
+  VMCallTarget* target = &program->calls[op->x.i];
+  if (target->generation != gVM.generation) {
+    int32_t found = findTarget(op, target);
+    if (found < 0) FAIL();
+    if (found > 0) {
+      // A script without code gives 0.
       for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
       sp += n - 1;
       Value_SetReal(&sp->v, 0.0);
       NEXT();
     }
-    callee = VM_Decode(code->bytecode, &why);
-    if (!callee) {
-      VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
-      FAIL();
-    }
-    target = VMCallTarget{gVM.generation, code, callee};
   }
-  if (trace) DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
-  int32_t depth = cx->depth + 1;
-  int32_t calleeCache = callee->cacheSlots;
+  VMProgram* callee = target->program;
+  if (trace) traceCall(target->code);
   // The new frame lies below the caller's; one more must fit below it, and the callee's stack.
-  bool roomy = cx->frame - m_framesBase >= static_cast<ptrdiff_t>(2 * sizeof(Frame)) &&
-               sp - m_valuesBase >= callee->stackNeed;
-  Frame* f;
-  if (roomy) {
-    f = reinterpret_cast<Frame*>(cx->frame - sizeof(Frame));
-  } else {
-    cx->pc = op->pc;
+  if (cx->frame < framesFloor || sp - valuesFloor < callee->stackNeed) {
+    // Copies go to the helper: the loop's own sp and base never have their addresses taken, so they
+    // can stay in registers.
     VMSlot* movedSp = sp;
     VMSlot* movedBase = base;
-    if (!ensureFrames(depth) || !ensureValues(movedSp, movedBase, callee->stackNeed - 8)) {
-      stackOverflow();
-      FAIL();
-    }
+    if (!roomForCall(movedSp, movedBase, callee, op)) FAIL();
     sp = movedSp;
     base = movedBase;
-    f = frameAt(depth);
+    framesFloor = m_framesBase + 2 * sizeof(Frame);
+    valuesFloor = m_valuesBase;
   }
+  Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
   VMSlot* resultSlot = sp + n - 1;
-  VMSlot* end = valuesEnd();
-  f->call.argumentCount = *argumentCount;
+  f->call.argumentCount = m_arguments->count;
+  m_arguments->count = n;
   f->call.self = cx->self;
   f->call.other = cx->other;
   f->call.locals = cx->locals;
-  f->code = code;
+  f->code = target->code;
+  f->program = program;
+  f->resume = op + 1;
+  f->result = resultSlot;
+  f->base = base;
   // Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
-  int32_t high = *argumentHigh;
+  int32_t high = m_arguments->high;
   f->savedHigh = high;
   if (high <= 1 && n <= 1) {
     // At most one slot in use on either side: the common call of a script with one argument or none.
-    copyFields(&f->call.savedArguments[0], &argumentSlots[0]);
-    if (n == 1) copyFields(&argumentSlots[0], &sp[0].v);
-    else argumentSlots[0] = SValue{};
+    f->call.savedArguments[0] = m_arguments->slots[0];  // whole: its parts were stored well before
+    if (n == 1) copyFields(&m_arguments->slots[0], &sp[0].v);
+    else m_arguments->slots[0] = SValue{};
   } else {
-    for (int32_t i = 0; i < high; ++i) copyFields(&f->call.savedArguments[i], &argumentSlots[i]);
-    for (int32_t i = 0; i < n; ++i) copyFields(&argumentSlots[i], &sp[i].v);
-    for (int32_t i = n; i < high; ++i) argumentSlots[i] = SValue{};
+    for (int32_t i = 0; i < high; ++i) copyFields(&f->call.savedArguments[i], &m_arguments->slots[i]);
+    for (int32_t i = 0; i < n; ++i) copyFields(&m_arguments->slots[i], &sp[i].v);
+    for (int32_t i = n; i < high; ++i) m_arguments->slots[i] = SValue{};
   }
-  *argumentHigh = n;
-  f->program = program;
-  f->resume = op + 1;
-  f->resultOffset = end - resultSlot;
-  f->baseOffset = end - base;
-  program = callee;
-  ops = callee->ops;
+  m_arguments->high = n;
   // cx->pc is left alone: each instruction that may report an error or stop sets it first.
   cx->frame = reinterpret_cast<uint8_t*>(f);
   cx->locals = callee->localCount ? newLocals() : nullptr;
-  cx->depth = depth;
-  *argumentCount = n;
+  ++cx->depth;
+  program = callee;
+  ops = callee->ops;
+  int32_t calleeCache = callee->cacheSlots;
   base = resultSlot - calleeCache;
   for (int32_t i = 0; i < calleeCache; ++i) base[i].pair = {nullptr, nullptr};
   sp = base;
@@ -1689,7 +1721,7 @@ L_CALL_SCRIPT: {
 L_RET:
   if (op->t1 == VM_TYPE_VARIABLE && cx->depth > 0) {
     // The value goes straight to the caller's result slot, above everything the callee releases.
-    VMSlot* to = valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset;
+    VMSlot* to = reinterpret_cast<Frame*>(cx->frame)->result;
     copyFields(&to->v, &sp->v);
     if (op->b >= 0) releaseRecord(program, op->b, base, 0);
     goto leaveWithResult;
@@ -1737,22 +1769,24 @@ L_END:
   goto leave;
 
 leave:
-  copyFields(&(valuesEnd() - reinterpret_cast<Frame*>(cx->frame)->resultOffset)->v, &returned);
+  copyFields(&reinterpret_cast<Frame*>(cx->frame)->result->v, &returned);
 leaveWithResult: {
   auto* f = reinterpret_cast<Frame*>(cx->frame);
   if (cx->locals) releaseLocals();
-  restoreArguments(argumentSlots, argumentHigh, argumentCount, f);
-  cx->self = f->call.self;
-  cx->other = f->call.other;
+  restoreArguments(m_arguments, f);
+  // Only a `with` changes self and other, and it puts them back unless a return leaves it.
+  if (program->changesSelf) {
+    cx->self = f->call.self;
+    cx->other = f->call.other;
+  }
   cx->locals = f->call.locals;
   if (cx->namedDepth == cx->depth) leaveNames(cx, f);
-  cx->frame = reinterpret_cast<uint8_t*>(f) + sizeof(Frame);  // frames lie next to each other
+  cx->frame = reinterpret_cast<uint8_t*>(f + 1);  // frames lie next to each other
   --cx->depth;
   program = f->program;
   ops = program->ops;
-  VMSlot* end = valuesEnd();
-  sp = end - f->resultOffset;
-  base = end - f->baseOffset;
+  sp = f->result;
+  base = f->base;
   op = f->resume;
   DISPATCH();
 }

@@ -135,6 +135,9 @@ inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped
 // A local's access whose popped target the decoder proved to be the constant local scope: the
 // target's slot is popped and not read.
 inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
+// A K_PUSH_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
+// to release.
+inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 
 struct VMOp {
   uint8_t kind;
@@ -177,6 +180,7 @@ struct VMProgram {
   int32_t* entryState = nullptr;  // per op: its stack on entry, as a cleanup record; -1 unreached
   VMCallTarget* calls = nullptr;  // per script call op (its x.i), what it last found
   int32_t callCount = 0;
+  bool changesSelf = false;     // a `with` in the code: self and other change while it runs
   bool refused = false;
   char* why = nullptr;          // the reason a buffer was refused
 };

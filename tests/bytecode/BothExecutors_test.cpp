@@ -40,6 +40,8 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_id", {"return argument0", -1}},
         ScriptDesc{"scr_with_ret", {"with (self) { if (argument0 > 0) return argument0 + 1; return argument0; } return -1", -1}},
         ScriptDesc{"scr_exit", {"print('in'); exit; print('never')", -1}},
+        // Leaves from inside a `with` that swapped self and other; the caller must find its own again.
+        ScriptDesc{"scr_with_other", {"with (other) { if (argument0) return n; exit } return -1", -1}},
         // Writes slots beyond the arguments it was given; its caller must find its own slots again.
         ScriptDesc{"scr_clobber", {"argument3 = 'c'; argument[5] = 5; argument0 = argument0 + 'z'; return argument0", -1}},
         ScriptDesc{"scr_outer", {"print(scr_clobber(argument1), argument0, argument1, argument2, argument3, argument5); "
@@ -166,6 +168,8 @@ const char* const kSamePrograms[] = {
     "print(scr_count(1, 2, 3), scr_count())",
     "print(scr_id(1.5), scr_id('t'), scr_id(scr_id(2)) + scr_add(1, 2), scr_id(), scr_id(scr_fib(10)) + scr_id(-0.5))",
     "print(scr_with_ret(2), scr_with_ret(-2), n); with (100003) print(scr_with_ret(n), n)",
+    "print(scr_with_other(1), n, other.n); scr_with_other(0); print(n, other.n); "
+    "with (100003) { print(scr_with_other(1), n, other.n); print(scr_add(n, 0), n, other.n) }",
     "scr_outer('p', 'q', 1.5); scr_outer('r', 's'); argument4 = 'top'; scr_outer(1, 't'); print(argument4)",
     // The script games of the runner.
     "print(string(1 + 2 * 3 - 4 / 2))",

@@ -165,6 +165,30 @@ TEST_F(Interpreter, TheRunningCodeAndItsCallersAreNamedAtEveryDepth) {
   EXPECT_EQ((std::vector<int32_t>{gResumes[0], gResumes[2], gResumes[3]}), afterCalls);
 }
 
+// Recursion deep enough to move both the value stack and the frames: values waiting below a call,
+// the callee's local cache and the frames' names all come back right, and an error at the bottom
+// unwinds to the caller's own arguments.
+TEST_F(Interpreter, DeepCallsSurviveTheStacksMoving) {
+  Code_Function_Register("where", Where, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"sum", {"if (argument0 <= 0) return 0; return argument0 + sum(argument0 - 1)", -1}},
+                  ScriptDesc{"down", {"var k; k = argument0; if (k <= 0) { where(); return 0; } return down(k - 1) + k", -1}},
+                  ScriptDesc{"bad", {"if (argument0 <= 0) with (global) x = 1; return bad(argument0 - 1)", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(RunBytecode("print(sum(5000))"), "12502500\n");
+  gPlaces.clear();
+  EXPECT_EQ(RunBytecode("print(down(3000))"), "4501500\n");
+  ASSERT_EQ(gPlaces.size(), 1u);
+  std::string expected = Script_Get(1)->code->name;
+  for (int i = 0; i < 3000; ++i) expected += std::string(" < ") + Script_Get(1)->code->name;
+  EXPECT_EQ(gPlaces[0], expected + " < Object.obj.Step.0");
+  std::string out = RunBytecode("argument0 = 'mine'; argument1 = 2; bad(3000); print('never')");
+  EXPECT_EQ(out, "vm error: Cannot use global in with statement");
+  EXPECT_EQ(RunBytecode("print(argument0, argument1, sum(3))"), "mine 2 6\n");
+}
+
 TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
   GameDescription game;
   game.scripts = {ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)", -1}},
