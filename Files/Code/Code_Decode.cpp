@@ -89,6 +89,7 @@ class Checker {
     markFusions();
     markConstantOperands();
     markLoops();
+    markReturnsAndWith();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -711,17 +712,22 @@ class Checker {
   void numberCalls() {
     VMOp* ops = m_program->ops;
     int32_t n = 0;
-    for (int32_t i = 0; i < m_program->count; ++i) {
+    for (int32_t i = 0; i < m_program->count; ++i)
       if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
-      // Also marks code whose `with` changes self and other, and the values the next instruction returns.
+    m_program->callCount = n;
+    if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
+  }
+
+  // Marks code whose `with` changes self and other, and the values the next instruction returns.
+  void markReturnsAndWith() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
       if (ops[i].kind == K_PUSHENV || ops[i].kind == K_POPENV || ops[i].kind == K_POPENV_BREAK)
         m_program->changesSelf = true;
       bool returns = i + 1 < m_program->count && ops[i + 1].kind == K_RET && ops[i + 1].t1 == VM_TYPE_VARIABLE &&
                      ops[i + 1].b < 0;
       if (returns && (ops[i].kind == K_PUSH_ARGUMENT || ops[i].kind == K_ADD_VV)) ops[i].flags |= VM_FLAG_RETURNS;
     }
-    m_program->callCount = n;
-    if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
   }
 
   // An int constant pushed for the arithmetic or comparison right after it, on a v.
@@ -786,31 +792,45 @@ const char* VM_ErrorMessage(int32_t index) {
   return index >= 0 && index < count ? kErrorMessages[index] : "";
 }
 
+uint8_t VM_UnfusedKind(const VMOp* op) {
+  switch (op->kind) {
+    case K_LOCAL_ADD_LOCAL:
+    case K_LOOP_ADD_LOCAL:
+      return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOCAL_ADD_ELEMENT:
+    case K_LOOP_ADD_ELEMENT:
+      return op[5].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOCAL_ADD_CONST:
+    case K_LOCAL_CMP_BRANCH:
+    case K_LOCAL_STEP_LOOP:
+    case K_LOCAL_STEP_LOOP_LT:
+    case K_LOCAL_PLUS_CONST:
+    case K_LOCAL_TIMES_CONST:
+    case K_LOCAL_TO_ELEMENT:
+    case K_LOOP_TO_ELEMENT:
+      return K_PUSH_LOCAL;
+    case K_LOAD_ELEMENT:
+    case K_STORE_ELEMENT:
+    case K_CONST_ADD:
+    case K_CONST_SUB:
+    case K_CONST_MUL:
+    case K_CONST_MOD:
+    case K_CONST_COMPARE:
+      return K_PUSH_CONST;
+    case K_ARG_ADD_CONST:
+    case K_ARG_CMP_BRANCH:
+    case K_ARG_CMP_BRANCH_LT:
+      return K_PUSH_ARGUMENT;
+    case K_LOCAL_APPEND_TEXT:
+      return K_PUSH_LOCAL_TEXT;
+    default:
+      return op->kind;
+  }
+}
+
 void VM_Unfuse(VMProgram* program) {
   if (!program || !program->ops) return;
-  for (int32_t i = 0; i < program->count; ++i)
-    if ((program->ops[i].kind >= K_LOCAL_ADD_CONST && program->ops[i].kind <= K_LOCAL_ADD_LOCAL) ||
-        program->ops[i].kind == K_LOCAL_STEP_LOOP || program->ops[i].kind == K_LOCAL_STEP_LOOP_LT ||
-        program->ops[i].kind == K_LOCAL_ADD_ELEMENT || program->ops[i].kind == K_LOOP_ADD_LOCAL ||
-        program->ops[i].kind == K_LOOP_ADD_ELEMENT)
-      program->ops[i].kind = ((program->ops[i].kind == K_LOCAL_ADD_LOCAL || program->ops[i].kind == K_LOOP_ADD_LOCAL) &&
-                              program->ops[i].t1) ||
-                                     ((program->ops[i].kind == K_LOCAL_ADD_ELEMENT || program->ops[i].kind == K_LOOP_ADD_ELEMENT) &&
-                                      program->ops[i + 5].kind == K_ADD_TEXT)
-                                 ? K_PUSH_LOCAL_TEXT
-                                 : K_PUSH_LOCAL;
-    else if (program->ops[i].kind == K_LOAD_ELEMENT || program->ops[i].kind == K_STORE_ELEMENT)
-      program->ops[i].kind = K_PUSH_CONST;
-    else if (program->ops[i].kind == K_ARG_ADD_CONST || program->ops[i].kind == K_ARG_CMP_BRANCH ||
-             program->ops[i].kind == K_ARG_CMP_BRANCH_LT)
-      program->ops[i].kind = K_PUSH_ARGUMENT;
-    else if (program->ops[i].kind == K_LOCAL_APPEND_TEXT)
-      program->ops[i].kind = K_PUSH_LOCAL_TEXT;
-    else if (program->ops[i].kind >= K_CONST_ADD && program->ops[i].kind <= K_CONST_COMPARE)
-      program->ops[i].kind = K_PUSH_CONST;
-    else if (program->ops[i].kind == K_LOCAL_PLUS_CONST || program->ops[i].kind == K_LOCAL_TIMES_CONST ||
-             program->ops[i].kind == K_LOCAL_TO_ELEMENT || program->ops[i].kind == K_LOOP_TO_ELEMENT)
-      program->ops[i].kind = K_PUSH_LOCAL;
+  for (int32_t i = 0; i < program->count; ++i) program->ops[i].kind = VM_UnfusedKind(&program->ops[i]);
 }
 
 void VM_FreeProgram(VMProgram* program) {

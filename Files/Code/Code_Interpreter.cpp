@@ -900,19 +900,7 @@ L_DEBUG:
   }
   table = (VM_StepPending() || rearm) ? debugTable : normal;
   // While stepping, fused forms run as their single instructions.
-  if ((op->kind >= K_LOCAL_ADD_CONST && op->kind <= K_LOCAL_ADD_LOCAL) || op->kind == K_LOCAL_STEP_LOOP ||
-      op->kind == K_LOCAL_STEP_LOOP_LT || op->kind == K_LOCAL_ADD_ELEMENT || op->kind == K_LOOP_ADD_LOCAL ||
-      op->kind == K_LOOP_ADD_ELEMENT)
-    goto L_PUSH_LOCAL;
-  if (op->kind == K_LOAD_ELEMENT || op->kind == K_STORE_ELEMENT) goto L_PUSH_CONST;
-  if (op->kind == K_LOCAL_APPEND_TEXT) goto L_PUSH_LOCAL_TEXT;
-  if (op->kind >= K_CONST_ADD && op->kind <= K_CONST_COMPARE) goto L_PUSH_CONST;
-  if (op->kind == K_LOCAL_PLUS_CONST || op->kind == K_LOCAL_TIMES_CONST || op->kind == K_LOCAL_TO_ELEMENT ||
-      op->kind == K_LOOP_TO_ELEMENT)
-    goto L_PUSH_LOCAL;
-  if (op->kind == K_ARG_ADD_CONST || op->kind == K_ARG_CMP_BRANCH || op->kind == K_ARG_CMP_BRANCH_LT)
-    goto L_PUSH_ARGUMENT;
-  goto* normal[op->kind];
+  goto* normal[VM_UnfusedKind(op)];
 
 L_LOCAL_ADD_CONST: {
   SValue* slot = cached(base, op->b);
@@ -963,39 +951,41 @@ L_LOCAL_STEP_LOOP: {
 }
 
 // The counted loops of one fused body (see K_LOOP_ADD_LOCAL): the body, then the step of the counter
-// and its test against the limit, with the counter (and a sum) held in registers and written back when
-// the loop ends, when the messages are due (the step's own path then pumps them) or when the body's
-// next run needs its general form (its own fused form then runs it, and the step after it). Each turn
-// counts the step's two branches as the step does.
+// and its test against the limit, with the counter (and a sum) held in registers. They are written back
+// at one place when the loop is left: at its end, when the messages are due (the step's own path then
+// pumps them, c stepped and the two branches not yet counted) or when a turn's body needs the general
+// way (its own fused form then runs it, and the step after it). Each turn counts the step's two branches
+// as the step does.
+enum LoopExit { kLoopDone, kLoopPump, kLoopGeneral };
 #define LOOP_BEGIN(span, fallback)                                           \
   const VMOp* step = op + (span);                                            \
   SValue* counter = cached(base, step->b);                                   \
   if (!counter || Value_Kind(counter) != KIND_REAL) goto fallback;           \
   double c = counter->value.real;                                            \
   const double increment = step->x.d, limit = step[4].x.d, e = MathEpsilon; \
-  uint32_t branches = gVM.branches
-// The step and the test; pumpDue and finished are left with c and branches as the step leaves them
-// before its own pump (c stepped, the two branches not yet counted).
-#define LOOP_STEP(pumpDue, finished) \
-  c += increment;                    \
-  branches += 2;                     \
-  if ((branches & 4095u) <= 1) {     \
-    branches -= 2;                   \
-    goto pumpDue;                    \
-  }                                  \
-  if (!(limit - c > e)) goto finished
-#define LOOP_LEAVE(pumpDue, finished, store)     \
-  pumpDue:                                       \
-  store;                                         \
-  counter->value.real = c;                       \
-  gVM.branches = branches;                       \
-  op = step;                                     \
-  goto stepLoopApart;                            \
-  finished:                                      \
-  store;                                         \
-  counter->value.real = c;                       \
-  gVM.branches = branches;                       \
-  JUMP(step[4].b)
+  uint32_t branches = gVM.branches;                                          \
+  LoopExit leftBy
+#define LOOP_STEP(leave)          \
+  c += increment;                 \
+  branches += 2;                  \
+  if ((branches & 4095u) <= 1) {  \
+    branches -= 2;                \
+    leftBy = kLoopPump;             \
+    goto leave;                   \
+  }                               \
+  if (!(limit - c > e)) {         \
+    leftBy = kLoopDone;             \
+    goto leave;                   \
+  }
+#define LOOP_LEAVE(leave, store, fallback) \
+  leave:                                   \
+  store;                                   \
+  counter->value.real = c;                 \
+  gVM.branches = branches;                 \
+  if (leftBy == kLoopDone) JUMP(step[4].b);  \
+  if (leftBy == kLoopGeneral) goto fallback; \
+  op = step;                               \
+  goto stepLoopApart
 
 L_LOOP_ADD_LOCAL: {
   SValue* sum = cached(base, op->b);
@@ -1008,7 +998,7 @@ L_LOOP_ADD_LOCAL: {
     if (from == counter) {
       for (;;) {
         total += c;
-        LOOP_STEP(addLocalPump, addLocalDone);
+        LOOP_STEP(addLocalLeave);
       }
     }
     {
@@ -1016,10 +1006,10 @@ L_LOOP_ADD_LOCAL: {
       const double added = from->value.real;
       for (;;) {
         total += added;
-        LOOP_STEP(addLocalPump, addLocalDone);
+        LOOP_STEP(addLocalLeave);
       }
     }
-    LOOP_LEAVE(addLocalPump, addLocalDone, sum->value.real = total);
+    LOOP_LEAVE(addLocalLeave, sum->value.real = total, L_LOCAL_ADD_LOCAL);
   }
 }
 
@@ -1040,16 +1030,13 @@ L_LOOP_ADD_ELEMENT: {
     for (;;) {
       const SValue* element = plainElementAtReal(array, byCounter ? c : fixedIndex);
       if (!element || Value_Kind(element) != KIND_REAL) {
-        // This turn's body goes the general way: its own form runs it, then the step.
-        sum->value.real = total;
-        counter->value.real = c;
-        gVM.branches = branches;
-        goto L_LOCAL_ADD_ELEMENT;
+        leftBy = kLoopGeneral;
+        goto addElementLeave;
       }
       total += element->value.real;
-      LOOP_STEP(addElementPump, addElementDone);
+      LOOP_STEP(addElementLeave);
     }
-    LOOP_LEAVE(addElementPump, addElementDone, sum->value.real = total);
+    LOOP_LEAVE(addElementLeave, sum->value.real = total, L_LOCAL_ADD_ELEMENT);
   }
 }
 
@@ -1076,13 +1063,12 @@ L_LOOP_TO_ELEMENT: {
         element->value = stored.value;
         element->kind = stored.kind;
       } else if (!writeElementApart(array, at, &stored)) {
-        counter->value.real = c;
-        gVM.branches = branches;
-        goto L_LOCAL_TO_ELEMENT;
+        leftBy = kLoopGeneral;
+        goto toElementLeave;
       }
-      LOOP_STEP(toElementPump, toElementDone);
+      LOOP_STEP(toElementLeave);
     }
-    LOOP_LEAVE(toElementPump, toElementDone, (void)0);
+    LOOP_LEAVE(toElementLeave, (void)0, L_LOCAL_TO_ELEMENT);
   }
 }
 

@@ -191,6 +191,8 @@ VMProgram* VM_DecodeWords(VMBuffer* buffer, const char** why);
 // The decoded form kept with a buffer, made on first use; null when the buffer was refused, with
 // the reason in *why.
 VMProgram* VM_Decode(VMBuffer* buffer, const char** why);
+// The kind of the single instruction a fused form starts with (the kind itself for any other form).
+uint8_t VM_UnfusedKind(const VMOp* op);
 // Puts the fused four-instruction forms back to their single instructions (before a breakpoint is
 // armed in the code, so that no fused form runs past one).
 void VM_Unfuse(VMProgram* program);

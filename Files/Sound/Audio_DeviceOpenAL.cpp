@@ -157,24 +157,8 @@ class OpenALDevice final : public IAudioDevice {
     std::lock_guard<std::mutex> l(m_lock);
     if (makeContextLocked()) alSourcePlay(realOf(s));
   }
-  // A source can only play once the context exists: stopping or pausing one before is a no-op, as OpenAL
-  // has it for a source in its initial state.
-  void SourceStop(uint32_t s) override {
-    std::lock_guard<std::mutex> l(m_lock);
-    if (!m_context) {
-      pending(s);
-      return;
-    }
-    alSourceStop(realOf(s));
-  }
-  void SourcePause(uint32_t s) override {
-    std::lock_guard<std::mutex> l(m_lock);
-    if (!m_context) {
-      pending(s);
-      return;
-    }
-    alSourcePause(realOf(s));
-  }
+  void SourceStop(uint32_t s) override { onContextSource(s, alSourceStop); }
+  void SourcePause(uint32_t s) override { onContextSource(s, alSourcePause); }
   void SourceQueueBuffers(uint32_t s, int n, const uint32_t* b) override {
     std::lock_guard<std::mutex> l(m_lock);
     if (makeContextLocked()) alSourceQueueBuffers(realOf(s), n, b);
@@ -334,6 +318,17 @@ class OpenALDevice final : public IAudioDevice {
   void noteError() {
     int e = alGetError();
     if (e != AL_NO_ERROR) fail(e);
+  }
+
+  // A source can only play once the context exists: stopping or pausing one before only checks its
+  // name, as OpenAL has it for a source in its initial state.
+  void onContextSource(uint32_t s, void (*action)(ALuint)) {
+    std::lock_guard<std::mutex> l(m_lock);
+    if (!m_context) {
+      pending(s);
+      return;
+    }
+    action(realOf(s));
   }
 
   PendingSource* pending(uint32_t name) {
