@@ -1,7 +1,8 @@
 // The script workloads on both executors (the bytecode interpreter and the tree executor, -oldexec),
 // and beside them Lua 5.4 on the same workloads when `lua5.4` is installed (the processor time its own
 // clock gives for the workload). Workloads: recursive fib(27), a 10,000,000-step for loop adding to a var,
-// writing and reading a 32,000-element array 30 times, and those of script_bench.
+// writing and reading a 32,000-element array 30 times, an arithmetic loop, the same adding loop as a while
+// against a local limit, as a repeat and onto an instance variable, and those of script_bench.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchScriptGame.h"
@@ -47,6 +48,12 @@ const Workload kWorkloads[] = {
      "local a, s = {}, 0 for k = 1, 30 do for i = 0, 31999 do a[i] = i end for i = 0, 31999 do s = s + a[i] end end"},
     {"ArithmeticLoop10M", "var i, a; a = 0; for (i = 0; i < 10000000; i += 1) { a = (a + i * 3) mod 1000003; }",
      "local a = 0 for i = 0, 9999999 do a = (a + i * 3) % 1000003 end"},
+    {"WhileLocalLimit10M", "var i, n, a; a = 0; i = 0; n = 10000000; while (i < n) { a += i; i += 1; }",
+     "local i, n, a = 0, 10000000, 0 while i < n do a = a + i i = i + 1 end"},
+    {"Repeat10M", "var i, a; a = 0; i = 0; repeat (10000000) { a += i; i += 1; }",
+     "local i, a = 0, 0 for _ = 1, 10000000 do a = a + i i = i + 1 end"},
+    {"InstanceVarLoop10M", "var i; acc = 0; for (i = 0; i < 10000000; i += 1) { acc += i; }",
+     "acc = 0 for i = 0, 9999999 do acc = acc + i end"},
     {"StringBuilding", "var i, t; t = \"\"; for (i = 0; i < 100000; i += 1) { t += \"ab\"; }",
      "local t = {} for i = 1, 100000 do t[#t+1] = 'ab' end t = table.concat(t)"},
     {"SmallWithBlocks", "var i; for (i = 0; i < 100000; i += 1) { with (self) { x += 1; } }", nullptr},

@@ -326,6 +326,7 @@ class Checker {
         if (opcode == VM_SUB && t1 == VM_TYPE_INT && t2 == VM_TYPE_VARIABLE) op.kind = K_SUB_IV;
         if (opcode == VM_ADD && t1 == VM_TYPE_INT && t2 == VM_TYPE_INT) op.kind = K_ADD_II;
         if (opcode >= VM_SLT && t1 == VM_TYPE_INT && t2 == VM_TYPE_VARIABLE) op.kind = K_CMP_IV;
+        if (opcode >= VM_SLT && t1 == VM_TYPE_VARIABLE && t2 == VM_TYPE_VARIABLE) op.kind = K_CMP_VV;
         break;
     }
     return reach(next, s);
@@ -504,6 +505,7 @@ class Checker {
       case K_CONV: case K_CONV_V_B: case K_CONV_V_I: case K_CONV_I_V: case K_UNARY: case K_INDEX_CHECK:
         return 1;
       case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_COMPARE: case K_CMP_IV:
+      case K_CMP_VV:
         return 2;
       case K_CALL_BUILTIN: case K_CALL_SCRIPT: case K_CALL_EXTENSION:
         return op.b;
@@ -582,7 +584,7 @@ class Checker {
         bool plain = op.kind == K_PUSH_CONST || op.kind == K_PUSH_STRING || op.kind == K_PUSH_LOCAL ||
                      op.kind == K_PUSH_GLOBAL || op.kind == K_PUSH_VAR || op.kind == K_PUSH_ARGUMENT || op.kind == K_CONV || op.kind == K_CONV_V_B || op.kind == K_CONV_V_I || op.kind == K_CONV_I_V ||
                      op.kind == K_BINARY || op.kind == K_ADD_VV || op.kind == K_ADD_IV || op.kind == K_SUB_IV ||
-                     op.kind == K_ADD_II || op.kind == K_COMPARE || op.kind == K_CMP_IV || op.kind == K_UNARY ||
+                     op.kind == K_ADD_II || op.kind == K_COMPARE || op.kind == K_CMP_IV || op.kind == K_CMP_VV || op.kind == K_UNARY ||
                      op.kind == K_CALL_BUILTIN || op.kind == K_CALL_SCRIPT || op.kind == K_CALL_EXTENSION || op.kind == K_NOP ||
                      op.kind == K_INDEX_CHECK;
         if (!plain) break;
@@ -628,22 +630,41 @@ class Checker {
         first.x.bits = 0;
         first.x.i = second.b;
         first.t1 = 0;
+      } else if (wholeLocal(second) && third.kind == K_CMP_VV && (fourth.kind == K_BT || fourth.kind == K_BF)) {
+        first.kind = K_LOCAL_CMP_LOCAL_BRANCH;
+        first.x.bits = 0;
+        first.x.i = second.b;
+        first.t2 = static_cast<uint8_t>(third.a);
+        first.t1 = fourth.kind == K_BT ? 1 : 0;
       }
     }
     for (int32_t i = 0; i + 4 < m_program->count; ++i) {
       const VMOp& back = ops[i + 4];
-      if (ops[i].kind == K_LOCAL_ADD_CONST && back.kind == K_B && back.a >= 0 && back.a < m_program->count &&
-          ops[back.a].kind == K_LOCAL_CMP_BRANCH && ops[back.a].b == ops[i].b) {
-        // The test travels with the step (its b keeps only its own target in a).
-        const VMOp& test = ops[back.a];
-        ops[i].kind = test.t2 == VM_SLT && test.t1 == 0 ? K_LOCAL_STEP_LOOP_LT : K_LOCAL_STEP_LOOP;
-        ops[i].t1 = test.t1;
-        ops[i].t2 = test.t2;
-        ops[i + 4].x.d = test.x.d;
-        ops[i + 4].b = ops[back.a + 3].a;
-      }
+      if (ops[i].kind != K_LOCAL_ADD_CONST || back.kind != K_B || back.a < 0 || back.a >= m_program->count) continue;
+      const VMOp& test = ops[back.a];
+      if ((test.kind != K_LOCAL_CMP_BRANCH && test.kind != K_LOCAL_CMP_LOCAL_BRANCH) || test.b != ops[i].b) continue;
+      // The test travels with the step (its b keeps only its own target in a).
+      if (test.kind == K_LOCAL_CMP_LOCAL_BRANCH) ops[i].kind = K_LOCAL_STEP_LOOP_LOCAL;
+      else ops[i].kind = test.t2 == VM_SLT && test.t1 == 0 ? K_LOCAL_STEP_LOOP_LT : K_LOCAL_STEP_LOOP;
+      ops[i].t1 = test.t1;
+      ops[i].t2 = test.t2;
+      ops[i + 4].x = test.x;
+      ops[i + 4].b = ops[back.a + 3].a;
     }
     std::vector<bool> entered = branchTargets();
+    for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+      // The end of a `repeat` turn: count -= constant, and back to the body while the count is not 0.
+      const VMOp& sub = ops[i + 1];
+      const VMOp& dup = ops[i + 2];
+      const VMOp& conv = ops[i + 3];
+      if (ops[i].kind != K_PUSH_CONST || ops[i].t1 != VM_TYPE_INT || !m_states[i] || sub.kind != K_BINARY ||
+          sub.a != static_cast<int32_t>(VM_SUB) || sub.t1 != VM_TYPE_INT || sub.t2 != VM_TYPE_INT ||
+          dup.kind != K_DUP || dup.t1 != VM_TYPE_INT || dup.a != 1 || conv.kind != K_CONV ||
+          conv.t1 != VM_TYPE_INT || conv.t2 != VM_TYPE_BOOL || ops[i + 4].kind != K_BT || entered[i + 1] ||
+          entered[i + 2] || entered[i + 3] || entered[i + 4])
+        continue;
+      ops[i].kind = K_REPEAT_STEP;
+    }
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
       VMOp& first = ops[i];
       if (first.kind != K_PUSH_ARGUMENT || ops[i + 1].kind != K_PUSH_CONST || ops[i + 1].t1 != VM_TYPE_INT ||
@@ -698,7 +719,8 @@ class Checker {
   void markLoops() {
     VMOp* ops = m_program->ops;
     for (int32_t s = 0; s + 4 < m_program->count; ++s) {
-      if (ops[s].kind != K_LOCAL_STEP_LOOP_LT) continue;
+      if (ops[s].kind != K_LOCAL_STEP_LOOP_LT && ops[s].kind != K_LOCAL_STEP_LOOP && ops[s].kind != K_LOCAL_STEP_LOOP_LOCAL)
+        continue;
       int32_t body = ops[s + 4].a + 4;  // where the step jumps back to: the instruction after the test
       if (body < 0 || body >= s) continue;
       VMOp& first = ops[body];
@@ -804,6 +826,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_CMP_BRANCH:
     case K_LOCAL_STEP_LOOP:
     case K_LOCAL_STEP_LOOP_LT:
+    case K_LOCAL_STEP_LOOP_LOCAL:
+    case K_LOCAL_CMP_LOCAL_BRANCH:
     case K_LOCAL_PLUS_CONST:
     case K_LOCAL_TIMES_CONST:
     case K_LOCAL_TO_ELEMENT:
@@ -816,6 +840,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_MUL:
     case K_CONST_MOD:
     case K_CONST_COMPARE:
+    case K_REPEAT_STEP:
       return K_PUSH_CONST;
     case K_ARG_ADD_CONST:
     case K_ARG_CMP_BRANCH:

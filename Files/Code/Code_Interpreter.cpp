@@ -848,7 +848,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_RET, &&L_EXIT, &&L_POPZ, &&L_B, &&L_BT, &&L_BF, &&L_PUSHENV, &&L_POPENV, &&L_POPENV_BREAK,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
       &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT,
-      &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT};
+      &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
+      &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -950,6 +951,34 @@ L_LOCAL_STEP_LOOP: {
   JUMP(back->a + 4);
 }
 
+L_LOCAL_STEP_LOOP_LOCAL: {
+  SValue* slot = cached(base, op->b);
+  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
+  slot->value.real += op->x.d;
+  // As K_LOCAL_STEP_LOOP, with the limit in a local (the b's x.i): the test's own form takes any other.
+  const VMOp* back = op + 4;
+  const SValue* limit = cached(base, back->x.i);
+  uint32_t counted = gVM.branches + 2;
+  if (!limit || Value_Kind(limit) != KIND_REAL || (counted & 4095u) <= 1) goto stepLoopApart;
+  gVM.branches = counted;
+  bool truth = compareReal(op->t2, slot->value.real - limit->value.real);
+  if (truth == (op->t1 != 0)) JUMP(back->b);
+  JUMP(back->a + 4);
+}
+
+L_REPEAT_STEP: {
+  // The count less the constant, its copy tested by the bt (pushed, as the bt pops it).
+  int32_t count = static_cast<int32_t>(static_cast<uint32_t>(sp->i) - static_cast<uint32_t>(op->x.i));
+  sp->i = count;
+  --sp;
+  sp->i = count != 0;
+  op += 4;
+  COUNT_BRANCH();
+  ++sp;
+  if (count != 0) JUMP(op->a);
+  NEXT();
+}
+
 // The counted loops of one fused body (see K_LOOP_ADD_LOCAL): the body, then the step of the counter
 // and its test against the limit, with the counter (and a sum) held in registers. They are written back
 // at one place when the loop is left: at its end, when the messages are due (the step's own path then
@@ -957,13 +986,21 @@ L_LOCAL_STEP_LOOP: {
 // way (its own fused form then runs it, and the step after it). Each turn counts the step's two branches
 // as the step does.
 enum LoopExit { kLoopDone, kLoopPump, kLoopGeneral };
-#define LOOP_BEGIN(span, fallback)                                           \
-  const VMOp* step = op + (span);                                            \
-  SValue* counter = cached(base, step->b);                                   \
-  if (!counter || Value_Kind(counter) != KIND_REAL) goto fallback;           \
-  double c = counter->value.real;                                            \
-  const double increment = step->x.d, limit = step[4].x.d, e = MathEpsilon; \
-  uint32_t branches = gVM.branches;                                          \
+#define LOOP_BEGIN(span, fallback)                                                                  \
+  const VMOp* step = op + (span);                                                                   \
+  SValue* counter = cached(base, step->b);                                                          \
+  if (!counter || Value_Kind(counter) != KIND_REAL) goto fallback;                                  \
+  /* A limit in a local is a real that is not the counter; each form checks it is none it writes. */ \
+  const SValue* limitLocal = step->kind == K_LOCAL_STEP_LOOP_LOCAL ? cached(base, step[4].x.i) : nullptr; \
+  if (step->kind == K_LOCAL_STEP_LOOP_LOCAL &&                                                       \
+      (!limitLocal || limitLocal == counter || Value_Kind(limitLocal) != KIND_REAL))                 \
+    goto fallback;                                                                                  \
+  double c = counter->value.real;                                                                   \
+  const double increment = step->x.d, e = MathEpsilon;                                              \
+  const double limit = limitLocal ? limitLocal->value.real : step[4].x.d;                           \
+  const uint32_t test = step->t2;                                                                   \
+  const bool leaveOn = step->t1 != 0, lessThan = test == VM_SLT && !leaveOn;                        \
+  uint32_t branches = gVM.branches;                                                                 \
   LoopExit leftBy
 #define LOOP_STEP(leave)          \
   c += increment;                 \
@@ -973,9 +1010,9 @@ enum LoopExit { kLoopDone, kLoopPump, kLoopGeneral };
     leftBy = kLoopPump;             \
     goto leave;                   \
   }                               \
-  if (!(limit - c > e)) {         \
-    leftBy = kLoopDone;             \
-    goto leave;                   \
+  if (lessThan ? !(limit - c > e) : compareReal(test, c - limit) == leaveOn) { \
+    leftBy = kLoopDone;                                                       \
+    goto leave;                                                               \
   }
 #define LOOP_LEAVE(leave, store, fallback) \
   leave:                                   \
@@ -993,7 +1030,7 @@ L_LOOP_ADD_LOCAL: {
   if (!sum || !from || Value_Kind(sum) != KIND_REAL || Value_Kind(from) != KIND_REAL) goto L_LOCAL_ADD_LOCAL;
   {
     LOOP_BEGIN(4, L_LOCAL_ADD_LOCAL);
-    if (sum == counter || from == sum) goto L_LOCAL_ADD_LOCAL;
+    if (sum == counter || from == sum || sum == limitLocal) goto L_LOCAL_ADD_LOCAL;
     double total = sum->value.real;
     if (from == counter) {
       for (;;) {
@@ -1022,7 +1059,8 @@ L_LOOP_ADD_ELEMENT: {
   {
     LOOP_BEGIN(7, L_LOCAL_ADD_ELEMENT);
     // The array is none of the reals; the index is the counter or, neither sum nor counter, unchanging.
-    if (sum == counter || sum == index || array == sum || array == counter || array == index)
+    if (sum == counter || sum == index || array == sum || array == counter || array == index ||
+        sum == limitLocal || array == limitLocal)
       goto L_LOCAL_ADD_ELEMENT;
     const bool byCounter = index == counter;
     const double fixedIndex = index->value.real;
@@ -1049,7 +1087,7 @@ L_LOOP_TO_ELEMENT: {
     goto L_LOCAL_TO_ELEMENT;
   {
     LOOP_BEGIN(5, L_LOCAL_TO_ELEMENT);
-    if (array == counter || array == value || array == index) goto L_LOCAL_TO_ELEMENT;
+    if (array == counter || array == value || array == index || array == limitLocal) goto L_LOCAL_TO_ELEMENT;
     // The value and the index are each the counter or, not being the array, unchanging.
     const bool indexByCounter = index == counter;
     const bool valueByCounter = value == counter;
@@ -1094,6 +1132,18 @@ L_LOCAL_CMP_BRANCH: {
   op += 3;
   COUNT_BRANCH();
   if ((truth != 0) == jumpOnTrue) JUMP(op->a);
+  NEXT();
+}
+
+L_LOCAL_CMP_LOCAL_BRANCH: {
+  const SValue* left = cached(base, op->b);
+  const SValue* right = cached(base, op->x.i);
+  if (!left || !right || Value_Kind(left) != KIND_REAL || Value_Kind(right) != KIND_REAL) goto L_PUSH_LOCAL;
+  bool truth = compareReal(op->t2, left->value.real - right->value.real);
+  bool jumpOnTrue = op->t1 != 0;
+  op += 3;
+  COUNT_BRANCH();
+  if (truth == jumpOnTrue) JUMP(op->a);
   NEXT();
 }
 
@@ -1591,6 +1641,15 @@ L_CMP_IV:
       case VM_SGE: truth = diff >= -e; break;
       default: truth = diff > e; break;
     }
+    ++sp;
+    sp->i = truth;
+    NEXT();
+  }
+  goto L_COMPARE;
+
+L_CMP_VV:
+  if (Value_Kind(&sp[1].v) == KIND_REAL && Value_Kind(&sp[0].v) == KIND_REAL) {
+    bool truth = compareReal(op->a, sp[1].v.value.real - sp[0].v.value.real);
     ++sp;
     sp->i = truth;
     NEXT();

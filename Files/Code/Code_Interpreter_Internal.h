@@ -127,6 +127,18 @@ enum VMKind : uint8_t {
   K_LOOP_ADD_LOCAL,    // a K_LOCAL_ADD_LOCAL
   K_LOOP_TO_ELEMENT,   // a K_LOCAL_TO_ELEMENT
   K_LOOP_ADD_ELEMENT,  // a K_LOCAL_ADD_ELEMENT
+  // A comparison of two v's (K_COMPARE, which it falls back to when they are not both reals).
+  K_CMP_VV,
+  // Branch on local <compare t2> another local (x.i: its slot); t1: 1 for bt, 0 for bf. The push of the
+  // first local (a, b as K_PUSH_LOCAL, which it falls back to), the second's push, the K_CMP_VV and the
+  // branch.
+  K_LOCAL_CMP_LOCAL_BRANCH,
+  // A K_LOCAL_STEP_LOOP whose test is a K_LOCAL_CMP_LOCAL_BRANCH: the b's x.i holds the limit's slot
+  // (x.d of the other step forms holds the constant), its b the test's target.
+  K_LOCAL_STEP_LOOP_LOCAL,
+  // The end of a `repeat` turn: an int constant's push (x as K_PUSH_CONST, which it falls back to), the
+  // sub.i.i that takes it from the count, the count's dup, its conv to a bool and the bt back to the body.
+  K_REPEAT_STEP,
   K_COUNT
 };
 

@@ -220,6 +220,27 @@ const char* const kSamePrograms[] = {
     "for (i = 0; i < 2; i += 1) { s = a[i]; print(s, b[i], is_undefined(s)); } s = 1; i = 1; s += a[i]; print(s)",
 
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
+
+    // Loops whose limit is a local, and tests other than <: long enough to pass the message pump;
+    // a body that changes the limit, a limit that is the counter, a limit of another kind; counting down.
+    "var i, s, n, b; n = 9000; s = 0; for (i = 0; i < n; i += 1) s += i; print(s, i); i = 0; "
+    "while (i < n) { s -= i; i += 1; } print(s, i); b = 0.5; n = 10; for (i = 0; i < n; i += 1) n += b; print(n, i); "
+    "for (i = 0; i < n; i += 1) { n -= 1; } print(n, i); for (i = 0; i < i; i += 1) s += 1; print(s, i); "
+    "n = 7.5; s = 0; for (i = 0; i <= n; i += 1) s += i; print(s, i); n = 3000; for (i = n; i > 0; i -= 1) s += n; "
+    "print(s, i); for (i = 0; i != n; i += 1) s += i; print(s, i); for (i = 0; i >= n; i += 1) s += 1; print(s, i)",
+    "var a, i, n, s; n = 6000; for (i = n - 1; i >= 0; i -= 1) a[i] = i; s = 0; for (i = 1; i <= n - 1; i += 1) s += a[i]; "
+    "print(s, array_length_1d(a)); for (i = 0; i < n; i += 1) a[i] = n; s = 0; for (i = 0; i < n; i += 1) s += a[i]; "
+    "print(s); n = 'x'; a = 0; for (i = 0; i < 3; i += 1) a += i; print(a, n)",
+    "var i, n, s; n = 4; s = 0; for (i = 0; i < n; i += 1) s += i; n = 2; for (i = 0; i < n; i += 1) { s += i; n = 5; } "
+    "print(s, n, i); i = 0; n = 6; do { s += i; i += 1 } until (i >= n); print(s, i)",
+    // Comparisons of two reals and of two texts, in conditions and as values.
+    "var p, q, r; p = 1; q = 2; r = 'b'; print(p < q, p >= q, p == p, q != p); if (p < q) print('lt'); "
+    "if (q <= p) print('le'); p = 'a'; print(p < r, r > p, p == r); if (p < r) print('text lt'); "
+    "x = 3; y = 4; print(x < y, x > y); while (x < y) x += 0.25; print(x)",
+    // repeat: long enough to pass the pump, nested, left by break, counts of 0, below 0 and from a local.
+    "var i, s, n; s = 0; i = 0; repeat (5000) { s += i; i += 1; } print(s, i); repeat (3) repeat (4) s += 1; print(s); "
+    "repeat (10) { s += 1; if (s > 10005) break; } print(s); repeat (0) s = 0; repeat (-3) s = 0; print(s); "
+    "n = 7; repeat (n) { n -= 1; s += 1; } print(s, n); repeat (4) { if (s mod 2) { s += 1; continue; } s += 3; } print(s)",
 };
 
 TEST_F(Both, SameOutput) {

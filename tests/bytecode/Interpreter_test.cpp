@@ -84,11 +84,27 @@ TEST_F(Interpreter, WithOrderAndTheMessagePump) {
   VM_Init();
   EXPECT_EQ(RunBytecode("repeat (4095) {}"), "");
   EXPECT_EQ(pumps, 1);
+  VM_Init();
+  pumps = 0;
+  EXPECT_EQ(RunBytecode("var s; s = 0; repeat (4094) s += 1; print(s)"), "4094\n");
+  EXPECT_EQ(pumps, 0);
+  VM_Init();
+  EXPECT_EQ(RunBytecode("var s; s = 0; repeat (4095) s += 1; print(s)"), "4095\n");
+  EXPECT_EQ(pumps, 1);
   // A counted loop of one statement runs its test once, then two branches a turn: 1 + 2n, whether its
   // turns run one by one or as one loop.
-  const char* loops[] = {"var i, s; s = 0; for (i = 0; i < %d; i += 1) s += i; print(s)",
-                         "var a, i; for (i = 0; i < %d; i += 1) a[i] = i; print(a[i - 1])",
-                         "var a, i, j, s; a[0] = 2; j = 0; s = 0; for (i = 0; i < %d; i += 1) s += a[j]; print(s)"};
+  // The same with the limit in a local, with <= and counting down (each prints what the loop of the
+  // same number does).
+  const struct {
+    const char* source;
+    int printed;
+  } loops[] = {{"var i, s; s = 0; for (i = 0; i < %d; i += 1) s += i; print(s)", 0},
+               {"var a, i; for (i = 0; i < %d; i += 1) a[i] = i; print(a[i - 1])", 1},
+               {"var a, i, j, s; a[0] = 2; j = 0; s = 0; for (i = 0; i < %d; i += 1) s += a[j]; print(s)", 2},
+               {"var i, s, n; s = 0; n = %d; for (i = 0; i < n; i += 1) s += i; print(s)", 0},
+               {"var i, s, n; s = 0; n = %d - 1; for (i = 0; i <= n; i += 1) s += i; print(s)", 0},
+               {"var a, i, n; n = %d; for (i = 0; i < n; i += 1) a[i] = i; print(a[i - 1])", 1},
+               {"var a, i, j, s; a[0] = 2; j = 0; s = 0; for (i = %d; i > 0; i -= 1) s += a[j]; print(s)", 2}};
   const struct {
     int turns, pumps;
     const char* printed[3];
@@ -96,12 +112,12 @@ TEST_F(Interpreter, WithOrderAndTheMessagePump) {
                 {2048, 1, {"2096128\n", "2047\n", "4096\n"}},
                 {10000, 4, {"49995000\n", "9999\n", "20000\n"}}};
   for (const auto& count : counts) {
-    for (int k = 0; k < 3; ++k) {
+    for (const auto& loop : loops) {
       char source[160];
-      std::snprintf(source, sizeof source, loops[k], count.turns);
+      std::snprintf(source, sizeof source, loop.source, count.turns);
       VM_Init();
       pumps = 0;
-      EXPECT_EQ(RunBytecode(source), count.printed[k]) << source;
+      EXPECT_EQ(RunBytecode(source), count.printed[loop.printed]) << source;
       EXPECT_EQ(pumps, count.pumps) << source;
     }
   }
@@ -307,6 +323,11 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i; print(a[2])", "pop.v.v [stack].a[]", "2\n", 3},
       {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i; print(s)", "add.v.v", "3\n", 3},
       {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i; print(s)", "b -18", "3\n", 3},
+      {"var i, s, n; n = 3; s = 0; for (i = 0; i < n; i += 1) s += i; print(s)", "slt.v.v", "3\n", 4},
+      {"var i, s, n; n = 3; s = 0; for (i = 0; i < n; i += 1) s += i; print(s)", "add.v.v", "3\n", 3},
+      {"var i, s; s = 0; for (i = 1; i <= 3; i += 1) s += i; print(s)", "sle.i.v", "6\n", 4},
+      {"var s; s = 0; repeat (3) s += 2; print(s)", "sub.i.i", "6\n", 3},
+      {"var s; s = 0; repeat (3) s += 2; print(s)", "conv.i.b", "6\n", 3},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
