@@ -586,6 +586,18 @@ void endWith(VMExecContext* cx, VMSlot* sp) {
 
 inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
 
+// The variable list of the instance whose whole variable an access reaches directly: a variable of the
+// lists (not a built-in one) of self, of other, or of self under the scope that means self unless the
+// name is declared globalvar. Null for every other access, which goes the general way.
+inline CVariableList* instanceList(const VMExecContext* cx, int32_t target, int32_t id) {
+  if (id < VARIABLE_LIST_MIN_ID) return nullptr;
+  CInstance* instance;
+  if (target == SCOPE_SELF || (target == SCOPE_GLOBALVAR && !Variable_IsGlobalVar(id))) instance = cx->self;
+  else if (target == SCOPE_OTHER) instance = cx->other;
+  else return nullptr;
+  return instance ? Variable_World().variableList(instance) : nullptr;
+}
+
 inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);
 }
@@ -1367,6 +1379,18 @@ L_ARG_CMP_BRANCH_LT: {
 }
 
 L_PUSH_VAR: {
+  if (op->flags == 0) {
+    // A real instance variable is copied as the list's read would copy it.
+    if (const CVariableList* list = instanceList(cx, op->b, op->a)) {
+      const SVariableNode* node = list->Find(op->a);
+      if (node && Value_Kind(&node->value) == KIND_REAL) {
+        ArrayIndexError.failed = false;
+        --sp;
+        copyFields(&sp->v, &node->value);
+        NEXT();
+      }
+    }
+  }
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
   int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
@@ -1421,6 +1445,19 @@ L_POP_LOCAL:
 }
 
 L_POP_VAR: {
+  if (op->flags == 0 && op->t1 == VM_TYPE_VARIABLE && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&sp->v) == KIND_REAL) {
+    // A real stored over an instance variable that holds nothing to release: the list's write of it.
+    if (CVariableList* list = instanceList(cx, op->b, op->a)) {
+      SVariableNode* node = list->FindOrAdd(op->a);
+      if (ownsNothing(Value_Kind(&node->value))) {
+        ArrayIndexError.failed = false;
+        node->value.value = sp->v.value;
+        node->value.kind = sp->v.kind;
+        ++sp;
+        NEXT();
+      }
+    }
+  }
   VMSlot* at = sp;
   VMSlot* valueSlot = nullptr;
   if (op->t1 == VM_TYPE_INT) valueSlot = at++;

@@ -237,6 +237,12 @@ const char* const kSamePrograms[] = {
     "var p, q, r; p = 1; q = 2; r = 'b'; print(p < q, p >= q, p == p, q != p); if (p < q) print('lt'); "
     "if (q <= p) print('le'); p = 'a'; print(p < r, r > p, p == r); if (p < r) print('text lt'); "
     "x = 3; y = 4; print(x < y, x > y); while (x < y) x += 0.25; print(x)",
+    // Instance variables of self and other: reals added in place, a text and an array replaced by reals
+    // and back, a name declared globalvar, a variable read before it is written.
+    "var i; a1 = 5; for (i = 0; i < 3000; i += 1) a1 += i; print(a1); t1 = 'x'; t1 = 3; print(t1); t1 = 'y'; "
+    "print(t1 + 'z'); r1[0] = 1; r1 = 2; print(r1); r1[1] = 4; print(r1[1]); globalvar g2; g2 = 7; g2 += 1; "
+    "print(g2, global.g2); with (other) { o1 = 4; o1 += 1; } other.o2 = 6; other.o2 += other.o1; "
+    "print(other.o1, other.o2); u1 = u1 + 1; print(u1)",
     // repeat: long enough to pass the pump, nested, left by break, counts of 0, below 0 and from a local.
     "var i, s, n; s = 0; i = 0; repeat (5000) { s += i; i += 1; } print(s, i); repeat (3) repeat (4) s += 1; print(s); "
     "repeat (10) { s += 1; if (s > 10005) break; } print(s); repeat (0) s = 0; repeat (-3) s = 0; print(s); "
