@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Generator.h"
 #include "Files/Code/Code_Interpreter.h"
+#include "Files/Code/VM_Entry.h"
 #include "Files/Variable/Variable.h"
 #include "Platform/MemoryManager.h"
 
@@ -19,6 +20,9 @@ int gPumps = 0;
 
 void noOp(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
 void ignoreError(const char*) {}
+// A fatal error ends the program by design (indexing a value that is no array, say): here the run is
+// stopped instead, so that the rest of the input is still run for memory faults.
+void stopOnFatal(const char*) { VM_RequestStop(); }
 // A long run is stopped after a few message pumps (each is 4096 branches).
 void pump() {
   if (++gPumps >= 4) VM_RequestStop();
@@ -34,6 +38,7 @@ void setUpOnce() {
   Code_Variable_LookupOrAdd("b");
   Variable_CreateGlobals();
   VM_SetErrorHook(ignoreError);
+  VM_SetFatalErrorHook(stopOnFatal);
   VM_SetMessagePump(pump);
 }
 
