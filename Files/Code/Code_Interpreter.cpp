@@ -625,6 +625,22 @@ inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
   return plainElement(holder, index);
 }
 
+// The limit a counted loop's step tests its counter against: the constant its b holds, or for
+// K_LOCAL_STEP_LOOP_LOCAL the real in the local whose slot the b holds (*local: that local, else null);
+// false when that local holds no real.
+[[gnu::always_inline]] inline bool stepLimit(VMSlot* base, const VMOp* step, double* limit, const SValue** local) {
+  *local = nullptr;
+  if (step->kind != K_LOCAL_STEP_LOOP_LOCAL) {
+    *limit = step[4].x.d;
+    return true;
+  }
+  const SValue* slot = cached(base, step[4].x.i);
+  if (!slot || Value_Kind(slot) != KIND_REAL) return false;
+  *local = slot;
+  *limit = slot->value.real;
+  return true;
+}
+
 // The element unless it owns something; out of line, so that the compiler keeps the real test before
 // it apart instead of folding the two into the longer one.
 [[gnu::noinline]] SValue* unlessOwning(SValue* element) { return ownsNothing(Value_Kind(element)) ? element : nullptr; }
@@ -947,33 +963,21 @@ stepLoopApart:
     DISPATCH();
   }
 
-L_LOCAL_STEP_LOOP: {
-  SValue* slot = cached(base, op->b);
-  if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
-  slot->value.real += op->x.d;
-  uint32_t counted = gVM.branches + 2;
-  if ((counted & 4095u) <= 1) goto stepLoopApart;
-  gVM.branches = counted;
-  // The decoder copied the test into this op and its b: t2 the comparison, t1 the branch's sense, and
-  // in the b, x the constant and b the branch's target.
-  const VMOp* back = op + 4;
-  double diff = slot->value.real - back->x.d;
-  bool truth = compareReal(op->t2, diff);
-  if (truth == (op->t1 != 0)) JUMP(back->b);
-  JUMP(back->a + 4);
-}
-
+L_LOCAL_STEP_LOOP:
 L_LOCAL_STEP_LOOP_LOCAL: {
   SValue* slot = cached(base, op->b);
   if (!slot || Value_Kind(slot) != KIND_REAL) goto L_PUSH_LOCAL;
   slot->value.real += op->x.d;
-  // As K_LOCAL_STEP_LOOP, with the limit in a local (the b's x.i): the test's own form takes any other.
+  // The decoder copied the test into this op and its b: t2 the comparison, t1 the branch's sense, and
+  // in the b the limit (see stepLimit) and b the branch's target. A limit in a local that holds no real
+  // is left to the test's own form.
   const VMOp* back = op + 4;
-  const SValue* limit = cached(base, back->x.i);
+  double limit;
+  const SValue* limitLocal;
   uint32_t counted = gVM.branches + 2;
-  if (!limit || Value_Kind(limit) != KIND_REAL || (counted & 4095u) <= 1) goto stepLoopApart;
+  if ((counted & 4095u) <= 1 || !stepLimit(base, op, &limit, &limitLocal)) goto stepLoopApart;
   gVM.branches = counted;
-  bool truth = compareReal(op->t2, slot->value.real - limit->value.real);
+  bool truth = compareReal(op->t2, slot->value.real - limit);
   if (truth == (op->t1 != 0)) JUMP(back->b);
   JUMP(back->a + 4);
 }
@@ -1003,17 +1007,17 @@ enum LoopExit { kLoopDone, kLoopPump, kLoopGeneral };
   SValue* counter = cached(base, step->b);                                                          \
   if (!counter || Value_Kind(counter) != KIND_REAL) goto fallback;                                  \
   /* A limit in a local is a real that is not the counter; each form checks it is none it writes. */ \
-  const SValue* limitLocal = step->kind == K_LOCAL_STEP_LOOP_LOCAL ? cached(base, step[4].x.i) : nullptr; \
-  if (step->kind == K_LOCAL_STEP_LOOP_LOCAL &&                                                       \
-      (!limitLocal || limitLocal == counter || Value_Kind(limitLocal) != KIND_REAL))                 \
-    goto fallback;                                                                                  \
+  double limit;                                                                                     \
+  const SValue* limitLocal;                                                                         \
+  if (!stepLimit(base, step, &limit, &limitLocal) || limitLocal == counter) goto fallback;          \
   double c = counter->value.real;                                                                   \
   const double increment = step->x.d, e = MathEpsilon;                                              \
-  const double limit = limitLocal ? limitLocal->value.real : step[4].x.d;                           \
   const uint32_t test = step->t2;                                                                   \
   const bool leaveOn = step->t1 != 0, lessThan = test == VM_SLT && !leaveOn;                        \
   uint32_t branches = gVM.branches;                                                                 \
   LoopExit leftBy
+// The `<` test is written out for the loops of that test: through compareReal the element loops run
+// measurably slower.
 #define LOOP_STEP(leave)          \
   c += increment;                 \
   branches += 2;                  \

@@ -122,8 +122,8 @@ enum VMKind : uint8_t {
   K_LOCAL_STEP_LOOP_LT,
   // A K_ARG_CMP_BRANCH whose test is argumentN < constant, left by a bf when false.
   K_ARG_CMP_BRANCH_LT,
-  // A counted loop's body of one fused form, run with the K_LOCAL_STEP_LOOP_LT right after it as one
-  // loop (the form falls back to its body's own fused form: a, b, x as that form).
+  // A counted loop's body of one fused form, run with the step form right after it (K_LOCAL_STEP_LOOP,
+  // _LT or _LOCAL) as one loop (the form falls back to its body's own fused form: a, b, x as that form).
   K_LOOP_ADD_LOCAL,    // a K_LOCAL_ADD_LOCAL
   K_LOOP_TO_ELEMENT,   // a K_LOCAL_TO_ELEMENT
   K_LOOP_ADD_ELEMENT,  // a K_LOCAL_ADD_ELEMENT
