@@ -41,7 +41,7 @@
 #include "Files/Run/Run_Transition.h"
 #include "Files/Support/DS_Handles.h"
 #include "Host/Http/Http.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 #include "Files/Path/Path.h"
 #include "Files/Script/Script.h"
 #include "Files/Physics/Physics_Services.h"

@@ -31,7 +31,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Sprite/Assets_Frame.h"
 #include "Files/Variable/Variable_Global.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
 #include "tools/DataFile/DataFileWriter.h"

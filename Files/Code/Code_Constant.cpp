@@ -16,7 +16,7 @@
 #include "Files/Script/Script_Access.h"
 #include "Files/Sound/Sound_Access.h"
 #include "Files/Sprite/Sprite_Access.h"
-#include "Files/timeline/TimeLine_Access.h"
+#include "Files/Timeline/TimeLine_Access.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "Files/Script/Script.h"
 #include "Files/Sound/Sound_Table.h"
 #include "Files/Sprite/Sprite_Table.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 
 namespace {
 

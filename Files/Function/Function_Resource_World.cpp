@@ -9,7 +9,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Files/Run/Run_Globals.h"
 #include "Files/Run/Run_Main_Internal.h"
 #include "Files/Sprite/Assets_Frame.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 #include "Files/Debug/Profiler_Section.h"
 
 namespace {

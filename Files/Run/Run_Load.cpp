@@ -33,7 +33,7 @@
 #include "Files/Sprite/Sprite_Table.h"
 #include "Files/Font/Font_Table.h"
 #include "Files/Background/Background_Table.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 #include "Files/Physics/Physics_Services.h"
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/IniFile.h"

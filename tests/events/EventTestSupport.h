@@ -13,7 +13,7 @@
 #include "Files/IO/IO_State.h"
 #include "Files/Object/Instance_Services.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 #include "rooms/RoomTestSupport.h"
 
 namespace eventtest {

@@ -20,7 +20,7 @@
 #include "Files/Run/Run_Transition.h"
 #include "Files/Run/Run_World.h"
 #include "Files/Sprite/Assets_Frame.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 #include "Kestrun.h"
 #include "rooms/RoomTestSupport.h"
 

@@ -20,13 +20,16 @@ constexpr int32_t kTitle2 = 43;
 
 // Two entries of one name would give the game's code two slots for one variable.
 TEST(Native, EveryGameVariableNameIsListedOnce) {
-  std::set<std::string> instance, global;
-#define GAME_VARIABLE_NAME(name, text) EXPECT_TRUE(instance.insert(text).second) << text;
-  GAME_INSTANCE_VARIABLES(GAME_VARIABLE_NAME)
+  // The lists become plain arrays first: one assertion in a loop, not one expanded per name.
+#define GAME_VARIABLE_NAME(name, text) text,
+  const char* const instanceNames[] = {GAME_INSTANCE_VARIABLES(GAME_VARIABLE_NAME)};
+  const char* const globalNames[] = {GAME_GLOBAL_VARIABLES(GAME_VARIABLE_NAME)};
 #undef GAME_VARIABLE_NAME
-#define GAME_VARIABLE_NAME(name, text) EXPECT_TRUE(global.insert(text).second) << text;
-  GAME_GLOBAL_VARIABLES(GAME_VARIABLE_NAME)
-#undef GAME_VARIABLE_NAME
+  for (const auto& names : {std::vector<std::string>(std::begin(instanceNames), std::end(instanceNames)),
+                            std::vector<std::string>(std::begin(globalNames), std::end(globalNames))}) {
+    std::set<std::string> seen;
+    for (const std::string& text : names) EXPECT_TRUE(seen.insert(text).second) << text;
+  }
 }
 
 TEST(Native, ValuesFollowTheGameCodesRules) {

@@ -20,7 +20,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Path/Path.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 #include "rooms/RoomTestSupport.h"

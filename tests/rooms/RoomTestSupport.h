@@ -14,7 +14,7 @@
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Load.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 #include "code/CodeTestSupport.h"
 
 namespace roomtest {

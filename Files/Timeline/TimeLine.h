@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "Files/Run/DataView.h"
-#include "Files/timeline/TimeLine_Access.h"
+#include "Files/Timeline/TimeLine_Access.h"
 #include "Platform/cARRAY.h"
 
 class CEvent;

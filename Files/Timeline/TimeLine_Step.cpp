@@ -5,7 +5,7 @@
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Script/Script.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "Files/timeline/TimeLine_Access.h"
+#include "Files/Timeline/TimeLine_Access.h"
 
 #include <cstring>
 
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 
 int32_t TimeLine_Find(const char* name) {
   if (!name) return -1;

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "Files/Object/Event.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Object/Event.h"
 #include "Files/Run/Run_Load.h"
-#include "Files/timeline/TimeLine.h"
+#include "Files/Timeline/TimeLine.h"
 
 namespace {
 
