@@ -83,9 +83,19 @@ bool writeBody(const char* path, const HTTP_REQ_CONTEXT* request) {
   return File_ReplaceWhole(path, request->data, static_cast<size_t>(bodyLength(request)));
 }
 
+// On the transfer's thread: the file is written there, so a large download never holds up a frame, and
+// the body is let go at once.
+void writeDownload(HTTP_REQ_CONTEXT_WIN32* request) {
+  const char* path = static_cast<const char*>(request->target);
+  request->endResult = path && writeBody(path, request) ? 1 : 0;
+  MEM_FREE(request->data);
+  request->data = nullptr;
+  request->dataSize = 0;
+}
+
 int32_t onFileResult(HTTP_REQ_CONTEXT* request, void* target, int32_t* asyncLoad) {
   const char* path = static_cast<const char*>(target);
-  bool written = path && writeBody(path, request);
+  bool written = static_cast<HTTP_REQ_CONTEXT_WIN32*>(request)->endResult == 1;
   *asyncLoad = DS_MapCreateFromEntries({
       {"id", static_cast<double>(request->id), nullptr},
       {"url", 0.0, request->url ? request->url : ""},
@@ -171,7 +181,7 @@ FILE_BUILTIN(F_HttpGetFile) {
   if (!isHttpAddress(url) || !File_ResolveWritePath(path, kFilePathSize, File_ArgName(args[1]))) return;
   File_CreateDirectoryOfPath(path);
   char* target = String_Duplicate(path);
-  HTTP_REQ_CONTEXT* request = LoadSave_HttpGet(url, onFileResult, freePath, target);
+  HTTP_REQ_CONTEXT* request = LoadSave_HttpGet(url, onFileResult, freePath, target, writeDownload);
   if (!request) MEM_FREE(target);
   setRequestId(result, request);
 }

@@ -188,6 +188,7 @@ int transferMain(CThread* thread) {
     int32_t n = r->received.load();
     if (r->data && n < r->dataSize) r->data[n] = 0;
   }
+  if (r->onTransferEnd) r->onTransferEnd(r);
   return r->headerText ? 0 : -1;
 }
 
@@ -264,9 +265,10 @@ HTTP_REQ_CONTEXT_FULL::~HTTP_REQ_CONTEXT_FULL() {
 }
 
 HTTP_REQ_CONTEXT* LoadSave_HttpGet(const char* url, AsyncResultCallback onResult, AsyncCleanupCallback onCleanup,
-                                   void* target) {
+                                   void* target, HttpEndCallback onTransferEnd) {
   if (!openSession()) return nullptr;
   auto* request = new HTTP_REQ_CONTEXT_WIN32(url, nullptr, 0, onResult, onCleanup, target);
+  request->onTransferEnd = onTransferEnd;
   return launch(request, HttpRoutine::Get, ASYNC_STATE_WAITING_GET);
 }
 

@@ -28,6 +28,11 @@ inline constexpr int32_t HTTP_ERROR_TEXT_SIZE = 512;
 inline constexpr int32_t HTTP_DEFAULT_CONNECT_TIMEOUT_MS = 30000;
 inline constexpr int32_t HTTP_DEFAULT_IDLE_TIMEOUT_MS = 60000;
 
+struct HTTP_REQ_CONTEXT_WIN32;
+// Work on a finished transfer's body that is too slow for a frame (writing it to a file), run on the
+// transfer's thread once the transfer ended, whole or not, before the record is marked complete.
+using HttpEndCallback = void (*)(HTTP_REQ_CONTEXT_WIN32* request);
+
 // Which transfer routine a record runs.
 enum class HttpRoutine : int32_t { Get, Post, Full };
 
@@ -47,6 +52,8 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
   int32_t idleTimeoutMs = HTTP_DEFAULT_IDLE_TIMEOUT_MS;
   int32_t bodyLimit = HTTP_DEFAULT_MAX_BODY;  // the largest response body kept
   int32_t replySocket = -1;                   // see LoadSave_SetHttpReplySocket
+  HttpEndCallback onTransferEnd = nullptr;
+  int32_t endResult = 0;                      // what onTransferEnd reports to the result callback
   std::atomic<bool> stop{false};  // set by the game thread: the transfer ends as soon as it can
   bool orphaned = false;          // removed while its thread ran: the poll deletes it without a result
 };
@@ -68,7 +75,7 @@ struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT_WIN32 {
 // could not be made: "Create Http Thread: ..." is logged and the record deleted without an event). The
 // callers accept only addresses that begin with "http://" or "https://".
 HTTP_REQ_CONTEXT* LoadSave_HttpGet(const char* url, AsyncResultCallback onResult, AsyncCleanupCallback onCleanup,
-                                   void* target);
+                                   void* target, HttpEndCallback onTransferEnd = nullptr);
 // A form POST of a text body (null: empty).
 HTTP_REQ_CONTEXT* LoadSave_HttpPost(const char* url, const char* body, AsyncResultCallback onResult,
                                     AsyncCleanupCallback onCleanup, void* target);
