@@ -24,9 +24,6 @@
 
 namespace {
 
-// A body text block keeps up to this much unused room rather than being copied into a smaller one.
-constexpr size_t kShrinkSlack = 65536;
-
 bool isHttpAddress(const char* url) {
   return url && (std::strncmp(url, "http://", 7) == 0 || std::strncmp(url, "https://", 8) == 0);
 }
@@ -50,16 +47,14 @@ double replyStatus(const HTTP_REQ_CONTEXT* request) {
   return transferComplete(request) && bodyLength(request) > 0 ? 0.0 : -1.0;
 }
 
-// The body as text, cut at its first zero byte: the data block itself, taken from the record (no copy;
-// a block much larger than the text is shrunk first). Null for no body.
+// The body as text, cut at its first zero byte: the data block itself, taken from the record without a
+// copy (a 0 byte always follows the body). Null for no body.
 char* takeBodyText(HTTP_REQ_CONTEXT* request) {
   int32_t length = bodyLength(request);
   if (!request->data || length <= 0 || length >= request->dataSize) return nullptr;
   char* text = reinterpret_cast<char*>(request->data);
-  size_t used = strnlen(text, static_cast<size_t>(length)) + 1;
-  text[used - 1] = 0;
+  text[length] = 0;
   request->data = nullptr;
-  if (static_cast<size_t>(request->dataSize) - used > kShrinkSlack) text = static_cast<char*>(MEM_RESIZE(text, used));
   request->dataSize = 0;
   return text;
 }
