@@ -2,7 +2,8 @@
 // the asynchronous pump hands to the "HTTP" event (62) as the async_load map.
 //
 // A file download is written only from a whole answer with a success status (2xx): an error page or
-// a cut transfer leaves the file as it was and reports status -1.
+// a cut transfer leaves the file as it was and reports status -1. A text or buffer answer that was cut
+// short, or refused for passing the body limit, reports status -1 too, with the bytes that arrived.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/Support/FileAccess.h"
+#include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -39,38 +41,56 @@ int32_t bodyLength(const HTTP_REQ_CONTEXT* request) {
   return received;
 }
 
-std::string bodyText(const HTTP_REQ_CONTEXT* request) {
+// "status" of a body reply: 0 for a whole reply with at least one byte; -1 for an empty one and for a
+// reply that was cut short or refused as too large, whatever its bytes.
+double replyStatus(const HTTP_REQ_CONTEXT* request) {
+  return transferComplete(request) && bodyLength(request) > 0 ? 0.0 : -1.0;
+}
+
+// The body as text, cut at its first zero byte: the data block itself, taken from the record without a
+// copy (a 0 byte always follows the body). Null for no body.
+char* takeBodyText(HTTP_REQ_CONTEXT* request) {
   int32_t length = bodyLength(request);
-  if (!request->data || length <= 0) return std::string();
-  const char* data = reinterpret_cast<const char*>(request->data);
-  return std::string(data, strnlen(data, static_cast<size_t>(length)));
+  if (!request->data || length <= 0 || length >= request->dataSize) return nullptr;
+  char* text = reinterpret_cast<char*>(request->data);
+  text[length] = 0;
+  request->data = nullptr;
+  request->dataSize = 0;
+  return text;
 }
 
 int32_t onTextResult(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
-  std::string body = bodyText(request);
+  double status = replyStatus(request);
+  char* body = takeBodyText(request);
   *asyncLoad = DS_MapCreateFromEntries({
       {"id", static_cast<double>(request->id), nullptr},
       {"url", 0.0, request->url ? request->url : ""},
-      {"result", 0.0, body.c_str()},
+      {"result", 0.0, "", body},
       {"http_status", static_cast<double>(request->status), nullptr},
       {"response_headers", static_cast<double>(request->headerMap), nullptr},
-      {"status", bodyLength(request) > 0 ? 0.0 : -1.0, nullptr},
+      {"status", status, nullptr},
   });
   return ASYNC_EVENT_HTTP;
 }
 
 bool writeBody(const char* path, const HTTP_REQ_CONTEXT* request) {
   if (!transferComplete(request) || request->status < 200 || request->status > 299) return false;
-  std::FILE* out = std::fopen(path, "wb");
-  if (!out) return false;
-  size_t length = static_cast<size_t>(bodyLength(request));
-  bool written = length == 0 || std::fwrite(request->data, 1, length, out) == length;
-  return std::fclose(out) == 0 && written;
+  return File_ReplaceWhole(path, request->data, static_cast<size_t>(bodyLength(request)));
+}
+
+// On the transfer's thread: the file is written there, so a large download never holds up a frame, and
+// the body is let go at once.
+void writeDownload(HTTP_REQ_CONTEXT_WIN32* request) {
+  const char* path = static_cast<const char*>(request->target);
+  request->endResult = path && writeBody(path, request) ? 1 : 0;
+  MEM_FREE(request->data);
+  request->data = nullptr;
+  request->dataSize = 0;
 }
 
 int32_t onFileResult(HTTP_REQ_CONTEXT* request, void* target, int32_t* asyncLoad) {
   const char* path = static_cast<const char*>(target);
-  bool written = path && writeBody(path, request);
+  bool written = static_cast<HTTP_REQ_CONTEXT_WIN32*>(request)->endResult == 1;
   *asyncLoad = DS_MapCreateFromEntries({
       {"id", static_cast<double>(request->id), nullptr},
       {"url", 0.0, request->url ? request->url : ""},
@@ -107,7 +127,7 @@ int32_t onBufferResult(HTTP_REQ_CONTEXT* request, void* target, int32_t* asyncLo
       {"response_headers", static_cast<double>(request->headerMap), nullptr},
       {"contentLength", static_cast<double>(length), nullptr},
       {"sizeDownloaded", static_cast<double>(length), nullptr},
-      {"status", length > 0 ? 0.0 : -1.0, nullptr},
+      {"status", replyStatus(request), nullptr},
   });
   return ASYNC_EVENT_HTTP;
 }
@@ -156,7 +176,7 @@ FILE_BUILTIN(F_HttpGetFile) {
   if (!isHttpAddress(url) || !File_ResolveWritePath(path, kFilePathSize, File_ArgName(args[1]))) return;
   File_CreateDirectoryOfPath(path);
   char* target = String_Duplicate(path);
-  HTTP_REQ_CONTEXT* request = LoadSave_HttpGet(url, onFileResult, freePath, target);
+  HTTP_REQ_CONTEXT* request = LoadSave_HttpGet(url, onFileResult, freePath, target, writeDownload);
   if (!request) MEM_FREE(target);
   setRequestId(result, request);
 }

@@ -1,7 +1,9 @@
 #include "Files/Run/Async_Http.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -24,6 +26,8 @@ TransferSlot gTransfers[HTTP_MAX_TRANSFERS];
 int32_t gTransferCount = 0;
 int32_t gConnectTimeoutMs = HTTP_DEFAULT_CONNECT_TIMEOUT_MS;
 int32_t gIdleTimeoutMs = HTTP_DEFAULT_IDLE_TIMEOUT_MS;
+int32_t gBodyLimit = 0;  // 0: not chosen yet (the default is read at the first transfer)
+int32_t gReplySocket = -1;
 
 enum class StartResult { Started, NoSlot, Failed };
 
@@ -60,12 +64,32 @@ void growData(HTTP_REQ_CONTEXT_WIN32* r, int64_t newSize) {
   r->dataSize = static_cast<int32_t>(newSize);
 }
 
+// The limit when the program set none: $KESTRUN_HTTP_MAX_BODY when it holds a positive number of bytes.
+int32_t defaultBodyLimit() {
+  const char* text = std::getenv("KESTRUN_HTTP_MAX_BODY");
+  long long n = text ? std::strtoll(text, nullptr, 10) : 0;
+  if (n <= 0) return HTTP_DEFAULT_MAX_BODY;
+  return static_cast<int32_t>(std::min<long long>(n, INT32_MAX - 1));
+}
+
 // The state of one transfer on its thread.
 struct Worker {
   HTTP_REQ_CONTEXT_WIN32* request;
   CThread* thread;
-  bool tooLarge = false;
+  bool announcedTooLarge = false;
 };
+
+// Refuses a body past the limit: the error is stored and what was held is freed at once.
+void refuseBody(Worker* w) {
+  HTTP_REQ_CONTEXT_WIN32* r = w->request;
+  char message[96];
+  std::snprintf(message, sizeof message, "the response body is larger than %d bytes", r->bodyLimit);
+  storeError(r, "InternetReadFile", message);
+  r->received.store(0);
+  MEM_FREE(r->data);
+  r->data = nullptr;
+  r->dataSize = 0;
+}
 
 void onHead(void* user, int32_t status, const char* headers, size_t length, int64_t announced) {
   auto* w = static_cast<Worker*>(user);
@@ -77,8 +101,10 @@ void onHead(void* user, int32_t status, const char* headers, size_t length, int6
   if (announced >= 0) {
     int64_t n = std::min<int64_t>(announced, INT32_MAX);
     r->contentLength.store(static_cast<int32_t>(n));
-    // The announced length reserves room once, up to a cap; anything beyond grows as it arrives.
-    if (r->dataSize < n) growData(r, std::min<int64_t>(n + 1, HTTP_MAX_PREALLOCATION));
+    // A body announced past the limit is refused at its first byte; one within it reserves room once,
+    // up to a cap, and anything beyond grows as it arrives.
+    w->announcedTooLarge = n > r->bodyLimit;
+    if (!w->announcedTooLarge && r->dataSize < n) growData(r, std::min<int64_t>(n + 1, HTTP_MAX_PREALLOCATION));
   }
   r->state.store(ASYNC_STATE_HEADERS);
 }
@@ -87,19 +113,16 @@ bool onBody(void* user, const void* bytes, size_t length) {
   auto* w = static_cast<Worker*>(user);
   HTTP_REQ_CONTEXT_WIN32* r = w->request;
   int64_t have = r->received.load(std::memory_order_relaxed);
-  // Room for the chunk and the terminator that follows the body.
-  int64_t need = have + static_cast<int64_t>(length) + 1;
-  if (need > HTTP_MAX_DATA_SIZE) {
-    char message[96];
-    std::snprintf(message, sizeof message, "the response body is larger than %d bytes", HTTP_MAX_DATA_SIZE - 1);
-    storeError(r, "InternetReadFile", message);
-    w->tooLarge = true;
+  if (w->announcedTooLarge || have + static_cast<int64_t>(length) > r->bodyLimit) {
+    refuseBody(w);
     return false;
   }
+  // Room for the chunk and the terminator that follows the body.
+  int64_t need = have + static_cast<int64_t>(length) + 1;
   if (need > r->dataSize) {
     int64_t size = std::max<int64_t>(r->dataSize, 1);
     while (size < need) size = std::max(size * 3 / 2, size + 1);
-    growData(r, std::min<int64_t>(size, HTTP_MAX_DATA_SIZE));
+    growData(r, std::min<int64_t>(size, static_cast<int64_t>(r->bodyLimit) + 1));
   }
   std::memcpy(r->data + have, bytes, length);
   r->received.store(static_cast<int32_t>(have + static_cast<int64_t>(length)));
@@ -119,6 +142,7 @@ int transferMain(CThread* thread) {
   t.url = r->url;
   t.connectTimeoutMs = r->connectTimeoutMs;
   t.idleTimeoutMs = r->idleTimeoutMs;
+  t.replySocket = r->replySocket;
   t.user = &worker;
   t.onHead = &onHead;
   t.onBody = &onBody;
@@ -159,10 +183,12 @@ int transferMain(CThread* thread) {
     r->received.store(n + 1);
   } else {
     if (outcome.failure != HttpFailure::Stopped) storeError(r, operationOf(outcome.failure), outcome.message);
-    // A cut body is not counted as terminated, but readers of it as text still find a 0 byte after it.
+    // A cut body is not counted as terminated, but readers of it as text still find a 0 byte after it
+    // (onBody always left room for it).
     int32_t n = r->received.load();
-    if (n < r->dataSize) r->data[n] = 0;
+    if (r->data && n < r->dataSize) r->data[n] = 0;
   }
+  if (r->onTransferEnd) r->onTransferEnd(r);
   return r->headerText ? 0 : -1;
 }
 
@@ -191,6 +217,8 @@ HTTP_REQ_CONTEXT* launch(HTTP_REQ_CONTEXT_WIN32* request, HttpRoutine routine, i
   request->routine = routine;
   request->connectTimeoutMs = gConnectTimeoutMs;
   request->idleTimeoutMs = gIdleTimeoutMs;
+  request->bodyLimit = LoadSave_HttpBodyLimit();
+  request->replySocket = gReplySocket;
   switch (startThread(request)) {
     case StartResult::Started:
       return request;
@@ -237,9 +265,10 @@ HTTP_REQ_CONTEXT_FULL::~HTTP_REQ_CONTEXT_FULL() {
 }
 
 HTTP_REQ_CONTEXT* LoadSave_HttpGet(const char* url, AsyncResultCallback onResult, AsyncCleanupCallback onCleanup,
-                                   void* target) {
+                                   void* target, HttpEndCallback onTransferEnd) {
   if (!openSession()) return nullptr;
   auto* request = new HTTP_REQ_CONTEXT_WIN32(url, nullptr, 0, onResult, onCleanup, target);
+  request->onTransferEnd = onTransferEnd;
   return launch(request, HttpRoutine::Get, ASYNC_STATE_WAITING_GET);
 }
 
@@ -320,6 +349,15 @@ void LoadSave_SetHttpTimeouts(int32_t connectMs, int32_t idleMs) {
   gConnectTimeoutMs = connectMs > 0 ? connectMs : HTTP_DEFAULT_CONNECT_TIMEOUT_MS;
   gIdleTimeoutMs = idleMs > 0 ? idleMs : HTTP_DEFAULT_IDLE_TIMEOUT_MS;
 }
+
+void LoadSave_SetHttpBodyLimit(int32_t bytes) { gBodyLimit = bytes > 0 ? bytes : defaultBodyLimit(); }
+
+int32_t LoadSave_HttpBodyLimit() {
+  if (gBodyLimit <= 0) gBodyLimit = defaultBodyLimit();
+  return gBodyLimit;
+}
+
+void LoadSave_SetHttpReplySocket(int32_t socket) { gReplySocket = socket < 0 ? -1 : socket; }
 
 bool AsyncHttp_DetachRunning(HTTP_REQ_CONTEXT* request) {
   for (int32_t i = 0; i < gTransferCount; ++i) {

@@ -5,6 +5,10 @@
 //
 // A transfer's thread touches only its own record: status, state (to 5, 6 and 3), contentLength, data,
 // dataSize, received, errorText and headerText. It never touches the data-structure tables or a console.
+//
+// A reply is whole when its body ended where the server said it would; a reply cut short (the announced
+// length not reached, a chunk cut, the connection lost) or refused as too large keeps an errorText and
+// its result callback reports it as failed.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -15,10 +19,19 @@ inline constexpr int32_t HTTP_DATA_SIZE = 131072;       // the data buffer a tra
 inline constexpr int32_t HTTP_MAX_TRANSFERS = 8;        // transfer threads running at once
 inline constexpr int32_t HTTP_READ_CHUNK = 32768;       // the largest piece of body read at a time
 inline constexpr int32_t HTTP_MAX_PREALLOCATION = 16 * 1024 * 1024;  // most an announced length reserves
-inline constexpr int32_t HTTP_MAX_DATA_SIZE = 512 * 1024 * 1024;     // a larger body ends the transfer
+inline constexpr int32_t HTTP_MAX_DATA_SIZE = 512 * 1024 * 1024;     // the most request body bytes sent
+// The largest response body a transfer keeps unless the program or $KESTRUN_HTTP_MAX_BODY (bytes) says
+// otherwise. A larger body is refused: the transfer stops as soon as the body (or its announced length)
+// passes the limit, frees what it held and fails.
+inline constexpr int32_t HTTP_DEFAULT_MAX_BODY = 64 * 1024 * 1024;
 inline constexpr int32_t HTTP_ERROR_TEXT_SIZE = 512;
 inline constexpr int32_t HTTP_DEFAULT_CONNECT_TIMEOUT_MS = 30000;
 inline constexpr int32_t HTTP_DEFAULT_IDLE_TIMEOUT_MS = 60000;
+
+struct HTTP_REQ_CONTEXT_WIN32;
+// Work on a finished transfer's body that is too slow for a frame (writing it to a file), run on the
+// transfer's thread once the transfer ended, whole or not, before the record is marked complete.
+using HttpEndCallback = void (*)(HTTP_REQ_CONTEXT_WIN32* request);
 
 // Which transfer routine a record runs.
 enum class HttpRoutine : int32_t { Get, Post, Full };
@@ -37,6 +50,10 @@ struct HTTP_REQ_CONTEXT_WIN32 : HTTP_REQ_CONTEXT {
   HttpRoutine routine = HttpRoutine::Get;
   int32_t connectTimeoutMs = HTTP_DEFAULT_CONNECT_TIMEOUT_MS;
   int32_t idleTimeoutMs = HTTP_DEFAULT_IDLE_TIMEOUT_MS;
+  int32_t bodyLimit = HTTP_DEFAULT_MAX_BODY;  // the largest response body kept
+  int32_t replySocket = -1;                   // see LoadSave_SetHttpReplySocket
+  HttpEndCallback onTransferEnd = nullptr;
+  int32_t endResult = 0;                      // what onTransferEnd reports to the result callback
   std::atomic<bool> stop{false};  // set by the game thread: the transfer ends as soon as it can
   bool orphaned = false;          // removed while its thread ran: the poll deletes it without a result
 };
@@ -58,7 +75,7 @@ struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT_WIN32 {
 // could not be made: "Create Http Thread: ..." is logged and the record deleted without an event). The
 // callers accept only addresses that begin with "http://" or "https://".
 HTTP_REQ_CONTEXT* LoadSave_HttpGet(const char* url, AsyncResultCallback onResult, AsyncCleanupCallback onCleanup,
-                                   void* target);
+                                   void* target, HttpEndCallback onTransferEnd = nullptr);
 // A form POST of a text body (null: empty).
 HTTP_REQ_CONTEXT* LoadSave_HttpPost(const char* url, const char* body, AsyncResultCallback onResult,
                                     AsyncCleanupCallback onCleanup, void* target);
@@ -83,3 +100,10 @@ int32_t LoadSave_HttpProgressResult(HTTP_REQ_CONTEXT* request, void* target, int
 int32_t LoadSave_HttpRunningCount();
 // The connect and idle timeouts given to transfers made from now on (values below 1 restore the defaults).
 void LoadSave_SetHttpTimeouts(int32_t connectMs, int32_t idleMs);
+// The largest response body kept by transfers made from now on; values below 1 restore the default
+// ($KESTRUN_HTTP_MAX_BODY when it holds a positive number, else HTTP_DEFAULT_MAX_BODY).
+void LoadSave_SetHttpBodyLimit(int32_t bytes);
+int32_t LoadSave_HttpBodyLimit();
+// Transfers made from now on read their replies from this connected stream socket instead of
+// connecting to their address (the harnesses that feed replies of their own); -1 restores connecting.
+void LoadSave_SetHttpReplySocket(int32_t socket);

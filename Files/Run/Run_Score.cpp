@@ -9,6 +9,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Support/FileAccess.h"
+#include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -89,8 +90,7 @@ void Score_ReadFile(const char* path) {
   MEM_FREE(data);
 }
 
-void Score_WriteFile(const char* path) {
-  gTable.dirty = false;
+bool Score_WriteFile(const char* path) {
   std::vector<uint8_t> bytes = {'H', 'I', 'S', 'C'};
   putU32(&bytes, 0);
   for (const SHighscoreEntry& e : gTable.entries) {
@@ -102,10 +102,9 @@ void Score_WriteFile(const char* path) {
   }
   uint32_t length = static_cast<uint32_t>(bytes.size());
   std::memcpy(&bytes[4], &length, 4);
-  FILE* f = path ? std::fopen(path, "wb") : nullptr;
-  if (!f) return;
-  (void)std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  if (!path || !File_ReplaceWhole(path, bytes.data(), bytes.size())) return false;
+  gTable.dirty = false;
+  return true;
 }
 
 void Score_Set(int32_t k, const char* name, int32_t score) {

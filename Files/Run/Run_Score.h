@@ -17,8 +17,10 @@ void Score_Save();
 // Reads a table file. A missing, short or foreign file changes nothing; a name longer than 256 bytes or a
 // record running past the data stops the reading there. The table is clean afterwards.
 void Score_ReadFile(const char* path);
-// Writes the table file; a file that cannot be created is skipped. The table is clean afterwards.
-void Score_WriteFile(const char* path);
+// Writes the table file, replacing the old one whole (File_ReplaceWhole). True when it was written: the
+// table is clean afterwards; otherwise the old file is as it was and the table stays dirty, so a later
+// save tries again.
+bool Score_WriteFile(const char* path);
 // Entry k (1 to 10) gets a copy of the name (empty text for null) and the score.
 void Score_Set(int32_t k, const char* name, int32_t score);
 // Every entry gets the cleared-entry text and score 0; the table stays as dirty or clean as it was.

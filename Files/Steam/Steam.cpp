@@ -46,13 +46,8 @@ void writeAppIdFile(uint32_t appId) {
   std::string path = programFolder() + "/steam_appid.txt";
   if (path.size() > 1023) path.resize(1023);
   steamLog("steamfile:%s\n", path.c_str());
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    steamLog("Failed to open %s\n", path.c_str());
-    return;
-  }
-  std::fprintf(f, "%d", static_cast<int>(appId));
-  std::fclose(f);
+  std::string text = std::to_string(static_cast<int>(appId));
+  if (!File_ReplaceWhole(path.c_str(), text.data(), text.size())) steamLog("Failed to open %s\n", path.c_str());
 }
 
 // Loads and binds the library; the reason of a failure, or null when every entry point was found.

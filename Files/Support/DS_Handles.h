@@ -96,11 +96,13 @@ int32_t DS_MapNewIndex();
 bool DS_MapPlace(int32_t index, CDS_Map* map);
 
 // One entry of DS_MapCreateFromEntries: a string key (null gives a key without text) and as value the
-// text when it is given, else the real.
+// taken text when it is given, else the text when it is given, else the real. A taken text is a tracked
+// block that the map keeps as the value without copying it (freed at once when the key repeats).
 struct SDSMapEntryInit {
   const char* key;
   double real;
   const char* text;
+  char* takenText = nullptr;
 };
 // A new map of the default bucket count holding the entries (a repeated key keeps its first value), in
 // the lowest free map slot; its index. Every asynchronous event map is built by it on the main thread.

@@ -209,9 +209,31 @@ bool CDS_Map::AddKeyValue(const char* key, double real, const char* text) {
   return added;
 }
 
+bool CDS_Map::AddKeyTakingText(const char* key, char* text) {
+  SValue k = {};
+  Value_SetString(&k, key);
+  bool added = !Find(&k);
+  if (added) {
+    auto* e = static_cast<MapEntry*>(MEM_ALLOC(sizeof(MapEntry)));
+    e->key = k;
+    Value_SetStringOwned(&e->value, text);
+    appendEntry(e);
+  } else {
+    Value_Free(&k);
+    MEM_FREE(text);
+  }
+  return added;
+}
+
 int32_t DS_MapCreateFromEntries(int32_t n, const SDSMapEntryInit* entries) {
   auto* map = new CDS_Map();
-  for (int32_t i = 0; entries && i < n; ++i) map->AddKeyValue(entries[i].key, entries[i].real, entries[i].text);
+  for (int32_t i = 0; entries && i < n; ++i) {
+    const SDSMapEntryInit& e = entries[i];
+    if (e.takenText)
+      map->AddKeyTakingText(e.key, e.takenText);
+    else
+      map->AddKeyValue(e.key, e.real, e.text);
+  }
   return DS_MapInsert(map);
 }
 

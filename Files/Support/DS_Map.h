@@ -61,6 +61,9 @@ class CDS_Map {
   bool ReadFromString(const char* text);
   // Add of a string key and, as value, the text when given, else the real.
   bool AddKeyValue(const char* key, double real, const char* text);
+  // Add of a string key and the tracked text block as its value, kept without a copy; the block is freed
+  // when the key is present (false).
+  bool AddKeyTakingText(const char* key, char* text);
   int32_t BucketCount() const { return hash->mask + 1; }
 
   Hash<MapEntry>* hash;

@@ -248,21 +248,7 @@ bool LoadSave_WriteFile(const char* name, const void* data, size_t count) {
   if (path.empty()) return false;
   size_t cut = path.rfind('/');
   if (cut != std::string::npos && cut > 0) File_CreateDirectoryTree(path.substr(0, cut).c_str());
-  // A file (or a name not yet used) is written beside itself and renamed over, so that it is either the
-  // old file or the whole new one, never a part; anything else (a device) is written in place.
-  struct stat st;
-  bool replace = ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-  std::string part = replace ? path + ".part" : path;
-  FILE* f = std::fopen(part.c_str(), "wb");
-  if (!f) return false;
-  bool ok = count == 0 || std::fwrite(data, 1, count, f) == count;
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (replace) {
-    ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(part.c_str());
-  }
-  return ok;
+  return File_ReplaceWhole(path.c_str(), data, count);
 }
 
 void LoadSave_AddReadWhiteList(const char* path) { pushEntry(gReadWhiteList, path); }

@@ -12,6 +12,7 @@
 
 #include "Files/Buffer/Buffer.h"
 #include "Files/Support/FileAccess.h"
+#include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -192,19 +193,12 @@ IBuffer* LoadSave_GetBuffer(SBufferFile* handle) { return handle ? handle->buffe
 bool _WriteFile(const char* name, const void* memory, size_t length) {
   if (!name || (!memory && length)) return false;
   char path[kPathSize];
-  FILE* f = LoadSave_ResolveSavePath(path, sizeof path, name) ? std::fopen(path, "wb") : nullptr;
-  if (!f) {
-    if (!path[0]) errno = EACCES;
+  if (!LoadSave_ResolveSavePath(path, sizeof path, name)) {
+    errno = EACCES;
     std::perror("_WriteFile");
     return false;
   }
-  const auto* bytes = static_cast<const uint8_t*>(memory);
-  size_t done = 0;
-  while (done < length) {
-    size_t n = std::fwrite(bytes + done, 1, length - done, f);
-    if (n == 0) break;
-    done += n;
-  }
-  bool closed = std::fclose(f) == 0;
-  return done == length && closed;
+  if (File_ReplaceWhole(path, memory, length)) return true;
+  std::perror("_WriteFile");
+  return false;
 }

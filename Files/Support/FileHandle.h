@@ -55,7 +55,8 @@ int32_t LoadSave_fread(void* memory, int32_t size, int32_t count, SBufferFile* h
 IBuffer* LoadSave_GetBuffer(SBufferFile* handle);
 
 // Writes length bytes of memory as the whole file of the game's name, resolved into the save area
-// (the caller passes the name as the game gave it, not a resolved path), in as many writes as it
-// takes. False, after the C library's error line for "_WriteFile", when the file cannot be opened;
-// false too when not every byte was written or closing failed.
+// (the caller passes the name as the game gave it, not a resolved path), replacing the old file whole
+// (File_ReplaceWhole): the file is the old one or the new one, never a part. False, after the C
+// library's error line for "_WriteFile", when the name is refused or any byte could not be written;
+// the old file is then as it was.
 bool _WriteFile(const char* name, const void* memory, size_t length);

@@ -4,6 +4,7 @@
 // Paths are NUL-terminated UTF-8 texts; '\' and '/' both separate folders in names handed to the helpers
 // that touch the file system. Returned texts are new tracked blocks that the caller frees.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Attribute bits as the file built-ins see them (the fa_* constants); everything else is dropped.
@@ -54,6 +55,14 @@ void File_StripTrailingSlash(char* path);
 // Creates the folder with every missing parent; true when it exists as a folder afterwards. A path
 // without any separator is not created.
 bool File_CreateDirectoryTree(const char* path);
+
+// Replaces the file at path (a resolved path, '/' separated) with count bytes so that a crash or a
+// failure leaves either the old file or the whole new one: the bytes go to a new file beside it, which
+// is flushed to the disk and then renamed over the old one (a symbolic link is followed and its target
+// replaced; the old file's permission bits are kept). A path that names something other than a regular
+// file (a device, a pipe) is written in place. False when any step fails; the old file is then
+// untouched, no temporary file is left and errno says why.
+bool File_ReplaceWhole(const char* path, const void* data, size_t count);
 
 // Makes the program's temporary folder with mkdtemp as base/ks_ttt_XXXXXX, replacing (and deleting) any
 // previous one. False when it cannot be made.

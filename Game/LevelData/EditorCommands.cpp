@@ -3,8 +3,10 @@
 // floating phrases that report what a command did. Level files are "edt" + number + ".s" in the save
 // area, one level text each.
 #include <cstdlib>
+#include <string>
 
 #include "Files/Object/Instance_Access.h"
+#include "Files/Support/FileAccess.h"
 #include "Game/LevelData/LevelData_Internal.h"
 
 using namespace leveldata;
@@ -37,8 +39,6 @@ const gm::BuiltIn event_user{"event_user"};
 const gm::BuiltIn ini_open{"ini_open"};
 const gm::BuiltIn ini_write_string{"ini_write_string"};
 const gm::BuiltIn ini_close{"ini_close"};
-const gm::BuiltIn file_text_open_write{"file_text_open_write"};
-const gm::BuiltIn file_text_write_string{"file_text_write_string"};
 const gm::BuiltIn file_delete{"file_delete"};
 const gm::BuiltIn draw_self{"draw_self"};
 const gm::BuiltIn draw_set_font{"draw_set_font"};
@@ -66,6 +66,18 @@ Val firstLineOf(CInstance* self, CInstance* other, const Val& name) {
   return line;
 }
 
+// Replaces the level file whole, its line feeds written as CR LF as a text file writes them; a crash or
+// a full disk during the save leaves the old file.
+void saveLevelFile(const std::string& name, const std::string& text) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  LoadSave_WriteFile(name.c_str(), bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 void ksc_Object_esavel_Mouse_4(CInstance* self, CInstance* other) { event_user(self, other, {0}); }
@@ -75,13 +87,7 @@ void ksc_Object_esavel_Other_10(CInstance* self, CInstance* other) {
   Set(self, V::str, gm::CallScript(ksc_Script_gen_level, self, other));
   Set(self, V::level_to_load, Val(editorVar(V::level).Text()));
   Val name = Val("edt") + Get(self, V::level_to_load) + Val(".s");
-  if (!Get(self, V::str).Text().empty()) {
-    Val file = file_text_open_write(self, other, {name});
-    if (file.Real() >= 0) {
-      file_text_write_string(self, other, {file, Get(self, V::str)});
-      file_text_close(self, other, {file});
-    }
-  }
+  if (!Get(self, V::str).Text().empty()) saveLevelFile(name.Text(), Get(self, V::str).Text());
   phrase(self, other, Val("level ") + Get(self, V::level_to_load) + Val(" saved"));
 }
 

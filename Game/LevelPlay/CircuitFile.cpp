@@ -77,9 +77,10 @@ std::string lp::circuitFileName(CInstance* self, CInstance* other) {
 void ksc_Object_cnt_Other_10(CInstance* self, CInstance* other) {
   gm::CallScript(ksc_Script_RStart, self, other);
   gm::CallScript(ksc_Script_ReloadID, self, other);
-  Val name(circuitFileName(self, other));
-  if (Truth(file_exists(self, other, {name}))) file_delete(self, other, {name});
-  ini_open(self, other, {name});
+  // The document is built from nothing in memory and replaces the old file whole at the end, so a crash
+  // while saving leaves the old circuit.
+  std::string name = circuitFileName(self, other);
+  ini_open_from_string(self, other, {Val("")});
   write(self, other, Val("MAIN"), "gates", instance_number(self, other, {obj::GATE_P}));
   Val links[5];
   for (int k = 0; k < 5; ++k) {
@@ -118,7 +119,8 @@ void ksc_Object_cnt_Other_10(CInstance* self, CInstance* other) {
     Set(other, V::zid, max_(self, other, {Get(other, V::zid), Get(self, V::ID)}));
   });
   write(self, other, Val("ON"), "maxnum", Get(self, V::zid));
-  ini_close(self, other);
+  std::string text = ini_close(self, other).Text();
+  LoadSave_WriteFile(name.c_str(), text.data(), text.size());
 }
 
 void ksc_Object_cnt_Other_11(CInstance* self, CInstance* other) {

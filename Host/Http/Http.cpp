@@ -2,6 +2,8 @@
 
 #include "Host/Http/Http_Library.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -126,6 +128,27 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     return 1;
   }
   return 0;
+}
+
+// The transfer's given socket in place of a new connection: curl closes the duplicate it is handed.
+curl_socket_t openGivenSocket(void* user, curlsocktype, curl_sockaddr*) {
+  auto* t = static_cast<Transfer*>(user);
+  int fd = ::fcntl(t->job->replySocket, F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? CURL_SOCKET_BAD : fd;
+}
+
+int givenSocketIsConnected(void*, curl_socket_t, curlsocktype) { return CURL_SOCKOPT_ALREADY_CONNECTED; }
+
+// Every connection goes over the given socket: any host and port map to the loopback address, so
+// nothing is looked up, and no proxy stands between.
+void useGivenSocket(Transfer* t, curl_slist** connectTo) {
+  CURL* curl = t->curl;
+  *connectTo = lib().slist_append(nullptr, "::127.0.0.1:");
+  lib().easy_setopt(curl, CURLOPT_CONNECT_TO, *connectTo);
+  lib().easy_setopt(curl, CURLOPT_PROXY, "");
+  lib().easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &openGivenSocket);
+  lib().easy_setopt(curl, CURLOPT_OPENSOCKETDATA, t);
+  lib().easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &givenSocketIsConnected);
 }
 
 // The request header list: no cache, the Accept choice, no 100-continue handshake, then the caller's lines.
@@ -261,6 +284,8 @@ bool Http_Perform(const HttpTransfer& job, HttpOutcome* outcome) {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   curl_slist* headers = buildHeaders(job);
   setOptions(&t, headers, errorBuffer);
+  curl_slist* connectTo = nullptr;
+  if (job.replySocket >= 0) useGivenSocket(&t, &connectTo);
   CURLcode code = lib().easy_perform(t.curl);
   // A response that ended without body bytes, or a redirect chain that was cut, still had a head.
   if (!t.headDelivered && !t.block.empty() && !t.stoppedByCaller) deliverHead(&t);
@@ -274,8 +299,9 @@ bool Http_Perform(const HttpTransfer& job, HttpOutcome* outcome) {
       copyText(out->message, sizeof out->message, errorBuffer[0] ? errorBuffer : lib().easy_strerror(code));
     }
   }
-  lib().slist_free_all(headers);
   lib().easy_cleanup(t.curl);
+  lib().slist_free_all(headers);
+  lib().slist_free_all(connectTo);
   return ok;
 }
 

@@ -30,6 +30,10 @@ struct HttpTransfer {
   bool sendBody = false;               // send body (possibly empty); a request without one sends none
   int32_t connectTimeoutMs = 30000;    // name resolution and connection, TLS included
   int32_t idleTimeoutMs = 60000;       // once connected, no byte moving for this long ends the transfer
+  // A connected stream socket to talk over instead of connecting to the address's host (every
+  // connection of the transfer, redirects included, uses a duplicate of it; no name is resolved and no
+  // proxy is used); -1 connects as usual. The caller keeps it open until Http_Perform returns.
+  int32_t replySocket = -1;
 
   // All callbacks run on the thread that called Http_Perform.
   void* user = nullptr;

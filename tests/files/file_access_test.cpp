@@ -1,14 +1,24 @@
 // The file access policy: read and write resolution over given roots, white lists, log lines, and the
 // whole-file helpers over real folders.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/FileAccess_Internal.h"
+#include "Files/Support/FileHandle.h"
+#include "Files/Support/Support_File.h"
 #include "files/PolicyFixture.h"
 
 namespace {
@@ -207,15 +217,80 @@ TEST_F(FileAccessFiles, RefusedWritesWriteNothing) {
   EXPECT_EQ(ReadFileText(save + "/empty.txt"), "");
 }
 
-TEST_F(FileAccessFiles, AFailedWriteLeavesTheOldFileWhole) {
-  ASSERT_TRUE(LoadSave_WriteFile("player.ini", "[A]\r\nk=1\r\n", 10));
-  std::filesystem::create_directories(save + "/player.ini.part/blocked");  // the new text cannot be written
-  EXPECT_FALSE(LoadSave_WriteFile("player.ini", "[B]\r\n", 5));
-  EXPECT_EQ(ReadFileText(save + "/player.ini"), "[A]\r\nk=1\r\n");
-  std::filesystem::remove_all(save + "/player.ini.part");
-  ASSERT_TRUE(LoadSave_WriteFile("player.ini", "[B]\r\n", 5));
-  EXPECT_EQ(ReadFileText(save + "/player.ini"), "[B]\r\n");
-  EXPECT_FALSE(std::filesystem::exists(save + "/player.ini.part"));
+namespace {
+
+// Runs fn with files limited to limit bytes: a write past it fails as on a full disk (EFBIG), even as root.
+template <typename Fn>
+void withFileSizeLimit(rlim_t limit, Fn fn) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &small);
+  fn();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// Every writer of whole files replaces them whole: a write that fails part way keeps the old file, says
+// so, and leaves no temporary file; one that succeeds leaves the new file alone.
+TEST_F(FileAccessFiles, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+  struct Writer {
+    const char* what;
+    bool (*write)(const char* name, const std::string& path, const std::string& bytes);
+  } writers[] = {
+      {"LoadSave_WriteFile",
+       [](const char* name, const std::string&, const std::string& b) { return LoadSave_WriteFile(name, b.data(), b.size()); }},
+      {"_WriteFile", [](const char* name, const std::string&, const std::string& b) { return _WriteFile(name, b.data(), b.size()); }},
+      {"File_ReplaceWhole",
+       [](const char*, const std::string& path, const std::string& b) { return File_ReplaceWhole(path.c_str(), b.data(), b.size()); }},
+  };
+  const std::string old = "[A]\r\nk=1\r\n";
+  const std::string big(1 << 16, 'n');
+  for (const Writer& w : writers) {
+    std::filesystem::remove_all(save + "/w");
+    std::string path = save + "/w/player.ini";
+    ASSERT_TRUE(LoadSave_WriteFile("w/player.ini", old.data(), old.size())) << w.what;
+    bool written = true;
+    withFileSizeLimit(4096, [&] { written = w.write("w/player.ini", path, big); });
+    EXPECT_FALSE(written) << w.what;
+    EXPECT_TRUE(ReadFileText(path) == old) << w.what << ": " << ReadFileText(path).size() << " bytes";
+    EXPECT_EQ(namesIn(save + "/w"), std::vector<std::string>{"player.ini"}) << w.what;
+    ASSERT_TRUE(w.write("w/player.ini", path, big)) << w.what;
+    EXPECT_TRUE(ReadFileText(path) == big) << w.what;
+    EXPECT_EQ(namesIn(save + "/w"), std::vector<std::string>{"player.ini"}) << w.what;
+  }
+}
+
+// A process killed at any moment of a save loop leaves one of the whole texts it was writing.
+TEST_F(FileAccessFiles, AKilledSaveLeavesAWholeFile) {
+  const std::string a(200000, 'a'), b(150000, 'b');
+  ASSERT_TRUE(_WriteFile("loop.s", a.data(), a.size()));
+  for (int round = 0; round < 3; ++round) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) {
+        const std::string& text = i % 2 ? a : b;
+        _WriteFile("loop.s", text.data(), text.size());
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 + 5 * round));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    std::string now = ReadFileText(save + "/loop.s");
+    EXPECT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+  }
 }
 
 TEST_F(FileAccessFiles, FullDiskIsReportedAsFailure) {

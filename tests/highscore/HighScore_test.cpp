@@ -1,7 +1,9 @@
 // The high-score table: ordering of added scores, the "hiscore.dat" file byte for byte, damaged files, and
 // the built-ins.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +119,33 @@ TEST_F(HighScoreTest, OnlyAnAddedScoreRewritesTheFileAtExit) {
   Score_Init();
   Score_Load();
   EXPECT_EQ(Score_GetValue(1), 8);
+}
+
+// A save that cannot be written whole (here files may not pass 64 bytes) keeps the old file and the
+// table dirty; the next save writes it.
+TEST_F(HighScoreTest, AFailedSaveKeepsTheOldFileAndTriesAgain) {
+  Call("highscore_add", {Text("old"), Real(1)});
+  Score_Save();
+  std::vector<uint8_t> old = FileBytes();
+  ASSERT_FALSE(old.empty());
+  Call("highscore_add", {Text(std::string(200, 'n').c_str()), Real(9)});
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  void (*handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  setrlimit(RLIMIT_FSIZE, &small);
+  Score_Save();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(FileBytes(), old);
+  EXPECT_TRUE(Score_IsDirty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folders.save), {}), 1);
+  Score_Save();
+  EXPECT_FALSE(Score_IsDirty());
+  Score_Init();
+  Score_Load();
+  EXPECT_EQ(Score_GetValue(1), 9);
 }
 
 TEST_F(HighScoreTest, DamagedFilesLeaveTheTableOrStopAtTheBadEntry) {

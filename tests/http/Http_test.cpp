@@ -1,7 +1,7 @@
 // HTTP transfers against a small server that each test runs on 127.0.0.1: GET, form POST and full
 // requests, the limit of 8 running transfers and the queue behind it, event 62 with its progress and final
-// maps, status codes and response headers, failed connections, idle timeouts and bodies that outgrow the
-// first buffer.
+// maps, status codes and response headers, failed connections, idle timeouts, bodies that outgrow the
+// first buffer and bodies past the body limit.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -191,8 +191,11 @@ class LoopbackServer {
       std::string body(n, '\0');
       for (size_t i = 0; i < n; ++i) body[i] = static_cast<char>(i * 7 % 251);
       sendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
-    } else if (path == "/liar") {
-      sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\nConnection: close\r\n\r\n0123456789");
+    } else if (path.rfind("/liar/", 0) == 0) {
+      // Announces the length in the path and sends 10 bytes of it.
+      sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + path.substr(6) + "\r\nConnection: close\r\n\r\n0123456789");
+    } else if (path.rfind("/sized/", 0) == 0) {
+      sendAll(fd, response("200 OK", std::string(std::stoul(path.substr(7)), 's')));
     } else if (path == "/hold") {
       ++m_holding;
       while (!m_stop) {
@@ -348,6 +351,7 @@ class HttpTest : public testing::Test {
     Async_SetEventObserver(m_previousObserver);
     DebugConsole = m_previousConsole;
     LoadSave_SetHttpTimeouts(0, 0);
+    LoadSave_SetHttpBodyLimit(0);
     DS_FreeAll();
   }
 
@@ -589,14 +593,50 @@ TEST_F(HttpTest, BodiesLargerThanTheFirstBufferGrowByHalf) {
 }
 
 TEST_F(HttpTest, AnAnnouncedLengthReservesAtMostTheCap) {
-  LoadSave_HttpGet(server.url("/liar").c_str(), recordResult, nullptr, nullptr);
+  ASSERT_EQ(LoadSave_HttpBodyLimit(), HTTP_DEFAULT_MAX_BODY);
+  LoadSave_HttpGet(server.url("/liar/40000000").c_str(), recordResult, nullptr, nullptr);
   ASSERT_TRUE(pumpUntil([] { return gFinished.size() == 1; }));
   const Finished& f = gFinished[0];
-  EXPECT_EQ(f.contentLength, 2000000000);
+  EXPECT_EQ(f.contentLength, 40000000);
   EXPECT_EQ(f.dataSize, HTTP_MAX_PREALLOCATION);
   EXPECT_EQ(f.received, 10);  // cut short: no terminator
   EXPECT_EQ(f.errorText.rfind("InternetReadFile: ", 0), 0u) << f.errorText;
   EXPECT_NE(log().find("HttpError:InternetReadFile: "), std::string::npos) << log();
+}
+
+// A body past the limit is refused as soon as it passes it (or as soon as its announced length does):
+// nothing of it is kept and the transfer fails; a body of exactly the limit is whole.
+TEST_F(HttpTest, BodiesPastTheLimitAreRefusedWithoutBeingHeld) {
+  LoadSave_SetHttpBodyLimit(100000);
+  struct Case {
+    const char* path;
+    int32_t received;  // 0: refused
+  } cases[] = {
+      {"/big/100000", 100001},
+      {"/big/100001", 0},
+      {"/big/3000000", 0},
+      {"/sized/100001", 0},
+      {"/liar/2000000000", 0},
+  };
+  for (const Case& c : cases) {
+    size_t before = gFinished.size();
+    LoadSave_HttpGet(server.url(c.path).c_str(), recordResult, nullptr, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return gFinished.size() == before + 1; })) << c.path;
+    const Finished& f = gFinished.back();
+    EXPECT_EQ(f.status, 200) << c.path;
+    EXPECT_EQ(f.received, c.received) << c.path;
+    if (c.received > 0) {
+      EXPECT_EQ(f.errorText, "") << c.path;
+      EXPECT_TRUE(f.terminated) << c.path;
+    } else {
+      EXPECT_EQ(f.dataSize, 0) << c.path << ": the refused body is not held";
+      EXPECT_EQ(f.errorText, "InternetReadFile: the response body is larger than 100000 bytes\n") << c.path;
+      EXPECT_EQ(gEvents.back().map.at("status"), "-1") << c.path;
+    }
+  }
+  // Transfers made after the limit is set back keep the default.
+  LoadSave_SetHttpBodyLimit(0);
+  EXPECT_EQ(LoadSave_HttpBodyLimit(), HTTP_DEFAULT_MAX_BODY);
 }
 
 TEST_F(HttpTest, FailedConnectionsCompleteWithTheirError) {

@@ -1,6 +1,7 @@
 // The HTTP built-ins against a small server on 127.0.0.1 that the test runs: text, empty and binary
 // answers, form posts, full requests with header maps and buffer bodies, addresses that are refused,
-// and file downloads that never write an error page or a failed transfer over the file.
+// file downloads that never write an error page or a failed transfer over the file, and replies cut
+// short or past the body limit reported as failures.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Run/Async.h"
+#include "Files/Run/Async_Http.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 #include "filefns/FileFixture.h"
@@ -91,7 +93,19 @@ class TinyServer {
       m_seen.push_back(s);
     }
     std::string status = "200 OK", body, extra;
-    if (s.path == "/text") {
+    // Replies sent as they are: chunked whole, cut inside the announced length, cut inside a chunk.
+    const std::map<std::string, std::string> verbatim = {
+        {"/chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"},
+        {"/cut", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0123456789"},
+        {"/chunkcut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n10\r\nabc"},
+    };
+    if (verbatim.count(s.path)) {
+      send(c, verbatim.at(s.path).data(), verbatim.at(s.path).size(), MSG_NOSIGNAL);
+      return;
+    }
+    if (s.path.rfind("/sized/", 0) == 0) {
+      body = std::string(std::stoul(s.path.substr(7)), 'z');
+    } else if (s.path == "/text") {
       body = "hello";
       extra = "X-Test: yes\r\n";
     } else if (s.path == "/bytes") {
@@ -148,6 +162,7 @@ class HttpFns : public FileFns {
   }
   void TearDown() override {
     Async_Shutdown();
+    LoadSave_SetHttpBodyLimit(0);
     Async_SetEventObserver(m_previous);
     Buffer_FreeAll();
     DS_FreeAll();
@@ -188,6 +203,38 @@ TEST_F(HttpFns, TextAnswers) {
   a = Wait(Num("http_post_string", {Text(server.url("/echo").c_str()), Text("a=1&b=2")}));
   EXPECT_EQ(a["result"], "POST:a=1&b=2");
   EXPECT_NE(server.seen().back().headers.find("application/x-www-form-urlencoded"), std::string::npos);
+}
+
+// A reply is a success only when it arrived whole and within the body limit; a cut one reports failure
+// with the bytes that arrived, a refused one with none. Text, buffer and file answers alike.
+TEST_F(HttpFns, CutAndOversizedRepliesAreFailures) {
+  LoadSave_SetHttpBodyLimit(1000);
+  struct Case {
+    const char* path;
+    const char* status;
+    std::string result;
+  } cases[] = {
+      {"/chunked", "0", "hello world"},
+      {"/cut", "-1", "0123456789"},
+      {"/chunkcut", "-1", "helloabc"},
+      {"/sized/1000", "0", std::string(1000, 'z')},
+      {"/sized/1001", "-1", ""},
+  };
+  for (const Case& c : cases) {
+    Answer a = Wait(Num("http_get", {Text(server.url(c.path).c_str())}));
+    EXPECT_EQ(a["http_status"], "200") << c.path;
+    EXPECT_EQ(a["status"], c.status) << c.path;
+    EXPECT_EQ(a["result"], c.result) << c.path;
+    int32_t in = Buffer_Create(4, 1, 1);
+    a = Wait(Num("http_request", {Text(server.url(c.path).c_str()), Text("GET"), Real(-1), Real(in)}));
+    EXPECT_EQ(a["status"], c.status) << c.path << " into a buffer";
+    a = Wait(Num("http_get_file", {Text(server.url(c.path).c_str()), Text("dl.txt")}));
+    EXPECT_EQ(a["status"], c.status) << c.path << " into a file";
+    if (c.status == std::string("0")) {
+      EXPECT_EQ(ReadFileText(save + "/dl.txt"), c.result) << c.path;
+    }
+  }
+  LoadSave_SetHttpBodyLimit(0);
 }
 
 TEST_F(HttpFns, OnlyHttpAndHttpsAddressesStartRequests) {
