@@ -270,7 +270,7 @@ FILE_BUILTIN(F_FileTextWriteln) {
 }
 
 // The older forms keep to the file access policy's roots: reading opens the save area's file, else the
-// game folder's; writing and appending resolve into the save area.
+// game folder's; writing and appending resolve into the save area, whose folder they make when missing.
 FILE_BUILTIN(F_FileOpenRead) {
   closeSlot(0);
   char path[kFilePathSize];
@@ -281,8 +281,10 @@ FILE_BUILTIN(F_FileOpenRead) {
 FILE_BUILTIN(F_FileOpenWrite) {
   closeSlot(0);
   char path[kFilePathSize];
-  if (File_ResolveWritePath(path, kFilePathSize, File_ArgName(args[0])))
+  if (File_ResolveWritePath(path, kFilePathSize, File_ArgName(args[0]))) {
+    File_CreateDirectoryOfPath(path);
     openOld(std::fopen(path, "w+b"), kWriting, path);
+  }
 }
 
 FILE_BUILTIN(F_FileOpenAppend) {
@@ -290,6 +292,7 @@ FILE_BUILTIN(F_FileOpenAppend) {
   const char* name = File_ArgName(args[0]);
   char path[kFilePathSize];
   if (!File_ResolveWritePath(path, kFilePathSize, name)) return;
+  File_CreateDirectoryOfPath(path);
   if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
     int32_t length = 0;
     if (void* bytes = LoadSave_ReadBundleFile(name, &length)) {

@@ -283,7 +283,7 @@ void Resource_DeleteChecked(SValue& result, int32_t index, bool (*exists)(int32_
 
 void Resource_Unsupported(SValue& result) {
   Resource_SetReal(result, -1.0);
-  DebugConsole->Output("unsupported function");
+  DebugConsole->Output("unsupported function\n");
 }
 
 void F_ResourceUnsupported(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Resource_Unsupported(result); }

@@ -110,15 +110,15 @@ uint32_t* PNG_Load(const uint8_t* data, size_t byteCount, int32_t* width, int32_
   *width = -1;
   *height = -1;
   if (!data || byteCount < 8 || png_sig_cmp(data, 0, 8) != 0) {
-    DebugConsole->Output("Not a PNG");
-    DebugConsole->Output("ReadPNG :: a PNG error occured");
+    DebugConsole->Output("Not a PNG\n");
+    DebugConsole->Output("ReadPNG :: a PNG error occured\n");
     return nullptr;
   }
   SPngSource source{data, byteCount, 8};
   uint32_t* pixels = nullptr;
   int32_t w = -1, h = -1;
   if (!ReadPNG(&source, &pixels, &w, &h)) {
-    DebugConsole->Output("ReadPNG :: a PNG error occured");
+    DebugConsole->Output("ReadPNG :: a PNG error occured\n");
     return nullptr;
   }
   heldImage().pixels = pixels;

@@ -72,14 +72,14 @@ int32_t tbServer::Start(int32_t serverType, int32_t port, int32_t clients, bool 
   HostNet_SetPort(&address, static_cast<uint16_t>(port));
   int32_t r = s->Bind(address);
   if (r != 0) {
-    Network_Log("cannot bind port ");
+    Network_Log("cannot bind port \n");
     delete s;
     return r;
   }
   if (type == NETWORK_TCP) {
     r = s->Listen(5);
     if (r != 0) {
-      Network_Log("cannot listen on selected port");
+      Network_Log("cannot listen on selected port\n");
       delete s;
       return r;
     }
@@ -151,7 +151,7 @@ void tbServer::accept() {
   HostNet_AddressText(client->peer, client->ip, sizeof client->ip);
   if (clientCount >= maxClients) {
     Network_Log("Client Refused: %s\n", client->ip);
-    if (client->Send("KS:BYE", 6) < 6) Network_Log("send error");
+    if (client->Send("KS:BYE", 6) < 6) Network_Log("send error\n");
     delete client;
     return;
   }
@@ -174,7 +174,7 @@ void tbServer::accept() {
   if (client->Send(kNetworkGreeting, sizeof kNetworkGreeting) < static_cast<int32_t>(sizeof kNetworkGreeting)) {
     master->Remove(client);
     client->server = nullptr;
-    Network_Log("send error");
+    Network_Log("send error\n");
   }
   client->replyBuffer = new Buffer_Standard(clientBufferSize, BUFFER_GROW, 1);
   client->socketId = slot;

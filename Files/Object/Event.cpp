@@ -74,7 +74,9 @@ bool CEvent::Load(uint32_t actionListOffset) {
     text = "";
     if (record != 0) code = CCode::ConstructFromIndex(view.S32(record + 32ull, "event action"), false);
   } else {
+    // An event whose action has no text, or that has no action, still exists: it runs empty code.
     text = record != 0 ? view.Text(view.U32(record + 60ull, "event action"), "event text") : nullptr;
+    if (!text) text = "";
     code = CCode::ConstructFromText(text, false);
   }
   return view.Ok();

@@ -38,7 +38,8 @@ class CEvent {
 
   // Makes the code of the first action of an action list {count, count offsets} at a file offset of
   // the loaded data: the code index at offset 32 of the action record (a compiled-code table or
-  // bytecode data), else the source text whose offset is at offset 60. An earlier code is destroyed.
+  // bytecode data), else the source text whose offset is at offset 60 ("" when that offset is 0 or the
+  // list has no action: the event exists all the same). An earlier code is destroyed.
   // False when the list or its first record lies outside the data (the data view records why).
   bool Load(uint32_t actionListOffset);
   // Compiles source text under "Object.<object>.<event>.<action>" from the current-event context; a

@@ -186,11 +186,11 @@ void ParticleSystem_AutomaticDraw(int32_t system, bool on) {
 void ParticleSystem_CreateParticles(int32_t system, float x, float y, int32_t type, int32_t number) {
   SParticleSystem* s = Particle_GetSystem(system);
   if (!s) {
-    LogConsole->Output("part_particles_create :: particle system does not exist!");
+    LogConsole->Output("part_particles_create :: particle system does not exist!\n");
     return;
   }
   if (!Particle_GetType(type)) {
-    LogConsole->Output("part_particles_create :: particle type does not exist!");
+    LogConsole->Output("part_particles_create :: particle type does not exist!\n");
     return;
   }
   for (int32_t i = 0; i < number; ++i) {

@@ -232,9 +232,9 @@ void COggThread::StartChannel(SOggChannel& c, bool loop) {
   IAudioDevice& d = Audio_Device();
   d.GetError();
   d.Sourcei(c.source, AL_BUFFER, 0);
-  if (int e = d.GetError(); e != AL_NO_ERROR) Log("AL Error %x detaching buffer", e);
+  if (int e = d.GetError(); e != AL_NO_ERROR) Log("AL Error %x detaching buffer\n", e);
   d.Sourcei(c.source, AL_LOOPING, AL_FALSE);
-  if (int e = d.GetError(); e != AL_NO_ERROR) Log("AL Error %x set looping to false", e);
+  if (int e = d.GetError(); e != AL_NO_ERROR) Log("AL Error %x set looping to false\n", e);
   if (RefillBuffer(c, c.buffers[0], loop) > 0) {
     int count = RefillBuffer(c, c.buffers[1], loop) > 0 ? 2 : 1;
     d.SourceQueueBuffers(c.source, count, c.buffers);

@@ -96,7 +96,9 @@ void onPublishResult(const HostSteamCallResult& r) {
 class ClientSink final : public HostSteamSink {
  public:
   void OnWarning(int32_t, const char* text) override {
-    if (LogConsole && text) LogConsole->Output("%s", text);
+    if (!LogConsole || !text) return;
+    size_t length = std::strlen(text);
+    LogConsole->Output(length > 0 && text[length - 1] == '\n' ? "%s" : "%s\n", text);
   }
   void OnOverlayActivated(bool active) override {
     if (!client().overlayHolder) return;

@@ -205,7 +205,7 @@ void F_Win8Unsupported(SValue& result, CInstance*, CInstance*, int32_t, SValue*)
 }
 
 void InitPushFunctions() {
-  DebugConsole->Output("InitPushFunctions...");
+  DebugConsole->Output("InitPushFunctions...\n");
   Code_Function_Register("push_local_notification", F_PushLocalNotification, 4);
 }
 

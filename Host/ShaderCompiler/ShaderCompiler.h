@@ -3,8 +3,10 @@
 //
 // Constants take registers as the classic compiler gives them: floats in the float file, integers in
 // the integer file, booleans in the boolean file, one register per scalar or vector and per matrix
-// column (row for a row-major matrix), one group per array element, in declaration order from
-// register 0 of each file; samplers take the register they name or the next free one. Varyings are
+// column (row for a row-major matrix), one group per array element. A constant declared with
+// "register(cN)" ("iN", "bN") starts at register N of its file; the others take, in declaration order,
+// the lowest free registers of their file from register 0. Samplers take the register they name or the
+// next free one. Varyings are
 // matched between the stages by semantic, and vertex inputs by usage and index (POSITION0, COLOR0,
 // TEXCOORD0, ...).
 #pragma once

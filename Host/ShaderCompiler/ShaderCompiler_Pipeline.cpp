@@ -9,8 +9,10 @@
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cctype>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <vector>
 
 namespace {
@@ -55,6 +57,41 @@ uint8_t usageOf(const std::string& name) {
   return 0xFF;
 }
 
+// The program text without its comments (each replaced by a space).
+std::string withoutComments(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      size_t end = text.find("*/", i + 2);
+      i = end == std::string::npos ? text.size() : end + 2;
+      out += ' ';
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+// The constants the text places itself with "name : register(cN)" (also "iN", "bN", and with a profile
+// before the register: "register(ps, c2)"), by name: the register file and the register.
+using ExplicitRegisters = std::map<std::string, std::pair<uint32_t, uint32_t>>;
+
+ExplicitRegisters explicitRegisters(const char* hlsl) {
+  static const std::regex pattern(
+      R"(([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)*:\s*register\s*\(\s*(?:\w+\s*,\s*)?([cCiIbB])(\d{1,5})\s*\))");
+  ExplicitRegisters found;
+  std::string text = withoutComments(hlsl ? hlsl : "");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+    char file = static_cast<char>(std::tolower(static_cast<unsigned char>((*it)[2].str()[0])));
+    uint32_t set = file == 'c' ? GfxRegisterSet::Float4 : file == 'i' ? GfxRegisterSet::Int4 : GfxRegisterSet::Bool;
+    found[(*it)[1].str()] = {set, static_cast<uint32_t>(std::stoul((*it)[3].str()))};
+  }
+  return found;
+}
+
 // SPIR-V of one stage, or false with the front end's messages.
 bool toSpirv(GfxShaderStage stage, const char* hlsl, std::vector<unsigned>* spirv, std::string* messages) {
   initialiseOnce();
@@ -93,7 +130,8 @@ bool toSpirv(GfxShaderStage stage, const char* hlsl, std::vector<unsigned>* spir
 
 class Reflector {
  public:
-  Reflector(spvc_compiler compiler, GfxShaderCode* out) : c_(compiler), out_(out) {}
+  Reflector(spvc_compiler compiler, GfxShaderCode* out, ExplicitRegisters placed)
+      : c_(compiler), out_(out), placed_(std::move(placed)) {}
 
   void Constants(const spvc_reflected_resource& block, int blockNumber) {
     std::string prefix = stage() == GfxShaderStage::Vertex ? "ks_VS" : "ks_PS";
@@ -109,6 +147,31 @@ class Reflector {
       bool columnMajorHlsl = !spvc_compiler_has_member_decoration(c_, block.base_type_id, m, SpvDecorationColMajor);
       Member(t, name ? name : "", prefix, columnMajorHlsl);
     }
+  }
+
+  // Gives every constant of the blocks its registers: a constant the text placed keeps its register;
+  // the others take, in declaration order, the lowest run of free registers of their file.
+  void PlaceConstants() {
+    std::vector<bool> placedHere(pending_.size(), false);
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      GfxShaderConstant& c = pending_[i];
+      auto at = placed_.find(c.name);
+      if (at == placed_.end() || at->second.first != c.registerSet) continue;
+      c.registerIndex = at->second.second;
+      take(c.registerSet, c.registerIndex, c.registerCount);
+      placedHere[i] = true;
+    }
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      GfxShaderConstant& c = pending_[i];
+      if (!placedHere[i]) {
+        uint32_t first = 0;
+        while (!isFree(c.registerSet, first, c.registerCount)) ++first;
+        c.registerIndex = first;
+        take(c.registerSet, first, c.registerCount);
+      }
+      out_->constants.push_back(c);
+    }
+    pending_.clear();
   }
 
   void Sampler(const spvc_reflected_resource& r) {
@@ -193,14 +256,28 @@ class Reflector {
     }
     c.registerCount = perElement * c.elements;
     c.bytes = 4 * c.rows * c.columns * c.elements;
-    c.registerIndex = next_[c.registerSet];
-    next_[c.registerSet] += c.registerCount;
-    out_->constants.push_back(c);
+    pending_.push_back(c);
+  }
+
+  // Whether registers first..first+count-1 of a file are all free.
+  bool isFree(uint32_t set, uint32_t first, uint32_t count) const {
+    const std::vector<bool>& used = used_[set];
+    for (uint32_t r = first; r < first + count && r < used.size(); ++r)
+      if (used[r]) return false;
+    return true;
+  }
+
+  void take(uint32_t set, uint32_t first, uint32_t count) {
+    std::vector<bool>& used = used_[set];
+    if (used.size() < first + count) used.resize(first + count, false);
+    for (uint32_t r = first; r < first + count; ++r) used[r] = true;
   }
 
   spvc_compiler c_;
   GfxShaderCode* out_;
-  uint32_t next_[4] = {};
+  ExplicitRegisters placed_;
+  std::vector<GfxShaderConstant> pending_;
+  std::vector<bool> used_[4];
   bool positionOutput_ = false;
 };
 
@@ -237,7 +314,7 @@ struct ContextOwner {
   }
 };
 
-bool toGlsl(const std::vector<unsigned>& spirv, GfxShaderCode* out, std::string* messages) {
+bool toGlsl(const std::vector<unsigned>& spirv, const char* hlsl, GfxShaderCode* out, std::string* messages) {
   ContextOwner owner;
   if (spvc_context_create(&owner.context) != SPVC_SUCCESS) return false;
   spvc_context context = owner.context;
@@ -253,9 +330,10 @@ bool toGlsl(const std::vector<unsigned>& spirv, GfxShaderCode* out, std::string*
     return fail();
   spvc_resources resources = nullptr;
   if (spvc_compiler_create_shader_resources(compiler, &resources) != SPVC_SUCCESS) return fail();
-  Reflector reflect(compiler, out);
+  Reflector reflect(compiler, out, explicitRegisters(hlsl));
   forEachResource(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER,
                   [&](const spvc_reflected_resource& r, int i) { reflect.Constants(r, i); });
+  reflect.PlaceConstants();
   forEachResource(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE,
                   [&](const spvc_reflected_resource& r, int) { reflect.Sampler(r); });
   forEachResource(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT,
@@ -284,5 +362,5 @@ bool ShaderCompiler_CompileHere(GfxShaderStage stage, const char* hlsl, GfxShade
   out->stage = stage;
   std::vector<unsigned> spirv;
   if (!toSpirv(stage, hlsl, &spirv, messages)) return false;
-  return toGlsl(spirv, out, messages);
+  return toGlsl(spirv, hlsl, out, messages);
 }

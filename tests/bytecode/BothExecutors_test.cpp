@@ -308,4 +308,42 @@ TEST_F(Both, DifferentByDesign) {
   }
 }
 
+// Every compound assignment on a local, an instance variable of self (read and written directly), of
+// other, a global and an instance variable reached through an id (the general way) gives one result.
+// The bytecode takes a real target of a bit-wise one as a 64-bit integer, the tree as a 32-bit one.
+struct Compound {
+  const char* op;
+  const char* start;
+  const char* operand;
+  const char* bytecode;  // the result less 4294967296
+  const char* tree;
+};
+const Compound kCompounds[] = {
+    {"+=", "4294967296", "1", "1", "1"},
+    {"-=", "4294967296", "1", "-1", "-1"},
+    {"*=", "4294967296", "2", "4294967296", "4294967296"},
+    {"/=", "4294967296", "2", "-2147483648", "-2147483648"},
+    {"|=", "4294967296", "1", "1", "-6442450943"},
+    {"&=", "4294967297", "4294967296", "0", "-6442450944"},
+    {"^=", "4294967297", "1", "0", "-6442450943"},
+};
+
+TEST_F(Both, CompoundAssignmentsGiveOneResultOnEveryKindOfVariable) {
+  for (const Compound& c : kCompounds) {
+    std::string source = "var l, me; me = 100001; ";
+    std::string printed;
+    for (const char* target : {"l", "s", "other.t", "global.g", "me.u"}) {
+      source += std::string(target) + " = " + c.start + "; " + target + " " + c.op + " " + c.operand + "; ";
+      printed += std::string(printed.empty() ? "" : ", ") + target + " - 4294967296";
+    }
+    source += "print(" + printed + ")";
+    auto line = [](const char* value) {
+      std::string v(value);
+      return v + " " + v + " " + v + " " + v + " " + v + "\n";
+    };
+    EXPECT_EQ(RunOn(true, source.c_str()), line(c.bytecode)) << source;
+    EXPECT_EQ(RunOn(false, source.c_str()), line(c.tree)) << source;
+  }
+}
+
 }  // namespace

@@ -27,7 +27,7 @@ ObjectDesc physicsObject() {
   o.physics.awake = false;
   o.physics.kinematic = true;
   o.physics.points = {{{1.5f, 2.5f}}, {{-3.0f, 4.0f}}};
-  o.events = {{2, 8, {"a8", -1}}, {0, 0, {"c", -1}}, {2, 1, {"a1", -1}}};
+  o.events = {{2, 8, {"a8", -1}}, {0, 0, {"c", -1}}, {2, 1, {"a1", -1}}, {3, 0, {"", -1}}};
   return o;
 }
 
@@ -65,6 +65,10 @@ TEST(DataFileObjects, RecordOfFormat13WithPhysicsPointsAndEvents) {
   EXPECT_EQ(events[0], (std::vector<std::pair<int32_t, std::string>>{{0, "c"}}));
   EXPECT_EQ(events[2], (std::vector<std::pair<int32_t, std::string>>{{8, "a8"}, {1, "a1"}})) << "order as given";
   EXPECT_TRUE(events[1].empty() && events[11].empty());
+  // Empty code is the text "", not the offset 0 of no text.
+  uint32_t emptyEntry = f.List(f.List(o + 96)[3])[0];
+  EXPECT_NE(f.U32(f.Offset(emptyEntry + 8) + 60), 0u);
+  EXPECT_EQ(events[3], (std::vector<std::pair<int32_t, std::string>>{{0, ""}}));
 
   uint32_t plain = objs[2];
   EXPECT_EQ(f.I32(plain + 4), -1) << "no sprite";

@@ -108,6 +108,31 @@ TEST_F(FileFns, OlderSingleFileForms) {
   EXPECT_EQ(ReadFileText(save + "/single.txt"), "    3.1416\r\nline two\r\nthree");
 }
 
+// The older forms make the save area's folder when nothing else has made it yet.
+TEST_F(FileFns, OlderFormsOnAFreshSaveArea) {
+  for (const char* open : {"file_open_write", "file_open_append"}) {
+    std::filesystem::remove_all(save);
+    Num(open, {Text("old.txt")});
+    Num("file_write_string", {Text("one")});
+    EXPECT_EQ(Error(), "") << open;
+    Num("file_close", {});
+    Num("file_open_append", {Text("old.txt")});
+    Num("file_writeln", {});
+    Num("file_write_string", {Text("two")});
+    Num("file_close", {});
+    Num("file_open_read", {Text("old.txt")});
+    EXPECT_EQ(Str("file_readln", {}), "one\n") << open;
+    EXPECT_EQ(Num("file_eof", {}), 0) << open;
+    EXPECT_EQ(Str("file_read_string", {}), "two") << open;
+    EXPECT_EQ(Num("file_eof", {}), 1) << open;
+    EXPECT_EQ(Error(), "") << open;
+    Num("file_close", {});
+    EXPECT_EQ(Str("file_find_first", {Text("old.*"), Real(0)}), "old.txt") << open;
+    EXPECT_EQ(Str("file_find_next", {}), "") << open;
+    Num("file_find_close", {});
+  }
+}
+
 TEST_F(FileFns, OlderFormsStayInsideTheRoots) {
   TempDir outside;
   std::string target = outside.file("escape.txt");

@@ -135,10 +135,10 @@ TEST(ImagePng, FailuresAreLoggedAndGiveNoImage) {
   EXPECT_EQ(PNG_Load(junk, sizeof junk, &w, &h), nullptr);
   EXPECT_EQ(w, -1);
   EXPECT_EQ(h, -1);
-  EXPECT_NE(console.text.find("Not a PNG"), std::string::npos);
+  EXPECT_EQ(console.text, "Not a PNG\nReadPNG :: a PNG error occured\n");
   console.text.clear();
   EXPECT_EQ(PNG_Load(truncated.data(), truncated.size(), &w, &h), nullptr);
-  EXPECT_EQ(console.text, "ReadPNG :: a PNG error occured");
+  EXPECT_EQ(console.text, "ReadPNG :: a PNG error occured\n");
   EXPECT_EQ(w, -1);
   DebugConsole = saved;
 }

@@ -46,7 +46,7 @@ TEST(RunnerLoad, AWrittenGameLoadsRunsItsStepsAndStopsCleanly) {
                         "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS.."
                         "Sound..Physics..Gamepad..",
                         // the pads made by the gamepad family log their lines on the log console in between
-                        "Buffers..Networking..Shaders..InitPushFunctions...Tobrin..Fini\n",
+                        "Buffers..Networking..Shaders..InitPushFunctions...\n", "Tobrin..Fini\n",
                         "Create Window\n", "Init Graphics\n", "GR_D3D_Init()\n", "IO Init\n", "Process Messages\n",
                         "Start Frame\n", "Part Create Textures\n", "VM Init\n", "Do The Work\n", "LoadGameData()\n",
                         "initialise everything!\n", "Process Chunk: GEN8", "PrepareGame()\n",

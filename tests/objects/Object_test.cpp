@@ -174,7 +174,7 @@ TEST_F(Objects, PhysicsFieldsFollowTheFormatVersion) {
 TEST_F(Objects, EventEntriesGrowTheirTypeArray) {
   GameDescription game;
   ObjectDesc d = object("oTimer");
-  // An entry without code text stands in its slot but does not exist for lookups.
+  // An entry whose code is empty exists like any other.
   d.events = {event(2, 8), event(2, 1), event(0, 0), event(3, 2, "")};
   game.objects.push_back(d);
   ASSERT_TRUE(load(game)) << Loader_View().Error();
@@ -183,11 +183,33 @@ TEST_F(Objects, EventEntriesGrowTheirTypeArray) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(o->GetEvent(2, i) != nullptr, i == 1 || i == 8) << i;
   EXPECT_NE(o->GetEvent(0, 0), nullptr);
   EXPECT_EQ(o->events[3].count, 3);
-  EXPECT_EQ(o->GetEvent(3, 2), nullptr);
+  ASSERT_NE(o->GetEvent(3, 2), nullptr);
+  EXPECT_STREQ(o->GetEvent(3, 2)->text, "");
+  EXPECT_EQ(o->GetEvent(3, 1), nullptr);
   EXPECT_EQ(o->GetEvent(2, 9), nullptr);
   EXPECT_EQ(o->GetEvent(12, 0), nullptr);
   EXPECT_EQ(o->GetEvent(-1, 0), nullptr);
   EXPECT_EQ(o->GetEvent(2, -1), nullptr);
+}
+
+TEST_F(Objects, AnEventWithoutTextOrWithoutActionStillExists) {
+  GameDescription game;
+  ObjectDesc d = object("oQuiet");
+  d.events = {event(3, 0), event(3, 1)};
+  game.objects.push_back(d);
+  std::vector<uint8_t> bytes = write(game);
+  uint32_t record = get32(bytes, objtPayload(bytes) + 4);
+  uint32_t steps = get32(bytes, record + 80 + 4 + 4 * 3);
+  uint32_t noText = get32(bytes, steps + 4);
+  uint32_t noAction = get32(bytes, steps + 8);
+  set32(bytes, get32(bytes, noText + 8) + 60, 0);  // the action's text offset
+  set32(bytes, noAction + 4, 0);                    // the action count
+  ASSERT_TRUE(loadBytes(bytes)) << Loader_View().Error();
+  CObject* o = Object_Get(0);
+  for (int32_t number : {0, 1}) {
+    ASSERT_NE(o->GetEvent(3, number), nullptr) << number;
+    EXPECT_STREQ(o->GetEvent(3, number)->text, "") << number;
+  }
 }
 
 TEST_F(Objects, FindEventSearchesTheParentChainAndCollisionAncestors) {

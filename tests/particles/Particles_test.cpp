@@ -53,12 +53,12 @@ TEST_F(Particles, TablesReuseFreeSlotsAndIgnoreUnknownHandles) {
   EXPECT_FALSE(ParticleEmitter_Exists(system, 0));
 }
 
-TEST_F(Particles, MissingSystemOrTypeIsLoggedWithoutLineEnd) {
+TEST_F(Particles, MissingSystemOrTypeIsLoggedAsALine) {
   CapturedLog log;
   ParticleSystem_CreateParticles(system + 5, 0, 0, type, 1);
   ParticleSystem_CreateParticles(system, 0, 0, type + 5, 1);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"part_particles_create :: particle system does not exist!",
-                                                 "part_particles_create :: particle type does not exist!"}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"part_particles_create :: particle system does not exist!\n",
+                                                 "part_particles_create :: particle type does not exist!\n"}));
   EXPECT_EQ(ParticleSystem_ParticleCount(system), 0);
 }
 

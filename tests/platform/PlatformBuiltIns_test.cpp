@@ -166,7 +166,7 @@ TEST_F(ConsoleTest, UnsupportedFamiliesRegisterAndLog) {
 
   console.text.clear();
   InitPushFunctions();
-  EXPECT_EQ(console.text, "InitPushFunctions...");
+  EXPECT_EQ(console.text, "InitPushFunctions...\n");
   SBuiltInFunction* push = Code_Function_Get(33);
   ASSERT_NE(push, nullptr);
   EXPECT_STREQ(push->name, "push_local_notification");

@@ -155,7 +155,7 @@ TEST_F(ResourceTest, SoundsAreLeftToTheAudioEngineWhenTheGameUsesIt) {
 TEST_F(ResourceTest, UnsupportedAndDeprecatedBuiltInsOnlyLog) {
   EXPECT_EQ(RealOf("sprite_add_sprite", {Text("a.gmspr")}), -1);
   EXPECT_EQ(RealOf("background_replace_background", {Real(0), Text("a.gmbck")}), -1);
-  EXPECT_EQ(console.text, "unsupported functionunsupported function");
+  EXPECT_EQ(console.text, "unsupported function\nunsupported function\n");
   console.text.clear();
   Call("timeline_moment_add", {Real(0), Real(5), Text("x = 1")});
   Call("object_event_add", {Real(0), Real(0), Real(0), Text("x = 1")});

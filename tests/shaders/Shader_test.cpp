@@ -98,6 +98,46 @@ TEST_F(Shaders, TheUniformTableListsVertexConstantsFirstWithTheirRegisters) {
   EXPECT_EQ(plain->ambientColour, -1);
 }
 
+// Constants placed with register(): each starts at its register; the rest fill the lowest free ones in
+// declaration order, around the placed ones.
+const char* kPlacedFragment = R"(
+float4 first;                        // c0
+float4 tint : register(c5);
+float4x4 look;                       // c1..c4: fits before tint
+float4 pair[2] : register( ps, c8 ); // c8..c9, the register given after a profile
+float4 after;                        // c6, past tint
+int4 steps : register(i3);
+bool flip : register(b4);
+float4 main(float4 col : COLOR0) : COLOR0 {
+  col = mul(look, col) * tint + first + after + pair[1];
+  if (flip) col.r += steps.y;
+  return col;
+}
+)";
+
+TEST_F(Shaders, ConstantsDeclaredAtARegisterStartThere) {
+  CShader* s = AddShader("sh_placed", kPassVertex, kPlacedFragment);
+  ASSERT_FALSE(s->hasError) << s->errorText;
+  struct Expected {
+    const char* name;
+    uint32_t set;
+    int32_t index;
+  };
+  for (Expected e : {Expected{"first", GfxRegisterSet::Float4, 0}, Expected{"tint", GfxRegisterSet::Float4, 5},
+                     Expected{"look", GfxRegisterSet::Float4, 1}, Expected{"after", GfxRegisterSet::Float4, 6},
+                     Expected{"pair", GfxRegisterSet::Float4, 8},
+                     Expected{"steps", GfxRegisterSet::Int4, 3}, Expected{"flip", GfxRegisterSet::Bool, 4}}) {
+    int32_t u = Shader_FindUniform(s, e.name);
+    ASSERT_GE(u, 0) << e.name;
+    EXPECT_EQ(uniform(s, u).registerSet, e.set) << e.name;
+    EXPECT_EQ(uniform(s, u).registerIndex, e.index) << e.name;
+  }
+  // What a setter writes at the uniform's register is what the program reads there.
+  Call("shader_set", RealArgs({0}));
+  Call("shader_set_uniform_f", RealArgs({double(Shader_FindUniform(s, "tint")), 0.25, 0.5, 0.75, 1}));
+  EXPECT_EQ(floats(false, 5), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+}
+
 TEST_F(Shaders, BecomingCurrentSendsTheReservedUniformsOnce) {
   AddShader("sh_reserved", kReservedVertex, kColourFragment);
   Call("d3d_light_define_ambient", RealArgs({0x0080FF}));

@@ -83,7 +83,8 @@ void DataFile_WriteActionList(DataFileWriter& w, const CodeDesc& code) {
   record.codeIndex = byIndex ? code.index : 0;
   size_t at = w.out.Pos();
   w.out.Bytes(&record, byIndex ? DataFileRecords::kActionSizeIndex : DataFileRecords::kActionSizeText);
-  if (!byIndex) w.out.OptionalStringRefAt(at + offsetof(DataFileRecords::Action, sourceText), code.text);
+  // Empty code is still a text (""), so the event it belongs to exists for the loader.
+  if (!byIndex) w.out.StringRefAt(at + offsetof(DataFileRecords::Action, sourceText), code.text);
 }
 
 bool DataFile_Write(const GameDescription& game, std::vector<uint8_t>* out, std::string* error) {
