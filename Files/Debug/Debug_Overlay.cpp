@@ -13,6 +13,7 @@
 #include "Files/Font/Font_DefaultImage.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Graphics_Device.h"
+#include "Files/Graphics_API/Graphics_FrameState.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_StateCache.h"
 #include "Files/Graphics_API/Graphics_Transform.h"
@@ -31,12 +32,8 @@ constexpr int32_t kMaxOpenMarks = 42;
 constexpr float kBarSpan = 66666.664f;  // the window's width shows 1/15 s
 constexpr int32_t kTextBufferSize = 2048;
 
-// Render-state slots of the state cache.
-constexpr int32_t kSlotDepthTest = 1;
-constexpr int32_t kSlotCull = 8;
+// The alpha-blending slot of the state cache.
 constexpr int32_t kSlotAlphaBlend = 12;
-constexpr int32_t kSlotFog = 13;
-constexpr int32_t kSlotLighting = 21;
 
 constexpr OverlayTapStep kPanelSequence[7] = {{0, 0, 1}, {5, 5, 2}, {9, 0, 1}, {5, 5, 2},
                                               {9, 9, 1}, {5, 5, 2}, {0, 9, 1}};
@@ -44,9 +41,8 @@ constexpr OverlayTapStep kSwitchSequence[8] = {{0, 0, 1}, {0, 0, 1}, {9, 0, 1}, 
                                                {9, 9, 1}, {9, 9, 1}, {0, 9, 1}, {0, 9, 1}};
 
 struct SavedScreenState {
-  int32_t depthTest = 0, cull = 0, lighting = 0, fog = 0;
-  SMatrix projection{}, view{};
-  SProjectionRecord record{};
+  SScript3DState script3D;
+  int32_t alphaBlend = 1;
 };
 
 struct Overlay {
@@ -218,13 +214,8 @@ OverlayFPSFigures DebugOverlay_GetFPSFigures() { return gOverlay.figures; }
 void DebugOverlay_BeginScreenDraw() {
   CRenderStateCache& cache = GR_StateCache();
   SavedScreenState& s = gOverlay.saved;
-  s.depthTest = cache.GetRenderState(kSlotDepthTest);
-  s.cull = cache.GetRenderState(kSlotCull);
-  s.lighting = cache.GetRenderState(kSlotLighting);
-  s.fog = cache.GetRenderState(kSlotFog);
-  s.projection = GR_D3D_GetMatrix(GR_MATRIX_PROJECTION);
-  s.view = GR_D3D_GetMatrix(GR_MATRIX_VIEW);
-  s.record = GR_D3D_GetProjectionRecord();
+  s.script3D = GR_D3D_SetAside3DState();
+  s.alphaBlend = cache.GetRenderState(kSlotAlphaBlend);
   float bw = static_cast<float>(GR_D3D_GetBackBufferWidth());
   float bh = static_cast<float>(GR_D3D_GetBackBufferHeight());
   SMatrix view{};
@@ -239,13 +230,6 @@ void DebugOverlay_BeginScreenDraw() {
   SMatrix projection;
   Matrix_BuildOrtho(&projection, bw, -bh, 1.0f, 32000.0f);
   GR_D3D_SetMatrix(GR_MATRIX_PROJECTION, projection);
-  cache.SetRenderState(kSlotCull, 0);
-  cache.SetRenderState(kSlotDepthTest, 0);
-  cache.SetRenderState(kSlotLighting, 0);
-  cache.SetRenderState(kSlotFog, 0);
-  SMatrix identity{};
-  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
-  GR_D3D_SetMatrix(GR_MATRIX_WORLD, identity);
   cache.SetRenderState(kSlotAlphaBlend, 1);
 }
 
@@ -253,14 +237,8 @@ void DebugOverlay_EndScreenDraw() {
   GR_Batch_Flush();
   CRenderStateCache& cache = GR_StateCache();
   const SavedScreenState& s = gOverlay.saved;
-  cache.SetRenderState(kSlotAlphaBlend, 1);
-  cache.SetRenderState(kSlotCull, s.cull);
-  cache.SetRenderState(kSlotDepthTest, s.depthTest);
-  cache.SetRenderState(kSlotLighting, s.lighting);
-  cache.SetRenderState(kSlotFog, s.fog);
-  GR_D3D_SetProjectionRecord(s.record.zNear, s.record.zFar, s.record.orthographic);
-  GR_D3D_SetMatrix(GR_MATRIX_PROJECTION, s.projection);
-  GR_D3D_SetMatrix(GR_MATRIX_VIEW, s.view);
+  cache.SetRenderState(kSlotAlphaBlend, s.alphaBlend);
+  GR_D3D_GiveBack3DState(s.script3D);
   cache.DirtyAll();
 }
 

@@ -22,7 +22,6 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Networking/Tobrin_Tick.h"
-#include "Files/Run/Run_Globals.h"
 #include "Files/Run/Run_Load.h"
 #include "Files/Sprite/Assets_Room.h"
 #include "Files/Support/FileAccess.h"
@@ -359,7 +358,7 @@ void F_ApplicationSurfaceDrawEnable(SValue&, CInstance*, CInstance*, int32_t arg
     Error_Show(argc != 1 ? "Illegal argument count" : "Illegal argument type", false);
     return;
   }
-  Run_Globals().applicationSurfaceDrawn = on;
+  GR_AppSurface_SetDrawEnabled(on);
 }
 
 void F_ApplicationGetPosition(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {

@@ -77,6 +77,53 @@ Settings& settings() {
 
 CRenderStateCache gCache;
 
+void sendRaw(uint32_t state, uint32_t value) {
+  if (state >= kShadowStates) return;
+  int64_t& shadowed = shadow().render[state];
+  if (shadowed == static_cast<int64_t>(value)) return;
+  shadowed = value;
+  if (GraphicsDevice* d = GR_D3D_GetDevice()) d->SetRenderState(state, value);
+}
+
+// The slot's value, translated, to the device state it drives (through the device shadow).
+void sendSlot(int32_t slot, int32_t value) {
+  if (slot < 0 || slot >= kRenderSlots || kSlotState[slot] == 0) return;
+  DeviceShadow& s = shadow();
+  uint32_t v = static_cast<uint32_t>(value);
+  switch (slot) {
+    case 1: s.depthOn = value != 0; break;
+    case 2: v = GR_D3D_MapFillMode(value); break;
+    case 3: v = GR_D3D_MapShadeMode(value); break;
+    case 6:
+    case 7: v = GR_D3D_MapBlendFactor(value); break;
+    case 8: s.cullSent = value; v = GR_D3D_MapCullMode(value); break;
+    case 9:
+    case 11:
+    case 29: v = GR_D3D_MapCompareFunc(value); break;
+    case 13: s.fogOn = value != 0; break;
+    case 16:
+    case 23: v = GR_D3D_MapFogMode(value); break;
+    case 21: s.lightingOn = value != 0; break;
+    case 24: v &= 0xF; break;
+    case 26:
+    case 27:
+    case 28: v = GR_D3D_MapStencilOp(value); break;
+    default: break;
+  }
+  sendRaw(kSlotState[slot], v);
+}
+
+void sendSampler(int32_t stage, int32_t kind, int32_t value) {
+  if (stage < 0 || stage > 7 || kind < 0 || kind > 3) return;
+  uint32_t v = kind < 2 ? (value == 0 ? GfxSamp::FilterLinear : GfxSamp::FilterPoint)
+                        : (value == 0 ? GfxSamp::Wrap : GfxSamp::Clamp);
+  int64_t& shadowed = shadow().sampler[stage][kSamplerState[kind]];
+  if (shadowed == static_cast<int64_t>(v)) return;
+  shadowed = v;
+  if (GraphicsDevice* d = GR_D3D_GetDevice()) d->SetSamplerState(static_cast<uint32_t>(stage), kSamplerState[kind], v);
+}
+
+
 }  // namespace
 
 CRenderStateCache::CRenderStateCache() {
@@ -87,9 +134,11 @@ CRenderStateCache::CRenderStateCache() {
 }
 
 void CRenderStateCache::SetRenderState(int32_t slot, int32_t value) {
-  if (slot < 0 || slot >= kRenderSlots || value == wanted[slot]) return;
+  if (slot < 0 || slot >= kRenderSlots) return;
   uint64_t bit = uint64_t{1} << slot;
-  if (value == sent[slot]) renderDirty &= ~bit;
+  bool unknown = (renderUnknown & bit) != 0;
+  if (value == wanted[slot] && !unknown) return;
+  if (value == sent[slot] && !unknown) renderDirty &= ~bit;
   else renderDirty |= bit;
   wanted[slot] = value;
 }
@@ -97,11 +146,20 @@ void CRenderStateCache::SetRenderState(int32_t slot, int32_t value) {
 void CRenderStateCache::SetSamplerState(int32_t stage, int32_t kind, int32_t value) {
   if (stage < 0 || stage > 7 || kind < 0 || kind > 3) return;
   int32_t i = stage * 4 + kind;
-  if (value == samplerWanted[i]) return;
   uint64_t bit = uint64_t{1} << i;
-  if (value == samplerSent[i]) samplerDirty &= ~bit;
+  bool unknown = (samplerUnknown & bit) != 0;
+  if (value == samplerWanted[i] && !unknown) return;
+  if (value == samplerSent[i] && !unknown) samplerDirty &= ~bit;
   else samplerDirty |= bit;
   samplerWanted[i] = value;
+}
+
+void CRenderStateCache::Forget(int32_t slot) {
+  if (slot >= 0 && slot < kRenderSlots) renderUnknown |= uint64_t{1} << slot;
+}
+
+void CRenderStateCache::ForgetSampler(int32_t stage, int32_t kind) {
+  if (stage >= 0 && stage <= 7 && kind >= 0 && kind <= 3) samplerUnknown |= uint64_t{1} << (stage * 4 + kind);
 }
 
 int32_t CRenderStateCache::GetRenderState(int32_t slot) const {
@@ -129,17 +187,19 @@ void CRenderStateCache::Flush() {
   if (renderDirty) {
     for (int i = 0; i < kRenderSlots; ++i)
       if (renderDirty & (uint64_t{1} << i)) {
-        GR_D3D_SetEngineRenderState(i, wanted[i]);
+        sendSlot(i, wanted[i]);
         sent[i] = wanted[i];
       }
+    renderUnknown &= ~renderDirty;
     renderDirty = 0;
   }
   if (samplerDirty) {
     for (int i = 0; i < kSamplerSlots; ++i)
       if (samplerDirty & (uint64_t{1} << i)) {
-        GR_D3D_SetEngineSamplerState(i / 4, i % 4, samplerWanted[i]);
+        sendSampler(i / 4, i % 4, samplerWanted[i]);
         samplerSent[i] = samplerWanted[i];
       }
+    samplerUnknown &= ~samplerDirty;
     samplerDirty = 0;
   }
 }
@@ -161,48 +221,19 @@ uint32_t GR_D3D_MapCullMode(int32_t v) { return v == 1 ? 2 : v == 2 ? 3 : 1; }
 uint32_t GR_D3D_MapFogMode(int32_t v) { return v >= 0 && v <= 2 ? static_cast<uint32_t>(v) : 3; }
 
 void GR_D3D_SetEngineRenderState(int32_t slot, int32_t value) {
-  if (slot < 0 || slot >= kRenderSlots || kSlotState[slot] == 0) return;
-  DeviceShadow& s = shadow();
-  uint32_t v = static_cast<uint32_t>(value);
-  switch (slot) {
-    case 1: s.depthOn = value != 0; break;
-    case 2: v = GR_D3D_MapFillMode(value); break;
-    case 3: v = GR_D3D_MapShadeMode(value); break;
-    case 6:
-    case 7: v = GR_D3D_MapBlendFactor(value); break;
-    case 8: s.cullSent = value; v = GR_D3D_MapCullMode(value); break;
-    case 9:
-    case 11:
-    case 29: v = GR_D3D_MapCompareFunc(value); break;
-    case 13: s.fogOn = value != 0; break;
-    case 16:
-    case 23: v = GR_D3D_MapFogMode(value); break;
-    case 21: s.lightingOn = value != 0; break;
-    case 24: v &= 0xF; break;
-    case 26:
-    case 27:
-    case 28: v = GR_D3D_MapStencilOp(value); break;
-    default: break;
-  }
-  GR_D3D_SetRawRenderState(kSlotState[slot], v);
+  sendSlot(slot, value);
+  gCache.Forget(slot);
 }
 
 void GR_D3D_SetEngineSamplerState(int32_t stage, int32_t kind, int32_t value) {
-  if (stage < 0 || stage > 7 || kind < 0 || kind > 3) return;
-  uint32_t v = kind < 2 ? (value == 0 ? GfxSamp::FilterLinear : GfxSamp::FilterPoint)
-                        : (value == 0 ? GfxSamp::Wrap : GfxSamp::Clamp);
-  int64_t& shadowed = shadow().sampler[stage][kSamplerState[kind]];
-  if (shadowed == static_cast<int64_t>(v)) return;
-  shadowed = v;
-  if (GraphicsDevice* d = GR_D3D_GetDevice()) d->SetSamplerState(static_cast<uint32_t>(stage), kSamplerState[kind], v);
+  sendSampler(stage, kind, value);
+  gCache.ForgetSampler(stage, kind);
 }
 
 void GR_D3D_SetRawRenderState(uint32_t state, uint32_t value) {
-  if (state >= kShadowStates) return;
-  int64_t& shadowed = shadow().render[state];
-  if (shadowed == static_cast<int64_t>(value)) return;
-  shadowed = value;
-  if (GraphicsDevice* d = GR_D3D_GetDevice()) d->SetRenderState(state, value);
+  sendRaw(state, value);
+  for (int32_t slot = 0; slot < kRenderSlots; ++slot)
+    if (kSlotState[slot] == state && state != 0) gCache.Forget(slot);
 }
 
 // Start-up runs this after the settings were pushed into the device, so a shadow of zeroes would claim
@@ -323,6 +354,19 @@ void GR_D3D_SetShading(bool smooth) {
 void GR_D3D_SetZWriteEnable(bool on) {
   settings().zWrite = on;
   gCache.SetRenderState(4, on ? 1 : 0);
+}
+
+void GR_D3D_Suspend3DRenderStates() {
+  for (int32_t slot : {1, 4, 8, 13, 21}) gCache.SetRenderState(slot, 0);
+}
+
+void GR_D3D_Resume3DRenderStates() {
+  const Settings& s = settings();
+  gCache.SetRenderState(1, GR_D3D_Get3DMode() && s.hidden ? 1 : 0);
+  gCache.SetRenderState(4, s.zWrite ? 1 : 0);
+  gCache.SetRenderState(8, s.culling ? 2 : 0);
+  gCache.SetRenderState(13, s.fogEnabled ? 1 : 0);
+  gCache.SetRenderState(21, s.lighting ? 1 : 0);
 }
 
 int32_t GR_D3D_GetFogMode() {

@@ -23,7 +23,8 @@ class CRenderStateCache {
  public:
   CRenderStateCache();
 
-  // Wants the value for the slot; a value equal to what was last sent leaves the slot clean.
+  // Wants the value for the slot; a value equal to what was last sent leaves the slot clean, unless the
+  // slot is unknown.
   void SetRenderState(int32_t slot, int32_t value);
   void SetSamplerState(int32_t stage, int32_t kind, int32_t value);
   int32_t GetRenderState(int32_t slot) const;
@@ -36,12 +37,18 @@ class CRenderStateCache {
   // stages 0 and 1 and the filters of stage 2) and flushes.
   void DirtyAll();
   bool HasDirty() const { return renderDirty != 0 || samplerDirty != 0; }
+  // Marks a slot unknown: its device state was written past the cache, so what was last sent no longer
+  // says what the device holds. Nothing is sent now; the next value wanted for it is sent whatever it is.
+  void Forget(int32_t slot);
+  void ForgetSampler(int32_t stage, int32_t kind);
 
   // One dirty bit per slot: bit n is slot n.
   uint64_t renderDirty = 0;
+  uint64_t renderUnknown = 0;
   int32_t sent[kRenderSlots];
   int32_t wanted[kRenderSlots];
   uint64_t samplerDirty = 0;
+  uint64_t samplerUnknown = 0;
   int32_t samplerSent[kSamplerSlots];
   int32_t samplerWanted[kSamplerSlots];
   int32_t saved[kRenderSlots];
@@ -51,7 +58,7 @@ class CRenderStateCache {
 // The one cache.
 CRenderStateCache& GR_StateCache();
 
-// Device layer.
+// Device layer. These write past the cache, so each leaves the cache's slots of what it wrote unknown.
 void GR_D3D_SetEngineRenderState(int32_t slot, int32_t value);
 void GR_D3D_SetEngineSamplerState(int32_t stage, int32_t kind, int32_t value);
 // Sends a device render state (below 210) when it differs from the shadow.
@@ -94,6 +101,10 @@ bool GR_D3D_GetHidden();
 void GR_D3D_SetLighting(bool on);
 void GR_D3D_SetShading(bool smooth);
 void GR_D3D_SetZWriteEnable(bool on);
+// Depth test and writes, lighting, fog and culling off in the cache, the settings kept; and those five
+// slots back as the settings (and 3-D mode) ask for them.
+void GR_D3D_Suspend3DRenderStates();
+void GR_D3D_Resume3DRenderStates();
 // Fog distances are kept whole (no 16-bit wrap): nothing stores or exchanges them.
 void GR_D3D_SetFog(bool enabled, int32_t colour, float start, float end);
 bool GR_D3D_GetFogEnabled();

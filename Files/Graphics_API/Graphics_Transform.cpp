@@ -127,6 +127,7 @@ bool GR_D3D_Set3DMode(bool on) {
 }
 
 bool GR_D3D_Get3DMode() { return state().mode3D; }
+void GR_D3D_Set3DModeFlag(bool on) { state().mode3D = on; }
 
 void GR_Draw_SetDepth(float z) {
   TransformState& s = state();

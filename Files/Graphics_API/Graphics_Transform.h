@@ -52,6 +52,8 @@ void GR_D3D_SetNoCulling(bool on);
 // hidden-surface switches. Gives true.
 bool GR_D3D_Set3DMode(bool on);
 bool GR_D3D_Get3DMode();
+// The 3-D mode flag alone, without the switch's flush and settings (the frame's own 2-D passes).
+void GR_D3D_Set3DModeFlag(bool on);
 // The z of two-dimensional drawing: 0 while 3-D mode is off, else z clamped to -16000..16000.
 void GR_Draw_SetDepth(float z);
 float GR_Draw_GetDepth();

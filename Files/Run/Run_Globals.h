@@ -1,10 +1,10 @@
 // The run globals: score, lives, health, their show flags and captions, the cursor sprite, the room
-// transition kind, the game id, the frame number, whether drawing is enabled and the application
-// surface state. Reset at every start-up and (partly) at game start; read and written by the built-in
-// variables and stored in saved games.
+// transition kind, the game id, the frame number and whether drawing is enabled. Reset at every start-up
+// and (partly) at game start; read and written by the built-in variables and stored in saved games.
 #pragma once
 #include <cstdint>
 
+// What the built-in variable application_surface reads while there is no application surface.
 inline constexpr int32_t APPLICATION_SURFACE_NONE = -17899859;
 
 struct SRunGlobals {
@@ -23,10 +23,6 @@ struct SRunGlobals {
   int32_t gameId = 0;
   int64_t frameNumber = 0;
   bool drawingEnabled = true;
-  int32_t applicationSurface = APPLICATION_SURFACE_NONE;
-  int32_t applicationSurfaceWidth = -1;
-  int32_t applicationSurfaceHeight = -1;
-  bool applicationSurfaceDrawn = true;
 };
 
 SRunGlobals& Run_Globals();

@@ -10,6 +10,7 @@
 #include "Files/Base/Timing.h"
 #include "Files/Debug/Debug_Frame.h"
 #include "Files/Debug/Debug_Services.h"
+#include "Files/Graphics_API/Graphics_Display.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/Room/Room.h"
@@ -82,10 +83,7 @@ void Run_InitGlobals() {
   Run_SetCaptionHealth("Health: ");
   g.drawingEnabled = true;
   g.frameNumber = 0;
-  g.applicationSurface = APPLICATION_SURFACE_NONE;
-  g.applicationSurfaceWidth = -1;
-  g.applicationSurfaceHeight = -1;
-  g.applicationSurfaceDrawn = true;
+  GR_AppSurface_Reset();
   gRun.roomChange = kRoomChangeNone;
   gRun.paused = false;
   gRun.waitEnabled = true;
@@ -100,10 +98,7 @@ void Run_FreeGlobals() {
   Run_SetCaptionLives(nullptr);
   Run_SetCaptionHealth(nullptr);
   g.gameId = 0;
-  g.applicationSurface = APPLICATION_SURFACE_NONE;
-  g.applicationSurfaceWidth = -1;
-  g.applicationSurfaceHeight = -1;
-  g.applicationSurfaceDrawn = true;
+  GR_AppSurface_Reset();
   gRun.waitForDebugger = false;
   Run_FreeDeferredLists();
 }

@@ -27,12 +27,8 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
                                  bool interpolate, bool setStates);
 void Room_SetGUIProjection();
 
-// The application surface switches (application_surface_enable, off at start: the room draws straight
-// into the window; application_surface_draw_enable, on) and the port scales of the views onto it.
-void Room_SetAppSurfaceEnabled(bool on);
-bool Room_GetAppSurfaceEnabled();
-void Room_SetAppSurfaceDrawEnabled(bool on);
-bool Room_GetAppSurfaceDrawEnabled();
+// The port scales of the views onto the application surface (its switches are the display's,
+// Graphics_Display.h).
 float Room_GetPortScaleX();
 float Room_GetPortScaleY();
 // True while the draw-GUI events run.

@@ -144,7 +144,7 @@ bool Room_PerformPreDrawEvent(const SCullRect& rect, int32_t type, int32_t numbe
     CInstance* previous = inst->prev;
     if (drawable(inst) && inst->object && inst->object->HasEvent(type, number)) {
       if (clear && !cleared) {
-        GR_Draw_Clear(GR_Window_GetColour());
+        GR_Draw_Clear(0xFF000000u | GR_Window_GetColour());  // the window colour is opaque
         cleared = true;
       }
       PerformEventInstance(inst, inst, type, number);

@@ -12,7 +12,9 @@
 #include "Files/Graphics/Graphics_SurfaceView.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Graphics_Device.h"
+#include "Files/Graphics_API/Graphics_Display.h"
 #include "Files/Graphics_API/Graphics_DrawSink.h"
+#include "Files/Graphics_API/Graphics_FrameState.h"
 #include "Files/Graphics_API/Graphics_Primitives.h"
 #include "Files/Graphics_API/Graphics_StateCache.h"
 #include "Files/Graphics_API/Graphics_Variables.h"
@@ -39,11 +41,7 @@ constexpr int32_t kDrawGUI = 64, kDrawGUIBegin = 74, kDrawGUIEnd = 75, kPreDraw 
 constexpr int32_t kInstanceIdBase = 100000;
 
 struct SFrameState {
-  bool appSurfaceEnabled = true;
-  bool appSurfaceDrawEnabled = true;
-  bool wasEnabled = false;
-  int32_t appWidth = -1, appHeight = -1;      // the application surface's size
-  int32_t savedWidth = -1, savedHeight = -1;  // its size when it was last turned off
+  bool wasEnabled = false;  // the application surface's switch at the last frame
   float portScaleX = 1.0f, portScaleY = 1.0f;
   bool inGUI = false;
   int32_t frame = 0;
@@ -65,6 +63,9 @@ void setProjection(int32_t x, int32_t y, int32_t w, int32_t h, float angle) {
                                static_cast<float>(h), angle);
 }
 
+// The window colour is always opaque.
+void clearWithWindowColour() { GR_Draw_Clear(0xFF000000u | GR_Window_GetColour()); }
+
 void flush() {
   GR_DrawSink_Flush();
   GR_Batch_Flush();
@@ -73,33 +74,42 @@ void flush() {
 int32_t windowWidth() { return GR_Window_GetWidth(); }
 int32_t windowHeight() { return GR_Window_GetHeight(); }
 
-// Creates, frees or resizes the application surface as its switch and a pending resize ask.
+// Creates, frees or resizes the application surface as its switch and a pending resize ask, and tells
+// the window whether it is in use this frame.
 void prepareAppSurface() {
   SFrameState& s = state();
   int32_t id = GR_Surface_GetApplicationSurface();
-  if (!s.appSurfaceEnabled) {
-    if (s.wasEnabled) s.savedWidth = s.appWidth, s.savedHeight = s.appHeight;
-    s.appWidth = windowWidth(), s.appHeight = windowHeight();
+  bool enabled = GR_AppSurface_IsEnabled();
+  if (!enabled) {
+    GR_AppSurface_SetSize(windowWidth(), windowHeight());
     if (id >= 0) GR_Surface_Free(id, true);
     GR_Surface_SetApplicationSurface(-1);
   } else {
-    if (!s.wasEnabled && s.savedWidth > 0) s.appWidth = s.savedWidth, s.appHeight = s.savedHeight;
-    if (s.appWidth <= 0 || s.appHeight <= 0) s.appWidth = windowWidth(), s.appHeight = windowHeight();
-    if (id < 0 || !GR_Surface_Exists(id)) {
-      id = GR_Surface_Create(s.appWidth, s.appHeight, -1);
-      GR_Surface_SetApplicationSurface(id);
-      if (id >= 0) DebugConsole->Output("Application Surface created: w=%d, h=%d\n", s.appWidth, s.appHeight);
-    }
     int32_t w, h;
+    GR_AppSurface_GetSize(&w, &h);
+    if (!s.wasEnabled) {
+      int32_t rw, rh;
+      GR_AppSurface_RestoreSize(&rw, &rh);
+      if (rw > 0 && rh > 0) w = rw, h = rh;
+    }
+    if (w <= 0 || h <= 0) w = windowWidth(), h = windowHeight();
+    GR_AppSurface_SetSize(w, h);
+    if (id < 0 || !GR_Surface_Exists(id)) {
+      id = GR_Surface_Create(w, h, -1);
+      GR_Surface_SetApplicationSurface(id);
+      if (id >= 0) DebugConsole->Output("Application Surface created: w=%d, h=%d\n", w, h);
+    }
     if (id >= 0 && GR_Surface_TakePendingResize(&w, &h) && GR_Surface_Resize(id, w, h)) {
-      s.appWidth = w, s.appHeight = h;
+      GR_AppSurface_SetSize(w, h);
       DebugConsole->Output("Application Surface resized: w=%d, h=%d\n", w, h);
     }
   }
-  s.wasEnabled = s.appSurfaceEnabled;
+  s.wasEnabled = enabled;
+  id = GR_Surface_GetApplicationSurface();
+  GR_Window_SetAppSurface(enabled && id >= 0, GR_Surface_GetWidth(id), GR_Surface_GetHeight(id));
 }
 
-bool appSurfaceInUse() { return state().appSurfaceEnabled && GR_Surface_GetApplicationSurface() >= 0; }
+bool appSurfaceInUse() { return GR_AppSurface_IsEnabled() && GR_Surface_GetApplicationSurface() >= 0; }
 
 // The size drawing targets when no view names a surface: the application surface or the window.
 void targetSize(int32_t* w, int32_t* h) {
@@ -146,7 +156,7 @@ int32_t follow(int32_t view, int32_t size, int32_t border, int32_t speed, int32_
 
 void drawViews(CRoom* room) {
   SFrameState& s = state();
-  if (room->clearViewsWithWindowColour) GR_Draw_Clear(GR_Window_GetColour());
+  if (room->clearViewsWithWindowColour) clearWithWindowColour();
   float savedX = s.portScaleX, savedY = s.portScaleY;
   for (int32_t i = 0; i < ROOM_VIEW_COUNT; ++i) {
     const SRoomView& v = room->views[i];
@@ -203,10 +213,6 @@ void drawGUIAndCursor() {
 
 }  // namespace
 
-void Room_SetAppSurfaceEnabled(bool on) { state().appSurfaceEnabled = on; }
-bool Room_GetAppSurfaceEnabled() { return state().appSurfaceEnabled; }
-void Room_SetAppSurfaceDrawEnabled(bool on) { state().appSurfaceDrawEnabled = on; }
-bool Room_GetAppSurfaceDrawEnabled() { return state().appSurfaceDrawEnabled; }
 float Room_GetPortScaleX() { return state().portScaleX; }
 float Room_GetPortScaleY() { return state().portScaleY; }
 bool Room_InGUIEvents() { return state().inGUI; }
@@ -318,7 +324,7 @@ void Room_Draw() {
   setProjection(0, 0, w, h, 0);
   s.portScaleX = s.portScaleY = 1.0f;
   const SCullRect window{0, 0, w, h};
-  bool clear = room->clearDisplay && s.appSurfaceEnabled;
+  bool clear = room->clearDisplay && GR_AppSurface_IsEnabled();
   bool deferredClear = clear && !Room_PerformPreDrawEvent(window, kEventDraw, kPreDraw, clear);
   bool onAppSurface = appSurfaceInUse() && GR_Surface_SetBaseTarget(GR_Surface_GetApplicationSurface());
   Room_UpdateViews();
@@ -352,17 +358,20 @@ void Room_Draw() {
     GR_View_SetCurrent(0);
     return;
   }
+  // From here on the frame draws in 2-D whatever 3-D state the draw events keep.
+  const SScript3DState script3D = GR_D3D_SetAside3DState();
   setViewport(0, 0, w, h);
   setProjection(0, 0, w, h, 0);
-  if (deferredClear) GR_Draw_Clear(GR_Window_GetColour());
+  if (deferredClear) clearWithWindowColour();
   float savedX = s.portScaleX, savedY = s.portScaleY;
   s.portScaleX = s.portScaleY = 1.0f;
   Room_PerformDrawEvent(window, kEventDraw, kPostDraw);
   s.portScaleX = savedX, s.portScaleY = savedY;
-  if (s.appSurfaceDrawEnabled && appSurfaceInUse())
+  if (GR_AppSurface_IsDrawEnabled() && appSurfaceInUse())
     Room_DrawApplicationSurface(GR_Surface_GetApplicationSurface(), 0, 0, w, h, GR_Window_GetKeepAspect(),
                                 GR_Texture_GetInterpolation(), true);
   drawGUIAndCursor();
+  GR_D3D_GiveBack3DState(script3D);
   GR_View_SetCurrent(0);
 }
 

@@ -5,6 +5,7 @@
 #include "Files/Base/UTF8.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Debug/Debug_Overlay.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Object/Event.h"
@@ -156,7 +157,8 @@ bool setErrorLast(CInstance* self, int32_t arrayIndex, const SValue* value) {
 }
 
 bool getApplicationSurface(CInstance*, int32_t, SValue* out) {
-  return BuiltIn_Real(out, Run_Globals().applicationSurface);
+  int32_t id = GR_Surface_GetApplicationSurface();
+  return BuiltIn_Real(out, id >= 0 ? id : APPLICATION_SURFACE_NONE);
 }
 
 constexpr SBuiltInRow kInputRows[] = {

@@ -46,7 +46,7 @@
 //   shader the fixed-function pipe reads position 0, normal 0, colour 0 and texture sets 0..7.
 // - Lights (8) and the material follow the fixed-function model: lights are given in world space and
 //   lit with the view current at the draw; the vertex colour is the diffuse colour while ColorVertex is
-//   on, the material gives the ambient term.
+//   on, the material gives the ambient term. A point or spot light lights nothing farther than its range.
 // The FVF layout in detail: positions are 3 floats (or 4 with XyzRhw:
 //   pre-transformed screen pixels), then a normal (3 floats), the diffuse colour (4 bytes, 0xAARRGGBB),
 //   the specular colour, then texture coordinates (2 floats per set).

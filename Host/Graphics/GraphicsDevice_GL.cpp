@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Host/Graphics/GraphicsDevice.h"
+#include "Host/Graphics/GraphicsDevice_GLLighting.h"
 #include "Host/Graphics/GraphicsDevice_GLShaders.h"
 #include "Host/Graphics/GraphicsDevice_Internal.h"
 #include "Host/Window/Window_Internal.h"
@@ -124,6 +125,7 @@ class GlDevice final : public GraphicsDevice {
 
   ~GlDevice() override {
     programs_.reset();
+    lighting_.reset();
     for (auto& [handle, t] : textures_) freeStorage(t);
     if (!samplers_.empty()) glDeleteSamplers(8, samplers_.data());
     GLuint fbos[3] = {drawFbo_, readFbo_, blitFbo_};
@@ -613,6 +615,7 @@ class GlDevice final : public GraphicsDevice {
   bool pointDeclaration(const std::vector<GfxVertexElement>& elements, const uint8_t* base, uint32_t stride);
   bool draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
   bool drawWithProgram(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
+  void drawArrays(uint32_t type, uint32_t count, bool pretransformed);
 
   SDL_Window* window_;
   SDL_GLContext context_;
@@ -641,6 +644,7 @@ class GlDevice final : public GraphicsDevice {
   GfxBuffer stream_ = 0;
   uint32_t streamOffset_ = 0, streamStride_ = 0;
   std::unique_ptr<GlPrograms> programs_ = std::make_unique<GlPrograms>();
+  std::unique_ptr<GlRangedLighting> lighting_ = std::make_unique<GlRangedLighting>();
   GfxShaderRegisters registers_;
   GfxProgram program_ = 0;
 };
@@ -994,7 +998,7 @@ bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t
   if (fvf_ == 0) {
     const std::vector<GfxVertexElement>* elements = fixed_.Current();
     if (!elements || !pointDeclaration(*elements, base, stride)) return false;
-    glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
+    drawArrays(type, count, false);
     return true;
   }
   size_t offset = 0;
@@ -1028,8 +1032,16 @@ bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t
     }
   }
   glClientActiveTexture(GL_TEXTURE0);
-  glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
+  drawArrays(type, count, pretransformed);
   return true;
+}
+
+// Lit draws under point lights go through the lighting program that gives the lights their range.
+void GlDevice::drawArrays(uint32_t type, uint32_t count, bool pretransformed) {
+  bool ranged = rs_[GfxRS::Lighting] != 0 && !pretransformed && GlRangedLighting::Needed(fixed_) &&
+                lighting_->Begin(fixed_, rs_[GfxRS::ColorVertex] != 0);
+  glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
+  if (ranged) lighting_->End();
 }
 
 }  // namespace

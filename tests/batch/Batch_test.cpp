@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Graphics_DrawSink.h"
 #include "Files/Graphics_API/Graphics_Device.h"
+#include "Files/Graphics_API/Graphics_FrameState.h"
 #include "Files/Graphics_API/Graphics_StateCache.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Textures.h"
@@ -289,6 +290,74 @@ TEST_F(Batch, FogUnderAnOrthographicProjectionIsSentNormalised) {
   GR_D3D_SetProjectionRecord(1.0f, 32000.0f, false);
   GR_D3D_SetFog(true, 0, 70000.0f, 80000.0f);
   EXPECT_FLOAT_EQ(bitsToFloat(static_cast<uint32_t>(GR_StateCache().GetRenderState(17))), 70000.0f);
+}
+
+// A device state written past the cache (the fog range of an orthographic projection, an engine slot or a
+// sampler sent straight to the device) leaves its cache slot unknown: the next value wanted for it is sent
+// even when it equals what the cache sent last, and nothing is sent before that.
+TEST_F(Batch, WritesPastTheCacheLeaveTheirSlotsUnknown) {
+  auto sentValues = [&](uint32_t state) {
+    std::vector<uint32_t> values;
+    for (const GfxCall& c : gRecorder->Of(GfxCallKind::SetRenderState))
+      if (c.a == state) values.push_back(c.b);
+    return values;
+  };
+  CRenderStateCache& cache = GR_StateCache();
+  // A script's fog after its perspective projection, the room's 2-D projection, the same fog again.
+  GR_D3D_SetProjectionExt(0, -100, 0, 0, 0, 0, 0, 0, 1, 60, 1, 1, 400);
+  GR_D3D_SetFog(true, 0xFFFFFF, 60.0f, 160.0f);
+  GR_Batch_Flush();
+  GR_D3D_SetProjection(0, 0, 64, 48, 0);
+  GR_Batch_Flush();
+  gRecorder->ClearCalls();
+  GR_Batch_Flush();
+  EXPECT_TRUE(sentValues(GfxRS::FogStart).empty()) << "the 2-D range stays until the fog is wanted again";
+  GR_D3D_SetProjectionExt(0, -100, 0, 0, 0, 0, 0, 0, 1, 60, 1, 1, 400);
+  GR_D3D_SetFog(true, 0xFFFFFF, 60.0f, 160.0f);
+  GR_Batch_Flush();
+  ASSERT_EQ(sentValues(GfxRS::FogStart).size(), 1u);
+  EXPECT_FLOAT_EQ(bitsToFloat(sentValues(GfxRS::FogStart)[0]), 60.0f);
+  ASSERT_EQ(sentValues(GfxRS::FogEnd).size(), 1u);
+  EXPECT_FLOAT_EQ(bitsToFloat(sentValues(GfxRS::FogEnd)[0]), 160.0f);
+  // An engine slot and a sampler sent straight to the device.
+  cache.SetRenderState(1, 1);
+  cache.SetSamplerState(0, 2, 1);
+  GR_Batch_Flush();
+  GR_D3D_SetEngineRenderState(1, 0);
+  GR_D3D_SetEngineSamplerState(0, 2, 0);
+  gRecorder->ClearCalls();
+  cache.SetRenderState(1, 1);
+  cache.SetSamplerState(0, 2, 1);
+  GR_Batch_Flush();
+  EXPECT_EQ(sentValues(GfxRS::ZEnable), std::vector<uint32_t>{1});
+  EXPECT_EQ(gRecorder->Count(GfxCallKind::SetSamplerState), 1u);
+}
+
+// The frame's own 2-D passes: the script's 3-D state is set aside and given back, with a setting that a
+// script changed in between standing.
+TEST_F(Batch, TheScripts3DStateIsSetAsideAndGivenBack) {
+  CRenderStateCache& cache = GR_StateCache();
+  GR_D3D_Set3DMode(true);
+  GR_D3D_SetLighting(true);
+  GR_D3D_SetCulling(true);
+  GR_D3D_SetFog(true, 0xFFFFFF, 10.0f, 20.0f);
+  GR_Draw_SetDepth(500.0f);
+  GR_D3D_TransformSetTranslation(5, 6, 7);
+  SScript3DState saved = GR_D3D_SetAside3DState();
+  EXPECT_FALSE(GR_D3D_Get3DMode());
+  EXPECT_EQ(GR_Draw_GetDepth(), 0.0f);
+  EXPECT_EQ(GR_D3D_GetMatrix(GR_MATRIX_WORLD).m[3][0], 0.0f);
+  for (int slot : {1, 4, 8, 13, 21}) EXPECT_EQ(cache.GetRenderState(slot), 0) << slot;
+  GR_D3D_SetLighting(false);  // a GUI event turns lighting off
+  GR_D3D_GiveBack3DState(saved);
+  EXPECT_TRUE(GR_D3D_Get3DMode());
+  EXPECT_EQ(GR_Draw_GetDepth(), 500.0f);
+  EXPECT_EQ(GR_D3D_GetMatrix(GR_MATRIX_WORLD).m[3][0], 5.0f);
+  EXPECT_EQ(cache.GetRenderState(1), 1);
+  EXPECT_EQ(cache.GetRenderState(4), 1);
+  EXPECT_EQ(cache.GetRenderState(8), 2);
+  EXPECT_EQ(cache.GetRenderState(13), 1);
+  EXPECT_EQ(cache.GetRenderState(21), 0);
 }
 
 TEST_F(Batch, FogOnADeviceWithoutFogIsStoredAsOff) {

@@ -1,5 +1,7 @@
 // Pictures on the headless OpenGL device, compared with reviewed golden images: a lit and fogged scene
 // of the shapes, a vertex buffer in each primitive kind, and a model loaded from its text form.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -95,3 +97,69 @@ TEST_F(Pictures3D, AModelLoadedFromItsTextForm) {
 }
 
 }  // namespace
+
+// Point lights drawn on points of a floor seen from above: each point is one lit vertex, so its pixel is
+// what the lighting gave it. A point light lights only what lies within its range, with the attenuation
+// 1 / (1 + d / range) inside it; several short-range lights each keep to their own range.
+class PointLights : public Draw3DPicture {
+ protected:
+  struct Light {
+    float x, y, z, range;
+  };
+  struct Sample {
+    float x, y;
+  };
+  // The grey of a white point facing up (0, 0, 1) at the centre of the sample's pixel under the white
+  // lights, on black ambient.
+  static int32_t expectedGrey(const std::vector<Light>& lights, Sample p) {
+    float total = 0;
+    for (const Light& l : lights) {
+      float dx = l.x - p.x - 0.5f, dy = l.y - p.y - 0.5f, dz = l.z;
+      float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+      if (d > l.range) continue;
+      total += dz / d / (1 + d / l.range);
+    }
+    return static_cast<int32_t>(std::lround(std::min(total, 1.0f) * 255));
+  }
+  // The greys of the samples, drawn as points under the lights.
+  std::vector<int32_t> draw(const std::vector<Light>& lights, const std::vector<Sample>& samples) {
+    Graphics::Clear(0x000000, 1.0f, 0, 3);
+    GR_D3D_SetProjectionOrtho(0, 0, kW, kH, 0);
+    Call("d3d_light_define_ambient", RealArgs({0}));
+    for (size_t i = 0; i < lights.size(); ++i) {
+      const Light& l = lights[i];
+      Call("d3d_light_define_point", RealArgs({double(i), l.x, l.y, l.z, l.range, 0xFFFFFF}));
+      Call("d3d_light_enable", RealArgs({double(i), 1}));
+    }
+    Call("d3d_set_lighting", RealArgs({1}));
+    GR_Draw_SetColour(0xFFFFFF);
+    GR_3D_PrimitiveBegin(1, kNoTexture);
+    for (const Sample& s : samples) GR_3D_VertexNormal(s.x + 0.5f, s.y + 0.5f, 0, 0, 0, 1);
+    GR_3D_PrimitiveEnd();
+    std::vector<uint8_t> rgba = screen();
+    std::vector<int32_t> greys;
+    for (const Sample& s : samples) greys.push_back(static_cast<int32_t>(pixel(rgba, int(s.x), int(s.y)) & 0xFF));
+    return greys;
+  }
+};
+
+TEST_F(PointLights, LightOnlyWithinTheirRange) {
+  struct Case {
+    const char* name;
+    std::vector<Light> lights;
+    std::vector<Sample> samples;
+  } cases[] = {
+      {"one light: inside, at the edge, beyond",
+       {{16, 24, 10, 30}},
+       {{16, 24}, {26, 24}, {40, 24}, {43, 24}, {46, 24}, {60, 24}}},
+      {"several short-range lights and the dark between them",
+       {{8, 10, 4, 12}, {32, 10, 4, 12}, {56, 10, 4, 12}, {20, 38, 4, 12}},
+       {{8, 10}, {14, 10}, {20, 10}, {32, 12}, {44, 10}, {56, 14}, {20, 38}, {20, 24}, {44, 38}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> greys = draw(c.lights, c.samples);
+    for (size_t i = 0; i < c.samples.size(); ++i)
+      EXPECT_NEAR(greys[i], expectedGrey(c.lights, c.samples[i]), 3)
+          << c.name << ": point " << c.samples[i].x << ", " << c.samples[i].y;
+  }
+}
