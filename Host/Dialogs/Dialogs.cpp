@@ -146,10 +146,13 @@ void printFallback(const char* caption, const std::string& text) {
   std::fflush(stderr);
 }
 
-// Runs a program with an argument vector and returns what it printed on its standard output.
-bool runForOutput(const char* const* argv, std::string* out) {
+// How a helper program ended.
+enum class Helper { Missing, Cancelled, Answered };
+
+// Runs a program with an argument vector and keeps what it printed on its standard output.
+Helper runForOutput(const char* const* argv, std::string* out) {
   int fds[2];
-  if (pipe(fds) != 0) return false;
+  if (pipe(fds) != 0) return Helper::Missing;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -160,7 +163,7 @@ bool runForOutput(const char* const* argv, std::string* out) {
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
-    return false;
+    return Helper::Missing;
   }
   char buf[1024];
   ssize_t n;
@@ -168,7 +171,41 @@ bool runForOutput(const char* const* argv, std::string* out) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!WIFEXITED(status)) return Helper::Cancelled;
+  if (WEXITSTATUS(status) == 127) return Helper::Missing;  // the shell's "not found", should one stand between
+  while (!out->empty() && (out->back() == '\n' || out->back() == '\r')) out->pop_back();
+  return WEXITSTATUS(status) == 0 && !out->empty() ? Helper::Answered : Helper::Cancelled;
+}
+
+// The file dialog drawn by the program itself: the file's path typed into an input dialog, starting from
+// the folder and name given; saving over an existing file asks first.
+bool drawnFileDialog(bool save, const std::string& title, const std::string& filters, const std::string& start,
+                     std::string* picked) {
+  std::string prompt = save ? "Save as:" : "Open file:";
+  if (!filters.empty()) prompt += "\n(" + filters + ")";
+  std::string path = start;
+  for (;;) {
+    DialogAnswer a;
+    if (!runModal(DialogSpec_Standard(DialogKind::Input, title, prompt, path, ""), &a) || !a.accepted ||
+        a.text.empty())
+      return false;
+    path = a.text;
+    bool exists = access(path.c_str(), F_OK) == 0;
+    if (!save && !exists) {
+      DialogAnswer ok;
+      runModal(DialogSpec_Standard(DialogKind::Message, title, path + "\nFile not found.", "", ""), &ok);
+      continue;
+    }
+    if (save && exists) {
+      DialogAnswer replace;
+      std::string question = path + " already exists.\nDo you want to replace it?";
+      if (!runModal(DialogSpec_Standard(DialogKind::Question, title, question, "", ""), &replace) ||
+          !replace.accepted)
+        continue;
+    }
+    *picked = path;
+    return true;
+  }
 }
 
 }  // namespace
@@ -285,6 +322,7 @@ bool Dialogs_PickFile(bool save, const std::vector<std::pair<std::string, std::s
     *picked = a.text;
     return !picked->empty();
   }
+  // zenity's file chooser where it is installed; the program's own dialog where it is not.
   std::vector<std::string> args = {"zenity", "--file-selection"};
   if (save) {
     args.push_back("--save");
@@ -294,23 +332,31 @@ bool Dialogs_PickFile(bool save, const std::vector<std::pair<std::string, std::s
   std::string start = folder && *folder ? std::string(folder) + "/" : std::string();
   if (defaultName) start += defaultName;
   if (!start.empty()) args.push_back("--filename=" + start);
+  std::string described;
   for (const auto& [description, patterns] : filters) {
     std::string spaced = patterns;
     for (char& c : spaced)
       if (c == ';') c = ' ';
     args.push_back("--file-filter=" + description + " | " + spaced);
+    described += (described.empty() ? "" : ", ") + description + ": " + spaced;
   }
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   std::string out;
-  if (!runForOutput(argv.data(), &out)) return false;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  *picked = out;
-  return !out.empty();
+  switch (runForOutput(argv.data(), &out)) {
+    case Helper::Answered:
+      *picked = out;
+      return true;
+    case Helper::Cancelled:
+      return false;
+    case Helper::Missing:
+      break;
+  }
+  return drawnFileDialog(save, title && *title ? title : (save ? "Save" : "Open"), described, start, picked);
 }
 
-bool Dialogs_OpenFile(const char*, std::string* picked) {
+bool Dialogs_OpenFile(const char* filter, std::string* picked) {
   picked->clear();
   if (Dialogs_IsHeadless()) {
     DialogAnswer a;
@@ -320,10 +366,16 @@ bool Dialogs_OpenFile(const char*, std::string* picked) {
   }
   const char* argv[] = {"zenity", "--file-selection", nullptr};
   std::string out;
-  if (!runForOutput(argv, &out)) return false;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  *picked = out;
-  return !out.empty();
+  switch (runForOutput(argv, &out)) {
+    case Helper::Answered:
+      *picked = out;
+      return true;
+    case Helper::Cancelled:
+      return false;
+    case Helper::Missing:
+      break;
+  }
+  return drawnFileDialog(false, "Open", filter ? filter : "", "", picked);
 }
 
 bool Dialogs_Question(const char* caption, const char* text) {

@@ -4,12 +4,15 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Host/Dialogs/DialogWindow.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"
+#include "Host/Window/Window_Internal.h"
 #include "support/GoldenImage.h"
 
 namespace {
@@ -227,6 +230,62 @@ TEST_F(DrawnDialogs, AModelessDialogTakesItsEventsFromThePump) {
   EXPECT_EQ(a.text, "ann");
   EXPECT_EQ(Dialogs_ModelessWindowId(handle), 0u);  // the handle is free again
   Window_Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The id SDL gives the next window it makes (ids count up).
+uint32_t NextWindowId() {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+  uint32_t id = SDL_GetWindowID(probe);
+  SDL_DestroyWindow(probe);
+  return id + 1;
+}
+
+void PushAll(const std::vector<Step>& steps, uint32_t window) {
+  for (const Step& s : steps)
+    for (SDL_Event& e : EventsOf(s, window, {})) ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+// A modal dialog takes its window's events from the queue until answered; of the other windows' events
+// it gives back what the game must not lose (quitting) and drops their keys.
+TEST_F(DrawnDialogs, AModalDialogAnswersFromItsOwnEvents) {
+  ASSERT_TRUE(Window_StartVideo());
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  uint32_t id = NextWindowId();
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  ASSERT_EQ(SDL_PushEvent(&quit), 1);
+  PushAll({Pressed(SDL_SCANCODE_A)}, id + 100);  // a key of another window
+  PushAll({Typed("AND 1 2"), Pressed(SDL_SCANCODE_RETURN)}, id);
+  std::string answer;
+  ASSERT_TRUE(Dialogs_Input("Game", "Paste scheme:", "", &answer));
+  EXPECT_EQ(answer, "AND 1 2");
+  SDL_PumpEvents();
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT), 1);
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP), 0);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+// Without a file chooser program the save dialog is drawn too: the path is typed into it.
+TEST_F(DrawnDialogs, TheSaveDialogNeedsNoOtherProgram) {
+  ASSERT_TRUE(Window_StartVideo());
+  const char* path = std::getenv("PATH");
+  std::string saved = path ? path : "";
+  setenv("PATH", "/nonexistent", 1);
+  std::string wanted = testing::TempDir() + "drawn_dialog_shot.png";
+  std::remove(wanted.c_str());
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  uint32_t id = NextWindowId();
+  PushAll({Pressed(SDL_SCANCODE_A, KMOD_LCTRL), Typed(wanted.c_str()), Pressed(SDL_SCANCODE_RETURN)}, id);
+  std::string picked;
+  bool ok = Dialogs_PickFile(true, {{"screenshot", "*.png"}}, "/tmp", "shot.png", "", &picked);
+  setenv("PATH", saved.c_str(), 1);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(picked, wanted);
+  EXPECT_EQ(Dialogs_LastShown().kind, DialogKind::SaveFile);
 }
 
 }  // namespace
