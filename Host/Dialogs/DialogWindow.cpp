@@ -22,8 +22,9 @@ constexpr float kFontPixels = 15.0f;
 const ImWchar kGlyphRanges[] = {0x0020, 0x024F, 0x0400, 0x04FF, 0x2000, 0x206F, 0x20AC, 0x20AC, 0};
 
 // The font atlas, built once and shared by every dialog's ImGui context (each uploads its own texture).
+// It is never freed: a dialog still open when the program ends must find it whole.
 ImFontAtlas& fontAtlas() {
-  static ImFontAtlas atlas;
+  static ImFontAtlas& atlas = *new ImFontAtlas;
   if (atlas.Fonts.empty()) {
     if (std::FILE* f = std::fopen(kFontFile, "rb")) {
       std::fclose(f);
