@@ -240,14 +240,14 @@ bool DebugUi_Open(const char* title, int32_t width, int32_t height, int32_t clos
   s.windowId = SDL_GetWindowID(s.window);
   s.closeId = closeId;
   s.shown = false;
-  Window_SetEventSink(takeEvent);
+  Window_AddEventSink(takeEvent);
   return true;
 }
 
 void DebugUi_Close() {
   UiState& s = ui();
   if (!s.window) return;
-  Window_SetEventSink(nullptr);
+  Window_RemoveEventSink(takeEvent);
   {
     UiScope scope;
     ImGui_ImplOpenGL2_Shutdown();

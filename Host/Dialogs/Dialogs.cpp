@@ -2,39 +2,37 @@
 
 #include <SDL2/SDL.h>
 #include <spawn.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#include "Host/Dialogs/DialogForm.h"
+#include "Host/Dialogs/DialogWindow.h"
+#include "Host/Window/Window_Internal.h"
 
 extern char** environ;
 
 namespace {
-
-// A modeless dialog: a zenity process and the pipe of its answer, or (headless) nothing but its kind.
-struct Modeless {
-  DialogKind kind = DialogKind::Message;
-  pid_t pid = -1;
-  int output = -1;
-  std::string text;
-};
 
 struct DialogState {
   std::mutex lock;
   std::deque<DialogAnswer> queue;
   int forced = -1;  // -1 decide from the environment, 0 windowed, 1 headless
   DialogShown last;
-  std::map<int, Modeless> modeless;
+  // Open modeless dialogs: a window each, or (headless, or no window could be made) none.
+  std::map<int, std::unique_ptr<DialogWindow>> modeless;
+  std::map<int, DialogKind> modelessKind;
   int nextHandle = 1;
+  std::vector<DialogWindow*> modal;  // the modal dialogs on screen, innermost last
+  bool sinkAdded = false;
 };
 
 DialogState& state() {
@@ -51,13 +49,29 @@ bool takeQueued(DialogAnswer* out) {
   return true;
 }
 
+// A text as a dialog shows it: the carriage returns that '#' became, alone or before a line feed, break
+// the line as a line feed does.
+std::string shownText(const char* text) {
+  std::string out;
+  if (!text) return out;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\r') {
+      out += '\n';
+      if (p[1] == '\n') ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
 void remember(DialogKind kind, const char* caption, const char* text, const char* defaultText = nullptr,
               const char* defaultPassword = nullptr) {
   DialogState& s = state();
   std::lock_guard<std::mutex> g(s.lock);
   s.last.kind = kind;
-  s.last.caption = caption ? caption : "";
-  s.last.text = text ? text : "";
+  s.last.caption = shownText(caption);
+  s.last.text = shownText(text);
   s.last.defaultText = defaultText ? defaultText : "";
   s.last.defaultPassword = defaultPassword ? defaultPassword : "";
   s.last.buttons.clear();
@@ -76,68 +90,69 @@ bool envSet(const char* name) {
   return v && *v;
 }
 
-// Starts a program with an argument vector, its standard output into a pipe; false when it cannot start.
-bool spawnWithPipe(const std::vector<std::string>& args, pid_t* pid, int* output) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  int rc = posix_spawnp(pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return false;
+// Gives the events of the dialog windows to them; the main window never sees them.
+bool takeDialogEvent(const SDL_Event& e) {
+  DialogState& s = state();
+  for (DialogWindow* w : s.modal)
+    if (w->Take(e)) return true;
+  for (auto& [handle, w] : s.modeless)
+    if (w && w->Take(e)) return true;
+  return false;
+}
+
+void addSink() {
+  DialogState& s = state();
+  if (s.sinkAdded) return;
+  s.sinkAdded = true;
+  Window_AddEventSink(takeDialogEvent);
+}
+
+// What a modal dialog keeps of the other windows' events to give back when it closes: what the game
+// must not lose (quitting, closing, its window's changes). Their keys and clicks are dropped, as a
+// modal dialog disables its owner.
+bool keptForLater(const SDL_Event& e) {
+  return e.type == SDL_QUIT || e.type == SDL_WINDOWEVENT || e.type == SDL_JOYDEVICEADDED ||
+         e.type == SDL_JOYDEVICEREMOVED || e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED;
+}
+
+// Shows a dialog in a window of its own until it is answered; false when no window can be made.
+bool runModal(const DialogSpec& spec, DialogAnswer* answer) {
+  DialogWindow window(spec);
+  if (!window.Open()) return false;
+  addSink();
+  DialogState& s = state();
+  s.modal.push_back(&window);
+  std::vector<SDL_Event> later;
+  while (!window.Answered()) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 50)) {
+      do {
+        if (takeDialogEvent(e)) continue;
+        if (keptForLater(e)) later.push_back(e);
+      } while (!window.Answered() && SDL_PollEvent(&e));
+    }
+    window.Frame();
+    for (auto& [handle, other] : s.modeless)
+      if (other) other->Frame();
   }
-  *output = fds[0];
+  s.modal.pop_back();
+  for (SDL_Event& e : later) SDL_PushEvent(&e);
+  *answer = window.Answer();
   return true;
 }
 
-// The zenity arguments of a dialog.
-std::vector<std::string> zenityArgs(DialogKind kind, const char* caption, const char* text, const char* defaultText) {
-  std::vector<std::string> a = {"zenity", "--no-markup", std::string("--title=") + (caption ? caption : "")};
-  switch (kind) {
-    case DialogKind::Question:
-      a.insert(a.begin() + 1, "--question");
-      break;
-    case DialogKind::Input:
-      a.insert(a.begin() + 1, "--entry");
-      a.push_back(std::string("--entry-text=") + (defaultText ? defaultText : ""));
-      break;
-    case DialogKind::Login:
-      a = {"zenity", "--password", "--username", "--title=Login"};
-      return a;
-    default:
-      a.insert(a.begin() + 1, "--info");
-      break;
-  }
-  a.push_back(std::string("--text=") + (text ? text : ""));
-  return a;
+void printFallback(const char* caption, const std::string& text) {
+  std::fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", text.c_str());
+  std::fflush(stderr);
 }
 
-// Turns a finished zenity's exit status and output into an answer.
-DialogAnswer answerFrom(DialogKind kind, int status, std::string out) {
-  DialogAnswer a;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  a.accepted = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (kind == DialogKind::Login) {
-    size_t bar = out.find('|');
-    a.text = out.substr(0, bar);
-    if (bar != std::string::npos) a.password = out.substr(bar + 1);
-  } else {
-    a.text = out;
-  }
-  return a;
-}
+// How a helper program ended.
+enum class Helper { Missing, Cancelled, Answered };
 
-// Runs a program with an argument vector and returns what it printed on its standard output.
-bool runForOutput(const char* const* argv, std::string* out) {
+// Runs a program with an argument vector and keeps what it printed on its standard output.
+Helper runForOutput(const char* const* argv, std::string* out) {
   int fds[2];
-  if (pipe(fds) != 0) return false;
+  if (pipe(fds) != 0) return Helper::Missing;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
@@ -148,7 +163,7 @@ bool runForOutput(const char* const* argv, std::string* out) {
   close(fds[1]);
   if (rc != 0) {
     close(fds[0]);
-    return false;
+    return Helper::Missing;
   }
   char buf[1024];
   ssize_t n;
@@ -156,7 +171,41 @@ bool runForOutput(const char* const* argv, std::string* out) {
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!WIFEXITED(status)) return Helper::Cancelled;
+  if (WEXITSTATUS(status) == 127) return Helper::Missing;  // the shell's "not found", should one stand between
+  while (!out->empty() && (out->back() == '\n' || out->back() == '\r')) out->pop_back();
+  return WEXITSTATUS(status) == 0 && !out->empty() ? Helper::Answered : Helper::Cancelled;
+}
+
+// The file dialog drawn by the program itself: the file's path typed into an input dialog, starting from
+// the folder and name given; saving over an existing file asks first.
+bool drawnFileDialog(bool save, const std::string& title, const std::string& filters, const std::string& start,
+                     std::string* picked) {
+  std::string prompt = save ? "Save as:" : "Open file:";
+  if (!filters.empty()) prompt += "\n(" + filters + ")";
+  std::string path = start;
+  for (;;) {
+    DialogAnswer a;
+    if (!runModal(DialogSpec_Standard(DialogKind::Input, title, prompt, path, ""), &a) || !a.accepted ||
+        a.text.empty())
+      return false;
+    path = a.text;
+    bool exists = access(path.c_str(), F_OK) == 0;
+    if (!save && !exists) {
+      DialogAnswer ok;
+      runModal(DialogSpec_Standard(DialogKind::Message, title, path + "\nFile not found.", "", ""), &ok);
+      continue;
+    }
+    if (save && exists) {
+      DialogAnswer replace;
+      std::string question = path + " already exists.\nDo you want to replace it?";
+      if (!runModal(DialogSpec_Standard(DialogKind::Question, title, question, "", ""), &replace) ||
+          !replace.accepted)
+        continue;
+    }
+    *picked = path;
+    return true;
+  }
 }
 
 }  // namespace
@@ -193,16 +242,16 @@ int Dialogs_MessageBox(const char* text, const char* caption) {
   if (!text) text = "";
   if (!caption) caption = "";
   remember(DialogKind::Message, caption, text);
+  std::string shown = shownText(text);
   if (Dialogs_IsHeadless()) {
     DialogAnswer a;
     takeQueued(&a);
-    std::fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", text);
-    std::fflush(stderr);
+    printFallback(caption, shown);
     return 1;
   }
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) != 0) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-  }
+  DialogAnswer a;
+  if (!runModal(DialogSpec_Standard(DialogKind::Message, shownText(caption), shown, "", ""), &a))
+    printFallback(caption, shown);
   return 1;
 }
 
@@ -213,22 +262,20 @@ bool Dialogs_ErrorChoice(const char* text, bool canIgnore) {
     if (takeQueued(&a)) return !canIgnore || a.button != 0;
     return !canIgnore;
   }
-  SDL_MessageBoxButtonData buttons[2] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Abort"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Ignore"},
-  };
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_ERROR;
-  box.title = "Error";
-  box.message = text;
-  box.numbuttons = canIgnore ? 2 : 1;
-  box.buttons = buttons;
-  int chosen = 1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-    std::fprintf(stderr, "Error: %s\n", text);
+  DialogSpec spec;
+  spec.kind = DialogKind::Error;
+  spec.caption = "Error";
+  spec.text = shownText(text);
+  spec.buttons = {{1, "Abort"}};
+  if (canIgnore) spec.buttons.push_back({0, "Ignore"});
+  spec.defaultId = 1;
+  spec.cancelId = canIgnore ? 0 : 1;
+  DialogAnswer a;
+  if (!runModal(spec, &a)) {
+    printFallback("Error", spec.text);
     return true;
   }
-  return chosen != 0;
+  return a.button != 0;
 }
 
 int Dialogs_ChooseButton(DialogKind kind, const char* caption, const char* text, const DialogButton* buttons,
@@ -250,25 +297,19 @@ int Dialogs_ChooseButton(DialogKind kind, const char* caption, const char* text,
     }
     return defaultId;
   }
-  std::vector<SDL_MessageBoxButtonData> data;
-  for (int i = 0; i < count; ++i) {
-    Uint32 flags = buttons[i].id == defaultId ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
-    data.push_back({flags, buttons[i].id, buttons[i].label ? buttons[i].label : ""});
+  DialogSpec spec;
+  spec.kind = kind;
+  spec.caption = shownText(caption);
+  spec.text = shownText(text);
+  for (int i = 0; i < count; ++i) spec.buttons.push_back({buttons[i].id, buttons[i].label ? buttons[i].label : ""});
+  spec.defaultId = defaultId;
+  spec.canCancel = false;
+  DialogAnswer a;
+  if (!runModal(spec, &a)) {
+    printFallback(caption, spec.text);
+    return defaultId;
   }
-  SDL_MessageBoxData box{};
-  box.flags = kind == DialogKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-  box.title = caption;
-  box.message = text;
-  box.numbuttons = count;
-  box.buttons = data.data();
-  for (;;) {
-    int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-      std::fprintf(stderr, "%s: %s\n", caption, text);
-      return defaultId;
-    }
-    if (chosen >= 0) return chosen;
-  }
+  return a.button;
 }
 
 bool Dialogs_PickFile(bool save, const std::vector<std::pair<std::string, std::string>>& filters, const char* folder,
@@ -281,6 +322,7 @@ bool Dialogs_PickFile(bool save, const std::vector<std::pair<std::string, std::s
     *picked = a.text;
     return !picked->empty();
   }
+  // zenity's file chooser where it is installed; the program's own dialog where it is not.
   std::vector<std::string> args = {"zenity", "--file-selection"};
   if (save) {
     args.push_back("--save");
@@ -290,23 +332,31 @@ bool Dialogs_PickFile(bool save, const std::vector<std::pair<std::string, std::s
   std::string start = folder && *folder ? std::string(folder) + "/" : std::string();
   if (defaultName) start += defaultName;
   if (!start.empty()) args.push_back("--filename=" + start);
+  std::string described;
   for (const auto& [description, patterns] : filters) {
     std::string spaced = patterns;
     for (char& c : spaced)
       if (c == ';') c = ' ';
     args.push_back("--file-filter=" + description + " | " + spaced);
+    described += (described.empty() ? "" : ", ") + description + ": " + spaced;
   }
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
   std::string out;
-  if (!runForOutput(argv.data(), &out)) return false;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  *picked = out;
-  return !out.empty();
+  switch (runForOutput(argv.data(), &out)) {
+    case Helper::Answered:
+      *picked = out;
+      return true;
+    case Helper::Cancelled:
+      return false;
+    case Helper::Missing:
+      break;
+  }
+  return drawnFileDialog(save, title && *title ? title : (save ? "Save" : "Open"), described, start, picked);
 }
 
-bool Dialogs_OpenFile(const char*, std::string* picked) {
+bool Dialogs_OpenFile(const char* filter, std::string* picked) {
   picked->clear();
   if (Dialogs_IsHeadless()) {
     DialogAnswer a;
@@ -316,10 +366,16 @@ bool Dialogs_OpenFile(const char*, std::string* picked) {
   }
   const char* argv[] = {"zenity", "--file-selection", nullptr};
   std::string out;
-  if (!runForOutput(argv, &out)) return false;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  *picked = out;
-  return !out.empty();
+  switch (runForOutput(argv, &out)) {
+    case Helper::Answered:
+      *picked = out;
+      return true;
+    case Helper::Cancelled:
+      return false;
+    case Helper::Missing:
+      break;
+  }
+  return drawnFileDialog(false, "Open", filter ? filter : "", "", picked);
 }
 
 bool Dialogs_Question(const char* caption, const char* text) {
@@ -327,19 +383,12 @@ bool Dialogs_Question(const char* caption, const char* text) {
   if (!caption) caption = "";
   remember(DialogKind::Question, caption, text);
   if (Dialogs_IsHeadless()) return queuedOrDefault(DialogKind::Question).accepted;
-  SDL_MessageBoxButtonData buttons[2] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-  };
-  SDL_MessageBoxData box{};
-  box.flags = SDL_MESSAGEBOX_INFORMATION;
-  box.title = caption;
-  box.message = text;
-  box.numbuttons = 2;
-  box.buttons = buttons;
-  int chosen = 0;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) return false;
-  return chosen == 1;
+  DialogAnswer a;
+  if (!runModal(DialogSpec_Standard(DialogKind::Question, shownText(caption), shownText(text), "", ""), &a)) {
+    printFallback(caption, shownText(text));
+    return false;
+  }
+  return a.accepted;
 }
 
 bool Dialogs_Input(const char* caption, const char* prompt, const char* defaultText, std::string* answer) {
@@ -348,17 +397,9 @@ bool Dialogs_Input(const char* caption, const char* prompt, const char* defaultT
   if (Dialogs_IsHeadless()) {
     a = queuedOrDefault(DialogKind::Input);
   } else {
-    pid_t pid;
-    int output;
-    if (!spawnWithPipe(zenityArgs(DialogKind::Input, caption, prompt, defaultText), &pid, &output)) return false;
-    std::string out;
-    char buf[1024];
-    ssize_t n;
-    while ((n = read(output, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    close(output);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    a = answerFrom(DialogKind::Input, status, out);
+    DialogSpec spec = DialogSpec_Standard(DialogKind::Input, shownText(caption), shownText(prompt),
+                                          defaultText ? defaultText : "", "");
+    if (!runModal(spec, &a)) return false;
   }
   if (a.accepted) *answer = a.text;
   return a.accepted;
@@ -366,62 +407,53 @@ bool Dialogs_Input(const char* caption, const char* prompt, const char* defaultT
 
 int Dialogs_OpenModeless(DialogKind kind, const char* caption, const char* text, const char* defaultText,
                          const char* defaultPassword) {
-  remember(kind, kind == DialogKind::Login ? "Login" : caption, text, defaultText, defaultPassword);
-  Modeless m;
-  m.kind = kind;
+  const char* title = kind == DialogKind::Login ? "Login" : caption;
+  remember(kind, title, text, defaultText, defaultPassword);
+  std::unique_ptr<DialogWindow> window;
   if (!Dialogs_IsHeadless()) {
-    if (!spawnWithPipe(zenityArgs(kind, caption, text, defaultText), &m.pid, &m.output)) return 0;
-    fcntl(m.output, F_SETFL, O_NONBLOCK);
+    window = std::make_unique<DialogWindow>(DialogSpec_Standard(kind, shownText(title), shownText(text),
+                                                                defaultText ? defaultText : "",
+                                                                defaultPassword ? defaultPassword : ""));
+    if (!window->Open()) return 0;
+    addSink();
   }
   DialogState& s = state();
-  std::lock_guard<std::mutex> g(s.lock);
   int handle = s.nextHandle++;
-  s.modeless[handle] = m;
+  s.modeless[handle] = std::move(window);
+  s.modelessKind[handle] = kind;
   return handle;
 }
 
 bool Dialogs_PollModeless(int handle, DialogAnswer* answer) {
   DialogState& s = state();
-  Modeless m;
-  {
-    std::lock_guard<std::mutex> g(s.lock);
-    auto it = s.modeless.find(handle);
-    if (it == s.modeless.end()) return false;
-    m = it->second;
-  }
-  if (m.pid < 0) {
-    *answer = queuedOrDefault(m.kind);
+  auto it = s.modeless.find(handle);
+  if (it == s.modeless.end()) return false;
+  if (!it->second) {
+    *answer = queuedOrDefault(s.modelessKind[handle]);
   } else {
-    char buf[1024];
-    ssize_t n;
-    while ((n = read(m.output, buf, sizeof buf)) > 0) m.text.append(buf, static_cast<size_t>(n));
-    int status = 0;
-    if (waitpid(m.pid, &status, WNOHANG) != m.pid) {
-      std::lock_guard<std::mutex> g(s.lock);
-      s.modeless[handle].text = m.text;
-      return false;
-    }
-    while ((n = read(m.output, buf, sizeof buf)) > 0) m.text.append(buf, static_cast<size_t>(n));
-    close(m.output);
-    *answer = answerFrom(m.kind, status, m.text);
+    it->second->Frame();
+    if (!it->second->Answered()) return false;
+    *answer = it->second->Answer();
   }
-  std::lock_guard<std::mutex> g(s.lock);
   s.modeless.erase(handle);
+  s.modelessKind.erase(handle);
   return true;
 }
 
 void Dialogs_CloseModeless(int handle) {
   DialogState& s = state();
-  Modeless m;
-  {
-    std::lock_guard<std::mutex> g(s.lock);
-    auto it = s.modeless.find(handle);
-    if (it == s.modeless.end()) return;
-    m = it->second;
-    s.modeless.erase(it);
-  }
-  if (m.pid < 0) return;
-  kill(m.pid, SIGTERM);
-  waitpid(m.pid, nullptr, 0);
-  close(m.output);
+  s.modeless.erase(handle);
+  s.modelessKind.erase(handle);
+}
+
+uint32_t Dialogs_ModelessWindowId(int handle) {
+  DialogState& s = state();
+  auto it = s.modeless.find(handle);
+  return it != s.modeless.end() && it->second ? it->second->WindowId() : 0;
+}
+
+bool Dialogs_ModelessPicture(int handle, std::vector<uint8_t>* rgba, int* width, int* height) {
+  DialogState& s = state();
+  auto it = s.modeless.find(handle);
+  return it != s.modeless.end() && it->second && it->second->Picture(rgba, width, height);
 }

@@ -1,10 +1,13 @@
 // Dialogs: message boxes, questions, text input, the login form and the open-file dialog, modal or
 // (message, question, input, login) modeless.
-// With a display, SDL2 shows modal message boxes and questions; input, login, the file dialog and every
-// modeless dialog run as a zenity process. Headless (no display, or an offscreen/dummy video driver), a
-// dialog takes the next answer that a test queued, or its default answer at once; it never blocks.
+// With a display, every message, question, input, login and error dialog is drawn by the program itself
+// (Dear ImGui over SDL2 and OpenGL, in a window of its own; see DialogWindow), so no other program is
+// needed; the file dialogs run as a zenity process where one is installed. Texts break their lines at
+// '\n', '\r' and "\r\n" alike. Headless (no display, or an offscreen/dummy video driver), a dialog takes
+// the next answer that a test queued, or its default answer at once; it never blocks.
 // Default answers: OK for messages, Abort or Ignore for errors (see below), Cancel/No for the rest.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,7 +21,8 @@ struct DialogAnswer {
   std::string password;   // the login's password
 };
 
-// What the last dialog showed (tests read it): its kind, title, text and the default answer offered.
+// What the last dialog showed (tests read it): its kind, title, text (its line breaks as '\n') and the
+// default answer offered.
 struct DialogShown {
   DialogKind kind = DialogKind::Message;
   std::string caption;
@@ -74,3 +78,8 @@ int Dialogs_OpenModeless(DialogKind kind, const char* caption, const char* text,
 bool Dialogs_PollModeless(int handle, DialogAnswer* answer);
 // Closes an open modeless dialog without an answer.
 void Dialogs_CloseModeless(int handle);
+
+// The SDL window id of an open modeless dialog's window, 0 when it has none (headless); and the picture
+// of its last frame, RGBA top row first (false without a window). For driving a dialog in tests.
+uint32_t Dialogs_ModelessWindowId(int handle);
+bool Dialogs_ModelessPicture(int handle, std::vector<uint8_t>* rgba, int* width, int* height);

@@ -2,8 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "Host/Window/Window_Internal.h"
 
@@ -15,7 +17,7 @@ struct WindowState {
   bool quitPending = false;
   std::string title;
   std::deque<HostEvent> pushed;
-  WindowEventSink sink = nullptr;
+  std::vector<WindowEventSink> sinks;
   HostCursor cursor = HostCursor::Arrow;
   SDL_Cursor* cursors[15] = {};
   bool fullScreenModeSet = false;
@@ -222,6 +224,12 @@ void translate(const SDL_Event& e, std::deque<HostEvent>& out) {
   out.push_back(h);
 }
 
+bool takenBySink(const WindowState& s, const SDL_Event& e) {
+  for (WindowEventSink sink : s.sinks)
+    if (sink(e)) return true;
+  return false;
+}
+
 SDL_SystemCursor systemCursor(int i) {
   static const SDL_SystemCursor kTable[15] = {
       SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
@@ -288,7 +296,7 @@ bool Window_PollEvent(HostEvent* event) {
   if (s.pushed.empty() && s.videoUp) {
     SDL_Event e;
     while (s.pushed.empty() && SDL_PollEvent(&e))
-      if (!s.sink || !s.sink(e)) translate(e, s.pushed);
+      if (!takenBySink(s, e)) translate(e, s.pushed);
   }
   if (s.pushed.empty()) return false;
   *event = s.pushed.front();
@@ -298,7 +306,15 @@ bool Window_PollEvent(HostEvent* event) {
 
 void Window_PostQuit() { state().quitPending = true; }
 
-void Window_SetEventSink(WindowEventSink sink) { state().sink = sink; }
+void Window_AddEventSink(WindowEventSink sink) {
+  std::vector<WindowEventSink>& sinks = state().sinks;
+  if (sink && std::find(sinks.begin(), sinks.end(), sink) == sinks.end()) sinks.push_back(sink);
+}
+
+void Window_RemoveEventSink(WindowEventSink sink) {
+  std::vector<WindowEventSink>& sinks = state().sinks;
+  sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+}
 
 void Window_PushEvent(const HostEvent& event) { state().pushed.push_back(event); }
 

@@ -8,7 +8,8 @@ union SDL_Event;
 SDL_Window* Window_SdlWindow();
 // Makes sure SDL's video is running; false when it cannot start.
 bool Window_StartVideo();
-// A filter for the process's other windows: it sees each SDL event before the main window translates it
-// and keeps it by returning true. Null removes it.
+// Filters for the process's other windows (the debugger's, the dialogs'): each sees an SDL event before
+// the main window translates it, in the order they were added, and keeps it by returning true.
 using WindowEventSink = bool (*)(const SDL_Event& event);
-void Window_SetEventSink(WindowEventSink sink);
+void Window_AddEventSink(WindowEventSink sink);
+void Window_RemoveEventSink(WindowEventSink sink);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Library_Services.h"
 #include "Files/Run/Async.h"
 #include "Files/Support/DS_Handles.h"
@@ -82,6 +83,37 @@ TEST_F(Dialogs, MessagesShowNumbersAndLineBreaks) {
   EXPECT_EQ(Shown().find('#'), std::string::npos);
   EXPECT_EQ(Shown().size(), 3u);
   EXPECT_EQ(Dialogs_LastShown().kind, DialogKind::Message);
+}
+
+// '#' breaks the line in every dialog's text, modal or not, whichever built-in asks; the dialog shows the
+// break as a line feed (never as a stray carriage return, which would draw as a box).
+TEST_F(Dialogs, EveryDialogBreaksItsTextAtHash) {
+  int32_t id = -1;
+  if (!Code_Function_Resolve("action_message", &id)) InitActionFunctions();
+  struct Case {
+    const char* name;
+    int extra;  // arguments after the text (a default answer)
+    DialogKind kind;
+  };
+  const Case cases[] = {
+      {"show_message", 0, DialogKind::Message},       {"show_message_async", 0, DialogKind::Message},
+      {"show_question", 0, DialogKind::Question},     {"show_question_async", 0, DialogKind::Question},
+      {"get_string", 1, DialogKind::Input},           {"get_string_async", 1, DialogKind::Input},
+      {"get_integer", 1, DialogKind::Input},          {"get_integer_async", 1, DialogKind::Input},
+      {"action_message", 0, DialogKind::Message},     {"action_if_question", 0, DialogKind::Question},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SValue> args = {Text("Result:#Level 5#\\#1")};
+    if (c.extra) args.push_back(Text("x"));
+    Call call(c.name, args);
+    EXPECT_EQ(Dialogs_LastShown().kind, c.kind);
+    EXPECT_EQ(Shown(), "Result:\nLevel 5\n#1");
+    Async_Shutdown();
+  }
+  // Texts that already hold carriage returns, alone or before a line feed, show the same.
+  Dialogs_MessageBox("a\r\nb\rc", "Caption");
+  EXPECT_EQ(Shown(), "a\nb\nc");
 }
 
 TEST_F(Dialogs, ModalAnswers) {
