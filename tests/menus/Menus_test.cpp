@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int32_t kTitle2 = 43;
+constexpr int32_t kTitle = 44;
 constexpr int32_t kMButton = 45;
 constexpr int32_t kBlack = 46;
 constexpr int32_t kClearButton = 47;
@@ -108,17 +109,41 @@ TEST_F(MenusTest, TheSettingsAreReadFromThePlayersFileAndADamagedOneGivesDefault
   }
 }
 
-TEST_F(MenusTest, EscapeEndsTheGameAndTheMiddleButtonChangesNothing) {
+TEST_F(MenusTest, EscapeEndsTheGame) {
   startAtTitle();
-  CInstance* t = game.Instances(kTitle2).at(0);
-  game.MouseDown(3);
-  game.Frames(1);
-  game.MouseUp(3);
-  game.Frames(1);
-  EXPECT_DOUBLE_EQ(game.Read(t, gm::Var("background_color")).Real(), 16666162);
   game.KeyDown(27);
   game.Frames(2);
   EXPECT_FALSE(game.Running());
+}
+
+// On the title and the selection screen the middle button, wherever it is pressed, picks a random
+// background colour and writes its number into the window's caption.
+TEST_F(MenusTest, TheMiddleButtonPicksABackgroundColourShownInTheCaption) {
+  const gm::BuiltIn window_get_caption{"window_get_caption"};
+  const gm::BuiltIn string_{"string"};
+  for (int32_t room : {0, 1}) {
+    SCOPED_TRACE(room);
+    startAtTitle();
+    if (room == 1) {
+      click(400, 185);
+      game.Frames(3);
+      ASSERT_EQ(game.Room(), 1);
+    }
+    CInstance* screen = game.Instances(room == 0 ? kTitle2 : kTitle).at(0);
+    gm::Var colour("background_color");
+    ASSERT_DOUBLE_EQ(game.Read(screen, colour).Real(), 16666162);
+    game.MouseMove(700, 400);
+    game.MouseDown(3);
+    game.Frames(1);
+    game.MouseUp(3);
+    game.Frames(1);
+    gm::Val picked = game.Read(screen, colour);
+    EXPECT_NE(picked.Real(), 16666162);
+    EXPECT_GE(picked.Real(), 0);
+    EXPECT_LT(picked.Real(), 16777215);
+    EXPECT_EQ(window_get_caption(screen, screen, {}).Text(), string_(screen, screen, {picked}).Text());
+    game.End();
+  }
 }
 
 // The mode and hints buttons store their choice; a restart of the program reads it back.
