@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Game/LevelData/LevelData.h"
 #include "tests/menus/MenusFixture.h"
 
 namespace {
@@ -143,6 +144,29 @@ TEST_F(MenusTest, TheMiddleButtonPicksABackgroundColourShownInTheCaption) {
     EXPECT_LT(picked.Real(), 16777215);
     EXPECT_EQ(window_get_caption(screen, screen, {}).Text(), string_(screen, screen, {picked}).Text());
     game.End();
+  }
+}
+
+// The server's address comes from the first "settings.ini" of the save area or the folder the game was
+// started from; a file found is used whole, so a key it lacks takes the default, not the other file's.
+TEST_F(MenusTest, TheServerSettingsAreReadFromTheSaveAreaThenTheStartFolder) {
+  struct Case {
+    const char* save;
+    const char* started;
+    const char* base;
+  } cases[] = {
+      {nullptr, "[SERVER]\r\nhost=10.0.0.2\r\nport=81\r\n", "http://10.0.0.2:81/p/test/"},
+      {"[SERVER]\r\nhost=10.0.0.1\r\n", "[SERVER]\r\nhost=10.0.0.2\r\nport=81\r\n", "http://10.0.0.1:8080/p/test/"},
+      {nullptr, nullptr, "http://127.0.0.1:8080/p/test/"},
+  };
+  ASSERT_TRUE(game.Start());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    std::filesystem::remove(savePath("settings.ini"));
+    std::filesystem::remove(gameDir + "/settings.ini");
+    if (c.save) writeSave("settings.ini", c.save);
+    if (c.started) std::ofstream(gameDir + "/settings.ini", std::ios::binary) << c.started;
+    EXPECT_EQ(LevelServer_Base(), c.base);
   }
 }
 
