@@ -103,12 +103,12 @@ TEST_F(LevelScreenTest, TheLevelStartsLargeWithTheBoardSmallBelowIt) {
   EXPECT_EQ(var(controller, V::MockLv, 2), 48);
   EXPECT_EQ(var(controller, V::vp_x, 1), levelMock->id);
   EXPECT_EQ(var(controller, V::vp_x, 2), boardMock->id);
-  // The level panel (placed at (320, 112), its end at (800, 368)) moved so that its inner corner is
+  // The level panel (placed at (320, 112), its end at (784, 368)) moved so that its inner corner is
   // view 1's corner, start positions with it.
   CInstance* panel = only(obj::bgr);
   EXPECT_EQ(var(panel, "x"), 3492);
   EXPECT_EQ(var(panel, "ystart"), 1484);
-  EXPECT_EQ(var(only(obj::bgr_end), "x"), 3972);
+  EXPECT_EQ(var(only(obj::bgr_end), "x"), 3956);
   EXPECT_EQ(var(only(obj::bgr_end), "ystart"), 1740);
   EXPECT_FLOAT_EQ(var(only(obj::Go), "image_alpha"), 0.2) << "no circuit loaded yet: dimmed until a zoom ends";
   // The level controller outlines the level view in white and the board view in cyan, each along its
@@ -128,6 +128,22 @@ TEST_F(LevelScreenTest, TheLevelStartsLargeWithTheBoardSmallBelowIt) {
     game.Frames(1);
     EXPECT_EQ(gm::CallScript(ksc_Script_MouseView, controller, controller, {1}).Real(), p.inLevel) << p.x << ", " << p.y;
     EXPECT_EQ(gm::CallScript(ksc_Script_MouseView, controller, controller, {2}).Real(), p.inBoard) << p.x << ", " << p.y;
+  }
+}
+
+// Wherever the robot stands, the level view shows the level up to its outer walls and never beyond them.
+TEST_F(LevelScreenTest, TheLevelViewStopsAtTheOuterWalls) {
+  double right = 0;
+  for (CInstance* w : game.Instances(kWall))
+    if (w->object_index == kWall) right = std::max(right, var(w, "x") + 16);
+  ASSERT_EQ(right, 3508 + 464);
+  CInstance* robot = only(obj::man);
+  for (double x : {right - 24, 3508.0 + 232, 3508.0 + 8}) {
+    SCOPED_TRACE(x);
+    gm::Set(robot, gm::Var("x"), x);
+    game.Frames(1);
+    EXPECT_GE(get(vxview, 1), 3508);
+    EXPECT_LE(get(vxview, 1) + get(vwview, 1), right);
   }
 }
 
