@@ -9,6 +9,7 @@
 
 #include "Game/LevelPlay/Views_Internal.h"
 #include "Kestrun.h"
+#include "support/GoldenImage.h"
 #include "tests/game/CircuitFixture.h"
 
 void ksc_Object_cnt_Alarm_5(CInstance* self, CInstance* other);
@@ -145,6 +146,26 @@ TEST_F(LevelScreenTest, TheLevelViewStopsAtTheOuterWalls) {
     EXPECT_GE(get(vxview, 1), 3508);
     EXPECT_LE(get(vxview, 1) + get(vwview, 1), right);
   }
+}
+
+// With the frame rate shown and the remove tool picked on the large board, the frame rate and the tool's
+// label each stay readable.
+TEST_F(LevelScreenTest, TheFrameRateAndTheRemoveToolLabelDoNotOverlap) {
+  zoomWith(kSmallBoardX, kSmallBoardY);
+  ASSERT_TRUE(boardLarge());
+  gm::SetGlobal(G::is_fps, 1);
+  CInstance* bar = only(obj::nord);
+  int32_t x = static_cast<int32_t>(var(bar, "x") + var(bar, V::ofx) + 5 * var(bar, V::oww) - get(vxview, 0));
+  int32_t y = static_cast<int32_t>(var(bar, "y") + var(bar, V::ofy) - get(vyview, 0));
+  press(x, y);
+  game.Frames(1);
+  game.MouseMove(600, 300);
+  game.Frames(2);
+  ASSERT_EQ(var(bar, V::T), 5) << "the remove tool is picked";
+  std::vector<uint8_t> frame;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(game.GrabFrame(&frame, &w, &h));
+  EXPECT_EQ(Golden_Compare("level_remove_tool_fps", frame, w, h, {8, 100}), "");
 }
 
 TEST_F(LevelScreenTest, AGeneratedLevelMovesWithItsPanel) {
