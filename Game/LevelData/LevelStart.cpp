@@ -7,9 +7,9 @@
 
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/IniFile.h"
-#include "Platform/MemoryManager.h"
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelSharing.h"
+#include "Platform/MemoryManager.h"
 
 using namespace leveldata;
 

@@ -1,4 +1,4 @@
-// The heading the title and selection screens share.
+// The heading the title and selection screens share, and their middle-button colour picker.
 #include "Game/Menus/Menus_Internal.h"
 
 namespace menus {
