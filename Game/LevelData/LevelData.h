@@ -26,5 +26,6 @@ SValue* ksc_Script_Write(CInstance* self, CInstance* other, SValue* result, int 
 SValue* ksc_Script_ListParse(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
 
 // The level-sharing server's base address, "http://host:port/p/test/", from the [SERVER] keys "host" and
-// "port" of "settings.ini" (save area first, then the game folder); 127.0.0.1:8080 by default.
+// "port" of the first "settings.ini" found in the save area, the folder the game was started from or the
+// game's own folder (in that order); 127.0.0.1:8080 by default.
 std::string LevelServer_Base();

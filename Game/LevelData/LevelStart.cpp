@@ -1,15 +1,43 @@
 // The level start of the editor's test room and of the user-level room, the editor's small helpers, the
 // splitting of the server's replies into lists, and the server's address from the settings file.
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
+#include "Files/Support/FileAccess.h"
 #include "Files/Support/IniFile.h"
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelSharing.h"
+#include "Platform/MemoryManager.h"
 
 using namespace leveldata;
 
 namespace {
+
+// The whole file as text, read by one of the file access helpers; empty when it could not be read.
+std::string wholeFile(void* (*read)(const char*, int32_t*), const char* path) {
+  int32_t length = 0;
+  void* data = read(path, &length);
+  if (!data) return std::string();
+  std::string text(static_cast<const char*>(data), static_cast<size_t>(length));
+  MEM_FREE(data);
+  return text;
+}
+
+// The text of the first "settings.ini" found in the save area, the folder the game was started from, or
+// the game's own folder, in that order; a file found is read whole and the later ones are not looked at.
+std::string settingsText() {
+  const char* name = "settings.ini";
+  if (LoadSave_SaveFileExists(name)) return wholeFile(LoadSave_ReadSaveFile, name);
+  std::error_code ec;
+  std::filesystem::path started = std::filesystem::current_path(ec);
+  std::string path = ec ? std::string() : (started / name).string();
+  if (!path.empty() && std::filesystem::is_regular_file(path, ec))
+    return wholeFile(LoadSave_ReadWholeFile, path.c_str());
+  if (LoadSave_BundleFileExists(name)) return wholeFile(LoadSave_ReadBundleFile, name);
+  return std::string();
+}
 
 // The first line of a level file of the save area (or the game folder), without its line break; the
 // empty text when there is no such file.
@@ -83,7 +111,9 @@ SValue* ksc_Script_ListParse(CInstance* self, CInstance* other, SValue* result, 
 }
 
 std::string LevelServer_Base() {
-  std::unique_ptr<IniFile> ini(new IniFile("settings.ini", true));
+  std::unique_ptr<IniFile> ini(new IniFile());
+  std::string text = settingsText();
+  ini->OpenFromString(text.c_str());
   std::string host = ini->ReadString("SERVER", "host", levelshare::kDefaultHost);
   int64_t port = ini->ReadInt("SERVER", "port", levelshare::kDefaultPort);
   return levelshare::ServerBase(host, port);

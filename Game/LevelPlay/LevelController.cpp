@@ -66,7 +66,9 @@ void drawFrameRate(CInstance* self, CInstance* other) {
     Set(self, V::istime, Get(self, V::istime) - Val(1));
     text = text + Val(" || loading: ") + string(self, other, {Get(self, V::isval)});
   }
-  draw_text(self, other, {Get(self, vview_xview, 0) + Val(65), Get(self, vview_yview, 0) + Val(65), text});
+  // Below the tool bar's labels ("Remove tool", the gate's name), which stand at the frame's y + 75 while
+  // the board is large, and above the board's port.
+  draw_text(self, other, {Get(self, vview_xview, 0) + Val(65), Get(self, vview_yview, 0) + Val(112), text});
 }
 
 void drawFuelGauge(CInstance* self, CInstance* other) {

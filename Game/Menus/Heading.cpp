@@ -1,4 +1,4 @@
-// The heading the title and selection screens share.
+// The heading the title and selection screens share, and their middle-button colour picker.
 #include "Game/Menus/Menus_Internal.h"
 
 namespace menus {
@@ -9,6 +9,9 @@ const gm::Var vview_wview{"view_wview"};
 const gm::Var vfps{"fps"};
 const gm::BuiltIn window_get_width{"window_get_width"};
 const gm::BuiltIn window_get_height{"window_get_height"};
+const gm::BuiltIn window_set_caption{"window_set_caption"};
+const gm::BuiltIn random_{"random"};
+const gm::Var vbackground_color{"background_color"};
 }  // namespace
 
 using gm::Get;
@@ -26,6 +29,11 @@ void startHeading(CInstance* self, CInstance* other) {
   Set(self, V::aspect_ratio, h.Real() != 0 ? Get(self, V::_w) / h : Val(0));
   Set(self, V::def_ratio, kDefRatio);
   Set(self, V::load, 1);
+}
+
+void randomBackground(CInstance* self, CInstance* other) {
+  gm::Set(self, vbackground_color, random_(self, other, {c_white}));
+  window_set_caption(self, other, {string_(self, other, {gm::Get(self, vbackground_color)})});
 }
 
 Val viewCentre(CInstance* self, CInstance* other) {

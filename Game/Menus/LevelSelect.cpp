@@ -163,8 +163,7 @@ void ksc_Object_title_Draw_0(CInstance* self, CInstance* other) {
   draw_set_font(self, other, {font0});
 }
 
-// The middle button does nothing here either (a leftover of making the game).
-void ksc_Object_title_Mouse_55(CInstance*, CInstance*) {}
+void ksc_Object_title_Mouse_55(CInstance* self, CInstance* other) { randomBackground(self, other); }
 
 void ksc_Object_title_KeyPress_27(CInstance* self, CInstance* other) { game_end(self, other); }
 

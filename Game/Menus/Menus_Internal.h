@@ -90,6 +90,9 @@ inline bool isMode(double mode) { return mode == 0 || mode == 1 || mode == 2; }
 
 // The heading's texts and the window watch's first sizes, with the view fit two steps later.
 void startHeading(CInstance* self, CInstance* other);
+// The middle button's colour picker: a random background colour (a real, not rounded), its number shown
+// in the window's caption.
+void randomBackground(CInstance* self, CInstance* other);
 // View 0's horizontal centre.
 Val viewCentre(CInstance* self, CInstance* other);
 // The two-line heading of the title and selection screens (the instance's str and str2, each over its

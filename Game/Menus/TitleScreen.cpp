@@ -121,7 +121,6 @@ void ksc_Object_title2_Draw_0(CInstance* self, CInstance* other) {
   draw_set_halign(self, other, {0});
 }
 
-// The middle button does nothing on this screen (it was a colour-picking aid while the game was made).
-void ksc_Object_title2_Mouse_55(CInstance*, CInstance*) {}
+void ksc_Object_title2_Mouse_55(CInstance* self, CInstance* other) { randomBackground(self, other); }
 
 void ksc_Object_title2_KeyPress_27(CInstance* self, CInstance* other) { game_end(self, other); }

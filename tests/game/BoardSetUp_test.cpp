@@ -99,22 +99,25 @@ TEST_F(BoardSetUpTest, ControlBoxesForRobotAOrB) {
 
 TEST_F(BoardSetUpTest, ThePanelKeepsOffsetsAndView1FollowsTheRobot) {
   level({});
-  // Placed at (320, 112) with its end marker at (800, 368); the level's start moved both with the level
+  // Placed at (320, 112) with its end marker at (784, 368); the level's start moved both with the level
   // so that the panel's inner corner is view 1's corner (3508, 1500).
   CInstance* panel = game.Instances(obj::bgr)[0];
   CInstance* end = game.Instances(obj::bgr_end)[0];
   EXPECT_EQ(var(panel, V::xx), 3508);
   EXPECT_EQ(var(panel, V::yy), 1500);
-  EXPECT_EQ(var(end, V::ax), 464);
+  EXPECT_EQ(var(end, V::ax), 448);
   EXPECT_EQ(var(end, V::ay), 240);
   game.Frames(1);
   EXPECT_EQ(gm::Get(panel, vview_xview, 1).Real(), 3508) << "no robot: the view stays at the level's left end";
   CInstance* robot = create(obj::man, 3750, 1500);
   game.Frames(1);
-  EXPECT_EQ(gm::Get(panel, vview_xview, 1).Real(), 3518) << "480 wide against a view of 464";
+  EXPECT_EQ(gm::Get(panel, vview_xview, 1).Real(), 3508) << "464 wide, as the view: the whole level is shown";
+  gm::Set(end, gm::Var("x"), var(panel, "x") + 496);
+  game.Frames(1);
+  EXPECT_EQ(gm::Get(panel, vview_xview, 1).Real(), 3518) << "496 wide against a view of 464";
   gm::Set(robot, gm::Var("x"), 3900);
   game.Frames(1);
-  EXPECT_EQ(gm::Get(panel, vview_xview, 1).Real(), 3524) << "held at the level's right end";
+  EXPECT_EQ(gm::Get(panel, vview_xview, 1).Real(), 3540) << "held at the level's right end";
   gm::Set(end, gm::Var("x"), 700);
   gm::Set(panel, vview_xview, 5, 1);
   game.Frames(1);

@@ -238,6 +238,25 @@ TEST_F(EditorSessionTest, DrawWithTheTypesPaletteSaveLoadTestRunAndReturn) {
   EXPECT_EQ(picture("editor_robot_b_palette"), "");
 }
 
+// The type list says what each type gives (robot and sensors); the level list's numbers, "cur" and "NEW"
+// stand out on their buttons.
+TEST_F(EditorSessionTest, TheTypeAndLevelListsAsThePlayerSeesThem) {
+  openNewLevel();
+  click(216, 20);
+  game.Frames(2);
+  ASSERT_EQ(game.Instances(kTypeButton).size(), 19u);
+  EXPECT_EQ(picture("editor_type_list"), "");
+  click(90, 40);  // type 0
+  game.Frames(1);
+  ASSERT_TRUE(game.Instances(kTypeButton).empty());
+  click(296, 20);
+  ASSERT_EQ(lastPhrase(), "level 1 saved");
+  click(384, 20);
+  game.Frames(2);
+  ASSERT_EQ(game.Instances(kLevelEntry).size(), 2u);
+  EXPECT_EQ(picture("editor_level_list"), "");
+}
+
 TEST_F(EditorSessionTest, ATestRunPlayedToItsExitLetsTheLevelBePublished) {
   openNewLevel();
   EXPECT_EQ(editorVar(V::rob), 0);

@@ -24,6 +24,7 @@
 #include "Game/LevelData/LevelText.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
+#include "support/GoldenImage.h"
 #include "support/LoopbackListener.h"
 #include "support/TestSupport.h"
 #include "tests/game/PlayByMouse.h"
@@ -103,6 +104,7 @@ class LevelSharingGameTest : public ::testing::Test {
   void TearDown() override {
     game.End();
     std::remove(settings.c_str());
+    std::remove((std::string(GetSaveDirectory()) + "player.ini").c_str());
     server.Stop();
   }
   void pointAt(int32_t p) {
@@ -133,6 +135,10 @@ TEST_F(LevelSharingGameTest, BrowserListsThePageAndStartsTheChosenLevel) {
   for (int i = 1; i <= 7; ++i)
     store.Publish({"Level number " + std::to_string(i), "ann", static_cast<double>(i % 3), "AwED" + std::to_string(i)});
   gm::SetGlobal(G::page, 0);
+  // Level 7 was completed before: its entry shows the score (time plus gates) under the author.
+  WriteFileText(std::string(GetSaveDirectory()) + "player.ini",
+                "[COMPLETED]\r\nt1007=1\r\n[TIME]\r\nt1007=5.2\r\n[GATES]\r\nand1007=1\r\nor1007=0\r\n"
+                "not1007=2\r\nxor1007=0\r\n");
   ASSERT_TRUE(game.Start(kUserLevels));
   ASSERT_TRUE(until([&] { return game.Instances(leveldata::ob::usellv).size() == 7; }));
   CInstance* newest = nullptr;
@@ -143,7 +149,12 @@ TEST_F(LevelSharingGameTest, BrowserListsThePageAndStartsTheChosenLevel) {
   EXPECT_EQ(text(newest, V::Auth), "ann");
   EXPECT_EQ(gm::Get(newest, leveldata::vx).Real(), 188);
   EXPECT_EQ(gm::Get(newest, leveldata::vy).Real(), 183);
-  EXPECT_EQ(gm::Get(newest, V::co).Real(), 0);
+  EXPECT_EQ(gm::Get(newest, V::co).Real(), 1);
+  game.Frames(30);
+  std::vector<uint8_t> rgba;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(game.GrabFrame(&rgba, &w, &h));
+  EXPECT_EQ(Golden_Compare("browser_entries", rgba, w, h, {8, 300}), "");
 
   ksc_Object_usellv_Mouse_4(newest, newest);
   ASSERT_TRUE(until([&] { return game.Room() == kUserLevelRoom; }));

@@ -9,6 +9,7 @@
 
 #include "Game/LevelPlay/Views_Internal.h"
 #include "Kestrun.h"
+#include "support/GoldenImage.h"
 #include "tests/game/CircuitFixture.h"
 
 void ksc_Object_cnt_Alarm_5(CInstance* self, CInstance* other);
@@ -103,12 +104,12 @@ TEST_F(LevelScreenTest, TheLevelStartsLargeWithTheBoardSmallBelowIt) {
   EXPECT_EQ(var(controller, V::MockLv, 2), 48);
   EXPECT_EQ(var(controller, V::vp_x, 1), levelMock->id);
   EXPECT_EQ(var(controller, V::vp_x, 2), boardMock->id);
-  // The level panel (placed at (320, 112), its end at (800, 368)) moved so that its inner corner is
+  // The level panel (placed at (320, 112), its end at (784, 368)) moved so that its inner corner is
   // view 1's corner, start positions with it.
   CInstance* panel = only(obj::bgr);
   EXPECT_EQ(var(panel, "x"), 3492);
   EXPECT_EQ(var(panel, "ystart"), 1484);
-  EXPECT_EQ(var(only(obj::bgr_end), "x"), 3972);
+  EXPECT_EQ(var(only(obj::bgr_end), "x"), 3956);
   EXPECT_EQ(var(only(obj::bgr_end), "ystart"), 1740);
   EXPECT_FLOAT_EQ(var(only(obj::Go), "image_alpha"), 0.2) << "no circuit loaded yet: dimmed until a zoom ends";
   // The level controller outlines the level view in white and the board view in cyan, each along its
@@ -129,6 +130,42 @@ TEST_F(LevelScreenTest, TheLevelStartsLargeWithTheBoardSmallBelowIt) {
     EXPECT_EQ(gm::CallScript(ksc_Script_MouseView, controller, controller, {1}).Real(), p.inLevel) << p.x << ", " << p.y;
     EXPECT_EQ(gm::CallScript(ksc_Script_MouseView, controller, controller, {2}).Real(), p.inBoard) << p.x << ", " << p.y;
   }
+}
+
+// Wherever the robot stands, the level view shows the level up to its outer walls and never beyond them.
+TEST_F(LevelScreenTest, TheLevelViewStopsAtTheOuterWalls) {
+  double right = 0;
+  for (CInstance* w : game.Instances(kWall))
+    if (w->object_index == kWall) right = std::max(right, var(w, "x") + 16);
+  ASSERT_EQ(right, 3508 + 464);
+  CInstance* robot = only(obj::man);
+  for (double x : {right - 24, 3508.0 + 232, 3508.0 + 8}) {
+    SCOPED_TRACE(x);
+    gm::Set(robot, gm::Var("x"), x);
+    game.Frames(1);
+    EXPECT_GE(get(vxview, 1), 3508);
+    EXPECT_LE(get(vxview, 1) + get(vwview, 1), right);
+  }
+}
+
+// With the frame rate shown and the remove tool picked on the large board, the frame rate and the tool's
+// label each stay readable.
+TEST_F(LevelScreenTest, TheFrameRateAndTheRemoveToolLabelDoNotOverlap) {
+  zoomWith(kSmallBoardX, kSmallBoardY);
+  ASSERT_TRUE(boardLarge());
+  gm::SetGlobal(G::is_fps, 1);
+  CInstance* bar = only(obj::nord);
+  int32_t x = static_cast<int32_t>(var(bar, "x") + var(bar, V::ofx) + 5 * var(bar, V::oww) - get(vxview, 0));
+  int32_t y = static_cast<int32_t>(var(bar, "y") + var(bar, V::ofy) - get(vyview, 0));
+  press(x, y);
+  game.Frames(1);
+  game.MouseMove(600, 300);
+  game.Frames(2);
+  ASSERT_EQ(var(bar, V::T), 5) << "the remove tool is picked";
+  std::vector<uint8_t> frame;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(game.GrabFrame(&frame, &w, &h));
+  EXPECT_EQ(Golden_Compare("level_remove_tool_fps", frame, w, h, {8, 100}), "");
 }
 
 TEST_F(LevelScreenTest, AGeneratedLevelMovesWithItsPanel) {

@@ -1,8 +1,8 @@
 // Every hand-made level room that has a layout (Game/Data/levels/<room>.txt) is played with its stored
 // solution (tests/levels/<room>.cir, a circuit file with the expected result in a RESULT section): the
 // robot reaches the goal, the run's result is the stored one and the completion screen follows. The same
-// room with an empty board is not completed. The first level of each episode is also compared with a
-// reviewed picture of its start.
+// room with an empty board is not completed. A level with a special exit has a second solution that takes
+// it. The first level of each episode is also compared with a reviewed picture of its start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@ namespace {
 constexpr int32_t kCompletionRoom = 69;
 constexpr int32_t kSpace = 32;
 constexpr int32_t kMouse = 85;  // the persistent mouse follower, in every room
+constexpr int32_t kSpecialButton = 56;  // spe1btn, on the selection screen
 // Run steps a level may take before its goal (the completion screen follows about 25 steps later).
 constexpr int kRunLimit = 900;
 
@@ -136,36 +137,64 @@ class LevelTest : public ::testing::TestWithParam<std::string> {
     return s.str();
   }
 
+  // Plays the stored solution in tests/levels/<file> to its goal: the level is completed through a plain
+  // exit or the special one, with the stored result, and the completion screen follows.
+  void play(const std::string& file, bool special) {
+    std::string circuit = ReadFileText(sourceDir() + "/tests/levels/" + file);
+    ASSERT_FALSE(circuit.empty()) << "no stored solution " << file;
+    std::map<std::string, double> expected = storedResult(circuit);
+    ASSERT_EQ(expected.size(), 5u) << "the solution's RESULT section gives time, and, or, not and xor";
+    enter(circuit);
+    run();
+    int steps = 0;
+    // LEVELS_TRACE=1 prints the robots' path every fifth step (2: every step), for placing a layout's
+    // pieces on it.
+    const char* traceEnv = std::getenv("LEVELS_TRACE");
+    const int traceEvery = !traceEnv ? 0 : traceEnv[0] == '2' ? 1 : 5;
+    while (completed() < 0.5 && steps < kRunLimit && game.Instances(obj::fail).empty()) {
+      game.Frames(1);
+      ++steps;
+      if (traceEvery && steps % traceEvery == 0) std::printf("step %d:%s\n", steps, robots().c_str());
+    }
+    ASSERT_GE(completed(), 0.5) << file << ": no goal after " << steps << " steps; robots at" << robots()
+                                  << "\npins:" << pinMap();
+    EXPECT_EQ(gm::Global(G::comblue).Real(), special ? 1 : 0) << file << ": the special exit reached";
+    EXPECT_NEAR(gm::Global(G::ctime).Real(), expected["time"], 0.02);
+    EXPECT_EQ(gm::Global(G::cand).Real(), expected["and"]);
+    EXPECT_EQ(gm::Global(G::cor).Real(), expected["or"]);
+    EXPECT_EQ(gm::Global(G::cnot).Real(), expected["not"]);
+    EXPECT_EQ(gm::Global(G::cxor).Real(), expected["xor"]);
+    for (int i = 0; i < 60 && game.Room() != kCompletionRoom; ++i) game.Frames(1);
+    EXPECT_EQ(game.Room(), kCompletionRoom);
+  }
+
   GameHarness game;
   int32_t room = -1;
 };
 
 TEST_P(LevelTest, TheStoredSolutionReachesTheGoal) {
-  std::string circuit = ReadFileText(sourceDir() + "/tests/levels/" + GetParam() + ".cir");
-  ASSERT_FALSE(circuit.empty()) << "no stored solution for " << GetParam();
-  std::map<std::string, double> expected = storedResult(circuit);
-  ASSERT_EQ(expected.size(), 5u) << "the solution's RESULT section gives time, and, or, not and xor";
-  enter(circuit);
-  run();
-  int steps = 0;
-  // LEVELS_TRACE=1 prints the robots' path every fifth step (2: every step), for placing a layout's
-  // pieces on it.
-  const char* traceEnv = std::getenv("LEVELS_TRACE");
-  const int traceEvery = !traceEnv ? 0 : traceEnv[0] == '2' ? 1 : 5;
-  while (completed() < 0.5 && steps < kRunLimit && game.Instances(obj::fail).empty()) {
-    game.Frames(1);
-    ++steps;
-    if (traceEvery && steps % traceEvery == 0) std::printf("step %d:%s\n", steps, robots().c_str());
-  }
-  ASSERT_GE(completed(), 0.5) << GetParam() << ": no goal after " << steps << " steps; robots at" << robots()
-                                << "\npins:" << pinMap();
-  EXPECT_NEAR(gm::Global(G::ctime).Real(), expected["time"], 0.02);
-  EXPECT_EQ(gm::Global(G::cand).Real(), expected["and"]);
-  EXPECT_EQ(gm::Global(G::cor).Real(), expected["or"]);
-  EXPECT_EQ(gm::Global(G::cnot).Real(), expected["not"]);
-  EXPECT_EQ(gm::Global(G::cxor).Real(), expected["xor"]);
-  for (int i = 0; i < 60 && game.Room() != kCompletionRoom; ++i) game.Frames(1);
-  EXPECT_EQ(game.Room(), kCompletionRoom);
+  play(GetParam() + ".cir", false);
+}
+
+// A level with a special exit has a second stored solution, a harder circuit that takes it: the level is
+// completed the special way, and continuing from the results stores "sp13", which opens the first special
+// button on the selection screen.
+TEST_P(LevelTest, TheStoredSpecialSolutionTakesTheSpecialExit) {
+  std::istringstream layout(ReadFileText(sourceDir() + "/Game/Data/levels/" + GetParam() + ".txt"));
+  bool special = false;
+  for (std::string line; std::getline(layout, line);)
+    special = special || (line.rfind("//", 0) != 0 && line.rfind("place", 0) != 0 && line.find('S') != std::string::npos);
+  bool solved = std::filesystem::exists(sourceDir() + "/tests/levels/" + GetParam() + ".special.cir");
+  ASSERT_EQ(special, solved) << "a layout with a special exit has a stored solution that takes it";
+  if (!special) return;
+  play(GetParam() + ".special.cir", true);
+  game.Frames(5);
+  game.MouseDown(1);
+  game.Frames(1);
+  game.MouseUp(1);
+  game.Frames(3);
+  EXPECT_NE(ReadFileText(std::string(GetSaveDirectory()) + "player.ini").find("sp13=1"), std::string::npos);
+  EXPECT_EQ(game.Instances(kSpecialButton).size(), 1u);
 }
 
 TEST_P(LevelTest, AnEmptyBoardDoesNotReachTheGoal) {

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Game/LevelData/LevelData.h"
 #include "tests/menus/MenusFixture.h"
 
 namespace {
 
 constexpr int32_t kTitle2 = 43;
+constexpr int32_t kTitle = 44;
 constexpr int32_t kMButton = 45;
 constexpr int32_t kBlack = 46;
 constexpr int32_t kClearButton = 47;
@@ -108,17 +110,64 @@ TEST_F(MenusTest, TheSettingsAreReadFromThePlayersFileAndADamagedOneGivesDefault
   }
 }
 
-TEST_F(MenusTest, EscapeEndsTheGameAndTheMiddleButtonChangesNothing) {
+TEST_F(MenusTest, EscapeEndsTheGame) {
   startAtTitle();
-  CInstance* t = game.Instances(kTitle2).at(0);
-  game.MouseDown(3);
-  game.Frames(1);
-  game.MouseUp(3);
-  game.Frames(1);
-  EXPECT_DOUBLE_EQ(game.Read(t, gm::Var("background_color")).Real(), 16666162);
   game.KeyDown(27);
   game.Frames(2);
   EXPECT_FALSE(game.Running());
+}
+
+// On the title and the selection screen the middle button, wherever it is pressed, picks a random
+// background colour and writes its number into the window's caption.
+TEST_F(MenusTest, TheMiddleButtonPicksABackgroundColourShownInTheCaption) {
+  const gm::BuiltIn window_get_caption{"window_get_caption"};
+  const gm::BuiltIn string_{"string"};
+  for (int32_t room : {0, 1}) {
+    SCOPED_TRACE(room);
+    startAtTitle();
+    if (room == 1) {
+      click(400, 185);
+      game.Frames(3);
+      ASSERT_EQ(game.Room(), 1);
+    }
+    CInstance* screen = game.Instances(room == 0 ? kTitle2 : kTitle).at(0);
+    gm::Var colour("background_color");
+    ASSERT_DOUBLE_EQ(game.Read(screen, colour).Real(), 16666162);
+    game.MouseMove(700, 400);
+    game.MouseDown(3);
+    game.Frames(1);
+    game.MouseUp(3);
+    game.Frames(1);
+    gm::Val picked = game.Read(screen, colour);
+    EXPECT_NE(picked.Real(), 16666162);
+    EXPECT_GE(picked.Real(), 0);
+    EXPECT_LT(picked.Real(), 16777215);
+    EXPECT_EQ(window_get_caption(screen, screen, {}).Text(), string_(screen, screen, {picked}).Text());
+    game.End();
+  }
+}
+
+// The server's address comes from the first "settings.ini" of the save area or the folder the game was
+// started from; a file found is used whole, so a key it lacks takes the default, not the other file's.
+TEST_F(MenusTest, TheServerSettingsAreReadFromTheSaveAreaThenTheStartFolder) {
+  struct Case {
+    const char* save;
+    const char* started;
+    const char* base;
+  } cases[] = {
+      {nullptr, "[SERVER]\r\nhost=10.0.0.2\r\nport=81\r\n", "http://10.0.0.2:81/p/test/"},
+      {"[SERVER]\r\nhost=10.0.0.1\r\n", "[SERVER]\r\nhost=10.0.0.2\r\nport=81\r\n", "http://10.0.0.1:8080/p/test/"},
+      {nullptr, nullptr, "http://127.0.0.1:8080/p/test/"},
+  };
+  ASSERT_TRUE(game.Start());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    std::filesystem::remove(savePath("settings.ini"));
+    std::filesystem::remove(gameDir + "/settings.ini");
+    if (c.save) writeSave("settings.ini", c.save);
+    if (c.started) std::ofstream(gameDir + "/settings.ini", std::ios::binary) << c.started;
+    EXPECT_EQ(LevelServer_Base(), c.base);
+  }
 }
 
 // The mode and hints buttons store their choice; a restart of the program reads it back.

@@ -126,7 +126,8 @@ void clockTile(ArtCanvas& c, bool high) {
   c.Ring(24, 26, 14, 2, high ? kHigh : kLow);
   c.Line(24, 26, 24, 16, 2, kWhite);
   c.Line(24, 26, 31, 30, 2, kWhite);
-  c.Disc(24, 52, 5, high ? kHigh : kLow);
+  // The state lamp is a bar along the bottom edge: the output's label is drawn over the band above it.
+  c.RoundRect(12, 57, 36, 60, 1.5, high ? kHigh : kLow);
 }
 
 void pushButton(ArtCanvas& c, bool in) {

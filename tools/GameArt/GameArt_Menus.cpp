@@ -45,10 +45,22 @@ void paletteItem(ArtCanvas& c, int item, bool robotB) {
   }
 }
 
+// A button of the editor's type list: the type's number, its robot and the sensors a level of that type
+// gives the player (every type has the elapsed-time sensor, or the colour-floor sensor where floors are).
 void levelType(ArtCanvas& c, int type) {
+  static const char* const kSensors[19][2] = {
+      {"TIME", ""},     {"CLOCK", "1 OUT"}, {"CLOCK", "2 OUT"}, {"CLOCK", "3 OUT"}, {"COLOUR", ""},
+      {"BUTTON", ""},   {"BUTTON", "x 2"},  {"TIME", ""},       {"CLOCK", "1 OUT"}, {"CLOCK", "2 OUT"},
+      {"CLOCK", "3 OUT"}, {"COLOUR", ""},   {"BONUS", ""},      {"WALL", ""},       {"FUEL", ""},
+      {"BUTTON", ""},   {"BUTTON", "x 2"},  {"BONUS", "WALL"},  {"WALL", "FUEL"}};
   Panel(c, 1, 1, 49, 49, type % 2 == 0, 6);
-  c.Text(std::to_string(type), 25, 20, 16, kWhite);
-  c.Text("TYPE", 25, 39, 9, kGrey);
+  c.Text(std::to_string(type), 16, 12, 13, kWhite);
+  c.Text(type < 7 ? "A" : "B", 36, 12, 11, type < 7 ? ArtRgb(0x9CF08A) : ArtRgb(0xF0C85A));
+  if (type < 0 || type > 18) return;
+  const char* const* lines = kSensors[type];
+  bool two = lines[1][0] != '\0';
+  c.Text(lines[0], 25, two ? 29 : 33, 8, kHigh);
+  if (two) c.Text(lines[1], 25, 40, 8, kHigh);
 }
 
 void icon(ArtCanvas& c, const std::string& n) {
@@ -149,12 +161,13 @@ bool PaintMenus(const std::string& n, int f, ArtCanvas& c) {
   if (n == "se_exit") return Button(c, "EXIT", true, 11), true;
   if (n == "se_publish") return Button(c, "PUBLISH", f == 1, 13), true;
   if (n == "se_btn2") return levelType(c, f), true;
-  if (n == "se_btnl") return Panel(c, 1, 1, 49, 49, false, 6), true;
-  if (n == "s_lvluser") {
-    Panel(c, 1, 1, 99, 79, false, 8);
-    c.Rect(8, 50, 92, 51, kEdgeDim);
+  if (n == "se_btnl") {
+    // A light face: the list writes its numbers in black, "cur" in green and "NEW" in red over it.
+    c.RoundRect(1, 1, 49, 49, 6, ArtRgb(0xD9E2F0));
+    c.RoundFrame(1, 1, 49, 49, 6, 1.5, kEdge);
     return true;
   }
+  if (n == "s_lvluser") return Panel(c, 1, 1, 99, 79, false, 8), true;
   if (n == "s_cursor_hand") {
     c.Polygon({{1, 1}, {1, 14}, {5, 10}, {8, 15}, {10, 14}, {7, 9}, {12, 9}}, kWhite);
     return true;
