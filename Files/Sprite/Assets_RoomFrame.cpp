@@ -44,6 +44,7 @@ struct SFrameState {
   bool wasEnabled = false;
   int32_t appWidth = -1, appHeight = -1;      // the application surface's size
   int32_t savedWidth = -1, savedHeight = -1;  // its size when it was last turned off
+  bool followsWindow = true;                   // no script has sized it
   float portScaleX = 1.0f, portScaleY = 1.0f;
   bool inGUI = false;
   int32_t frame = 0;
@@ -73,6 +74,8 @@ void flush() {
 int32_t windowWidth() { return GR_Window_GetWidth(); }
 int32_t windowHeight() { return GR_Window_GetHeight(); }
 
+bool appSurfaceInUse() { return state().appSurfaceEnabled && GR_Surface_GetApplicationSurface() >= 0; }
+
 // Creates, frees or resizes the application surface as its switch and a pending resize ask.
 void prepareAppSurface() {
   SFrameState& s = state();
@@ -85,6 +88,11 @@ void prepareAppSurface() {
   } else {
     if (!s.wasEnabled && s.savedWidth > 0) s.appWidth = s.savedWidth, s.appHeight = s.savedHeight;
     if (s.appWidth <= 0 || s.appHeight <= 0) s.appWidth = windowWidth(), s.appHeight = windowHeight();
+    // Until a script sizes it, the surface takes the window's size when the window changes, so that the
+    // views are drawn once at the window's resolution and copied to it pixel for pixel.
+    bool resized = s.followsWindow && (s.appWidth != windowWidth() || s.appHeight != windowHeight());
+    if (resized) s.appWidth = windowWidth(), s.appHeight = windowHeight();
+    if (resized && id >= 0 && GR_Surface_Exists(id)) GR_Surface_Resize(id, s.appWidth, s.appHeight);
     if (id < 0 || !GR_Surface_Exists(id)) {
       id = GR_Surface_Create(s.appWidth, s.appHeight, -1);
       GR_Surface_SetApplicationSurface(id);
@@ -93,13 +101,16 @@ void prepareAppSurface() {
     int32_t w, h;
     if (id >= 0 && GR_Surface_TakePendingResize(&w, &h) && GR_Surface_Resize(id, w, h)) {
       s.appWidth = w, s.appHeight = h;
+      s.followsWindow = false;
       DebugConsole->Output("Application Surface resized: w=%d, h=%d\n", w, h);
     }
   }
   s.wasEnabled = s.appSurfaceEnabled;
+  // The window module measures the picture's place in the window, and the mouse, by this surface.
+  bool inUse = appSurfaceInUse();
+  int32_t live = GR_Surface_GetApplicationSurface();
+  GR_Window_SetAppSurface(inUse, inUse ? GR_Surface_GetWidth(live) : 0, inUse ? GR_Surface_GetHeight(live) : 0);
 }
-
-bool appSurfaceInUse() { return state().appSurfaceEnabled && GR_Surface_GetApplicationSurface() >= 0; }
 
 // The size drawing targets when no view names a surface: the application surface or the window.
 void targetSize(int32_t* w, int32_t* h) {
