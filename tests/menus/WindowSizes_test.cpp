@@ -4,6 +4,8 @@
 // played through to the selection again; and the level screen drawn without resampling at 1:1 sizes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 
 #include "Files/Run/Run_Main.h"
 #include "support/GoldenImage.h"
@@ -165,6 +167,54 @@ TEST_F(WindowSizeTest, ALevelIsPlayedThroughByMouseAtScaledSizes) {
   game.Resize(1280, 720);
   game.Frames(3);
   playLevelOne(false);
+}
+
+// How many pixels of the w x h rectangle at (ax, ay) of a differ from the one at (bx, by) of b by more
+// than 8 in a channel.
+int64_t differing(const Frame& a, int32_t ax, int32_t ay, const Frame& b, int32_t bx, int32_t by, int32_t w, int32_t h) {
+  int64_t n = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* p = &a.rgba[(static_cast<size_t>(ay + y) * a.width + ax + x) * 4];
+      const uint8_t* q = &b.rgba[(static_cast<size_t>(by + y) * b.width + bx + x) * 4];
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(p[c] - q[c]) > 8) {
+          ++n;
+          break;
+        }
+    }
+  return n;
+}
+
+// In a taller and in a wider window than the game's own the level screen's views keep one pixel per
+// pixel: the level view and the small board are the pictures of the game's own size, only moved with
+// the ports, with nothing resampled on the way to the window (what moves between the two pictures, the
+// exit's light and the bobbing arrows, stays well under 1 % of a port).
+TEST_F(WindowSizeTest, TheLevelScreenIsDrawnPixelForPixelInTallerAndWiderWindows) {
+  openSelection();
+  ASSERT_TRUE(bubblesAtRest());
+  CInstance* b = bubble(1);
+  ASSERT_NE(b, nullptr);
+  click(static_cast<int32_t>(game.Read(b, gm::Var("x")).Real()), static_cast<int32_t>(game.Read(b, gm::Var("y")).Real()));
+  game.Frames(8);
+  Frame own = grab(game);
+  struct Port {
+    int32_t x, y, w, h;
+  };
+  const Port level{288, 8, 464, 240}, board{48, 264, 304, 144};
+  struct Case {
+    int32_t width, height, shift;  // the ports move right by shift
+  };
+  for (const Case& c : {Case{800, 600, 0}, Case{1000, 432, 100}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    game.Resize(c.width, c.height);
+    game.Frames(3);
+    Frame f = grab(game);
+    ASSERT_EQ(f.width, c.width);
+    for (const Port& p : {level, board})
+      EXPECT_LE(differing(own, p.x, p.y, f, p.x + c.shift, p.y, p.w, p.h), p.w * p.h / 100)
+          << "port at " << p.x << ", " << p.y;
+  }
 }
 
 }  // namespace
