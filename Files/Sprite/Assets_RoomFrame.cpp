@@ -174,6 +174,9 @@ void drawViews(CRoom* room) {
                   static_cast<int32_t>(static_cast<float>(v.portWidth) * s.portScaleX),
                   static_cast<int32_t>(static_cast<float>(v.portHeight) * s.portScaleY));
     }
+    int32_t vx, vy, vw, vh;
+    GR_D3D_GetViewport(&vx, &vy, &vw, &vh);
+    GR_Texture_SetSmoothMinification(vw < v.width || vh < v.height);
     setProjection(v.x, v.y, v.width, v.height, v.angle);
     SCullRect cull{v.x, v.y, v.x + v.width, v.y + v.height};
     if (std::fabs(v.angle) >= 0.001f)
@@ -186,6 +189,7 @@ void drawViews(CRoom* room) {
     s.portScaleX = savedX, s.portScaleY = savedY;
   }
   flush();
+  GR_Texture_SetSmoothMinification(false);
 }
 
 void drawGUIAndCursor() {

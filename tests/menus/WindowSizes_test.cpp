@@ -186,11 +186,12 @@ int64_t differing(const Frame& a, int32_t ax, int32_t ay, const Frame& b, int32_
   return n;
 }
 
-// In a taller and in a wider window than the game's own the level screen's views keep one pixel per
+// The small board is drawn at half size with its texels averaged, not dropped. In a taller and in a
+// wider window than the game's own the level screen's views keep one pixel per
 // pixel: the level view and the small board are the pictures of the game's own size, only moved with
 // the ports, with nothing resampled on the way to the window (what moves between the two pictures, the
 // exit's light and the bobbing arrows, stays well under 1 % of a port).
-TEST_F(WindowSizeTest, TheLevelScreenIsDrawnPixelForPixelInTallerAndWiderWindows) {
+TEST_F(WindowSizeTest, TheLevelScreenSamplesCleanlyAtHalfSizeAndInTallerAndWiderWindows) {
   openSelection();
   ASSERT_TRUE(bubblesAtRest());
   CInstance* b = bubble(1);
@@ -202,6 +203,13 @@ TEST_F(WindowSizeTest, TheLevelScreenIsDrawnPixelForPixelInTallerAndWiderWindows
     int32_t x, y, w, h;
   };
   const Port level{288, 8, 464, 240}, board{48, 264, 304, 144};
+  // The small board at half size: the grid's one-pixel lines at half strength, round pins, whole digits.
+  std::vector<uint8_t> crop;
+  for (int32_t y = board.y; y < board.y + board.h; ++y) {
+    auto row = own.rgba.begin() + (static_cast<size_t>(y) * own.width + board.x) * 4;
+    crop.insert(crop.end(), row, row + board.w * 4);
+  }
+  EXPECT_EQ(Golden_Compare("level_small_board", crop, board.w, board.h, {8, 40}), "");
   struct Case {
     int32_t width, height, shift;  // the ports move right by shift
   };
