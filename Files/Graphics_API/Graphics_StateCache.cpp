@@ -27,6 +27,7 @@ constexpr uint32_t kSlotState[kRenderSlots] = {
     GfxRS::StencilFunc,     GfxRS::StencilRef,   GfxRS::StencilMask,     GfxRS::StencilWriteMask};
 
 constexpr uint32_t kSamplerState[4] = {GfxSamp::MagFilter, GfxSamp::MinFilter, GfxSamp::AddressU, GfxSamp::AddressV};
+bool gSmoothMinification = false;
 
 int32_t floatBits(float f) {
   int32_t i;
@@ -117,6 +118,7 @@ void sendSampler(int32_t stage, int32_t kind, int32_t value) {
   if (stage < 0 || stage > 7 || kind < 0 || kind > 3) return;
   uint32_t v = kind < 2 ? (value == 0 ? GfxSamp::FilterLinear : GfxSamp::FilterPoint)
                         : (value == 0 ? GfxSamp::Wrap : GfxSamp::Clamp);
+  if (kind == 1 && gSmoothMinification) v = GfxSamp::FilterLinear;
   int64_t& shadowed = shadow().sampler[stage][kSamplerState[kind]];
   if (shadowed == static_cast<int64_t>(v)) return;
   shadowed = v;
@@ -422,6 +424,15 @@ void GR_Texture_SetInterpolationExt(int32_t stage, bool on) {
   settings().interpolation[stage] = on;
   gCache.SetSamplerState(stage, 0, on ? 0 : 1);
   gCache.SetSamplerState(stage, 1, on ? 0 : 1);
+}
+
+// The minification slots of all stages are sent again at the next flush (the device shadow drops the
+// sends that change nothing).
+void GR_Texture_SetSmoothMinification(bool on) {
+  if (on == gSmoothMinification) return;
+  GR_Batch_Flush();
+  gSmoothMinification = on;
+  for (int32_t stage = 0; stage < 8; ++stage) gCache.samplerDirty |= uint64_t{1} << (stage * 4 + 1);
 }
 
 void GR_Texture_SetInterpolation(bool on) {

@@ -120,6 +120,11 @@ bool GR_Texture_GetInterpolation();
 // The game header's interpolation flag: device creation writes it into all 8 stage flags, and every
 // GR_D3D_ApplySettings puts it back.
 void GR_Texture_SetHeaderInterpolation(bool on);
+// While on, every stage minifies with linear filtering whatever its interpolation flag, and magnifies
+// as the flag says. The room drawing turns it on for a view drawn smaller than the room area it shows,
+// so that a line one texel wide stays visible at half strength instead of falling between the sampled
+// texels; the flags that scripts set and read do not change.
+void GR_Texture_SetSmoothMinification(bool on);
 void GR_D3D_ApplySettings();
 // The settings back to their values at load (tests and a restarted game).
 void GR_D3D_ResetSettings();

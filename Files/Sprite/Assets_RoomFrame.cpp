@@ -41,7 +41,8 @@ constexpr int32_t kDrawGUI = 64, kDrawGUIBegin = 74, kDrawGUIEnd = 75, kPreDraw 
 constexpr int32_t kInstanceIdBase = 100000;
 
 struct SFrameState {
-  bool wasEnabled = false;  // the application surface's switch at the last frame
+  bool wasEnabled = false;    // the application surface's switch at the last frame
+  bool followsWindow = true;  // no script has sized the application surface
   float portScaleX = 1.0f, portScaleY = 1.0f;
   bool inGUI = false;
   int32_t frame = 0;
@@ -93,6 +94,11 @@ void prepareAppSurface() {
       if (rw > 0 && rh > 0) w = rw, h = rh;
     }
     if (w <= 0 || h <= 0) w = windowWidth(), h = windowHeight();
+    // Until a script sizes it, the surface takes the window's size when the window changes, so that the
+    // views are drawn once at the window's resolution and copied to it pixel for pixel.
+    bool resized = s.followsWindow && (w != windowWidth() || h != windowHeight());
+    if (resized) w = windowWidth(), h = windowHeight();
+    if (resized && id >= 0 && GR_Surface_Exists(id)) GR_Surface_Resize(id, w, h);
     GR_AppSurface_SetSize(w, h);
     if (id < 0 || !GR_Surface_Exists(id)) {
       id = GR_Surface_Create(w, h, -1);
@@ -101,6 +107,7 @@ void prepareAppSurface() {
     }
     if (id >= 0 && GR_Surface_TakePendingResize(&w, &h) && GR_Surface_Resize(id, w, h)) {
       GR_AppSurface_SetSize(w, h);
+      s.followsWindow = false;
       DebugConsole->Output("Application Surface resized: w=%d, h=%d\n", w, h);
     }
   }
@@ -173,6 +180,9 @@ void drawViews(CRoom* room) {
                   static_cast<int32_t>(static_cast<float>(v.portWidth) * s.portScaleX),
                   static_cast<int32_t>(static_cast<float>(v.portHeight) * s.portScaleY));
     }
+    int32_t vx, vy, vw, vh;
+    GR_D3D_GetViewport(&vx, &vy, &vw, &vh);
+    GR_Texture_SetSmoothMinification(vw < v.width || vh < v.height);
     setProjection(v.x, v.y, v.width, v.height, v.angle);
     SCullRect cull{v.x, v.y, v.x + v.width, v.y + v.height};
     if (std::fabs(v.angle) >= 0.001f)
@@ -185,6 +195,7 @@ void drawViews(CRoom* room) {
     s.portScaleX = savedX, s.portScaleY = savedY;
   }
   flush();
+  GR_Texture_SetSmoothMinification(false);
 }
 
 void drawGUIAndCursor() {

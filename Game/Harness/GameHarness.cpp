@@ -15,6 +15,7 @@
 #include "Files/Run/Run_Load.h"
 #include "Files/Run/Run_Main.h"
 #include "Game/Native/Game.h"
+#include "Host/Window/Window.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
@@ -116,6 +117,19 @@ void GameHarness::MouseDown(int32_t button) { m_pending.push_back({Event::Button
 void GameHarness::MouseUp(int32_t button) { m_pending.push_back({Event::ButtonUp, button, 0}); }
 void GameHarness::KeyDown(int32_t key) { m_pending.push_back({Event::KeyDownEvent, key, 0}); }
 void GameHarness::KeyUp(int32_t key) { m_pending.push_back({Event::KeyUpEvent, key, 0}); }
+
+void GameHarness::Resize(int32_t width, int32_t height) { Window_SetClientSize(width, height); }
+
+void GameHarness::ToggleFullScreen() {
+  constexpr int32_t kVkReturn = 13;
+  HostEvent e;
+  e.kind = HostEventKind::KeyDown;
+  e.key = kVkReturn;
+  e.modifiers = HostMod::Alt;
+  Window_PushEvent(e);
+  e.kind = HostEventKind::KeyUp;
+  Window_PushEvent(e);
+}
 
 // Hands the scripted input of this frame to the input module's window entry points, in order; the
 // frame's input update then makes it current.

@@ -39,6 +39,11 @@ class GameHarness {
   void MouseUp(int32_t button);
   void KeyDown(int32_t key);
   void KeyUp(int32_t key);
+  // The window as its user changes it, through the window's own messages: Resize sizes the client area
+  // as dragging the frame does, ToggleFullScreen presses Alt+Enter. The game sees the change from the
+  // next frame on.
+  void Resize(int32_t width, int32_t height);
+  void ToggleFullScreen();
 
   int32_t Room() const;
   int64_t FrameCount() const { return m_frames; }

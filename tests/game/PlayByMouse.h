@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Access.h"
 #include "Game/Circuit/Circuit.h"
@@ -26,15 +28,29 @@ inline CInstance* Live(const gm::Val& id) {
   return i && !i->destroyed ? i : nullptr;
 }
 
-// The window point at which view k shows room point (x, y), read from the views as they stand.
+// The window point at which view k shows room point (x, y), read from the views as they stand: through
+// the view onto its port, then from the ports' bounding box onto the whole window, as the frame draws.
 struct WindowPoint {
   int32_t x, y;
 };
 inline WindowPoint ThroughView(CInstance* any, int32_t k, double x, double y) {
-  auto view = [&](const char* name) { return gm::Get(any, gm::Var(name), k).Real(); };
-  double sx = view("view_wport") / view("view_wview"), sy = view("view_hport") / view("view_hview");
-  return {static_cast<int32_t>(view("view_xport") + (x - view("view_xview")) * sx),
-          static_cast<int32_t>(view("view_yport") + (y - view("view_yview")) * sy)};
+  static const gm::BuiltIn windowWidth{"window_get_width"}, windowHeight{"window_get_height"};
+  auto view = [&](const char* name, int32_t i) { return gm::Get(any, gm::Var(name), i).Real(); };
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool seen = false;
+  for (int32_t i = 0; i < 8; ++i) {
+    if (view("view_visible", i) < 0.5) continue;
+    double l = view("view_xport", i), t = view("view_yport", i);
+    double r = l + view("view_wport", i), b = t + view("view_hport", i);
+    left = seen ? std::min(left, l) : l, top = seen ? std::min(top, t) : t;
+    right = seen ? std::max(right, r) : r, bottom = seen ? std::max(bottom, b) : b;
+    seen = true;
+  }
+  double sx = right > left ? windowWidth(any, any).Real() / (right - left) : 1;
+  double sy = bottom > top ? windowHeight(any, any).Real() / (bottom - top) : 1;
+  double px = view("view_xport", k) + (x - view("view_xview", k)) * view("view_wport", k) / view("view_wview", k);
+  double py = view("view_yport", k) + (y - view("view_yview", k)) * view("view_hport", k) / view("view_hview", k);
+  return {static_cast<int32_t>((px - left) * sx), static_cast<int32_t>((py - top) * sy)};
 }
 inline void ClickThroughView(GameHarness& game, int32_t k, CInstance* target) {
   WindowPoint p = ThroughView(target, k, At(target, "x"), At(target, "y"));
@@ -50,8 +66,9 @@ inline bool WireRightAndRun(GameHarness& game) {
   if (!boardMock || game.Instances(obj::cnt).empty()) return false;
   CInstance* controller = game.Instances(obj::cnt)[0];
   auto view = [&](const char* name) { return gm::Get(controller, gm::Var(name), kBoardView).Real(); };
-  Click(game, static_cast<int32_t>(view("view_xport") + view("view_wport") / 2),
-        static_cast<int32_t>(view("view_yport") + view("view_hport") / 2));
+  WindowPoint centre = ThroughView(controller, kBoardView, view("view_xview") + view("view_wview") / 2,
+                                   view("view_yview") + view("view_hview") / 2);
+  Click(game, centre.x, centre.y);
   game.Frames(kZoomFrames);
   if (gm::Get(boardMock, V::n).Real() != 1) return false;
   if (game.Instances(obj::timer).empty() || game.Instances(obj::cright).empty()) return false;

@@ -31,7 +31,6 @@ struct WindowState {
   int expectedWidth = -1, expectedHeight = -1;  // a size this program asked for itself
   bool resetPending = false;
   bool userSized = false;
-  bool skipNextSize = true;
   bool fullScreen = false;
   std::string caption;
   int cursorNumber = 0;
@@ -129,10 +128,10 @@ void onResized(const HostEvent& e) {
     return;
   }
   if (s.fullScreen || Window_IsMinimized()) return;
-  if (s.skipNextSize) {
-    s.skipNextSize = false;
-    return;
-  }
+  // A size message that reports the size the device already has, with no other size waiting, changes
+  // nothing (so the message of the window's first showing is passed over); any other size is the
+  // user's, the first one included.
+  if (!s.resetPending && e.a == GR_D3D_GetBackBufferWidth() && e.b == GR_D3D_GetBackBufferHeight()) return;
   s.userSized = true;
   s.pendingWidth = e.a;
   s.pendingHeight = e.b;
@@ -205,7 +204,6 @@ void GR_Window_Destroy() {
   Window_Destroy();
   s.shared[4] = s.shared[5] = s.shared[6] = s.shared[7] = 0;
   s.created = false;
-  s.skipNextSize = true;
 }
 
 bool GR_Window_Exists() { return W().created; }
