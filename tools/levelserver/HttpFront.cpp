@@ -179,8 +179,8 @@ struct HttpFront::Loop {
       auto c = std::make_unique<Connection>();
       c->fd = fd;
       c->reader = HttpRequestReader(m_options.limits);
-      c->since = m_now;
-      c->deadline = m_now + m_options.idleTimeout;
+      c->since = Clock::now();  // apart for each, so the one waiting longest is known
+      c->deadline = c->since + m_options.idleTimeout;
       c->events = EPOLLIN;
       uint64_t key = m_nextKey++;
       c->key = key;
