@@ -34,7 +34,7 @@ struct HttpFrontOptions {
   std::chrono::milliseconds requestTimeout{5000};
   std::chrono::milliseconds writeTimeout{5000};
   size_t maxConnections = 1024;
-  int workers = 4;
+  int workers = 8;
   HttpLimits limits;
 };
 
