@@ -2,6 +2,7 @@
 // clicked on, a downloaded level is played to its exit and its result stored under its number,
 // publishing sends a level through the dialog chain, and a server that refuses connections leaves the
 // browser empty without holding up the frames.
+// A level text of 16,000 characters is published as the game sends it, too.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -33,6 +34,7 @@
 
 void ksc_Object_usellv_Mouse_4(CInstance* self, CInstance* other);
 void ksc_Object_epublish_Mouse_4(CInstance* self, CInstance* other);
+void ksc_Object_epublish_Alarm_0(CInstance* self, CInstance* other);
 
 namespace {
 
@@ -233,6 +235,14 @@ TEST_F(LevelSharingGameTest, PublishingSendsTheEditorsLevel) {
   EXPECT_EQ(*store.Level(listed[0].id), "AwEREgIUFAMVFQ==");
   ASSERT_TRUE(until([&] { return Dialogs_LastShown().text.find("published") != std::string::npos; }));
   EXPECT_EQ(Dialogs_LastShown().text.rfind("Result:", 0), 0u);
+
+  // A level near the server's limit on level texts goes through the same publish request.
+  const std::string big = std::string(15996, 'A') + "AQ==";
+  gm::Set(button, V::data, big);
+  ksc_Object_epublish_Alarm_0(button, button);
+  ASSERT_TRUE(until([&] { return Dialogs_LastShown().text.find("number 1002") != std::string::npos; }))
+      << Dialogs_LastShown().text;
+  EXPECT_EQ(*store.Level(2), big);
 }
 
 TEST_F(LevelSharingGameTest, RefusedConnectionLeavesThePageEmpty) {

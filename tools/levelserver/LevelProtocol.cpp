@@ -24,9 +24,41 @@ std::optional<Publication> ParsePublication(std::string_view body) {
   return p;
 }
 
+std::string ValidUtf8(std::string_view text) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    size_t length = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (length == 0) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    // The second byte's range excludes overlong forms, surrogates and code points past U+10FFFF.
+    unsigned char low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    size_t n = 1;
+    while (n < length && i + n < text.size()) {
+      auto c = static_cast<unsigned char>(text[i + n]);
+      if (n == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) break;
+      ++n;
+    }
+    if (n == length) {
+      out.append(text.substr(i, n));
+    } else {
+      out += kReplacement;
+    }
+    i += n;
+  }
+  return out;
+}
+
 std::string CleanName(std::string_view text) {
   std::string out;
-  for (char c : text) {
+  for (char c : ValidUtf8(text)) {
     auto b = static_cast<unsigned char>(c);
     if (c == '~' || c == '|' || b < 0x20 || b == 0x7F) continue;
     out.push_back(c);
@@ -69,7 +101,7 @@ bool IsLevelText(std::string_view text) {
 std::string PageText(const std::vector<ListedLevel>& levels) {
   std::string out;
   for (const ListedLevel& l : levels) {
-    out += std::to_string(l.id) + "|" + (l.name.empty() ? "?" : l.name) + "|" + (l.author.empty() ? "?" : l.author) +
+    out += std::to_string(l.id) + "|" + (l.name.empty() ? "?" : ValidUtf8(l.name)) + "|" + (l.author.empty() ? "?" : ValidUtf8(l.author)) +
            "|" + NumberText(l.skill) + "~";
   }
   return out;

@@ -36,9 +36,12 @@ struct ListedLevel {
 // and '+' anywhere, survive). Nothing is percent-decoded. Empty when the body does not have that shape.
 std::optional<Publication> ParsePublication(std::string_view body);
 
-// A name or author as stored: '~', '|' and control characters removed, blanks at both ends trimmed, cut
-// to kMaxNameLength bytes (at a UTF-8 character boundary).
+// A name or author as stored: each invalid UTF-8 sequence (each maximal part of one that could begin a
+// character) replaced by U+FFFD, '~', '|' and control characters removed, blanks at both ends trimmed,
+// cut to kMaxNameLength bytes (at a character boundary).
 std::string CleanName(std::string_view text);
+// The text with each invalid UTF-8 sequence replaced by U+FFFD as above; valid text is kept as it is.
+std::string ValidUtf8(std::string_view text);
 // The difficulty: the number the text starts with (0 when none), held to 0 to 2.
 double ReadSkill(std::string_view text);
 // A number as the game writes one: a whole number in digits, any other with two decimals.
@@ -47,7 +50,8 @@ std::string NumberText(double value);
 bool IsLevelText(std::string_view text);
 
 // "id|name|author|skill~" per level; an empty name or author (which cleaning may leave) is sent as "?",
-// so no record has an empty field.
+// so no record has an empty field, and a name or author stored before names were checked is sent as
+// valid UTF-8.
 std::string PageText(const std::vector<ListedLevel>& levels);
 // The value of a key in the query of a request target ("/path?k=v&k2=v2"), as sent: the text after the
 // key's first '=' up to the next '&'; the first occurrence of the key counts. Empty when absent.

@@ -36,6 +36,7 @@ constexpr const char* kSchema =
 }  // namespace
 
 LevelStore::~LevelStore() {
+  if (m_reader) sqlite3_close(m_reader);
   if (m_db) sqlite3_close(m_db);
 }
 
@@ -47,11 +48,18 @@ bool LevelStore::Open(const std::string& path) {
     return false;
   }
   sqlite3_busy_timeout(m_db, 2000);
+  // Where the log cannot be kept (some network file systems), the database stays in its rollback mode.
+  sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   Statement schema(m_db, kSchema);
   if (!schema.ok() || sqlite3_step(schema.get()) != SQLITE_DONE) {
     m_error = sqlite3_errmsg(m_db);
     return false;
   }
+  if (sqlite3_open_v2(path.c_str(), &m_reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    m_error = m_reader ? sqlite3_errmsg(m_reader) : "out of memory";
+    return false;
+  }
+  sqlite3_busy_timeout(m_reader, 2000);
   return true;
 }
 
@@ -69,10 +77,10 @@ int64_t LevelStore::Publish(const Publication& p) {
 }
 
 std::vector<ListedLevel> LevelStore::Page(int64_t offset) {
-  std::lock_guard<std::mutex> hold(m_lock);
+  std::lock_guard<std::mutex> hold(m_readLock);
   std::vector<ListedLevel> levels;
-  if (!m_db) return levels;
-  Statement page(m_db, "SELECT id, name, author, skill FROM levels ORDER BY id DESC LIMIT ?1 OFFSET ?2");
+  if (!m_reader) return levels;
+  Statement page(m_reader, "SELECT id, name, author, skill FROM levels ORDER BY id DESC LIMIT ?1 OFFSET ?2");
   if (!page.ok()) return levels;
   sqlite3_bind_int64(page.get(), 1, kPageSize);
   sqlite3_bind_int64(page.get(), 2, offset);
@@ -82,9 +90,9 @@ std::vector<ListedLevel> LevelStore::Page(int64_t offset) {
 }
 
 std::optional<std::string> LevelStore::Level(int64_t id) {
-  std::lock_guard<std::mutex> hold(m_lock);
-  if (!m_db || id < 0) return std::nullopt;
-  Statement level(m_db, "SELECT data FROM levels WHERE id = ?1");
+  std::lock_guard<std::mutex> hold(m_readLock);
+  if (!m_reader || id < 0) return std::nullopt;
+  Statement level(m_reader, "SELECT data FROM levels WHERE id = ?1");
   if (!level.ok()) return std::nullopt;
   sqlite3_bind_int64(level.get(), 1, id);
   if (sqlite3_step(level.get()) != SQLITE_ROW) return std::nullopt;

@@ -1,6 +1,8 @@
 // The server's published levels in one SQLite database: a table of id, name, author, difficulty, level
 // text and time of publication. Every statement is prepared with bound values. One store may be used
-// from several threads: its calls take a lock.
+// from several threads: its calls take a lock. The database is kept in write-ahead-log mode and read
+// through a connection of its own, so reading pages and levels never waits for a publication being
+// written to disk.
 #pragma once
 #include <cstdint>
 #include <mutex>
@@ -34,7 +36,9 @@ class LevelStore {
 
  private:
   sqlite3* m_db = nullptr;
+  sqlite3* m_reader = nullptr;
   std::mutex m_lock;
+  std::mutex m_readLock;
   std::string m_error;
 };
 

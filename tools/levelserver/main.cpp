@@ -1,6 +1,8 @@
 // levelserver: shares the game's user levels on a network.
 //   levelserver [--host ADDRESS] [--port N] [--db FILE]
 // Defaults: 127.0.0.1, 8080, "levels.db" in the current folder. Ctrl-C stops it.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +15,7 @@
 namespace {
 levelserver::LevelServer* gServer = nullptr;
 void onSignal(int) {
-  if (gServer) gServer->Stop();
+  if (gServer) gServer->AskToStop();
 }
 }  // namespace
 
@@ -41,6 +43,12 @@ int main(int argc, char** argv) {
   if (!store.Open(db)) {
     std::fprintf(stderr, "levelserver: cannot open %s: %s\n", db.c_str(), store.error().c_str());
     return 1;
+  }
+  // Every open connection costs a descriptor: take all the descriptors the system allows this process.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
   levelserver::LevelServer server(&store);
   gServer = &server;
