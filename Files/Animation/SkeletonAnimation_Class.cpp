@@ -10,6 +10,7 @@
 #include "Files/Graphics_API/Graphics_Primitives.h"
 #include "Files/Graphics_API/Image_Decode.h"
 #include "Files/Object/Instance.h"
+#include "Files/Scramble/Scramble.h"
 #include "Files/Skeleton/Skeleton_Json.h"
 #include "Files/Sprite/Assets_DrawState.h"
 #include "Files/Support/FileAccess.h"
@@ -29,18 +30,25 @@ bool readFile(const std::string& name, std::string* out) {
   return true;
 }
 
+// Makes a page's texture from a PNG image; the page takes the given size, or the image's when none is
+// given. An undecodable image leaves the page without a texture.
+void pageTextureFromPng(SkeletonKit::AtlasPage& page, const uint8_t* png, size_t size, int32_t width,
+                        int32_t height) {
+  int32_t w = -1, h = -1;
+  uint32_t* pixels = PNG_Load(png, size, &w, &h);
+  if (pixels && w > 0 && h > 0) {
+    page.texture = GR_Texture_CreateFromPixels(w, h, pixels, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    page.width = width > 0 ? width : w;
+    page.height = height > 0 ? height : h;
+  }
+  PNG_Free();
+}
+
 // Makes a page's texture from its PNG file; an unreadable image leaves the page without one.
 void createPageTexture(SkeletonKit::AtlasPage& page, const std::string& path) {
   std::string bytes;
   if (!readFile(path, &bytes)) return;
-  int32_t w = -1, h = -1;
-  uint32_t* pixels = PNG_Load(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &w, &h);
-  if (pixels && w > 0 && h > 0) {
-    page.texture = GR_Texture_CreateFromPixels(w, h, pixels, static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    page.width = w;
-    page.height = h;
-  }
-  PNG_Free();
+  pageTextureFromPng(page, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0, 0);
 }
 
 uint8_t channel(float skeleton, float slot, uint32_t engine) {
@@ -65,6 +73,30 @@ bool CSkeletonSprite::LoadFromText(const char* atlasText, size_t atlasLength, co
   if (!atlas) return false;
   data = SkeletonKit::ReadSkeletonJson(jsonText, jsonLength, *atlas, error);
   return data != nullptr;
+}
+
+bool CSkeletonSprite::LoadFromData(const uint8_t* stored, uint32_t jsonLength, uint32_t atlasLength,
+                                   uint32_t imageSize, int32_t pageWidth, int32_t pageHeight) {
+  atlas.reset();
+  data.reset();
+  // Restored in copies: the loaded data keeps its stored bytes, so a second load reads them the same.
+  std::string jsonText(reinterpret_cast<const char*>(stored), jsonLength);
+  std::string atlasText(reinterpret_cast<const char*>(stored) + jsonLength, atlasLength);
+  SkeletonText_Restore(reinterpret_cast<uint8_t*>(jsonText.data()), jsonText.size());
+  SkeletonText_Restore(reinterpret_cast<uint8_t*>(atlasText.data()), atlasText.size());
+  const uint8_t* image = stored + jsonLength + atlasLength;
+  // The stored page image stands for every page the atlas names; no file is read.
+  auto storedPage = [&](SkeletonKit::AtlasPage& page, const std::string&) {
+    pageTextureFromPng(page, image, imageSize, pageWidth, pageHeight);
+  };
+  std::string error;
+  atlas = SkeletonKit::Atlas::FromText(atlasText.data(), atlasText.size(), "", storedPage, &error);
+  if (atlas) data = SkeletonKit::ReadSkeletonJson(jsonText.data(), jsonText.size(), *atlas, &error);
+  if (!data) {
+    DebugConsole->Output("Error: %s\n", error.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool CSkeletonSprite::LoadFiles(const std::string& baseName, const std::string& folder) {

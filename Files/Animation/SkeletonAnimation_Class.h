@@ -25,6 +25,12 @@ class CSkeletonSprite {
   // The atlas "%s%s.atlas" and the skeleton "%s%s.json" of folder and base name, read from the save
   // area, else the game folder; logs the first region and page, then the default skin or the error.
   bool LoadFiles(const std::string& baseName, const std::string& folder);
+  // From the skeleton block of a sprite record: the stored JSON text (jsonLength bytes), the stored atlas
+  // text (atlasLength bytes) and the page image (a PNG of imageSize bytes) back to back, with the page's
+  // size. The texts are restored in copies (Files/Scramble); every page of the atlas takes the image.
+  // False, with "Error: <reason>" on the console, when a text does not read.
+  bool LoadFromData(const uint8_t* stored, uint32_t jsonLength, uint32_t atlasLength, uint32_t imageSize,
+                    int32_t pageWidth, int32_t pageHeight);
   // From texts in memory (pages found through the folder); false and the error text on failure.
   bool LoadFromText(const char* atlasText, size_t atlasLength, const char* jsonText, size_t jsonLength,
                     const std::string& folder, std::string* error);

@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Run/Run_Load.h"
+#include "Files/Scramble/Scramble.h"
 #include "Files/Support/Stream.h"
 #include "Platform/MemoryManager.h"
 
@@ -23,6 +24,21 @@ ScriptTable gTable;
 
 bool codeFromIndex() { return Code_NativeMode() || Loader_BytecodePresent(); }
 
+// The data of the older format (header tag GEN7 or GENL) keeps script texts in the older stream form.
+bool textInStreamForm() { return Loader_FormatLevel() == 700; }
+
+// A copy of the stored stream block {u32 count c, c bytes} at a file offset, at position 0; null for
+// offset 0 or a block that does not lie inside the data.
+CStream* storedStream(DataView& view, uint32_t at) {
+  if (at == 0) return nullptr;
+  uint32_t count = view.U32(at, "script stream");
+  if (!view.Ok() || !view.Record(at + 4ull, count, "script stream")) return nullptr;
+  auto* stream = new CStream(0);
+  stream->Write(view.Data() + at + 4, static_cast<int32_t>(count));
+  stream->SetPosition(0);
+  return stream;
+}
+
 }  // namespace
 
 CScript::CScript(const char* scriptName) : name(scriptName) {}
@@ -31,6 +47,7 @@ CScript::~CScript() {
   if (stream) DeleteStream(stream);
   delete code;
   MEM_FREE(sourceText);
+  MEM_FREE(streamText);
 }
 
 void* CScript::operator new(size_t size) { return MEM_ALLOC(size); }
@@ -42,12 +59,16 @@ bool CScript::Load(uint32_t recordOffset) {
   name = view.TextAt(recordOffset, "script name");
   if (stream) DeleteStream(stream);
   stream = nullptr;
+  MEM_FREE(streamText);
+  streamText = nullptr;
   delete code;
   code = nullptr;
   MEM_FREE(sourceText);
   sourceText = nullptr;
   if (codeFromIndex()) {
     codeIndex = view.S32(recordOffset + 4ull, "script");
+  } else if (textInStreamForm()) {
+    stream = storedStream(view, view.U32(recordOffset + 4ull, "script"));
   } else {
     const char* text = view.TextAt(recordOffset + 4ull, "script text");
     sourceText = text ? String_Duplicate(text) : nullptr;
@@ -77,8 +98,21 @@ bool CScript::Compile() {
   return code->Compile(codeName);
 }
 
-// The older stream form is never filled by the data format, so only the private copy gives a text.
-const char* CScript::GetText() const { return sourceText ? sourceText : ""; }
+// The stream keeps its stored bytes: the text is read from a restored copy, once, so that every call
+// gives the same text.
+const char* CScript::GetText() const {
+  if (sourceText) return sourceText;
+  if (!stream) return "";
+  if (!streamText) {
+    CStream plain(0);
+    plain.Write(stream->GetData(), static_cast<int32_t>(stream->GetSize()));
+    plain.Decode(kScriptStreamSeed);
+    plain.SetPosition(0);
+    plain.ReadString(&streamText);
+    if (!streamText) streamText = String_Duplicate("");
+  }
+  return streamText;
+}
 
 void Script_Clear() { Script_FreeAll(); }
 

@@ -25,16 +25,20 @@ class CScript {
   static void operator delete(void* p);
 
   // Reads an SCPT record {name offset, code index or text offset} at a file offset of the loaded data.
-  // False when the record or its texts lie outside the data (the data view records why).
+  // Source-text data of the older format (header tag GEN7 or GENL) points at the text's older stream
+  // form instead, a block {u32 byte count c, c stored bytes}, which is kept as the script's stream.
+  // False when the record, its texts or its stream lie outside the data (the data view records why).
   bool Load(uint32_t recordOffset);
   // Binds the script: the table entry of its code index (native mode), a code object over the CODE
   // entry (bytecode data), or its text compiled under "Script.<name>". False after a recorded error.
   bool Compile();
-  // The script's source text; "" when it keeps none (native mode, bytecode data).
+  // The script's source text: its private copy, else the one string of its older stream form (restored
+  // with the built-in seed on first use and kept); "" when it keeps none (native mode, bytecode data).
   const char* GetText() const;
   CCode* GetCode() const { return code; }
 
-  CStream* stream = nullptr;                     // the older stream form of the text; never set by the data
+  CStream* stream = nullptr;                     // the older stream form of the text, as stored
+  mutable char* streamText = nullptr;            // the text read from the stream, made on first use
   CCode* code = nullptr;                         // none in native mode
   const SCompiledCode* compiledEntry = nullptr;  // native mode
   int32_t codeIndex = -1;                        // native mode and bytecode data

@@ -39,6 +39,23 @@ struct TrackedPixels {
 
 CSprite::~CSprite() { Clear(); }
 
+// The skeleton block of a record: the JSON text length, the atlas text length, the page image's size, the
+// page width and height at 72..88, then the texts and the image from 92. A block that runs past the
+// record, or texts that do not read, leave the sprite without skeleton data (it draws nothing).
+void CSprite::loadSkeleton(const uint8_t* record, size_t size) {
+  if (size < 92) return;
+  uint32_t jsonLength = static_cast<uint32_t>(readI32(record + 72));
+  uint32_t atlasLength = static_cast<uint32_t>(readI32(record + 76));
+  uint32_t imageSize = static_cast<uint32_t>(readI32(record + 80));
+  if (uint64_t{jsonLength} + atlasLength + imageSize > size - 92) return;
+  skeleton = new CSkeletonSprite();
+  if (skeleton->LoadFromData(record + 92, jsonLength, atlasLength, imageSize, readI32(record + 84),
+                             readI32(record + 88)))
+    return;
+  delete skeleton;
+  skeleton = nullptr;
+}
+
 void CSprite::freeBitmaps() {
   for (CBitmap32* b : bitmaps) delete b;
   bitmaps.clear();
@@ -134,6 +151,7 @@ bool CSprite::LoadFromData(const uint8_t* record, size_t size) {
       vectorFromData = true;
       return size >= 72 && LoadVector(record + 72, size - 72, xorigin, yorigin);
     }
+    if (kind == 2) loadSkeleton(record, size);
     return true;
   }
   if (count < 0 || width < 0 || height < 0 || static_cast<uint64_t>(count) * 4 + 64 > size) return false;

@@ -158,6 +158,7 @@ class CSprite {
  private:
   void freeBitmaps();
   void freeOwnedEntries();
+  void loadSkeleton(const uint8_t* record, size_t size);
   void afterFramesChanged();
   void buildMask(const std::vector<uint8_t>* merge, std::vector<uint8_t>& mask, const CBitmap32* bitmap,
                  int32_t shape, int32_t tolerance, const SSpriteRect& box) const;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "Files/Scramble/Scramble.h"
 #include "Files/Support/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
@@ -230,4 +231,11 @@ void CStream::LoadFile(const char* name, int32_t skip) {
   if (skip) std::memmove(block, static_cast<uint8_t*>(block) + skip, static_cast<size_t>(length - skip));
   data = static_cast<uint8_t*>(block);
   size = length - skip;
+}
+
+void CStream::Decode(int32_t seed) {
+  if (!data || size <= 0) return;
+  uint8_t table[256];
+  Stream_MakeDecodeTable(seed, table);
+  Stream_MapBytes(data, static_cast<size_t>(size), table);
 }

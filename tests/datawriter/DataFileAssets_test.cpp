@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "datawriter/DataFileTestReader.h"
+#include "support/TestSupport.h"
 #include "tools/DataFile/DataFileImage.h"
 
 namespace {
@@ -202,6 +204,45 @@ TEST(DataFileSprites, RefusesBadFrames) {
     EXPECT_FALSE(DataFile_Write(g, &bytes, &error)) << c.what;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
     EXPECT_NE(error.find("spr_bad"), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+// Skeleton sprites that cannot be written name their sprite and what is missing; an unknown header tag is
+// refused.
+TEST(DataFileSprites, RefusesBadSkeletonsAndHeaderTags) {
+  TempDir dir;
+  std::ofstream(dir.file("a.json")) << "{}";
+  std::ofstream(dir.file("b.json")) << "{}";
+  std::ofstream(dir.file("b.atlas")) << "\n\n";
+  std::ofstream(dir.file("c.json")) << "{}";
+  std::ofstream(dir.file("c.atlas")) << "c.png\nsize: 4, 4\n";
+  std::ofstream(dir.file("c.png")) << "not a picture";
+  const struct {
+    const char* what;
+    std::string skeleton;
+    const char* tag;
+    const char* message;
+  } cases[] = {
+      {"no atlas", dir.file("a.json"), "GEN8", "a.atlas"},
+      {"an atlas naming no page", dir.file("b.json"), "GEN8", "names no page"},
+      {"a page that is no PNG", dir.file("c.json"), "GEN8", "the page image"},
+      {"an unknown tag", "", "GEN9", "the tag \"GEN9\""},
+  };
+  for (const auto& c : cases) {
+    GameDescription g;
+    g.header.tag = c.tag;
+    if (!c.skeleton.empty()) {
+      g.sprites = {SpriteDesc{}};
+      g.sprites[0]->name = "spr_bad";
+      g.sprites[0]->skeleton = c.skeleton;
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(DataFile_Write(g, &bytes, &error)) << c.what;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+    if (!c.skeleton.empty()) {
+      EXPECT_NE(error.find("spr_bad"), std::string::npos) << c.what << ": " << error;
+    }
   }
 }
 

@@ -1,8 +1,10 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_ErrorEntry.h"
+#include "Files/Support/Stream.h"
 #include "code/CodeTestSupport.h"
 
 namespace {
@@ -224,6 +226,53 @@ TEST_F(Scripts, FailedRunGivesErrorAndPrefixesTheMessage) {
   EXPECT_TRUE(Script_Get(1)->Compile());
   ASSERT_NE(Script_Get(1)->GetCode(), nullptr);
   EXPECT_TRUE(Script_Get(1)->GetCode()->fromText);
+}
+
+// Source-text data of the older format keeps each script's text as a scrambled stream; the text reads
+// back (the same on every call) and runs, an empty text keeps no stream, and a stream block that runs past
+// the data fails the load.
+TEST_F(Scripts, TextsOfTheOlderStreamFormAreRestored) {
+  Code_SetCompiledTable(nullptr, 0);
+  const std::string text = "return \"caf\xc3\xa9 \" + string(3 + 4);";
+  for (const char* tag : {"GEN7", "GENL"}) {
+    Script_FreeAll();
+    GameDescription game;
+    game.header.tag = tag;
+    game.scripts = {ScriptDesc{"scr_old", {text, -1}}, ScriptDesc{"scr_empty", {"", -1}}};
+    ASSERT_TRUE(LoadGame(game)) << tag;
+    ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT"))) << tag;
+    CScript* old = Script_Get(0);
+    ASSERT_NE(old->stream, nullptr) << tag;
+    EXPECT_EQ(old->sourceText, nullptr);
+    std::string stored(reinterpret_cast<const char*>(old->stream->GetData()) + 4, text.size());
+    EXPECT_NE(stored, text) << "the stream is kept as stored";
+    EXPECT_EQ(std::string(old->GetText()), text) << tag;
+    EXPECT_EQ(std::string(old->GetText()), text) << "a second read gives the same text";
+    EXPECT_EQ(Script_Get(1)->stream, nullptr);
+    EXPECT_STREQ(Script_Get(1)->GetText(), "");
+  }
+  ASSERT_TRUE(Script_Prepare()) << Error_LastText();
+  SValue result{};
+  ASSERT_TRUE(Script_Execute(0, nullptr, nullptr, 0, &result, nullptr)) << Error_LastText();
+  ASSERT_EQ(Value_Kind(&result), KIND_STRING);
+  EXPECT_STREQ(result.value.text, "caf\xc3\xa9 7");
+  Value_Free(&result);
+
+  GameDescription game;
+  game.header.tag = "GEN7";
+  game.scripts = {ScriptDesc{"scr_cut", {text, -1}}};
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(DataFile_Write(game, &bytes, &error)) << error;
+  uint32_t scpt = 8;
+  while (std::memcmp(&bytes[scpt], "SCPT", 4) != 0) scpt += 8 + *reinterpret_cast<uint32_t*>(&bytes[scpt + 4]);
+  uint32_t record = *reinterpret_cast<uint32_t*>(&bytes[scpt + 12]);
+  uint32_t block = *reinterpret_cast<uint32_t*>(&bytes[record + 4]);
+  *reinterpret_cast<uint32_t*>(&bytes[block]) = static_cast<uint32_t>(bytes.size());
+  Script_FreeAll();
+  ASSERT_TRUE(LoadHeader(bytes));
+  EXPECT_FALSE(LoadData());
+  EXPECT_NE(Loader_LastError().find("script stream"), std::string::npos) << Loader_LastError();
 }
 
 }  // namespace

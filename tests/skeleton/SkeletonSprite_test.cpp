@@ -1,9 +1,13 @@
-// Skeleton sprites loaded from their files beside the game, posed by frame number, drawn by the room
-// (a picture of one animation at three times), tested for collisions, and driven by the built-ins.
+// Skeleton sprites loaded from their files beside the game or kept in the data file, posed by frame number,
+// drawn by the room (a picture of one animation at three times), tested for collisions, and driven by the
+// built-ins.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "Files/Graphics_API/Graphics_Primitives.h"
 #include "Files/Graphics_API/Graphics_Transform.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics_API/Image_Decode.h"
 #include "Files/Code/Code.h"
 #include "Files/Object/Event.h"
 #include "Files/Object/Instance.h"
@@ -40,6 +45,9 @@
 #include "support/BuiltInCaller.h"
 #include "support/GoldenImage.h"
 #include "support/SaveAreaFixture.h"
+#include "support/TestSupport.h"
+#include "tools/DataFile/DataFileJson.h"
+#include "tools/DataFile/DataFileWriter.h"
 
 namespace {
 
@@ -399,6 +407,127 @@ TEST_F(SkeletonSprite, AJsonPathThatIsNoSkeletonIsReadAsAnImage) {
   ASSERT_GE(s, 0);
   EXPECT_EQ(Sprite_Get(s)->kind, 0);
   EXPECT_EQ(Sprite_Get(s)->width, 16);
+}
+
+// A sprite record of the data file keeps the skeleton's texts scrambled; it loads whole, and a block that
+// runs past the record or a damaged text leaves a skeleton sprite without data.
+TEST_F(SkeletonSprite, ARecordOfTheDataFileKeepsItsSkeleton) {
+  auto fileText = [&](const char* name) {
+    std::ifstream in(folders.game + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  GameDescription game;
+  game.sprites = {SpriteDesc{}};
+  SpriteDesc& d = *game.sprites[0];
+  d.name = "spr_stored";
+  d.skeletonJson = fileText("walker.json");
+  d.skeletonAtlas = fileText("walker.atlas");
+  std::string page = fileText("walker.png");
+  d.skeletonPage.assign(page.begin(), page.end());
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(DataFile_Write(game, &bytes, &error)) << error;
+  size_t sprt = 8;
+  for (uint32_t size = 0; std::memcmp(&bytes[sprt], "SPRT", 4) != 0; sprt += 8 + size) std::memcpy(&size, &bytes[sprt + 4], 4);
+  uint32_t record = 0;
+  std::memcpy(&record, &bytes[sprt + 12], 4);
+  const struct {
+    const char* what;
+    size_t at;        // from the record's start; 0: nothing changed
+    uint32_t value;
+    bool loads;
+  } cases[] = {
+      {"intact", 0, 0, true},
+      {"the JSON text runs past the record", 72, 0x7FFFFFF0u, false},
+      {"the page image runs past the record", 80, static_cast<uint32_t>(bytes.size()), false},
+      {"a damaged JSON text", 92, 0x20, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> copy = bytes;
+    if (c.at) std::memcpy(&copy[record + c.at], &c.value, c.at == 92 ? 1 : 4);
+    CSprite sprite;
+    ASSERT_TRUE(sprite.LoadFromData(&copy[record], copy.size() - record)) << c.what;
+    EXPECT_EQ(sprite.kind, 2) << c.what;
+    EXPECT_EQ(sprite.frameCount, kSpriteSkeletonFrames) << c.what;
+    EXPECT_EQ(sprite.skeleton != nullptr, c.loads) << c.what;
+    if (!sprite.skeleton) continue;
+    EXPECT_TRUE(sprite.skeleton->IsValid());
+    EXPECT_EQ(std::memcmp(&copy[record], &bytes[record], copy.size() - record), 0) << "the data keeps its bytes";
+    const SkeletonKit::AtlasPage& p = *sprite.skeleton->atlas->Pages().front();
+    EXPECT_GE(p.texture, 0);
+    EXPECT_EQ(p.width, 16);
+    EXPECT_EQ(p.height, 16);
+  }
+}
+
+// A game written by the data file writer in the older format: its script's text is kept as a scrambled
+// stream, its skeleton sprite as scrambled texts with the page image. The runner shows the script's text,
+// runs it, and draws the stored skeleton beside the same skeleton loaded from its files: the two halves of
+// the picture are the same.
+TEST(SkeletonDataFile, TheStoredSkeletonDrawsAsItsFilesAndTheStreamScriptReads) {
+  const char* runner = std::getenv("RUNNER");
+  const char* source = std::getenv("KESTRUN_SOURCE");
+  if (!runner || !source) GTEST_SKIP() << "RUNNER or KESTRUN_SOURCE not set";
+  TempDir dir;
+  for (const char* f : {"walker.atlas", "walker.json"})
+    std::filesystem::copy_file(std::string(source) + "/tests/skeleton/fixtures/" + f, dir.file(f));
+  writePage(dir.file("walker.png"));
+  // Code inside the JSON text below: its quotes are escaped.
+  const std::string draw =
+      "global.frame += 1; draw_clear(c_black);"
+      "draw_skeleton(spr_stored, scr_animation(), \\\"capped\\\", 22, 32, 40, 1, 1, 0, c_white, 1);"
+      "draw_skeleton(global.loaded, scr_animation(), \\\"capped\\\", 22, 96, 40, 1, 1, 0, c_white, 1);"
+      "if (global.frame == 2) { screen_save(\\\"shot.png\\\"); game_end(); }";
+  const std::string description = R"({
+    "header": {"tag": "GEN7", "windowWidth": 128, "windowHeight": 48},
+    "sprites": [{"name": "spr_stored", "skeleton": "walker.json"}],
+    "scripts": [{"name": "scr_animation", "code": "return \"wave\"; // the older form"}],
+    "objects": [{"name": "obj_show", "events": [
+      {"type": "create", "code": "global.frame = 0; show_debug_message(\"OUT:\" + script_get_text(scr_animation)); )"
+      R"(global.loaded = sprite_add(\"walker.json\", 1, false, false, 0, 0); show_debug_message(\"OUT:\" + scr_animation());"},
+      {"type": "draw", "code": ")" + draw + R"("}]}],
+    "rooms": [{"name": "rm_show", "width": 128, "height": 48, "colour": 0, "instances": [{"object": "obj_show"}]}]
+  })";
+  GameDescription game;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(DataFileJson_Parse(description, dir.path(), &game, &error)) << error;
+  ASSERT_TRUE(DataFile_Write(game, &bytes, &error)) << error;
+  std::string written(bytes.begin(), bytes.end());
+  EXPECT_EQ(written.find("the older form"), std::string::npos) << "the script's text is kept scrambled";
+  EXPECT_EQ(written.find("\"bones\""), std::string::npos) << "the skeleton's texts are kept scrambled";
+  std::ofstream(dir.file("game.win"), std::ios::binary).write(written.data(), static_cast<std::streamsize>(written.size()));
+  setenv("XDG_DATA_HOME", dir.file("xdg").c_str(), 1);
+  // The sanitizer's stack walk on allocation can deadlock against the software GL compiler registering its
+  // frames; the child records no allocation stacks.
+  std::string oldAsan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (oldAsan + (oldAsan.empty() ? "" : ":") + "malloc_context_size=0").c_str(), 1);
+  ProcessResult run = RunProgram(runner, {"-game", dir.file("game.win"), "-noaudio"}, dir.path());
+  setenv("ASAN_OPTIONS", oldAsan.c_str(), 1);
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("OUT:return \"wave\"; // the older form\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("OUT:wave\n"), std::string::npos) << run.out;
+
+  std::string shot;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (e.path().filename() == "shot.png") shot = e.path().string();
+  ASSERT_FALSE(shot.empty()) << run.out;
+  std::ifstream in(shot, std::ios::binary);
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int32_t w = 0, h = 0;
+  const uint32_t* px = PNG_Load(png.data(), png.size(), &w, &h);
+  ASSERT_TRUE(px && w == 128 && h == 48);
+  int lit = 0, differ = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < 64; ++x) {
+      uint32_t stored = px[y * w + x] & 0xFFFFFF, loaded = px[y * w + x + 64] & 0xFFFFFF;
+      lit += stored != 0;
+      differ += stored != loaded;
+    }
+  EXPECT_EQ(px[36 * w + 30] & 0xFFFFFF, 0xFF0000u) << "the body";
+  PNG_Free();
+  EXPECT_GT(lit, 100) << "the stored skeleton draws";
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

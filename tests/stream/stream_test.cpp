@@ -1,5 +1,5 @@
-// Byte streams: numbers, strings, hex text, bounds of every reader, growth, borrowing, zlib inflation
-// and file loading through the access policy.
+// Byte streams: numbers, strings, hex text, bounds of every reader, growth, borrowing, zlib inflation,
+// file loading through the access policy, and the scrambles of stored texts.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Scramble/Scramble.h"
 #include "Files/Support/Stream.h"
 #include "files/PolicyFixture.h"
 
@@ -202,6 +203,62 @@ TEST(StreamHex, RoundTripAndEmpty) {
   char* text = reinterpret_cast<char*>(1);
   EXPECT_EQ(empty.ToHex(&text), 0);
   EXPECT_EQ(text, nullptr);
+}
+
+// The seeded permutation is part of the data format: its first entries for the built-in seed are pinned.
+TEST(StreamScramble, SeededPermutationAndDecode) {
+  uint8_t encode[256], decode[256], other[256];
+  Stream_MakeEncodeTable(kScriptStreamSeed, encode);
+  Stream_MakeDecodeTable(kScriptStreamSeed, decode);
+  Stream_MakeEncodeTable(kScriptStreamSeed + 1, other);
+  EXPECT_EQ(std::vector<uint8_t>(encode, encode + 8), (std::vector<uint8_t>{140, 175, 70, 159, 145, 231, 101, 221}));
+  bool seen[256] = {};
+  for (int i = 0; i < 256; ++i) {
+    EXPECT_FALSE(seen[encode[i]]) << "entry " << i << " repeats";
+    seen[encode[i]] = true;
+    EXPECT_EQ(decode[encode[i]], i);
+  }
+  EXPECT_NE(std::memcmp(encode, other, 256), 0) << "another seed gives another permutation";
+
+  // A stored stream string restores to its text; the position stays where it was.
+  const std::string text = "return \"old\";";
+  CStream s(0);
+  s.WriteString(text.c_str());
+  std::vector<uint8_t> plain = bytesOf(s, s.GetPosition());
+  Stream_MapBytes(s.GetData(), static_cast<size_t>(s.GetSize()), encode);
+  EXPECT_NE(bytesOf(s, s.GetPosition()), plain);
+  s.SetPosition(3);
+  s.Decode(kScriptStreamSeed);
+  EXPECT_EQ(s.GetPosition(), 3);
+  EXPECT_EQ(bytesOf(s, static_cast<int64_t>(plain.size())), plain);
+  CStream none(0);
+  none.Decode(kScriptStreamSeed);
+  EXPECT_EQ(none.GetData(), nullptr);
+}
+
+// The running key of skeleton texts, pinned, and its dependence on the bytes before.
+TEST(StreamScramble, SkeletonTextRunningKey) {
+  const struct {
+    std::string plain;
+    std::vector<uint8_t> stored;
+  } cases[] = {
+      {"abc", {0x0C, 0x0D, 0x68}},
+      {"xbc", {0x15, 0x0A, 0x9E}},  // one changed byte changes every key after it
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::string t = c.plain;
+    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(t.data()), t.size());
+    EXPECT_EQ(std::vector<uint8_t>(t.begin(), t.end()), c.stored) << c.plain;
+    SkeletonText_Restore(reinterpret_cast<uint8_t*>(t.data()), t.size());
+    EXPECT_EQ(t, c.plain);
+  }
+  std::string longer = noisyText(5000);
+  std::string t = longer;
+  SkeletonText_Scramble(reinterpret_cast<uint8_t*>(t.data()), t.size());
+  EXPECT_NE(t, longer);
+  SkeletonText_Restore(reinterpret_cast<uint8_t*>(t.data()), t.size());
+  EXPECT_EQ(t, longer);
 }
 
 TEST(StreamShare, ReadStreamCopiesOrBorrows) {

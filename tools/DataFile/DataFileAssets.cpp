@@ -26,13 +26,65 @@ bool loadImage(DataFileWriter& w, const ImageDesc& desc, const std::string& owne
   return true;
 }
 
+// The first page an atlas text names: its first line that is not blank, without surrounding blanks.
+std::string firstPageName(const std::string& atlas) {
+  size_t at = 0;
+  while (at < atlas.size()) {
+    size_t end = atlas.find('\n', at);
+    if (end == std::string::npos) end = atlas.size();
+    size_t first = atlas.find_first_not_of(" \t\r", at);
+    if (first != std::string::npos && first < end) {
+      size_t last = atlas.find_last_not_of(" \t\r", end - 1);
+      return atlas.substr(first, last + 1 - first);
+    }
+    at = end + 1;
+  }
+  return "";
+}
+
+// A skeleton sprite's JSON text, atlas text and page image, from memory or from the files beside each other.
+bool loadSkeleton(DataFileWriter& w, const SpriteDesc& s, DataFileSkeleton* out) {
+  std::string owner = "sprite " + s.name + ": ";
+  std::string why;
+  if (!s.skeletonJson.empty()) {
+    out->json = s.skeletonJson;
+    out->atlas = s.skeletonAtlas;
+    out->png = s.skeletonPage;
+  } else {
+    size_t slash = s.skeleton.rfind('/');
+    size_t dot = s.skeleton.rfind('.');
+    std::string folder = slash == std::string::npos ? "" : s.skeleton.substr(0, slash + 1);
+    std::string base = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                           ? s.skeleton : s.skeleton.substr(0, dot);
+    std::vector<uint8_t> json, atlas;
+    if (!DataFile_ReadFile(s.skeleton, &json, &why) || !DataFile_ReadFile(base + ".atlas", &atlas, &why))
+      return w.Fail(owner + why);
+    out->json.assign(json.begin(), json.end());
+    out->atlas.assign(atlas.begin(), atlas.end());
+    std::string page = firstPageName(out->atlas);
+    if (page.empty()) return w.Fail(owner + base + ".atlas names no page");
+    if (!DataFile_ReadFile(folder + page, &out->png, &why)) return w.Fail(owner + why);
+  }
+  DataFileImage image;
+  if (!DataFileImage_DecodePng(out->png.data(), out->png.size(), &image, &why))
+    return w.Fail(owner + "the page image: " + why);
+  out->width = image.width;
+  out->height = image.height;
+  return true;
+}
+
 bool loadSpriteFrames(DataFileWriter& w) {
   const GameDescription& g = w.game;
   w.spriteImages.assign(g.sprites.size(), {});
   w.spriteVectors.assign(g.sprites.size(), {});
+  w.spriteSkeletons.assign(g.sprites.size(), {});
   for (size_t i = 0; i < g.sprites.size(); ++i) {
     if (!g.sprites[i]) continue;
     const SpriteDesc& s = *g.sprites[i];
+    if (s.IsSkeleton()) {
+      if (!loadSkeleton(w, s, &w.spriteSkeletons[i])) return false;
+      continue;
+    }
     if (s.IsVector()) {
       std::string why;
       if (!s.vectorBlob.empty()) w.spriteVectors[i] = s.vectorBlob;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "Files/Scramble/Scramble.h"
 #include "tools/DataFile/DataFileWriter_Internal.h"
 
 namespace R = DataFileRecords;
@@ -93,6 +94,38 @@ void writeVectorSprite(DataFileWriter& w, const SpriteDesc& s, const std::vector
   w.out.Zeros((4 - blob.size() % 4) % 4);
 }
 
+// A skeleton sprite's record: frame count -1, kind 2 at offset 64; at 72 the lengths of the JSON and atlas
+// texts, the page image's size, the page's width and height; from 92 the scrambled JSON and atlas texts
+// and the page image.
+void writeSkeletonSprite(DataFileWriter& w, const SpriteDesc& s, const DataFileSkeleton& k) {
+  R::Sprite rec{};
+  rec.width = 1;
+  rec.height = 1;
+  rec.bboxLeft = s.bbox[0];
+  rec.bboxTop = s.bbox[1];
+  rec.bboxRight = s.bbox[2];
+  rec.bboxBottom = s.bbox[3];
+  rec.transparent = s.transparent;
+  rec.smooth = s.smooth;
+  rec.preload = s.preload;
+  rec.bboxMode = s.bboxMode;
+  rec.precise = s.precise;
+  rec.xOrigin = s.xOrigin;
+  rec.yOrigin = s.yOrigin;
+  rec.frameCount = -1;
+  size_t at = w.out.Put(rec);
+  w.out.StringRefAt(at + offsetof(R::Sprite, nameText), s.name);
+  for (uint32_t word : {0u, 2u, 0u, static_cast<uint32_t>(k.json.size()), static_cast<uint32_t>(k.atlas.size()),
+                        static_cast<uint32_t>(k.png.size()), k.width, k.height})
+    w.out.U32(word);
+  for (std::string text : {k.json, k.atlas}) {
+    SkeletonText_Scramble(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    w.out.Bytes(text.data(), text.size());
+  }
+  w.out.Bytes(k.png.data(), k.png.size());
+  w.out.Align4();
+}
+
 void writeSprite(DataFileWriter& w, const SpriteDesc& s, const std::vector<size_t>& frames) {
   std::array<int32_t, 4> box = spriteBox(w, s, frames);
   R::Sprite rec{};
@@ -163,7 +196,9 @@ bool DataFile_WriteSPRT(DataFileWriter& w) {
   for (size_t i = 0; i < labels.size(); ++i) {
     if (!labels[i]) continue;
     w.out.Place(labels[i]);
-    if (w.game.sprites[i]->IsVector())
+    if (w.game.sprites[i]->IsSkeleton())
+      writeSkeletonSprite(w, *w.game.sprites[i], w.spriteSkeletons[i]);
+    else if (w.game.sprites[i]->IsVector())
       writeVectorSprite(w, *w.game.sprites[i], w.spriteVectors[i]);
     else
       writeSprite(w, *w.game.sprites[i], w.spriteImages[i]);

@@ -1,6 +1,8 @@
 // EXTN, SCPT, CODE, VARI, FUNC and STRG, and the occurrence chains of VARI and FUNC.
+#include <cstring>
 #include <set>
 
+#include "Files/Scramble/Scramble.h"
 #include "tools/DataFile/DataFileWriter_Internal.h"
 
 namespace R = DataFileRecords;
@@ -101,6 +103,25 @@ bool linkChain(DataFileWriter& w, size_t record, const ReferenceDesc& ref, bool 
   return true;
 }
 
+// The older stream form of a script's text, referred to from the field at `at`: {u32 byte count c, c
+// bytes}, the bytes being the text as a stream string (an int32 count and the text) stored through the
+// script streams' permutation.
+void writeScriptStream(DataFileWriter& w, size_t at, const std::string& text) {
+  std::vector<uint8_t> bytes(4 + text.size());
+  uint32_t count = static_cast<uint32_t>(text.size());
+  std::memcpy(bytes.data(), &count, 4);
+  std::memcpy(bytes.data() + 4, text.data(), text.size());
+  uint8_t table[256];
+  Stream_MakeEncodeTable(kScriptStreamSeed, table);
+  Stream_MapBytes(bytes.data(), bytes.size(), table);
+  DataFileLabel block = w.out.NewLabel();
+  w.out.RefAt(at, block);
+  w.out.Place(block);
+  w.out.U32(static_cast<uint32_t>(bytes.size()));
+  w.out.Bytes(bytes.data(), bytes.size());
+  w.out.Align4();
+}
+
 }  // namespace
 
 bool DataFile_WriteEXTN(DataFileWriter& w) {
@@ -118,12 +139,16 @@ bool DataFile_WriteEXTN(DataFileWriter& w) {
 bool DataFile_WriteSCPT(DataFileWriter& w) {
   size_t chunk = w.out.BeginChunk("SCPT");
   std::vector<DataFileLabel> labels = DataFile_WriteList(w.out, w.game.scripts);
+  bool streams = w.game.codeMode == CodeMode::Text && w.game.header.tag != "GEN8";
   for (size_t i = 0; i < labels.size(); ++i) {
     if (!labels[i]) continue;
     w.out.Place(labels[i]);
     size_t at = w.out.Put(R::Script{});
     w.out.StringRefAt(at + offsetof(R::Script, nameText), w.game.scripts[i]->name);
-    DataFile_CodeFieldAt(w, at + offsetof(R::Script, code), w.game.scripts[i]->code);
+    if (!streams)
+      DataFile_CodeFieldAt(w, at + offsetof(R::Script, code), w.game.scripts[i]->code);
+    else if (!w.game.scripts[i]->code.text.empty())
+      writeScriptStream(w, at + offsetof(R::Script, code), w.game.scripts[i]->code.text);
   }
   w.out.EndChunk(chunk);
   return true;

@@ -40,7 +40,9 @@ R::Header makeHeader(const DataFileWriter& w) {
 
 bool DataFile_WriteGEN8(DataFileWriter& w) {
   const GameDescription& g = w.game;
-  size_t chunk = w.out.BeginChunk("GEN8");
+  if (g.header.tag != "GEN8" && g.header.tag != "GEN7" && g.header.tag != "GENL")
+    return w.Fail("header: the tag \"" + g.header.tag + "\" is none of GEN8, GEN7 and GENL");
+  size_t chunk = w.out.BeginChunk(g.header.tag.c_str());
   R::Header h = makeHeader(w);
   uint32_t orderAt = roomOrderOffset(h.formatVersion);
   size_t at = w.out.Pos();

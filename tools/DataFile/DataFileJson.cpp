@@ -43,6 +43,7 @@ void collectNames(JsonReader& r, json_object* root) {
 
 void readHeader(JsonReader& r, json_object* v, HeaderDesc* h) {
   JsonObject o(r, v, "header");
+  o.String("tag", &h->tag);
   o.Byte("debugDisabled", &h->debugDisabled);
   o.Byte("formatVersion", &h->formatVersion);
   o.String("fileName", &h->fileName);

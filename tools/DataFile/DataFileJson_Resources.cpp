@@ -34,6 +34,9 @@ void readSprite(JsonReader& r, JsonObject& o, SpriteDesc& s) {
   std::string vector;
   o.String("vector", &vector);
   if (!vector.empty()) s.vector = r.Path(vector);
+  std::string skeleton;
+  o.String("skeleton", &skeleton);
+  if (!skeleton.empty()) s.skeleton = r.Path(skeleton);
   o.Int("xOrigin", &s.xOrigin);
   o.Int("yOrigin", &s.yOrigin);
   o.Bool("transparent", &s.transparent);

@@ -28,6 +28,9 @@ struct ImageDesc {
 };
 
 struct HeaderDesc {
+  // The header chunk's tag: "GEN8", or "GEN7" or "GENL" for the older format, whose script texts (code
+  // mode text) are stored in the older stream form.
+  std::string tag = "GEN8";
   uint8_t debugDisabled = 1;  // bit 0 clear: debug mode; the whole byte 0: the debug server is considered
   uint8_t formatVersion = 13;
   std::string fileName = "game";
@@ -97,6 +100,13 @@ struct SpriteDesc {
   std::string vector;
   std::vector<uint8_t> vectorBlob;
   bool IsVector() const { return !vector.empty() || !vectorBlob.empty(); }
+  // A skeleton sprite: the ".json" file `skeleton` with the ".atlas" beside it and the page image that the
+  // atlas names first; or given in memory as the texts and the page's PNG bytes. `frames` is unused.
+  std::string skeleton;
+  std::string skeletonJson;
+  std::string skeletonAtlas;
+  std::vector<uint8_t> skeletonPage;
+  bool IsSkeleton() const { return !skeleton.empty() || !skeletonJson.empty(); }
 };
 
 struct BackgroundDesc {

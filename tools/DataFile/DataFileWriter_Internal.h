@@ -11,6 +11,15 @@
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileRecords.h"
 
+// A skeleton sprite's texts and page image as they go into its record (texts not yet scrambled).
+struct DataFileSkeleton {
+  std::string json;
+  std::string atlas;
+  std::vector<uint8_t> png;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
 struct DataFileWriter {
   explicit DataFileWriter(const GameDescription& g) : game(g) {}
   const GameDescription& game;
@@ -24,6 +33,7 @@ struct DataFileWriter {
   std::vector<std::vector<uint8_t>> pagePngs;
   std::vector<std::vector<size_t>> spriteImages;  // per sprite slot, the image of each frame
   std::vector<std::vector<uint8_t>> spriteVectors;  // per sprite slot, a vector sprite's blob
+  std::vector<DataFileSkeleton> spriteSkeletons;   // per sprite slot, a skeleton sprite's block
   std::vector<size_t> backgroundImage;             // per background slot
   std::vector<size_t> fontImage;                   // per font slot
   std::vector<DataFileRasterFont> fonts;           // per font slot
