@@ -177,6 +177,14 @@ Helper runForOutput(const char* const* argv, std::string* out) {
   return WEXITSTATUS(status) == 0 && !out->empty() ? Helper::Answered : Helper::Cancelled;
 }
 
+// Runs the optional file chooser program; when it answered, its answer is the picked path.
+Helper askChooser(const char* const* argv, std::string* picked) {
+  std::string out;
+  Helper answer = runForOutput(argv, &out);
+  if (answer == Helper::Answered) *picked = out;
+  return answer;
+}
+
 // The file dialog drawn by the program itself: the file's path typed into an input dialog, starting from
 // the folder and name given; saving over an existing file asks first.
 bool drawnFileDialog(bool save, const std::string& title, const std::string& filters, const std::string& start,
@@ -343,16 +351,8 @@ bool Dialogs_PickFile(bool save, const std::vector<std::pair<std::string, std::s
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  std::string out;
-  switch (runForOutput(argv.data(), &out)) {
-    case Helper::Answered:
-      *picked = out;
-      return true;
-    case Helper::Cancelled:
-      return false;
-    case Helper::Missing:
-      break;
-  }
+  Helper chooser = askChooser(argv.data(), picked);
+  if (chooser != Helper::Missing) return chooser == Helper::Answered;
   return drawnFileDialog(save, title && *title ? title : (save ? "Save" : "Open"), described, start, picked);
 }
 
@@ -365,16 +365,8 @@ bool Dialogs_OpenFile(const char* filter, std::string* picked) {
     return !picked->empty();
   }
   const char* argv[] = {"zenity", "--file-selection", nullptr};
-  std::string out;
-  switch (runForOutput(argv, &out)) {
-    case Helper::Answered:
-      *picked = out;
-      return true;
-    case Helper::Cancelled:
-      return false;
-    case Helper::Missing:
-      break;
-  }
+  Helper chooser = askChooser(argv, picked);
+  if (chooser != Helper::Missing) return chooser == Helper::Answered;
   return drawnFileDialog(false, "Open", filter ? filter : "", "", picked);
 }
 

@@ -29,7 +29,7 @@ struct Step {
 Step Typed(const char* text) { return Step{Step::Type, text}; }
 Step Pressed(SDL_Scancode key, Uint16 mod = KMOD_NONE) { return Step{Step::Key, "", key, mod}; }
 Step Clicked(int button) { return Step{Step::Click, "", SDL_SCANCODE_UNKNOWN, KMOD_NONE, button}; }
-Step Closed() { return Step{Step::Close}; }
+Step Closed() { return Step{Step::Close, ""}; }
 
 SDL_Event KeyEvent(uint32_t window, SDL_Scancode key, Uint16 mod, bool down) {
   SDL_Event e{};

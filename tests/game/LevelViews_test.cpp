@@ -165,6 +165,10 @@ TEST_F(LevelScreenTest, TheFrameRateAndTheRemoveToolLabelDoNotOverlap) {
   std::vector<uint8_t> frame;
   int32_t w = 0, h = 0;
   ASSERT_TRUE(game.GrabFrame(&frame, &w, &h));
+  // The number itself is the machine's frame rate: its box is blanked, so the picture pins where it
+  // stands and that the label above it is whole.
+  for (int32_t y = 106; y < 132 && y < h; ++y)
+    for (int32_t x = 58; x < 120 && x < w; ++x) std::memset(&frame[(static_cast<size_t>(y) * w + x) * 4], 0, 4);
   EXPECT_EQ(Golden_Compare("level_remove_tool_fps", frame, w, h, {8, 100}), "");
 }
 

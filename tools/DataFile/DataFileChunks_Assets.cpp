@@ -70,8 +70,9 @@ void writeMasks(DataFileWriter& w, const std::vector<size_t>& frames) {
   }
 }
 
-// A vector sprite's record: frame count -1, kind 1 at offset 64, the blob from offset 72.
-void writeVectorSprite(DataFileWriter& w, const SpriteDesc& s, const std::vector<uint8_t>& blob) {
+// The fields a sprite record without frames shares with any other: its box, flags and origin, and the
+// frame count -1 that says a kind word follows.
+R::Sprite framelessRecord(const SpriteDesc& s) {
   R::Sprite rec{};
   rec.bboxLeft = s.bbox[0];
   rec.bboxTop = s.bbox[1];
@@ -85,6 +86,12 @@ void writeVectorSprite(DataFileWriter& w, const SpriteDesc& s, const std::vector
   rec.xOrigin = s.xOrigin;
   rec.yOrigin = s.yOrigin;
   rec.frameCount = -1;
+  return rec;
+}
+
+// A vector sprite's record: frame count -1, kind 1 at offset 64, the blob from offset 72.
+void writeVectorSprite(DataFileWriter& w, const SpriteDesc& s, const std::vector<uint8_t>& blob) {
+  R::Sprite rec = framelessRecord(s);
   size_t at = w.out.Put(rec);
   w.out.StringRefAt(at + offsetof(R::Sprite, nameText), s.name);
   w.out.U32(0);
@@ -98,21 +105,9 @@ void writeVectorSprite(DataFileWriter& w, const SpriteDesc& s, const std::vector
 // texts, the page image's size, the page's width and height; from 92 the scrambled JSON and atlas texts
 // and the page image.
 void writeSkeletonSprite(DataFileWriter& w, const SpriteDesc& s, const DataFileSkeleton& k) {
-  R::Sprite rec{};
+  R::Sprite rec = framelessRecord(s);
   rec.width = 1;
   rec.height = 1;
-  rec.bboxLeft = s.bbox[0];
-  rec.bboxTop = s.bbox[1];
-  rec.bboxRight = s.bbox[2];
-  rec.bboxBottom = s.bbox[3];
-  rec.transparent = s.transparent;
-  rec.smooth = s.smooth;
-  rec.preload = s.preload;
-  rec.bboxMode = s.bboxMode;
-  rec.precise = s.precise;
-  rec.xOrigin = s.xOrigin;
-  rec.yOrigin = s.yOrigin;
-  rec.frameCount = -1;
   size_t at = w.out.Put(rec);
   w.out.StringRefAt(at + offsetof(R::Sprite, nameText), s.name);
   for (uint32_t word : {0u, 2u, 0u, static_cast<uint32_t>(k.json.size()), static_cast<uint32_t>(k.atlas.size()),
