@@ -50,9 +50,9 @@ DialogRect lastItemRect() {
 
 }  // namespace
 
-DialogSpec DialogSpec_Standard(DialogKind kind, const std::string& caption, const std::string& text,
+DialogRequest DialogRequest_Standard(DialogKind kind, const std::string& caption, const std::string& text,
                                const std::string& defaultText, const std::string& defaultPassword) {
-  DialogSpec s;
+  DialogRequest s;
   s.kind = kind;
   s.caption = caption;
   s.text = text;
@@ -76,8 +76,8 @@ DialogSpec DialogSpec_Standard(DialogKind kind, const std::string& caption, cons
   return s;
 }
 
-DialogForm::DialogForm(DialogSpec spec)
-    : spec_(std::move(spec)), text_(editBuffer(spec_.defaultText)), password_(editBuffer(spec_.defaultPassword)) {}
+DialogForm::DialogForm(DialogRequest request)
+    : request_(std::move(request)), text_(editBuffer(request_.defaultText)), password_(editBuffer(request_.defaultPassword)) {}
 
 void DialogForm::press(int id) {
   if (answered_) return;
@@ -86,16 +86,16 @@ void DialogForm::press(int id) {
 }
 
 void DialogForm::Close() {
-  if (spec_.canCancel) press(spec_.cancelId);
+  if (request_.canCancel) press(request_.cancelId);
 }
 
 DialogAnswer DialogForm::Answer() const {
   DialogAnswer a;
   a.button = pressed_;
-  a.accepted = spec_.kind == DialogKind::Message || pressed_ == 1;
-  if (a.accepted && (spec_.kind == DialogKind::Input || spec_.kind == DialogKind::Login)) {
+  a.accepted = request_.kind == DialogKind::Message || pressed_ == 1;
+  if (a.accepted && (request_.kind == DialogKind::Input || request_.kind == DialogKind::Login)) {
     a.text = text_.data();
-    if (spec_.kind == DialogKind::Login) a.password = password_.data();
+    if (request_.kind == DialogKind::Login) a.password = password_.data();
   }
   return a;
 }
@@ -104,38 +104,38 @@ DialogAnswer DialogForm::Answer() const {
 // It is worked out before drawing, since a window that fits its contents cannot place them by its width.
 float DialogForm::contentWidth() const {
   const ImGuiStyle& style = ImGui::GetStyle();
-  float width = std::max(kMinWidth, std::min(widestLine(spec_.text), kWrapWidth));
-  if (spec_.kind == DialogKind::Input) width = std::max(width, kEditWidth);
-  if (spec_.kind == DialogKind::Login) width = std::max(width, loginLabelWidth() + kLoginEditWidth);
-  float count = static_cast<float>(spec_.buttons.size());
+  float width = std::max(kMinWidth, std::min(widestLine(request_.text), kWrapWidth));
+  if (request_.kind == DialogKind::Input) width = std::max(width, kEditWidth);
+  if (request_.kind == DialogKind::Login) width = std::max(width, loginLabelWidth() + kLoginEditWidth);
+  float count = static_cast<float>(request_.buttons.size());
   return std::max(width, count * kButtonWidth + (count - 1) * style.ItemSpacing.x);
 }
 
 void DialogForm::drawText() {
-  if (spec_.text.empty()) return;
-  float natural = widestLine(spec_.text);
+  if (request_.text.empty()) return;
+  float natural = widestLine(request_.text);
   float wrap = std::min(natural, kWrapWidth);
-  float height = ImGui::CalcTextSize(spec_.text.c_str(), nullptr, false, wrap).y;
+  float height = ImGui::CalcTextSize(request_.text.c_str(), nullptr, false, wrap).y;
   bool scrolls = height > kMaxTextHeight;
   if (scrolls) {
     ImGui::BeginChild("text", ImVec2(wrap + ImGui::GetStyle().ScrollbarSize + 4.0f, kMaxTextHeight));
   }
-  if (spec_.centred && natural <= kWrapWidth) {
+  if (request_.centred && natural <= kWrapWidth) {
     // Each line centred in the width of the widest.
     float left = ImGui::GetCursorPosX();
     size_t start = 0;
-    while (start <= spec_.text.size()) {
-      size_t end = spec_.text.find('\n', start);
-      if (end == std::string::npos) end = spec_.text.size();
-      const char* a = spec_.text.data() + start;
-      const char* b = spec_.text.data() + end;
+    while (start <= request_.text.size()) {
+      size_t end = request_.text.find('\n', start);
+      if (end == std::string::npos) end = request_.text.size();
+      const char* a = request_.text.data() + start;
+      const char* b = request_.text.data() + end;
       ImGui::SetCursorPosX(left + (width_ - ImGui::CalcTextSize(a, b).x) * 0.5f);
       ImGui::TextUnformatted(a, b);
       start = end + 1;
     }
   } else {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
-    ImGui::TextUnformatted(spec_.text.c_str());
+    ImGui::TextUnformatted(request_.text.c_str());
     ImGui::PopTextWrapPos();
   }
   if (scrolls) ImGui::EndChild();
@@ -145,11 +145,11 @@ void DialogForm::drawText() {
 bool DialogForm::drawEdits() {
   bool entered = false;
   const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll;
-  if (spec_.kind == DialogKind::Input) {
+  if (request_.kind == DialogKind::Input) {
     if (!focusSet_) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(width_);
     entered = ImGui::InputText("##answer", text_.data(), text_.size(), flags);
-  } else if (spec_.kind == DialogKind::Login) {
+  } else if (request_.kind == DialogKind::Login) {
     float labels = ImGui::GetCursorPosX() + loginLabelWidth();
     ImGui::TextUnformatted("Username");
     ImGui::SameLine(labels);
@@ -167,19 +167,19 @@ bool DialogForm::drawEdits() {
 
 void DialogForm::drawButtons() {
   const ImGuiStyle& style = ImGui::GetStyle();
-  float count = static_cast<float>(spec_.buttons.size());
+  float count = static_cast<float>(request_.buttons.size());
   float row = count * kButtonWidth + (count - 1) * style.ItemSpacing.x;
-  float left = ImGui::GetCursorPosX() + (spec_.centred ? (width_ - row) * 0.5f : width_ - row);
+  float left = ImGui::GetCursorPosX() + (request_.centred ? (width_ - row) * 0.5f : width_ - row);
   ImGui::Spacing();
   buttonRects_.clear();
-  for (size_t i = 0; i < spec_.buttons.size(); ++i) {
-    const DialogSpec::Button& b = spec_.buttons[i];
+  for (size_t i = 0; i < request_.buttons.size(); ++i) {
+    const DialogRequest::Button& b = request_.buttons[i];
     if (i == 0)
       ImGui::SetCursorPosX(left);
     else
       ImGui::SameLine();
     ImGui::PushID(static_cast<int>(i));
-    bool isDefault = b.id == spec_.defaultId;
+    bool isDefault = b.id == request_.defaultId;
     if (isDefault) ImGui::PushStyleColor(ImGuiCol_Border, style.Colors[ImGuiCol_NavHighlight]);
     if (ImGui::Button(b.label.c_str(), ImVec2(kButtonWidth, 0))) press(b.id);
     if (isDefault) ImGui::PopStyleColor();
@@ -198,7 +198,7 @@ void DialogForm::Draw() {
   ImGui::Begin("##dialog", nullptr, flags);
   width_ = contentWidth();
   drawText();
-  if (!spec_.text.empty() && (spec_.kind == DialogKind::Input || spec_.kind == DialogKind::Login)) ImGui::Spacing();
+  if (!request_.text.empty() && (request_.kind == DialogKind::Input || request_.kind == DialogKind::Login)) ImGui::Spacing();
   bool entered = drawEdits();
   ImGui::Spacing();
   ImGui::Spacing();
@@ -208,7 +208,7 @@ void DialogForm::Draw() {
   windowHeight_ = size.y;
   ImGui::End();
   ImGui::PopStyleVar(3);
-  if (entered || keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_KeyPadEnter)) press(spec_.defaultId);
+  if (entered || keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_KeyPadEnter)) press(request_.defaultId);
   if (keyPressed(ImGuiKey_Escape)) Close();
 }
 

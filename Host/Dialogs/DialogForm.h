@@ -8,7 +8,7 @@
 #include "Host/Dialogs/Dialogs.h"
 
 // What a dialog shows and how its keys answer.
-struct DialogSpec {
+struct DialogRequest {
   DialogKind kind = DialogKind::Message;
   std::string caption;
   std::string text;             // the message, question or prompt (lines broken by '\n')
@@ -25,9 +25,9 @@ struct DialogSpec {
   bool centred = false;   // the text and the buttons centred (the question)
 };
 
-// The ready-made specs of the standard dialogs: a message (OK), a question (Yes/No), an input or a
+// The ready-made requests of the standard dialogs: a message (OK), a question (Yes/No), an input or a
 // login (OK/Cancel). Buttons answer 1 for OK/Yes and 0 for Cancel/No.
-DialogSpec DialogSpec_Standard(DialogKind kind, const std::string& caption, const std::string& text,
+DialogRequest DialogRequest_Standard(DialogKind kind, const std::string& caption, const std::string& text,
                                const std::string& defaultText, const std::string& defaultPassword);
 
 // A rectangle in the window's pixels.
@@ -40,7 +40,7 @@ class DialogForm {
   // Longest edit contents in bytes; a longer answer is cut.
   static constexpr size_t kEditBytes = 8194;
 
-  explicit DialogForm(DialogSpec spec);
+  explicit DialogForm(DialogRequest request);
 
   // Draws one frame of the dialog (between ImGui::NewFrame and ImGui::Render) and acts on the input
   // the frame saw. Once answered, the answer stays.
@@ -50,8 +50,8 @@ class DialogForm {
 
   bool Answered() const { return answered_; }
   DialogAnswer Answer() const;
-  const DialogSpec& Spec() const { return spec_; }
-  // The size the drawn contents need, and where each button was drawn (in the spec's order).
+  const DialogRequest& Request() const { return request_; }
+  // The size the drawn contents need, and where each button was drawn (in the request's order).
   float Width() const { return windowWidth_; }
   float Height() const { return windowHeight_; }
   const std::vector<DialogRect>& ButtonRects() const { return buttonRects_; }
@@ -63,7 +63,7 @@ class DialogForm {
   bool drawEdits();
   void drawButtons();
 
-  DialogSpec spec_;
+  DialogRequest request_;
   std::vector<char> text_;      // the edit's contents, NUL-terminated
   std::vector<char> password_;  // the login's password edit
   bool answered_ = false;

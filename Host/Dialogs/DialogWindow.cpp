@@ -106,7 +106,7 @@ void setUpIo(ImGuiIO& io, char** clipboardHeld) {
 
 }  // namespace
 
-DialogWindow::DialogWindow(DialogSpec spec) : form_(std::move(spec)) {}
+DialogWindow::DialogWindow(DialogRequest request) : form_(std::move(request)) {}
 
 DialogWindow::~DialogWindow() {
   if (imgui_) {
@@ -125,7 +125,7 @@ bool DialogWindow::Open() {
   if (window_) return true;
   if (!Window_StartVideo()) return false;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-  const std::string& caption = form_.Spec().caption;
+  const std::string& caption = form_.Request().caption;
   window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 560,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
   if (!window_) return false;

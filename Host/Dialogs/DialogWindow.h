@@ -15,7 +15,7 @@ struct ImGuiContext;
 
 class DialogWindow {
  public:
-  explicit DialogWindow(DialogSpec spec);
+  explicit DialogWindow(DialogRequest request);
   ~DialogWindow();
   DialogWindow(const DialogWindow&) = delete;
   DialogWindow& operator=(const DialogWindow&) = delete;

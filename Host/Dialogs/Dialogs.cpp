@@ -116,8 +116,8 @@ bool keptForLater(const SDL_Event& e) {
 }
 
 // Shows a dialog in a window of its own until it is answered; false when no window can be made.
-bool runModal(const DialogSpec& spec, DialogAnswer* answer) {
-  DialogWindow window(spec);
+bool runModal(const DialogRequest& request, DialogAnswer* answer) {
+  DialogWindow window(request);
   if (!window.Open()) return false;
   addSink();
   DialogState& s = state();
@@ -194,20 +194,20 @@ bool drawnFileDialog(bool save, const std::string& title, const std::string& fil
   std::string path = start;
   for (;;) {
     DialogAnswer a;
-    if (!runModal(DialogSpec_Standard(DialogKind::Input, title, prompt, path, ""), &a) || !a.accepted ||
+    if (!runModal(DialogRequest_Standard(DialogKind::Input, title, prompt, path, ""), &a) || !a.accepted ||
         a.text.empty())
       return false;
     path = a.text;
     bool exists = access(path.c_str(), F_OK) == 0;
     if (!save && !exists) {
       DialogAnswer ok;
-      runModal(DialogSpec_Standard(DialogKind::Message, title, path + "\nFile not found.", "", ""), &ok);
+      runModal(DialogRequest_Standard(DialogKind::Message, title, path + "\nFile not found.", "", ""), &ok);
       continue;
     }
     if (save && exists) {
       DialogAnswer replace;
       std::string question = path + " already exists.\nDo you want to replace it?";
-      if (!runModal(DialogSpec_Standard(DialogKind::Question, title, question, "", ""), &replace) ||
+      if (!runModal(DialogRequest_Standard(DialogKind::Question, title, question, "", ""), &replace) ||
           !replace.accepted)
         continue;
     }
@@ -258,7 +258,7 @@ int Dialogs_MessageBox(const char* text, const char* caption) {
     return 1;
   }
   DialogAnswer a;
-  if (!runModal(DialogSpec_Standard(DialogKind::Message, shownText(caption), shown, "", ""), &a))
+  if (!runModal(DialogRequest_Standard(DialogKind::Message, shownText(caption), shown, "", ""), &a))
     printFallback(caption, shown);
   return 1;
 }
@@ -270,17 +270,17 @@ bool Dialogs_ErrorChoice(const char* text, bool canIgnore) {
     if (takeQueued(&a)) return !canIgnore || a.button != 0;
     return !canIgnore;
   }
-  DialogSpec spec;
-  spec.kind = DialogKind::Error;
-  spec.caption = "Error";
-  spec.text = shownText(text);
-  spec.buttons = {{1, "Abort"}};
-  if (canIgnore) spec.buttons.push_back({0, "Ignore"});
-  spec.defaultId = 1;
-  spec.cancelId = canIgnore ? 0 : 1;
+  DialogRequest request;
+  request.kind = DialogKind::Error;
+  request.caption = "Error";
+  request.text = shownText(text);
+  request.buttons = {{1, "Abort"}};
+  if (canIgnore) request.buttons.push_back({0, "Ignore"});
+  request.defaultId = 1;
+  request.cancelId = canIgnore ? 0 : 1;
   DialogAnswer a;
-  if (!runModal(spec, &a)) {
-    printFallback("Error", spec.text);
+  if (!runModal(request, &a)) {
+    printFallback("Error", request.text);
     return true;
   }
   return a.button != 0;
@@ -305,16 +305,16 @@ int Dialogs_ChooseButton(DialogKind kind, const char* caption, const char* text,
     }
     return defaultId;
   }
-  DialogSpec spec;
-  spec.kind = kind;
-  spec.caption = shownText(caption);
-  spec.text = shownText(text);
-  for (int i = 0; i < count; ++i) spec.buttons.push_back({buttons[i].id, buttons[i].label ? buttons[i].label : ""});
-  spec.defaultId = defaultId;
-  spec.canCancel = false;
+  DialogRequest request;
+  request.kind = kind;
+  request.caption = shownText(caption);
+  request.text = shownText(text);
+  for (int i = 0; i < count; ++i) request.buttons.push_back({buttons[i].id, buttons[i].label ? buttons[i].label : ""});
+  request.defaultId = defaultId;
+  request.canCancel = false;
   DialogAnswer a;
-  if (!runModal(spec, &a)) {
-    printFallback(caption, spec.text);
+  if (!runModal(request, &a)) {
+    printFallback(caption, request.text);
     return defaultId;
   }
   return a.button;
@@ -376,7 +376,7 @@ bool Dialogs_Question(const char* caption, const char* text) {
   remember(DialogKind::Question, caption, text);
   if (Dialogs_IsHeadless()) return queuedOrDefault(DialogKind::Question).accepted;
   DialogAnswer a;
-  if (!runModal(DialogSpec_Standard(DialogKind::Question, shownText(caption), shownText(text), "", ""), &a)) {
+  if (!runModal(DialogRequest_Standard(DialogKind::Question, shownText(caption), shownText(text), "", ""), &a)) {
     printFallback(caption, shownText(text));
     return false;
   }
@@ -389,9 +389,9 @@ bool Dialogs_Input(const char* caption, const char* prompt, const char* defaultT
   if (Dialogs_IsHeadless()) {
     a = queuedOrDefault(DialogKind::Input);
   } else {
-    DialogSpec spec = DialogSpec_Standard(DialogKind::Input, shownText(caption), shownText(prompt),
+    DialogRequest request = DialogRequest_Standard(DialogKind::Input, shownText(caption), shownText(prompt),
                                           defaultText ? defaultText : "", "");
-    if (!runModal(spec, &a)) return false;
+    if (!runModal(request, &a)) return false;
   }
   if (a.accepted) *answer = a.text;
   return a.accepted;
@@ -403,7 +403,7 @@ int Dialogs_OpenModeless(DialogKind kind, const char* caption, const char* text,
   remember(kind, title, text, defaultText, defaultPassword);
   std::unique_ptr<DialogWindow> window;
   if (!Dialogs_IsHeadless()) {
-    window = std::make_unique<DialogWindow>(DialogSpec_Standard(kind, shownText(title), shownText(text),
+    window = std::make_unique<DialogWindow>(DialogRequest_Standard(kind, shownText(title), shownText(text),
                                                                 defaultText ? defaultText : "",
                                                                 defaultPassword ? defaultPassword : ""));
     if (!window->Open()) return 0;

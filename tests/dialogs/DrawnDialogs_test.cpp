@@ -23,7 +23,7 @@ struct Step {
   std::string text;                              // Type: the text
   SDL_Scancode key = SDL_SCANCODE_UNKNOWN;       // Key: pressed and released
   Uint16 mod = KMOD_NONE;                        // Key: the modifiers held
-  int button = 0;                                // Click: the index of the button in the spec
+  int button = 0;                                // Click: the index of the button in the request
 };
 
 Step Typed(const char* text) { return Step{Step::Type, text}; }
@@ -94,8 +94,8 @@ std::vector<SDL_Event> EventsOf(const Step& s, uint32_t window, const std::vecto
   return out;
 }
 
-DialogSpec Buttons(std::vector<DialogSpec::Button> buttons, int defaultId) {
-  DialogSpec s;
+DialogRequest Buttons(std::vector<DialogRequest::Button> buttons, int defaultId) {
+  DialogRequest s;
   s.kind = DialogKind::Error;
   s.caption = "Code Error...";
   s.text = "Something went wrong";
@@ -125,14 +125,14 @@ class DrawnDialogs : public testing::Test {
 };
 
 TEST_F(DrawnDialogs, KeysTextAndClicksAnswer) {
-  const DialogSpec input = DialogSpec_Standard(DialogKind::Input, "Game", "Enter circuit text:", "old", "");
-  const DialogSpec question = DialogSpec_Standard(DialogKind::Question, "Game", "Clear all player data?", "", "");
-  const DialogSpec message = DialogSpec_Standard(DialogKind::Message, "Game", "Level type unsupported!", "", "");
-  const DialogSpec login = DialogSpec_Standard(DialogKind::Login, "Login", "", "ann", "");
-  const DialogSpec error = Buttons({{1, "Abort"}, {0, "Ignore"}, {1063, "Copy"}}, 0);
+  const DialogRequest input = DialogRequest_Standard(DialogKind::Input, "Game", "Enter circuit text:", "old", "");
+  const DialogRequest question = DialogRequest_Standard(DialogKind::Question, "Game", "Clear all player data?", "", "");
+  const DialogRequest message = DialogRequest_Standard(DialogKind::Message, "Game", "Level type unsupported!", "", "");
+  const DialogRequest login = DialogRequest_Standard(DialogKind::Login, "Login", "", "ann", "");
+  const DialogRequest error = Buttons({{1, "Abort"}, {0, "Ignore"}, {1063, "Copy"}}, 0);
   struct Case {
     const char* name;
-    DialogSpec spec;
+    DialogRequest request;
     std::vector<Step> steps;
     bool answered;
     int button;
@@ -163,10 +163,10 @@ TEST_F(DrawnDialogs, KeysTextAndClicksAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DialogWindow w(c.spec);
+    DialogWindow w(c.request);
     ASSERT_TRUE(w.Open());
     SDL_SetClipboardText("pasted#text");
-    ASSERT_EQ(w.Form().ButtonRects().size(), c.spec.buttons.size());
+    ASSERT_EQ(w.Form().ButtonRects().size(), c.request.buttons.size());
     bool answered = false;
     DialogAnswer a = Play(w, c.steps, &answered);
     EXPECT_EQ(answered, c.answered);
@@ -181,7 +181,7 @@ TEST_F(DrawnDialogs, KeysTextAndClicksAnswer) {
 // The window fits its text: more lines make it taller with the buttons below the text; a long line wraps.
 TEST_F(DrawnDialogs, TheWindowGrowsWithItsText) {
   auto drawn = [](const std::string& text, int* height, DialogRect* button) {
-    DialogWindow w(DialogSpec_Standard(DialogKind::Message, "Game", text, "", ""));
+    DialogWindow w(DialogRequest_Standard(DialogKind::Message, "Game", text, "", ""));
     ASSERT_TRUE(w.Open());
     w.Frame();
     std::vector<uint8_t> rgba;

@@ -184,10 +184,10 @@ TEST_P(LevelTest, TheStoredSpecialSolutionTakesTheSpecialExit) {
   bool special = false;
   for (std::string line; std::getline(layout, line);)
     special = special || (line.rfind("//", 0) != 0 && line.rfind("place", 0) != 0 && line.find('S') != std::string::npos);
-  bool solved = std::filesystem::exists(sourceDir() + "/tests/levels/" + GetParam() + ".special.cir");
+  bool solved = std::filesystem::exists(sourceDir() + "/tests/levels/" + GetParam() + ".bonusexit.cir");
   ASSERT_EQ(special, solved) << "a layout with a special exit has a stored solution that takes it";
   if (!special) return;
-  play(GetParam() + ".special.cir", true);
+  play(GetParam() + ".bonusexit.cir", true);
   game.Frames(5);
   game.MouseDown(1);
   game.Frames(1);
