@@ -7,12 +7,12 @@
 #include <cstring>
 #include <map>
 
-#include "bench/bunnymark/BunnyCase.h"
+#include "bench/cases/BenchCase.h"
 
 namespace {
 
-std::map<std::string, BunnyCaseFn>& cases() {
-  static std::map<std::string, BunnyCaseFn> table;
+std::map<std::string, BenchCaseFn>& cases() {
+  static std::map<std::string, BenchCaseFn> table;
   return table;
 }
 
@@ -24,12 +24,12 @@ std::string shellQuote(const std::string& s) {
 
 }  // namespace
 
-bool BunnyBench_Register(const char* name, BunnyCaseFn fn) {
+bool Bench_Register(const char* name, BenchCaseFn fn) {
   cases()[name] = fn;
   return true;
 }
 
-void BunnyReport::figure(const std::string& name, double ours, double reference, const std::string& unit,
+void BenchReport::figure(const std::string& name, double ours, double reference, const std::string& unit,
                          double target) {
   if (reference > 0) {
     std::printf("  %-44s %12.3f %-6s  ref %12.3f  ratio %6.2f", name.c_str(), ours, unit.c_str(), reference,
@@ -42,17 +42,17 @@ void BunnyReport::figure(const std::string& name, double ours, double reference,
   std::fflush(stdout);
 }
 
-void BunnyReport::note(const std::string& text) {
+void BenchReport::note(const std::string& text) {
   std::printf("    %s\n", text.c_str());
   std::fflush(stdout);
 }
 
-std::string BunnyBench_SourceDir() {
+std::string Bench_SourceDir() {
   const char* env = std::getenv("KESTRUN_SOURCE");
   return std::string(env && *env ? env : KESTRUN_SOURCE_DIR) + "/bench";
 }
 
-std::string BunnyBench_RunReference(const std::vector<std::string>& argv) {
+std::string Bench_RunReference(const std::vector<std::string>& argv) {
   if (argv.empty()) return {};
   std::string probe = "command -v " + shellQuote(argv[0]) + " >/dev/null 2>&1";
   if (std::system(probe.c_str()) != 0) return {};
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     if (!wanted) continue;
     std::printf("%s\n", name.c_str());
     std::fflush(stdout);
-    BunnyReport report;
+    BenchReport report;
     fn(report);
   }
   return 0;

@@ -1,10 +1,10 @@
-// The frame-loop benchmark: each case runs the engine in-process, headless, and prints its figures
-// through the report, beside the reference engine's figure for the same load when that one is installed.
+// A benchmark made of cases: each case runs the engine in-process, headless, and prints its figures
+// through the report, beside the reference's figure for the same load when the reference is installed.
 #pragma once
 #include <string>
 #include <vector>
 
-class BunnyReport {
+class BenchReport {
  public:
   // One line: our figure, the reference's (a negative value when there is none), their ratio and the
   // target ratio the case is held to (0 when it has none).
@@ -13,13 +13,13 @@ class BunnyReport {
   void note(const std::string& text);
 };
 
-using BunnyCaseFn = void (*)(BunnyReport&);
-bool BunnyBench_Register(const char* name, BunnyCaseFn fn);
-#define BUNNY_CASE(name, fn) [[maybe_unused]] static const bool fn##_registered = BunnyBench_Register(name, fn)
+using BenchCaseFn = void (*)(BenchReport&);
+bool Bench_Register(const char* name, BenchCaseFn fn);
+#define BENCH_CASE(name, fn) [[maybe_unused]] static const bool fn##_registered = Bench_Register(name, fn)
 
 // Runs a reference program and returns its last output line that starts with "result=" (the text after
 // it), or an empty string when the program is missing or failed. `argv[0]` is looked up on PATH.
-std::string BunnyBench_RunReference(const std::vector<std::string>& argv);
+std::string Bench_RunReference(const std::vector<std::string>& argv);
 // The folder of the benchmark's sources (for bench/love and the Lua scripts), from KESTRUN_SOURCE or
 // the path the program was built from.
-std::string BunnyBench_SourceDir();
+std::string Bench_SourceDir();
