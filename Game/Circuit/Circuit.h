@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Files/Base/Value.h"
+#include "Game/Native/Native.h"
 
 class CInstance;
 

@@ -1,7 +1,6 @@
 // What the circuit's files share: the built-ins they call, resolved once, and small helpers over the
 // native layer (an instance's id as a value, the `with` forms the scripts use, a script's result).
 #pragma once
-#include "Files/Object/Instance.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Native/Native.h"
 
@@ -54,7 +53,7 @@ inline const gm::Var vsprite_index{"sprite_index"};
 inline const gm::Var vobject_index{"object_index"};
 inline const gm::Var valarm{"alarm"};
 
-inline Val idOf(const CInstance* instance) { return Val(instance ? static_cast<double>(instance->id) : kNoone); }
+inline Val idOf(const CInstance* instance) { return Val(instance ? static_cast<double>(gm::IdOf(instance)) : kNoone); }
 
 // True when the value names a live instance (or an object with one).
 inline bool exists(CInstance* self, CInstance* other, const Val& target) {

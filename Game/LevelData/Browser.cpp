@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Object/Instance_Access.h"
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelSharing.h"
 
@@ -172,7 +171,7 @@ void ksc_Object_uloader_Alarm_1(CInstance* self, CInstance* other) {
   for (int32_t i = 0; i < count; ++i) {
     std::vector<std::string> fields = levelshare::Split(ds_list_find_value(self, other, {mains, i}).Text(), "|", true, 4);
     Val id = instance_create(self, other, {gx - Val(212) + Val(106 * (i % 5)), Val(183 + 85 * (i / 5)), ob::usellv});
-    CInstance* entry = Instance_Get(id.Int());
+    CInstance* entry = gm::Find(id.Int());
     if (!entry) continue;
     const V slots[4] = {V::Id, V::Name, V::Auth, V::Skill};
     for (int f = 0; f < 4; ++f) Set(entry, slots[f], f < static_cast<int>(fields.size()) ? Val(fields[f]) : Val(0));

@@ -3,7 +3,6 @@
 // the palette's piece) and the pieces that stand on walls.
 #include <cmath>
 
-#include "Files/Object/Instance_Access.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/LevelData/LevelData_Internal.h"
 
@@ -50,8 +49,8 @@ bool acting(CInstance* self, CInstance* other, int32_t button) {
 }
 
 int32_t objectOf(const Val& id) {
-  CInstance* i = id.Real() >= 100000 ? Instance_Get(id.Int()) : nullptr;
-  return i ? i->object_index : -1;
+  CInstance* i = id.Real() >= 100000 ? gm::Find(id.Int()) : nullptr;
+  return i ? gm::ObjectOf(i) : -1;
 }
 
 void standUp(CInstance* self) { Set(self, vy, Get(self, vy) - Val(8)); }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "Files/Object/Instance_Access.h"
 #include "Files/Support/FileAccess.h"
 #include "Game/LevelData/LevelData_Internal.h"
 

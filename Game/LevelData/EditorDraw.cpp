@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Object/Instance_Access.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/LevelData/LevelData_Internal.h"
 

@@ -1,6 +1,5 @@
 // What the level data files share: object indices, the built-ins they call, and small helpers.
 #pragma once
-#include "Files/Object/Instance.h"
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelText.h"
 #include "Game/Native/Native.h"

@@ -3,7 +3,6 @@
 #pragma once
 #include <string>
 
-#include "Files/Object/Instance.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/LevelPlay/LevelPlay.h"
 #include "Game/Native/Native.h"
@@ -80,7 +79,7 @@ inline const gm::Var vcurrent_time{"current_time"};
 inline const gm::Var vroom{"room"};
 inline const gm::Var vroom_speed{"room_speed"};
 
-inline Val idOf(const CInstance* instance) { return Val(instance ? static_cast<double>(instance->id) : kNoone); }
+inline Val idOf(const CInstance* instance) { return Val(instance ? static_cast<double>(gm::IdOf(instance)) : kNoone); }
 
 inline bool exists(CInstance* self, CInstance* other, const Val& target) {
   return gm::Truth(instance_exists(self, other, {target}));

@@ -39,8 +39,8 @@ SValue* ksc_Script_ShiftLevel(CInstance* self, CInstance* other, SValue* result,
   for (int32_t object : kScrolled) {
     gm::With(object, self, other, [&] {
       for (int32_t id : moved)
-        if (id == self->id) return;
-      moved.push_back(self->id);
+        if (id == gm::IdOf(self)) return;
+      moved.push_back(gm::IdOf(self));
       shift(self);
       if (object == obj::controllers) {
         Val pin = Get(self, V::p1);

@@ -1,7 +1,7 @@
 // What the level screen's view layout shares between its files: the three views, where each looks in the
 // room, and the scripts that place the level world and zoom the views.
 #pragma once
-#include "Files/Base/Value.h"
+#include "Game/Native/Native.h"
 
 class CInstance;
 

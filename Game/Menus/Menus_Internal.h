@@ -2,7 +2,6 @@
 // and the short forms of the player-file access (every access opens the file, reads or writes a few keys
 // and closes it again within the event).
 #pragma once
-#include "Files/Object/Instance.h"
 #include "Game/Native/Native.h"
 
 namespace menus {

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Instance_Access.h"
 #include "Files/Variable/Variable_BuiltInTable.h"
 #include "Platform/MemoryManager.h"
 
@@ -242,5 +243,11 @@ Val Argument(SValue** args, int32_t index) {
   if (!args || index < 0 || index >= kArgumentSlots) return Val(0.0);
   return Val::From(args[index]);
 }
+
+int32_t IdOf(const CInstance* instance) { return instance->id; }
+
+CInstance* Find(int32_t id) { return Instance_Get(id); }
+
+int32_t ObjectOf(const CInstance* instance) { return Instance_GetObjectIndex(instance); }
 
 }  // namespace gm

@@ -10,6 +10,7 @@
 //   With            the `with` statement over a target.
 //   BuiltIn         a built-in function called by name, resolved once into its table index.
 //   CallScript      a script of the game with its arguments in the global argument slots.
+//   IdOf, Find      an instance's id, and the live instance with an id.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -142,6 +143,13 @@ class BuiltIn {
 // Calls a script of the game: the arguments go into the global argument slots (the caller's are kept
 // and put back after), the count into argument_count.
 Val CallScript(CompiledScriptFn script, CInstance* self, CInstance* other, std::initializer_list<Val> args = {});
+
+// The instance's id.
+int32_t IdOf(const CInstance* instance);
+// The instance with that id (active or deactivated), null when there is none.
+CInstance* Find(int32_t id);
+// The object the instance belongs to.
+int32_t ObjectOf(const CInstance* instance);
 
 // The script's arguments as the callee sees them.
 Val Argument(SValue** args, int32_t index);

@@ -76,7 +76,7 @@ void releaseGone(CInstance* self, CInstance* other, int32_t owner) {
 
 void remember(CInstance* owner) {
   OwnedGrid g{};
-  g.owner = owner->id;
+  g.owner = gm::IdOf(owner);
   g.grid = Get(owner, V::grid_state).Int();
   g.open = Get(owner, V::list_open).Int();
   g.closed = Get(owner, V::list_closed).Int();
@@ -210,7 +210,7 @@ void emptySearch(CInstance* self, CInstance* other) {
 }  // namespace
 
 SValue* ksc_Script_init_square(CInstance* self, CInstance* other, SValue* result, int, SValue**) {
-  releaseGone(self, other, self->id);
+  releaseGone(self, other, gm::IdOf(self));
   Set(self, V::width, 8);
   Set(self, V::height, 8);
   Set(self, V::cols, ceil_(self, other, {Val(608) / Get(self, V::width)}));
@@ -242,7 +242,7 @@ void Wiring_ReleaseGrid(CInstance* owner) {
   if (!owner) return;
   auto& grids = ownedGrids();
   for (size_t i = 0; i < grids.size(); ++i) {
-    if (grids[i].owner != owner->id) continue;
+    if (grids[i].owner != gm::IdOf(owner)) continue;
     release(grids[i]);
     grids.erase(grids.begin() + static_cast<std::ptrdiff_t>(i));
     return;

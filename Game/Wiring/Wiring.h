@@ -2,7 +2,7 @@
 // wire between two pins on it (the grid prepared from the gates, the other pins and the other wires).
 // The grid and its search structures are state of one owner instance (the wire tool of a board).
 #pragma once
-#include "Files/Base/Value.h"
+#include "Game/Native/Native.h"
 
 class CInstance;
 
