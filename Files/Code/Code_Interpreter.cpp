@@ -28,6 +28,7 @@
 #include "Files/Extension/Extension.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_World.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
@@ -596,6 +597,27 @@ inline CVariableList* instanceList(const VMExecContext* cx, int32_t target, int3
   else if (target == SCOPE_OTHER) instance = cx->other;
   else return nullptr;
   return instance ? Variable_World().variableList(instance) : nullptr;
+}
+
+// The real an operand slot of a type holds: a d, or a v whose kind is real.
+[[gnu::always_inline]] inline bool realOperand(uint32_t type, const VMSlot* slot, double* out) {
+  if (type == VM_TYPE_DOUBLE) {
+    *out = slot->d;
+    return true;
+  }
+  if (type == VM_TYPE_VARIABLE && Value_Kind(&slot->v) == KIND_REAL) {
+    *out = slot->v.value.real;
+    return true;
+  }
+  return false;
+}
+
+// The list an element access reaches directly: the instance list of instanceList, or the global list for
+// the global scope and for a globalvar name under the scope that means self. Null for every other access.
+inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_t id) {
+  if (id < VARIABLE_LIST_MIN_ID) return nullptr;
+  if (target == SCOPE_GLOBAL || (target == SCOPE_GLOBALVAR && Variable_IsGlobalVar(id))) return Variable_Globals();
+  return instanceList(cx, target, id);
 }
 
 inline void releaseValue(SValue* v) {
@@ -1327,6 +1349,16 @@ L_ADD_TEXT: {
 }
 
 L_PUSH_GLOBAL: {
+  if (op->a >= VARIABLE_LIST_MIN_ID) {
+    // A real global is copied as the list's read would copy it.
+    const SVariableNode* node = Variable_Globals()->Find(op->a);
+    if (node && Value_Kind(&node->value) == KIND_REAL) {
+      ArrayIndexError.failed = false;
+      --sp;
+      copyFields(&sp->v, &node->value);
+      NEXT();
+    }
+  }
   SValue value;
   Value_SetReal(&value, 0.0);
   cx->pc = op->pc;
@@ -1385,7 +1417,7 @@ L_ARG_CMP_BRANCH_LT: {
 L_PUSH_VAR: {
   if (op->flags == 0) {
     // A real instance variable is copied as the list's read would copy it.
-    if (const CVariableList* list = instanceList(cx, op->b, op->a)) {
+    if (const CVariableList* list = directList(cx, op->b, op->a)) {
       const SVariableNode* node = list->Find(op->a);
       if (node && Value_Kind(&node->value) == KIND_REAL) {
         ArrayIndexError.failed = false;
@@ -1398,6 +1430,18 @@ L_PUSH_VAR: {
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
   int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
+  if (index != VALUE_WHOLE) {
+    // An element that exists and owns nothing is copied as the list's read would copy it.
+    if (CVariableList* list = directList(cx, target, op->a)) {
+      SVariableNode* node = list->Find(op->a);
+      if (SValue* element = node ? plainElement(&node->value, index) : nullptr) {
+        ArrayIndexError.failed = false;
+        sp = at - 1;
+        copyFields(&sp->v, element);
+        NEXT();
+      }
+    }
+  }
   SValue value;
   cx->pc = op->pc;
   if (!VM_ReadVariable(cx, target, op->a, index, &value)) FAIL();
@@ -1451,7 +1495,7 @@ L_POP_LOCAL:
 L_POP_VAR: {
   if (op->flags == 0 && op->t1 == VM_TYPE_VARIABLE && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&sp->v) == KIND_REAL) {
     // A real stored over an instance variable that holds nothing to release: the list's write of it.
-    if (CVariableList* list = instanceList(cx, op->b, op->a)) {
+    if (CVariableList* list = directList(cx, op->b, op->a)) {
       SVariableNode* node = list->FindOrAdd(op->a);
       if (ownsNothing(Value_Kind(&node->value))) {
         ArrayIndexError.failed = false;
@@ -1468,6 +1512,20 @@ L_POP_VAR: {
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
   int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
   if (!valueSlot) valueSlot = at++;
+  if (index != VALUE_WHOLE && op->t2 == VM_TYPE_VARIABLE && ownsNothing(Value_Kind(&valueSlot->v))) {
+    // A value that owns nothing stored over an existing element of an array this holder owns: in place,
+    // as the list's element write stores it.
+    if (CVariableList* list = directList(cx, target, op->a)) {
+      SVariableNode* node = list->Find(op->a);
+      if (SValue* element = node ? plainElementForWrite(&node->value, index) : nullptr) {
+        ArrayIndexError.failed = false;
+        element->value = valueSlot->v.value;
+        element->kind = valueSlot->v.kind;
+        sp = at;
+        NEXT();
+      }
+    }
+  }
   SValue value;
   VM_SlotToValue(op->t2, valueSlot, &value);
   cx->pc = op->pc;
@@ -1493,6 +1551,10 @@ L_DUP: {
   if (op->t1 == VM_TYPE_VARIABLE) {
     for (int32_t k = 0; k < n; ++k) {
       --sp;
+      if (Value_Kind(&sp[1].v) == KIND_REAL) {
+        copyFields(&sp->v, &sp[1].v);
+        continue;
+      }
       Value_SetReal(&sp->v, 0.0);
       Value_Copy(&sp->v, &sp[1].v);
     }
@@ -1537,7 +1599,29 @@ L_CONV_I_V: {
   NEXT();
 }
 
-L_BINARY:
+L_BINARY: {
+  // Two reals (a v holding a real, or a d) added, taken, multiplied or divided inline, with the result
+  // placed as the general operation places it.
+  double left, right;
+  if (realOperand(op->t2, &sp[1], &left) && realOperand(op->t1, &sp[0], &right)) {
+    double r;
+    switch (op->a) {
+      case VM_ADD: r = left + right; break;
+      case VM_SUB: r = left - right; break;
+      case VM_MUL: r = left * right; break;
+      case VM_DIV:
+        if (std::fabs(right) < 1e-10) goto binaryGeneral;
+        r = left / right;
+        break;
+      default: goto binaryGeneral;
+    }
+    ++sp;
+    if (op->t1 == VM_TYPE_VARIABLE || op->t2 == VM_TYPE_VARIABLE) Value_SetReal(&sp->v, r);
+    else sp->d = r;
+    NEXT();
+  }
+}
+binaryGeneral:
   cx->pc = op->pc;
   sp = VM_DoBinary(static_cast<uint32_t>(op->a), op->t1, op->t2, sp, cx, &failed);
   if (failed) FAIL();
