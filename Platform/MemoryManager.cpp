@@ -151,11 +151,15 @@ bool isInterior(const void* p) {
   return offset < MemoryManager::kInteriorMaxOffset && a - offset == base;
 }
 
+// Called under the registry's lock, which orders every writer: plain stores, atomic only for readers.
+void bump(std::atomic<int32_t>& total, int32_t by) {
+  total.store(total.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
 void addTotals(int32_t bytes, int32_t blocks) {
-  gBytesInUse += bytes;
-  gBytesTotal2 += bytes;
-  gBytesTotal3 += bytes;
-  gBlocks += blocks;
+  bump(gBytesInUse, bytes);
+  bump(gBytesTotal2, bytes);
+  bump(gBytesTotal3, bytes);
+  bump(gBlocks, blocks);
 }
 
 void newHandler() { MemoryManager::OutOfMemory(); }
@@ -195,8 +199,8 @@ void* Allocate(size_t size, const char*, int, bool clear) {
     Registry& r = registry();
     std::lock_guard<Registry> g(r);
     r.insert(reinterpret_cast<uintptr_t>(user), static_cast<uint32_t>(size));
+    addTotals(static_cast<int32_t>(size), 1);
   }
-  addTotals(static_cast<int32_t>(size), 1);
   return user;
 }
 

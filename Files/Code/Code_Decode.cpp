@@ -738,6 +738,8 @@ class Checker {
       if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
     m_program->callCount = n;
     if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
+    m_program->variables =
+        static_cast<VMVarCache*>(MEM_ALLOC(sizeof(VMVarCache) * static_cast<size_t>(m_program->count + 1)));
   }
 
   // Marks code whose `with` changes self and other, and the values the next instruction returns.
@@ -866,6 +868,7 @@ void VM_FreeProgram(VMProgram* program) {
   MEM_FREE(program->entryState);
   MEM_FREE(program->why);
   MEM_FREE(program->calls);
+  MEM_FREE(program->variables);
   delete program;
 }
 

@@ -620,6 +620,22 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
   return instanceList(cx, target, id);
 }
 
+// The node of the variable an access reaches directly (see directList), as the access's cache last found
+// it while the same instance is asked for and no node can have moved since; else looked up (and added
+// when `add`) and kept. Null when the access does not go directly or the variable is missing.
+inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
+  const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
+                      : target == SCOPE_GLOBAL ? nullptr
+                                               : static_cast<const void*>(cx->self);
+  uint64_t changes = CVariableList::Changes();
+  if (cache->changes == changes && cache->owner == owner && cache->target == target) return cache->node;
+  CVariableList* list = directList(cx, target, id);
+  if (!list) return nullptr;
+  SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
+  if (node) *cache = VMVarCache{owner, node, changes, target};
+  return node;
+}
+
 inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);
 }
@@ -1351,7 +1367,7 @@ L_ADD_TEXT: {
 L_PUSH_GLOBAL: {
   if (op->a >= VARIABLE_LIST_MIN_ID) {
     // A real global is copied as the list's read would copy it.
-    const SVariableNode* node = Variable_Globals()->Find(op->a);
+    const SVariableNode* node = directNode(cx, &program->variables[op - program->ops], SCOPE_GLOBAL, op->a, false);
     if (node && Value_Kind(&node->value) == KIND_REAL) {
       ArrayIndexError.failed = false;
       --sp;
@@ -1417,14 +1433,12 @@ L_ARG_CMP_BRANCH_LT: {
 L_PUSH_VAR: {
   if (op->flags == 0) {
     // A real instance variable is copied as the list's read would copy it.
-    if (const CVariableList* list = directList(cx, op->b, op->a)) {
-      const SVariableNode* node = list->Find(op->a);
-      if (node && Value_Kind(&node->value) == KIND_REAL) {
-        ArrayIndexError.failed = false;
-        --sp;
-        copyFields(&sp->v, &node->value);
-        NEXT();
-      }
+    const SVariableNode* node = directNode(cx, &program->variables[op - program->ops], op->b, op->a, false);
+    if (node && Value_Kind(&node->value) == KIND_REAL) {
+      ArrayIndexError.failed = false;
+      --sp;
+      copyFields(&sp->v, &node->value);
+      NEXT();
     }
   }
   VMSlot* at = sp;
@@ -1432,14 +1446,12 @@ L_PUSH_VAR: {
   int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
   if (index != VALUE_WHOLE) {
     // An element that exists and owns nothing is copied as the list's read would copy it.
-    if (CVariableList* list = directList(cx, target, op->a)) {
-      SVariableNode* node = list->Find(op->a);
-      if (SValue* element = node ? plainElement(&node->value, index) : nullptr) {
-        ArrayIndexError.failed = false;
-        sp = at - 1;
-        copyFields(&sp->v, element);
-        NEXT();
-      }
+    SVariableNode* node = directNode(cx, &program->variables[op - program->ops], target, op->a, false);
+    if (SValue* element = node ? plainElement(&node->value, index) : nullptr) {
+      ArrayIndexError.failed = false;
+      sp = at - 1;
+      copyFields(&sp->v, element);
+      NEXT();
     }
   }
   SValue value;
@@ -1495,15 +1507,13 @@ L_POP_LOCAL:
 L_POP_VAR: {
   if (op->flags == 0 && op->t1 == VM_TYPE_VARIABLE && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&sp->v) == KIND_REAL) {
     // A real stored over an instance variable that holds nothing to release: the list's write of it.
-    if (CVariableList* list = directList(cx, op->b, op->a)) {
-      SVariableNode* node = list->FindOrAdd(op->a);
-      if (ownsNothing(Value_Kind(&node->value))) {
-        ArrayIndexError.failed = false;
-        node->value.value = sp->v.value;
-        node->value.kind = sp->v.kind;
-        ++sp;
-        NEXT();
-      }
+    SVariableNode* node = directNode(cx, &program->variables[op - program->ops], op->b, op->a, true);
+    if (node && ownsNothing(Value_Kind(&node->value))) {
+      ArrayIndexError.failed = false;
+      node->value.value = sp->v.value;
+      node->value.kind = sp->v.kind;
+      ++sp;
+      NEXT();
     }
   }
   VMSlot* at = sp;
@@ -1515,15 +1525,13 @@ L_POP_VAR: {
   if (index != VALUE_WHOLE && op->t2 == VM_TYPE_VARIABLE && ownsNothing(Value_Kind(&valueSlot->v))) {
     // A value that owns nothing stored over an existing element of an array this holder owns: in place,
     // as the list's element write stores it.
-    if (CVariableList* list = directList(cx, target, op->a)) {
-      SVariableNode* node = list->Find(op->a);
-      if (SValue* element = node ? plainElementForWrite(&node->value, index) : nullptr) {
-        ArrayIndexError.failed = false;
-        element->value = valueSlot->v.value;
-        element->kind = valueSlot->v.kind;
-        sp = at;
-        NEXT();
-      }
+    SVariableNode* node = directNode(cx, &program->variables[op - program->ops], target, op->a, false);
+    if (SValue* element = node ? plainElementForWrite(&node->value, index) : nullptr) {
+      ArrayIndexError.failed = false;
+      element->value = valueSlot->v.value;
+      element->kind = valueSlot->v.kind;
+      sp = at;
+      NEXT();
     }
   }
   SValue value;

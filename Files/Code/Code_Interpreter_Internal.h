@@ -177,6 +177,15 @@ struct VMCallTarget {
   struct VMProgram* program;
 };
 
+// What a variable access found last: the node of the variable in the list of owner (the instance, or
+// null for the global list) under a target, valid while the lists' change count is still `changes`.
+struct VMVarCache {
+  const void* owner;
+  struct SVariableNode* node;
+  uint64_t changes;  // 0: nothing found yet
+  int32_t target;
+};
+
 // The decoded form of one bytecode buffer, made at its first run and kept with the buffer.
 struct VMProgram {
   VMOp* ops = nullptr;          // count instructions, then the end marker
@@ -191,6 +200,7 @@ struct VMProgram {
   int32_t cleanupSize = 0;
   int32_t* entryState = nullptr;  // per op: its stack on entry, as a cleanup record; -1 unreached
   VMCallTarget* calls = nullptr;  // per script call op (its x.i), what it last found
+  VMVarCache* variables = nullptr;  // per op, the node its variable access last found
   int32_t callCount = 0;
   bool changesSelf = false;     // a `with` in the code: self and other change while it runs
   bool refused = false;
