@@ -233,8 +233,9 @@ void* Resize(void* p, size_t newSize, const char* file, int line) {
     std::abort();
   }
   if (oldSize >= newSize) return p;
-  void* q = Allocate(newSize, file, line, true);
+  void* q = Allocate(newSize, file, line, false);
   std::memcpy(q, p, oldSize);
+  std::memset(static_cast<char*>(q) + oldSize, 0, newSize - oldSize);
   Release(p);
   return q;
 }

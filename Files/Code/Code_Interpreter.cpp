@@ -1628,6 +1628,14 @@ L_BINARY: {
     else sp->d = r;
     NEXT();
   }
+  // Two ints (an element index being computed) wrap at 32 bits.
+  if (op->t1 == VM_TYPE_INT && op->t2 == VM_TYPE_INT && (op->a == VM_ADD || op->a == VM_SUB || op->a == VM_MUL)) {
+    auto x = static_cast<uint32_t>(sp[1].i), y = static_cast<uint32_t>(sp[0].i);
+    uint32_t r = op->a == VM_ADD ? x + y : op->a == VM_SUB ? x - y : x * y;
+    ++sp;
+    sp->i = static_cast<int32_t>(r);
+    NEXT();
+  }
 }
 binaryGeneral:
   cx->pc = op->pc;
