@@ -784,6 +784,15 @@ class Checker {
         push.b = pop.b;
       }
     }
+    // A switch's case test against an int constant: the dup, the fused comparison and the bt.
+    std::vector<bool> entered = branchTargets();
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& dup = ops[i];
+      if (dup.kind != K_DUP || dup.t1 != VM_TYPE_VARIABLE || dup.a != 1 || !m_states[i]) continue;
+      if (ops[i + 1].kind != K_CONST_COMPARE || ops[i + 1].t2 != VM_SEQ || ops[i + 3].kind != K_BT) continue;
+      if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
+      dup.kind = K_CASE_BRANCH;
+    }
     for (int32_t i = 0; i + 2 < m_program->count; ++i) {
       VMOp& push = ops[i];
       const VMOp& next = ops[i + 1];
@@ -844,6 +853,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_COMPARE:
     case K_REPEAT_STEP:
       return K_PUSH_CONST;
+    case K_CASE_BRANCH:
+      return K_DUP;
     case K_ARG_ADD_CONST:
     case K_ARG_CMP_BRANCH:
     case K_ARG_CMP_BRANCH_LT:

@@ -139,6 +139,9 @@ enum VMKind : uint8_t {
   // The end of a `repeat` turn: an int constant's push (x as K_PUSH_CONST, which it falls back to), the
   // sub.i.i that takes it from the count, the count's dup, its conv to a bool and the bt back to the body.
   K_REPEAT_STEP,
+  // A switch's case test: the dup of the switch value (a, t1 as K_DUP, which it falls back to when the
+  // value is no real), the K_CONST_COMPARE for equality with its int constant and the bt to the clause.
+  K_CASE_BRANCH,
   K_COUNT
 };
 

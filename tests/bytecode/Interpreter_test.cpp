@@ -328,6 +328,10 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       {"var i, s; s = 0; for (i = 1; i <= 3; i += 1) s += i; print(s)", "sle.i.v", "6\n", 4},
       {"var s; s = 0; repeat (3) s += 2; print(s)", "sub.i.i", "6\n", 3},
       {"var s; s = 0; repeat (3) s += 2; print(s)", "conv.i.b", "6\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) switch (i) { case 1: s += 10; break; case 2: s += 1; } print(s)",
+       "dup.v 0", "11\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) switch (i) { case 1: s += 10; break; case 2: s += 1; } print(s)",
+       "seq.i.v", "11\n", 3},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
