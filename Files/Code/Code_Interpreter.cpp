@@ -28,6 +28,7 @@
 #include "Files/Extension/Extension.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltInTable.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_World.h"
 #include "Host/Dialogs/Dialogs.h"
@@ -634,6 +635,16 @@ inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int
   SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
   if (node) *cache = VMVarCache{owner, node, changes, target};
   return node;
+}
+
+// The built-in variable entry a whole access of self or other reaches (with *instance the instance), or
+// null for every other access, which goes the general way.
+inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, int32_t target, int32_t id, CInstance** instance) {
+  if (id < 0 || id >= VARIABLE_LIST_MIN_ID) return nullptr;
+  if (target == SCOPE_SELF || target == SCOPE_GLOBALVAR) *instance = cx->self;  // no built-in is a globalvar
+  else if (target == SCOPE_OTHER) *instance = cx->other;
+  else return nullptr;
+  return *instance ? Variable_GetBuiltIn(id) : nullptr;
 }
 
 inline void releaseValue(SValue* v) {
@@ -1441,6 +1452,21 @@ L_PUSH_VAR: {
       copyFields(&sp->v, &node->value);
       NEXT();
     }
+    // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
+    CInstance* instance = nullptr;
+    const SBuiltInVariable* entry = builtInOf(cx, op->b, op->a, &instance);
+    if (entry && entry->getter) {
+      cx->pc = op->pc;
+      ArrayIndexError.failed = false;
+      SValue value;
+      Value_SetReal(&value, 0.0);
+      if (entry->getter(instance, VALUE_WHOLE, &value)) {
+        --sp;
+        sp->v = value;
+        NEXT();
+      }
+      Value_Free(&value);
+    }
   }
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
@@ -1513,6 +1539,29 @@ L_POP_VAR: {
       ArrayIndexError.failed = false;
       node->value.value = sp->v.value;
       node->value.kind = sp->v.kind;
+      ++sp;
+      NEXT();
+    }
+  }
+  if (op->flags == 0) {
+    // A built-in variable's setter, called and checked as the general write calls and checks it.
+    CInstance* instance = nullptr;
+    const SBuiltInVariable* entry = builtInOf(cx, op->b, op->a, &instance);
+    if (entry && entry->setter) {
+      SValue value;
+      VM_SlotToValue(op->t2, sp, &value);
+      cx->pc = op->pc;
+      ArrayIndexError.failed = false;
+      bool ok = entry->setter(instance, VALUE_WHOLE, &value);
+      Value_Free(&value);
+      if (!ok || ArrayIndexError.failed) {
+        if (ArrayIndexError.failed)
+          VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
+        else
+          VM_Error(cx, "Pop :: Execution Error - Variable set failed %s - read only variable?", Code_Variable_GetName(op->a));
+        std::memset(static_cast<void*>(sp), 0, sizeof(VMSlot));
+        FAIL();
+      }
       ++sp;
       NEXT();
     }
