@@ -1458,14 +1458,11 @@ L_PUSH_VAR: {
     if (entry && entry->getter) {
       cx->pc = op->pc;
       ArrayIndexError.failed = false;
-      SValue value;
-      Value_SetReal(&value, 0.0);
-      if (entry->getter(instance, VALUE_WHOLE, &value)) {
-        --sp;
-        sp->v = value;
-        NEXT();
-      }
-      Value_Free(&value);
+      --sp;  // the getter writes the new top itself
+      Value_SetReal(&sp->v, 0.0);
+      if (entry->getter(instance, VALUE_WHOLE, &sp->v)) NEXT();
+      Value_Free(&sp->v);
+      ++sp;
     }
   }
   VMSlot* at = sp;
