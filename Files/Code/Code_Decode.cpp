@@ -793,6 +793,13 @@ class Checker {
       if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
       dup.kind = K_CASE_BRANCH;
     }
+    // A comparison with an int constant taken by a branch.
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      if (push.kind != K_CONST_COMPARE || (ops[i + 2].kind != K_BT && ops[i + 2].kind != K_BF)) continue;
+      if (entered[i + 1] || entered[i + 2]) continue;
+      push.kind = K_CONST_CMP_BRANCH;
+    }
     for (int32_t i = 0; i + 2 < m_program->count; ++i) {
       VMOp& push = ops[i];
       const VMOp& next = ops[i + 1];
@@ -855,6 +862,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_PUSH_CONST;
     case K_CASE_BRANCH:
       return K_DUP;
+    case K_CONST_CMP_BRANCH:
+      return K_PUSH_CONST;
     case K_ARG_ADD_CONST:
     case K_ARG_CMP_BRANCH:
     case K_ARG_CMP_BRANCH_LT:

@@ -927,7 +927,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT,
       &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
-      &&L_CASE_BRANCH};
+      &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -2035,6 +2035,16 @@ L_CASE_BRANCH: {
   op += 3;
   COUNT_BRANCH();
   if (truth) JUMP(op->a);
+  NEXT();
+}
+
+L_CONST_CMP_BRANCH: {
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  bool truth = compareReal(op->t2, sp->v.value.real - op->x.i);
+  ++sp;
+  op += 2;
+  COUNT_BRANCH();
+  if (truth == (op->kind == K_BT)) JUMP(op->a);
   NEXT();
 }
 

@@ -142,6 +142,9 @@ enum VMKind : uint8_t {
   // A switch's case test: the dup of the switch value (a, t1 as K_DUP, which it falls back to when the
   // value is no real), the K_CONST_COMPARE for equality with its int constant and the bt to the clause.
   K_CASE_BRANCH,
+  // A K_CONST_COMPARE (x, t2 as such, which it falls back to when the value below is no real) whose
+  // result the bt or bf after it takes: the branch on the comparison.
+  K_CONST_CMP_BRANCH,
   K_COUNT
 };
 

@@ -332,6 +332,7 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
        "dup.v 0", "11\n", 3},
       {"var i, s; s = 0; for (i = 0; i < 3; i += 1) switch (i) { case 1: s += 10; break; case 2: s += 1; } print(s)",
        "seq.i.v", "11\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 4; i += 1) if (i mod 2 == 0) s += i; print(s)", "seq.i.v", "2\n", 4},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
