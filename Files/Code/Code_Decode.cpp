@@ -688,6 +688,22 @@ class Checker {
       first.a = ops[i + 1].b;
       first.b = access.b;
     }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& access = ops[i + 3];
+      bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT &&
+                   (first.x.i == SCOPE_SELF || first.x.i == SCOPE_OTHER || first.x.i == SCOPE_GLOBAL ||
+                    first.x.i == SCOPE_GLOBALVAR);
+      if (!scope || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I || entered[i + 1] || entered[i + 2] ||
+          entered[i + 3] || !m_states[i] || access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED) ||
+          access.a < VARIABLE_LIST_MIN_ID)
+        continue;
+      if (access.kind == K_PUSH_VAR) first.kind = K_LOAD_VAR_ELEMENT;
+      else if (access.kind == K_POP_VAR && access.t1 == VM_TYPE_VARIABLE && access.t2 == VM_TYPE_VARIABLE)
+        first.kind = K_STORE_VAR_ELEMENT;
+      else continue;
+      first.a = ops[i + 1].b;
+    }
     for (int32_t i = 0; i + 6 < m_program->count; ++i) {
       // The add may have been marked to append texts in place (with its push): that stays the fall-back.
       bool text = ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 5].kind == K_ADD_TEXT && ops[i + 5].t1 == VM_TYPE_VARIABLE;
@@ -863,6 +879,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CASE_BRANCH:
       return K_DUP;
     case K_CONST_CMP_BRANCH:
+    case K_LOAD_VAR_ELEMENT:
+    case K_STORE_VAR_ELEMENT:
       return K_PUSH_CONST;
     case K_ARG_ADD_CONST:
     case K_ARG_CMP_BRANCH:

@@ -927,7 +927,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT,
       &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
-      &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH};
+      &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1233,6 +1233,35 @@ L_LOAD_ELEMENT: {
   if (!element) goto L_PUSH_CONST;
   --sp;
   copyFields(&sp->v, element);
+  op += 4;
+  DISPATCH();
+}
+
+L_LOAD_VAR_ELEMENT: {
+  const SValue* index = cached(base, op->a);
+  if (!index || Value_Kind(index) != KIND_REAL) goto L_PUSH_CONST;
+  const VMOp* access = op + 3;
+  SVariableNode* node = directNode(cx, &program->variables[access - ops], op->x.i, access->a, false);
+  SValue* element = node ? plainElement(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
+  if (!element) goto L_PUSH_CONST;
+  ArrayIndexError.failed = false;
+  --sp;
+  copyFields(&sp->v, element);
+  op += 4;
+  DISPATCH();
+}
+
+L_STORE_VAR_ELEMENT: {
+  const SValue* index = cached(base, op->a);
+  if (!index || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
+  const VMOp* access = op + 3;
+  SVariableNode* node = directNode(cx, &program->variables[access - ops], op->x.i, access->a, false);
+  SValue* element = node ? plainElementForWrite(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
+  if (!element) goto L_PUSH_CONST;
+  ArrayIndexError.failed = false;
+  element->value = sp->v.value;
+  element->kind = sp->v.kind;
+  ++sp;
   op += 4;
   DISPATCH();
 }

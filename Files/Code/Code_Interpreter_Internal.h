@@ -145,6 +145,11 @@ enum VMKind : uint8_t {
   // A K_CONST_COMPARE (x, t2 as such, which it falls back to when the value below is no real) whose
   // result the bt or bf after it takes: the branch on the comparison.
   K_CONST_CMP_BRANCH,
+  // An element of an instance's or the global array by a local index: the push of the scope constant (x
+  // as K_PUSH_CONST, which the form falls back to), the push of the index local (a: its slot), its
+  // conversion to an i and the push or pop of the element (its variable access's cache is the one used).
+  K_LOAD_VAR_ELEMENT,
+  K_STORE_VAR_ELEMENT,  // the value stored lies below the scope
   K_COUNT
 };
 
