@@ -704,6 +704,24 @@ class Checker {
       else continue;
       first.a = ops[i + 1].b;
     }
+    for (int32_t i = 0; i + 8 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& stride = ops[i + 3];
+      const VMOp& mul = ops[i + 4];
+      const VMOp& access = ops[i + 8];
+      bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
+      if (!scope || !m_states[i] || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I ||
+          stride.kind != K_PUSH_CONST || stride.t1 != VM_TYPE_INT || mul.kind != K_BINARY ||
+          mul.a != static_cast<int32_t>(VM_MUL) || mul.t1 != VM_TYPE_INT || mul.t2 != VM_TYPE_INT ||
+          !wholeLocal(ops[i + 5]) || ops[i + 6].kind != K_CONV_V_I || ops[i + 7].kind != K_ADD_II ||
+          access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED))
+        continue;
+      bool landed = false;
+      for (int32_t k = i + 1; k <= i + 8; ++k) landed = landed || entered[k];
+      if (landed) continue;
+      if (access.kind == K_PUSH_LOCAL) first.kind = K_LOAD_ELEMENT_2D;
+      else if (access.kind == K_POP_LOCAL && access.t2 == VM_TYPE_VARIABLE) first.kind = K_STORE_ELEMENT_2D;
+    }
     for (int32_t i = 0; i + 6 < m_program->count; ++i) {
       // The add may have been marked to append texts in place (with its push): that stays the fall-back.
       bool text = ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 5].kind == K_ADD_TEXT && ops[i + 5].t1 == VM_TYPE_VARIABLE;
@@ -881,6 +899,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_CMP_BRANCH:
     case K_LOAD_VAR_ELEMENT:
     case K_STORE_VAR_ELEMENT:
+    case K_LOAD_ELEMENT_2D:
+    case K_STORE_ELEMENT_2D:
       return K_PUSH_CONST;
     case K_ARG_ADD_CONST:
     case K_ARG_CMP_BRANCH:

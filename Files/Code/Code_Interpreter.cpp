@@ -647,6 +647,13 @@ inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, int32_t target
   return *instance ? Variable_GetBuiltIn(id) : nullptr;
 }
 
+// The element index row * stride + column of two reals, converted and wrapped as the instructions do.
+inline int32_t index2d(const SValue* row, int32_t stride, const SValue* column) {
+  auto r = static_cast<uint32_t>(Convert_RealToInt32(row->value.real));
+  auto c = static_cast<uint32_t>(Convert_RealToInt32(column->value.real));
+  return static_cast<int32_t>(r * static_cast<uint32_t>(stride) + c);
+}
+
 inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);
 }
@@ -927,7 +934,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT,
       &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
-      &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT};
+      &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
+      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1263,6 +1271,36 @@ L_STORE_VAR_ELEMENT: {
   element->kind = sp->v.kind;
   ++sp;
   op += 4;
+  DISPATCH();
+}
+
+L_LOAD_ELEMENT_2D: {
+  const SValue* row = cached(base, op[1].b);
+  const SValue* column = cached(base, op[5].b);
+  SValue* array = cached(base, op[8].b);
+  if (!row || !column || !array || Value_Kind(row) != KIND_REAL || Value_Kind(column) != KIND_REAL)
+    goto L_PUSH_CONST;
+  const SValue* element = plainElement(array, index2d(row, op[3].x.i, column));
+  if (!element) goto L_PUSH_CONST;
+  --sp;
+  copyFields(&sp->v, element);
+  op += 9;
+  DISPATCH();
+}
+
+L_STORE_ELEMENT_2D: {
+  const SValue* row = cached(base, op[1].b);
+  const SValue* column = cached(base, op[5].b);
+  SValue* array = cached(base, op[8].b);
+  if (!row || !column || !array || Value_Kind(row) != KIND_REAL || Value_Kind(column) != KIND_REAL ||
+      !ownsNothing(Value_Kind(&sp->v)))
+    goto L_PUSH_CONST;
+  SValue* element = plainElementForWrite(array, index2d(row, op[3].x.i, column));
+  if (!element) goto L_PUSH_CONST;
+  element->value = sp->v.value;
+  element->kind = sp->v.kind;
+  ++sp;
+  op += 9;
   DISPATCH();
 }
 

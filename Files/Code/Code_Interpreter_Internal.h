@@ -150,6 +150,11 @@ enum VMKind : uint8_t {
   // conversion to an i and the push or pop of the element (its variable access's cache is the one used).
   K_LOAD_VAR_ELEMENT,
   K_STORE_VAR_ELEMENT,  // the value stored lies below the scope
+  // A local 2-D array's element by two local indices: the push of the local scope (a K_PUSH_CONST of -7,
+  // which the form falls back to), the first index local's push and conversion, the row stride's push and
+  // mul.i.i, the second index local's push and conversion, the add.i.i and the push or pop of the element.
+  K_LOAD_ELEMENT_2D,
+  K_STORE_ELEMENT_2D,  // the value stored lies below the scope
   K_COUNT
 };
 
