@@ -722,6 +722,20 @@ class Checker {
       if (access.kind == K_PUSH_LOCAL) first.kind = K_LOAD_ELEMENT_2D;
       else if (access.kind == K_POP_LOCAL && access.t2 == VM_TYPE_VARIABLE) first.kind = K_STORE_ELEMENT_2D;
     }
+    // Arithmetic on two whole locals, where no other form took the first push.
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& arith = ops[i + 2];
+      if (first.kind != K_PUSH_LOCAL || first.flags != 0 || ops[i + 1].kind != K_PUSH_LOCAL || ops[i + 1].flags != 0 ||
+          !m_states[i] || entered[i + 1] || entered[i + 2])
+        continue;
+      bool vv = (arith.kind == K_ADD_VV || arith.kind == K_BINARY) && arith.t1 == VM_TYPE_VARIABLE &&
+                arith.t2 == VM_TYPE_VARIABLE && arith.flags == 0;
+      if (!vv || (arith.a != static_cast<int32_t>(VM_ADD) && arith.a != static_cast<int32_t>(VM_SUB) &&
+                  arith.a != static_cast<int32_t>(VM_MUL)))
+        continue;
+      first.kind = K_LOCAL_LOCAL_ARITH;
+    }
     for (int32_t i = 0; i + 6 < m_program->count; ++i) {
       // The add may have been marked to append texts in place (with its push): that stays the fall-back.
       bool text = ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 5].kind == K_ADD_TEXT && ops[i + 5].t1 == VM_TYPE_VARIABLE;
@@ -884,6 +898,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_TIMES_CONST:
     case K_LOCAL_TO_ELEMENT:
     case K_LOOP_TO_ELEMENT:
+    case K_LOCAL_LOCAL_ARITH:
       return K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
     case K_STORE_ELEMENT:

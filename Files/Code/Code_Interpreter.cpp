@@ -935,7 +935,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
-      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D};
+      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1271,6 +1271,24 @@ L_STORE_VAR_ELEMENT: {
   element->kind = sp->v.kind;
   ++sp;
   op += 4;
+  DISPATCH();
+}
+
+L_LOCAL_LOCAL_ARITH: {
+  const SValue* left = cached(base, op->b);
+  const SValue* right = cached(base, op[1].b);
+  if (!left || !right || Value_Kind(left) != KIND_REAL || Value_Kind(right) != KIND_REAL) goto L_PUSH_LOCAL;
+  double x = left->value.real, y = right->value.real;
+  double r = op[2].a == VM_ADD ? x + y : op[2].a == VM_SUB ? x - y : x * y;
+  --sp;
+  if (op[2].kind == K_ADD_VV) {
+    // As the add of two v's leaves it: the left value's words with the sum.
+    copyFields(&sp->v, left);
+    sp->v.value.real = r;
+  } else {
+    Value_SetReal(&sp->v, r);
+  }
+  op += 3;
   DISPATCH();
 }
 

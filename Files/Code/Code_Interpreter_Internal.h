@@ -155,6 +155,9 @@ enum VMKind : uint8_t {
   // mul.i.i, the second index local's push and conversion, the add.i.i and the push or pop of the element.
   K_LOAD_ELEMENT_2D,
   K_STORE_ELEMENT_2D,  // the value stored lies below the scope
+  // Two whole locals' pushes (a, b as K_PUSH_LOCAL for the first, which the form falls back to when either
+  // is no real) and the add, sub or mul of the two v's after them.
+  K_LOCAL_LOCAL_ARITH,
   K_COUNT
 };
 
