@@ -1,14 +1,14 @@
 // What every scriptmark case shares: a game holding the scripts the loads call (with the math and data
 // structure built-ins registered before they compile), a load timed in-process on the bytecode
-// interpreter, and the same load's Lua program (bench/scriptmark/lua/<name>.lua, printing
+// interpreter (processor time), and the same load's Lua program (bench/scriptmark/lua/<name>.lua, printing
 // "result=<seconds>" of its timed part) run by Lua 5.4 and by LuaJIT's interpreter. Each figure is the best
 // of several runs, ours and the references alternating.
 #pragma once
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -77,10 +77,17 @@ inline bool Scriptmark_Load() {
   return ok;
 }
 
+// The processor time a run takes (the Lua programs time themselves with os.clock, also processor time, so
+// other processes' load on a shared machine stays out of both).
 inline double Scriptmark_Seconds(const std::function<bool()>& body) {
-  auto t0 = std::chrono::steady_clock::now();
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  double t0 = cpu();
   if (!body()) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return cpu() - t0;
 }
 
 // The reference's seconds for the load's Lua program, or -1 when the program is missing or failed.
