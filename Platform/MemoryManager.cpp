@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "Files/Base/Console.h"
 #include "Host/Dialogs/Dialogs.h"
@@ -30,11 +30,87 @@ std::atomic<int32_t> gBlocks{0};
 std::atomic<int32_t> gFrames{0};
 bool gInitialised = false;
 
-// Caller addresses of live tracked blocks and their sizes. Function-local so that it outlives every
-// static object that may still release blocks at exit.
-struct Registry {
-  std::mutex lock;
-  std::map<uintptr_t, uint32_t> blocks;
+// Caller addresses of live tracked blocks and their sizes: an open-addressed table (linear probing,
+// deletion by shifting the run back, so no tombstones) kept at most half full, held in untracked memory.
+// Function-local so that it outlives every static object that may still release blocks at exit.
+class Registry {
+ public:
+  // A short spin lock: every tracked allocation takes it, and holders never block inside it.
+  void lock() {
+    while (busy_.exchange(true, std::memory_order_acquire))
+      while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() { busy_.store(false, std::memory_order_release); }
+
+  // The size of the block starting at address, or false.
+  bool find(uintptr_t address, uint32_t* size) const {
+    if (!slots_) return false;
+    for (size_t i = home(address);; i = (i + 1) & mask_) {
+      if (slots_[i].address == address) {
+        if (size) *size = slots_[i].size;
+        return true;
+      }
+      if (slots_[i].address == 0) return false;
+    }
+  }
+
+  void insert(uintptr_t address, uint32_t size) {
+    if ((used_ + 1) * 2 > capacity()) grow();
+    size_t i = home(address);
+    while (slots_[i].address != 0 && slots_[i].address != address) i = (i + 1) & mask_;
+    if (slots_[i].address == 0) ++used_;
+    slots_[i] = Slot{address, size};
+  }
+
+  // Removes address; its size in *size. False when it is no block start.
+  bool erase(uintptr_t address, uint32_t* size) {
+    if (!slots_) return false;
+    size_t i = home(address);
+    while (slots_[i].address != address) {
+      if (slots_[i].address == 0) return false;
+      i = (i + 1) & mask_;
+    }
+    *size = slots_[i].size;
+    // Moves later entries of the run into the hole when their home does not lie after it.
+    for (size_t j = (i + 1) & mask_; slots_[j].address != 0; j = (j + 1) & mask_) {
+      size_t h = home(slots_[j].address);
+      bool movable = i <= j ? (h <= i || h > j) : (h <= i && h > j);
+      if (movable) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = Slot{};
+    --used_;
+    return true;
+  }
+
+ private:
+  struct Slot {
+    uintptr_t address = 0;
+    uint32_t size = 0;
+  };
+  size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
+  size_t home(uintptr_t address) const {
+    return static_cast<size_t>(((address >> 3) * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+  }
+  void grow() {
+    size_t oldCapacity = capacity();
+    Slot* old = slots_;
+    size_t newCapacity = oldCapacity ? oldCapacity * 2 : 4096;
+    slots_ = static_cast<Slot*>(std::calloc(newCapacity, sizeof(Slot)));
+    if (!slots_) MemoryManager::OutOfMemory();
+    mask_ = newCapacity - 1;
+    used_ = 0;
+    for (size_t k = 0; k < oldCapacity; ++k)
+      if (old[k].address) insert(old[k].address, old[k].size);
+    std::free(old);
+  }
+
+  std::atomic<bool> busy_{false};
+  Slot* slots_ = nullptr;
+  size_t mask_ = 0;
+  size_t used_ = 0;
 };
 Registry& registry() {
   static Registry* r = new Registry;  // never destroyed: blocks may be released during exit
@@ -47,23 +123,27 @@ BlockHeader* headerOf(const void* p) {
 
 bool isBlockStart(const void* p, uint32_t* size) {
   Registry& r = registry();
-  std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.blocks.find(reinterpret_cast<uintptr_t>(p));
-  if (it == r.blocks.end()) return false;
-  if (size) *size = it->second;
-  return true;
+  std::lock_guard<Registry> g(r);
+  return r.find(reinterpret_cast<uintptr_t>(p), size);
 }
 
 // An interior address: inside a tracked block, and the word before it names its distance from the start.
+// Block starts are 8-byte aligned (malloc's alignment plus the header), so the nearest one below the
+// address that could hold a marker lies among the aligned addresses of the marker's reach.
 bool isInterior(const void* p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  if (a < MemoryManager::kInteriorMaxOffset) return false;
   Registry& r = registry();
-  std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.blocks.upper_bound(a);
-  if (it == r.blocks.begin()) return false;
-  --it;
-  uintptr_t base = it->first;
-  if (a <= base || a - base > it->second) return false;
+  std::lock_guard<Registry> g(r);
+  uintptr_t base = 0;
+  uint32_t size = 0;
+  for (uintptr_t b = (a - 1) & ~uintptr_t{7}; b + MemoryManager::kInteriorMaxOffset > a; b -= 8) {
+    if (r.find(b, &size)) {
+      base = b;
+      break;
+    }
+  }
+  if (!base || a - base > size) return false;
   uint32_t word;
   std::memcpy(&word, reinterpret_cast<const void*>(a - 4), 4);  // inside the block or its header
   if (!(word & MemoryManager::kInteriorBit)) return false;
@@ -71,11 +151,15 @@ bool isInterior(const void* p) {
   return offset < MemoryManager::kInteriorMaxOffset && a - offset == base;
 }
 
+// Called under the registry's lock, which orders every writer: plain stores, atomic only for readers.
+void bump(std::atomic<int32_t>& total, int32_t by) {
+  total.store(total.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
 void addTotals(int32_t bytes, int32_t blocks) {
-  gBytesInUse += bytes;
-  gBytesTotal2 += bytes;
-  gBytesTotal3 += bytes;
-  gBlocks += blocks;
+  bump(gBytesInUse, bytes);
+  bump(gBytesTotal2, bytes);
+  bump(gBytesTotal3, bytes);
+  bump(gBlocks, blocks);
 }
 
 void newHandler() { MemoryManager::OutOfMemory(); }
@@ -113,10 +197,10 @@ void* Allocate(size_t size, const char*, int, bool clear) {
   if (clear) std::memset(user, 0, size);
   {
     Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    r.blocks[reinterpret_cast<uintptr_t>(user)] = static_cast<uint32_t>(size);
+    std::lock_guard<Registry> g(r);
+    r.insert(reinterpret_cast<uintptr_t>(user), static_cast<uint32_t>(size));
+    addTotals(static_cast<int32_t>(size), 1);
   }
-  addTotals(static_cast<int32_t>(size), 1);
   return user;
 }
 
@@ -125,11 +209,8 @@ void Release(void* p) {
   uint32_t size = 0;
   {
     Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.blocks.find(reinterpret_cast<uintptr_t>(p));
-    if (it != r.blocks.end()) {
-      size = it->second;
-      r.blocks.erase(it);
+    std::lock_guard<Registry> g(r);
+    if (r.erase(reinterpret_cast<uintptr_t>(p), &size)) {
       addTotals(-static_cast<int32_t>(size), -1);
       std::free(headerOf(p));
       return;
@@ -152,8 +233,9 @@ void* Resize(void* p, size_t newSize, const char* file, int line) {
     std::abort();
   }
   if (oldSize >= newSize) return p;
-  void* q = Allocate(newSize, file, line, true);
+  void* q = Allocate(newSize, file, line, false);
   std::memcpy(q, p, oldSize);
+  std::memset(static_cast<char*>(q) + oldSize, 0, newSize - oldSize);
   Release(p);
   return q;
 }

@@ -688,6 +688,54 @@ class Checker {
       first.a = ops[i + 1].b;
       first.b = access.b;
     }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& access = ops[i + 3];
+      bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT &&
+                   (first.x.i == SCOPE_SELF || first.x.i == SCOPE_OTHER || first.x.i == SCOPE_GLOBAL ||
+                    first.x.i == SCOPE_GLOBALVAR);
+      if (!scope || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I || entered[i + 1] || entered[i + 2] ||
+          entered[i + 3] || !m_states[i] || access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED) ||
+          access.a < VARIABLE_LIST_MIN_ID)
+        continue;
+      if (access.kind == K_PUSH_VAR) first.kind = K_LOAD_VAR_ELEMENT;
+      else if (access.kind == K_POP_VAR && access.t1 == VM_TYPE_VARIABLE && access.t2 == VM_TYPE_VARIABLE)
+        first.kind = K_STORE_VAR_ELEMENT;
+      else continue;
+      first.a = ops[i + 1].b;
+    }
+    for (int32_t i = 0; i + 8 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& stride = ops[i + 3];
+      const VMOp& mul = ops[i + 4];
+      const VMOp& access = ops[i + 8];
+      bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
+      if (!scope || !m_states[i] || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I ||
+          stride.kind != K_PUSH_CONST || stride.t1 != VM_TYPE_INT || mul.kind != K_BINARY ||
+          mul.a != static_cast<int32_t>(VM_MUL) || mul.t1 != VM_TYPE_INT || mul.t2 != VM_TYPE_INT ||
+          !wholeLocal(ops[i + 5]) || ops[i + 6].kind != K_CONV_V_I || ops[i + 7].kind != K_ADD_II ||
+          access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED))
+        continue;
+      bool landed = false;
+      for (int32_t k = i + 1; k <= i + 8; ++k) landed = landed || entered[k];
+      if (landed) continue;
+      if (access.kind == K_PUSH_LOCAL) first.kind = K_LOAD_ELEMENT_2D;
+      else if (access.kind == K_POP_LOCAL && access.t2 == VM_TYPE_VARIABLE) first.kind = K_STORE_ELEMENT_2D;
+    }
+    // Arithmetic on two whole locals, where no other form took the first push.
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& arith = ops[i + 2];
+      if (first.kind != K_PUSH_LOCAL || first.flags != 0 || ops[i + 1].kind != K_PUSH_LOCAL || ops[i + 1].flags != 0 ||
+          !m_states[i] || entered[i + 1] || entered[i + 2])
+        continue;
+      bool vv = (arith.kind == K_ADD_VV || arith.kind == K_BINARY) && arith.t1 == VM_TYPE_VARIABLE &&
+                arith.t2 == VM_TYPE_VARIABLE && arith.flags == 0;
+      if (!vv || (arith.a != static_cast<int32_t>(VM_ADD) && arith.a != static_cast<int32_t>(VM_SUB) &&
+                  arith.a != static_cast<int32_t>(VM_MUL)))
+        continue;
+      first.kind = K_LOCAL_LOCAL_ARITH;
+    }
     for (int32_t i = 0; i + 6 < m_program->count; ++i) {
       // The add may have been marked to append texts in place (with its push): that stays the fall-back.
       bool text = ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 5].kind == K_ADD_TEXT && ops[i + 5].t1 == VM_TYPE_VARIABLE;
@@ -738,6 +786,8 @@ class Checker {
       if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
     m_program->callCount = n;
     if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
+    m_program->variables =
+        static_cast<VMVarCache*>(MEM_ALLOC(sizeof(VMVarCache) * static_cast<size_t>(m_program->count + 1)));
   }
 
   // Marks code whose `with` changes self and other, and the values the next instruction returns.
@@ -781,6 +831,22 @@ class Checker {
         push.flags = 1;
         push.b = pop.b;
       }
+    }
+    // A switch's case test against an int constant: the dup, the fused comparison and the bt.
+    std::vector<bool> entered = branchTargets();
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& dup = ops[i];
+      if (dup.kind != K_DUP || dup.t1 != VM_TYPE_VARIABLE || dup.a != 1 || !m_states[i]) continue;
+      if (ops[i + 1].kind != K_CONST_COMPARE || ops[i + 1].t2 != VM_SEQ || ops[i + 3].kind != K_BT) continue;
+      if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
+      dup.kind = K_CASE_BRANCH;
+    }
+    // A comparison with an int constant taken by a branch.
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      if (push.kind != K_CONST_COMPARE || (ops[i + 2].kind != K_BT && ops[i + 2].kind != K_BF)) continue;
+      if (entered[i + 1] || entered[i + 2]) continue;
+      push.kind = K_CONST_CMP_BRANCH;
     }
     for (int32_t i = 0; i + 2 < m_program->count; ++i) {
       VMOp& push = ops[i];
@@ -832,6 +898,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_TIMES_CONST:
     case K_LOCAL_TO_ELEMENT:
     case K_LOOP_TO_ELEMENT:
+    case K_LOCAL_LOCAL_ARITH:
       return K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
     case K_STORE_ELEMENT:
@@ -841,6 +908,14 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_MOD:
     case K_CONST_COMPARE:
     case K_REPEAT_STEP:
+      return K_PUSH_CONST;
+    case K_CASE_BRANCH:
+      return K_DUP;
+    case K_CONST_CMP_BRANCH:
+    case K_LOAD_VAR_ELEMENT:
+    case K_STORE_VAR_ELEMENT:
+    case K_LOAD_ELEMENT_2D:
+    case K_STORE_ELEMENT_2D:
       return K_PUSH_CONST;
     case K_ARG_ADD_CONST:
     case K_ARG_CMP_BRANCH:
@@ -866,6 +941,7 @@ void VM_FreeProgram(VMProgram* program) {
   MEM_FREE(program->entryState);
   MEM_FREE(program->why);
   MEM_FREE(program->calls);
+  MEM_FREE(program->variables);
   delete program;
 }
 

@@ -28,6 +28,8 @@
 #include "Files/Extension/Extension.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_BuiltInTable.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_World.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
@@ -598,6 +600,60 @@ inline CVariableList* instanceList(const VMExecContext* cx, int32_t target, int3
   return instance ? Variable_World().variableList(instance) : nullptr;
 }
 
+// The real an operand slot of a type holds: a d, or a v whose kind is real.
+[[gnu::always_inline]] inline bool realOperand(uint32_t type, const VMSlot* slot, double* out) {
+  if (type == VM_TYPE_DOUBLE) {
+    *out = slot->d;
+    return true;
+  }
+  if (type == VM_TYPE_VARIABLE && Value_Kind(&slot->v) == KIND_REAL) {
+    *out = slot->v.value.real;
+    return true;
+  }
+  return false;
+}
+
+// The list an element access reaches directly: the instance list of instanceList, or the global list for
+// the global scope and for a globalvar name under the scope that means self. Null for every other access.
+inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_t id) {
+  if (id < VARIABLE_LIST_MIN_ID) return nullptr;
+  if (target == SCOPE_GLOBAL || (target == SCOPE_GLOBALVAR && Variable_IsGlobalVar(id))) return Variable_Globals();
+  return instanceList(cx, target, id);
+}
+
+// The node of the variable an access reaches directly (see directList), as the access's cache last found
+// it while the same instance is asked for and no node can have moved since; else looked up (and added
+// when `add`) and kept. Null when the access does not go directly or the variable is missing.
+inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
+  const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
+                      : target == SCOPE_GLOBAL ? nullptr
+                                               : static_cast<const void*>(cx->self);
+  uint64_t changes = CVariableList::Changes();
+  if (cache->changes == changes && cache->owner == owner && cache->target == target) return cache->node;
+  CVariableList* list = directList(cx, target, id);
+  if (!list) return nullptr;
+  SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
+  if (node) *cache = VMVarCache{owner, node, changes, target};
+  return node;
+}
+
+// The built-in variable entry a whole access of self or other reaches (with *instance the instance), or
+// null for every other access, which goes the general way.
+inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, int32_t target, int32_t id, CInstance** instance) {
+  if (id < 0 || id >= VARIABLE_LIST_MIN_ID) return nullptr;
+  if (target == SCOPE_SELF || target == SCOPE_GLOBALVAR) *instance = cx->self;  // no built-in is a globalvar
+  else if (target == SCOPE_OTHER) *instance = cx->other;
+  else return nullptr;
+  return *instance ? Variable_GetBuiltIn(id) : nullptr;
+}
+
+// The element index row * stride + column of two reals, converted and wrapped as the instructions do.
+inline int32_t index2d(const SValue* row, int32_t stride, const SValue* column) {
+  auto r = static_cast<uint32_t>(Convert_RealToInt32(row->value.real));
+  auto c = static_cast<uint32_t>(Convert_RealToInt32(column->value.real));
+  return static_cast<int32_t>(r * static_cast<uint32_t>(stride) + c);
+}
+
 inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);
 }
@@ -877,7 +933,9 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_BREAKPOINT, &&L_INDEX_CHECK, &&L_NOP, &&L_ERROR, &&L_END, &&L_PUSH_LOCAL_TEXT, &&L_ADD_TEXT, &&L_CALL_EXTENSION, &&L_LOCAL_ADD_CONST, &&L_LOCAL_CMP_BRANCH,
       &&L_LOCAL_ADD_LOCAL, &&L_MUL_IV, &&L_MOD_IV, &&L_PUSH_ARGUMENT, &&L_CONV_V_I, &&L_CONV_I_V, &&L_LOAD_ELEMENT, &&L_STORE_ELEMENT, &&L_ARG_ADD_CONST, &&L_ARG_CMP_BRANCH, &&L_LOCAL_STEP_LOOP, &&L_LOCAL_ADD_ELEMENT, &&L_LOCAL_APPEND_TEXT, &&L_CONST_ADD, &&L_CONST_SUB, &&L_CONST_MUL, &&L_CONST_MOD, &&L_CONST_COMPARE, &&L_LOCAL_PLUS_CONST, &&L_LOCAL_TIMES_CONST, &&L_LOCAL_TO_ELEMENT,
       &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
-      &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP};
+      &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
+      &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
+      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1187,6 +1245,83 @@ L_LOAD_ELEMENT: {
   DISPATCH();
 }
 
+L_LOAD_VAR_ELEMENT: {
+  const SValue* index = cached(base, op->a);
+  if (!index || Value_Kind(index) != KIND_REAL) goto L_PUSH_CONST;
+  const VMOp* access = op + 3;
+  SVariableNode* node = directNode(cx, &program->variables[access - ops], op->x.i, access->a, false);
+  SValue* element = node ? plainElement(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
+  if (!element) goto L_PUSH_CONST;
+  ArrayIndexError.failed = false;
+  --sp;
+  copyFields(&sp->v, element);
+  op += 4;
+  DISPATCH();
+}
+
+L_STORE_VAR_ELEMENT: {
+  const SValue* index = cached(base, op->a);
+  if (!index || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
+  const VMOp* access = op + 3;
+  SVariableNode* node = directNode(cx, &program->variables[access - ops], op->x.i, access->a, false);
+  SValue* element = node ? plainElementForWrite(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
+  if (!element) goto L_PUSH_CONST;
+  ArrayIndexError.failed = false;
+  element->value = sp->v.value;
+  element->kind = sp->v.kind;
+  ++sp;
+  op += 4;
+  DISPATCH();
+}
+
+L_LOCAL_LOCAL_ARITH: {
+  const SValue* left = cached(base, op->b);
+  const SValue* right = cached(base, op[1].b);
+  if (!left || !right || Value_Kind(left) != KIND_REAL || Value_Kind(right) != KIND_REAL) goto L_PUSH_LOCAL;
+  double x = left->value.real, y = right->value.real;
+  double r = op[2].a == VM_ADD ? x + y : op[2].a == VM_SUB ? x - y : x * y;
+  --sp;
+  if (op[2].kind == K_ADD_VV) {
+    // As the add of two v's leaves it: the left value's words with the sum.
+    copyFields(&sp->v, left);
+    sp->v.value.real = r;
+  } else {
+    Value_SetReal(&sp->v, r);
+  }
+  op += 3;
+  DISPATCH();
+}
+
+L_LOAD_ELEMENT_2D: {
+  const SValue* row = cached(base, op[1].b);
+  const SValue* column = cached(base, op[5].b);
+  SValue* array = cached(base, op[8].b);
+  if (!row || !column || !array || Value_Kind(row) != KIND_REAL || Value_Kind(column) != KIND_REAL)
+    goto L_PUSH_CONST;
+  const SValue* element = plainElement(array, index2d(row, op[3].x.i, column));
+  if (!element) goto L_PUSH_CONST;
+  --sp;
+  copyFields(&sp->v, element);
+  op += 9;
+  DISPATCH();
+}
+
+L_STORE_ELEMENT_2D: {
+  const SValue* row = cached(base, op[1].b);
+  const SValue* column = cached(base, op[5].b);
+  SValue* array = cached(base, op[8].b);
+  if (!row || !column || !array || Value_Kind(row) != KIND_REAL || Value_Kind(column) != KIND_REAL ||
+      !ownsNothing(Value_Kind(&sp->v)))
+    goto L_PUSH_CONST;
+  SValue* element = plainElementForWrite(array, index2d(row, op[3].x.i, column));
+  if (!element) goto L_PUSH_CONST;
+  element->value = sp->v.value;
+  element->kind = sp->v.kind;
+  ++sp;
+  op += 9;
+  DISPATCH();
+}
+
 L_LOCAL_ADD_ELEMENT: {
   SValue* sum = cached(base, op->b);
   const SValue* index = cached(base, op[1].a);
@@ -1327,6 +1462,16 @@ L_ADD_TEXT: {
 }
 
 L_PUSH_GLOBAL: {
+  if (op->a >= VARIABLE_LIST_MIN_ID) {
+    // A real global is copied as the list's read would copy it.
+    const SVariableNode* node = directNode(cx, &program->variables[op - program->ops], SCOPE_GLOBAL, op->a, false);
+    if (node && Value_Kind(&node->value) == KIND_REAL) {
+      ArrayIndexError.failed = false;
+      --sp;
+      copyFields(&sp->v, &node->value);
+      NEXT();
+    }
+  }
   SValue value;
   Value_SetReal(&value, 0.0);
   cx->pc = op->pc;
@@ -1385,19 +1530,39 @@ L_ARG_CMP_BRANCH_LT: {
 L_PUSH_VAR: {
   if (op->flags == 0) {
     // A real instance variable is copied as the list's read would copy it.
-    if (const CVariableList* list = instanceList(cx, op->b, op->a)) {
-      const SVariableNode* node = list->Find(op->a);
-      if (node && Value_Kind(&node->value) == KIND_REAL) {
-        ArrayIndexError.failed = false;
-        --sp;
-        copyFields(&sp->v, &node->value);
-        NEXT();
-      }
+    const SVariableNode* node = directNode(cx, &program->variables[op - program->ops], op->b, op->a, false);
+    if (node && Value_Kind(&node->value) == KIND_REAL) {
+      ArrayIndexError.failed = false;
+      --sp;
+      copyFields(&sp->v, &node->value);
+      NEXT();
+    }
+    // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
+    CInstance* instance = nullptr;
+    const SBuiltInVariable* entry = builtInOf(cx, op->b, op->a, &instance);
+    if (entry && entry->getter) {
+      cx->pc = op->pc;
+      ArrayIndexError.failed = false;
+      --sp;  // the getter writes the new top itself
+      Value_SetReal(&sp->v, 0.0);
+      if (entry->getter(instance, VALUE_WHOLE, &sp->v)) NEXT();
+      Value_Free(&sp->v);
+      ++sp;
     }
   }
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
   int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
+  if (index != VALUE_WHOLE) {
+    // An element that exists and owns nothing is copied as the list's read would copy it.
+    SVariableNode* node = directNode(cx, &program->variables[op - program->ops], target, op->a, false);
+    if (SValue* element = node ? plainElement(&node->value, index) : nullptr) {
+      ArrayIndexError.failed = false;
+      sp = at - 1;
+      copyFields(&sp->v, element);
+      NEXT();
+    }
+  }
   SValue value;
   cx->pc = op->pc;
   if (!VM_ReadVariable(cx, target, op->a, index, &value)) FAIL();
@@ -1451,15 +1616,36 @@ L_POP_LOCAL:
 L_POP_VAR: {
   if (op->flags == 0 && op->t1 == VM_TYPE_VARIABLE && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&sp->v) == KIND_REAL) {
     // A real stored over an instance variable that holds nothing to release: the list's write of it.
-    if (CVariableList* list = instanceList(cx, op->b, op->a)) {
-      SVariableNode* node = list->FindOrAdd(op->a);
-      if (ownsNothing(Value_Kind(&node->value))) {
-        ArrayIndexError.failed = false;
-        node->value.value = sp->v.value;
-        node->value.kind = sp->v.kind;
-        ++sp;
-        NEXT();
+    SVariableNode* node = directNode(cx, &program->variables[op - program->ops], op->b, op->a, true);
+    if (node && ownsNothing(Value_Kind(&node->value))) {
+      ArrayIndexError.failed = false;
+      node->value.value = sp->v.value;
+      node->value.kind = sp->v.kind;
+      ++sp;
+      NEXT();
+    }
+  }
+  if (op->flags == 0) {
+    // A built-in variable's setter, called and checked as the general write calls and checks it.
+    CInstance* instance = nullptr;
+    const SBuiltInVariable* entry = builtInOf(cx, op->b, op->a, &instance);
+    if (entry && entry->setter) {
+      SValue value;
+      VM_SlotToValue(op->t2, sp, &value);
+      cx->pc = op->pc;
+      ArrayIndexError.failed = false;
+      bool ok = entry->setter(instance, VALUE_WHOLE, &value);
+      Value_Free(&value);
+      if (!ok || ArrayIndexError.failed) {
+        if (ArrayIndexError.failed)
+          VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
+        else
+          VM_Error(cx, "Pop :: Execution Error - Variable set failed %s - read only variable?", Code_Variable_GetName(op->a));
+        std::memset(static_cast<void*>(sp), 0, sizeof(VMSlot));
+        FAIL();
       }
+      ++sp;
+      NEXT();
     }
   }
   VMSlot* at = sp;
@@ -1468,6 +1654,18 @@ L_POP_VAR: {
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
   int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
   if (!valueSlot) valueSlot = at++;
+  if (index != VALUE_WHOLE && op->t2 == VM_TYPE_VARIABLE && ownsNothing(Value_Kind(&valueSlot->v))) {
+    // A value that owns nothing stored over an existing element of an array this holder owns: in place,
+    // as the list's element write stores it.
+    SVariableNode* node = directNode(cx, &program->variables[op - program->ops], target, op->a, false);
+    if (SValue* element = node ? plainElementForWrite(&node->value, index) : nullptr) {
+      ArrayIndexError.failed = false;
+      element->value = valueSlot->v.value;
+      element->kind = valueSlot->v.kind;
+      sp = at;
+      NEXT();
+    }
+  }
   SValue value;
   VM_SlotToValue(op->t2, valueSlot, &value);
   cx->pc = op->pc;
@@ -1493,6 +1691,10 @@ L_DUP: {
   if (op->t1 == VM_TYPE_VARIABLE) {
     for (int32_t k = 0; k < n; ++k) {
       --sp;
+      if (Value_Kind(&sp[1].v) == KIND_REAL) {
+        copyFields(&sp->v, &sp[1].v);
+        continue;
+      }
       Value_SetReal(&sp->v, 0.0);
       Value_Copy(&sp->v, &sp[1].v);
     }
@@ -1537,7 +1739,37 @@ L_CONV_I_V: {
   NEXT();
 }
 
-L_BINARY:
+L_BINARY: {
+  // Two reals (a v holding a real, or a d) added, taken, multiplied or divided inline, with the result
+  // placed as the general operation places it.
+  double left, right;
+  if (realOperand(op->t2, &sp[1], &left) && realOperand(op->t1, &sp[0], &right)) {
+    double r;
+    switch (op->a) {
+      case VM_ADD: r = left + right; break;
+      case VM_SUB: r = left - right; break;
+      case VM_MUL: r = left * right; break;
+      case VM_DIV:
+        if (std::fabs(right) < 1e-10) goto binaryGeneral;
+        r = left / right;
+        break;
+      default: goto binaryGeneral;
+    }
+    ++sp;
+    if (op->t1 == VM_TYPE_VARIABLE || op->t2 == VM_TYPE_VARIABLE) Value_SetReal(&sp->v, r);
+    else sp->d = r;
+    NEXT();
+  }
+  // Two ints (an element index being computed) wrap at 32 bits.
+  if (op->t1 == VM_TYPE_INT && op->t2 == VM_TYPE_INT && (op->a == VM_ADD || op->a == VM_SUB || op->a == VM_MUL)) {
+    auto x = static_cast<uint32_t>(sp[1].i), y = static_cast<uint32_t>(sp[0].i);
+    uint32_t r = op->a == VM_ADD ? x + y : op->a == VM_SUB ? x - y : x * y;
+    ++sp;
+    sp->i = static_cast<int32_t>(r);
+    NEXT();
+  }
+}
+binaryGeneral:
   cx->pc = op->pc;
   sp = VM_DoBinary(static_cast<uint32_t>(op->a), op->t1, op->t2, sp, cx, &failed);
   if (failed) FAIL();
@@ -1881,6 +2113,25 @@ L_POPZ:
   VM_ReleaseSlot(op->t1, sp);
   ++sp;
   NEXT();
+
+L_CASE_BRANCH: {
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_DUP;
+  bool truth = compareReal(VM_SEQ, sp->v.value.real - op[1].x.i);
+  op += 3;
+  COUNT_BRANCH();
+  if (truth) JUMP(op->a);
+  NEXT();
+}
+
+L_CONST_CMP_BRANCH: {
+  if (Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_CONST;
+  bool truth = compareReal(op->t2, sp->v.value.real - op->x.i);
+  ++sp;
+  op += 2;
+  COUNT_BRANCH();
+  if (truth == (op->kind == K_BT)) JUMP(op->a);
+  NEXT();
+}
 
 L_B:
   COUNT_BRANCH();

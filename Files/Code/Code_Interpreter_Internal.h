@@ -139,6 +139,25 @@ enum VMKind : uint8_t {
   // The end of a `repeat` turn: an int constant's push (x as K_PUSH_CONST, which it falls back to), the
   // sub.i.i that takes it from the count, the count's dup, its conv to a bool and the bt back to the body.
   K_REPEAT_STEP,
+  // A switch's case test: the dup of the switch value (a, t1 as K_DUP, which it falls back to when the
+  // value is no real), the K_CONST_COMPARE for equality with its int constant and the bt to the clause.
+  K_CASE_BRANCH,
+  // A K_CONST_COMPARE (x, t2 as such, which it falls back to when the value below is no real) whose
+  // result the bt or bf after it takes: the branch on the comparison.
+  K_CONST_CMP_BRANCH,
+  // An element of an instance's or the global array by a local index: the push of the scope constant (x
+  // as K_PUSH_CONST, which the form falls back to), the push of the index local (a: its slot), its
+  // conversion to an i and the push or pop of the element (its variable access's cache is the one used).
+  K_LOAD_VAR_ELEMENT,
+  K_STORE_VAR_ELEMENT,  // the value stored lies below the scope
+  // A local 2-D array's element by two local indices: the push of the local scope (a K_PUSH_CONST of -7,
+  // which the form falls back to), the first index local's push and conversion, the row stride's push and
+  // mul.i.i, the second index local's push and conversion, the add.i.i and the push or pop of the element.
+  K_LOAD_ELEMENT_2D,
+  K_STORE_ELEMENT_2D,  // the value stored lies below the scope
+  // Two whole locals' pushes (a, b as K_PUSH_LOCAL for the first, which the form falls back to when either
+  // is no real) and the add, sub or mul of the two v's after them.
+  K_LOCAL_LOCAL_ARITH,
   K_COUNT
 };
 
@@ -177,6 +196,15 @@ struct VMCallTarget {
   struct VMProgram* program;
 };
 
+// What a variable access found last: the node of the variable in the list of owner (the instance, or
+// null for the global list) under a target, valid while the lists' change count is still `changes`.
+struct VMVarCache {
+  const void* owner;
+  struct SVariableNode* node;
+  uint64_t changes;  // 0: nothing found yet
+  int32_t target;
+};
+
 // The decoded form of one bytecode buffer, made at its first run and kept with the buffer.
 struct VMProgram {
   VMOp* ops = nullptr;          // count instructions, then the end marker
@@ -191,6 +219,7 @@ struct VMProgram {
   int32_t cleanupSize = 0;
   int32_t* entryState = nullptr;  // per op: its stack on entry, as a cleanup record; -1 unreached
   VMCallTarget* calls = nullptr;  // per script call op (its x.i), what it last found
+  VMVarCache* variables = nullptr;  // per op, the node its variable access last found
   int32_t callCount = 0;
   bool changesSelf = false;     // a `with` in the code: self and other change while it runs
   bool refused = false;

@@ -14,6 +14,8 @@ SVariableNode* gSpareNodes = nullptr;
 
 }  // namespace
 
+uint64_t CVariableList::s_changes = 1;
+
 CVariableList::CVariableList() : buckets{}, list(nullptr), count(0) {}
 
 CVariableList::~CVariableList() { Clear(); }
@@ -23,6 +25,7 @@ void* CVariableList::operator new(size_t size) { return MEM_ALLOC(size); }
 void CVariableList::operator delete(void* p) { MEM_FREE(p); }
 
 void CVariableList::Clear() {
+  NoteChange();
   SVariableNode* node = list;
   while (node) {
     SVariableNode* next = node->nextInList;

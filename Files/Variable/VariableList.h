@@ -68,7 +68,16 @@ class CVariableList {
   // The bucket of an id (ids are never negative; a negative one still lands inside the table).
   static int32_t BucketOf(int32_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id) % kBucketCount); }
 
+  // Counts every change that can take a variable's node away from the access that found it: a list
+  // cleared or destroyed, a name declared globalvar, the globalvar flags or the instance world replaced.
+  // Code that keeps a node between accesses keeps the count with it and looks again when it moved on.
+  static uint64_t Changes() { return s_changes; }
+  static void NoteChange() { ++s_changes; }
+
   SVariableNode* buckets[kBucketCount];
   SVariableNode* list;  // every node, newest first
   int32_t count;
+
+ private:
+  static uint64_t s_changes;
 };

@@ -30,7 +30,10 @@ const SVariableWorld* gWorld = &kGameWorld;
 
 const SVariableWorld& Variable_World() { return *gWorld; }
 
-void Variable_SetWorld(const SVariableWorld* world) { gWorld = world ? world : &kGameWorld; }
+void Variable_SetWorld(const SVariableWorld* world) {
+  gWorld = world ? world : &kGameWorld;
+  CVariableList::NoteChange();
+}
 
 namespace {
 

@@ -162,6 +162,7 @@ int32_t gFlagCount = 0;
 
 // Resizes the flag array to count entries, new ones cleared.
 void resizeFlags(int32_t count) {
+  CVariableList::NoteChange();
   if (count <= 0) {
     MEM_FREE(gFlags);
     gFlags = nullptr;
@@ -210,6 +211,7 @@ void Variable_DeclareGlobal(int32_t id) {
     resizeFlags(count);
   }
   gFlags[n] = 1;
+  CVariableList::NoteChange();
   Variable_Globals()->FindOrAdd(id);
 }
 

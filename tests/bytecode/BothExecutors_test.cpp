@@ -4,6 +4,9 @@
 // Where the two executors are specified to differ, the test says so and pins both outputs.
 #include "bytecode/BytecodeTestSupport.h"
 
+#include <cstdio>
+#include <random>
+
 #include "Files/Script/Script.h"
 
 namespace {
@@ -254,6 +257,69 @@ TEST_F(Both, SameOutput) {
     std::string tree = RunOn(false, source);
     std::string bytecode = RunOn(true, source);
     EXPECT_EQ(tree, bytecode) << source;
+  }
+}
+
+// Loop programs made from a fixed seed: a loop form (for up or down, while against a local limit, repeat,
+// do-until) around one to three statements on locals, instance variables of self and other, globals,
+// arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls with
+// arguments and texts built from numbers, then
+// every variable printed. Indices stay whole and in range, so neither executor stops with an error.
+std::string GeneratedLoop(std::mt19937& random) {
+  static const char* const kHeads[] = {
+      "for (i = 0; i < %d; i += 1)",  "for (i = 1; i <= %d; i += 2)", "for (i = %d; i > 0; i -= 1)",
+      "i = 0; n = %d; while (i < n)", "i = 0; repeat (%d)",            "i = 0; do",
+  };
+  static const char* const kBodies[] = {
+      "s += i;",
+      "iv += i;",
+      "iv2 = iv2 * 0.5 + i;",
+      "other.ov += 1;",
+      "with (other) ov += i;",
+      "global.gg += i mod 3;",
+      "arr[i mod 5] = i;",
+      "s += arr[i mod 5];",
+      "other.oarr[i mod 4] = iv;",
+      "grid[i mod 3, i mod 2] += i;",
+      "t += string(i mod 10);",
+      "t = string(i) + '-' + string(i mod 7);",
+      "s += scr_add(i, 2);",
+      "iv = scr_add(iv, scr_id(i)) mod 1000;",
+      "if (i mod 2 == 0) iv -= 1 else iv2 += 2;",
+      "switch (i mod 3) { case 0: s += 1; break; case 1: iv += 1; break; default: t += 'x'; }",
+      "k = i mod 5; arr[k] = s; s += arr[k];",
+      "k = i mod 4; other.oarr[k] = i; iv += other.oarr[k];",
+      "k = i mod 3; global.garr[k] = i; s += global.garr[k];",
+      "k = i mod 3; m = i mod 2; lg[k, m] = s; s += lg[k, m];",
+  };
+  std::uniform_int_distribution<int> head(0, 5), body(0, 19), count(1, 3), limit(0, 40);
+  int h = head(random), turns = limit(random);
+  char text[128];
+  std::snprintf(text, sizeof text, kHeads[h], turns);
+  std::string program =
+      "var i, s, t, n, k, m, lg; s = 0; t = ''; iv = 0; iv2 = 1; other.ov = 0; global.gg = 0; "
+      "for (k = 0; k < 5; k += 1) { arr[k] = k; other.oarr[k] = 0; } for (k = 0; k < 3; k += 1) { grid[k, 0] = 0; "
+      "grid[k, 1] = 0; lg[k, 0] = 0; lg[k, 1] = 0; } global.garr[2] = 0; ";
+  program += text;
+  program += " { ";
+  for (int k = count(random); k > 0; --k) {
+    program += kBodies[body(random)];
+    program += " ";
+  }
+  if (h >= 3) program += "i += 1; ";
+  program += "}";
+  if (h == 5) program += " until (i >= " + std::to_string(turns) + ");";
+  program += " print(s, iv, iv2, other.ov, global.gg, arr[0], arr[3], other.oarr[1], grid[1, 1], grid[2, 1], global.garr[1], lg[2, 1], t, i)";
+  return program;
+}
+
+TEST_F(Both, GeneratedLoopsAgree) {
+  std::mt19937 random(20240611);
+  for (int k = 0; k < 60; ++k) {
+    std::string source = GeneratedLoop(random);
+    std::string tree = RunOn(false, source.c_str());
+    EXPECT_EQ(tree, RunOn(true, source.c_str())) << source;
+    EXPECT_EQ(tree.find("error"), std::string::npos) << source << "\n" << tree;
   }
 }
 

@@ -328,6 +328,20 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       {"var i, s; s = 0; for (i = 1; i <= 3; i += 1) s += i; print(s)", "sle.i.v", "6\n", 4},
       {"var s; s = 0; repeat (3) s += 2; print(s)", "sub.i.i", "6\n", 3},
       {"var s; s = 0; repeat (3) s += 2; print(s)", "conv.i.b", "6\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) switch (i) { case 1: s += 10; break; case 2: s += 1; } print(s)",
+       "dup.v 0", "11\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) switch (i) { case 1: s += 10; break; case 2: s += 1; } print(s)",
+       "seq.i.v", "11\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 4; i += 1) if (i mod 2 == 0) s += i; print(s)", "seq.i.v", "2\n", 4},
+      {"var i; for (i = 0; i < 3; i += 1) arr[i] = i * 2; print(arr[2])", "pop.v.v [stack].arr[]", "4\n", 3},
+      {"var i, s; s = 0; arr[0] = 5; arr[1] = 6; for (i = 0; i < 2; i += 1) s += arr[i]; print(s)",
+       "push.v [stack].arr[]", "11\n", 2},
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j; "
+       "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i] * j; print(s)",
+       "pop.v.v [stack].g[]", "3\n", 4},
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j; "
+       "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i] * j; print(s)",
+       "push.v [stack].g[]", "3\n", 4},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
@@ -462,6 +476,32 @@ TEST_F(Interpreter, CodeWithoutLocalsTakesALocalWrittenThroughAComputedScope) {
 
 // Local array elements at local indices that are no whole numbers (truncated toward zero), in the
 // second row, or just past the end of the first, read and added to a local and written from one.
+// One compiled code run again and again: each variable access finds the variable it names now, after the
+// instance it ran for changed, after that instance's list was emptied and after the name was declared
+// globalvar by other code; elements of instance and global arrays too.
+TEST_F(Interpreter, CodeRunAgainFindsTheVariablesOfNow) {
+  CCode* code = CCode::ConstructFromText("q += 1; r[1] = q; global.g[0] = q; print(q, r[1], global.g[0], other.q)", false);
+  ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
+  auto runFor = [&](FakeInstance* me, FakeInstance* him) {
+    gPrinted.clear();
+    SValue result{};
+    Code_Execute(AsInstance(me), AsInstance(him), code, &result);
+    Value_Free(&result);
+    return gPrinted;
+  };
+  EXPECT_EQ(runFor(self, other), "1 1 1 0\n");
+  EXPECT_EQ(runFor(self, other), "2 2 2 0\n");
+  EXPECT_EQ(runFor(other, self), "1 1 1 2\n");
+  self->vars->Clear();
+  EXPECT_EQ(runFor(self, other), "1 1 1 1\n");
+  EXPECT_EQ(VariableOf(self, "q"), "1");
+  EXPECT_EQ(VariableOf(self, "r"), "{ 0,1 }");
+  EXPECT_EQ(Run("globalvar q; q = 10"), "");
+  EXPECT_EQ(runFor(self, other), "11 11 11 1\n");
+  EXPECT_EQ(VariableOf(self, "q"), "1");
+  delete code;
+}
+
 TEST_F(Interpreter, ElementsAtRealIndices) {
   EXPECT_EQ(RunBytecode("var a, i, s, v; for (i = 0; i < 4; i += 1) a[i] = i; a[1, 2] = 7; s = 0; v = 5; "
                         "i = 2.9; s += a[i]; a[i] = v; i = -0.5; s += a[i]; a[i] = v; i = 32002; s += a[i]; "

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform/MemoryManager.h"
 
@@ -84,6 +85,30 @@ TEST(MemoryManager, InteriorAddressesAreTrackedButNeverFreed) {
   MemoryManager::Release(block + 64);
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
   MEM_FREE(block);
+}
+
+// Many live blocks freed in a scrambled order: every block still found with its size until it is freed,
+// never after, and the totals back where they started.
+TEST(MemoryManager, ManyBlocksFreedOutOfOrder) {
+  int32_t bytes = MemoryManager::TotalBytes();
+  int32_t blocks = MemoryManager::TotalBlocks();
+  constexpr int kCount = 20000;
+  std::vector<char*> live(kCount);
+  for (int i = 0; i < kCount; ++i) live[i] = static_cast<char*>(MEM_ALLOC_NOCLEAR(static_cast<size_t>(1 + i % 61)));
+  std::vector<int> order(kCount);
+  for (int i = 0; i < kCount; ++i) order[i] = static_cast<int>((static_cast<int64_t>(i) * 7919) % kCount);
+  std::vector<bool> freed(kCount, false);
+  for (int k = 0; k < kCount; ++k) {
+    int i = order[k];
+    ASSERT_EQ(MemoryManager::BlockSize(live[i]), static_cast<uint32_t>(1 + i % 61)) << k;
+    MEM_FREE(live[i]);
+    freed[i] = true;
+    if (k % 97 == 0)
+      for (int j = 0; j < kCount; j += 101)
+        if (!freed[j]) ASSERT_EQ(MemoryManager::BlockSize(live[j]), static_cast<uint32_t>(1 + j % 61)) << j;
+  }
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
 }
 
 }  // namespace
