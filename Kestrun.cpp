@@ -15,13 +15,19 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Arguments.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_ErrorReport.h"
 #include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Interpreter.h"
+#include "Files/Code/VM_Entry.h"
 #include "Files/Debug/Debug_Services.h"
 #include "Files/Function/Library_Services.h"
+#include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Code/Code_Services.h"
@@ -53,98 +59,16 @@
 #include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Global.h"
+#include "Files/Object/Object_Access.h"
+#include "Files/Room/Room_Access.h"
+#include "Files/Run/Run_DeferredAccess.h"
+#include "Files/Variable/Variable_World.h"
+#include "Files/Object/Instance_Access.h"
 #include "Platform/MemoryManager.h"
 
-namespace {
-
-struct CommandLineState {
-  char line[kCommandLineSize] = "tobringames_command_line_array_starts_here_No_Really!!__It DOES!!";
-  char token[kTokenSize] = {};
-  char* arguments[kMaxArguments] = {};
-  int argumentCount = 0;
-};
-
-CommandLineState gCmd;
-RunSettings gSettings;
-
-struct PendingSwitch {
-  char* gameFile = nullptr;
-  char* exitText = nullptr;
-};
-PendingSwitch gSwitch;
-
-void clearArguments() {
-  for (int i = 0; i < gCmd.argumentCount; ++i) {
-    MEM_FREE(gCmd.arguments[i]);
-    gCmd.arguments[i] = nullptr;
-  }
-  gCmd.argumentCount = 0;
-}
-
-void replaceText(char** slot, const char* text) {
-  MEM_FREE(*slot);
-  *slot = String_Duplicate(text ? text : "");
-}
-
-// Appends text to out as one token, quoted when it holds a separator or is empty; double quotes are dropped.
-void appendToken(std::string& out, const char* text) {
-  std::string t;
-  bool needsQuotes = !*text;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '"') continue;
-    if (static_cast<unsigned char>(*p) < '!') needsQuotes = true;
-    t += *p;
-  }
-  if (!out.empty()) out += ' ';
-  if (needsQuotes) out += '"';
-  out += t;
-  if (needsQuotes) out += '"';
-}
-
-}  // namespace
-
-RunSettings& Runner_Settings() { return gSettings; }
-
-char* Runner_CommandLine() { return gCmd.line; }
-
-void Runner_SetCommandLine(const char* text) {
-  std::strncpy(gCmd.line, text ? text : "", kCommandLineSize - 1);
-  gCmd.line[kCommandLineSize - 1] = '\0';
-}
-
-void Runner_SetCommandLineFromArgv(int argc, const char* const* argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) appendToken(line, argv[i] ? argv[i] : "");
-  Runner_SetCommandLine(line.c_str());
-}
-
-int Runner_NextArgument(int pos, const char* text) {
-  std::memset(gCmd.token, 0, sizeof gCmd.token);
-  auto at = [&](int i) { return static_cast<unsigned char>(text[i]); };
-  while (text[pos] && at(pos) < '!') ++pos;
-  int n = 0;
-  bool quoted = false;
-  while (text[pos] && (quoted || at(pos) >= '!')) {
-    if (text[pos] == '"') {
-      quoted = !quoted;
-    } else if (n < kTokenSize - 1) {
-      gCmd.token[n++] = text[pos];  // a longer token is cut to 4095 characters
-    }
-    ++pos;
-  }
-  if (gCmd.argumentCount < kMaxArguments) gCmd.arguments[gCmd.argumentCount++] = String_Duplicate(gCmd.token);
-  return pos;
-}
-
-const char* Runner_TokenBuffer() { return gCmd.token; }
-int Runner_ArgumentCount() { return gCmd.argumentCount; }
-const char* Runner_Argument(int index) {
-  if (index < 0 || index >= gCmd.argumentCount) return nullptr;
-  return gCmd.arguments[index];
-}
 
 void Runner_ParseCommandLine(const char* text) {
-  RunSettings& s = gSettings;
+  RunSettings& s = Runner_Settings();
   s.debugMode = 0;
   s.externalCallsOff = 0;
   s.inputRecording = 0;
@@ -153,7 +77,7 @@ void Runner_ParseCommandLine(const char* text) {
   s.noAudio = 0;
   s.neverFullScreen = 0;
   s.debugOverlayFlags = 0;
-  clearArguments();
+  Runner_ClearArguments();
   if (!text) return;
   // Skips separators; true when a token follows.
   auto more = [&](int pos) {
@@ -164,12 +88,12 @@ void Runner_ParseCommandLine(const char* text) {
   auto value = [&](int& pos) -> const char* {
     if (!more(pos)) return "";
     pos = Runner_NextArgument(pos, text);
-    return gCmd.token;
+    return Runner_TokenBuffer();
   };
   int pos = 0;
   while (more(pos)) {
     pos = Runner_NextArgument(pos, text);
-    std::string t = gCmd.token;
+    std::string t = Runner_TokenBuffer();
     if (t == "-debug") {
       if (!s.gameFileName) {
         s.debugMode = 1;
@@ -189,14 +113,14 @@ void Runner_ParseCommandLine(const char* text) {
     } else if (t == "-inawindow") {
       s.neverFullScreen = 1;
     } else if (t == "-game") {
-      replaceText(&s.gameFileName, value(pos));
+      Runner_ReplaceText(&s.gameFileName, value(pos));
     } else if (t == "-exit") {
-      replaceText(&s.exitValue, value(pos));
+      Runner_ReplaceText(&s.exitValue, value(pos));
     } else if (t == "-dir") {
-      replaceText(&s.dirValue, value(pos));
+      Runner_ReplaceText(&s.dirValue, value(pos));
     } else if (t == "-record") {
       s.inputRecording = 1;
-      replaceText(&s.inputFileName, value(pos));
+      Runner_ReplaceText(&s.inputFileName, value(pos));
     } else if (t == "-steam") {
       s.platformFlag = 1;
     } else if (t == "-software") {
@@ -210,13 +134,13 @@ void Runner_ParseCommandLine(const char* text) {
       s.noAdapterWorkarounds = 1;
     } else if (t == "-playback") {
       s.inputPlayback = 1;
-      replaceText(&s.inputFileName, value(pos));
+      Runner_ReplaceText(&s.inputFileName, value(pos));
     } else if (t == "-output") {
       s.logConsoleToFile = 1;
-      replaceText(&s.logConsoleFileName, value(pos));
+      Runner_ReplaceText(&s.logConsoleFileName, value(pos));
     } else if (t == "-debugoutput") {
       s.debugConsoleToFile = 1;
-      replaceText(&s.debugConsoleFileName, value(pos));
+      Runner_ReplaceText(&s.debugConsoleFileName, value(pos));
     }
   }
 }
@@ -227,7 +151,46 @@ const SCodeServices kCodeServices = {nullptr, nullptr, Object_GetName, TimeLine_
                                      Instance_DestroyTemporary};
 }  // namespace
 
+void Runner_InstallHooks() {
+  static const SCoreHooks kCoreHooks = {
+      Runner_PumpMessages,
+      GR_D3D_PrepareForDialog,
+      GR_Window_GetCaption,
+      GR_Window_SetColour,
+      Runner_WindowWidth,
+      Runner_WindowHeight,
+      [](const char* line) {
+        DebugForm_OnConsoleOutput(line);
+        Debug_AppendConsoleText(line);
+      },
+      VM_CurrentBuiltInName,
+      VM_ReportFatalError,
+      Error_ShowRuntime,
+  };
+  static const SLoaderHooks kLoaderHooks = {InitKSCFunctions, SelectGameFile};
+  static const SErrorHooks kErrorHooks = {ErrorForm_Show, Debug_IsConnected, Debug_WaitAtError, IO_Clear,
+                                          [] { Run_SetRoomChange(kRoomChangeQuit); }};
+  static const SVariableWorld kGameWorld = {
+      Instance_Get,
+      Object_Get,
+      Instance_GetVariableList,
+      Instance_GetSlots,
+      Instance_IsDestroyed,
+      Instance_IsDeactivated,
+      Instance_GetObjectIndex,
+      Object_ForEachInstance,
+      Room_ForEachActiveInstance,
+      Run_ForEachObjectChange,
+      Run_ForEachActivation,
+  };
+  Core_SetHooks(&kCoreHooks);
+  Variable_SetDefaultWorld(&kGameWorld);
+  Loader_SetHooks(&kLoaderHooks);
+  Error_SetHooks(&kErrorHooks);
+}
+
 bool Runner_Init() {
+  Runner_InstallHooks();
   Sound_OpenHardwareAhead();  // the audio device opens while the window and the game are made
   Code_SetServices(&kCodeServices);
   Run_SetQueuedLoadHandler(GameSave_ProcessQueuedLoad);
@@ -303,7 +266,7 @@ void Runner_Startup() {
   GR_Window_Create(Runner_WindowWidth(), Runner_WindowHeight());
   DebugConsole->Output("Init Graphics\n");
   if (!Runner_InitGraphics()) {
-    gSettings.exitCode = 1;  // the cycle ends in order, and the run reports its failure
+    Runner_Settings().exitCode = 1;  // the cycle ends in order, and the run reports its failure
     return;
   }
   DebugConsole->Output("IO Init\n");
@@ -330,7 +293,7 @@ namespace {
 // The remote debugger's server, offered only by a game whose data header asks for debugging (its first
 // byte 0), once the data file has been read; the game then waits for a debugger before its first room.
 void startDebugServer() {
-  RunSettings& s = gSettings;
+  RunSettings& s = Runner_Settings();
   if (Runner_HeaderDebugByte() != 0) return;
   if (!s.debugMode) s.newDebugger = 1;
   bool start = !(s.debugMode && !s.newDebugger);
@@ -353,14 +316,14 @@ bool PrepareGame() {
   // A game that cannot be loaded or prepared ends the cycle in order, and the process reports failure.
   if (!LoadGameData()) {
     DebugConsole->Output("Failed to load the game\n");
-    gSettings.exitCode = 1;
+    Runner_Settings().exitCode = 1;
     return false;
   }
   startDebugServer();
   Variable_CreateGlobals();
   DebugConsole->Output("PrepareGame()\n");
   if (!Runner_PrepareResources()) {
-    gSettings.exitCode = 1;
+    Runner_Settings().exitCode = 1;
     return false;
   }
   DebugConsole->Output("Run_Start\n");
@@ -421,39 +384,3 @@ void Runner_Shutdown() {
   GR_D3D_Shutdown();
   GR_Window_Destroy();
 }
-
-void Runner_SetPendingSwitch(const char* gameFile, const char* exitText) {
-  replaceText(&gSwitch.gameFile, gameFile);
-  MEM_FREE(gSwitch.exitText);
-  gSwitch.exitText = exitText ? String_Duplicate(exitText) : nullptr;
-}
-
-bool Runner_HasPendingSwitch() { return gSwitch.gameFile != nullptr; }
-
-void Runner_PrepareRestart() {
-  if (!gSwitch.gameFile) return;
-  std::string line;
-  appendToken(line, "-game");
-  appendToken(line, gSwitch.gameFile);
-  if (gSwitch.exitText) {
-    appendToken(line, "-exit");
-    appendToken(line, gSwitch.exitText);
-  }
-  if (line.size() <= static_cast<size_t>(kCommandLineSize - 1)) {
-    if (gSwitch.exitText) std::printf("%s\n", line.c_str());
-    Runner_SetCommandLine(line.c_str());
-    gSettings.restartRequested = 1;
-  } else {
-    DebugConsole->Output("The game switch does not fit the command line; not restarting\n");
-  }
-  MEM_FREE(gSwitch.gameFile);
-  MEM_FREE(gSwitch.exitText);
-  gSwitch = PendingSwitch{};
-}
-
-void Runner_SetReleaseMode(bool checked) {
-  DS_SetGridChecks(checked);
-  VertexBuilder_SetChecked(checked);
-}
-
-void Runner_OnWadFound(const void*, size_t) {}

@@ -1,5 +1,5 @@
-// The program's entry routine and its Linux glue: the cycle loop, the message pump, the '@' relocation,
-// the program, game and save folders, and the open-file dialog.
+// The program's entry routine and its Linux glue: the cycle loop, the message pump, the '@' relocation
+// and the open-file dialog.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -26,21 +26,6 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-struct PathCache {
-  std::string programPath;
-  std::string gameDirectory;
-  std::string saveDirectory;
-  std::string saveFolderName;
-  bool saveRoaming = false;
-  bool programDone = false;
-  bool saveDone = false;
-};
-
-PathCache& paths() {
-  static PathCache p;
-  return p;
-}
 
 // A lexically normalised absolute form of name (the file need not exist).
 std::string fullPath(const std::string& name) {
@@ -134,47 +119,6 @@ void RelocateAtFiles() {
   for (const std::string& n : names) RelocateAtFile(n.c_str());
 }
 
-const char* GetProgramPath() {
-  PathCache& p = paths();
-  if (!p.programDone) {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    p.programPath = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    p.programDone = true;
-  }
-  return p.programPath.c_str();
-}
-
-const char* GetGameDirectory() {
-  const char* name = Runner_Settings().gameFileName;
-  paths().gameDirectory = folderOf(name ? name : "");
-  return paths().gameDirectory.c_str();
-}
-
-void Runner_SetSaveFolder(const char* displayName, bool roaming) {
-  PathCache& p = paths();
-  p.saveFolderName = displayName ? displayName : "";
-  p.saveRoaming = roaming;
-}
-
-const char* GetSaveDirectory() {
-  PathCache& p = paths();
-  if (!p.saveDone) {
-    const char* var = p.saveRoaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
-    const char* base = std::getenv(var);
-    std::string root;
-    if (base && base[0] == '/') {
-      root = base;
-    } else {
-      const char* home = std::getenv("HOME");
-      root = std::string(home && *home ? home : "/tmp") + (p.saveRoaming ? "/.config" : "/.local/share");
-    }
-    p.saveDirectory = root + "/" + p.saveFolderName + "/";
-    p.saveDone = true;
-  }
-  return p.saveDirectory.c_str();
-}
-
 bool ShowOpenFileDialog(void*, const char* filter, char* buffer, int bufferSize) {
   if (!buffer || bufferSize <= 0) return false;
   std::memset(buffer, 0, static_cast<size_t>(bufferSize));
@@ -191,9 +135,7 @@ char* SelectGameFile() {
   return String_Duplicate(buffer);
 }
 
-void PostQuit() { Window_PostQuit(); }
-
-void ProcessMessages() {
+void Runner_PumpMessages() {
   RunSettings& s = Runner_Settings();
   HostEvent e;
   while (Window_PollEvent(&e)) {

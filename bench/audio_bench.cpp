@@ -12,6 +12,7 @@
 #include "Files/Sound/Audio.h"
 #include "Files/Sound/Audio_Services.h"
 #include "tools/DataFile/DataFileModel.h"
+#include "Kestrun.h"
 #include "tools/DataFile/DataFileWriter.h"
 
 namespace {
@@ -54,6 +55,7 @@ bool loadGame() {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!DataFile_Write(g, &bytes, &error)) return false;
+  Runner_InstallHooks();
   Runner_SetGameData(bytes.data(), bytes.size());
   LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
   return LoadGameData() && Sound_PrepareAll() && Audio_System() == 1;

@@ -143,6 +143,7 @@ class BenchWorld {
     m_sprites.info = spriteInfo;
     Instance_SetSpriteServices(&m_sprites);
     Sprite_SetSizeSource(spriteSize);
+    Runner_InstallHooks();
     Run_InitGlobals();
     ProcessMessages();
     Runner_Settings().runFlag = 1;

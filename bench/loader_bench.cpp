@@ -16,6 +16,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "tools/DataFile/DataFileModel.h"
+#include "Kestrun.h"
 #include "tools/DataFile/DataFileWriter.h"
 
 namespace {
@@ -101,6 +102,7 @@ void BM_LoadAndPrepareGameSizedFile(benchmark::State& state) {
   int savedOut = dup(1);
   int devNull = open("/dev/null", O_WRONLY);
   dup2(devNull, 1);
+  Runner_InstallHooks();
   for (auto _ : state) {
     Code_Function_Clear();
     Runner_SetGameData(file.data(), file.size());

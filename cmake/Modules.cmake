@@ -1,5 +1,7 @@
-# kestrun_module(NAME DIRS dir... [FILES file...] [EXCLUDE dir...] [LIBS lib...])
-# One static library per subsystem; its sources are every .cpp below the given folders.
+# kestrun_module(NAME DIRS dir... [FILES pattern...] [EXCLUDE prefix...] [LIBS lib...])
+# One static library per subsystem; its sources are every .cpp below the given folders, less those whose
+# path starts with an EXCLUDE prefix (a folder or the start of file names, as in scripts/layers.txt),
+# plus the files that the FILES patterns match.
 function(kestrun_module name)
   cmake_parse_arguments(M "" "" "DIRS;FILES;EXCLUDE;LIBS" ${ARGN})
   set(srcs)
@@ -8,10 +10,11 @@ function(kestrun_module name)
     list(APPEND srcs ${found})
   endforeach()
   foreach(x ${M_EXCLUDE})
-    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${x}/")
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${x}")
   endforeach()
   foreach(f ${M_FILES})
-    list(APPEND srcs ${CMAKE_SOURCE_DIR}/${f})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${f})
+    list(APPEND srcs ${found})
   endforeach()
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-#include "Files/Graphics_API/Graphics_Services.h"
+#include "Files/Base/CoreHooks.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Platform/MemoryManager.h"
 
 int MessageBoxUTF8(const char* text) {
-  GR_D3D_PrepareForDialog();
-  return Dialogs_MessageBox(text, GR_Window_GetCaption());
+  const SCoreHooks& hooks = Core_Hooks();
+  if (hooks.prepareForDialog) hooks.prepareForDialog();
+  return Dialogs_MessageBox(text, hooks.windowCaption ? hooks.windowCaption() : "");
 }
 
 char* ConcatStrings(char* buffer, const char* t0, const char* t1, const char* t2, const char* t3,

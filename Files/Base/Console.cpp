@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "Files/Base/CoreHooks.h"
 #include "Files/Base/RunSettings.h"
-#include "Files/Debug/Debug_Services.h"
 
 namespace {
 TConsole gDebugConsole(false);
@@ -28,8 +28,7 @@ void TConsole::OutputV(const char* format, va_list args) {
   char line[kConsoleLineSize];
   std::vsnprintf(line, sizeof line, format, again);
   va_end(again);
-  DebugForm_OnConsoleOutput(line);
-  Debug_AppendConsoleText(line);
+  if (Core_Hooks().consoleLine) Core_Hooks().consoleLine(line);
   const RunSettings& s = Runner_Settings();
   bool toFile = m_logConsole ? s.logConsoleToFile : s.debugConsoleToFile;
   const char* name = m_logConsole ? s.logConsoleFileName : s.debugConsoleFileName;

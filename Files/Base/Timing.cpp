@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Kestrun.h"
+#include "Files/Base/CoreHooks.h"
 
 namespace {
 std::chrono::steady_clock::time_point gStart = std::chrono::steady_clock::now();

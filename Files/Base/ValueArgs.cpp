@@ -1,6 +1,6 @@
 #include "Files/Base/Convert.h"
+#include "Files/Base/CoreHooks.h"
 #include "Files/Base/Value.h"
-#include "Files/Code/VM_Entry.h"
 
 bool Value_Number(const SValue* v, double* out) {
   if (!v) return false;
@@ -39,7 +39,7 @@ int32_t Value_ArgPtrOrInt(const SValue* args, int index) {
     case KIND_PTR:
       return v.value.i32;
     default:
-      VM_FatalError("%s argument %d incorrect type expecting a Number or Pointer", VM_CurrentBuiltInName(),
+      Core_FatalError("%s argument %d incorrect type expecting a Number or Pointer", Core_CurrentBuiltInName(),
                     index + 1);
       return -1;
   }
@@ -54,7 +54,7 @@ int32_t Value_ArgInt(const SValue* args, int index) {
     case KIND_INT32:
       return v.value.i32;
     default:
-      VM_FatalError("%s argument %d incorrect type expecting a Number", VM_CurrentBuiltInName(), index + 1);
+      Core_FatalError("%s argument %d incorrect type expecting a Number", Core_CurrentBuiltInName(), index + 1);
       return 0;
   }
 }
@@ -62,6 +62,6 @@ int32_t Value_ArgInt(const SValue* args, int index) {
 const char* Value_ArgString(const SValue* args, int index) {
   const SValue& v = args[index];
   if (Value_Kind(&v) == KIND_STRING) return v.value.text;
-  VM_FatalError("%s argument %d incorrect type expecting a String", VM_CurrentBuiltInName(), index + 1);
+  Core_FatalError("%s argument %d incorrect type expecting a String", Core_CurrentBuiltInName(), index + 1);
   return nullptr;
 }

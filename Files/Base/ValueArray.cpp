@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "Files/Base/CoreHooks.h"
 #include "Files/Base/Value.h"
 #include "Files/Base/Value_Internal.h"
-#include "Files/Code/VM_Entry.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -200,7 +200,7 @@ void ValueArray_SetElement(SValue* arrayValue, const SValue* src, int32_t index)
 
 bool Value_ReadElement(SValue* dst, SValue* src, int32_t index) {
   if (Value_Kind(src) != KIND_ARRAY) {
-    if (index != VALUE_WHOLE) VM_FatalError("trying to index variable that is not an array");
+    if (index != VALUE_WHOLE) Core_FatalError("trying to index variable that is not an array");
     Value_Copy(dst, src);
     return true;
   }

@@ -2,11 +2,24 @@
 
 #include <cstring>
 
+#include "Files/Base/Common.h"
+#include "Files/Base/CoreHooks.h"
 #include "Files/Base/Value_Internal.h"
-#include "Files/Code/VM_Entry.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
+
+// A new tracked text holding a followed by b (either may be null; both null give null).
+char* concatTexts(const char* a, const char* b) {
+  if (!a) return String_Duplicate(b);
+  if (!b) return String_Duplicate(a);
+  size_t na = std::strlen(a);
+  size_t nb = std::strlen(b);
+  auto* out = static_cast<char*>(MEM_ALLOC(na + nb + 1));
+  std::memcpy(out, a, na);
+  std::memcpy(out + na, b, nb + 1);
+  return out;
+}
 
 bool isRealMasked(const SValue& v) { return Value_Kind(&v) == KIND_REAL; }
 bool isStringMasked(const SValue& v) { return Value_Kind(&v) == KIND_STRING; }
@@ -52,7 +65,7 @@ SValue* numberFirst(SValue* dst, const SValue* a, double x, double (*op)(double,
   if (isRealMasked(t))
     r.value.real = op(x, t.value.real);
   else if (othersToo || isStringMasked(t))
-    VM_FatalError("%s", error);
+    Core_FatalError("%s", error);
   Value_Free(&t);
   return finish(dst, &r);
 }
@@ -66,7 +79,7 @@ SValue* scale(SValue* dst, const SValue* a, double y, bool divide) {
   if (isRealMasked(t))
     t.value.real = divide ? t.value.real / y : t.value.real * y;
   else
-    VM_FatalError(divide ? "invalid type for /=" : "invalid type for *=");
+    Core_FatalError(divide ? "invalid type for /=" : "invalid type for *=");
   return finish(dst, &t);
 }
 
@@ -83,7 +96,7 @@ SValue* addNumber(SValue* dst, const SValue* a, double y) {
   if (t.kind == KIND_REAL)
     t.value.real += y;
   else if (t.kind == KIND_STRING)
-    VM_FatalError("unable to add a number to string");
+    Core_FatalError("unable to add a number to string");
   return finish(dst, &t);
 }
 
@@ -121,17 +134,17 @@ SValue* Value_Add(SValue* dst, const SValue* a, const SValue* b) {
   if (a->kind == KIND_STRING && isStringMasked(*b)) {
     // The sum of two texts is built straight from the operands; no copy of a is needed.
     SValue t = {};
-    Value_SetStringOwned(&t, VM_ConcatStrings(a->value.text, b->value.text));
+    Value_SetStringOwned(&t, concatTexts(a->value.text, b->value.text));
     return finish(dst, &t);
   }
   SValue t = takeOperand(a);
   if (t.kind == KIND_REAL) {
     if (isStringMasked(*b))
-      VM_FatalError("unable to add a string to a number");
+      Core_FatalError("unable to add a string to a number");
     else
       t.value.real += b->value.real;
   } else if (t.kind == KIND_STRING) {
-    VM_FatalError("unable to add a number to string");
+    Core_FatalError("unable to add a number to string");
   }
   return finish(dst, &t);
 }

@@ -5,7 +5,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

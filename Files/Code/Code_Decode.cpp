@@ -15,7 +15,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Interpreter_Internal.h"
 #include "Files/Extension/Extension.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Files/Variable/Variable.h"
 #include "Files/Variable/Variable_BuiltInTable.h"
 #include "Platform/MemoryManager.h"

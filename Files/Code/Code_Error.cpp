@@ -7,19 +7,22 @@
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Debug/Debug_Services.h"
-#include "Files/Debug/ErrorForm.h"
-#include "Files/Graphics_API/Graphics_Services.h"
-#include "Files/IO/IO_Services.h"
+#include "Files/Base/CoreHooks.h"
 #include "Files/Option/GameOptions.h"
-#include "Files/Run/Run_Main.h"
-#include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 // Without a display a queued answer or the default is taken at once; the text reaches the log through Error_Show.
-bool defaultDialog(const char* laidOutText, bool canIgnore) { return ErrorForm_Show(laidOutText, canIgnore) == 1; }
+SErrorHooks gHooks = {};
+
+bool defaultDialog(const char* laidOutText, bool canIgnore) {
+  return gHooks.showForm ? gHooks.showForm(laidOutText, canIgnore) == 1 : !canIgnore;
+}
+
+void prepareForDialog() {
+  if (Core_Hooks().prepareForDialog) Core_Hooks().prepareForDialog();
+}
 
 struct ShownState {
   char* lastShown = nullptr;
@@ -34,10 +37,12 @@ double numberOf(const SValue* v) { return Value_RealOrZero(v); }
 
 }  // namespace
 
+void Error_SetHooks(const SErrorHooks* hooks) { gHooks = hooks ? *hooks : SErrorHooks{}; }
+
 void Error_Show(const char* text, bool fatal) {
   if (gShown.fatalShown) return;
   if (Option_Word(kOptAbortOnAllErrors) != 0) fatal = true;
-  GR_D3D_PrepareForDialog();
+  prepareForDialog();
   if (Runner_Settings().showErrorDialogs) {
     if (fatal) {
       Error_ShowDialog(text, false);
@@ -46,13 +51,13 @@ void Error_Show(const char* text, bool fatal) {
     }
   }
   // Keys and buttons held when the dialog appeared must not stay down.
-  IO_Clear();
+  if (gHooks.clearInput) gHooks.clearInput();
   Error_SetLastShown(text);
   if (!gShown.evaluating) LogConsole->Output("ERROR!!! :: %s\n", text ? text : "");
   gShown.occurred = true;
   if (fatal) {
     gShown.fatalShown = true;
-    Run_SetRoomChange(kRoomChangeQuit);
+    if (gHooks.quitRoom) gHooks.quitRoom();
     PostQuit();
     RunSettings& settings = Runner_Settings();
     if (settings.exitCode == 0) settings.exitCode = 1;
@@ -60,11 +65,11 @@ void Error_Show(const char* text, bool fatal) {
 }
 
 bool Error_ShowDialog(const char* text, bool canIgnore) {
-  GR_D3D_PrepareForDialog();
+  prepareForDialog();
   char* laidOut = Error_LayoutDialogText(text);
   bool abort = false;
-  if (Debug_IsConnected()) {
-    Debug_WaitAtError(laidOut);
+  if (gHooks.debuggerConnected && gHooks.debuggerConnected()) {
+    if (gHooks.waitAtError) gHooks.waitAtError(laidOut);
   } else {
     abort = gShown.dialog(laidOut, canIgnore);
   }

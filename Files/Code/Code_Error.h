@@ -27,6 +27,18 @@ using ErrorDialogHandler = bool (*)(const char* laidOutText, bool canIgnore);
 // error, Ignore otherwise), never blocking.
 ErrorDialogHandler Error_SetDialogHandler(ErrorDialogHandler handler);
 
+// What showing an error asks of the layers above the code; start-up installs them (Runner_InstallHooks).
+struct SErrorHooks {
+  int (*showForm)(const char* laidOutText, bool canIgnore);  // the error window: Abort (1) or Ignore (0)
+  bool (*debuggerConnected)();                             // a remote debugger takes the errors
+  void (*waitAtError)(const char* laidOutText);            // hands the error to the debugger and waits
+  void (*clearInput)();                                    // lets go of keys and buttons held down
+  void (*quitRoom)();                                      // ends the game at the next room change
+};
+// Installs the hooks (copied; null clears them). Unset, the dialog takes its default answer at once
+// (Abort for a fatal error, Ignore otherwise) and the rest does nothing.
+void Error_SetHooks(const SErrorHooks* hooks);
+
 // The last text given to Error_Show (null when none) and its replacement (a copy; null clears it).
 const char* Error_LastShown();
 void Error_SetLastShown(const char* text);

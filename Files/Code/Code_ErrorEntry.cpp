@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/CoreHooks.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Graphics_API/Graphics_Services.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -53,7 +53,7 @@ char* Error_FormatCompile(const CCode* code, int position, const char* message) 
 }
 
 void Error_Compile(CCode* code, int position, const char* message) {
-  GR_D3D_PrepareForDialog();
+  if (Core_Hooks().prepareForDialog) Core_Hooks().prepareForDialog();
   if (gErrorFlag) return;
   gErrorFlag = true;
   MEM_FREE(gLastErrorText);

@@ -32,7 +32,7 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_World.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Kestrun.h"
+#include "Files/Base/CoreHooks.h"
 #include "Platform/MemoryManager.h"
 #include "Files/Debug/Profiler.h"
 

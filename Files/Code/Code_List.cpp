@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Files/Code/Code.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Files/Script/Script.h"
 #include "Platform/MemoryManager.h"
 

@@ -59,6 +59,14 @@ void VM_FatalError(const char* format, ...) {
     message[0] = '\0';
   }
   va_end(args);
+  VM_ReportFatalError(message);
+}
+
+void VM_ReportFatalError(const char* message) {
+  if (Error_DebuggerEvaluating()) {
+    Error_SetFlag();
+    return;
+  }
   if (gFatalErrorHook) {
     gFatalErrorHook(message);
     return;

@@ -51,6 +51,10 @@ void VM_WithEnd(SWithIterator* iterator, CInstance** self, CInstance** other);
 // hook and the call returns. Callers that return go on with their default result.
 void VM_FatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The part of VM_FatalError after the formatting: the debugger's flag, the hook or the report and the
+// end of the process. Start-up installs it as the value core's fatal report.
+void VM_ReportFatalError(const char* message);
+
 // Receives the formatted text of each fatal error instead of the report (tests and the debugger).
 using VMFatalErrorHook = void (*)(const char* message);
 // Installs a hook (null removes it); returns the previous one.

@@ -26,7 +26,7 @@
 #include "Files/Run/Run_Load.h"
 #include "Files/Run/Run_Main.h"
 #include "Host/Net/DebugSocket.h"
-#include "Kestrun.h"
+#include "Files/Base/CoreHooks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Clipboard.h"
-#include "Kestrun.h"
+#include "Files/Base/CoreHooks.h"
 
 namespace {
 

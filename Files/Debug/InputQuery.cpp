@@ -12,7 +12,7 @@
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/Support/DS_Handles.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Kestrun.h"
+#include "Files/Base/CoreHooks.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

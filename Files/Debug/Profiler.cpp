@@ -1,10 +1,10 @@
 // The profiler's call tree, frame samples and reply.
 #include "Files/Debug/Profiler.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Files/Base/Timing.h"
-#include "Files/Debug/Debug_Wire.h"
 
 namespace {
 
@@ -192,28 +192,34 @@ void CProfiler::RecordFrame() {
   }
 }
 
-void CProfiler::WriteToBuffer(DebugWriter* out) {
+void CProfiler::TakeProfile(ProfileWordSink sink, void* context) {
   Profiler& p = gProfiler;
+  auto s32 = [&](int32_t v) { sink(context, static_cast<uint32_t>(v)); };
+  auto f32 = [&](float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    sink(context, bits);
+  };
   if (p.frameInProgress || p.frameCount == 0) {
-    out->S32(0);
+    s32(0);
     return;
   }
-  out->S32(p.frameCount);
-  out->F32(static_cast<float>(p.totalFrameTime) / 1000.0f);
-  out->F32(static_cast<float>(p.totalStepTime) / 1000.0f);
-  out->F32(static_cast<float>(p.totalBetweenFrames) / 1000.0f);
-  out->S32(static_cast<int32_t>(p.nodes.size()));
+  s32(p.frameCount);
+  f32(static_cast<float>(p.totalFrameTime) / 1000.0f);
+  f32(static_cast<float>(p.totalStepTime) / 1000.0f);
+  f32(static_cast<float>(p.totalBetweenFrames) / 1000.0f);
+  s32(static_cast<int32_t>(p.nodes.size()));
   if (p.nodes.size() > 1) {
     for (const ProfileNode& node : p.nodes) {
-      out->U32(reportedId(node.key));
-      out->U32(node.calls);
-      out->U32(node.total);
-      out->S32(node.firstChild);
-      out->S32(node.nextSibling);
+      sink(context, reportedId(node.key));
+      sink(context, node.calls);
+      sink(context, node.total);
+      s32(node.firstChild);
+      s32(node.nextSibling);
     }
   }
-  out->U32(1);
-  for (int32_t word : p.samples) out->S32(word);
+  sink(context, 1);
+  for (int32_t word : p.samples) s32(word);
   p.samples.clear();
   Reset();
 }

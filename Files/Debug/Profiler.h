@@ -32,6 +32,9 @@ class CProfiler {
   static void Leave();
   // Appends the profile (a lone s32 0 while a frame is in progress or before any frame) and resets.
   static void WriteToBuffer(DebugWriter* out);
+  // The same profile as little-endian words handed one by one to the sink.
+  using ProfileWordSink = void (*)(void* context, uint32_t word);
+  static void TakeProfile(ProfileWordSink sink, void* context);
   static void Reset();
   // The profiler's own time in the last active frame, published at BeginFrame.
   static int64_t PublishedOverhead();

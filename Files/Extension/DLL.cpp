@@ -11,7 +11,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Value.h"
-#include "Kestrun.h"
+#include "Files/Support/FileAccess.h"
 #include "Linux/ExternalLibrary.h"
 #include "Platform/MemoryManager.h"
 

@@ -7,7 +7,7 @@
 #include "Files/Extension/Extension.h"
 #include "Files/Extension/Extension_Internal.h"
 #include "Files/Run/DataView.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -17,15 +17,8 @@
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_Links.h"
-#include "Kestrun.h"
+#include "Files/Base/CommandLine.h"
 #include "Platform/MemoryManager.h"
-
-struct FoundNameList {
-  int32_t index;
-  int32_t count;
-  char** names;  // owned array of owned names
-  bool open;     // a search is open
-};
 
 namespace {
 
@@ -95,17 +88,6 @@ void File_CreateDirectoryOfPath(const char* path) {
   char* folder = File_GetPathPart(path);
   if (folder && *folder) File_CreateDirectoryTree(folder);
   MEM_FREE(folder);
-}
-
-void File_AddFoundName(FoundNameList* list, const char* name) {
-  if (!list || !name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
-  for (int32_t i = 0; i < list->count; ++i)
-    if (std::strcmp(list->names[i], name) == 0) return;
-  auto** grown = static_cast<char**>(MEM_ALLOC(sizeof(char*) * static_cast<size_t>(list->count + 1)));
-  if (list->count) std::memcpy(grown, list->names, sizeof(char*) * static_cast<size_t>(list->count));
-  MEM_FREE(list->names);
-  grown[list->count++] = String_Duplicate(name);
-  list->names = grown;
 }
 
 void File_FindReset() { emptyFound(); }

@@ -19,7 +19,7 @@
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Pad/Pad.h"
 #include "Host/Window/Keyboard.h"
-#include "Kestrun.h"
+#include "Files/Base/CoreHooks.h"
 
 #define INPUT_BUILTIN(name)                                                                                       \
   void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \

@@ -8,14 +8,17 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/CommandLine.h"
 #include "Files/Base/Convert.h"
 #include "Files/Base/Digest.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Timing.h"
 #include "Files/Base/Value.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_DS.h"
 #include "Files/Function/Function_Tobrin_Internal.h"
 #include "Files/Graphics_API/Graphics_Display.h"
 #include "Files/Graphics_API/Graphics_Gui.h"
@@ -26,7 +29,6 @@
 #include "Files/Sprite/Assets_Room.h"
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/Platform.h"
-#include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -349,7 +351,9 @@ void F_KscReleaseMode(SValue&, CInstance*, CInstance*, int32_t argc, SValue* arg
     Error_Show("Too few arguments to ksc_release_mode()", false);
     return;
   }
-  Runner_SetReleaseMode(!on);
+  // Release mode leaves out the grid and vertex format checks.
+  DS_SetGridChecks(!on);
+  VertexBuilder_SetChecked(!on);
 }
 
 void F_ApplicationSurfaceDrawEnable(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {

@@ -11,7 +11,7 @@
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Code/Code_Execute.h"
 #include "Files/Code/Code_Services.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

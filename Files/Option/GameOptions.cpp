@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/CoreHooks.h"
 #include "Files/Base/RunSettings.h"
-#include "Files/Graphics_API/Graphics_Services.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -85,7 +85,7 @@ bool Option_Load(const uint8_t* payload, uint32_t size, const uint8_t* data, uin
   gOptions.string104 = textAt(readU32(payload + 104), data, dataSize);
   setWord(104, 0);
   if (Runner_Settings().neverFullScreen) setWord(kOptFullScreen, 0);
-  GR_Window_SetColour(Option_Word(kOptWindowColour));
+  if (Core_Hooks().setWindowColour) Core_Hooks().setWindowColour(Option_Word(kOptWindowColour));
 
   uint32_t count = readU32(payload + 140);
   if (count > (size - 144) / 8) return false;

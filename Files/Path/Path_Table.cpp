@@ -4,7 +4,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Path/Path.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Platform/cARRAY.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Physics/Physics_World.h"
 #include "Files/Room/Room.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

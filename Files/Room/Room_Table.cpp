@@ -11,7 +11,7 @@
 #include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Graphics_API/Graphics_Display.h"
 #include "Files/Object/Instance.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -38,7 +38,6 @@
 #include "Files/Support/FileAccess.h"
 #include "Files/Support/IniFile.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
 class IniFile;
@@ -48,17 +47,16 @@ namespace {
 
 constexpr uint32_t kDefaultGamepadBits = 0xFFFFFFFFu;
 
+SLoaderHooks gLoaderHooks = {};
+
 struct LoaderState {
   uint8_t* data = nullptr;  // tracked writable copy of the whole file
   size_t size = 0;
-  DataView view;
   bool exitOnFailure = true;
   std::string lastError;
 
   uint32_t headerOffset = 0;  // payload offset of the header chunk
   uint8_t debugByte = 1;
-  int formatVersion = 0;
-  int formatLevel = 800;
   int32_t gameId = 0;
   int32_t lastInstanceId = 0;
   int32_t lastTileId = 0;
@@ -74,11 +72,6 @@ struct LoaderState {
   std::string fileTitle;
   std::vector<int32_t> roomOrder;
 
-  bool bytecodePresent = false;
-  uint32_t codeCount = 0;
-  uint32_t codeListOffset = 0;
-  uint32_t stringCount = 0;
-  uint32_t stringListOffset = 0;
   uint32_t tpagOffset = 0;
   uint32_t tpagSize = 0;
   std::vector<int32_t> textureIds;
@@ -112,8 +105,8 @@ void refuse(const std::string& why) {
 
 // Refuses the file when the view recorded a failure; true when the data is still sound.
 bool checkView() {
-  if (L().view.Ok()) return true;
-  refuse(L().view.Error());
+  if (Loader_Data().view.Ok()) return true;
+  refuse(Loader_Data().view.Error());
   return false;
 }
 
@@ -125,7 +118,7 @@ bool walkChunks(std::vector<DataChunk>* out) {
   size_t off = 8;
   while (off < s.size) {
     if (s.size - off < 8) {
-      s.view.Fail("a chunk header is cut short at offset " + std::to_string(off));
+      Loader_Data().view.Fail("a chunk header is cut short at offset " + std::to_string(off));
       return false;
     }
     DataChunk c;
@@ -133,7 +126,7 @@ bool walkChunks(std::vector<DataChunk>* out) {
     uint32_t csize;
     std::memcpy(&csize, s.data + off + 4, 4);
     if (csize > s.size - off - 8) {
-      s.view.Fail("chunk " + tagText(s.data + off) + " runs past the end of the file");
+      Loader_Data().view.Fail("chunk " + tagText(s.data + off) + " runs past the end of the file");
       return false;
     }
     c.offset = static_cast<uint32_t>(off + 8);
@@ -166,16 +159,16 @@ int roomOrderOffset(int version) {
 
 void readRoomOrder(const DataChunk& c) {
   LoaderState& s = L();
-  DataView& v = s.view;
+  DataView& v = Loader_Data().view;
   s.roomOrder.clear();
-  uint64_t at = c.offset + static_cast<uint64_t>(roomOrderOffset(s.formatVersion));
+  uint64_t at = c.offset + static_cast<uint64_t>(roomOrderOffset(Loader_Data().formatVersion));
   uint32_t count = v.ListCount(at, static_cast<uint64_t>(c.offset) + c.size, "room order");
   for (uint32_t i = 0; i < count; ++i) s.roomOrder.push_back(v.S32(at + 4 + 4ull * i, "room order"));
 }
 
 void readHeaderFirstPass(const DataChunk& c) {
   LoaderState& s = L();
-  DataView& v = s.view;
+  DataView& v = Loader_Data().view;
   DebugConsole->Output("Get Header Information\n");
   if (!v.Record(c.offset, std::min<uint32_t>(c.size, 72), "header") || c.size < 40) {
     v.Fail("header chunk too short");
@@ -183,7 +176,7 @@ void readHeaderFirstPass(const DataChunk& c) {
   }
   s.headerOffset = c.offset;
   s.debugByte = v.U8(c.offset, "header");
-  s.formatVersion = v.U8(c.offset + 1, "header");
+  Loader_Data().formatVersion = v.U8(c.offset + 1, "header");
   const char* title = v.TextAt(c.offset + 4, "game file name");
   const char* config = v.TextAt(c.offset + 8, "configuration name");
   const char* display = c.size >= 44 ? v.TextAt(c.offset + 40, "display name") : nullptr;
@@ -191,21 +184,21 @@ void readHeaderFirstPass(const DataChunk& c) {
   s.configName = config ? config : "";
   s.displayName = display ? display : "";
   s.gameId = v.S32(c.offset + 20, "header");
-  if (s.formatVersion >= 11 && c.size >= 112) s.unused104 = v.U64(c.offset + 104, "header");
-  s.gamepadOptions = (s.formatVersion >= 12 && c.size >= 120)
+  if (Loader_Data().formatVersion >= 11 && c.size >= 112) s.unused104 = v.U64(c.offset + 104, "header");
+  s.gamepadOptions = (Loader_Data().formatVersion >= 12 && c.size >= 120)
                          ? (static_cast<uint64_t>(v.U32(c.offset + 116, "header")) << 32) | v.U32(c.offset + 112, "header")
                          : (static_cast<uint64_t>(kDefaultGamepadBits) << 32 | kDefaultGamepadBits);
-  if (s.formatVersion >= 13 && c.size >= 124) s.steamAppId = v.U32(c.offset + 120, "header");
-  if (s.formatVersion >= 8 && c.size >= 72) {
+  if (Loader_Data().formatVersion >= 13 && c.size >= 124) s.steamAppId = v.U32(c.offset + 120, "header");
+  if (Loader_Data().formatVersion >= 8 && c.size >= 72) {
     s.windowWidth = v.S32(c.offset + 60, "header");
     s.windowHeight = v.S32(c.offset + 64, "header");
     s.infoFlags = v.U32(c.offset + 68, "header");
   }
   if (s.infoFlags & 0x1000) Runner_Settings().platformFlag = 1;
   Runner_SetSaveFolder(s.displayName.c_str(), (s.infoFlags & 0x2000) != 0);
-  s.formatLevel = 800;
+  Loader_Data().formatLevel = 800;
   DebugConsole->Output("InitKSCFunctions\n");
-  InitKSCFunctions();
+  if (gLoaderHooks.registerBuiltIns) gLoaderHooks.registerBuiltIns();
 }
 
 int32_t resolveVariableName(const char* name) { return Code_Variable_Resolve(name); }
@@ -218,7 +211,7 @@ int32_t resolveFunctionName(const char* name) {
 // Follows a VARI or FUNC occurrence chain and writes the id into each operand word.
 void patchReferences(const DataChunk& c, bool variables) {
   LoaderState& s = L();
-  DataView& v = s.view;
+  DataView& v = Loader_Data().view;
   if (c.size % 12 != 0) {
     v.Fail(std::string(variables ? "VARI" : "FUNC") + " size is not a multiple of 12");
     return;
@@ -271,7 +264,7 @@ void patchReferences(const DataChunk& c, bool variables) {
 
 void readTextures(const DataChunk& c) {
   LoaderState& s = L();
-  DataView& v = s.view;
+  DataView& v = Loader_Data().view;
   uint64_t end = static_cast<uint64_t>(c.offset) + c.size;
   uint32_t count = v.ListCount(c.offset, end, "texture list");
   s.textureIds.assign(count, -1);
@@ -339,6 +332,7 @@ void resetState() {
   MEM_FREE(const_cast<uint8_t*>(s.debugInfo));
   Code_SetDebugTables(nullptr, 0, 0, 0);
   s = LoaderState{};
+  Loader_Data() = SLoadedData{};
   s.resolveVariable = rv;
   s.resolveFunction = rf;
   s.exitOnFailure = exitOnFailure;
@@ -407,7 +401,7 @@ void Runner_SetGameData(const uint8_t* data, size_t size) {
   s.data = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(size));
   std::memcpy(s.data, data, size);
   s.size = size;
-  s.view = DataView(s.data, s.size);
+  Loader_Data().view = DataView(s.data, s.size);
 }
 
 void Loader_SetExitOnFailure(bool exit) { L().exitOnFailure = exit; }
@@ -417,6 +411,10 @@ void Runner_SetCarriedData(const uint8_t* data, size_t size) {
   gCarriedData = size > 0 ? data : nullptr;
   gCarriedSize = gCarriedData ? size : 0;
 }
+
+void Loader_SetHooks(const SLoaderHooks* hooks) { gLoaderHooks = hooks ? *hooks : SLoaderHooks{}; }
+
+void Runner_OnWadFound(const void*, size_t) {}
 
 void RunnerLoadGame() {
   RunSettings& rs = Runner_Settings();
@@ -434,7 +432,7 @@ void RunnerLoadGame() {
     s.data = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(gCarriedSize));
     std::memcpy(s.data, gCarriedData, gCarriedSize);
     s.size = gCarriedSize;
-    s.view = DataView(s.data, s.size);
+    Loader_Data().view = DataView(s.data, s.size);
     if (s.size >= 4 && std::memcmp(s.data, "FORM", 4) == 0) {
       DebugConsole->Output("IFF wad found\n");
       Runner_OnWadFound(s.data, s.size);
@@ -442,7 +440,7 @@ void RunnerLoadGame() {
     return;
   }
   if (!rs.gameFileName || !*rs.gameFileName) {
-    char* picked = SelectGameFile();
+    char* picked = gLoaderHooks.selectGameFile ? gLoaderHooks.selectGameFile() : nullptr;
     if (!picked) {
       // A person who cancels the dialog needs no message; a run with no dialog to show is told why.
       if (Dialogs_IsHeadless()) MessageBoxUTF8("Unable to find game!!");
@@ -460,7 +458,7 @@ void RunnerLoadGame() {
   DebugConsole->Output("Reading File %s\n", rs.gameFileName);
   if (readWholeFile(rs.gameFileName, &s.data, &s.size)) {
     DebugConsole->Output("Loaded File %s(%d)\n", rs.gameFileName, static_cast<int>(s.size));
-    s.view = DataView(s.data, s.size);
+    Loader_Data().view = DataView(s.data, s.size);
   } else {
     DebugConsole->Output("FAILED to load File %s\n", rs.gameFileName);
   }
@@ -492,14 +490,14 @@ void LoadGameHeader(const uint8_t*, size_t) {
       readHeaderFirstPass(c);
     } else if (tag == "CODE") {
       DebugConsole->Output("Code_Load()\n");
-      s.bytecodePresent = true;
-      s.codeCount = s.view.ListCount(c.offset, static_cast<uint64_t>(c.offset) + c.size, "code list");
-      s.codeListOffset = c.offset;
-      for (uint32_t i = 0; i < s.codeCount; ++i) s.view.ListEntry(c.offset, i, 8, "code entry");
+      Loader_Data().bytecodePresent = true;
+      Loader_Data().codeCount = Loader_Data().view.ListCount(c.offset, static_cast<uint64_t>(c.offset) + c.size, "code list");
+      Loader_Data().codeListOffset = c.offset;
+      for (uint32_t i = 0; i < Loader_Data().codeCount; ++i) Loader_Data().view.ListEntry(c.offset, i, 8, "code entry");
     } else if (tag == "STRG") {
       DebugConsole->Output("ID_STRG\n");
-      s.stringCount = s.view.ListCount(c.offset, static_cast<uint64_t>(c.offset) + c.size, "string list");
-      s.stringListOffset = c.offset;
+      Loader_Data().stringCount = Loader_Data().view.ListCount(c.offset, static_cast<uint64_t>(c.offset) + c.size, "string list");
+      Loader_Data().stringListOffset = c.offset;
     } else if (tag == "VARI") {
       DebugConsole->Output("VARI_Load()\n");
       patchReferences(c, true);
@@ -540,23 +538,23 @@ bool LoadGameData() {
     std::string tag = c.tag;
     s.chunks[tag] = c;
     if (tag == "GEN7" || tag == "GEN8" || tag == "GENL") {
-      if (tag != "GEN8") s.formatLevel = 700;
+      if (tag != "GEN8") Loader_Data().formatLevel = 700;
       s.headerOffset = c.offset;
-      s.formatVersion = s.view.U8(c.offset + 1, "header");
-      s.gameId = s.view.S32(c.offset + 20, "header");
-      s.lastInstanceId = s.view.S32(c.offset + 12, "header");
-      s.lastTileId = s.view.S32(c.offset + 16, "header");
-      if (s.formatVersion >= 8 && c.size >= 72) {
-        s.windowWidth = s.view.S32(c.offset + 60, "header");
-        s.windowHeight = s.view.S32(c.offset + 64, "header");
-        s.infoFlags = s.view.U32(c.offset + 68, "header");
+      Loader_Data().formatVersion = Loader_Data().view.U8(c.offset + 1, "header");
+      s.gameId = Loader_Data().view.S32(c.offset + 20, "header");
+      s.lastInstanceId = Loader_Data().view.S32(c.offset + 12, "header");
+      s.lastTileId = Loader_Data().view.S32(c.offset + 16, "header");
+      if (Loader_Data().formatVersion >= 8 && c.size >= 72) {
+        s.windowWidth = Loader_Data().view.S32(c.offset + 60, "header");
+        s.windowHeight = Loader_Data().view.S32(c.offset + 64, "header");
+        s.infoFlags = Loader_Data().view.U32(c.offset + 68, "header");
       }
       readRoomOrder(c);
       Room_SetLastInstanceId(s.lastInstanceId);
       Room_SetLastTileId(s.lastTileId);
     } else if (tag == "OPTN") {
-      if (!Option_Load(s.data + c.offset, c.size, s.data, static_cast<uint32_t>(s.size), s.formatVersion))
-        s.view.Fail("options chunk is damaged");
+      if (!Option_Load(s.data + c.offset, c.size, s.data, static_cast<uint32_t>(s.size), Loader_Data().formatVersion))
+        Loader_Data().view.Fail("options chunk is damaged");
     } else if (tag == "TPAG") {
       s.tpagOffset = c.offset;
       s.tpagSize = c.size;
@@ -565,21 +563,21 @@ bool LoadGameData() {
     } else if (tag == "FUNC") {
       patchReferences(c, false);
     } else if (tag == "PATH") {
-      if (!Path_Load(c)) s.view.Fail("paths chunk is damaged");
+      if (!Path_Load(c)) Loader_Data().view.Fail("paths chunk is damaged");
     } else if (tag == "TMLN") {
-      if (!TimeLine_Load(c)) s.view.Fail("time lines chunk is damaged");
+      if (!TimeLine_Load(c)) Loader_Data().view.Fail("time lines chunk is damaged");
     } else if (tag == "OBJT") {
-      if (!Object_Load(c)) s.view.Fail("objects chunk is damaged");
+      if (!Object_Load(c)) Loader_Data().view.Fail("objects chunk is damaged");
     } else if (tag == "ROOM") {
-      if (!Room_Load(c)) s.view.Fail("rooms chunk is damaged");
+      if (!Room_Load(c)) Loader_Data().view.Fail("rooms chunk is damaged");
     } else if (tag == "SCPT") {
-      if (!Script_Load(c)) s.view.Fail("scripts chunk is damaged");
+      if (!Script_Load(c)) Loader_Data().view.Fail("scripts chunk is damaged");
     } else if (tag == "SOND") {
       Sound_LoadChunk(c);
     } else if (tag == "AUDO") {
       Sound_LoadDataChunk(c);
     } else if (tag == "EXTN") {
-      if (!Extension_Load(c)) s.view.Fail("extensions chunk is damaged");
+      if (!Extension_Load(c)) Loader_Data().view.Fail("extensions chunk is damaged");
     } else if (tag == "SPRT" || tag == "BGND" || tag == "SHDR" || tag == "FONT" || tag == "DAFL" ||
                tag == "CODE" || tag == "VARI" || tag == "STRG" || tag == "HELP") {
       // Kept for the resource that owns the records.
@@ -593,24 +591,24 @@ bool LoadGameData() {
   }
   // Sprites point at page entries, which are read with the textures.
   if (s.chunks.count("SPRT") && !Sprite_Load(s.data, s.size, s.chunks["SPRT"].offset, s.chunks["SPRT"].size)) {
-    s.view.Fail("sprites chunk is damaged");
+    Loader_Data().view.Fail("sprites chunk is damaged");
     checkView();
     return false;
   }
   if (s.chunks.count("BGND") &&
       !Background_Load(s.data, s.size, s.chunks["BGND"].offset, s.chunks["BGND"].size)) {
-    s.view.Fail("backgrounds chunk is damaged");
+    Loader_Data().view.Fail("backgrounds chunk is damaged");
     checkView();
     return false;
   }
   if (s.chunks.count("FONT") && !Font_Load(s.data, s.size, s.chunks["FONT"].offset, s.chunks["FONT"].size)) {
-    s.view.Fail("fonts chunk is damaged");
+    Loader_Data().view.Fail("fonts chunk is damaged");
     checkView();
     return false;
   }
   Shader_FreeAll();
   if (s.chunks.count("SHDR") && !Shader_Load(s.data, s.size, s.chunks["SHDR"].offset, s.chunks["SHDR"].size)) {
-    s.view.Fail("shaders chunk is damaged");
+    Loader_Data().view.Fail("shaders chunk is damaged");
     checkView();
     return false;
   }
@@ -618,7 +616,7 @@ bool LoadGameData() {
   RoomOrder_Load(s.roomOrder.data(), static_cast<int32_t>(s.roomOrder.size()));
   std::string codeError;
   if (!Code_CheckTable(&codeError)) {
-    s.view.Fail(codeError);
+    Loader_Data().view.Fail(codeError);
     checkView();
     return false;
   }
@@ -734,7 +732,6 @@ void Loader_SetResolvers(LoaderResolveFn variables, LoaderResolveFn functions) {
 
 const uint8_t* Runner_GameData() { return L().data; }
 size_t Runner_GameDataSize() { return L().size; }
-DataView& Loader_View() { return L().view; }
 DataChunk Loader_Chunk(const char* tag) {
   auto it = L().chunks.find(tag ? tag : "");
   return it == L().chunks.end() ? DataChunk{} : it->second;
@@ -743,8 +740,6 @@ int Runner_WindowWidth() { return L().windowWidth; }
 int Runner_WindowHeight() { return L().windowHeight; }
 uint32_t Runner_InfoFlags() { return L().infoFlags; }
 uint8_t Runner_HeaderDebugByte() { return L().debugByte; }
-int Loader_FormatVersion() { return L().formatVersion; }
-int Loader_FormatLevel() { return L().formatLevel; }
 int32_t Loader_GameId() { return L().gameId; }
 int32_t Loader_LastInstanceId() { return L().lastInstanceId; }
 int32_t Loader_LastTileId() { return L().lastTileId; }
@@ -756,20 +751,6 @@ const char* Loader_DisplayName() { return L().displayName.c_str(); }
 const char* Loader_GameFileTitle() { return L().fileTitle.c_str(); }
 int32_t Loader_RoomOrderCount() { return static_cast<int32_t>(L().roomOrder.size()); }
 const int32_t* Loader_RoomOrder() { return L().roomOrder.data(); }
-bool Loader_BytecodePresent() { return L().bytecodePresent; }
-uint32_t Loader_CodeCount() { return L().codeCount; }
-uint32_t Loader_CodeEntry(uint32_t index) {
-  LoaderState& s = L();
-  if (index >= s.codeCount) return 0;
-  return s.view.ListEntry(s.codeListOffset, index, 8, "code entry");
-}
-uint32_t Loader_StringCount() { return L().stringCount; }
-const char* Loader_String(uint32_t index) {
-  LoaderState& s = L();
-  if (index >= s.stringCount) return nullptr;
-  uint32_t at = s.view.U32(s.stringListOffset + 4 + 4ull * index, "string list");
-  return s.view.Text(at, "string");
-}
 int32_t Loader_TextureCount() { return static_cast<int32_t>(L().textureIds.size()); }
 int32_t Loader_TextureId(int32_t index) {
   LoaderState& s = L();

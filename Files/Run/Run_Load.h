@@ -7,9 +7,20 @@
 #include <string>
 
 #include "Files/Run/DataView.h"
+#include "Files/Run/DataView_Game.h"
+
+// What the loader asks of the program above it; start-up installs them (Runner_InstallHooks).
+struct SLoaderHooks {
+  void (*registerBuiltIns)();  // registers every built-in family once the header is read
+  char* (*selectGameFile)();   // the open-file dialog: a new tracked path, or null when cancelled
+};
+// Installs the hooks (copied; null clears them). Unset, no built-in is registered and no dialog opens.
+void Loader_SetHooks(const SLoaderHooks* hooks);
 
 // Finds and reads the game data; exits the process with code 1 when there is none.
 void RunnerLoadGame();
+// Told of every data file found in the IFF layout; nothing to do on this platform.
+void Runner_OnWadFound(const void* data, size_t size);
 // The first pass: header, built-in registration, code, strings, variable references.
 void LoadGameHeader(const uint8_t* data, size_t size);
 // The second pass; false when a chunk tag was unknown.
@@ -34,8 +45,6 @@ const std::string& Loader_LastError();
 
 const uint8_t* Runner_GameData();
 size_t Runner_GameDataSize();
-// A view over the loaded data for the chunk readers.
-DataView& Loader_View();
 // The chunk with a tag as last seen by a pass (size 0 when the file has none).
 DataChunk Loader_Chunk(const char* tag);
 
@@ -44,8 +53,6 @@ int Runner_WindowWidth();
 int Runner_WindowHeight();
 uint32_t Runner_InfoFlags();
 uint8_t Runner_HeaderDebugByte();
-int Loader_FormatVersion();
-int Loader_FormatLevel();
 int32_t Loader_GameId();
 int32_t Loader_LastInstanceId();
 int32_t Loader_LastTileId();
@@ -59,13 +66,6 @@ const char* Loader_GameFileTitle();
 // The header's room order.
 int32_t Loader_RoomOrderCount();
 const int32_t* Loader_RoomOrder();
-// The CODE chunk: present flag, count and entries.
-bool Loader_BytecodePresent();
-uint32_t Loader_CodeCount();
-uint32_t Loader_CodeEntry(uint32_t index);
-// The STRG list.
-uint32_t Loader_StringCount();
-const char* Loader_String(uint32_t index);
 // Texture ids made from TXTR, by entry.
 int32_t Loader_TextureCount();
 int32_t Loader_TextureId(int32_t index);

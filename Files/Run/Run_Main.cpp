@@ -18,7 +18,8 @@
 #include "Files/Run/Run_Globals.h"
 #include "Files/Run/Run_Main_Internal.h"
 #include "Files/Sound/Audio_Services.h"
-#include "Kestrun.h"
+#include "Files/Base/CommandLine.h"
+#include "Files/Base/CoreHooks.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Files/Scramble/Scramble.h"
 #include "Files/Support/Stream.h"
 #include "Platform/MemoryManager.h"

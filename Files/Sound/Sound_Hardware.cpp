@@ -15,7 +15,7 @@
 #include "Files/Sound/Sound_Legacy.h"
 #include "Files/Support/Stream.h"
 #include "Host/Media/Media.h"
-#include "Kestrun.h"
+#include "Files/Support/FileAccess.h"
 #include "Files/Debug/Profiler_Section.h"
 
 struct SoundSample {

@@ -10,7 +10,7 @@
 #include "Files/Run/Run_Load.h"
 #include "Files/Support/Support_File.h"
 #include "Host/Steam/SteamLibrary.h"
-#include "Kestrun.h"
+#include "Files/Support/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Code/Code_ErrorReport.h"
+#include "Files/Base/CoreHooks.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_Internal.h"
 #include "Files/Support/DS_List.h"
@@ -225,7 +225,7 @@ bool DS_ListDestroy(int32_t index) {
 
 bool DS_MapDestroy(int32_t index) {
   if (!at(gMaps, index)) {
-    Error_ShowRuntime(DS_MISSING_MESSAGE, false);
+    Core_RuntimeError(DS_MISSING_MESSAGE, false);
     return false;
   }
   CDS_Reaper reaper;

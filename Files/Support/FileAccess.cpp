@@ -18,7 +18,6 @@
 #include "Files/Support/FileAccess_Internal.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_Links.h"
-#include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -49,3 +49,14 @@ bool LoadSave_WriteFile(const char* name, const void* data, size_t count);
 void LoadSave_AddReadWhiteList(const char* path);
 void LoadSave_AddWriteWhiteList(const char* path);
 void LoadSave_FreeWhiteLists();
+
+// The running program's own path.
+const char* GetProgramPath();
+// The folder of the game file name with a trailing separator; empty when the name has no folder.
+const char* GetGameDirectory();
+// The save area: a folder named after the game's display name under $XDG_DATA_HOME (default
+// ~/.local/share), or under $XDG_CONFIG_HOME (default ~/.config) when the header asks for the roaming
+// folder; with a trailing '/'.
+const char* GetSaveDirectory();
+// The display name and roaming flag that the save area is made from (set by the loader).
+void Runner_SetSaveFolder(const char* displayName, bool roaming);

@@ -15,8 +15,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
-#include "Files/Graphics_API/Graphics_Services.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Base/CoreHooks.h"
 #include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
 
@@ -44,6 +43,10 @@ bool startsWithNoCase(const char* text, const char* prefix) {
     if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
   return true;
 }
+
+// The game's window size from its header, through the hooks that start-up installs.
+int windowWidth() { return Core_Hooks().windowWidth ? Core_Hooks().windowWidth() : 0; }
+int windowHeight() { return Core_Hooks().windowHeight ? Core_Hooks().windowHeight() : 0; }
 
 }  // namespace
 
@@ -77,7 +80,7 @@ int32_t Platform_OpenURL(const char* url) {
     DebugConsole->Output("url_open: only http and https addresses can be opened, refused '%s'\n", url ? url : "");
     return 0;
   }
-  GR_D3D_PrepareForDialog();
+  if (Core_Hooks().prepareForDialog) Core_Hooks().prepareForDialog();
   char* folder = File_GetCurrentDirectory();
   if (!state().shellOpen(url, "", folder)) DebugConsole->Output("url_open: unable to open '%s'\n", url);
   MEM_FREE(folder);
@@ -209,9 +212,9 @@ void Platform_SetClientSize(int32_t width, int32_t height) {
 
 void* Platform_GetWindowHandle() { return state().window; }
 void* Platform_GetDevice3D() { return state().device; }
-int32_t Platform_GetClientWidth() { return state().clientWidth >= 0 ? state().clientWidth : Runner_WindowWidth(); }
+int32_t Platform_GetClientWidth() { return state().clientWidth >= 0 ? state().clientWidth : windowWidth(); }
 int32_t Platform_GetClientHeight() {
-  return state().clientHeight >= 0 ? state().clientHeight : Runner_WindowHeight();
+  return state().clientHeight >= 0 ? state().clientHeight : windowHeight();
 }
 
 namespace {

@@ -74,8 +74,15 @@ void File_Init();
 // Exit: deletes the temporary folder with its contents and forgets it.
 void File_Shutdown();
 
-// The found-name list of the file built-ins, filled through File_AddFoundName.
-struct FoundNameList;
+// The found-name list of the file built-ins.
+struct FoundNameList {
+  int32_t index;
+  int32_t count;
+  char** names;  // owned array of owned names
+  bool open;     // a search is open
+};
+// Appends a copy of name to the found-name list unless it is "." or ".." or already listed.
+void File_AddFoundName(FoundNameList* list, const char* name);
 // Appends the names matching saveMask (the save area's resolved mask), then those matching gameMask,
 // that pass the attribute filter (truncated to an integer A): folders only when A has bit 16; other
 // entries when A has no bit but 16 or shares a bit with their attributes. Masks use '*' and '?' in their

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Convert.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_File_Internal.h"
 #include "Files/Support/Support_Links.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -72,6 +74,17 @@ struct ListTarget {
 void addToList(void* context, const char* name) { File_AddFoundName(static_cast<ListTarget*>(context)->list, name); }
 
 }  // namespace
+
+void File_AddFoundName(FoundNameList* list, const char* name) {
+  if (!list || !name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return;
+  for (int32_t i = 0; i < list->count; ++i)
+    if (std::strcmp(list->names[i], name) == 0) return;
+  auto** grown = static_cast<char**>(MEM_ALLOC(sizeof(char*) * static_cast<size_t>(list->count + 1)));
+  if (list->count) std::memcpy(grown, list->names, sizeof(char*) * static_cast<size_t>(list->count));
+  MEM_FREE(list->names);
+  grown[list->count++] = String_Duplicate(name);
+  list->names = grown;
+}
 
 bool File_MatchMask(const char* pattern, const char* name) {
   if (!pattern || !name) return false;

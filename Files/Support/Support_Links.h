@@ -3,9 +3,5 @@
 // placeholder is then removed).
 #pragma once
 
-struct FoundNameList;
-
 // The working_directory text (the game file's folder with its final separator), or null while unset.
 const char* Variable_GetWorkingDirectory();
-// Appends a copy of name to the found-name list unless it is "." or ".." or already listed.
-void File_AddFoundName(FoundNameList* list, const char* name);

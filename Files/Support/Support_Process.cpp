@@ -15,7 +15,7 @@
 
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_File_Internal.h"
-#include "Kestrun.h"
+#include "Files/Base/CoreHooks.h"
 
 extern char** environ;
 

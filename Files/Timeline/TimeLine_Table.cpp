@@ -3,7 +3,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Object/Event.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Files/Timeline/TimeLine.h"
 
 namespace {

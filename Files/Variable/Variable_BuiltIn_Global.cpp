@@ -25,21 +25,16 @@
 #include "Files/Run/Run_World.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_BuiltInTable.h"
 #include "Files/Variable/Variable_BuiltIn_Internal.h"
 #include "Files/Variable/Variable_WorkingDirectory.h"
-#include "Kestrun.h"
+#include "Files/Support/FileAccess.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
 // instance_id's answer for a position outside the active list (noone).
 constexpr double kNoOne = -4.0;
-
-// The game file's folder; null until Variable_SetWorkingDirectory runs.
-char* gWorkingDirectory = nullptr;
-
-constexpr const char* kHashLine = "#########################################################################\n";
-static_assert(std::char_traits<char>::length(kHashLine) == 74, "73 '#' and a line end");
 
 // Reading `argument` at a position the script was not given is a fatal error; a position within the 16
 // slots is then read all the same.
@@ -273,30 +268,6 @@ CBuiltInText::~CBuiltInText() {
   if (m_owned) MEM_FREE(m_owned);
 }
 
-void Variable_SetWorkingDirectory() {
-  if (gWorkingDirectory) return;
-  const char* path = Runner_Settings().gameFileName;
-  const char* separator = path ? std::strrchr(path, '/') : nullptr;
-  if (path && !separator) separator = std::strrchr(path, '\\');
-  if (!separator || separator == path) {
-    gWorkingDirectory = String_Duplicate("");
-    return;
-  }
-  size_t length = static_cast<size_t>(separator - path) + 1;
-  gWorkingDirectory = static_cast<char*>(MEM_ALLOC(length + 1));
-  std::memcpy(gWorkingDirectory, path, length);
-  gWorkingDirectory[length] = '\0';
-  DebugConsole->Output("%s", kHashLine);
-  DebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", gWorkingDirectory);
-  DebugConsole->Output("%s", kHashLine);
-}
-
-const char* Variable_CurrentWorkingDirectory() { return gWorkingDirectory; }
-
-void Variable_FreeWorkingDirectory() {
-  if (gWorkingDirectory) MEM_FREE(gWorkingDirectory);
-  gWorkingDirectory = nullptr;
-}
 
 void BuiltIn_RegisterRows(std::span<const SBuiltInRow> rows) {
   for (const SBuiltInRow& row : rows) Variable_RegisterBuiltIn(row.name, row.getter, row.setter);
@@ -311,4 +282,10 @@ void Variable_BuiltIn_InitGlobal() {
   BuiltIn_RegisterRows(BuiltIn_RoomRows());
   BuiltIn_RegisterRows(BuiltIn_InputRows());
   InitOSVariables();
+}
+
+void Variable_BuiltIn_Init() {
+  Variable_ClearBuiltIns();
+  Variable_BuiltIn_InitInstance();
+  Variable_BuiltIn_InitGlobal();
 }

@@ -1,38 +1,49 @@
 #include "Files/Variable/Variable_Scope.h"
 
 #include "Files/Base/Value.h"
-#include "Files/Object/Object_Access.h"
-#include "Files/Room/Room_Access.h"
-#include "Files/Run/Run_DeferredAccess.h"
 #include "Files/Variable/VariableList.h"
 #include "Files/Variable/Variable_BuiltInTable.h"
 #include "Files/Variable/Variable_World.h"
 
 namespace {
 
-const SVariableWorld kGameWorld = {
-    Instance_Get,
-    Object_Get,
-    Instance_GetVariableList,
-    Instance_GetSlots,
-    Instance_IsDestroyed,
-    Instance_IsDeactivated,
-    Instance_GetObjectIndex,
-    Object_ForEachInstance,
-    Room_ForEachActiveInstance,
-    Run_ForEachObjectChange,
-    Run_ForEachActivation,
+// The world before start-up installs the game's: no instances, no objects.
+const SVariableWorld kEmptyWorld = {
+    [](int32_t) -> CInstance* { return nullptr; },
+    [](int32_t) -> CObject* { return nullptr; },
+    [](CInstance*) -> CVariableList* { return nullptr; },
+    [](CInstance*, int32_t* count) -> SValue* {
+      if (count) *count = 0;
+      return nullptr;
+    },
+    [](const CInstance*) { return true; },
+    [](const CInstance*) { return false; },
+    [](const CInstance*) { return int32_t{-1}; },
+    [](CObject*, InstanceVisitor, void*) {},
+    [](InstanceVisitor, void*) {},
+    [](InstanceVisitor, void*) {},
+    [](InstanceVisitor, void*) {},
 };
 
-const SVariableWorld* gWorld = &kGameWorld;
+const SVariableWorld* gDefaultWorld = &kEmptyWorld;
+const SVariableWorld* gWorld = &kEmptyWorld;
 
 }  // namespace
 
 const SVariableWorld& Variable_World() { return *gWorld; }
 
 void Variable_SetWorld(const SVariableWorld* world) {
-  gWorld = world ? world : &kGameWorld;
+  gWorld = world ? world : gDefaultWorld;
   CVariableList::NoteChange();
+}
+
+void Variable_SetDefaultWorld(const SVariableWorld* world) {
+  bool inUse = gWorld == gDefaultWorld;
+  gDefaultWorld = world ? world : &kEmptyWorld;
+  if (inUse) {
+    gWorld = gDefaultWorld;
+    CVariableList::NoteChange();
+  }
 }
 
 namespace {

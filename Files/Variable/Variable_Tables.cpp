@@ -145,12 +145,6 @@ void Variable_ClearBuiltIns() {
   gBuiltInCount = 0;
 }
 
-void Variable_BuiltIn_Init() {
-  Variable_ClearBuiltIns();
-  Variable_BuiltIn_InitInstance();
-  Variable_BuiltIn_InitGlobal();
-}
-
 namespace {
 
 constexpr int32_t kInitialFlags = 10000;

@@ -1,13 +1,17 @@
 // The view of the game world through which the scoped variable routines find their instances: the
 // instance-id and object tables, the fields of an instance that variable access needs, and the walks
 // over the room's active list, an object's instance list and the frame's deferred lists. By default it
-// is the game's own world; tests put a small world of their own in its place.
+// is the game's own world, which start-up installs; tests put a small world of their own in its place.
 #pragma once
 #include <cstdint>
 
-#include "Files/Object/Instance_Access.h"
-
+class CInstance;
 class CObject;
+class CVariableList;
+struct SValue;
+
+// Called for each instance of a walk, in order; returning false ends the walk.
+using InstanceVisitor = bool (*)(CInstance* instance, void* context);
 
 struct SVariableWorld {
   CInstance* (*findInstance)(int32_t id);
@@ -27,5 +31,8 @@ struct SVariableWorld {
 
 // The world in use.
 const SVariableWorld& Variable_World();
-// Puts another world in place (every entry must be set); null puts the game's world back.
+// Puts another world in place (every entry must be set); null puts the default world back.
 void Variable_SetWorld(const SVariableWorld* world);
+// Installs the default world (start-up: the game's own); null leaves an empty world, where every
+// search finds nothing.
+void Variable_SetDefaultWorld(const SVariableWorld* world);

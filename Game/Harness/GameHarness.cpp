@@ -16,6 +16,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Game/Native/Game.h"
 #include "Host/Window/Window.h"
+#include "Files/Support/FileAccess.h"
 #include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 

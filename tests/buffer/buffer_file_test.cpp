@@ -9,7 +9,7 @@
 #include "BufferTestUtil.h"
 #include "Files/Base/Common.h"
 #include "Files/Base/RunSettings.h"
-#include "Kestrun.h"
+#include "Files/Support/FileAccess.h"
 #include "support/TestSupport.h"
 
 namespace {

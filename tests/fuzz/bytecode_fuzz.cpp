@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Interpreter.h"
 #include "Files/Code/VM_Entry.h"
 #include "Files/Variable/Variable.h"
+#include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -32,6 +33,7 @@ void setUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
+  Runner_InstallHooks();
   Code_Function_Register("f", noOp, -1);
   Code_Function_Register("g", noOp, 2);
   Code_Variable_LookupOrAdd("a");

@@ -13,6 +13,7 @@
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Variable/Variable.h"
+#include "Kestrun.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void setUpOnce() {
   static bool done = false;
   if (done) return;
   done = true;
+  Runner_InstallHooks();
   Code_Function_Register("f", noOp, -1);
   Code_Variable_LookupOrAdd("a");
   Variable_CreateGlobals();

@@ -8,9 +8,11 @@
 #include "Files/Run/Run_Load.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Host/Dialogs/Dialogs.h"
+#include "Kestrun.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Dialogs_SetHeadless(true);
+  Runner_InstallHooks();
   Loader_SetExitOnFailure(false);
   Variable_BuiltIn_Init();
   return 0;

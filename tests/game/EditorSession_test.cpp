@@ -21,7 +21,7 @@
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelText.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Kestrun.h"
+#include "Files/Support/FileAccess.h"
 #include "support/GoldenImage.h"
 #include "tests/game/PlayByMouse.h"
 

@@ -21,7 +21,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
-#include "Kestrun.h"
+#include "Files/Support/FileAccess.h"
 #include "support/GoldenImage.h"
 #include "support/TestSupport.h"
 

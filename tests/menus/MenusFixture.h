@@ -15,7 +15,7 @@
 #include "Files/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Kestrun.h"
+#include "Files/Support/FileAccess.h"
 
 namespace menus_test {
 

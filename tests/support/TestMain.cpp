@@ -8,6 +8,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/Run/Run_Load.h"
 #include "Host/Dialogs/Dialogs.h"
+#include "Kestrun.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -43,6 +44,7 @@ class MemoryTotalsListener : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   Dialogs_SetHeadless(true);
+  Runner_InstallHooks();  // what start-up installs for the lower layers, tests need as well
   auto* totals = new MemoryTotalsListener;
   testing::UnitTest::GetInstance()->listeners().Append(totals);
   int rc = RUN_ALL_TESTS();

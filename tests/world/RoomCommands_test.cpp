@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Support/FileAccess.h"
 #include "Kestrun.h"
 #include "frame/FrameTestSupport.h"
 #include "support/TestSupport.h"

@@ -25,7 +25,7 @@
 #include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Host/Window/Window.h"
-#include "Kestrun.h"
+#include "Files/Base/CoreHooks.h"
 #include "Files/Debug/Profiler_Section.h"
 
 namespace {
