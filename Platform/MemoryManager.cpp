@@ -30,11 +30,78 @@ std::atomic<int32_t> gBlocks{0};
 std::atomic<int32_t> gFrames{0};
 bool gInitialised = false;
 
-// Caller addresses of live tracked blocks and their sizes. Function-local so that it outlives every
-// static object that may still release blocks at exit.
+// The addresses of live tracked blocks, in a flat open-addressed set (linear probing, backward-shift
+// removal): one word a block and no allocation of its own per block, so registering a block costs a
+// hash and a probe. The sizes are in the blocks' headers. Blocks that carry interior marks are also kept
+// in order by start address, so an interior address can be traced to its block; only those blocks are
+// searched. Function-local so that it outlives every static object that may still release blocks at exit.
+class BlockSet {
+ public:
+  bool Contains(uintptr_t a) const {
+    if (!m_slots) return false;
+    for (size_t i = slotOf(a);; i = (i + 1) & m_mask) {
+      if (m_slots[i] == a) return true;
+      if (m_slots[i] == 0) return false;
+    }
+  }
+  void Add(uintptr_t a) {
+    if ((m_used + 1) * 2 > m_mask + 1) grow();
+    size_t i = slotOf(a);
+    while (m_slots[i] != 0 && m_slots[i] != a) i = (i + 1) & m_mask;
+    if (m_slots[i] == 0) ++m_used;
+    m_slots[i] = a;
+  }
+  // False when the address is not in the set.
+  bool Remove(uintptr_t a) {
+    if (!m_slots) return false;
+    size_t hole = slotOf(a);
+    while (m_slots[hole] != a) {
+      if (m_slots[hole] == 0) return false;
+      hole = (hole + 1) & m_mask;
+    }
+    m_slots[hole] = 0;
+    --m_used;
+    for (size_t i = (hole + 1) & m_mask; m_slots[i] != 0; i = (i + 1) & m_mask) {
+      size_t home = slotOf(m_slots[i]);
+      // An entry stays when its home slot lies in the cyclic range (hole, i].
+      bool stays = hole < i ? (home > hole && home <= i) : (home > hole || home <= i);
+      if (stays) continue;
+      m_slots[hole] = m_slots[i];
+      m_slots[i] = 0;
+      hole = i;
+    }
+    return true;
+  }
+
+ private:
+  size_t slotOf(uintptr_t a) const {
+    return static_cast<size_t>(((static_cast<uint64_t>(a) >> 4) * 0x9E3779B97F4A7C15ull) >> m_shift);
+  }
+  void grow() {
+    size_t oldSize = m_slots ? m_mask + 1 : 0;
+    uintptr_t* old = m_slots;
+    size_t size = oldSize ? oldSize * 2 : 4096;
+    m_slots = static_cast<uintptr_t*>(std::calloc(size, sizeof(uintptr_t)));
+    if (!m_slots) MemoryManager::OutOfMemory();
+    m_mask = size - 1;
+    m_shift = 64;
+    for (size_t n = size; n > 1; n >>= 1) --m_shift;
+    m_used = 0;
+    for (size_t i = 0; i < oldSize; ++i)
+      if (old[i]) Add(old[i]);
+    std::free(old);
+  }
+
+  uintptr_t* m_slots = nullptr;
+  size_t m_mask = 0;
+  size_t m_used = 0;
+  int m_shift = 64;
+};
+
 struct Registry {
   std::mutex lock;
-  std::map<uintptr_t, uint32_t> blocks;
+  BlockSet blocks;
+  std::map<uintptr_t, uint32_t> interiorBlocks;  // start -> size of the blocks with interior marks
 };
 Registry& registry() {
   static Registry* r = new Registry;  // never destroyed: blocks may be released during exit
@@ -48,19 +115,19 @@ BlockHeader* headerOf(const void* p) {
 bool isBlockStart(const void* p, uint32_t* size) {
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.blocks.find(reinterpret_cast<uintptr_t>(p));
-  if (it == r.blocks.end()) return false;
-  if (size) *size = it->second;
+  if (!r.blocks.Contains(reinterpret_cast<uintptr_t>(p))) return false;
+  if (size) *size = headerOf(p)->size & ~MemoryManager::kInteriorBit;
   return true;
 }
 
-// An interior address: inside a tracked block, and the word before it names its distance from the start.
+// An interior address: inside a block with interior marks, and the word before it names its distance
+// from the start.
 bool isInterior(const void* p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
   Registry& r = registry();
   std::lock_guard<std::mutex> g(r.lock);
-  auto it = r.blocks.upper_bound(a);
-  if (it == r.blocks.begin()) return false;
+  auto it = r.interiorBlocks.upper_bound(a);
+  if (it == r.interiorBlocks.begin()) return false;
   --it;
   uintptr_t base = it->first;
   if (a <= base || a - base > it->second) return false;
@@ -114,7 +181,7 @@ void* Allocate(size_t size, const char*, int, bool clear) {
   {
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
-    r.blocks[reinterpret_cast<uintptr_t>(user)] = static_cast<uint32_t>(size);
+    r.blocks.Add(reinterpret_cast<uintptr_t>(user));
   }
   addTotals(static_cast<int32_t>(size), 1);
   return user;
@@ -126,10 +193,10 @@ void Release(void* p) {
   {
     Registry& r = registry();
     std::lock_guard<std::mutex> g(r.lock);
-    auto it = r.blocks.find(reinterpret_cast<uintptr_t>(p));
-    if (it != r.blocks.end()) {
-      size = it->second;
-      r.blocks.erase(it);
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (r.blocks.Remove(a)) {
+      size = headerOf(p)->size & ~kInteriorBit;
+      if (!r.interiorBlocks.empty()) r.interiorBlocks.erase(a);
       addTotals(-static_cast<int32_t>(size), -1);
       std::free(headerOf(p));
       return;
@@ -178,6 +245,10 @@ void MarkInterior(void* base, uint32_t offset) {
   if (offset < 4 || offset >= kInteriorMaxOffset) return;
   uint32_t word = kInteriorBit | offset;
   std::memcpy(static_cast<char*>(base) + offset - 4, &word, 4);
+  Registry& r = registry();
+  std::lock_guard<std::mutex> g(r.lock);
+  uintptr_t a = reinterpret_cast<uintptr_t>(base);
+  if (r.blocks.Contains(a)) r.interiorBlocks[a] = headerOf(base)->size & ~kInteriorBit;
 }
 
 void OutOfMemory() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Platform/MemoryManager.h"
 
@@ -84,6 +85,40 @@ TEST(MemoryManager, InteriorAddressesAreTrackedButNeverFreed) {
   MemoryManager::Release(block + 64);
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
   MEM_FREE(block);
+}
+
+// Tens of thousands of live blocks, released in an interleaved order: every live block is still known
+// with its size, every released one is not, and the totals come back to where they were.
+TEST(MemoryManager, ManyBlocksReleasedInAnyOrderStayKnown) {
+  int32_t bytes = MemoryManager::TotalBytes(), blocks = MemoryManager::TotalBlocks();
+  constexpr int kCount = 40000;
+  std::vector<char*> live(kCount);
+  for (int k = 0; k < kCount; ++k) live[k] = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(1 + k % 97)));
+  std::vector<char*> released;
+  for (int k = 0; k < kCount; k += 3) {
+    released.push_back(live[k]);
+    MEM_FREE(live[k]);
+    live[k] = nullptr;
+  }
+  for (char* p : released) EXPECT_FALSE(MemoryManager::IsTracked(p));
+  for (int k = 0; k < kCount; ++k) {
+    if (!live[k]) continue;
+    ASSERT_TRUE(MemoryManager::IsTracked(live[k])) << k;
+    ASSERT_EQ(MemoryManager::BlockSize(live[k]), static_cast<uint32_t>(1 + k % 97)) << k;
+  }
+  for (int k = kCount - 1; k >= 0; --k) MEM_FREE(live[k]);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
+}
+
+// A block's interior marks leave with it: an address inside a released block is not tracked.
+TEST(MemoryManager, InteriorMarksLeaveWithTheirBlock) {
+  auto* block = static_cast<uint8_t*>(MEM_ALLOC(256));
+  MemoryManager::MarkInterior(block, 64);
+  uint8_t* inside = block + 64;
+  EXPECT_TRUE(MemoryManager::IsTracked(inside));
+  MEM_FREE(block);
+  EXPECT_FALSE(MemoryManager::IsTracked(inside));  // compares addresses only; nothing is read
 }
 
 }  // namespace
