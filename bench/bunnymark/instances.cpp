@@ -2,6 +2,7 @@
 // instance_create and by being placed in the room), and the memory a plain one takes.
 #include <cmath>
 
+#include "Files/Variable/VariableList.h"
 #include "bench/bunnymark/InstanceWorld.h"
 
 namespace {
@@ -105,6 +106,8 @@ void memoryPerInstance(BenchReport& report) {
   report.figure("heap bytes a plain instance (vs 400 B budget)", perInstance, 400.0, "B", 1.0);
   double table = Bench_LoveFigure({"memory", std::to_string(kCount)});
   if (table > 0) report.note("the reference's bunny table: " + std::to_string(table) + " B");
+  report.note("an instance record: " + std::to_string(sizeof(CInstance)) + " B, a variable list: " +
+              std::to_string(sizeof(CVariableList)) + " B");
 }
 BENCH_CASE("memory", memoryPerInstance);
 
