@@ -7,6 +7,7 @@
 #include "Files/Object/Object.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Variable/VariableList.h"
+#include "Platform/IdIndex.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -14,8 +15,19 @@ namespace {
 SInstanceHooks gHooks = {};
 int32_t gSlotCount = 0;
 uint64_t gStepCounter = 0;
+uint64_t gDestroyMarks = 0;
 // Made at program load, like the other static containers of the world.
 Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS);
+// Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
+// id, so finding an id and removing an instance take constant time however long the chains grow.
+IdIndex<Hash<CInstance>::Node*> gInstanceIds;
+
+// The node after `from` in its bucket with the same key, or null.
+Hash<CInstance>::Node* nextWithKey(Hash<CInstance>::Node* from) {
+  for (Hash<CInstance>::Node* n = from->next; n; n = n->next)
+    if (n->key == from->key) return n;
+  return nullptr;
+}
 
 // Frame count of a sprite for the image_index reset; 0 when it does not exist.
 bool spriteInfo(int32_t sprite, SSpriteCollisionInfo* info) {
@@ -51,7 +63,7 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
     slotCount = gSlotCount;
     slots = static_cast<SValue*>(MEM_ALLOC(sizeof(SValue) * static_cast<size_t>(slotCount)));
   } else {
-    variables = new CVariableList();
+    keepsList = true;
   }
   bboxDirty = true;
 }
@@ -82,9 +94,15 @@ void CInstance::SetObject(int32_t objectIndex, bool addToLists) {
   bboxDirty = true;
 }
 
+CVariableList* CInstance::VariableList() {
+  if (!variables && keepsList) variables = new CVariableList();
+  return variables;
+}
+
 void CInstance::freeVariables() {
   delete variables;
   variables = nullptr;
+  keepsList = false;
   for (int32_t i = 0; i < slotCount; ++i) Value_Free(&slots[i]);
   MEM_FREE(slots);
   slots = nullptr;
@@ -93,6 +111,7 @@ void CInstance::freeVariables() {
 
 void CInstance::copyVariables(const CInstance* source) {
   freeVariables();
+  keepsList = source->keepsList;
   if (source->variables) {
     variables = new CVariableList();
     variables->CopyFrom(*source->variables);
@@ -113,6 +132,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   solid = source->solid;
   persistent = source->persistent;
   destroyed = source->destroyed;
+  if (destroyed) Instance_NoteDestroyed();
   deactivated = source->deactivated;
   carriedOver = false;
   id = source->id;
@@ -286,29 +306,47 @@ void Instance_SetHooks(const SInstanceHooks* hooks) { gHooks = hooks ? *hooks : 
 int32_t Instance_GetSlotCount() { return gSlotCount; }
 void Instance_SetSlotCount(int32_t count) { gSlotCount = count > 0 ? count : 0; }
 
+void Instance_MarkDestroyed(CInstance* instance) {
+  instance->destroyed = true;
+  ++gDestroyMarks;
+}
+uint64_t Instance_DestroyMarks() { return gDestroyMarks; }
+void Instance_NoteDestroyed() { ++gDestroyMarks; }
+
 uint64_t Instance_CurrentSerial() { return gStepCounter; }
 uint64_t Instance_TakeSerial() { return gStepCounter++; }
 
 Hash<CInstance>* Instance_Hash() { return &gInstanceHash; }
 
+CInstance* Instance_Get(int32_t id) {
+  auto* entry = gInstanceIds.Find(id);
+  return entry ? entry->value->value : nullptr;
+}
+
 void Instance_AddToHash(CInstance* instance) {
-  if (instance) gInstanceHash.Insert(instance->id, instance);
+  if (!instance) return;
+  Hash<CInstance>::Node* node = gInstanceHash.Insert(instance->id, instance);
+  auto* entry = gInstanceIds.FindOrAdd(instance->id);
+  if (entry->count++ == 0) entry->value = node;
 }
 
 void Instance_RemoveFromHash(CInstance* instance) {
   if (!instance) return;
-  for (Hash<CInstance>::Node* n = gInstanceHash.buckets[gInstanceHash.BucketOf(instance->id)].first; n; n = n->next) {
-    if (n->value == instance) {
-      gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
-      return;
-    }
-  }
+  auto* entry = gInstanceIds.Find(instance->id);
+  if (!entry) return;
+  Hash<CInstance>::Node* n = entry->value;
+  while (n && n->value != instance) n = nextWithKey(n);  // only instances sharing an id walk
+  if (!n) return;
+  if (n == entry->value) entry->value = entry->count > 1 ? nextWithKey(n) : nullptr;
+  gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
+  if (--entry->count == 0) gInstanceIds.Remove(entry);
 }
 
 void Instance_FreeAll() {
   Hash<CInstance>::Iterator it = gInstanceHash.Begin();
   for (CInstance* instance = it.First(); instance; instance = it.Next()) instance->Cleanup();
   gInstanceHash.Clear(HASH_DELETE_VALUE);
+  gInstanceIds.Clear();
 }
 
 CInstance* Instance_CreateTemporary() { return new CInstance(0.0f, 0.0f, 0, 0, false); }

@@ -139,7 +139,7 @@ class CInstance {
   bool visible = false;
   bool solid = false;
   bool persistent = false;
-  bool destroyed = false;
+  bool destroyed = false;  // set through Instance_MarkDestroyed, so the frame sweeps it away
   bool deactivated = false;
   bool destroyEventDone = false;
   bool carriedOver = false;
@@ -175,7 +175,10 @@ class CInstance {
   float vspeed = 0.0f;
   SInstanceBox bbox = {0, 0, 0, 0};
   int32_t alarm[INSTANCE_ALARM_COUNT];
-  CVariableList* variables = nullptr;  // when the game's code is not compiled
+  // When the game's code is not compiled the variables live in a list, made when first asked for
+  // (VariableList); keepsList says the instance is of that kind.
+  CVariableList* variables = nullptr;
+  bool keepsList = false;
   int32_t path_index = -1;
   float path_position = 0.0f;
   float path_positionprevious = 0.0f;
@@ -197,6 +200,9 @@ class CInstance {
   CInstance* prev = nullptr;
   float depth = 0.0f;
   float sortedDepth = 0.0f;
+
+  // The variable list, made on first use; null when the variables live in slots.
+  CVariableList* VariableList();
 
  private:
   bool cleanedUp = false;
@@ -227,11 +233,19 @@ void Instance_SetSlotCount(int32_t count);
 
 // The process-wide step counter behind creation serials. A pass takes the current value and adds one;
 // it visits only instances whose serial is not greater than the value it took.
+// Marks the instance destroyed (to be deleted by the room's next sweep) and counts the mark.
+void Instance_MarkDestroyed(CInstance* instance);
+// Counts the instances marked destroyed so far (by Instance_MarkDestroyed, a copy or a saved record);
+// a room whose last sweep saw the same count has nothing to delete.
+uint64_t Instance_DestroyMarks();
+// Counts a mark made on the field directly.
+void Instance_NoteDestroyed();
 uint64_t Instance_CurrentSerial();
 uint64_t Instance_TakeSerial();
 
 // The instance id hash (512 buckets, made at program load): every instance of the current room,
-// active or not.
+// active or not. Instances enter and leave it only through Instance_AddToHash and
+// Instance_RemoveFromHash, which keep the direct id index beside it.
 Hash<CInstance>* Instance_Hash();
 void Instance_AddToHash(CInstance* instance);
 // Removes the instance's id entry (the first node holding this instance).

@@ -2,9 +2,7 @@
 
 #include "Files/Object/Instance.h"
 
-CInstance* Instance_Get(int32_t id) { return Instance_Hash()->Find(id); }
-
-CVariableList* Instance_GetVariableList(CInstance* instance) { return instance ? instance->variables : nullptr; }
+CVariableList* Instance_GetVariableList(CInstance* instance) { return instance ? instance->VariableList() : nullptr; }
 
 SValue* Instance_GetSlots(CInstance* instance, int32_t* count) {
   if (!instance || !instance->slots) {

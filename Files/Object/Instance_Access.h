@@ -12,7 +12,7 @@ using InstanceVisitor = bool (*)(CInstance* instance, void* context);
 
 // The instance with that id from the instance-id table (active or deactivated), null when missing.
 CInstance* Instance_Get(int32_t id);
-// The instance's variable list; null when it has none (its variables live in slots).
+// The instance's variable list, made on first use; null when it has none (its variables live in slots).
 CVariableList* Instance_GetVariableList(CInstance* instance);
 // The instance's variable slot array and its length (the slot count); null and 0 when it has none.
 SValue* Instance_GetSlots(CInstance* instance, int32_t* count);

@@ -82,8 +82,8 @@ void CInstance::Serialise(IBuffer* buffer) {
   w.s32(timeline_running);
   w.s32(timeline_loop);
   w.s32(outsideRoom);
-  if (variables) {
-    variables->Serialise(buffer);
+  if (CVariableList* list = VariableList()) {
+    list->Serialise(buffer);
     return;
   }
   w.s32(slotCount);
@@ -119,6 +119,7 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   persistent = r.flag();
   for (int32_t& a : alarm) a = r.s32();
   destroyed = r.flag();
+  if (destroyed) Instance_NoteDestroyed();
   path_index = r.s32();
   for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *v = r.f32();
   path_endaction = r.s32();
@@ -131,8 +132,8 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   timeline_loop = r.flag();
   outsideRoom = r.flag();
   bboxDirty = false;
-  if (variables) {
-    variables->Deserialise(buffer);
+  if (CVariableList* list = VariableList()) {
+    list->Deserialise(buffer);
     return;
   }
   int32_t saved = r.s32();

@@ -176,6 +176,9 @@ int32_t Object_Find(const char* name);
 int32_t Object_Count();
 // The table itself, for walks in table order (null before Object_Init).
 Hash<CObject>* Object_Table();
+// Whether any object of the table keeps its own handler for (type, number): when none does, no instance
+// answers the event, so a walk over the instances for it can be skipped.
+bool Object_AnyHasEvent(int32_t type, int32_t number);
 // object_add: a new object named "__newobject<index>" with the reset defaults; returns its index.
 int32_t Object_Add();
 // Removes the index from the table and destroys the object. Its live instances are taken out of every

@@ -119,6 +119,14 @@ bool Object_Prepare() {
 
 CObject* Object_Get(int32_t index) { return gTable.hash ? gTable.hash->Find(index) : nullptr; }
 
+bool Object_AnyHasEvent(int32_t type, int32_t number) {
+  if (!gTable.hash) return false;
+  Hash<CObject>::Iterator it = gTable.hash->Begin();
+  for (const CObject* o = it.First(); o; o = it.Next())
+    if (o->GetEvent(type, number)) return true;
+  return false;
+}
+
 bool Object_Exists(int32_t index) { return Object_Get(index) != nullptr; }
 
 const char* Object_GetName(int32_t index) {

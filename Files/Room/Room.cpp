@@ -107,6 +107,7 @@ void CRoom::Clear() {
   MEM_FREE(newInstanceIds);
   newInstanceIds = nullptr;
   newInstanceCount = 0;
+  newInstanceCapacity = 0;
   ClearTiles();
   if (record) record->Release();
   record = nullptr;
@@ -183,7 +184,12 @@ void CRoom::DeleteInstance(CInstance* instance) {
   destroyInstance(instance);
 }
 
+void CRoom::DestroyMarkedInstancesIfAny() {
+  if (sweptMarks != Instance_DestroyMarks()) DestroyMarkedInstances();
+}
+
 void CRoom::DestroyMarkedInstances() {
+  sweptMarks = Instance_DestroyMarks();  // marks made during the sweep are seen by the next one
   for (CInstance* instance = activeFirst; instance;) {
     CInstance* next = instance->next;
     if (instance->destroyed) {
@@ -231,8 +237,11 @@ void CRoom::ApplyActivations() {
 }
 
 void CRoom::appendNewInstanceId(int32_t id) {
-  MemoryManager::ResizeRef(newInstanceIds, sizeof(int32_t) * (static_cast<size_t>(newInstanceCount) + 1), __FILE__,
-                           __LINE__);
+  if (newInstanceCount == newInstanceCapacity) {
+    newInstanceCapacity = newInstanceCapacity < 16 ? 16 : newInstanceCapacity * 2;
+    MemoryManager::ResizeRef(newInstanceIds, sizeof(int32_t) * static_cast<size_t>(newInstanceCapacity), __FILE__,
+                             __LINE__);
+  }
   newInstanceIds[newInstanceCount++] = id;
 }
 

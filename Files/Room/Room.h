@@ -204,6 +204,8 @@ class CRoom {
   void DeleteInstance(CInstance* instance);
   // Deletes every active instance marked destroyed (dropped from the frame's depth-change list first).
   void DestroyMarkedInstances();
+  // The same, skipping the walk when no instance was marked destroyed since this room's last sweep.
+  void DestroyMarkedInstancesIfAny();
   void DeleteAllInstances();
   void DeleteAllInactive();
   // Moves reactivated instances back into the active list (and their object's lists), then newly
@@ -273,6 +275,8 @@ class CRoom {
   int32_t inactiveCount = 0;
   int32_t* newInstanceIds = nullptr;
   int32_t newInstanceCount = 0;
+  int32_t newInstanceCapacity = 0;  // grows by doubling
+  uint64_t sweptMarks = 0;          // Instance_DestroyMarks() when the last sweep began
   CRoomRecord* record = nullptr;  // the source record, shared with the resource
   CPhysicsWorld* physicsWorld = nullptr;
   int32_t tileCount = 0;

@@ -1,5 +1,7 @@
 // One frame: its phases in their fixed order, the deferred changes applied between them, and the motion
 // step.
+#include <cmath>
+
 #include "Files/Base/Convert.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Debug/Debug_Frame.h"
@@ -7,6 +9,7 @@
 #include "Files/IO/IO_Services.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Object/Instance.h"
+#include "Files/Object/Object.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Physics/Physics_Step.h"
 #include "Files/Room/Room.h"
@@ -42,6 +45,9 @@ SAnimationScan animateInstances() {
   SAnimationScan scan;
   CRoom* room = Room_GetCurrent();
   if (!room) return scan;
+  // Only an animation-end event run in this walk could give an object that event: without one at the
+  // start, none is looked for.
+  const bool animationEnd = Object_AnyHasEvent(ev_other, ev_animation_end);
   for (CInstance* i = room->activeFirst; i;) {
     CInstance* next = i->next;
     i->xprevious = i->x;
@@ -51,10 +57,10 @@ SAnimationScan animateInstances() {
     float frames = static_cast<float>(i->GetImageNumber());
     if (Convert_RealToInt32(i->image_index) >= static_cast<int32_t>(frames)) {
       i->image_index -= frames;
-      PerformEvent(i, i, i->object_index, ev_other, ev_animation_end);
+      if (animationEnd) PerformEvent(i, i, i->object_index, ev_other, ev_animation_end);
     } else if (i->image_index < 0.0f) {
       i->image_index += frames;
-      PerformEvent(i, i, i->object_index, ev_other, ev_animation_end);
+      if (animationEnd) PerformEvent(i, i, i->object_index, ev_other, ev_animation_end);
     }
     if (i->timeline_running) scan.anyTimeLine = true;
     if (i->path_index >= 0) scan.anyPath = true;
@@ -124,7 +130,7 @@ void Run_Frame() {
   TimingMark_End();
 
   TimingMark_Begin(kMarkColourDraw, "Draw");
-  if (CRoom* room = Room_GetCurrent()) room->DestroyMarkedInstances();
+  if (CRoom* room = Room_GetCurrent()) room->DestroyMarkedInstancesIfAny();
   if (g.drawingEnabled) {
     Room_Draw();
     Run_ProcessDeferred();
@@ -151,6 +157,12 @@ bool Run_UpdateMotion(bool anyPath) {
   uint64_t serial = Instance_TakeSerial();
   for (CInstance* i = room->activeFirst; i;) {
     CInstance* next = i->next;
+    // At rest, without friction, gravity or a path, an instance has nothing to do here.
+    if (i->hspeed == 0.0f && i->vspeed == 0.0f && i->friction == 0.0f && i->gravity == 0.0f && i->path_index < 0 &&
+        !std::isnan(i->x) && !std::isnan(i->y)) {
+      i = next;
+      continue;
+    }
     i->ApplyFrictionGravity();
     bool ended = i->UpdatePath();
     if (ended && i->creationSerial <= serial) PerformEvent(i, i, i->object_index, ev_other, ev_end_of_path);

@@ -118,6 +118,7 @@ void createRoomInstances(CRoom* room) {
   MEM_FREE(room->newInstanceIds);
   room->newInstanceIds = nullptr;
   room->newInstanceCount = 0;
+  room->newInstanceCapacity = 0;
 }
 
 void runRoomCreationCode(CRoom* room) {
@@ -263,7 +264,7 @@ void Run_LeaveRoom(bool ending) {
   for (CInstance* i = room->activeFirst; i; i = i->next) {
     if (!i->persistent || i->destroyed || i->deactivated) continue;
     appendCarried(copyOf(i));
-    i->destroyed = true;
+    Instance_MarkDestroyed(i);
   }
   room->DestroyMarkedInstances();
 

@@ -23,7 +23,7 @@ bool isAlive(const CInstance* instance) { return !instance->destroyed && !instan
 void performDestroy(CInstance* instance) {
   instance->destroyEventDone = true;
   PerformEvent(instance, instance, instance->object_index, ev_destroy, 0);
-  instance->destroyed = true;
+  Instance_MarkDestroyed(instance);
 }
 
 struct SNumberCount {

@@ -138,7 +138,7 @@ void Room_PerformDrawEvent(const SCullRect& rect, int32_t type, int32_t number) 
 bool Room_PerformPreDrawEvent(const SCullRect& rect, int32_t type, int32_t number, bool clear) {
   Room_SetCullRect(rect);
   CRoom* room = Room_GetCurrent();
-  if (!room) return false;
+  if (!room || !Object_AnyHasEvent(type, number)) return false;
   bool cleared = false;
   for (CInstance* inst = room->activeLast; inst;) {
     CInstance* previous = inst->prev;

@@ -175,7 +175,7 @@ TEST_F(GlobalVarTest, InstanceIdWalksTheActiveListAndGivesNooneOutsideIt) {
   EXPECT_EQ(Get("instance_id", nullptr, static_cast<int32_t>(count)), -4);
   EXPECT_EQ(Get("instance_id", nullptr, -1), -4);
   // An instance marked destroyed counts until it is removed.
-  First(0)->destroyed = true;
+  Instance_MarkDestroyed(First(0));
   EXPECT_EQ(Get("instance_count"), 3);
   Frames(1);
   EXPECT_EQ(Get("instance_count"), 2);

@@ -111,4 +111,14 @@ TEST(MemoryManager, ManyBlocksFreedOutOfOrder) {
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
 }
 
+// A block's interior marks leave with it: an address inside a released block is not tracked.
+TEST(MemoryManager, InteriorMarksLeaveWithTheirBlock) {
+  auto* block = static_cast<uint8_t*>(MEM_ALLOC(256));
+  MemoryManager::MarkInterior(block, 64);
+  uint8_t* inside = block + 64;
+  EXPECT_TRUE(MemoryManager::IsTracked(inside));
+  MEM_FREE(block);
+  EXPECT_FALSE(MemoryManager::IsTracked(inside));  // compares addresses only; nothing is read
+}
+
 }  // namespace

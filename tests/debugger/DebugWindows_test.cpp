@@ -44,7 +44,7 @@ class DebugWindows : public frametest::FrameTest {
     frametest::gActions[0] = [](CInstance* self) {
       SValue v{};
       Value_SetReal(&v, 5);
-      self->variables->Write(Code_Variable_LookupOrAdd("hp"), -1, &v);
+      self->VariableList()->Write(Code_Variable_LookupOrAdd("hp"), -1, &v);
       Value_SetReal(&v, 2.5);
       Variable_WriteGlobal(Code_Variable_LookupOrAdd("g"), -1, &v);
     };

@@ -157,11 +157,11 @@ class GameSaveTest : public frametest::FrameTest {
   static void SetInstanceVariable(CInstance* instance, const char* name, double value) {
     SValue v{};
     Value_SetReal(&v, value);
-    instance->variables->Write(Code_Variable_LookupOrAdd(name), -1, &v);
+    instance->VariableList()->Write(Code_Variable_LookupOrAdd(name), -1, &v);
   }
   static double InstanceVariable(CInstance* instance, const char* name) {
     SValue v{};
-    instance->variables->Read(Code_Variable_LookupOrAdd(name), -1, &v);
+    instance->VariableList()->Read(Code_Variable_LookupOrAdd(name), -1, &v);
     double x = Value_Kind(&v) == KIND_REAL ? v.value.real : -1.0;
     Value_Free(&v);
     return x;

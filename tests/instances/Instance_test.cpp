@@ -64,7 +64,8 @@ TEST_F(Instances, DefaultsComeFromTheTableAndTheObject) {
   EXPECT_EQ(a->timeline_index, -1);
   EXPECT_TRUE(a->bboxDirty);
   for (int i = 0; i < INSTANCE_ALARM_COUNT; ++i) EXPECT_EQ(a->GetAlarm(i), -1);
-  EXPECT_NE(a->variables, nullptr);
+  EXPECT_EQ(a->variables, nullptr);  // made on the first variable
+  EXPECT_NE(Instance_GetVariableList(a), nullptr);
   EXPECT_EQ(a->slots, nullptr);
   EXPECT_EQ(Object_Get(1)->instances.GetCount(), 1);
 
@@ -361,6 +362,64 @@ struct Reader {
   }
 };
 
+// 100,000 ids and a few that share an id: lookup gives, for every id, the first instance still in the
+// hash that has it (in the order they came in), while removals from the middle, the front and the back
+// of long chains and of shared ids go on; the hash keeps its bucket-ordered walk throughout.
+TEST_F(Instances, IdLookupAfterManyIdsAndSharedIds) {
+  constexpr int32_t kCount = 100000;
+  std::vector<CInstance*> made;
+  made.reserve(kCount);
+  for (int32_t k = 0; k < kCount; ++k) {
+    made.push_back(new CInstance(0, 0, 100001 + k, 0, false));
+    Instance_AddToHash(made.back());
+  }
+  // Three more for id 100001 (the first stays the one found) and one for an id never used before.
+  CInstance* twins[3];
+  for (CInstance*& t : twins) {
+    t = new CInstance(0, 0, 100001, 0, false);
+    Instance_AddToHash(t);
+  }
+  CInstance* lone = new CInstance(0, 0, -7, 0, false);
+  Instance_AddToHash(lone);
+  EXPECT_EQ(Instance_Hash()->GetCount(), kCount + 4);
+  for (int32_t k = 0; k < kCount; k += 997) EXPECT_EQ(Instance_Get(100001 + k), made[k]) << k;
+  EXPECT_EQ(Instance_Get(100001 + kCount - 1), made.back());
+  EXPECT_EQ(Instance_Get(100001 + kCount), nullptr);
+  EXPECT_EQ(Instance_Get(-7), lone);
+
+  // Removing every third instance; the others are still found, the removed ones are not.
+  for (int32_t k = 1; k < kCount; k += 3) Instance_RemoveFromHash(made[k]);
+  for (int32_t k = 1; k < 3000; ++k) EXPECT_EQ(Instance_Get(100001 + k), k % 3 == 1 ? nullptr : made[k]) << k;
+  // Shared id: a later twin leaving keeps the first; the first leaving hands the id to the next in line.
+  Instance_RemoveFromHash(twins[1]);
+  EXPECT_EQ(Instance_Get(100001), made[0]);
+  Instance_RemoveFromHash(made[0]);
+  EXPECT_EQ(Instance_Get(100001), twins[0]);
+  Instance_RemoveFromHash(twins[0]);
+  EXPECT_EQ(Instance_Get(100001), twins[2]);
+  Instance_RemoveFromHash(twins[2]);
+  EXPECT_EQ(Instance_Get(100001), nullptr);
+  Instance_RemoveFromHash(twins[2]);  // not in the hash any more: nothing happens
+  Instance_RemoveFromHash(lone);
+  EXPECT_EQ(Instance_Get(-7), nullptr);
+
+  // The walk still goes bucket by bucket (id modulo the bucket count), each chain in insertion order.
+  int32_t previousBucket = -1, previousId = 0, walked = 0;
+  Hash<CInstance>::Iterator it = Instance_Hash()->Begin();
+  for (CInstance* i = it.First(); i; i = it.Next(), ++walked) {
+    int32_t bucket = i->id & (INSTANCE_HASH_BUCKETS - 1);
+    ASSERT_GE(bucket, previousBucket);
+    if (bucket == previousBucket) ASSERT_GT(i->id, previousId);
+    previousBucket = bucket;
+    previousId = i->id;
+  }
+  EXPECT_EQ(walked, Instance_Hash()->GetCount());
+  for (int32_t k = 1; k < kCount; k += 3) delete made[k];
+  delete made[0];
+  for (CInstance* t : twins) delete t;
+  delete lone;
+}
+
 TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   CInstance* a = new CInstance(12.5f, 7, 100123, 1, true);
   a->deactivated = false;
@@ -375,7 +434,7 @@ TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   int32_t score = Code_Variable_LookupOrAdd("saved_score");
   SValue v = {};
   Value_SetReal(&v, 6.25);
-  a->variables->Write(score, VALUE_WHOLE, &v);
+  a->VariableList()->Write(score, VALUE_WHOLE, &v);
   Buffer_Standard buffer(16, BUFFER_GROW, 1);
   a->Serialise(&buffer);
   buffer.Seek(0, 0);
@@ -423,7 +482,7 @@ TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   EXPECT_TRUE(b->solid);
   EXPECT_EQ(b->bbox.left, 12);
   SValue out = {};
-  EXPECT_TRUE(b->variables->Read(score, VALUE_WHOLE, &out));
+  EXPECT_TRUE(b->VariableList()->Read(score, VALUE_WHOLE, &out));
   EXPECT_EQ(out.value.real, 6.25);
 
   // A deactivated record joins no list.

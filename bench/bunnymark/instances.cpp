@@ -1,0 +1,114 @@
+// What an instance costs the frame loop when it has nothing to do, what making one costs (by
+// instance_create and by being placed in the room), and the memory a plain one takes.
+#include <cmath>
+
+#include "Files/Variable/VariableList.h"
+#include "bench/bunnymark/InstanceWorld.h"
+
+namespace {
+
+constexpr int kRounds = 3;
+constexpr int kObjBunny = 0;
+constexpr int kObjPlain = 1;
+
+double orNone(double v) { return v < 1e300 ? v : -1.0; }
+
+std::string createLoop(int count, const char* object) {
+  return "repeat (" + std::to_string(count) + ") instance_create(random(800), random(600), " + object + ");";
+}
+
+// 100,000 instances without events: the best frame beside the reference's interpreter moving 100,000
+// bunnies (the target is half of that).
+void noEventFrame(BenchReport& report) {
+  constexpr int kCount = 100000;
+  double ours = 1e300, reference = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      InstanceWorld world(Bench_RoomGame(kCount, kObjPlain));
+      if (!world.Error().empty() || world.ActiveCount() != kCount) {
+        report.note("the room did not start: " + world.Error());
+        return;
+      }
+      ours = std::min(ours, world.BestFrameMs(10, 40));
+    }
+    double r = Bench_LoveFigure({"bunnies", std::to_string(kCount), "jitoff"});
+    if (r > 0) reference = std::min(reference, r);
+  }
+  report.figure("100k instances, no events (vs interpreter bunnies)", ours, orNone(reference), "ms", 0.5);
+}
+BENCH_CASE("no-event instances", noEventFrame);
+
+// instance_create of 100,000 bunnies (each running its create event) beside the reference building
+// 100,000 bunny tables.
+void createBunnies(BenchReport& report) {
+  constexpr int kCount = 100000;
+  double ours = 1e300, reference = 1e300;
+  for (int round = 0; round < kRounds; ++round) {
+    {
+      InstanceWorld world(Bench_RoomGame(0, -1));
+      double took = world.Error().empty() ? world.RunCode(createLoop(kCount, "obj_bunny")) : -1.0;
+      if (took < 0 || world.ActiveCount() != kCount) {
+        report.note("instance_create failed: " + world.Error());
+        return;
+      }
+      ours = std::min(ours, took);
+    }
+    double r = Bench_LoveFigure({"create", std::to_string(kCount)});
+    if (r > 0) reference = std::min(reference, r);
+  }
+  report.figure("instance_create of 100k bunnies", ours, orNone(reference), "ms", 2.0);
+}
+BENCH_CASE("instance_create", createBunnies);
+
+// Room start with placed instances beside instance_create of the same count, at two counts to show how
+// the time grows.
+void roomStart(BenchReport& report) {
+  double start[2] = {1e300, 1e300}, create[2] = {1e300, 1e300};
+  const int counts[2] = {100000, 200000};
+  for (int round = 0; round < kRounds; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      {
+        InstanceWorld world(Bench_RoomGame(counts[k], kObjPlain));
+        if (!world.Error().empty() || world.ActiveCount() != counts[k]) {
+          report.note("the room did not start: " + world.Error());
+          return;
+        }
+        start[k] = std::min(start[k], world.StartMs());
+      }
+      {
+        InstanceWorld world(Bench_RoomGame(0, -1));
+        double took = world.Error().empty() ? world.RunCode(createLoop(counts[k], "obj_plain")) : -1.0;
+        if (took < 0) {
+          report.note("instance_create failed: " + world.Error());
+          return;
+        }
+        create[k] = std::min(create[k], took);
+      }
+    }
+  }
+  report.figure("room start, 200k placed (vs instance_create)", start[1], create[1], "ms", 1.2);
+  report.note("room start at 100k: " + std::to_string(start[0]) + " ms, at 200k: " + std::to_string(start[1]) +
+              " ms; exponent " + std::to_string(std::log2(start[1] / start[0])));
+}
+BENCH_CASE("room start", roomStart);
+
+// Heap bytes a plain instance takes, made by instance_create, beside the budget of 400 bytes; the
+// reference's bytes per bunny table as a note.
+void memoryPerInstance(BenchReport& report) {
+  constexpr int kCount = 100000;
+  InstanceWorld world(Bench_RoomGame(0, -1));
+  double before = Bench_HeapBytes();
+  if (!world.Error().empty() || world.RunCode(createLoop(kCount, "obj_plain")) < 0) {
+    report.note("instance_create failed: " + world.Error());
+    return;
+  }
+  double perInstance = (Bench_HeapBytes() - before) / kCount;
+  report.figure("heap bytes a plain instance (vs 400 B budget)", perInstance, 400.0, "B", 1.0);
+  double table = Bench_LoveFigure({"memory", std::to_string(kCount)});
+  if (table > 0) report.note("the reference's bunny table: " + std::to_string(table) + " B");
+  report.note("an instance record: " + std::to_string(sizeof(CInstance)) + " B, a variable list: " +
+              std::to_string(sizeof(CVariableList)) + " B");
+}
+BENCH_CASE("memory", memoryPerInstance);
+
+}  // namespace
