@@ -245,6 +245,14 @@ bool GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float h
   return GR_Texture_DrawExt(s->texture, 0, 0, x, y, width / s->width, height / s->height, 0, colour, alpha);
 }
 
+bool GR_Surface_CopyToTarget(int32_t id) {
+  const SSurface* s = GR_Surface_Find(id);
+  STexture* record = recordOf(s);
+  if (!record) return false;
+  GR_DrawSink_Flush();
+  return Textures_DeviceCopyToTarget(record, s->width, s->height);
+}
+
 bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
                          float xscale, float yscale, uint32_t colour, float alpha) {
   const SSurface* s = GR_Surface_Find(id);

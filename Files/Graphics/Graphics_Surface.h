@@ -46,6 +46,9 @@ bool GR_Surface_Draw(int32_t id, float x, float y);
 bool GR_Surface_DrawExt(int32_t id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                         float alpha);
 bool GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha);
+// The whole surface copied pixel for pixel to the top-left corner of the current target, where a copy
+// gives what drawing it there opaque would; false when it does not, and nothing is drawn then.
+bool GR_Surface_CopyToTarget(int32_t id);
 bool GR_Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y,
                          float xscale, float yscale, uint32_t colour, float alpha);
 bool GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,

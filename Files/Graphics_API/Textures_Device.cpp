@@ -146,6 +146,20 @@ bool Textures_DeviceCopy(const STexture* source, int32_t sx, int32_t sy, const S
   return d->StretchRect(source->texture, GfxRect{sx, sy, sx + width, sy + height}, destination->texture,
                         GfxRect{dx, dy, dx + width, dy + height}, true);
 }
+bool Textures_DeviceCopyToTarget(const STexture* source, int32_t width, int32_t height) {
+  GraphicsDevice* d = currentDevice();
+  if (!d || !source->texture || width <= 0 || height <= 0) return false;
+  GfxTexture target = d->GetRenderTarget(0);
+  if (!target || d->GetProgram() != 0) return false;
+  for (uint32_t slot = 1; slot < 4; ++slot)
+    if (d->GetRenderTarget(slot) != 0) return false;
+  if (d->GetRenderState(GfxRS::AlphaBlendEnable) != 0 || d->GetRenderState(GfxRS::AlphaTestEnable) != 0 ||
+      d->GetRenderState(GfxRS::ColorWriteEnable) != 0xF)
+    return false;
+  GfxRect rect{0, 0, width, height};
+  return d->StretchRect(source->texture, rect, target, rect, false);
+}
+
 uint32_t* Textures_DecodeBmp(const uint8_t* data, size_t byteCount, int32_t* width, int32_t* height) {
   if (byteCount > 0x7FFFFFF0u) return nullptr;
   CStream stream(static_cast<int32_t>(byteCount));

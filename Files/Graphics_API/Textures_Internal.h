@@ -41,3 +41,7 @@ bool Textures_DeviceRead(const STexture* record, int32_t x, int32_t y, int32_t w
 // Copies a rectangle between two textures' device objects (already clipped to both).
 bool Textures_DeviceCopy(const STexture* source, int32_t sx, int32_t sy, const STexture* destination, int32_t dx,
                          int32_t dy, int32_t width, int32_t height);
+// Copies the texture's top-left width x height pixels to the same place of the current render target,
+// when that gives what an opaque, untinted, unscaled draw of it would: one target, no shader, no blending,
+// alpha test or colour mask. False (and nothing done) otherwise.
+bool Textures_DeviceCopyToTarget(const STexture* source, int32_t width, int32_t height);

@@ -65,7 +65,7 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
   } else {
     keepsList = true;
   }
-  bboxDirty = true;
+  MarkBoxDirty();
 }
 
 CInstance::~CInstance() {
@@ -91,7 +91,7 @@ void CInstance::SetObject(int32_t objectIndex, bool addToLists) {
     if (addToLists) object->AddInstance(this);
     takeObjectFields();
   }
-  bboxDirty = true;
+  MarkBoxDirty();
 }
 
 CVariableList* CInstance::VariableList() {
@@ -205,7 +205,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   object_index = objectIndex == -1 ? 0 : objectIndex;
   object = Object_Get(object_index);
   takeObjectFields();
-  bboxDirty = true;
+  MarkBoxDirty();
   if (gHooks.deferDepthChange) gHooks.deferDepthChange(this);
 }
 
@@ -221,31 +221,31 @@ void CInstance::SetPosition(float newX, float newY) {
   if (newX == x && newY == y) return;
   x = newX;
   y = newY;
-  bboxDirty = true;
+  MarkBoxDirty();
 }
 
 void CInstance::SetImageXScale(float scale) {
   if (scale == image_xscale) return;
   image_xscale = scale;
-  bboxDirty = true;
+  MarkBoxDirty();
 }
 
 void CInstance::SetImageYScale(float scale) {
   if (scale == image_yscale) return;
   image_yscale = scale;
-  bboxDirty = true;
+  MarkBoxDirty();
 }
 
 void CInstance::SetImageAngle(float angle) {
   if (angle == image_angle) return;
   image_angle = angle;
-  bboxDirty = true;
+  MarkBoxDirty();
 }
 
 void CInstance::SetMaskIndex(int32_t index) {
   if (index == mask_index) return;
   mask_index = index;
-  bboxDirty = true;
+  MarkBoxDirty();
 }
 
 void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
@@ -256,7 +256,7 @@ void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
     skeleton = nullptr;
   }
   sprite_index = index;
-  bboxDirty = true;
+  MarkBoxDirty();
   SSpriteCollisionInfo info;
   bool exists = spriteInfo(index, &info);
   if (!exists && !resetWithoutSprite) return;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Files/Base/Value.h"
 #include "Platform/Hash.h"
@@ -112,7 +113,10 @@ class CInstance {
   void ComputeBoundingBox();
   // The box, recomputed first when dirty (a skeleton's bounding attachments take precedence).
   const SInstanceBox& GetBoundingBox();
-  void MarkBoxDirty() { bboxDirty = true; }
+  // Marks the box for recomputing; a clean box that turns dirty is noted in the watched journal.
+  void MarkBoxDirty() {
+    if (!bboxDirty) noteBoxChange();
+  }
   bool CollisionPoint(float px, float py, bool usePrecise);
   bool CollisionRectangle(float x1, float y1, float x2, float y2, bool usePrecise);
   bool CollisionEllipse(float x1, float y1, float x2, float y2, bool usePrecise);
@@ -211,8 +215,13 @@ class CInstance {
   void freeVariables();
   void copyVariables(const CInstance* source);
   bool prepareCollisionBox();
+  void noteBoxChange();
   bool skeletonTest(CInstance* other, bool fromOther, bool usePrecise);
 };
+
+// While a journal is set, every instance whose clean box turns dirty is appended to it (the collision
+// dispatcher's broad phase keeps its index current this way); null stops the watch.
+void Instance_WatchBoxChanges(std::vector<CInstance*>* journal);
 
 // How an instance reaches the frame's deferred lists and the room's instance list. Each entry may be
 // null (then nothing happens); the frame and the room put their routines here.

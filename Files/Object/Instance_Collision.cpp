@@ -49,7 +49,19 @@ bool inEllipse(const SInstanceBox& e, double px, double py) {
   return u * u + v * v <= 1.0;
 }
 
+std::vector<CInstance*>*& boxJournal() {
+  static std::vector<CInstance*>* journal = nullptr;
+  return journal;
+}
+
 }  // namespace
+
+void Instance_WatchBoxChanges(std::vector<CInstance*>* journal) { boxJournal() = journal; }
+
+void CInstance::noteBoxChange() {
+  bboxDirty = true;
+  if (std::vector<CInstance*>* journal = boxJournal()) journal->push_back(this);
+}
 
 void CInstance::ComputeBoundingBox() {
   ProfilerSection section(kSectionBoundingBox);

@@ -86,7 +86,7 @@ void CInstance::ComputeHVSpeed() {
   double r = direction * kFloatPi / 180.0;
   hspeed = static_cast<float>(snapToInteger(speed * std::cos(r)));
   vspeed = static_cast<float>(snapToInteger(-speed * std::sin(r)));
-  bboxDirty = true;
+  MarkBoxDirty();
 }
 
 void CInstance::ComputeDirectionSpeed() {
@@ -100,7 +100,7 @@ void CInstance::ComputeDirectionSpeed() {
   direction = static_cast<float>(std::fmod(snapToInteger(d), 360.0));
   double h = hspeed, v = vspeed;
   speed = static_cast<float>(snapToInteger(std::sqrt(h * h + v * v)));
-  bboxDirty = true;
+  MarkBoxDirty();
 }
 
 void CInstance::StartPath(int32_t path, float newSpeed, float scale, float orientation, bool relative,

@@ -1,9 +1,12 @@
 // The room dispatchers: outside-room, boundary and view events, and collisions.
+#include <vector>
+
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Room/Room_Table.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Events_Internal.h"
+#include "Files/Run/Run_CollisionGrid.h"
 #include "Files/Debug/Profiler_Section.h"
 
 namespace {
@@ -102,18 +105,37 @@ void collide(CInstance* s, int32_t objectS, CInstance* t, int32_t objectT) {
   if (s->CollisionInstance(t, true)) stepBack(s, t);
 }
 
-void collidePair(const SCollisionPair& pair) {
+// Every instance of the first object against those of the second, each in its list's order, as a walk
+// of every pair would meet them: the grid only leaves out instances whose boxes miss. After each met pair
+// the grid takes the boxes the events moved and the rest of the walk is asked again from the same place.
+// Instances created meanwhile join the lists but are never visited in this pass, and instances leave the
+// lists only between frames.
+void collidePair(const SCollisionPair& pair, CCollisionGrid* grid, std::vector<CInstance*>* moved) {
   CObject* a = Object_Get(pair.indexA);
   CObject* b = Object_Get(pair.indexB);
   if (!a || !b) return;
   uint64_t serial = Instance_TakeSerial();
+  grid->Build(b->instances);
+  std::vector<CCollisionGrid::Candidate> candidates;
   SLinkedList<CInstance>::Iterator outer(&a->instances);
   for (CInstance* s = outer.First(); s; s = outer.Next()) {
-    SLinkedList<CInstance>::Iterator inner(&b->instances);
-    for (CInstance* t = inner.First(); t; t = inner.Next()) {
-      if (!Events_Visitable(s, serial)) break;
-      if (s == t || !Events_Visitable(t, serial)) continue;
-      if (s->CollisionInstance(t, true)) collide(s, pair.indexA, t, pair.indexB);
+    int32_t after = -1;
+    bool met = true;
+    while (met) {
+      met = false;
+      grid->Query(s->GetBoundingBox(), after, &candidates);
+      for (const CCollisionGrid::Candidate& c : candidates) {
+        CInstance* t = c.instance;
+        if (!Events_Visitable(s, serial)) break;
+        after = c.order;
+        if (s == t || !Events_Visitable(t, serial)) continue;
+        if (!s->CollisionInstance(t, true)) continue;
+        moved->clear();
+        collide(s, pair.indexA, t, pair.indexB);
+        grid->Update(*moved);
+        met = true;
+        break;
+      }
     }
   }
 }
@@ -143,12 +165,16 @@ void Dispatch_Collisions() {
   int32_t count = 0;
   const SCollisionPair* pairs = ObjectLists_Pairs(&count);
   uint32_t generation = ObjectLists_Generation();
+  CCollisionGrid grid;
+  std::vector<CInstance*> moved;
+  Instance_WatchBoxChanges(&moved);
   for (int32_t i = 0; i < count; ++i) {
     SCollisionPair pair = pairs[i];
-    collidePair(pair);
+    collidePair(pair, &grid, &moved);
     if (ObjectLists_Generation() != generation) {
       generation = ObjectLists_Generation();
       pairs = ObjectLists_Pairs(&count);
     }
   }
+  Instance_WatchBoxChanges(nullptr);
 }

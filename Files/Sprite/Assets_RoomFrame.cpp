@@ -292,7 +292,10 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
       dw = drawn;
     }
   }
-  GR_Surface_DrawStretched(surface, dx, dy, dw, dh, 0xFFFFFF, 1.0f);
+  // The frame's own composite at the surface's size is a plain copy of its pixels.
+  bool copied = setStates && dx == 0 && dy == 0 && dw == static_cast<float>(s->width) &&
+                dh == static_cast<float>(s->height) && GR_Surface_CopyToTarget(surface);
+  if (!copied) GR_Surface_DrawStretched(surface, dx, dy, dw, dh, 0xFFFFFF, 1.0f);
   flush();
   if (setStates) GR_StateCache().DirtyAll();
 }

@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -130,6 +131,7 @@ class GlDevice final : public GraphicsDevice {
     if (!samplers_.empty()) glDeleteSamplers(8, samplers_.data());
     GLuint fbos[3] = {drawFbo_, readFbo_, blitFbo_};
     glDeleteFramebuffers(3, fbos);
+    if (vertexStream_) glDeleteBuffers(1, &vertexStream_);
     SDL_GL_DeleteContext(context_);
   }
 
@@ -613,7 +615,9 @@ class GlDevice final : public GraphicsDevice {
   void applyFog();
   void applyLights();
   bool pointDeclaration(const std::vector<GfxVertexElement>& elements, const uint8_t* base, uint32_t stride);
+  const uint8_t* streamVertices(const uint8_t* base, size_t bytes);
   bool draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
+  bool drawVertices(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
   bool drawWithProgram(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
   void drawArrays(uint32_t type, uint32_t count, bool pretransformed);
 
@@ -625,6 +629,9 @@ class GlDevice final : public GraphicsDevice {
   std::unordered_map<uint32_t, GlBuffer> buffers_;
   uint32_t nextHandle_ = 1;
   GLuint drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
+  // The vertex buffer every draw's vertices are streamed through: appended to until full, then orphaned.
+  GLuint vertexStream_ = 0;
+  size_t streamSize_ = 0, streamAt_ = 0;
   std::vector<GLuint> samplers_;
   GfxTexture back_ = 0, backDepth_ = 0;
   GfxTexture targets_[4] = {};
@@ -977,7 +984,42 @@ bool GlDevice::drawWithProgram(uint32_t type, uint32_t count, const uint8_t* bas
   return true;
 }
 
+// Copies a draw's vertices to the stream buffer, which stays bound, and returns where they start in it
+// (as the arrays' pointer); in client memory as they are when the buffer cannot be mapped.
+const uint8_t* GlDevice::streamVertices(const uint8_t* base, size_t bytes) {
+  constexpr size_t kStreamBytes = size_t{32} << 20;
+  // Vertices never start at 0, so that their address stays apart from a null pointer.
+  constexpr size_t kFirstAt = 64;
+  if (!vertexStream_) glGenBuffers(1, &vertexStream_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexStream_);
+  if (streamAt_ + bytes > streamSize_) {
+    // Orphaning hands the old storage to the draws still reading it and starts on fresh storage.
+    streamSize_ = std::max(kStreamBytes, bytes + kFirstAt);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamSize_), nullptr, GL_STREAM_DRAW);
+    streamAt_ = kFirstAt;
+  }
+  void* to = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamAt_), static_cast<GLsizeiptr>(bytes),
+                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  if (!to) {
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    streamSize_ = streamAt_ = 0;
+    return base;
+  }
+  std::memcpy(to, base, bytes);
+  glUnmapBuffer(GL_ARRAY_BUFFER);
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(streamAt_));
+  streamAt_ += (bytes + 63) & ~size_t{63};
+  return at;
+}
+
 bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride) {
+  if (count == 0 || !base) return drawVertices(type, count, base, stride);
+  bool drawn = drawVertices(type, count, streamVertices(base, size_t{count} * stride), stride);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  return drawn;
+}
+
+bool GlDevice::drawVertices(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride) {
   bindTargets();
   if (program_ != 0) return drawWithProgram(type, count, base, stride);
   bool pretransformed = (fvf_ & GfxFvf::XyzRhw) != 0;

@@ -3,6 +3,11 @@
 #include "events/EventTestSupport.h"
 #include "support/VirtualPad.h"
 
+#include <array>
+#include <unordered_map>
+
+#include "Files/Run/Run_World.h"
+
 namespace {
 
 using namespace eventtest;
@@ -317,6 +322,138 @@ TEST_F(EventTest, ListsRebuiltByAnEventDoNotPullTheWalkOutFromUnderIt) {
   gCalls.clear();
   Dispatch_Step(0);
   EXPECT_EQ(Codes(), (std::vector<int>{8, 9}));
+}
+
+
+// The collision walk as the definition gives it: every instance of the first object against every
+// instance of the second, both in list order, with the step back and retried move of a solid pair.
+void walkEveryPair() {
+  auto visitable = [](const CInstance* i, uint64_t serial) {
+    return !i->destroyed && !i->deactivated && i->creationSerial <= serial;
+  };
+  auto stepBack = [](CInstance* a, CInstance* b) {
+    for (CInstance* i : {a, b}) {
+      i->SetPosition(i->xprevious, i->yprevious);
+      i->SetPathPosition(i->path_positionprevious);
+    }
+  };
+  int32_t count = 0;
+  const SCollisionPair* pairs = ObjectLists_Pairs(&count);
+  for (int32_t p = 0; p < count; ++p) {
+    SCollisionPair pair = pairs[p];
+    uint64_t serial = Instance_TakeSerial();
+    SLinkedList<CInstance>::Iterator outer(&Object_Get(pair.indexA)->instances);
+    for (CInstance* s = outer.First(); s; s = outer.Next()) {
+      SLinkedList<CInstance>::Iterator inner(&Object_Get(pair.indexB)->instances);
+      for (CInstance* t = inner.First(); t; t = inner.Next()) {
+        if (!visitable(s, serial)) break;
+        if (s == t || !visitable(t, serial) || !s->CollisionInstance(t, true)) continue;
+        if (s->solid || t->solid) stepBack(s, t);
+        PerformEvent(s, t, pair.indexA, ev_collision, t->object_index);
+        PerformEvent(t, s, pair.indexB, ev_collision, s->object_index);
+        if (!(s->solid || t->solid)) continue;
+        for (CInstance* i : {s, t}) {
+          i->UpdatePath();
+          i->SetPosition(i->x + i->hspeed, i->y + i->vspeed);
+        }
+        if (s->CollisionInstance(t, true)) stepBack(s, t);
+      }
+    }
+  }
+}
+
+// Rocks (a plain 16 x 16 box) and ships (a precise sprite centred on its origin), scaled, mirrored and
+// rotated, some solid and moving, crowded so that most meet several others. The events move either
+// instance, turn one, destroy the other and create new ships on top of the rock; the dispatcher must meet
+// the same pairs in the same order, and leave the same world, as the walk of every pair.
+TEST_F(EventTest, CollisionEventsMeetThePairsOfTheWalkOfEveryPairInItsOrder) {
+  ObjectDesc rock = Obj("rock", {On(ev_collision, 0, 3), On(ev_collision, 1, 1)});
+  rock.sprite = 0;
+  ObjectDesc ship = Obj("ship", {On(ev_collision, 0, 2)});
+  ship.sprite = 1;
+  game.objects = {rock, ship};
+  SInstanceSpriteServices services = Instance_SpriteServices();
+  services.info = [](int32_t index, SSpriteCollisionInfo* out) {
+    if (index < 0 || index > 1) return false;
+    *out = index == 0 ? SSpriteCollisionInfo{1, 0, 0, 0, 0, 15, 15, false, false}
+                      : SSpriteCollisionInfo{1, 8, 8, 0, 0, 15, 15, true, false};
+    return true;
+  };
+  services.precise = [](int32_t, const SSpritePlacement& a, const SInstanceBox&, int32_t, const SSpritePlacement& b,
+                        const SInstanceBox&) { return ((a.x + a.y + b.x + b.y) & 3) != 0; };
+  Instance_SetSpriteServices(&services);
+  ASSERT_TRUE(Start());
+
+  std::unordered_map<const CInstance*, int> ordinal;
+  auto made = [&](CInstance* i) {
+    ordinal.emplace(i, static_cast<int>(ordinal.size()));
+    return i;
+  };
+  int calls = 0;
+  gHooks[1] = [&](CInstance* self, CInstance* other) {
+    int k = calls++;
+    if (k % 4 == 0) other->SetPosition(other->x + 23, other->y - 9);
+    if (k % 5 == 1) self->SetPosition(self->x + 31, self->y);
+    if (k % 9 == 2) Command_InstanceDestroy(other);
+    if (k % 13 == 3) made(Make(1, self->x, self->y));
+    if (k % 6 == 5) self->SetImageAngle(self->image_angle + 45);
+  };
+  gHooks[2] = [&](CInstance* self, CInstance*) {
+    if (calls++ % 7 == 0) self->SetPosition(self->x - 17, self->y + 12);
+  };
+  gHooks[3] = [&](CInstance*, CInstance* other) {
+    if (calls++ % 5 == 0) other->SetPosition(other->x, other->y + 19);
+  };
+  auto scene = [&] {
+    ordinal.clear();
+    calls = 0;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % n;
+    };
+    for (int n = 0; n < 180; ++n) {
+      CInstance* i = made(Make(n % 3 == 2 ? 1 : 0, static_cast<float>(next(400)), static_cast<float>(next(400))));
+      if (n % 4 == 1) i->SetImageXScale(n % 8 == 1 ? -2.5f : 0.5f + static_cast<float>(next(3)));
+      if (n % 5 == 2) i->SetImageAngle(static_cast<float>(next(360)));
+      if (n % 10 == 5) {
+        i->solid = true;
+        i->xprevious = i->x - 5;
+        i->SetHSpeed(3);
+      }
+    }
+  };
+  struct Outcome {
+    std::vector<std::array<int, 3>> calls;
+    std::vector<std::array<float, 4>> world;  // x, y, angle, destroyed by ordinal
+  };
+  auto outcome = [&] {
+    Outcome o;
+    for (const Call& c : gCalls) {
+      auto byId = [&](int32_t id) {
+        for (const auto& [i, n] : ordinal)
+          if (i->id == id) return n;
+        return -1;
+      };
+      o.calls.push_back({c.code, byId(c.self), byId(c.other)});
+    }
+    o.world.resize(ordinal.size());
+    for (const auto& [i, n] : ordinal) o.world[static_cast<size_t>(n)] = {i->x, i->y, i->image_angle, i->destroyed ? 1.0f : 0.0f};
+    return o;
+  };
+
+  scene();
+  Dispatch_Collisions();
+  Outcome dispatched = outcome();
+  for (const auto& [i, n] : ordinal) const_cast<CInstance*>(i)->destroyed = true;
+  m_room->DestroyMarkedInstances();
+  gCalls.clear();
+  scene();
+  walkEveryPair();
+  Outcome walked = outcome();
+  EXPECT_GT(walked.calls.size(), 200u) << "a crowded scene";
+  EXPECT_EQ(dispatched.calls, walked.calls);
+  EXPECT_EQ(dispatched.world, walked.world);
 }
 
 }  // namespace

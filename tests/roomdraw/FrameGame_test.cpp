@@ -255,4 +255,15 @@ TEST_F(FrameGame, TheApplicationSurfaceSwitchedOff) {
   EXPECT_TRUE(near(p.at(40, 30), 0x00FF00));
 }
 
+// A draw event that leaves the red channel masked: the frame's composite honours the mask as any draw
+// does, so the window keeps the red of the window colour it was cleared with and takes the rest from the
+// application surface.
+TEST_F(FrameGame, TheCompositeHonoursAColourMaskLeftByTheDrawEvent) {
+  if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
+  ASSERT_TRUE(run("", "", {{8, 0, "draw_set_colour_write_enable(false, true, true, true);"}}, {4})) << out;
+  Picture p = shot(4);
+  ASSERT_EQ(p.width, kW) << out;
+  EXPECT_TRUE(near(p.at(40, 30), 0xFF4040));
+}
+
 }  // namespace
