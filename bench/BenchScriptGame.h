@@ -14,10 +14,12 @@
 #include "Host/Dialogs/Dialogs.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileWriter.h"
+#include "Kestrun.h"
 
 inline bool BenchScripts_Load() {
   static bool loaded = false;
   if (loaded) return true;
+  Runner_InstallHooks();  // what start-up installs for the lower layers
   Dialogs_SetHeadless(true);
   Loader_SetExitOnFailure(false);
   Variable_BuiltIn_Init();

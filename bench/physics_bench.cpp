@@ -19,6 +19,7 @@
 #include "Files/Run/Run_Globals.h"
 #include "Files/Run/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
+#include "Kestrun.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void collideAll(CPhysicsWorld* w) {
 }
 
 void buildRoom() {
+  Runner_InstallHooks();  // what start-up installs for the lower layers
   Dialogs_SetHeadless(true);
   DebugConsole = &gQuiet;
   Object_Init();

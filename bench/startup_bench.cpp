@@ -219,6 +219,7 @@ FreshRun freshRunner(const std::string& game) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Runner_InstallHooks();  // what start-up installs for the lower layers
   Dialogs_SetHeadless(true);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);

@@ -73,6 +73,7 @@ class InstanceWorld {
   explicit InstanceWorld(const GameDescription& game) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+    Runner_InstallHooks();  // what start-up installs for the lower layers
     Dialogs_SetHeadless(true);
     Loader_SetExitOnFailure(false);
     Error_FreeState();

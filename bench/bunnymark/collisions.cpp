@@ -128,6 +128,7 @@ class QuietStdout {
 class Arena {
  public:
   explicit Arena(int count) {
+    Runner_InstallHooks();  // what start-up installs for the lower layers
     Dialogs_SetHeadless(true);
     Loader_SetExitOnFailure(false);
     Error_FreeState();

@@ -31,12 +31,14 @@
 #include "bench/cases/BenchCase.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileWriter.h"
+#include "Kestrun.h"
 
 inline constexpr int kScriptmarkRuns = 5;
 
 inline bool Scriptmark_Load() {
   static int loaded = -1;
   if (loaded >= 0) return loaded == 1;
+  Runner_InstallHooks();  // what start-up installs for the lower layers
   Dialogs_SetHeadless(true);
   Loader_SetExitOnFailure(false);
   Variable_BuiltIn_Init();
