@@ -12,6 +12,10 @@ struct SValue;
 // The signature of every built-in: the caller passes a result cleared to real 0 and releases the
 // arguments afterwards.
 using BuiltInFunction = void (*)(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+// Declares or defines a built-in of that signature (a built-in need not use every parameter).
+#define BUILTIN(name)                                                                                       \
+  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
+            [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
 
 inline constexpr int32_t kBuiltInNameSize = 64;  // at most 63 characters and the terminator
 

@@ -248,9 +248,9 @@ void InitActionFunctions() {
   Code_Function_RegisterTable(kActionTable);
 }
 
-ACTION_BUILTIN(F_ActionObsolete) {}
+BUILTIN(F_ActionObsolete) {}
 
-ACTION_BUILTIN(F_ActionMessage) {
+BUILTIN(F_ActionMessage) {
   std::string text;
   double number = 0;
   if (Value_Number(&args[0], &number)) {
@@ -268,27 +268,27 @@ ACTION_BUILTIN(F_ActionMessage) {
   Value_SetReal(&result, 1);
 }
 
-ACTION_BUILTIN(F_ActionShowInfo) { IO_Clear(); }
+BUILTIN(F_ActionShowInfo) { IO_Clear(); }
 
-ACTION_BUILTIN(F_ActionShowVideo) {
+BUILTIN(F_ActionShowVideo) {
   Action_SetVideoFullScreen(Action_Round(args, 1) > 0);
   IO_Clear();
 }
 
-ACTION_BUILTIN(F_ActionCdPlay) { CD_Play(Action_Round(args, 0), Action_Round(args, 1)); }
-ACTION_BUILTIN(F_ActionCdStop) { CD_Stop(); }
-ACTION_BUILTIN(F_ActionCdPause) { CD_Pause(); }
-ACTION_BUILTIN(F_ActionCdResume) { CD_Resume(); }
-ACTION_BUILTIN(F_ActionCdPresent) { Value_SetReal(&result, CD_Present() ? 1 : 0); }
-ACTION_BUILTIN(F_ActionCdPlaying) { Value_SetReal(&result, CD_Playing() ? 1 : 0); }
+BUILTIN(F_ActionCdPlay) { CD_Play(Action_Round(args, 0), Action_Round(args, 1)); }
+BUILTIN(F_ActionCdStop) { CD_Stop(); }
+BUILTIN(F_ActionCdPause) { CD_Pause(); }
+BUILTIN(F_ActionCdResume) { CD_Resume(); }
+BUILTIN(F_ActionCdPresent) { Value_SetReal(&result, CD_Present() ? 1 : 0); }
+BUILTIN(F_ActionCdPlaying) { Value_SetReal(&result, CD_Playing() ? 1 : 0); }
 
-ACTION_BUILTIN(F_ActionSetCursor) {
+BUILTIN(F_ActionSetCursor) {
   Run_Globals().cursorSprite = Action_Round(args, 0);
   GR_Window_SetCursor(Action_Flag(args, 1) ? 0 : -1);
 }
 
 // Only web addresses open: a local path would start a program or open any file of the system.
-ACTION_BUILTIN(F_ActionWebpage) {
+BUILTIN(F_ActionWebpage) {
   const char* address = Value_TextOrNull(&args[0]);
   char* folder = File_GetCurrentDirectory();
   bool opened = address && isWebAddress(address) && File_ShellOpen(address, "", folder);
@@ -296,7 +296,7 @@ ACTION_BUILTIN(F_ActionWebpage) {
   if (!opened) Action_Report("Failed to open the webpage.");
 }
 
-ACTION_BUILTIN(F_ActionFullscreen) {
+BUILTIN(F_ActionFullscreen) {
   int32_t kind = Action_Round(args, 0);
   if (kind == 1)
     GR_Window_SetFullScreen(false);
@@ -306,9 +306,9 @@ ACTION_BUILTIN(F_ActionFullscreen) {
     GR_Window_SetFullScreen(!GR_Window_GetFullScreen());
 }
 
-ACTION_BUILTIN(F_ActionSnapshot) {
+BUILTIN(F_ActionSnapshot) {
   const char* name = Value_TextOrNull(&args[0]);
   if (name) Command_ScreenSave(name);
 }
 
-ACTION_BUILTIN(F_ActionSetRelative) { Event_SetRelative(Action_Flag(args, 0)); }
+BUILTIN(F_ActionSetRelative) { Event_SetRelative(Action_Flag(args, 0)); }

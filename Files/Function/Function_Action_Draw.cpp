@@ -87,7 +87,7 @@ int32_t emitterFor(int32_t slot) {
 
 }  // namespace
 
-ACTION_BUILTIN(F_ActionDrawSprite) {
+BUILTIN(F_ActionDrawSprite) {
   int32_t sprite = Action_Round(args, 0);
   if (!Sprite_Exists(sprite)) {
     Action_Report("Trying to draw a non-existing sprite.");
@@ -99,7 +99,7 @@ ACTION_BUILTIN(F_ActionDrawSprite) {
                    1, 1, 0, 0xFFFFFF, 1);
 }
 
-ACTION_BUILTIN(F_ActionDrawBackground) {
+BUILTIN(F_ActionDrawBackground) {
   int32_t background = Action_Round(args, 0);
   if (!Background_Exists(background)) {
     Action_Report("Trying to draw a non-existing background.");
@@ -113,9 +113,9 @@ ACTION_BUILTIN(F_ActionDrawBackground) {
                        0xFFFFFF, 1);
 }
 
-ACTION_BUILTIN(F_ActionDrawText) { drawValue(self, args[0], args, 1); }
+BUILTIN(F_ActionDrawText) { drawValue(self, args[0], args, 1); }
 
-ACTION_BUILTIN(F_ActionDrawTextTransformed) {
+BUILTIN(F_ActionDrawTextTransformed) {
   char* text = Value_ToNewString(&args[0]);
   GR_Text_DrawTransformed(Action_X(self, args, 1), Action_Y(self, args, 2), text ? text : "", -1, -1,
                           static_cast<float>(Action_Real(args, 3)), static_cast<float>(Action_Real(args, 4)),
@@ -123,58 +123,58 @@ ACTION_BUILTIN(F_ActionDrawTextTransformed) {
   MEM_FREE(text);
 }
 
-ACTION_BUILTIN(F_ActionDrawVariable) { drawValue(self, args[0], args, 1); }
+BUILTIN(F_ActionDrawVariable) { drawValue(self, args[0], args, 1); }
 
-ACTION_BUILTIN(F_ActionDrawRectangle) {
+BUILTIN(F_ActionDrawRectangle) {
   Corners c = corners(self, args);
   GR_Draw_Rectangle(c.x1, c.y1, c.x2, c.y2, Action_Flag(args, 4));
 }
 
-ACTION_BUILTIN(F_ActionDrawGradientHor) {
+BUILTIN(F_ActionDrawGradientHor) {
   Corners c = corners(self, args);
   int32_t a = Action_Round(args, 4), b = Action_Round(args, 5);
   GR_Draw_RectangleColour(c.x1, c.y1, c.x2, c.y2, a, b, b, a, false);
 }
 
-ACTION_BUILTIN(F_ActionDrawGradientVert) {
+BUILTIN(F_ActionDrawGradientVert) {
   Corners c = corners(self, args);
   int32_t a = Action_Round(args, 4), b = Action_Round(args, 5);
   GR_Draw_RectangleColour(c.x1, c.y1, c.x2, c.y2, a, a, b, b, false);
 }
 
-ACTION_BUILTIN(F_ActionDrawEllipse) {
+BUILTIN(F_ActionDrawEllipse) {
   Corners c = corners(self, args);
   GR_Draw_Ellipse(c.x1, c.y1, c.x2, c.y2, Action_Flag(args, 4));
 }
 
-ACTION_BUILTIN(F_ActionDrawEllipseGradient) {
+BUILTIN(F_ActionDrawEllipseGradient) {
   Corners c = corners(self, args);
   GR_Draw_EllipseColour(c.x1, c.y1, c.x2, c.y2, colourArg(args, 4), colourArg(args, 5), false);
 }
 
-ACTION_BUILTIN(F_ActionDrawLine) {
+BUILTIN(F_ActionDrawLine) {
   Corners c = corners(self, args);
   GR_Draw_Line(c.x1, c.y1, c.x2, c.y2);
 }
 
-ACTION_BUILTIN(F_ActionDrawArrow) {
+BUILTIN(F_ActionDrawArrow) {
   Corners c = corners(self, args);
   GR_Draw_Arrow(c.x1, c.y1, c.x2, c.y2, static_cast<float>(Action_Real(args, 4)));
 }
 
-ACTION_BUILTIN(F_ActionColor) { GR_Draw_SetColour(colourArg(args, 0)); }
+BUILTIN(F_ActionColor) { GR_Draw_SetColour(colourArg(args, 0)); }
 
-ACTION_BUILTIN(F_ActionFont) {
+BUILTIN(F_ActionFont) {
   GR_Text_SetFont(Action_Round(args, 0));
   GR_Text_SetHAlign(Action_Round(args, 1));
 }
 
-ACTION_BUILTIN(F_ActionEffect) {
+BUILTIN(F_ActionEffect) {
   Effect_Create(Action_Round(args, 0), Action_X(self, args, 1), Action_Y(self, args, 2), Action_Round(args, 3),
                 colourArg(args, 4), Action_Flag(args, 5));
 }
 
-ACTION_BUILTIN(F_ActionDrawHealth) {
+BUILTIN(F_ActionDrawHealth) {
   Corners c = corners(self, args);
   double backCode = Action_Real(args, 4);
   uint32_t minimum = 0, middle = 0, maximum = 0;
@@ -183,7 +183,7 @@ ACTION_BUILTIN(F_ActionDrawHealth) {
                     backColour(Action_Round(args, 4)), minimum, middle, maximum, 0, backCode >= 0.5, true);
 }
 
-ACTION_BUILTIN(F_ActionPartsystCreate) {
+BUILTIN(F_ActionPartsystCreate) {
   SActionParticles& p = Action_Particles();
   int32_t s = system();
   ParticleSystem_Clear(s);
@@ -191,17 +191,17 @@ ACTION_BUILTIN(F_ActionPartsystCreate) {
   for (int32_t i = 0; i < kActionParticleSlots; ++i) p.types[i] = p.emitters[i] = -1;
 }
 
-ACTION_BUILTIN(F_ActionPartsystDestroy) {
+BUILTIN(F_ActionPartsystDestroy) {
   SActionParticles& p = Action_Particles();
   if (p.system >= 0) ParticleSystem_Destroy(p.system);
   p.system = -1;
 }
 
-ACTION_BUILTIN(F_ActionPartsystClear) {
+BUILTIN(F_ActionPartsystClear) {
   if (Action_Particles().system >= 0) ParticleSystem_ClearParticles(Action_Particles().system);
 }
 
-ACTION_BUILTIN(F_ActionParttypeCreateOld) {
+BUILTIN(F_ActionParttypeCreateOld) {
   int32_t type = typeOf(Action_Round(args, 0));
   if (type < 0) return;
   ParticleType_Shape(type, Action_Round(args, 1));
@@ -209,7 +209,7 @@ ACTION_BUILTIN(F_ActionParttypeCreateOld) {
   ParticleType_Colour2(type, colourArg(args, 4), colourArg(args, 5));
 }
 
-ACTION_BUILTIN(F_ActionParttypeCreate) {
+BUILTIN(F_ActionParttypeCreate) {
   int32_t type = typeOf(Action_Round(args, 0));
   if (type < 0) return;
   ParticleType_Shape(type, Action_Round(args, 1));
@@ -218,7 +218,7 @@ ACTION_BUILTIN(F_ActionParttypeCreate) {
                     static_cast<float>(Action_Real(args, 5)), 0);
 }
 
-ACTION_BUILTIN(F_ActionParttypeColor) {
+BUILTIN(F_ActionParttypeColor) {
   int32_t type = typeOf(Action_Round(args, 0));
   if (type < 0) return;
   if (Action_Round(args, 1) != 0)
@@ -228,12 +228,12 @@ ACTION_BUILTIN(F_ActionParttypeColor) {
   ParticleType_Alpha2(type, static_cast<float>(Action_Real(args, 4)), static_cast<float>(Action_Real(args, 5)));
 }
 
-ACTION_BUILTIN(F_ActionParttypeLife) {
+BUILTIN(F_ActionParttypeLife) {
   int32_t type = typeOf(Action_Round(args, 0));
   if (type >= 0) ParticleType_Life(type, Action_Round(args, 1), Action_Round(args, 2));
 }
 
-ACTION_BUILTIN(F_ActionParttypeSpeed) {
+BUILTIN(F_ActionParttypeSpeed) {
   int32_t type = typeOf(Action_Round(args, 0));
   if (type < 0) return;
   ParticleType_Speed(type, static_cast<float>(Action_Real(args, 1)), static_cast<float>(Action_Real(args, 2)),
@@ -241,20 +241,20 @@ ACTION_BUILTIN(F_ActionParttypeSpeed) {
   ParticleType_Direction(type, static_cast<float>(Action_Real(args, 3)), static_cast<float>(Action_Real(args, 4)), 0, 0);
 }
 
-ACTION_BUILTIN(F_ActionParttypeGravity) {
+BUILTIN(F_ActionParttypeGravity) {
   int32_t type = typeOf(Action_Round(args, 0));
   if (type >= 0)
     ParticleType_Gravity(type, static_cast<float>(Action_Real(args, 1)), static_cast<float>(Action_Real(args, 2)));
 }
 
-ACTION_BUILTIN(F_ActionParttypeSecondary) {
+BUILTIN(F_ActionParttypeSecondary) {
   int32_t type = typeOf(Action_Round(args, 0));
   if (type < 0) return;
   ParticleType_Step(type, Action_Round(args, 2), Action_ParticleType(Action_Round(args, 1)));
   ParticleType_Death(type, Action_Round(args, 4), Action_ParticleType(Action_Round(args, 3)));
 }
 
-ACTION_BUILTIN(F_ActionPartemitCreate) {
+BUILTIN(F_ActionPartemitCreate) {
   int32_t s = system();
   int32_t* emitter = Action_EmitterSlot(Action_Round(args, 0));
   if (!emitter) return;
@@ -264,7 +264,7 @@ ACTION_BUILTIN(F_ActionPartemitCreate) {
                          Action_Round(args, 1), 0);
 }
 
-ACTION_BUILTIN(F_ActionPartemitDestroy) {
+BUILTIN(F_ActionPartemitDestroy) {
   system();
   int32_t* emitter = Action_EmitterSlot(Action_Round(args, 0));
   if (!emitter || *emitter < 0) return;
@@ -272,14 +272,14 @@ ACTION_BUILTIN(F_ActionPartemitDestroy) {
   *emitter = -1;
 }
 
-ACTION_BUILTIN(F_ActionPartemitBurst) {
+BUILTIN(F_ActionPartemitBurst) {
   int32_t emitter = emitterFor(Action_Round(args, 0));
   if (emitter >= 0)
     ParticleEmitter_Burst(Action_Particles().system, emitter, Action_ParticleType(Action_Round(args, 1)),
                           Action_Round(args, 2));
 }
 
-ACTION_BUILTIN(F_ActionPartemitStream) {
+BUILTIN(F_ActionPartemitStream) {
   int32_t emitter = emitterFor(Action_Round(args, 0));
   if (emitter >= 0)
     ParticleEmitter_Stream(Action_Particles().system, emitter, Action_ParticleType(Action_Round(args, 1)),

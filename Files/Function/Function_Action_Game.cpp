@@ -80,7 +80,7 @@ void drawCounter(CInstance* self, const SValue* args, int32_t value) {
 
 }  // namespace
 
-ACTION_BUILTIN(F_ActionSound) {
+BUILTIN(F_ActionSound) {
   int32_t sound = Action_Round(args, 0);
   switch (Audio_GetType(sound)) {
     case kSoundInMemory:
@@ -94,7 +94,7 @@ ACTION_BUILTIN(F_ActionSound) {
   }
 }
 
-ACTION_BUILTIN(F_ActionEndSound) {
+BUILTIN(F_ActionEndSound) {
   int32_t sound = Action_Round(args, 0);
   switch (Audio_GetType(sound)) {
     case kSoundInMemory:
@@ -108,19 +108,19 @@ ACTION_BUILTIN(F_ActionEndSound) {
   }
 }
 
-ACTION_BUILTIN(F_ActionIfSound) {
+BUILTIN(F_ActionIfSound) {
   int32_t sound = Action_Round(args, 0);
   setTest(result, Audio_GetType(sound) >= 0 && Audio_IsPlaying(sound));
 }
 
-ACTION_BUILTIN(F_ActionAnotherRoom) { Command_RoomGoto(Action_Round(args, 0)); }
-ACTION_BUILTIN(F_ActionCurrentRoom) { Command_RoomRestart(); }
-ACTION_BUILTIN(F_ActionPreviousRoom) { Command_RoomGotoPrevious(); }
-ACTION_BUILTIN(F_ActionNextRoom) { Command_RoomGotoNext(); }
-ACTION_BUILTIN(F_ActionIfPreviousRoom) { setTest(result, Room_GetCurrentIndex() != Room_First()); }
-ACTION_BUILTIN(F_ActionIfNextRoom) { setTest(result, Room_GetCurrentIndex() != Room_Last()); }
+BUILTIN(F_ActionAnotherRoom) { Command_RoomGoto(Action_Round(args, 0)); }
+BUILTIN(F_ActionCurrentRoom) { Command_RoomRestart(); }
+BUILTIN(F_ActionPreviousRoom) { Command_RoomGotoPrevious(); }
+BUILTIN(F_ActionNextRoom) { Command_RoomGotoNext(); }
+BUILTIN(F_ActionIfPreviousRoom) { setTest(result, Room_GetCurrentIndex() != Room_First()); }
+BUILTIN(F_ActionIfNextRoom) { setTest(result, Room_GetCurrentIndex() != Room_Last()); }
 
-ACTION_BUILTIN(F_ActionSetAlarm) {
+BUILTIN(F_ActionSetAlarm) {
   if (!self) return;
   int32_t alarm = Action_Round(args, 1);
   int32_t steps = Action_Round(args, 0);
@@ -128,7 +128,7 @@ ACTION_BUILTIN(F_ActionSetAlarm) {
   self->SetAlarm(alarm, Action_Relative() && current >= 0 ? current + steps : steps);
 }
 
-ACTION_BUILTIN(F_ActionSleep) {
+BUILTIN(F_ActionSleep) {
   if (Action_Flag(args, 1)) {
     Room_Draw();
     GR_D3D_EndFrame(true);
@@ -137,22 +137,22 @@ ACTION_BUILTIN(F_ActionSleep) {
   Timing_Sleep(Convert_RoundToInt64(Action_Real(args, 0) * 1000.0));
 }
 
-ACTION_BUILTIN(F_ActionSetTimeline) {
+BUILTIN(F_ActionSetTimeline) {
   if (!self) return;
   self->timeline_index = Action_Round(args, 0);
   self->timeline_position = static_cast<float>(Action_Real(args, 1));
   self->timeline_running = true;
 }
 
-ACTION_BUILTIN(F_ActionSetTimelinePosition) {
+BUILTIN(F_ActionSetTimelinePosition) {
   if (self) self->timeline_position = static_cast<float>(Action_Value(self->timeline_position, args, 0));
 }
 
-ACTION_BUILTIN(F_ActionSetTimelineSpeed) {
+BUILTIN(F_ActionSetTimelineSpeed) {
   if (self) self->timeline_speed = static_cast<float>(Action_Value(self->timeline_speed, args, 0));
 }
 
-ACTION_BUILTIN(F_ActionTimelineSet) {
+BUILTIN(F_ActionTimelineSet) {
   if (!self) return;
   self->timeline_index = Action_Round(args, 0);
   self->timeline_position = static_cast<float>(Action_Real(args, 1));
@@ -160,32 +160,32 @@ ACTION_BUILTIN(F_ActionTimelineSet) {
   self->timeline_loop = Action_Real(args, 3) == 1;
 }
 
-ACTION_BUILTIN(F_ActionTimelineStart) {
+BUILTIN(F_ActionTimelineStart) {
   if (self) self->timeline_running = true;
 }
 
-ACTION_BUILTIN(F_ActionTimelinePause) {
+BUILTIN(F_ActionTimelinePause) {
   if (self) self->timeline_running = false;
 }
 
-ACTION_BUILTIN(F_ActionTimelineStop) {
+BUILTIN(F_ActionTimelineStop) {
   if (!self) return;
   self->timeline_position = 0;
   self->timeline_running = false;
 }
 
-ACTION_BUILTIN(F_ActionEndGame) { Command_GameEnd(); }
-ACTION_BUILTIN(F_ActionRestartGame) { Command_GameRestart(); }
+BUILTIN(F_ActionEndGame) { Command_GameEnd(); }
+BUILTIN(F_ActionRestartGame) { Command_GameRestart(); }
 
-ACTION_BUILTIN(F_ActionSaveGame) {
+BUILTIN(F_ActionSaveGame) {
   if (const char* name = Value_TextOrNull(&args[0])) GameSave_Save(name);
 }
 
-ACTION_BUILTIN(F_ActionLoadGame) {
+BUILTIN(F_ActionLoadGame) {
   if (const char* name = Value_TextOrNull(&args[0])) GameSave_Load(name);
 }
 
-ACTION_BUILTIN(F_ActionReplaceSprite) {
+BUILTIN(F_ActionReplaceSprite) {
   int32_t sprite = Action_Round(args, 0);
   const char* file = Value_TextOrNull(&args[1]);
   if (!canReplace(Sprite_Exists(sprite), file)) return;
@@ -195,7 +195,7 @@ ACTION_BUILTIN(F_ActionReplaceSprite) {
                  info.xorigin, info.yorigin);
 }
 
-ACTION_BUILTIN(F_ActionReplaceSound) {
+BUILTIN(F_ActionReplaceSound) {
   int32_t sound = Action_Round(args, 0);
   const char* file = Value_TextOrNull(&args[1]);
   if (!canReplace(Sound_Exists(sound), file)) return;
@@ -205,7 +205,7 @@ ACTION_BUILTIN(F_ActionReplaceSound) {
   Sound_Replace(sound, file, kind, preload);
 }
 
-ACTION_BUILTIN(F_ActionReplaceBackground) {
+BUILTIN(F_ActionReplaceBackground) {
   int32_t background = Action_Round(args, 0);
   const char* file = Value_TextOrNull(&args[1]);
   if (!canReplace(Background_Exists(background), file)) return;
@@ -214,22 +214,22 @@ ACTION_BUILTIN(F_ActionReplaceBackground) {
   Background_Replace(background, file, transparent, smooth, preload);
 }
 
-ACTION_BUILTIN(F_ActionIf) { Value_Copy(&result, &args[0]); }
+BUILTIN(F_ActionIf) { Value_Copy(&result, &args[0]); }
 
-ACTION_BUILTIN(F_ActionIfEmpty) { setTest(result, placeIsEmpty(self, args)); }
+BUILTIN(F_ActionIfEmpty) { setTest(result, placeIsEmpty(self, args)); }
 
-ACTION_BUILTIN(F_ActionIfCollision) { setTest(result, !placeIsEmpty(self, args)); }
+BUILTIN(F_ActionIfCollision) { setTest(result, !placeIsEmpty(self, args)); }
 
-ACTION_BUILTIN(F_ActionIfNumber) {
+BUILTIN(F_ActionIfNumber) {
   int32_t count = Command_InstanceNumber(Action_Round(args, 0));
   setTest(result, Action_Compare(count, Action_Real(args, 1), Action_Round(args, 2)));
 }
 
-ACTION_BUILTIN(F_ActionIfObject) {
+BUILTIN(F_ActionIfObject) {
   setTest(result, Command_PlaceMeeting(self, Action_Round(args, 0), Action_X(self, args, 1), Action_Y(self, args, 2)));
 }
 
-ACTION_BUILTIN(F_ActionIfQuestion) {
+BUILTIN(F_ActionIfQuestion) {
   const char* given = Value_TextOrNull(&args[0]);
   char* text = String_Duplicate(given ? given : "");
   String_HashToNewline(text);
@@ -238,12 +238,12 @@ ACTION_BUILTIN(F_ActionIfQuestion) {
   IO_Clear();
 }
 
-ACTION_BUILTIN(F_ActionIfDice) {
+BUILTIN(F_ActionIfDice) {
   double sides = Action_Real(args, 0);
   setTest(result, sides <= 1 || Random_Int(Convert_RoundToInt32(sides * 1000.0)) < 1001);
 }
 
-ACTION_BUILTIN(F_ActionIfMouse) {
+BUILTIN(F_ActionIfMouse) {
   int32_t button = Action_Round(args, 0);
   if (button >= 1 && button <= 3)
     setTest(result, IO_MouseDown(button) || IO_MouseReleased(button));
@@ -251,12 +251,12 @@ ACTION_BUILTIN(F_ActionIfMouse) {
     setTest(result, IO_GetMouseButton(0) == 0);
 }
 
-ACTION_BUILTIN(F_ActionIfAligned) {
+BUILTIN(F_ActionIfAligned) {
   if (!self) return;
   setTest(result, aligned(self->x, Action_Round(args, 0)) && aligned(self->y, Action_Round(args, 1)));
 }
 
-ACTION_BUILTIN(F_ActionExecuteScript) {
+BUILTIN(F_ActionExecuteScript) {
   SValue copies[5]{};
   for (int32_t i = 0; i < 5; ++i) Value_Copy(&copies[i], &args[i + 1]);
   SArgumentList list{5, copies};
@@ -268,9 +268,9 @@ ACTION_BUILTIN(F_ActionExecuteScript) {
   for (SValue& v : copies) Value_Free(&v);
 }
 
-ACTION_BUILTIN(F_ActionInherited) { F_EventInherited(result, self, other, 0, args); }
+BUILTIN(F_ActionInherited) { F_EventInherited(result, self, other, 0, args); }
 
-ACTION_BUILTIN(F_ActionIfVariable) {
+BUILTIN(F_ActionIfVariable) {
   const SValue& a = args[0];
   const SValue& b = args[1];
   double difference = 0;
@@ -303,19 +303,19 @@ ACTION_BUILTIN(F_ActionIfVariable) {
   }
 }
 
-ACTION_BUILTIN(F_ActionSetScore) {
+BUILTIN(F_ActionSetScore) {
   SRunGlobals& g = Run_Globals();
   int32_t value = Action_Round(args, 0);
   g.score = Action_Relative() ? g.score + value : value;
 }
 
-ACTION_BUILTIN(F_ActionIfScore) {
+BUILTIN(F_ActionIfScore) {
   setTest(result, Action_Compare(Run_Globals().score, Action_Real(args, 0), Action_Round(args, 1)));
 }
 
-ACTION_BUILTIN(F_ActionDrawScore) { drawCounter(self, args, Run_Globals().score); }
+BUILTIN(F_ActionDrawScore) { drawCounter(self, args, Run_Globals().score); }
 
-ACTION_BUILTIN(F_ActionSetLife) {
+BUILTIN(F_ActionSetLife) {
   SRunGlobals& g = Run_Globals();
   int32_t before = g.lives;
   int32_t value = Action_Round(args, 0);
@@ -323,13 +323,13 @@ ACTION_BUILTIN(F_ActionSetLife) {
   if (before > 0 && g.lives <= 0) PerformEventAll(ev_other, kNoMoreLives);
 }
 
-ACTION_BUILTIN(F_ActionIfLife) {
+BUILTIN(F_ActionIfLife) {
   setTest(result, Action_Compare(Run_Globals().lives, Action_Real(args, 0), Action_Round(args, 1)));
 }
 
-ACTION_BUILTIN(F_ActionDrawLife) { drawCounter(self, args, Run_Globals().lives); }
+BUILTIN(F_ActionDrawLife) { drawCounter(self, args, Run_Globals().lives); }
 
-ACTION_BUILTIN(F_ActionDrawLifeImages) {
+BUILTIN(F_ActionDrawLifeImages) {
   int32_t sprite = Action_Round(args, 2);
   SSpriteInfo info{};
   if (!Sprite_GetInfo(sprite, &info)) return;
@@ -339,18 +339,18 @@ ACTION_BUILTIN(F_ActionDrawLifeImages) {
     Sprite_DrawFrame(sprite, 0, x + static_cast<float>(i) * info.width, y, 1, 1, 0, 0xFFFFFF, 1);
 }
 
-ACTION_BUILTIN(F_ActionSetHealth) {
+BUILTIN(F_ActionSetHealth) {
   SRunGlobals& g = Run_Globals();
   double before = g.health;
   g.health = Action_Value(before, args, 0);
   if (before > 0 && g.health <= 0) PerformEventAll(ev_other, kNoMoreHealth);
 }
 
-ACTION_BUILTIN(F_ActionIfHealth) {
+BUILTIN(F_ActionIfHealth) {
   setTest(result, Action_Compare(Run_Globals().health, Action_Real(args, 0), Action_Round(args, 1)));
 }
 
-ACTION_BUILTIN(F_ActionSetCaption) {
+BUILTIN(F_ActionSetCaption) {
   SRunGlobals& g = Run_Globals();
   auto caption = [&](int32_t i) {
     const char* text = Value_TextOrNull(&args[i]);
@@ -365,7 +365,7 @@ ACTION_BUILTIN(F_ActionSetCaption) {
   g.captionSetByGame = true;
 }
 
-ACTION_BUILTIN(F_ActionHighscoreShow) {
+BUILTIN(F_ActionHighscoreShow) {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
   float left = room->room_width / 2.0f - 100;
@@ -373,4 +373,4 @@ ACTION_BUILTIN(F_ActionHighscoreShow) {
   Score_DrawTable(left, top, left + 200, top + 200);
 }
 
-ACTION_BUILTIN(F_ActionHighscoreClear) { Score_Clear(); }
+BUILTIN(F_ActionHighscoreClear) { Score_Clear(); }

@@ -57,7 +57,7 @@ bool hasShape(const CInstance* instance) {
 
 }  // namespace
 
-ACTION_BUILTIN(F_ActionMove) {
+BUILTIN(F_ActionMove) {
   const char* mask = Value_TextOrNull(&args[0]);
   if (!mask || std::strlen(mask) != 9) {
     Action_Report("Wrong argument to action_move().");
@@ -75,7 +75,7 @@ ACTION_BUILTIN(F_ActionMove) {
   }
 }
 
-ACTION_BUILTIN(F_ActionSetMotion) {
+BUILTIN(F_ActionSetMotion) {
   if (!self) return;
   float direction = static_cast<float>(Action_Real(args, 0));
   float speed = static_cast<float>(Action_Real(args, 1));
@@ -87,47 +87,47 @@ ACTION_BUILTIN(F_ActionSetMotion) {
   }
 }
 
-ACTION_BUILTIN(F_ActionSetHSpeed) {
+BUILTIN(F_ActionSetHSpeed) {
   if (self) self->SetHSpeed(static_cast<float>(Action_Value(self->hspeed, args, 0)));
 }
 
-ACTION_BUILTIN(F_ActionSetVSpeed) {
+BUILTIN(F_ActionSetVSpeed) {
   if (self) self->SetVSpeed(static_cast<float>(Action_Value(self->vspeed, args, 0)));
 }
 
-ACTION_BUILTIN(F_ActionReverseXDir) {
+BUILTIN(F_ActionReverseXDir) {
   if (self) self->SetHSpeed(-self->hspeed);
 }
 
-ACTION_BUILTIN(F_ActionReverseYDir) {
+BUILTIN(F_ActionReverseYDir) {
   if (self) self->SetVSpeed(-self->vspeed);
 }
 
-ACTION_BUILTIN(F_ActionSetGravity) {
+BUILTIN(F_ActionSetGravity) {
   if (!self) return;
   self->gravity_direction = static_cast<float>(Action_Value(self->gravity_direction, args, 0));
   self->gravity = static_cast<float>(Action_Value(self->gravity, args, 1));
 }
 
-ACTION_BUILTIN(F_ActionSetFriction) {
+BUILTIN(F_ActionSetFriction) {
   if (self) self->friction = static_cast<float>(Action_Value(self->friction, args, 0));
 }
 
-ACTION_BUILTIN(F_ActionMovePoint) {
+BUILTIN(F_ActionMovePoint) {
   if (self)
     Command_MoveTowardsPoint(self, Action_X(self, args, 0), Action_Y(self, args, 1),
                              static_cast<float>(Action_Real(args, 2)));
 }
 
-ACTION_BUILTIN(F_ActionMoveTo) {
+BUILTIN(F_ActionMoveTo) {
   if (self) self->SetPosition(Action_X(self, args, 0), Action_Y(self, args, 1));
 }
 
-ACTION_BUILTIN(F_ActionMoveStart) {
+BUILTIN(F_ActionMoveStart) {
   if (self) self->SetPosition(self->xstart, self->ystart);
 }
 
-ACTION_BUILTIN(F_ActionMoveRandom) {
+BUILTIN(F_ActionMoveRandom) {
   CRoom* room = Room_GetCurrent();
   if (!self || !room) return;
   int32_t xLow = 0, xHigh = room->room_width, yLow = 0, yHigh = room->room_height;
@@ -150,64 +150,64 @@ ACTION_BUILTIN(F_ActionMoveRandom) {
   }
 }
 
-ACTION_BUILTIN(F_ActionSnap) {
+BUILTIN(F_ActionSnap) {
   if (self) Command_MoveSnap(self, static_cast<float>(Action_Real(args, 0)), static_cast<float>(Action_Real(args, 1)));
 }
 
-ACTION_BUILTIN(F_ActionWrap) {
+BUILTIN(F_ActionWrap) {
   int32_t kind = Action_Round(args, 0);
   if (self) Command_MoveWrap(self, kind == 0 || kind == 2, kind == 1 || kind == 2);
 }
 
-ACTION_BUILTIN(F_ActionMoveContact) {
+BUILTIN(F_ActionMoveContact) {
   if (self)
     Command_MoveContact(self, static_cast<float>(Action_Real(args, 0)), static_cast<float>(Action_Real(args, 1)),
                         Action_Flag(args, 2));
 }
 
-ACTION_BUILTIN(F_ActionBounce) {
+BUILTIN(F_ActionBounce) {
   if (self) Command_MoveBounce(self, Action_Flag(args, 0), Action_Round(args, 1) == 1);
 }
 
-ACTION_BUILTIN(F_ActionPath) {
+BUILTIN(F_ActionPath) {
   if (self)
     self->StartPath(Action_Round(args, 0), static_cast<float>(Action_Real(args, 1)), 1, 0, Action_Flag(args, 3),
                     Action_Round(args, 2));
 }
 
-ACTION_BUILTIN(F_ActionPathEnd) {
+BUILTIN(F_ActionPathEnd) {
   if (self) self->StartPath(-1, 0, 1, 0, false, 0);
 }
 
-ACTION_BUILTIN(F_ActionPathPosition) {
+BUILTIN(F_ActionPathPosition) {
   if (!self) return;
   double position = Action_Value(self->path_position, args, 0);
   self->SetPathPosition(static_cast<float>(position < 0 ? 0 : position > 1 ? 1 : position));
 }
 
-ACTION_BUILTIN(F_ActionPathSpeed) {
+BUILTIN(F_ActionPathSpeed) {
   if (self) self->SetPathSpeed(static_cast<float>(Action_Value(self->path_speed, args, 0)));
 }
 
-ACTION_BUILTIN(F_ActionLinearStep) {
+BUILTIN(F_ActionLinearStep) {
   if (self)
     Value_SetReal(&result, Command_MpLinearStep(self, Action_X(self, args, 0), Action_Y(self, args, 1),
                                                 static_cast<float>(Action_Real(args, 2)), COMMAND_TARGET_ALL,
                                                 Action_Flag(args, 3)));
 }
 
-ACTION_BUILTIN(F_ActionPotentialStep) {
+BUILTIN(F_ActionPotentialStep) {
   if (self)
     Value_SetReal(&result, Command_MpPotentialStep(self, Action_X(self, args, 0), Action_Y(self, args, 1),
                                                    static_cast<float>(Action_Real(args, 2)), COMMAND_TARGET_ALL,
                                                    Action_Flag(args, 3)));
 }
 
-ACTION_BUILTIN(F_ActionCreateObject) { createInstance(self, Action_Round(args, 0), args, 1, false); }
+BUILTIN(F_ActionCreateObject) { createInstance(self, Action_Round(args, 0), args, 1, false); }
 
-ACTION_BUILTIN(F_ActionCreateObjectMotion) { createInstance(self, Action_Round(args, 0), args, 1, true); }
+BUILTIN(F_ActionCreateObjectMotion) { createInstance(self, Action_Round(args, 0), args, 1, true); }
 
-ACTION_BUILTIN(F_ActionCreateObjectRandom) {
+BUILTIN(F_ActionCreateObjectRandom) {
   int32_t objects[4];
   bool any = false;
   for (int32_t i = 0; i < 4; ++i) {
@@ -220,15 +220,15 @@ ACTION_BUILTIN(F_ActionCreateObjectRandom) {
   createInstance(self, chosen, args, 4, false);
 }
 
-ACTION_BUILTIN(F_ActionChangeObject) {
+BUILTIN(F_ActionChangeObject) {
   if (self) Command_InstanceChange(self, Action_Round(args, 0), Action_Flag(args, 1));
 }
 
-ACTION_BUILTIN(F_ActionKillObject) { F_ActionKillObject_Direct(self); }
+BUILTIN(F_ActionKillObject) { F_ActionKillObject_Direct(self); }
 
-ACTION_BUILTIN(F_ActionKillPosition) { Command_PositionDestroy(Action_X(self, args, 0), Action_Y(self, args, 1)); }
+BUILTIN(F_ActionKillPosition) { Command_PositionDestroy(Action_X(self, args, 0), Action_Y(self, args, 1)); }
 
-ACTION_BUILTIN(F_ActionSetSprite) {
+BUILTIN(F_ActionSetSprite) {
   if (!self) return;
   Command_SetSprite(self, Action_Round(args, 0));
   float scale = static_cast<float>(Action_Real(args, 1));
@@ -238,7 +238,7 @@ ACTION_BUILTIN(F_ActionSetSprite) {
   }
 }
 
-ACTION_BUILTIN(F_ActionSpriteSet) {
+BUILTIN(F_ActionSpriteSet) {
   if (!self) return;
   Command_SetSprite(self, Action_Round(args, 0));
   double subimage = Action_Real(args, 1);
@@ -246,7 +246,7 @@ ACTION_BUILTIN(F_ActionSpriteSet) {
   self->image_speed = static_cast<float>(Action_Real(args, 2));
 }
 
-ACTION_BUILTIN(F_ActionSpriteTransform) {
+BUILTIN(F_ActionSpriteTransform) {
   if (!self) return;
   float xscale = static_cast<float>(Action_Real(args, 0));
   float yscale = static_cast<float>(Action_Real(args, 1));
@@ -258,7 +258,7 @@ ACTION_BUILTIN(F_ActionSpriteTransform) {
   self->SetImageAngle(static_cast<float>(Action_Real(args, 2)));
 }
 
-ACTION_BUILTIN(F_ActionSpriteColor) {
+BUILTIN(F_ActionSpriteColor) {
   if (!self) return;
   self->image_blend = static_cast<uint32_t>(Action_Round(args, 0));
   self->image_alpha = static_cast<float>(Action_Real(args, 1));

@@ -86,13 +86,13 @@ CDS_Map* CDSArgs::Map(int32_t i) { return lookup(i, false, DS_MapAt); }
 CDS_Priority* CDSArgs::Priority(int32_t i) { return lookup(i, false, DS_PriorityAt); }
 CDS_Grid* CDSArgs::Grid(int32_t i, bool truncate) { return lookup(i, truncate, DS_GridAt); }
 
-DS_BUILTIN(F_DsSetPrecision) {
+BUILTIN(F_DsSetPrecision) {
   CDSArgs a("ds_set_precision", argc, args, 1);
   double p = a.Real(0);
   if (a.ok()) DS_SetPrecision(p);
 }
 
-DS_BUILTIN(F_DsExists) {
+BUILTIN(F_DsExists) {
   double index = 0, kind = 0;
   if (argc < 2 || !args || !DSFn_Number(args[0], &index) || !DSFn_Number(args[1], &kind)) return;
   bool exists = DS_Exists(Convert_RoundToInt32(index), Convert_RoundToInt32(kind));

@@ -149,25 +149,25 @@ SValue* F_DsGridGet_Direct(int32_t grid, int32_t x, int32_t y) {
   return first ? first : &gNoCell;
 }
 
-DS_BUILTIN(F_DsGridCreate) {
+BUILTIN(F_DsGridCreate) {
   CDSArgs a("ds_grid_create", argc, args, 2);
   int32_t w = a.Round(0), h = a.Round(1);
   if (a.ok()) Value_SetReal(&result, F_DsGridCreate_Direct(w, h));
 }
 
-DS_BUILTIN(F_DsGridDestroy) {
+BUILTIN(F_DsGridDestroy) {
   CDSArgs a("ds_grid_destroy", argc, args, 1);
   if (a.Grid(0)) DS_GridDestroy(a.LastHandle());
 }
 
-DS_BUILTIN(F_DsGridCopy) {
+BUILTIN(F_DsGridCopy) {
   CDSArgs a("ds_grid_copy", argc, args, 2);
   CDS_Grid* dest = a.Grid(0);
   CDS_Grid* src = a.Grid(1);
   if (a.ok()) dest->Copy(src);
 }
 
-DS_BUILTIN(F_DsGridResize) {
+BUILTIN(F_DsGridResize) {
   // The sizes are tested before they are rounded.
   CDSArgs a("ds_grid_resize", argc, args, 3);
   CDS_Grid* grid = a.Grid(0);
@@ -177,73 +177,73 @@ DS_BUILTIN(F_DsGridResize) {
   grid->Resize(Convert_RoundToInt32(w), Convert_RoundToInt32(h));
 }
 
-DS_BUILTIN(F_DsGridWidth) {
+BUILTIN(F_DsGridWidth) {
   CDSArgs a("ds_grid_width", argc, args, 1);
   if (CDS_Grid* grid = a.Grid(0)) Value_SetReal(&result, grid->width);
 }
 
-DS_BUILTIN(F_DsGridHeight) {
+BUILTIN(F_DsGridHeight) {
   CDSArgs a("ds_grid_height", argc, args, 1);
   if (CDS_Grid* grid = a.Grid(0)) Value_SetReal(&result, grid->height);
 }
 
-DS_BUILTIN(F_DsGridClear) {
+BUILTIN(F_DsGridClear) {
   CDSArgs a("ds_grid_clear", argc, args, 2);
   if (CDS_Grid* grid = a.Grid(0)) grid->Clear(&args[1]);
 }
 
-DS_BUILTIN(F_DsGridSet) { setCell(result, argc, args, "ds_grid_set", SetResult::None); }
-DS_BUILTIN(F_DsGridSetPre) { setCell(result, argc, args, "ds_grid_set_pre", SetResult::Value); }
-DS_BUILTIN(F_DsGridSetPost) { setCell(result, argc, args, "ds_grid_set_post", SetResult::OldCell); }
-DS_BUILTIN(F_DsGridAdd) { applyCell(argc, args, "ds_grid_add", DS_GRID_ADD); }
-DS_BUILTIN(F_DsGridMultiply) { applyCell(argc, args, "ds_grid_multiply", DS_GRID_MULTIPLY); }
+BUILTIN(F_DsGridSet) { setCell(result, argc, args, "ds_grid_set", SetResult::None); }
+BUILTIN(F_DsGridSetPre) { setCell(result, argc, args, "ds_grid_set_pre", SetResult::Value); }
+BUILTIN(F_DsGridSetPost) { setCell(result, argc, args, "ds_grid_set_post", SetResult::OldCell); }
+BUILTIN(F_DsGridAdd) { applyCell(argc, args, "ds_grid_add", DS_GRID_ADD); }
+BUILTIN(F_DsGridMultiply) { applyCell(argc, args, "ds_grid_multiply", DS_GRID_MULTIPLY); }
 
-DS_BUILTIN(F_DsGridSetRegion) { applyRegion(argc, args, "ds_grid_set_region", DS_GRID_SET); }
-DS_BUILTIN(F_DsGridAddRegion) { applyRegion(argc, args, "ds_grid_add_region", DS_GRID_ADD); }
-DS_BUILTIN(F_DsGridMultiplyRegion) { applyRegion(argc, args, "ds_grid_multiply_region", DS_GRID_MULTIPLY); }
-DS_BUILTIN(F_DsGridSetDisk) { applyDisk(argc, args, "ds_grid_set_disk", DS_GRID_SET); }
-DS_BUILTIN(F_DsGridAddDisk) { applyDisk(argc, args, "ds_grid_add_disk", DS_GRID_ADD); }
-DS_BUILTIN(F_DsGridMultiplyDisk) { applyDisk(argc, args, "ds_grid_multiply_disk", DS_GRID_MULTIPLY); }
+BUILTIN(F_DsGridSetRegion) { applyRegion(argc, args, "ds_grid_set_region", DS_GRID_SET); }
+BUILTIN(F_DsGridAddRegion) { applyRegion(argc, args, "ds_grid_add_region", DS_GRID_ADD); }
+BUILTIN(F_DsGridMultiplyRegion) { applyRegion(argc, args, "ds_grid_multiply_region", DS_GRID_MULTIPLY); }
+BUILTIN(F_DsGridSetDisk) { applyDisk(argc, args, "ds_grid_set_disk", DS_GRID_SET); }
+BUILTIN(F_DsGridAddDisk) { applyDisk(argc, args, "ds_grid_add_disk", DS_GRID_ADD); }
+BUILTIN(F_DsGridMultiplyDisk) { applyDisk(argc, args, "ds_grid_multiply_disk", DS_GRID_MULTIPLY); }
 
-DS_BUILTIN(F_DsGridSetGridRegion) { applyGridRegion(argc, args, "ds_grid_set_grid_region", DS_GRID_SET); }
-DS_BUILTIN(F_DsGridAddGridRegion) { applyGridRegion(argc, args, "ds_grid_add_grid_region", DS_GRID_ADD); }
-DS_BUILTIN(F_DsGridMultiplyGridRegion) {
+BUILTIN(F_DsGridSetGridRegion) { applyGridRegion(argc, args, "ds_grid_set_grid_region", DS_GRID_SET); }
+BUILTIN(F_DsGridAddGridRegion) { applyGridRegion(argc, args, "ds_grid_add_grid_region", DS_GRID_ADD); }
+BUILTIN(F_DsGridMultiplyGridRegion) {
   applyGridRegion(argc, args, "ds_grid_multiply_grid_region", DS_GRID_MULTIPLY);
 }
 
-DS_BUILTIN(F_DsGridGet) {
+BUILTIN(F_DsGridGet) {
   CDSArgs a("ds_grid_get", argc, args, 3);
   CDS_Grid* grid = a.Grid(0);
   int32_t x = a.Round(1), y = a.Round(2);
   if (a.ok()) DSFn_CopyOut(result, grid->GetCell(x, y));
 }
 
-DS_BUILTIN(F_DsGridGetSum) { regionQuery(result, argc, args, "ds_grid_get_sum", &CDS_Grid::GetSum); }
-DS_BUILTIN(F_DsGridGetMean) { regionQuery(result, argc, args, "ds_grid_get_mean", &CDS_Grid::GetMean); }
-DS_BUILTIN(F_DsGridGetMax) { regionQuery(result, argc, args, "ds_grid_get_max", &CDS_Grid::GetMax); }
-DS_BUILTIN(F_DsGridGetMin) { regionQuery(result, argc, args, "ds_grid_get_min", &CDS_Grid::GetMin); }
-DS_BUILTIN(F_DsGridGetDiskSum) { diskQuery(result, argc, args, "ds_grid_get_disk_sum", &CDS_Grid::GetDiskSum); }
-DS_BUILTIN(F_DsGridGetDiskMean) { diskQuery(result, argc, args, "ds_grid_get_disk_mean", &CDS_Grid::GetDiskMean); }
-DS_BUILTIN(F_DsGridGetDiskMax) { diskQuery(result, argc, args, "ds_grid_get_disk_max", &CDS_Grid::GetDiskMax); }
-DS_BUILTIN(F_DsGridGetDiskMin) { diskQuery(result, argc, args, "ds_grid_get_disk_min", &CDS_Grid::GetDiskMin); }
+BUILTIN(F_DsGridGetSum) { regionQuery(result, argc, args, "ds_grid_get_sum", &CDS_Grid::GetSum); }
+BUILTIN(F_DsGridGetMean) { regionQuery(result, argc, args, "ds_grid_get_mean", &CDS_Grid::GetMean); }
+BUILTIN(F_DsGridGetMax) { regionQuery(result, argc, args, "ds_grid_get_max", &CDS_Grid::GetMax); }
+BUILTIN(F_DsGridGetMin) { regionQuery(result, argc, args, "ds_grid_get_min", &CDS_Grid::GetMin); }
+BUILTIN(F_DsGridGetDiskSum) { diskQuery(result, argc, args, "ds_grid_get_disk_sum", &CDS_Grid::GetDiskSum); }
+BUILTIN(F_DsGridGetDiskMean) { diskQuery(result, argc, args, "ds_grid_get_disk_mean", &CDS_Grid::GetDiskMean); }
+BUILTIN(F_DsGridGetDiskMax) { diskQuery(result, argc, args, "ds_grid_get_disk_max", &CDS_Grid::GetDiskMax); }
+BUILTIN(F_DsGridGetDiskMin) { diskQuery(result, argc, args, "ds_grid_get_disk_min", &CDS_Grid::GetDiskMin); }
 
-DS_BUILTIN(F_DsGridValueExists) {
+BUILTIN(F_DsGridValueExists) {
   regionSearch(result, argc, args, "ds_grid_value_exists", &CDS_Grid::ValueExists);
 }
-DS_BUILTIN(F_DsGridValueX) { regionSearch(result, argc, args, "ds_grid_value_x", &CDS_Grid::ValueX); }
-DS_BUILTIN(F_DsGridValueY) { regionSearch(result, argc, args, "ds_grid_value_y", &CDS_Grid::ValueY); }
-DS_BUILTIN(F_DsGridValueDiskExists) {
+BUILTIN(F_DsGridValueX) { regionSearch(result, argc, args, "ds_grid_value_x", &CDS_Grid::ValueX); }
+BUILTIN(F_DsGridValueY) { regionSearch(result, argc, args, "ds_grid_value_y", &CDS_Grid::ValueY); }
+BUILTIN(F_DsGridValueDiskExists) {
   diskSearch(result, argc, args, "ds_grid_value_disk_exists", &CDS_Grid::ValueDiskExists);
 }
-DS_BUILTIN(F_DsGridValueDiskX) { diskSearch(result, argc, args, "ds_grid_value_disk_x", &CDS_Grid::ValueDiskX); }
-DS_BUILTIN(F_DsGridValueDiskY) { diskSearch(result, argc, args, "ds_grid_value_disk_y", &CDS_Grid::ValueDiskY); }
+BUILTIN(F_DsGridValueDiskX) { diskSearch(result, argc, args, "ds_grid_value_disk_x", &CDS_Grid::ValueDiskX); }
+BUILTIN(F_DsGridValueDiskY) { diskSearch(result, argc, args, "ds_grid_value_disk_y", &CDS_Grid::ValueDiskY); }
 
-DS_BUILTIN(F_DsGridShuffle) {
+BUILTIN(F_DsGridShuffle) {
   CDSArgs a("ds_grid_shuffle", argc, args, 1);
   if (CDS_Grid* grid = a.Grid(0)) grid->Shuffle();
 }
 
-DS_BUILTIN(F_DsGridSort) {
+BUILTIN(F_DsGridSort) {
   // Acts only with exactly three real arguments; the handle and the column are truncated.
   if (argc != 3 || !args) return;
   for (int32_t i = 0; i < 3; ++i)
@@ -254,7 +254,7 @@ DS_BUILTIN(F_DsGridSort) {
   if (a.ok()) grid->Sort(column, args[2].value.real > 0.5 ? 1 : -1);
 }
 
-DS_BUILTIN(F_DsGridWrite) {
+BUILTIN(F_DsGridWrite) {
   CDSArgs a("ds_grid_write", argc, args, 1);
   char* text = nullptr;
   if (CDS_Grid* grid = a.Grid(0)) {
@@ -263,13 +263,13 @@ DS_BUILTIN(F_DsGridWrite) {
   }
 }
 
-DS_BUILTIN(F_DsGridRead) {
+BUILTIN(F_DsGridRead) {
   CDSArgs a("ds_grid_read", argc, args, 2);
   CDS_Grid* grid = a.Grid(0);
   if (grid && Value_Kind(&args[1]) == KIND_STRING && args[1].value.text) grid->ReadFromString(args[1].value.text);
 }
 
-DS_BUILTIN(F_DsGridSet_Unchecked) {
+BUILTIN(F_DsGridSet_Unchecked) {
   if (argc < 4 || !args) return;
   CDS_Grid* grid = uncheckedGrid(args[0]);
   SValue* cell = linearCell(grid, uncheckedCoordinate(args[1]), uncheckedCoordinate(args[2]));
@@ -278,7 +278,7 @@ DS_BUILTIN(F_DsGridSet_Unchecked) {
   grid->SetCell(index % grid->width, index / grid->width, &args[3]);
 }
 
-DS_BUILTIN(F_DsGridGet_Unchecked) {
+BUILTIN(F_DsGridGet_Unchecked) {
   if (argc < 3 || !args) return;
   CDS_Grid* grid = uncheckedGrid(args[0]);
   DSFn_CopyOut(result, linearCell(grid, uncheckedCoordinate(args[1]), uncheckedCoordinate(args[2])));

@@ -30,36 +30,36 @@ void markElement(SValue& result, int32_t argc, SValue* args, const char* name, u
 
 // ---- Stacks ----
 
-DS_BUILTIN(F_DsStackCreate) { Value_SetReal(&result, DS_StackCreate()); }
+BUILTIN(F_DsStackCreate) { Value_SetReal(&result, DS_StackCreate()); }
 
-DS_BUILTIN(F_DsStackDestroy) {
+BUILTIN(F_DsStackDestroy) {
   CDSArgs a("ds_stack_destroy", argc, args, 1);
   if (a.Stack(0)) DS_StackDestroy(a.LastHandle());
 }
 
-DS_BUILTIN(F_DsStackClear) {
+BUILTIN(F_DsStackClear) {
   CDSArgs a("ds_stack_clear", argc, args, 1);
   if (CDS_Stack* s = a.Stack(0)) s->Clear();
 }
 
-DS_BUILTIN(F_DsStackCopy) {
+BUILTIN(F_DsStackCopy) {
   CDSArgs a("ds_stack_copy", argc, args, 2);
   CDS_Stack* dest = a.Stack(0);
   CDS_Stack* src = a.Stack(1);
   if (a.ok()) dest->Copy(src);
 }
 
-DS_BUILTIN(F_DsStackSize) {
+BUILTIN(F_DsStackSize) {
   CDSArgs a("ds_stack_size", argc, args, 1);
   if (CDS_Stack* s = a.Stack(0)) Value_SetReal(&result, s->Size());
 }
 
-DS_BUILTIN(F_DsStackEmpty) {
+BUILTIN(F_DsStackEmpty) {
   CDSArgs a("ds_stack_empty", argc, args, 1);
   if (CDS_Stack* s = a.Stack(0)) setFlag(result, s->Empty());
 }
 
-DS_BUILTIN(F_DsStackPush) {
+BUILTIN(F_DsStackPush) {
   // The handle is truncated; a call with nothing to push counts as a missing structure.
   if (argc < 2 || !args) return DSFn_ReportMissing();
   CDSArgs a("ds_stack_push", argc, args, 2);
@@ -67,17 +67,17 @@ DS_BUILTIN(F_DsStackPush) {
     for (int32_t i = 1; i < argc; ++i) s->Push(&args[i]);
 }
 
-DS_BUILTIN(F_DsStackPop) {
+BUILTIN(F_DsStackPop) {
   CDSArgs a("ds_stack_pop", argc, args, 1);
   if (CDS_Stack* s = a.Stack(0)) DSFn_CopyOut(result, s->Pop());
 }
 
-DS_BUILTIN(F_DsStackTop) {
+BUILTIN(F_DsStackTop) {
   CDSArgs a("ds_stack_top", argc, args, 1);
   if (CDS_Stack* s = a.Stack(0)) DSFn_CopyOut(result, s->Top());
 }
 
-DS_BUILTIN(F_DsStackWrite) {
+BUILTIN(F_DsStackWrite) {
   CDSArgs a("ds_stack_write", argc, args, 1);
   char* text = nullptr;
   if (CDS_Stack* s = a.Stack(0)) {
@@ -86,7 +86,7 @@ DS_BUILTIN(F_DsStackWrite) {
   }
 }
 
-DS_BUILTIN(F_DsStackRead) {
+BUILTIN(F_DsStackRead) {
   CDSArgs a("ds_stack_read", argc, args, 2);
   CDS_Stack* s = a.Stack(0);
   if (!s) return;
@@ -95,36 +95,36 @@ DS_BUILTIN(F_DsStackRead) {
 
 // ---- Queues ----
 
-DS_BUILTIN(F_DsQueueCreate) { Value_SetReal(&result, DS_QueueCreate()); }
+BUILTIN(F_DsQueueCreate) { Value_SetReal(&result, DS_QueueCreate()); }
 
-DS_BUILTIN(F_DsQueueDestroy) {
+BUILTIN(F_DsQueueDestroy) {
   CDSArgs a("ds_queue_destroy", argc, args, 1);
   if (a.Queue(0)) DS_QueueDestroy(a.LastHandle());
 }
 
-DS_BUILTIN(F_DsQueueClear) {
+BUILTIN(F_DsQueueClear) {
   CDSArgs a("ds_queue_clear", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) q->Clear();
 }
 
-DS_BUILTIN(F_DsQueueCopy) {
+BUILTIN(F_DsQueueCopy) {
   CDSArgs a("ds_queue_copy", argc, args, 2);
   CDS_Queue* dest = a.Queue(0);
   CDS_Queue* src = a.Queue(1);
   if (a.ok()) dest->Copy(src);
 }
 
-DS_BUILTIN(F_DsQueueSize) {
+BUILTIN(F_DsQueueSize) {
   CDSArgs a("ds_queue_size", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) Value_SetReal(&result, q->Size());
 }
 
-DS_BUILTIN(F_DsQueueEmpty) {
+BUILTIN(F_DsQueueEmpty) {
   CDSArgs a("ds_queue_empty", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) setFlag(result, q->Empty());
 }
 
-DS_BUILTIN(F_DsQueueEnqueue) {
+BUILTIN(F_DsQueueEnqueue) {
   // With nothing to enqueue the call does nothing, whatever the handle.
   if (argc < 2 || !args) return;
   CDSArgs a("ds_queue_enqueue", argc, args, 2);
@@ -132,22 +132,22 @@ DS_BUILTIN(F_DsQueueEnqueue) {
     for (int32_t i = 1; i < argc; ++i) q->Enqueue(&args[i]);
 }
 
-DS_BUILTIN(F_DsQueueDequeue) {
+BUILTIN(F_DsQueueDequeue) {
   CDSArgs a("ds_queue_dequeue", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) DSFn_CopyOut(result, q->Dequeue());
 }
 
-DS_BUILTIN(F_DsQueueHead) {
+BUILTIN(F_DsQueueHead) {
   CDSArgs a("ds_queue_head", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) DSFn_CopyOut(result, q->Head());
 }
 
-DS_BUILTIN(F_DsQueueTail) {
+BUILTIN(F_DsQueueTail) {
   CDSArgs a("ds_queue_tail", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) DSFn_CopyOut(result, q->Tail());
 }
 
-DS_BUILTIN(F_DsQueueWrite) {
+BUILTIN(F_DsQueueWrite) {
   CDSArgs a("ds_queue_write", argc, args, 1);
   char* text = nullptr;
   if (CDS_Queue* q = a.Queue(0)) {
@@ -156,7 +156,7 @@ DS_BUILTIN(F_DsQueueWrite) {
   }
 }
 
-DS_BUILTIN(F_DsQueueRead) {
+BUILTIN(F_DsQueueRead) {
   CDSArgs a("ds_queue_read", argc, args, 2);
   CDS_Queue* q = a.Queue(0);
   if (!q) return;
@@ -165,9 +165,9 @@ DS_BUILTIN(F_DsQueueRead) {
 
 // ---- Lists ----
 
-DS_BUILTIN(F_DsListCreate) { Value_SetReal(&result, DS_ListCreate()); }
+BUILTIN(F_DsListCreate) { Value_SetReal(&result, DS_ListCreate()); }
 
-DS_BUILTIN(F_DsListDestroy) {
+BUILTIN(F_DsListDestroy) {
   // A handle inside the table whose slot is already empty is ignored without a report.
   CDSArgs a("ds_list_destroy", argc, args, 1);
   double x = 0;
@@ -180,29 +180,29 @@ DS_BUILTIN(F_DsListDestroy) {
   DS_ListDestroy(index);
 }
 
-DS_BUILTIN(F_DsListClear) {
+BUILTIN(F_DsListClear) {
   CDSArgs a("ds_list_clear", argc, args, 1);
   if (CDS_List* list = a.List(0)) list->Clear();
 }
 
-DS_BUILTIN(F_DsListCopy) {
+BUILTIN(F_DsListCopy) {
   CDSArgs a("ds_list_copy", argc, args, 2);
   CDS_List* dest = a.List(0);
   CDS_List* src = a.List(1);
   if (a.ok()) dest->Copy(src);
 }
 
-DS_BUILTIN(F_DsListSize) {
+BUILTIN(F_DsListSize) {
   CDSArgs a("ds_list_size", argc, args, 1);
   if (CDS_List* list = a.List(0)) Value_SetReal(&result, list->Size());
 }
 
-DS_BUILTIN(F_DsListEmpty) {
+BUILTIN(F_DsListEmpty) {
   CDSArgs a("ds_list_empty", argc, args, 1);
   if (CDS_List* list = a.List(0)) setFlag(result, list->Empty());
 }
 
-DS_BUILTIN(F_DsListAdd) {
+BUILTIN(F_DsListAdd) {
   // A call with nothing to add counts as a missing structure.
   if (argc < 2 || !args) return DSFn_ReportMissing();
   CDSArgs a("ds_list_add", argc, args, 2);
@@ -210,21 +210,21 @@ DS_BUILTIN(F_DsListAdd) {
     for (int32_t i = 1; i < argc; ++i) list->Add(&args[i]);
 }
 
-DS_BUILTIN(F_DsListInsert) {
+BUILTIN(F_DsListInsert) {
   CDSArgs a("ds_list_insert", argc, args, 3);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
   if (a.ok()) list->Insert(pos, &args[2]);
 }
 
-DS_BUILTIN(F_DsListSet) {
+BUILTIN(F_DsListSet) {
   CDSArgs a("ds_list_set", argc, args, 3);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
   if (a.ok()) list->Set(pos, &args[2]);
 }
 
-DS_BUILTIN(F_DsListSetPre) {
+BUILTIN(F_DsListSetPre) {
   CDSArgs a("ds_list_set_pre", argc, args, 3);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
@@ -233,57 +233,57 @@ DS_BUILTIN(F_DsListSetPre) {
   DSFn_CopyOut(result, &args[2]);
 }
 
-DS_BUILTIN(F_DsListSetPost) {
+BUILTIN(F_DsListSetPost) {
   CDSArgs a("ds_list_set_post", argc, args, 3);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
   if (a.ok()) list->Set(pos, &args[2], &result);
 }
 
-DS_BUILTIN(F_DsListReplace) {
+BUILTIN(F_DsListReplace) {
   CDSArgs a("ds_list_replace", argc, args, 3);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
   if (a.ok()) list->Replace(pos, &args[2]);
 }
 
-DS_BUILTIN(F_DsListDelete) {
+BUILTIN(F_DsListDelete) {
   CDSArgs a("ds_list_delete", argc, args, 2);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
   if (a.ok()) list->Delete(pos);
 }
 
-DS_BUILTIN(F_DsListFindIndex) {
+BUILTIN(F_DsListFindIndex) {
   // The handle is truncated.
   CDSArgs a("ds_list_find_index", argc, args, 2);
   if (CDS_List* list = a.List(0, true)) Value_SetReal(&result, list->FindIndex(&args[1]));
 }
 
-DS_BUILTIN(F_DsListFindValue) {
+BUILTIN(F_DsListFindValue) {
   CDSArgs a("ds_list_find_value", argc, args, 2);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
   if (a.ok()) DSFn_CopyOut(result, list->FindValue(pos));
 }
 
-DS_BUILTIN(F_DsListMarkAsList) { markElement(result, argc, args, "ds_list_mark_as_list", VALUE_FLAG_DS_LIST); }
+BUILTIN(F_DsListMarkAsList) { markElement(result, argc, args, "ds_list_mark_as_list", VALUE_FLAG_DS_LIST); }
 
-DS_BUILTIN(F_DsListMarkAsMap) { markElement(result, argc, args, "ds_list_mark_as_map", VALUE_FLAG_DS_MAP); }
+BUILTIN(F_DsListMarkAsMap) { markElement(result, argc, args, "ds_list_mark_as_map", VALUE_FLAG_DS_MAP); }
 
-DS_BUILTIN(F_DsListSort) {
+BUILTIN(F_DsListSort) {
   CDSArgs a("ds_list_sort", argc, args, 2);
   CDS_List* list = a.List(0);
   double ascending = a.Real(1);
   if (a.ok()) list->Sort(ascending >= 0.5);
 }
 
-DS_BUILTIN(F_DsListShuffle) {
+BUILTIN(F_DsListShuffle) {
   CDSArgs a("ds_list_shuffle", argc, args, 1);
   if (CDS_List* list = a.List(0)) list->Shuffle();
 }
 
-DS_BUILTIN(F_DsListWrite) {
+BUILTIN(F_DsListWrite) {
   CDSArgs a("ds_list_write", argc, args, 1);
   char* text = nullptr;
   if (CDS_List* list = a.List(0)) {
@@ -292,7 +292,7 @@ DS_BUILTIN(F_DsListWrite) {
   }
 }
 
-DS_BUILTIN(F_DsListRead) {
+BUILTIN(F_DsListRead) {
   CDSArgs a("ds_list_read", argc, args, 2);
   CDS_List* list = a.List(0);
   if (!list) return;

@@ -67,14 +67,14 @@ void giveKey(SValue& result, const SValue* key) { DSFn_CopyOut(result, key); }
 
 // ---- Maps ----
 
-DS_BUILTIN(F_DsMapCreate) {
+BUILTIN(F_DsMapCreate) {
   int32_t buckets = DS_MAP_DEFAULT_BUCKETS;
   double n = 0;
   if (argc == 1 && args && DSFn_Number(args[0], &n)) buckets = bucketCount(Convert_RealToInt64(n));
   Value_SetReal(&result, DS_MapCreate(buckets));
 }
 
-DS_BUILTIN(F_DsMapDestroy) {
+BUILTIN(F_DsMapDestroy) {
   // A handle inside the table whose slot is already empty is ignored without a report.
   CDSArgs a("ds_map_destroy", argc, args, 1);
   double x = 0;
@@ -87,39 +87,39 @@ DS_BUILTIN(F_DsMapDestroy) {
   DS_MapDestroy(index);
 }
 
-DS_BUILTIN(F_DsMapClear) {
+BUILTIN(F_DsMapClear) {
   CDSArgs a("ds_map_clear", argc, args, 1);
   if (CDS_Map* map = a.Map(0)) map->Clear();
 }
 
-DS_BUILTIN(F_DsMapCopy) {
+BUILTIN(F_DsMapCopy) {
   CDSArgs a("ds_map_copy", argc, args, 2);
   CDS_Map* dest = a.Map(0);
   CDS_Map* src = a.Map(1);
   if (a.ok()) dest->Copy(src);
 }
 
-DS_BUILTIN(F_DsMapSize) {
+BUILTIN(F_DsMapSize) {
   CDSArgs a("ds_map_size", argc, args, 1);
   if (CDS_Map* map = a.Map(0)) Value_SetReal(&result, map->Size());
 }
 
-DS_BUILTIN(F_DsMapEmpty) {
+BUILTIN(F_DsMapEmpty) {
   CDSArgs a("ds_map_empty", argc, args, 1);
   if (CDS_Map* map = a.Map(0)) setFlag(result, map->Empty());
 }
 
-DS_BUILTIN(F_DsMapAdd) {
+BUILTIN(F_DsMapAdd) {
   CDSArgs a("ds_map_add", argc, args, 3);
   if (CDS_Map* map = a.Map(0)) setFlag(result, map->Add(&args[1], &args[2]));
 }
 
-DS_BUILTIN(F_DsMapSet) {
+BUILTIN(F_DsMapSet) {
   CDSArgs a("ds_map_set", argc, args, 3);
   if (CDS_Map* map = a.Map(0)) map->Set(&args[1], &args[2]);
 }
 
-DS_BUILTIN(F_DsMapSetPre) {
+BUILTIN(F_DsMapSetPre) {
   // The result is the value even when the map does not exist.
   CDSArgs a("ds_map_set_pre", argc, args, 3);
   if (!a.ok()) return;
@@ -127,59 +127,59 @@ DS_BUILTIN(F_DsMapSetPre) {
   if (CDS_Map* map = a.Map(0)) map->Set(&args[1], &args[2]);
 }
 
-DS_BUILTIN(F_DsMapSetPost) {
+BUILTIN(F_DsMapSetPost) {
   CDSArgs a("ds_map_set_post", argc, args, 3);
   if (CDS_Map* map = a.Map(0)) map->Set(&args[1], &args[2], &result);
 }
 
-DS_BUILTIN(F_DsMapAddList) { addChild(result, argc, args, "ds_map_add_list", false, false); }
-DS_BUILTIN(F_DsMapAddMap) { addChild(result, argc, args, "ds_map_add_map", true, false); }
+BUILTIN(F_DsMapAddList) { addChild(result, argc, args, "ds_map_add_list", false, false); }
+BUILTIN(F_DsMapAddMap) { addChild(result, argc, args, "ds_map_add_map", true, false); }
 
-DS_BUILTIN(F_DsMapReplace) {
+BUILTIN(F_DsMapReplace) {
   CDSArgs a("ds_map_replace", argc, args, 3);
   if (CDS_Map* map = a.Map(0)) setFlag(result, map->Replace(&args[1], &args[2]));
 }
 
-DS_BUILTIN(F_DsMapReplaceList) { addChild(result, argc, args, "ds_map_replace_list", false, true); }
-DS_BUILTIN(F_DsMapReplaceMap) { addChild(result, argc, args, "ds_map_replace_map", true, true); }
+BUILTIN(F_DsMapReplaceList) { addChild(result, argc, args, "ds_map_replace_list", false, true); }
+BUILTIN(F_DsMapReplaceMap) { addChild(result, argc, args, "ds_map_replace_map", true, true); }
 
-DS_BUILTIN(F_DsMapDelete) {
+BUILTIN(F_DsMapDelete) {
   CDSArgs a("ds_map_delete", argc, args, 2);
   if (CDS_Map* map = a.Map(0)) map->Delete(&args[1]);
 }
 
-DS_BUILTIN(F_DsMapExists) {
+BUILTIN(F_DsMapExists) {
   CDSArgs a("ds_map_exists", argc, args, 2);
   if (CDS_Map* map = a.Map(0)) setFlag(result, map->Exists(&args[1]));
 }
 
-DS_BUILTIN(F_DsMapFindValue) {
+BUILTIN(F_DsMapFindValue) {
   CDSArgs a("ds_map_find_value", argc, args, 2);
   if (CDS_Map* map = a.Map(0))
     if (MapEntry* e = map->Find(&args[1])) DSFn_CopyOut(result, &e->value);
 }
 
-DS_BUILTIN(F_DsMapFindFirst) {
+BUILTIN(F_DsMapFindFirst) {
   CDSArgs a("ds_map_find_first", argc, args, 1);
   if (CDS_Map* map = a.Map(0)) giveKey(result, map->FindFirst());
 }
 
-DS_BUILTIN(F_DsMapFindLast) {
+BUILTIN(F_DsMapFindLast) {
   CDSArgs a("ds_map_find_last", argc, args, 1);
   if (CDS_Map* map = a.Map(0)) giveKey(result, map->FindLast());
 }
 
-DS_BUILTIN(F_DsMapFindNext) {
+BUILTIN(F_DsMapFindNext) {
   CDSArgs a("ds_map_find_next", argc, args, 2);
   if (CDS_Map* map = a.Map(0)) giveKey(result, map->FindNext(&args[1]));
 }
 
-DS_BUILTIN(F_DsMapFindPrevious) {
+BUILTIN(F_DsMapFindPrevious) {
   CDSArgs a("ds_map_find_previous", argc, args, 2);
   if (CDS_Map* map = a.Map(0)) giveKey(result, map->FindPrevious(&args[1]));
 }
 
-DS_BUILTIN(F_DsMapWrite) {
+BUILTIN(F_DsMapWrite) {
   CDSArgs a("ds_map_write", argc, args, 1);
   char* text = nullptr;
   if (CDS_Map* map = a.Map(0)) {
@@ -188,7 +188,7 @@ DS_BUILTIN(F_DsMapWrite) {
   }
 }
 
-DS_BUILTIN(F_DsMapRead) {
+BUILTIN(F_DsMapRead) {
   // The text is read aside; a key that it names twice keeps its first value, as lookups found it.
   CDSArgs a("ds_map_read", argc, args, 2);
   CDS_Map* map = a.Map(0);
@@ -245,7 +245,7 @@ void DS_MapSecureHeader(const char* machineId, char out[kHeaderSize + 1]) {
   for (int i = 0; i < 5; ++i) std::snprintf(out + 16 * i, 17, "%08x%08x", first.H[i], second.H[i]);
 }
 
-DS_BUILTIN(F_DsMapSecureSave) {
+BUILTIN(F_DsMapSecureSave) {
   // A missing map writes nothing.
   CDSArgs a("ds_map_secure_save", argc, args, 2);
   if (!a.Map(0)) return;
@@ -263,7 +263,7 @@ DS_BUILTIN(F_DsMapSecureSave) {
   Value_Free(&json);
 }
 
-DS_BUILTIN(F_DsMapSecureLoad) {
+BUILTIN(F_DsMapSecureLoad) {
   // Every failure gives -1 without a report.
   Value_SetReal(&result, -1);
   const char* name = argc >= 1 && args ? DSFn_Text(args[0]) : nullptr;
@@ -283,76 +283,76 @@ DS_BUILTIN(F_DsMapSecureLoad) {
 
 // ---- Priority queues ----
 
-DS_BUILTIN(F_DsPriorityCreate) { Value_SetReal(&result, DS_PriorityCreate()); }
+BUILTIN(F_DsPriorityCreate) { Value_SetReal(&result, DS_PriorityCreate()); }
 
-DS_BUILTIN(F_DsPriorityDestroy) {
+BUILTIN(F_DsPriorityDestroy) {
   CDSArgs a("ds_priority_destroy", argc, args, 1);
   if (a.Priority(0)) DS_PriorityDestroy(a.LastHandle());
 }
 
-DS_BUILTIN(F_DsPriorityClear) {
+BUILTIN(F_DsPriorityClear) {
   CDSArgs a("ds_priority_clear", argc, args, 1);
   if (CDS_Priority* pq = a.Priority(0)) pq->Clear();
 }
 
-DS_BUILTIN(F_DsPriorityCopy) {
+BUILTIN(F_DsPriorityCopy) {
   CDSArgs a("ds_priority_copy", argc, args, 2);
   CDS_Priority* dest = a.Priority(0);
   CDS_Priority* src = a.Priority(1);
   if (a.ok()) dest->Copy(src);
 }
 
-DS_BUILTIN(F_DsPrioritySize) {
+BUILTIN(F_DsPrioritySize) {
   CDSArgs a("ds_priority_size", argc, args, 1);
   if (CDS_Priority* pq = a.Priority(0)) Value_SetReal(&result, pq->Size());
 }
 
-DS_BUILTIN(F_DsPriorityEmpty) {
+BUILTIN(F_DsPriorityEmpty) {
   CDSArgs a("ds_priority_empty", argc, args, 1);
   if (CDS_Priority* pq = a.Priority(0)) setFlag(result, pq->Empty());
 }
 
-DS_BUILTIN(F_DsPriorityAdd) {
+BUILTIN(F_DsPriorityAdd) {
   CDSArgs a("ds_priority_add", argc, args, 3);
   if (CDS_Priority* pq = a.Priority(0)) pq->Add(&args[1], &args[2]);
 }
 
-DS_BUILTIN(F_DsPriorityChangePriority) {
+BUILTIN(F_DsPriorityChangePriority) {
   CDSArgs a("ds_priority_change_priority", argc, args, 3);
   if (CDS_Priority* pq = a.Priority(0)) pq->ChangePriority(&args[1], &args[2]);
 }
 
-DS_BUILTIN(F_DsPriorityFindPriority) {
+BUILTIN(F_DsPriorityFindPriority) {
   CDSArgs a("ds_priority_find_priority", argc, args, 2);
   if (CDS_Priority* pq = a.Priority(0)) DSFn_CopyOut(result, pq->FindPriority(&args[1]));
 }
 
-DS_BUILTIN(F_DsPriorityDeleteValue) {
+BUILTIN(F_DsPriorityDeleteValue) {
   CDSArgs a("ds_priority_delete_value", argc, args, 2);
   if (CDS_Priority* pq = a.Priority(0)) pq->DeleteValue(&args[1]);
 }
 
-DS_BUILTIN(F_DsPriorityFindMin) {
+BUILTIN(F_DsPriorityFindMin) {
   CDSArgs a("ds_priority_find_min", argc, args, 1);
   if (CDS_Priority* pq = a.Priority(0)) DSFn_CopyOut(result, pq->FindMin());
 }
 
-DS_BUILTIN(F_DsPriorityFindMax) {
+BUILTIN(F_DsPriorityFindMax) {
   CDSArgs a("ds_priority_find_max", argc, args, 1);
   if (CDS_Priority* pq = a.Priority(0)) DSFn_CopyOut(result, pq->FindMax());
 }
 
-DS_BUILTIN(F_DsPriorityDeleteMin) {
+BUILTIN(F_DsPriorityDeleteMin) {
   CDSArgs a("ds_priority_delete_min", argc, args, 1);
   if (CDS_Priority* pq = a.Priority(0)) pq->DeleteMin(&result);
 }
 
-DS_BUILTIN(F_DsPriorityDeleteMax) {
+BUILTIN(F_DsPriorityDeleteMax) {
   CDSArgs a("ds_priority_delete_max", argc, args, 1);
   if (CDS_Priority* pq = a.Priority(0)) pq->DeleteMax(&result);
 }
 
-DS_BUILTIN(F_DsPriorityWrite) {
+BUILTIN(F_DsPriorityWrite) {
   CDSArgs a("ds_priority_write", argc, args, 1);
   char* text = nullptr;
   if (CDS_Priority* pq = a.Priority(0)) {
@@ -361,7 +361,7 @@ DS_BUILTIN(F_DsPriorityWrite) {
   }
 }
 
-DS_BUILTIN(F_DsPriorityRead) {
+BUILTIN(F_DsPriorityRead) {
   CDSArgs a("ds_priority_read", argc, args, 2);
   CDS_Priority* pq = a.Priority(0);
   if (pq && Value_Kind(&args[1]) == KIND_STRING && args[1].value.text) pq->ReadFromString(args[1].value.text);

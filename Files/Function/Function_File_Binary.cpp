@@ -94,7 +94,7 @@ void File_CloseAllBinFiles() {
     if (table().inUse[i]) closeSlot(i);
 }
 
-FILE_BUILTIN(F_FileBinOpen) {
+BUILTIN(F_FileBinOpen) {
   Value_SetReal(&result, -1);
   int32_t handle = 1;
   while (handle < kBinarySlots && table().inUse[handle]) ++handle;
@@ -126,7 +126,7 @@ FILE_BUILTIN(F_FileBinOpen) {
   Value_SetReal(&result, handle);
 }
 
-FILE_BUILTIN(F_FileBinRewrite) {
+BUILTIN(F_FileBinRewrite) {
   BinaryFileSlot* slot = openSlot(args[0]);
   if (!slot) {
     File_Report("Trying to rewrite unopened file.");
@@ -147,7 +147,7 @@ FILE_BUILTIN(F_FileBinRewrite) {
   slot->mode = kModeWrite;
 }
 
-FILE_BUILTIN(F_FileBinClose) {
+BUILTIN(F_FileBinClose) {
   BinaryFileSlot* slot = openSlot(args[0]);
   if (!slot) {
     File_Report("Trying to close unopened file.");
@@ -156,7 +156,7 @@ FILE_BUILTIN(F_FileBinClose) {
   closeSlot(static_cast<int32_t>(slot - table().slots));
 }
 
-FILE_BUILTIN(F_FileBinSize) {
+BUILTIN(F_FileBinSize) {
   BinaryFileSlot* slot = openSlot(args[0]);
   if (!slot) {
     File_Report("File is not opened.");
@@ -172,7 +172,7 @@ FILE_BUILTIN(F_FileBinSize) {
   }
 }
 
-FILE_BUILTIN(F_FileBinPosition) {
+BUILTIN(F_FileBinPosition) {
   BinaryFileSlot* slot = openSlot(args[0]);
   if (!slot) {
     File_Report("File is not opened.");
@@ -184,7 +184,7 @@ FILE_BUILTIN(F_FileBinPosition) {
     Value_SetReal(&result, static_cast<double>(std::ftell(slot->stream)));
 }
 
-FILE_BUILTIN(F_FileBinSeek) {
+BUILTIN(F_FileBinSeek) {
   BinaryFileSlot* slot = openSlot(args[0]);
   if (!slot) {
     File_Report("File is not opened.");
@@ -197,7 +197,7 @@ FILE_BUILTIN(F_FileBinSeek) {
     std::fseek(slot->stream, position, SEEK_SET);
 }
 
-FILE_BUILTIN(F_FileBinReadByte) {
+BUILTIN(F_FileBinReadByte) {
   BinaryFileSlot* slot = openSlot(args[0]);
   if (!slot) {
     File_Report("File is not opened.");
@@ -218,7 +218,7 @@ FILE_BUILTIN(F_FileBinReadByte) {
   Value_SetReal(&result, byte);
 }
 
-FILE_BUILTIN(F_FileBinWriteByte) {
+BUILTIN(F_FileBinWriteByte) {
   BinaryFileSlot* slot = openSlot(args[0]);
   if (!slot) {
     File_Report("File is not opened.");

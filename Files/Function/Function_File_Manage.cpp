@@ -92,7 +92,7 @@ void File_CreateDirectoryOfPath(const char* path) {
 
 void File_FindReset() { emptyFound(); }
 
-FILE_BUILTIN(F_FileFindFirst) {
+BUILTIN(F_FileFindFirst) {
   emptyFound();
   const char* mask = File_ArgName(args[0]);
   char save[kFilePathSize];
@@ -105,28 +105,28 @@ FILE_BUILTIN(F_FileFindFirst) {
   Value_SetString(&result, list.count > 0 ? list.names[list.index++] : "");
 }
 
-FILE_BUILTIN(F_FileFindNext) {
+BUILTIN(F_FileFindNext) {
   FoundNameList& list = found();
   Value_SetString(&result, list.open && list.index < list.count ? list.names[list.index++] : "");
 }
 
-FILE_BUILTIN(F_FileFindClose) {
+BUILTIN(F_FileFindClose) {
   if (found().open) emptyFound();
 }
 
-FILE_BUILTIN(F_FileExists) {
+BUILTIN(F_FileExists) {
   const char* name = File_ArgName(args[0]);
   Value_SetReal(&result, LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name) ? 1 : 0);
 }
 
-FILE_BUILTIN(F_FileDelete) {
+BUILTIN(F_FileDelete) {
   const char* name = File_ArgName(args[0]);
   char path[kFileLongPathSize];
   if (!LoadSave_SaveFileExists(name) || !LoadSave_ResolveSavePath(path, kFileLongPathSize, name)) return;
   Value_SetReal(&result, std::remove(path) == 0 ? 1 : 0);
 }
 
-FILE_BUILTIN(F_FileRename) {
+BUILTIN(F_FileRename) {
   const char* from = File_ArgName(args[0]);
   char oldPath[kFileLongPathSize];
   char newPath[kFileLongPathSize];
@@ -135,7 +135,7 @@ FILE_BUILTIN(F_FileRename) {
   Value_SetReal(&result, std::rename(oldPath, newPath) == 0 ? 1 : 0);
 }
 
-FILE_BUILTIN(F_FileCopy) {
+BUILTIN(F_FileCopy) {
   const char* source = File_ArgName(args[0]);
   const char* destination = File_ArgName(args[1]);
   char from[kFilePathSize];
@@ -158,7 +158,7 @@ FILE_BUILTIN(F_FileCopy) {
   }
 }
 
-FILE_BUILTIN(F_DirectoryExists) {
+BUILTIN(F_DirectoryExists) {
   const char* name = File_ArgName(args[0]);
   char path[kFilePathSize];
   bool exists = (LoadSave_ResolveSavePath(path, kFilePathSize, name) && File_DirectoryExists(path)) ||
@@ -166,12 +166,12 @@ FILE_BUILTIN(F_DirectoryExists) {
   Value_SetReal(&result, exists ? 1 : 0);
 }
 
-FILE_BUILTIN(F_DirectoryCreate) {
+BUILTIN(F_DirectoryCreate) {
   char path[kFilePathSize];
   if (LoadSave_ResolveSavePath(path, kFilePathSize, File_ArgName(args[0]))) File_CreateDirectoryTree(path);
 }
 
-FILE_BUILTIN(F_FileAttributes) {
+BUILTIN(F_FileAttributes) {
   const char* name = Value_TextOrNull(&args[0]);
   if (!name) return;
   char path[kFilePathSize];
@@ -180,22 +180,22 @@ FILE_BUILTIN(F_FileAttributes) {
     Value_SetReal(&result, File_GetAttributes(path));
 }
 
-FILE_BUILTIN(F_FilenameName) { setOwnedText(result, File_GetNamePart(File_ArgName(args[0]))); }
+BUILTIN(F_FilenameName) { setOwnedText(result, File_GetNamePart(File_ArgName(args[0]))); }
 
-FILE_BUILTIN(F_FilenamePath) { setOwnedText(result, File_GetPathPart(File_ArgName(args[0]))); }
+BUILTIN(F_FilenamePath) { setOwnedText(result, File_GetPathPart(File_ArgName(args[0]))); }
 
-FILE_BUILTIN(F_FilenameDir) {
+BUILTIN(F_FilenameDir) {
   char* path = File_GetPathPart(File_ArgName(args[0]));
   size_t n = path ? std::strlen(path) : 0;
   if (n > 0 && (path[n - 1] == '\\' || path[n - 1] == '/')) path[n - 1] = '\0';
   setOwnedText(result, path);
 }
 
-FILE_BUILTIN(F_FilenameDrive) { setOwnedText(result, File_GetDrivePart(File_ArgName(args[0]))); }
+BUILTIN(F_FilenameDrive) { setOwnedText(result, File_GetDrivePart(File_ArgName(args[0]))); }
 
-FILE_BUILTIN(F_FilenameExt) { setOwnedText(result, File_GetExtPart(File_ArgName(args[0]))); }
+BUILTIN(F_FilenameExt) { setOwnedText(result, File_GetExtPart(File_ArgName(args[0]))); }
 
-FILE_BUILTIN(F_FilenameChangeExt) {
+BUILTIN(F_FilenameChangeExt) {
   const char* name = Value_TextOrNull(&args[0]);
   const char* ext = Value_TextOrNull(&args[1]);
   if (!name || !ext) {
@@ -209,7 +209,7 @@ FILE_BUILTIN(F_FilenameChangeExt) {
 
 // Programs start only from the roots of the file access policy: the save area's file, else the game
 // folder's. Anything else is refused as a program that cannot be started.
-FILE_BUILTIN(F_ExecuteProgram) {
+BUILTIN(F_ExecuteProgram) {
   const char* program = File_ArgName(args[0]);
   const char* arguments = Value_TextOrNull(&args[1]);
   char path[kFilePathSize];
@@ -224,7 +224,7 @@ FILE_BUILTIN(F_ExecuteProgram) {
 }
 
 // A web address opens as it stands; a file only from the roots of the file access policy.
-FILE_BUILTIN(F_ExecuteShell) {
+BUILTIN(F_ExecuteShell) {
   const char* file = File_ArgName(args[0]);
   const char* arguments = Value_TextOrNull(&args[1]);
   char path[kFilePathSize];
@@ -238,14 +238,14 @@ FILE_BUILTIN(F_ExecuteShell) {
   }
 }
 
-FILE_BUILTIN(F_EnvironmentGetVariable) {
+BUILTIN(F_EnvironmentGetVariable) {
   const char* value = std::getenv(File_ArgName(args[0]));
   Value_SetString(&result, value ? value : "");
 }
 
-FILE_BUILTIN(F_ParameterCount) { Value_SetReal(&result, Runner_ArgumentCount()); }
+BUILTIN(F_ParameterCount) { Value_SetReal(&result, Runner_ArgumentCount()); }
 
-FILE_BUILTIN(F_ParameterString) {
+BUILTIN(F_ParameterString) {
   int32_t index = File_ArgRound(args[0]);
   const char* text = index >= 0 && index < Runner_ArgumentCount() ? Runner_Argument(index) : nullptr;
   Value_SetString(&result, text ? text : "");

@@ -147,7 +147,7 @@ void File_CloseAllTextFiles() {
     if (table().state[i] != kFree || table().slots[i].stream || table().slots[i].memory) closeSlot(i);
 }
 
-FILE_BUILTIN(F_FileTextOpenFromString) {
+BUILTIN(F_FileTextOpenFromString) {
   const char* text = Value_TextOrNull(&args[0]);
   if (!text) {
     DebugConsole->Output("ERROR!!! :: wrong type for filename\n");
@@ -160,7 +160,7 @@ FILE_BUILTIN(F_FileTextOpenFromString) {
   Value_SetReal(&result, openReading(memoryFileOver(copy, static_cast<int32_t>(length)), ""));
 }
 
-FILE_BUILTIN(F_FileTextOpenRead) {
+BUILTIN(F_FileTextOpenRead) {
   Value_SetReal(&result, -1);
   const char* name = Value_TextOrNull(&args[0]);
   if (!name) {
@@ -177,7 +177,7 @@ FILE_BUILTIN(F_FileTextOpenRead) {
   Value_SetReal(&result, openReading(memoryFileOver(bytes, length), path));
 }
 
-FILE_BUILTIN(F_FileTextOpenWrite) {
+BUILTIN(F_FileTextOpenWrite) {
   char path[kFilePathSize] = "";
   if (File_ResolveWritePath(path, kFilePathSize, File_ArgName(args[0]))) {
     File_CreateDirectoryOfPath(path);
@@ -186,7 +186,7 @@ FILE_BUILTIN(F_FileTextOpenWrite) {
   Value_SetReal(&result, openWriting(path, "wb"));
 }
 
-FILE_BUILTIN(F_FileTextOpenAppend) {
+BUILTIN(F_FileTextOpenAppend) {
   const char* name = File_ArgName(args[0]);
   char path[kFilePathSize] = "";
   if (File_ResolveWritePath(path, kFilePathSize, name)) {
@@ -202,7 +202,7 @@ FILE_BUILTIN(F_FileTextOpenAppend) {
   Value_SetReal(&result, openWriting(path, "ab"));
 }
 
-FILE_BUILTIN(F_FileTextClose) {
+BUILTIN(F_FileTextClose) {
   int32_t handle = File_ArgRound(args[0]);
   if (handle < 1 || handle >= kTextSlots) {
     File_Report("Trying to close unexisting text file.");
@@ -211,15 +211,15 @@ FILE_BUILTIN(F_FileTextClose) {
   closeSlot(handle);
 }
 
-FILE_BUILTIN(F_FileTextEof) {
+BUILTIN(F_FileTextEof) {
   if (SBufferFile* file = readerOf(args[0])) Value_SetReal(&result, LoadSave_feof(file) ? 1 : 0);
 }
 
-FILE_BUILTIN(F_FileTextEoln) {
+BUILTIN(F_FileTextEoln) {
   if (SBufferFile* file = readerOf(args[0])) Value_SetReal(&result, LoadSave_feoln(file) ? 1 : 0);
 }
 
-FILE_BUILTIN(F_FileTextReadString) {
+BUILTIN(F_FileTextReadString) {
   SBufferFile* file = readerOf(args[0]);
   if (!file) return;
   std::string line;
@@ -234,7 +234,7 @@ FILE_BUILTIN(F_FileTextReadString) {
   Value_SetString(&result, line.c_str());
 }
 
-FILE_BUILTIN(F_FileTextReadReal) {
+BUILTIN(F_FileTextReadReal) {
   SBufferFile* file = readerOf(args[0]);
   if (!file) return;
   double number = 0;
@@ -242,7 +242,7 @@ FILE_BUILTIN(F_FileTextReadReal) {
   Value_SetReal(&result, number);
 }
 
-FILE_BUILTIN(F_FileTextReadln) {
+BUILTIN(F_FileTextReadln) {
   SBufferFile* file = readerOf(args[0]);
   if (!file) return;
   std::string line;
@@ -254,31 +254,31 @@ FILE_BUILTIN(F_FileTextReadln) {
   Value_SetString(&result, line.c_str());
 }
 
-FILE_BUILTIN(F_FileTextWriteString) {
+BUILTIN(F_FileTextWriteString) {
   std::FILE* stream = writerOf(args[0]);
   const char* text = Value_TextOrNull(&args[1]);
   if (stream && text) writeText(stream, text);
 }
 
-FILE_BUILTIN(F_FileTextWriteReal) {
+BUILTIN(F_FileTextWriteReal) {
   std::FILE* stream = writerOf(args[0]);
   if (stream) std::fprintf(stream, "%g ", Value_RealOrZero(&args[1]));
 }
 
-FILE_BUILTIN(F_FileTextWriteln) {
+BUILTIN(F_FileTextWriteln) {
   if (std::FILE* stream = writerOf(args[0])) writeText(stream, "\n");
 }
 
 // The older forms keep to the file access policy's roots: reading opens the save area's file, else the
 // game folder's; writing and appending resolve into the save area, whose folder they make when missing.
-FILE_BUILTIN(F_FileOpenRead) {
+BUILTIN(F_FileOpenRead) {
   closeSlot(0);
   char path[kFilePathSize];
   if (File_ResolveReadPath(path, kFilePathSize, File_ArgName(args[0])))
     openOld(std::fopen(path, "rb"), kReading, path);
 }
 
-FILE_BUILTIN(F_FileOpenWrite) {
+BUILTIN(F_FileOpenWrite) {
   closeSlot(0);
   char path[kFilePathSize];
   if (File_ResolveWritePath(path, kFilePathSize, File_ArgName(args[0]))) {
@@ -287,7 +287,7 @@ FILE_BUILTIN(F_FileOpenWrite) {
   }
 }
 
-FILE_BUILTIN(F_FileOpenAppend) {
+BUILTIN(F_FileOpenAppend) {
   closeSlot(0);
   const char* name = File_ArgName(args[0]);
   char path[kFilePathSize];
@@ -303,9 +303,9 @@ FILE_BUILTIN(F_FileOpenAppend) {
   openOld(std::fopen(path, "a+b"), kWriting, path);
 }
 
-FILE_BUILTIN(F_FileClose) { closeSlot(0); }
+BUILTIN(F_FileClose) { closeSlot(0); }
 
-FILE_BUILTIN(F_FileEof) {
+BUILTIN(F_FileEof) {
   if (table().state[0] != kReading || !table().slots[0].stream) {
     File_Report("File is not opened for reading.");
     return;
@@ -313,7 +313,7 @@ FILE_BUILTIN(F_FileEof) {
   Value_SetReal(&result, std::feof(table().slots[0].stream) ? 1 : 0);
 }
 
-FILE_BUILTIN(F_FileReadString) {
+BUILTIN(F_FileReadString) {
   std::FILE* stream = oldReader();
   if (!stream) return;
   std::string line;
@@ -325,7 +325,7 @@ FILE_BUILTIN(F_FileReadString) {
   Value_SetString(&result, line.c_str());
 }
 
-FILE_BUILTIN(F_FileReadln) {
+BUILTIN(F_FileReadln) {
   std::FILE* stream = oldReader();
   if (!stream) return;
   std::string line;
@@ -338,7 +338,7 @@ FILE_BUILTIN(F_FileReadln) {
   Value_SetString(&result, line.c_str());
 }
 
-FILE_BUILTIN(F_FileReadReal) {
+BUILTIN(F_FileReadReal) {
   std::FILE* stream = oldReader();
   if (!stream) return;
   double number = 0;
@@ -346,16 +346,16 @@ FILE_BUILTIN(F_FileReadReal) {
   Value_SetReal(&result, number);
 }
 
-FILE_BUILTIN(F_FileWriteString) {
+BUILTIN(F_FileWriteString) {
   std::FILE* stream = oldWriter();
   const char* text = Value_TextOrNull(&args[0]);
   if (stream && text) writeText(stream, text);
 }
 
-FILE_BUILTIN(F_FileWriteReal) {
+BUILTIN(F_FileWriteReal) {
   if (std::FILE* stream = oldWriter()) std::fprintf(stream, "%10.4f", Value_RealOrZero(&args[0]));
 }
 
-FILE_BUILTIN(F_FileWriteln) {
+BUILTIN(F_FileWriteln) {
   if (std::FILE* stream = oldWriter()) writeText(stream, "\n");
 }

@@ -127,20 +127,20 @@ void GameFunctions_Free() {
   gRegion = SRegion{};
 }
 
-GAME_BUILTIN(F_InstanceDeactivateAll) {
+BUILTIN(F_InstanceDeactivateAll) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   forCandidates(canDeactivate, deactivate);
   if (self && a.Flag(0) && !self->destroyed) activate(self);
 }
 
-GAME_BUILTIN(F_InstanceDeactivateObject) {
+BUILTIN(F_InstanceDeactivateObject) {
   (void)result;
   SGameArgs a(argc, args);
   changeTarget(a.Round(0), self, other, false, canDeactivate, deactivate);
 }
 
-GAME_BUILTIN(F_InstanceDeactivateRegion) {
+BUILTIN(F_InstanceDeactivateRegion) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   setRegion(a);
@@ -148,18 +148,18 @@ GAME_BUILTIN(F_InstanceDeactivateRegion) {
   if (self && a.FloatFlag(5) && !self->destroyed && self->deactivated) activate(self);
 }
 
-GAME_BUILTIN(F_InstanceActivateAll) {
+BUILTIN(F_InstanceActivateAll) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
   forCandidates(canActivate, activate);
 }
 
-GAME_BUILTIN(F_InstanceActivateObject) {
+BUILTIN(F_InstanceActivateObject) {
   (void)result;
   SGameArgs a(argc, args);
   changeTarget(a.Round(0), self, other, true, canActivate, activate);
 }
 
-GAME_BUILTIN(F_InstanceActivateRegion) {
+BUILTIN(F_InstanceActivateRegion) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   setRegion(a);

@@ -88,7 +88,7 @@ bool F_InstanceExists_Direct(CInstance* self, CInstance* other, int32_t object) 
   return search.found;
 }
 
-GAME_BUILTIN(F_InstanceFind) {
+BUILTIN(F_InstanceFind) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   int32_t target = a.Trunc(0), n = a.Trunc(1);
@@ -112,41 +112,41 @@ GAME_BUILTIN(F_InstanceFind) {
   setFound(result, found);
 }
 
-GAME_BUILTIN(F_InstanceExists) {
+BUILTIN(F_InstanceExists) {
   SGameArgs a(argc, args);
   Value_SetReal(&result, F_InstanceExists_Direct(self, other, a.Trunc(0)) ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(F_InstanceNumber) {
+BUILTIN(F_InstanceNumber) {
   SGameArgs a(argc, args);
   Value_SetReal(&result, F_InstanceNumber_Direct(self, other, a.Round(0)));
 }
 
-GAME_BUILTIN(F_InstancePosition) {
+BUILTIN(F_InstancePosition) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   setFound(result, Command_InstancePosition(a.Float(0), a.Float(1), a.Round(2)));
 }
 
-GAME_BUILTIN(F_InstanceNearest) {
+BUILTIN(F_InstanceNearest) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   setFound(result, Command_InstanceNearest(a.Float(0), a.Float(1), a.Round(2)));
 }
 
-GAME_BUILTIN(F_InstanceFurthest) {
+BUILTIN(F_InstanceFurthest) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   setFound(result, Command_InstanceFurthest(a.Float(0), a.Float(1), a.Round(2)));
 }
 
-GAME_BUILTIN(F_InstancePlace) {
+BUILTIN(F_InstancePlace) {
   (void)other;
   SGameArgs a(argc, args);
   setFound(result, Command_InstancePlace(self, a.Float(0), a.Float(1), a.Round(2)));
 }
 
-GAME_BUILTIN(F_InstanceCreate) {
+BUILTIN(F_InstanceCreate) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   Value_SetReal(&result, -1.0);
@@ -157,7 +157,7 @@ GAME_BUILTIN(F_InstanceCreate) {
   Value_SetReal(&result, F_InstanceCreate_Direct(a.Float(0), a.Float(1), a.Trunc(2)));
 }
 
-GAME_BUILTIN(F_InstanceCopy) {
+BUILTIN(F_InstanceCopy) {
   (void)other;
   CRoom* room = Room_GetCurrent();
   if (!self || !room) return;
@@ -173,30 +173,30 @@ GAME_BUILTIN(F_InstanceCopy) {
   Value_SetReal(&result, id);
 }
 
-GAME_BUILTIN(F_InstanceChange) {
+BUILTIN(F_InstanceChange) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_InstanceChange(self, a.Round(0), a.FloatFlag(1));
 }
 
-GAME_BUILTIN(F_InstanceDestroy) {
+BUILTIN(F_InstanceDestroy) {
   (void)result, (void)other, (void)argc, (void)args;
   F_InstanceDestroy_Direct(self);
 }
 
-GAME_BUILTIN(F_InstanceSprite) {
+BUILTIN(F_InstanceSprite) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_SetSprite(self, a.Round(0));
 }
 
-GAME_BUILTIN(F_PositionEmpty) {
+BUILTIN(F_PositionEmpty) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   Value_SetReal(&result, Command_PositionMeeting(a.Float(0), a.Float(1), COMMAND_TARGET_ALL) ? 0.0 : 1.0);
 }
 
-GAME_BUILTIN(F_PositionMeeting) {
+BUILTIN(F_PositionMeeting) {
   SGameArgs a(argc, args);
   int32_t target = a.Trunc(2);
   if (target == -1 && self) target = self->id;
@@ -204,13 +204,13 @@ GAME_BUILTIN(F_PositionMeeting) {
   Value_SetReal(&result, Command_PositionMeeting(a.Float(0), a.Float(1), target) ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(F_PositionDestroy) {
+BUILTIN(F_PositionDestroy) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   Command_PositionDestroy(a.Float(0), a.Float(1));
 }
 
-GAME_BUILTIN(F_PositionChange) {
+BUILTIN(F_PositionChange) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   Command_PositionChange(a.Float(0), a.Float(1), a.Round(2), a.FloatFlag(3));

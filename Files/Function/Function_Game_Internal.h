@@ -5,6 +5,7 @@
 
 #include "Files/Base/Convert.h"
 #include "Files/Base/Value.h"
+#include "Files/Code/Code_Function.h"
 
 class CInstance;
 class CRoom;
@@ -43,106 +44,105 @@ bool Game_HasShape(const CInstance* instance);
 int32_t Game_CollectCandidates(CInstance*** out);
 
 // The built-ins, by file.
-#define GAME_BUILTIN(name) void name(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
 
 // Motion and placement.
-GAME_BUILTIN(F_MoveRandom);
-GAME_BUILTIN(F_PlaceFree);
-GAME_BUILTIN(F_PlaceEmpty);
-GAME_BUILTIN(F_PlaceMeeting);
-GAME_BUILTIN(F_PlaceSnapped);
-GAME_BUILTIN(F_MoveSnap);
-GAME_BUILTIN(F_MoveTowardsPoint);
-GAME_BUILTIN(F_MoveContact);
-GAME_BUILTIN(F_MoveContactSolid);
-GAME_BUILTIN(F_MoveContactAll);
-GAME_BUILTIN(F_MoveOutsideSolid);
-GAME_BUILTIN(F_MoveOutsideAll);
-GAME_BUILTIN(F_MoveBounce);
-GAME_BUILTIN(F_MoveBounceAll);
-GAME_BUILTIN(F_MoveWrap);
-GAME_BUILTIN(F_MotionSet);
-GAME_BUILTIN(F_MotionAdd);
-GAME_BUILTIN(F_DistanceToPoint);
-GAME_BUILTIN(F_DistanceToObject);
+BUILTIN(F_MoveRandom);
+BUILTIN(F_PlaceFree);
+BUILTIN(F_PlaceEmpty);
+BUILTIN(F_PlaceMeeting);
+BUILTIN(F_PlaceSnapped);
+BUILTIN(F_MoveSnap);
+BUILTIN(F_MoveTowardsPoint);
+BUILTIN(F_MoveContact);
+BUILTIN(F_MoveContactSolid);
+BUILTIN(F_MoveContactAll);
+BUILTIN(F_MoveOutsideSolid);
+BUILTIN(F_MoveOutsideAll);
+BUILTIN(F_MoveBounce);
+BUILTIN(F_MoveBounceAll);
+BUILTIN(F_MoveWrap);
+BUILTIN(F_MotionSet);
+BUILTIN(F_MotionAdd);
+BUILTIN(F_DistanceToPoint);
+BUILTIN(F_DistanceToObject);
 
 // Paths and motion planning.
-GAME_BUILTIN(F_PathStart);
-GAME_BUILTIN(F_PathEnd);
-GAME_BUILTIN(F_MpLinearStep);
-GAME_BUILTIN(F_MpPotentialStep);
-GAME_BUILTIN(F_MpLinearStepObject);
-GAME_BUILTIN(F_MpPotentialStepObject);
-GAME_BUILTIN(F_MpPotentialSettings);
-GAME_BUILTIN(F_MpLinearPath);
-GAME_BUILTIN(F_MpPotentialPath);
-GAME_BUILTIN(F_MpLinearPathObject);
-GAME_BUILTIN(F_MpPotentialPathObject);
-GAME_BUILTIN(F_MpGridCreate);
-GAME_BUILTIN(F_MpGridDestroy);
-GAME_BUILTIN(F_MpGridClearAll);
-GAME_BUILTIN(F_MpGridClearCell);
-GAME_BUILTIN(F_MpGridClearRectangle);
-GAME_BUILTIN(F_MpGridAddCell);
-GAME_BUILTIN(F_MpGridGetCell);
-GAME_BUILTIN(F_MpGridAddRectangle);
-GAME_BUILTIN(F_MpGridAddInstances);
-GAME_BUILTIN(F_MpGridPath);
-GAME_BUILTIN(F_MpGridDraw);
-GAME_BUILTIN(F_MpGridToDSGrid);
+BUILTIN(F_PathStart);
+BUILTIN(F_PathEnd);
+BUILTIN(F_MpLinearStep);
+BUILTIN(F_MpPotentialStep);
+BUILTIN(F_MpLinearStepObject);
+BUILTIN(F_MpPotentialStepObject);
+BUILTIN(F_MpPotentialSettings);
+BUILTIN(F_MpLinearPath);
+BUILTIN(F_MpPotentialPath);
+BUILTIN(F_MpLinearPathObject);
+BUILTIN(F_MpPotentialPathObject);
+BUILTIN(F_MpGridCreate);
+BUILTIN(F_MpGridDestroy);
+BUILTIN(F_MpGridClearAll);
+BUILTIN(F_MpGridClearCell);
+BUILTIN(F_MpGridClearRectangle);
+BUILTIN(F_MpGridAddCell);
+BUILTIN(F_MpGridGetCell);
+BUILTIN(F_MpGridAddRectangle);
+BUILTIN(F_MpGridAddInstances);
+BUILTIN(F_MpGridPath);
+BUILTIN(F_MpGridDraw);
+BUILTIN(F_MpGridToDSGrid);
 
 // Collisions.
-GAME_BUILTIN(F_CollisionPoint);
-GAME_BUILTIN(F_CollisionRectangle);
-GAME_BUILTIN(F_CollisionCircle);
-GAME_BUILTIN(F_CollisionEllipse);
-GAME_BUILTIN(F_CollisionLine);
+BUILTIN(F_CollisionPoint);
+BUILTIN(F_CollisionRectangle);
+BUILTIN(F_CollisionCircle);
+BUILTIN(F_CollisionEllipse);
+BUILTIN(F_CollisionLine);
 
 // Instances.
-GAME_BUILTIN(F_InstanceFind);
-GAME_BUILTIN(F_InstanceExists);
-GAME_BUILTIN(F_InstanceNumber);
-GAME_BUILTIN(F_InstancePosition);
-GAME_BUILTIN(F_InstanceNearest);
-GAME_BUILTIN(F_InstanceFurthest);
-GAME_BUILTIN(F_InstancePlace);
-GAME_BUILTIN(F_InstanceCreate);
-GAME_BUILTIN(F_InstanceCopy);
-GAME_BUILTIN(F_InstanceChange);
-GAME_BUILTIN(F_InstanceDestroy);
-GAME_BUILTIN(F_InstanceSprite);
-GAME_BUILTIN(F_PositionEmpty);
-GAME_BUILTIN(F_PositionMeeting);
-GAME_BUILTIN(F_PositionDestroy);
-GAME_BUILTIN(F_PositionChange);
-GAME_BUILTIN(F_InstanceDeactivateAll);
-GAME_BUILTIN(F_InstanceDeactivateObject);
-GAME_BUILTIN(F_InstanceDeactivateRegion);
-GAME_BUILTIN(F_InstanceActivateAll);
-GAME_BUILTIN(F_InstanceActivateObject);
-GAME_BUILTIN(F_InstanceActivateRegion);
+BUILTIN(F_InstanceFind);
+BUILTIN(F_InstanceExists);
+BUILTIN(F_InstanceNumber);
+BUILTIN(F_InstancePosition);
+BUILTIN(F_InstanceNearest);
+BUILTIN(F_InstanceFurthest);
+BUILTIN(F_InstancePlace);
+BUILTIN(F_InstanceCreate);
+BUILTIN(F_InstanceCopy);
+BUILTIN(F_InstanceChange);
+BUILTIN(F_InstanceDestroy);
+BUILTIN(F_InstanceSprite);
+BUILTIN(F_PositionEmpty);
+BUILTIN(F_PositionMeeting);
+BUILTIN(F_PositionDestroy);
+BUILTIN(F_PositionChange);
+BUILTIN(F_InstanceDeactivateAll);
+BUILTIN(F_InstanceDeactivateObject);
+BUILTIN(F_InstanceDeactivateRegion);
+BUILTIN(F_InstanceActivateAll);
+BUILTIN(F_InstanceActivateObject);
+BUILTIN(F_InstanceActivateRegion);
 
 // Rooms and game.
-GAME_BUILTIN(F_RoomGoto);
-GAME_BUILTIN(F_RoomGotoPrevious);
-GAME_BUILTIN(F_RoomGotoNext);
-GAME_BUILTIN(F_RoomPrevious);
-GAME_BUILTIN(F_RoomNext);
-GAME_BUILTIN(F_RoomRestart);
-GAME_BUILTIN(F_GameEnd);
-GAME_BUILTIN(F_GameRestart);
-GAME_BUILTIN(F_GameLoad);
-GAME_BUILTIN(F_GameSave);
-GAME_BUILTIN(F_GameSaveBuffer);
-GAME_BUILTIN(F_GameLoadBuffer);
-GAME_BUILTIN(F_TransitionDefine);
-GAME_BUILTIN(F_TransitionExists);
-GAME_BUILTIN(F_Sleep);
+BUILTIN(F_RoomGoto);
+BUILTIN(F_RoomGotoPrevious);
+BUILTIN(F_RoomGotoNext);
+BUILTIN(F_RoomPrevious);
+BUILTIN(F_RoomNext);
+BUILTIN(F_RoomRestart);
+BUILTIN(F_GameEnd);
+BUILTIN(F_GameRestart);
+BUILTIN(F_GameLoad);
+BUILTIN(F_GameSave);
+BUILTIN(F_GameSaveBuffer);
+BUILTIN(F_GameLoadBuffer);
+BUILTIN(F_TransitionDefine);
+BUILTIN(F_TransitionExists);
+BUILTIN(F_Sleep);
 
 // Point and rectangle tests.
-GAME_BUILTIN(F_PointInRectangle);
-GAME_BUILTIN(F_PointInTriangle);
-GAME_BUILTIN(F_PointInCircle);
-GAME_BUILTIN(F_RectangleInRectangle);
-GAME_BUILTIN(F_RectangleInTriangle);
-GAME_BUILTIN(F_RectangleInCircle);
+BUILTIN(F_PointInRectangle);
+BUILTIN(F_PointInTriangle);
+BUILTIN(F_PointInCircle);
+BUILTIN(F_RectangleInRectangle);
+BUILTIN(F_RectangleInTriangle);
+BUILTIN(F_RectangleInCircle);

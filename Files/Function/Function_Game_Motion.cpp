@@ -63,7 +63,7 @@ double boxDistance(CInstance* self, CInstance* b) {
 
 }  // namespace
 
-GAME_BUILTIN(F_MoveRandom) {
+BUILTIN(F_MoveRandom) {
   (void)result, (void)other;
   CRoom* room = Room_GetCurrent();
   if (!self || !room) return;
@@ -87,44 +87,44 @@ GAME_BUILTIN(F_MoveRandom) {
   }
 }
 
-GAME_BUILTIN(F_PlaceFree) {
+BUILTIN(F_PlaceFree) {
   (void)other;
   SGameArgs a(argc, args);
   setResult(result, Command_PlaceFree(self, a.Float(0), a.Float(1)) ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(F_PlaceEmpty) {
+BUILTIN(F_PlaceEmpty) {
   (void)other;
   SGameArgs a(argc, args);
   setResult(result, Command_PlaceEmpty(self, a.Float(0), a.Float(1)) ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(F_PlaceMeeting) {
+BUILTIN(F_PlaceMeeting) {
   SGameArgs a(argc, args);
   int32_t target = targetOf(a.Round(2), self, other);
   setResult(result, Command_PlaceMeeting(self, target, a.Float(0), a.Float(1)) ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(F_PlaceSnapped) {
+BUILTIN(F_PlaceSnapped) {
   (void)other;
   if (!self) return;
   SGameArgs a(argc, args);
   setResult(result, isSnapped(self->x, a.Real(0)) && isSnapped(self->y, a.Real(1)) ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(F_MoveSnap) {
+BUILTIN(F_MoveSnap) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_MoveSnap(self, a.Float(0), a.Float(1));
 }
 
-GAME_BUILTIN(F_MoveTowardsPoint) {
+BUILTIN(F_MoveTowardsPoint) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_MoveTowardsPoint(self, a.Float(0), a.Float(1), a.Float(2));
 }
 
-GAME_BUILTIN(F_MoveContact) {
+BUILTIN(F_MoveContact) {
   (void)result, (void)other;
   if (!self) return;
   SGameArgs a(argc, args);
@@ -135,43 +135,43 @@ GAME_BUILTIN(F_MoveContact) {
   }
 }
 
-GAME_BUILTIN(F_MoveContactSolid) {
+BUILTIN(F_MoveContactSolid) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_MoveContact(self, a.Float(0), a.Float(1), false);
 }
 
-GAME_BUILTIN(F_MoveContactAll) {
+BUILTIN(F_MoveContactAll) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_MoveContact(self, a.Float(0), a.Float(1), true);
 }
 
-GAME_BUILTIN(F_MoveOutsideSolid) {
+BUILTIN(F_MoveOutsideSolid) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_MoveOutside(self, a.Float(0), a.Float(1), false);
 }
 
-GAME_BUILTIN(F_MoveOutsideAll) {
+BUILTIN(F_MoveOutsideAll) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_MoveOutside(self, a.Float(0), a.Float(1), true);
 }
 
-GAME_BUILTIN(F_MoveBounce) {
+BUILTIN(F_MoveBounce) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_MoveBounce(self, a.Flag(0), false);
 }
 
-GAME_BUILTIN(F_MoveBounceAll) {
+BUILTIN(F_MoveBounceAll) {
   (void)result, (void)other;
   SGameArgs a(argc, args);
   Command_MoveBounce(self, a.Flag(0), true);
 }
 
-GAME_BUILTIN(F_MoveWrap) {
+BUILTIN(F_MoveWrap) {
   (void)result, (void)other;
   CRoom* room = Room_GetCurrent();
   if (!self || !room) return;
@@ -188,7 +188,7 @@ GAME_BUILTIN(F_MoveWrap) {
   }
 }
 
-GAME_BUILTIN(F_MotionSet) {
+BUILTIN(F_MotionSet) {
   (void)result, (void)other;
   if (!self) return;
   SGameArgs a(argc, args);
@@ -196,14 +196,14 @@ GAME_BUILTIN(F_MotionSet) {
   self->SetSpeed(a.Float(1));
 }
 
-GAME_BUILTIN(F_MotionAdd) {
+BUILTIN(F_MotionAdd) {
   (void)result, (void)other;
   if (!self) return;
   SGameArgs a(argc, args);
   self->AddMotion(a.Float(0), a.Float(1));
 }
 
-GAME_BUILTIN(F_DistanceToPoint) {
+BUILTIN(F_DistanceToPoint) {
   (void)other;
   if (!self) return;
   SGameArgs a(argc, args);
@@ -214,7 +214,7 @@ GAME_BUILTIN(F_DistanceToPoint) {
   setResult(result, std::sqrt(dx * dx + dy * dy));
 }
 
-GAME_BUILTIN(F_DistanceToObject) {
+BUILTIN(F_DistanceToObject) {
   SGameArgs a(argc, args);
   int32_t target = a.Trunc(0);
   double best = kFarAway;

@@ -27,50 +27,50 @@ CPath* pathArgument(const SGameArgs& a, int32_t i) {
 
 }  // namespace
 
-GAME_BUILTIN(F_PathStart) {
+BUILTIN(F_PathStart) {
   (void)result, (void)other;
   if (!self) return;
   SGameArgs a(argc, args);
   self->StartPath(a.Round(0), a.Float(1), 1.0f, 0.0f, a.Float(3) < 0.5f, a.Round(2));
 }
 
-GAME_BUILTIN(F_PathEnd) {
+BUILTIN(F_PathEnd) {
   (void)result, (void)other, (void)argc, (void)args;
   if (self) self->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 
-GAME_BUILTIN(F_MpLinearStep) {
+BUILTIN(F_MpLinearStep) {
   (void)other;
   SGameArgs a(argc, args);
   setResult(result, Command_MpLinearStep(self, a.Float(0), a.Float(1), a.Float(2), COMMAND_TARGET_ALL, a.Flag(3)));
 }
 
-GAME_BUILTIN(F_MpPotentialStep) {
+BUILTIN(F_MpPotentialStep) {
   (void)other;
   SGameArgs a(argc, args);
   setResult(result,
             Command_MpPotentialStep(self, a.Float(0), a.Float(1), a.Float(2), COMMAND_TARGET_ALL, a.Flag(3)));
 }
 
-GAME_BUILTIN(F_MpLinearStepObject) {
+BUILTIN(F_MpLinearStepObject) {
   (void)other;
   SGameArgs a(argc, args);
   setResult(result, Command_MpLinearStep(self, a.Float(0), a.Float(1), a.Float(2), a.Round(3), true));
 }
 
-GAME_BUILTIN(F_MpPotentialStepObject) {
+BUILTIN(F_MpPotentialStepObject) {
   (void)other;
   SGameArgs a(argc, args);
   setResult(result, Command_MpPotentialStep(self, a.Float(0), a.Float(1), a.Float(2), a.Round(3), true));
 }
 
-GAME_BUILTIN(F_MpPotentialSettings) {
+BUILTIN(F_MpPotentialSettings) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   Command_MpPotentialSettings(a.Float(0), a.Float(1), a.Float(2), a.Flag(3));
 }
 
-GAME_BUILTIN(F_MpLinearPath) {
+BUILTIN(F_MpLinearPath) {
   (void)other;
   SGameArgs a(argc, args);
   CPath* path = pathArgument(a, 0);
@@ -79,7 +79,7 @@ GAME_BUILTIN(F_MpLinearPath) {
             Command_MpLinearPath(self, path, a.Float(1), a.Float(2), a.Float(3), COMMAND_TARGET_ALL, a.Flag(4)));
 }
 
-GAME_BUILTIN(F_MpPotentialPath) {
+BUILTIN(F_MpPotentialPath) {
   (void)other;
   SGameArgs a(argc, args);
   CPath* path = pathArgument(a, 0);
@@ -88,7 +88,7 @@ GAME_BUILTIN(F_MpPotentialPath) {
                                             COMMAND_TARGET_ALL, a.Flag(5)));
 }
 
-GAME_BUILTIN(F_MpLinearPathObject) {
+BUILTIN(F_MpLinearPathObject) {
   (void)other;
   SGameArgs a(argc, args);
   CPath* path = pathArgument(a, 0);
@@ -96,7 +96,7 @@ GAME_BUILTIN(F_MpLinearPathObject) {
   setResult(result, Command_MpLinearPath(self, path, a.Float(1), a.Float(2), a.Float(3), a.Round(4), true));
 }
 
-GAME_BUILTIN(F_MpPotentialPathObject) {
+BUILTIN(F_MpPotentialPathObject) {
   (void)other;
   SGameArgs a(argc, args);
   CPath* path = pathArgument(a, 0);
@@ -105,55 +105,55 @@ GAME_BUILTIN(F_MpPotentialPathObject) {
             Command_MpPotentialPath(self, path, a.Float(1), a.Float(2), a.Float(3), a.Float(4), a.Round(5), true));
 }
 
-GAME_BUILTIN(F_MpGridCreate) {
+BUILTIN(F_MpGridCreate) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   Value_SetReal(&result, MotionGrid_Create(a.Round(0), a.Round(1), a.Round(2), a.Round(3), a.Round(4), a.Round(5)));
 }
 
-GAME_BUILTIN(F_MpGridDestroy) {
+BUILTIN(F_MpGridDestroy) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   MotionGrid_Destroy(a.Round(0));
 }
 
-GAME_BUILTIN(F_MpGridClearAll) {
+BUILTIN(F_MpGridClearAll) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   MotionGrid_ClearAll(a.Round(0));
 }
 
-GAME_BUILTIN(F_MpGridClearCell) {
+BUILTIN(F_MpGridClearCell) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   MotionGrid_ClearCell(a.Round(0), a.Round(1), a.Round(2));
 }
 
-GAME_BUILTIN(F_MpGridClearRectangle) {
+BUILTIN(F_MpGridClearRectangle) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   MotionGrid_ClearRectangle(a.Round(0), a.Round(1), a.Round(2), a.Round(3), a.Round(4));
 }
 
-GAME_BUILTIN(F_MpGridAddCell) {
+BUILTIN(F_MpGridAddCell) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   MotionGrid_AddCell(a.Round(0), a.Round(1), a.Round(2));
 }
 
-GAME_BUILTIN(F_MpGridGetCell) {
+BUILTIN(F_MpGridGetCell) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   Value_SetReal(&result, MotionGrid_GetCell(a.Round(0), a.Round(1), a.Round(2)));
 }
 
-GAME_BUILTIN(F_MpGridAddRectangle) {
+BUILTIN(F_MpGridAddRectangle) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   MotionGrid_AddRectangle(a.Round(0), a.Round(1), a.Round(2), a.Round(3), a.Round(4));
 }
 
-GAME_BUILTIN(F_MpGridAddInstances) {
+BUILTIN(F_MpGridAddInstances) {
   (void)result;
   SGameArgs a(argc, args);
   int32_t target = a.Round(1);
@@ -176,7 +176,7 @@ GAME_BUILTIN(F_MpGridAddInstances) {
   }
 }
 
-GAME_BUILTIN(F_MpGridPath) {
+BUILTIN(F_MpGridPath) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   CPath* path = pathArgument(a, 1);
@@ -185,13 +185,13 @@ GAME_BUILTIN(F_MpGridPath) {
             MotionGrid_FindPath(a.Round(0), path, a.Round(2), a.Round(3), a.Round(4), a.Round(5), a.Flag(6)));
 }
 
-GAME_BUILTIN(F_MpGridDraw) {
+BUILTIN(F_MpGridDraw) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   MotionGrid_Draw(a.Round(0));
 }
 
-GAME_BUILTIN(F_MpGridToDSGrid) {
+BUILTIN(F_MpGridToDSGrid) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   MotionGrid_ToDSGrid(a.Round(0), a.Round(1));

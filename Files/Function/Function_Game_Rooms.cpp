@@ -16,93 +16,93 @@ GameSleepRoutine gSleep = nullptr;
 
 void Game_SetSleepRoutine(GameSleepRoutine routine) { gSleep = routine; }
 
-GAME_BUILTIN(F_RoomGoto) {
+BUILTIN(F_RoomGoto) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   Command_RoomGoto(a.Round(0));
 }
 
-GAME_BUILTIN(F_RoomGotoPrevious) {
+BUILTIN(F_RoomGotoPrevious) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
   Command_RoomGotoPrevious();
 }
 
-GAME_BUILTIN(F_RoomGotoNext) {
+BUILTIN(F_RoomGotoNext) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
   Command_RoomGotoNext();
 }
 
-GAME_BUILTIN(F_RoomPrevious) {
+BUILTIN(F_RoomPrevious) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   int32_t room = a.Round(0);
   Value_SetReal(&result, Room_Exists(room) && room != Room_First() ? Room_Previous(room) : -1);
 }
 
-GAME_BUILTIN(F_RoomNext) {
+BUILTIN(F_RoomNext) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   int32_t room = a.Round(0);
   Value_SetReal(&result, Room_Exists(room) && room != Room_Last() ? Room_Next(room) : -1);
 }
 
-GAME_BUILTIN(F_RoomRestart) {
+BUILTIN(F_RoomRestart) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
   Command_RoomRestart();
 }
 
-GAME_BUILTIN(F_GameEnd) {
+BUILTIN(F_GameEnd) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
   Command_GameEnd();
 }
 
-GAME_BUILTIN(F_GameRestart) {
+BUILTIN(F_GameRestart) {
   (void)result, (void)self, (void)other, (void)argc, (void)args;
   F_GameRestart_Direct();
 }
 
-GAME_BUILTIN(F_GameLoad) {
+BUILTIN(F_GameLoad) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   if (argc == 1 && a.IsString(0)) GameSave_Load(a.Text(0));
   Value_SetReal(&result, -1.0);
 }
 
-GAME_BUILTIN(F_GameSave) {
+BUILTIN(F_GameSave) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   if (argc == 1 && a.IsString(0)) GameSave_Save(a.Text(0));
   Value_SetReal(&result, -1.0);
 }
 
-GAME_BUILTIN(F_GameSaveBuffer) {
+BUILTIN(F_GameSaveBuffer) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   if (argc == 1 && a.IsReal(0)) GameSave_SaveBuffer(a.Round(0));
   Value_SetReal(&result, -1.0);
 }
 
-GAME_BUILTIN(F_GameLoadBuffer) {
+BUILTIN(F_GameLoadBuffer) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   if (argc == 1 && a.IsReal(0)) GameSave_QueueLoad(a.Round(0));
   Value_SetReal(&result, -1.0);
 }
 
-GAME_BUILTIN(F_TransitionDefine) {
+BUILTIN(F_TransitionDefine) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   const char* name = a.Text(1);
   Value_SetReal(&result, name && Transition_Define(a.Round(0), name) ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(F_TransitionExists) {
+BUILTIN(F_TransitionExists) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   Value_SetReal(&result, TransFunctionExists(a.Round(0)) ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(F_Sleep) {
+BUILTIN(F_Sleep) {
   (void)result, (void)self, (void)other;
   SGameArgs a(argc, args);
   // Timing_Sleep waits at most 3 seconds.

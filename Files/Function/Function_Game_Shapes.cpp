@@ -46,48 +46,48 @@ double cornersResult(float x1, float y1, float x2, float y2, Test inside) {
 
 }  // namespace
 
-GAME_BUILTIN(F_CollisionPoint) {
+BUILTIN(F_CollisionPoint) {
   (void)other;
   SGameArgs a(argc, args);
   setFound(result, Command_CollisionPoint(self, a.Float(0), a.Float(1), a.Round(2), a.Flag(3), a.Flag(4)));
 }
 
-GAME_BUILTIN(F_CollisionRectangle) {
+BUILTIN(F_CollisionRectangle) {
   (void)other;
   SGameArgs a(argc, args);
   setFound(result, Command_CollisionRectangle(self, a.Float(0), a.Float(1), a.Float(2), a.Float(3), a.Round(4),
                                               a.Flag(5), a.Flag(6)));
 }
 
-GAME_BUILTIN(F_CollisionCircle) {
+BUILTIN(F_CollisionCircle) {
   (void)other;
   SGameArgs a(argc, args);
   float x = a.Float(0), y = a.Float(1), r = a.Float(2);
   setFound(result, Command_CollisionEllipse(self, x - r, y - r, x + r, y + r, a.Round(3), a.Flag(4), a.Flag(5)));
 }
 
-GAME_BUILTIN(F_CollisionEllipse) {
+BUILTIN(F_CollisionEllipse) {
   (void)other;
   SGameArgs a(argc, args);
   setFound(result, Command_CollisionEllipse(self, a.Float(0), a.Float(1), a.Float(2), a.Float(3), a.Round(4),
                                             a.Flag(5), a.Flag(6)));
 }
 
-GAME_BUILTIN(F_CollisionLine) {
+BUILTIN(F_CollisionLine) {
   (void)other;
   SGameArgs a(argc, args);
   setFound(result, Command_CollisionLine(self, a.Float(0), a.Float(1), a.Float(2), a.Float(3), a.Round(4),
                                          a.Flag(5), a.Flag(6)));
 }
 
-GAME_BUILTIN(F_PointInRectangle) {
+BUILTIN(F_PointInRectangle) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   float px = a.Float(0), py = a.Float(1);
   if (a.Float(2) <= px && px <= a.Float(4) && a.Float(3) <= py && py <= a.Float(5)) Value_SetReal(&result, 1.0);
 }
 
-GAME_BUILTIN(F_PointInTriangle) {
+BUILTIN(F_PointInTriangle) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   bool inside = inTriangle({a.Float(0), a.Float(1)}, {a.Float(2), a.Float(3)}, {a.Float(4), a.Float(5)},
@@ -95,7 +95,7 @@ GAME_BUILTIN(F_PointInTriangle) {
   Value_SetReal(&result, inside ? 1.0 : 0.0);
 }
 
-GAME_BUILTIN(F_PointInCircle) {
+BUILTIN(F_PointInCircle) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   float dx = a.Float(0) - a.Float(2), dy = a.Float(1) - a.Float(3);
@@ -103,7 +103,7 @@ GAME_BUILTIN(F_PointInCircle) {
   if (a.Float(4) >= distance) Value_SetReal(&result, 1.0);
 }
 
-GAME_BUILTIN(F_RectangleInRectangle) {
+BUILTIN(F_RectangleInRectangle) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   float dx1 = a.Float(4), dy1 = a.Float(5), dx2 = a.Float(6), dy2 = a.Float(7);
@@ -112,7 +112,7 @@ GAME_BUILTIN(F_RectangleInRectangle) {
                 }));
 }
 
-GAME_BUILTIN(F_RectangleInTriangle) {
+BUILTIN(F_RectangleInTriangle) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   SPoint t1{a.Float(4), a.Float(5)}, t2{a.Float(6), a.Float(7)}, t3{a.Float(8), a.Float(9)};
@@ -120,7 +120,7 @@ GAME_BUILTIN(F_RectangleInTriangle) {
                                        [&](SPoint p) { return inTriangle(p, t1, t2, t3); }));
 }
 
-GAME_BUILTIN(F_RectangleInCircle) {
+BUILTIN(F_RectangleInCircle) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   float sx1 = a.Float(0), sy1 = a.Float(1), sx2 = a.Float(2), sy2 = a.Float(3);

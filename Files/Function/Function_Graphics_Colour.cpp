@@ -31,35 +31,35 @@ void setHSVByte(SValue& result, const SValue* args, int which) {
 void F_DrawSetColour_Direct(int32_t colour) { GR_Draw_SetColour(static_cast<uint32_t>(colour)); }
 void F_DrawSetAlpha_Direct(float alpha) { GR_Draw_SetAlpha(alpha); }
 
-GRAPHICS_BUILTIN(F_DrawSetColour) { GR_Draw_SetColour(Colour(args, 0)); }
-GRAPHICS_BUILTIN(F_DrawSetAlpha) { GR_Draw_SetAlpha(Single(args, 0)); }
-GRAPHICS_BUILTIN(F_DrawGetColour) { Value_SetReal(&result, GR_Draw_GetColour() & 0xFFFFFFu); }
-GRAPHICS_BUILTIN(F_DrawGetAlpha) { Value_SetReal(&result, GR_Draw_GetAlpha()); }
+BUILTIN(F_DrawSetColour) { GR_Draw_SetColour(Colour(args, 0)); }
+BUILTIN(F_DrawSetAlpha) { GR_Draw_SetAlpha(Single(args, 0)); }
+BUILTIN(F_DrawGetColour) { Value_SetReal(&result, GR_Draw_GetColour() & 0xFFFFFFu); }
+BUILTIN(F_DrawGetAlpha) { Value_SetReal(&result, GR_Draw_GetAlpha()); }
 
-GRAPHICS_BUILTIN(F_MakeColourRGB) {
+BUILTIN(F_MakeColourRGB) {
   Value_SetReal(&result,
                 std::trunc(Real(args, 0)) + std::trunc(Real(args, 1)) * 256.0 + std::trunc(Real(args, 2)) * 65536.0);
 }
 
-GRAPHICS_BUILTIN(F_MakeColourHSV) {
+BUILTIN(F_MakeColourHSV) {
   auto byte = [&](int32_t i) { return static_cast<uint8_t>(Int(args, i) & 0xFF); };
   Value_SetReal(&result, GR_Colour_FromHSV(byte(0), byte(1), byte(2)));
 }
 
-GRAPHICS_BUILTIN(F_ColourGetRed) { Value_SetReal(&result, signedColour(args) % 256); }
-GRAPHICS_BUILTIN(F_ColourGetGreen) { Value_SetReal(&result, signedColour(args) / 256 % 256); }
-GRAPHICS_BUILTIN(F_ColourGetBlue) { Value_SetReal(&result, signedColour(args) / 65536 % 256); }
-GRAPHICS_BUILTIN(F_ColourGetHue) { setHSVByte(result, args, 0); }
-GRAPHICS_BUILTIN(F_ColourGetSaturation) { setHSVByte(result, args, 1); }
-GRAPHICS_BUILTIN(F_ColourGetValue) { setHSVByte(result, args, 2); }
+BUILTIN(F_ColourGetRed) { Value_SetReal(&result, signedColour(args) % 256); }
+BUILTIN(F_ColourGetGreen) { Value_SetReal(&result, signedColour(args) / 256 % 256); }
+BUILTIN(F_ColourGetBlue) { Value_SetReal(&result, signedColour(args) / 65536 % 256); }
+BUILTIN(F_ColourGetHue) { setHSVByte(result, args, 0); }
+BUILTIN(F_ColourGetSaturation) { setHSVByte(result, args, 1); }
+BUILTIN(F_ColourGetValue) { setHSVByte(result, args, 2); }
 
-GRAPHICS_BUILTIN(F_MergeColour) {
+BUILTIN(F_MergeColour) {
   Value_SetReal(&result, GR_Colour_Merge(Colour(args, 0), Colour(args, 1), static_cast<double>(Single(args, 2))));
 }
 
-GRAPHICS_BUILTIN(F_DrawSetCirclePrecision) { GR_Draw_SetCirclePrecision(Int(args, 0)); }
+BUILTIN(F_DrawSetCirclePrecision) { GR_Draw_SetCirclePrecision(Int(args, 0)); }
 
-GRAPHICS_BUILTIN(F_ScreenSave) {
+BUILTIN(F_ScreenSave) {
   const char* name = Value_TextOrNull(&args[0]);
   if (!name || !*name) {
     Error_ShowRuntime("Trying to save screen to empty image file name.", false);
@@ -68,7 +68,7 @@ GRAPHICS_BUILTIN(F_ScreenSave) {
   Command_ScreenSave(name);
 }
 
-GRAPHICS_BUILTIN(F_ScreenSavePart) {
+BUILTIN(F_ScreenSavePart) {
   const char* name = Value_TextOrNull(&args[0]);
   if (!name || !*name) {
     Error_ShowRuntime("Trying to save screen to empty image file name.", false);
@@ -96,5 +96,5 @@ uint32_t pixelAt(const SValue* args) {
 }
 }  // namespace
 
-GRAPHICS_BUILTIN(F_DrawGetPixelExt) { Value_SetReal(&result, static_cast<double>(pixelAt(args))); }
-GRAPHICS_BUILTIN(F_DrawGetPixel) { Value_SetReal(&result, static_cast<double>(pixelAt(args) & 0xFFFFFFu)); }
+BUILTIN(F_DrawGetPixelExt) { Value_SetReal(&result, static_cast<double>(pixelAt(args))); }
+BUILTIN(F_DrawGetPixel) { Value_SetReal(&result, static_cast<double>(pixelAt(args) & 0xFFFFFFu)); }

@@ -36,7 +36,7 @@ const CSkeletonSprite* skeletonSprite(const SValue* args, int32_t i) {
 
 }  // namespace
 
-GRAPHICS_BUILTIN(F_SkeletonAnimationSet) {
+BUILTIN(F_SkeletonAnimationSet) {
   if (argc != 1) return error("skeleton_animation_set: Illegal argument count");
   if (!isText(args, 0)) return error("skeleton_animation_set: Illegal argument type");
   CSkeletonInstance* s = skeletonOf(self);
@@ -46,17 +46,17 @@ GRAPHICS_BUILTIN(F_SkeletonAnimationSet) {
   Value_SetReal(&result, 1);
 }
 
-GRAPHICS_BUILTIN(F_SkeletonAnimationGet) {
+BUILTIN(F_SkeletonAnimationGet) {
   CSkeletonInstance* s = skeletonOf(self);
   setText(result, s ? s->GetAnimationName(0) : std::string());
 }
 
-GRAPHICS_BUILTIN(F_SkeletonAnimationGetExt) {
+BUILTIN(F_SkeletonAnimationGetExt) {
   CSkeletonInstance* s = skeletonOf(self);
   setText(result, s && argc >= 1 ? s->GetAnimationName(Int(args, 0)) : std::string());
 }
 
-GRAPHICS_BUILTIN(F_SkeletonAnimationSetExt) {
+BUILTIN(F_SkeletonAnimationSetExt) {
   if (argc != 2) return error("skeleton_animation_set: Illegal argument count");
   if (!isText(args, 0) || Value_Kind(&args[1]) != KIND_REAL)
     return error("skeleton_animation_set_ext: Illegal argument type");
@@ -66,7 +66,7 @@ GRAPHICS_BUILTIN(F_SkeletonAnimationSetExt) {
   Value_SetReal(&result, 1);
 }
 
-GRAPHICS_BUILTIN(F_SkeletonAnimationMix) {
+BUILTIN(F_SkeletonAnimationMix) {
   if (argc != 3) return error("skeleton_animation_mix: Illegal argument count");
   CSkeletonInstance* s = skeletonOf(self);
   if (!s) return Value_SetReal(&result, -1);
@@ -74,7 +74,7 @@ GRAPHICS_BUILTIN(F_SkeletonAnimationMix) {
   Value_SetReal(&result, 1);
 }
 
-GRAPHICS_BUILTIN(F_SkeletonSkinSet) {
+BUILTIN(F_SkeletonSkinSet) {
   if (argc != 1) return error("skeleton_skin_set: Illegal argument count");
   if (!isText(args, 0)) return error("skeleton_skin_set: Illegal argument type");
   CSkeletonInstance* s = skeletonOf(self);
@@ -83,12 +83,12 @@ GRAPHICS_BUILTIN(F_SkeletonSkinSet) {
   Value_SetReal(&result, 1);
 }
 
-GRAPHICS_BUILTIN(F_SkeletonSkinGet) {
+BUILTIN(F_SkeletonSkinGet) {
   CSkeletonInstance* s = skeletonOf(self);
   setText(result, s ? s->GetSkinName() : std::string());
 }
 
-GRAPHICS_BUILTIN(F_SkeletonAttachmentSet) {
+BUILTIN(F_SkeletonAttachmentSet) {
   if (argc != 2) return error("skeleton_attachment_set: Illegal argument count");
   uint32_t kind = Value_Kind(&args[1]);
   if (!isText(args, 0) || (kind != KIND_STRING && kind != KIND_REAL))
@@ -104,12 +104,12 @@ GRAPHICS_BUILTIN(F_SkeletonAttachmentSet) {
   Value_SetReal(&result, 1);
 }
 
-GRAPHICS_BUILTIN(F_SkeletonAttachmentGet) {
+BUILTIN(F_SkeletonAttachmentGet) {
   CSkeletonInstance* s = skeletonOf(self);
   setText(result, s && argc >= 1 ? s->GetAttachmentName(nameArg(args, 0)) : std::string());
 }
 
-GRAPHICS_BUILTIN(F_SkeletonAttachmentCreate) {
+BUILTIN(F_SkeletonAttachmentCreate) {
   if (argc != 8) return error("skeleton_attachment_create: Illegal argument count");
   CSkeletonInstance* s = skeletonOf(self);
   if (!s) return Value_SetReal(&result, -1);
@@ -120,40 +120,40 @@ GRAPHICS_BUILTIN(F_SkeletonAttachmentCreate) {
   Value_SetReal(&result, 1);
 }
 
-GRAPHICS_BUILTIN(F_SkeletonCollisionDrawSet) {
+BUILTIN(F_SkeletonCollisionDrawSet) {
   if (argc != 1) return error("skeleton_collision_draw_set: Illegal argument count");
   if (Value_Kind(&args[0]) != KIND_REAL) return error("skeleton_collision_draw_set: Illegal argument type");
   if (CSkeletonInstance* s = skeletonOf(self)) s->drawCollision = Real(args, 0) > 0.5;
 }
 
-GRAPHICS_BUILTIN(F_SkeletonBoneDataGet) {
+BUILTIN(F_SkeletonBoneDataGet) {
   if (argc != 2) return error("skeleton_bone_data_get: Illegal argument count");
   if (CSkeletonInstance* s = skeletonOf(self)) s->GetBoneData(nameArg(args, 0), Int(args, 1));
 }
 
-GRAPHICS_BUILTIN(F_SkeletonBoneDataSet) {
+BUILTIN(F_SkeletonBoneDataSet) {
   if (argc != 2) return error("skeleton_bone_data_set: Illegal argument count");
   if (CSkeletonInstance* s = skeletonOf(self)) s->SetBoneData(nameArg(args, 0), Int(args, 1));
 }
 
-GRAPHICS_BUILTIN(F_SkeletonBoneStateGet) {
+BUILTIN(F_SkeletonBoneStateGet) {
   if (argc != 2) return error("skeleton_bone_data_get: Illegal argument count");
   if (CSkeletonInstance* s = skeletonOf(self)) s->GetBoneState(nameArg(args, 0), Int(args, 1));
 }
 
-GRAPHICS_BUILTIN(F_SkeletonBoneStateSet) {
+BUILTIN(F_SkeletonBoneStateSet) {
   if (argc != 2) return error("skeleton_bone_data_set: Illegal argument count");
   if (CSkeletonInstance* s = skeletonOf(self)) s->SetBoneState(nameArg(args, 0), Int(args, 1));
 }
 
-GRAPHICS_BUILTIN(F_DrawSkeleton) {
+BUILTIN(F_DrawSkeleton) {
   if (argc != 11) return error("draw_skeleton: Illegal argument count");
   if (const CSkeletonSprite* k = skeletonSprite(args, 0))
     k->DrawPose(nameArg(args, 1), nameArg(args, 2), Int(args, 3), Single(args, 4), Single(args, 5), Single(args, 6),
                 Single(args, 7), Single(args, 8), Colour(args, 9), Single(args, 10));
 }
 
-GRAPHICS_BUILTIN(F_DrawSkeletonCollision) {
+BUILTIN(F_DrawSkeletonCollision) {
   if (argc != 9) return error("draw_skeleton_collision: Illegal argument count");
   if (const CSkeletonSprite* k = skeletonSprite(args, 0))
     k->DrawCollisionPose(nameArg(args, 1), Int(args, 2), Single(args, 3), Single(args, 4), Single(args, 5),

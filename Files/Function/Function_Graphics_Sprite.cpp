@@ -63,7 +63,7 @@ const CBackground* backgroundArg(const SValue* args) {
 
 }  // namespace
 
-GRAPHICS_BUILTIN(F_DrawSelf) {
+BUILTIN(F_DrawSelf) {
   const CSprite* s = self ? Sprite_Get(self->sprite_index) : nullptr;
   if (!s) {
     Error_ShowRuntime("Trying to draw non-existing sprite.", false);
@@ -76,19 +76,19 @@ GRAPHICS_BUILTIN(F_DrawSelf) {
   Room_SetDrawingInstance(previous);
 }
 
-GRAPHICS_BUILTIN(F_DrawSprite) {
+BUILTIN(F_DrawSprite) {
   int32_t frame;
   if (const CSprite* s = spriteArgs(args, self, &frame)) s->DrawSimple(frame, Single(args, 2), Single(args, 3));
 }
 
-GRAPHICS_BUILTIN(F_DrawSpriteExt) {
+BUILTIN(F_DrawSpriteExt) {
   int32_t frame;
   if (const CSprite* s = spriteArgs(args, self, &frame))
     s->Draw(frame, Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5), Single(args, 6),
             Colour(args, 7), Single(args, 8));
 }
 
-GRAPHICS_BUILTIN(F_DrawSpritePos) {
+BUILTIN(F_DrawSpritePos) {
   const CSprite* s = Sprite_Get(Convert_RealToInt32(Real(args, 0)));
   if (!s) {
     Error_ShowRuntime("Trying to draw non-existing sprite.", false);
@@ -100,21 +100,21 @@ GRAPHICS_BUILTIN(F_DrawSpritePos) {
   s->DrawPos(Convert_RealToInt32(Real(args, 1)), corners, 0xFFFFFFFF, Single(args, 10));
 }
 
-GRAPHICS_BUILTIN(F_DrawSpriteStretched) {
+BUILTIN(F_DrawSpriteStretched) {
   int32_t frame;
   if (const CSprite* s = spriteArgs(args, self, &frame))
     s->DrawStretched(frame, Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5), kWhite,
                      GR_Draw_GetAlpha());
 }
 
-GRAPHICS_BUILTIN(F_DrawSpriteStretchedExt) {
+BUILTIN(F_DrawSpriteStretchedExt) {
   int32_t frame;
   if (const CSprite* s = spriteArgs(args, self, &frame))
     s->DrawStretched(frame, Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5), Colour(args, 6),
                      Single(args, 7));
 }
 
-GRAPHICS_BUILTIN(F_DrawSpritePart) {
+BUILTIN(F_DrawSpritePart) {
   int32_t frame;
   const CSprite* s = spriteArgs(args, self, &frame);
   if (s && !refuseKind(s, "draw_sprite_part"))
@@ -122,7 +122,7 @@ GRAPHICS_BUILTIN(F_DrawSpritePart) {
                 Single(args, 7), 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
-GRAPHICS_BUILTIN(F_DrawSpritePartExt) {
+BUILTIN(F_DrawSpritePartExt) {
   int32_t frame;
   const CSprite* s = spriteArgs(args, self, &frame);
   if (s && !refuseKind(s, "draw_sprite_part_ext"))
@@ -130,7 +130,7 @@ GRAPHICS_BUILTIN(F_DrawSpritePartExt) {
                 Single(args, 7), Single(args, 8), Single(args, 9), Colour(args, 10), Single(args, 11));
 }
 
-GRAPHICS_BUILTIN(F_DrawSpriteGeneral) {
+BUILTIN(F_DrawSpriteGeneral) {
   int32_t frame;
   const CSprite* s = spriteArgs(args, self, &frame);
   if (s && !refuseKind(s, "draw_sprite_general"))
@@ -139,54 +139,54 @@ GRAPHICS_BUILTIN(F_DrawSpriteGeneral) {
                    Colour(args, 12), Colour(args, 13), Colour(args, 14), Single(args, 15));
 }
 
-GRAPHICS_BUILTIN(F_DrawSpriteTiled) {
+BUILTIN(F_DrawSpriteTiled) {
   int32_t frame;
   if (const CSprite* s = spriteArgs(args, self, &frame))
     s->DrawTiled(frame, Single(args, 2), Single(args, 3), 1, 1, true, true, 0, 0, roomWidth(), roomHeight(), kWhite,
                  GR_Draw_GetAlpha());
 }
 
-GRAPHICS_BUILTIN(F_DrawSpriteTiledExt) {
+BUILTIN(F_DrawSpriteTiledExt) {
   int32_t frame;
   if (const CSprite* s = spriteArgs(args, self, &frame))
     s->DrawTiled(frame, Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5), true, true, 0, 0,
                  roomWidth(), roomHeight(), Colour(args, 6), Single(args, 7));
 }
 
-GRAPHICS_BUILTIN(F_DrawBackground) {
+BUILTIN(F_DrawBackground) {
   if (const CBackground* b = backgroundArg(args)) b->DrawSimple(Single(args, 1), Single(args, 2));
 }
 
-GRAPHICS_BUILTIN(F_DrawBackgroundExt) {
+BUILTIN(F_DrawBackgroundExt) {
   if (const CBackground* b = backgroundArg(args))
     b->Draw(Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5), Colour(args, 6),
             Single(args, 7));
 }
 
-GRAPHICS_BUILTIN(F_DrawBackgroundStretched) {
+BUILTIN(F_DrawBackgroundStretched) {
   if (const CBackground* b = backgroundArg(args))
     b->DrawStretched(Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4), kWhite, GR_Draw_GetAlpha());
 }
 
-GRAPHICS_BUILTIN(F_DrawBackgroundStretchedExt) {
+BUILTIN(F_DrawBackgroundStretchedExt) {
   if (const CBackground* b = backgroundArg(args))
     b->DrawStretched(Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4), Colour(args, 5),
                      Single(args, 6));
 }
 
-GRAPHICS_BUILTIN(F_DrawBackgroundPart) {
+BUILTIN(F_DrawBackgroundPart) {
   if (const CBackground* b = backgroundArg(args))
     b->DrawPart(Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5), Single(args, 6),
                 1, 1, kWhite, GR_Draw_GetAlpha());
 }
 
-GRAPHICS_BUILTIN(F_DrawBackgroundPartExt) {
+BUILTIN(F_DrawBackgroundPartExt) {
   if (const CBackground* b = backgroundArg(args))
     b->DrawPart(Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5), Single(args, 6),
                 Single(args, 7), Single(args, 8), Colour(args, 9), Single(args, 10));
 }
 
-GRAPHICS_BUILTIN(F_DrawBackgroundGeneral) {
+BUILTIN(F_DrawBackgroundGeneral) {
   if (const CBackground* b = backgroundArg(args)) {
     const uint32_t colours[4] = {Colour(args, 10), Colour(args, 11), Colour(args, 12), Colour(args, 13)};
     b->DrawGeneral(Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5),
@@ -194,13 +194,13 @@ GRAPHICS_BUILTIN(F_DrawBackgroundGeneral) {
   }
 }
 
-GRAPHICS_BUILTIN(F_DrawBackgroundTiled) {
+BUILTIN(F_DrawBackgroundTiled) {
   if (const CBackground* b = backgroundArg(args))
     b->DrawTiled(Single(args, 1), Single(args, 2), 1, 1, true, true, 0, 0, roomWidth(), roomHeight(), kWhite,
                  GR_Draw_GetAlpha());
 }
 
-GRAPHICS_BUILTIN(F_DrawBackgroundTiledExt) {
+BUILTIN(F_DrawBackgroundTiledExt) {
   if (const CBackground* b = backgroundArg(args))
     b->DrawTiled(Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4), true, true, 0, 0, roomWidth(),
                  roomHeight(), Colour(args, 5), Single(args, 6));

@@ -73,7 +73,7 @@ uint32_t pixelAt(const SValue* args) {
 
 }  // namespace
 
-GRAPHICS_BUILTIN(F_SurfaceCreate) {
+BUILTIN(F_SurfaceCreate) {
   Value_SetReal(&result, -1);
   if (!(Real(args, 0) > 0) || !(Real(args, 1) > 0)) {
     Error_ShowRuntime("Invalid surface dimensions", false);
@@ -82,7 +82,7 @@ GRAPHICS_BUILTIN(F_SurfaceCreate) {
   Value_SetReal(&result, GR_Surface_Create(Int(args, 0), Int(args, 1), -1));
 }
 
-GRAPHICS_BUILTIN(F_SurfaceResize) {
+BUILTIN(F_SurfaceResize) {
   if (argc != 3) {
     Error_ShowRuntime("Invalid argument count", false);
     return;
@@ -112,74 +112,74 @@ GRAPHICS_BUILTIN(F_SurfaceResize) {
   if (GR_Surface_Resize(id, width, height)) Value_SetReal(&result, 1);
 }
 
-GRAPHICS_BUILTIN(F_SurfaceFree) {
+BUILTIN(F_SurfaceFree) {
   if (surfaceArg(args, 0)) GR_Surface_Free(Int(args, 0), false);
 }
-GRAPHICS_BUILTIN(F_SurfaceExists) { Value_SetReal(&result, GR_Surface_Exists(Int(args, 0)) ? 1 : 0); }
-GRAPHICS_BUILTIN(F_SurfaceGetWidth) { Value_SetReal(&result, GR_Surface_GetWidth(Int(args, 0))); }
-GRAPHICS_BUILTIN(F_SurfaceGetHeight) { Value_SetReal(&result, GR_Surface_GetHeight(Int(args, 0))); }
-GRAPHICS_BUILTIN(F_SurfaceGetTexture) {
+BUILTIN(F_SurfaceExists) { Value_SetReal(&result, GR_Surface_Exists(Int(args, 0)) ? 1 : 0); }
+BUILTIN(F_SurfaceGetWidth) { Value_SetReal(&result, GR_Surface_GetWidth(Int(args, 0))); }
+BUILTIN(F_SurfaceGetHeight) { Value_SetReal(&result, GR_Surface_GetHeight(Int(args, 0))); }
+BUILTIN(F_SurfaceGetTexture) {
   SSurface* s = surfaceArg(args, 0);
   GR_TextureValue_SetId(&result, s ? s->texture : -1);
 }
 
-GRAPHICS_BUILTIN(F_SurfaceSetTarget) {
+BUILTIN(F_SurfaceSetTarget) {
   if (surfaceArg(args, 0)) Value_SetReal(&result, GR_Surface_SetTargetSimple(Int(args, 0)) ? 1 : 0);
 }
-GRAPHICS_BUILTIN(F_SurfaceSetTargetExt) {
+BUILTIN(F_SurfaceSetTargetExt) {
   if (surfaceArg(args, 1)) Value_SetReal(&result, GR_Surface_SetTarget(Int(args, 0), Int(args, 1)) ? 1 : 0);
 }
-GRAPHICS_BUILTIN(F_SurfaceResetTarget) { Value_SetReal(&result, GR_Surface_ResetTarget() ? 1 : 0); }
+BUILTIN(F_SurfaceResetTarget) { Value_SetReal(&result, GR_Surface_ResetTarget() ? 1 : 0); }
 
-GRAPHICS_BUILTIN(F_DrawSurface) {
+BUILTIN(F_DrawSurface) {
   if (surfaceArg(args, 0)) GR_Surface_Draw(Int(args, 0), Single(args, 1), Single(args, 2));
 }
-GRAPHICS_BUILTIN(F_DrawSurfaceExt) {
+BUILTIN(F_DrawSurfaceExt) {
   if (surfaceArg(args, 0)) {
     GR_Surface_DrawExt(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4),
                        Single(args, 5), Colour(args, 6), Single(args, 7));
   }
 }
-GRAPHICS_BUILTIN(F_DrawSurfaceStretched) {
+BUILTIN(F_DrawSurfaceStretched) {
   if (surfaceArg(args, 0)) {
     GR_Surface_DrawStretched(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4),
                              white(), GR_Draw_GetAlpha());
   }
 }
-GRAPHICS_BUILTIN(F_DrawSurfaceStretchedExt) {
+BUILTIN(F_DrawSurfaceStretchedExt) {
   if (surfaceArg(args, 0)) {
     GR_Surface_DrawStretched(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4),
                              Colour(args, 5), Single(args, 6));
   }
 }
-GRAPHICS_BUILTIN(F_DrawSurfacePart) {
+BUILTIN(F_DrawSurfacePart) {
   if (surfaceArg(args, 0)) {
     GR_Surface_DrawPart(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4),
                         Single(args, 5), Single(args, 6), 1, 1, white(), GR_Draw_GetAlpha());
   }
 }
-GRAPHICS_BUILTIN(F_DrawSurfacePartExt) {
+BUILTIN(F_DrawSurfacePartExt) {
   if (surfaceArg(args, 0)) {
     GR_Surface_DrawPart(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4),
                         Single(args, 5), Single(args, 6), Single(args, 7), Single(args, 8), Colour(args, 9),
                         Single(args, 10));
   }
 }
-GRAPHICS_BUILTIN(F_DrawSurfaceGeneral) {
+BUILTIN(F_DrawSurfaceGeneral) {
   if (!surfaceArg(args, 0)) return;
   const uint32_t colours[4] = {Colour(args, 10), Colour(args, 11), Colour(args, 12), Colour(args, 13)};
   GR_Surface_DrawGeneral(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4),
                          Single(args, 5), Single(args, 6), Single(args, 7), Single(args, 8), Single(args, 9), colours,
                          Single(args, 14));
 }
-GRAPHICS_BUILTIN(F_DrawSurfaceTiled) {
+BUILTIN(F_DrawSurfaceTiled) {
   if (!surfaceArg(args, 0)) return;
   float w, h;
   roomSize(&w, &h);
   GR_Surface_DrawTiled(Int(args, 0), Single(args, 1), Single(args, 2), 1, 1, true, true, 0, 0, w, h, white(),
                        GR_Draw_GetAlpha());
 }
-GRAPHICS_BUILTIN(F_DrawSurfaceTiledExt) {
+BUILTIN(F_DrawSurfaceTiledExt) {
   if (!surfaceArg(args, 0)) return;
   float w, h;
   roomSize(&w, &h);
@@ -187,19 +187,19 @@ GRAPHICS_BUILTIN(F_DrawSurfaceTiledExt) {
                        0, 0, w, h, Colour(args, 5), Single(args, 6));
 }
 
-GRAPHICS_BUILTIN(F_SurfaceSave) { savePart(args, 0, 0, 0, 0, true); }
-GRAPHICS_BUILTIN(F_SurfaceSavePart) { savePart(args, Int(args, 2), Int(args, 3), Int(args, 4), Int(args, 5), false); }
-GRAPHICS_BUILTIN(F_SurfaceGetPixel) { Value_SetReal(&result, pixelAt(args) & 0xFFFFFFu); }
-GRAPHICS_BUILTIN(F_SurfaceGetPixelExt) { Value_SetReal(&result, pixelAt(args)); }
+BUILTIN(F_SurfaceSave) { savePart(args, 0, 0, 0, 0, true); }
+BUILTIN(F_SurfaceSavePart) { savePart(args, Int(args, 2), Int(args, 3), Int(args, 4), Int(args, 5), false); }
+BUILTIN(F_SurfaceGetPixel) { Value_SetReal(&result, pixelAt(args) & 0xFFFFFFu); }
+BUILTIN(F_SurfaceGetPixelExt) { Value_SetReal(&result, pixelAt(args)); }
 
-GRAPHICS_BUILTIN(F_SurfaceCopy) {
+BUILTIN(F_SurfaceCopy) {
   STexture* destination = recordArg(args, 0);
   STexture* source = destination ? recordArg(args, 3) : nullptr;
   if (!source) return;
   const SSurface* s = GR_Surface_Find(Int(args, 3));
   GR_D3D_CopyTextureRect(destination, Int(args, 1), Int(args, 2), source, 0, 0, s->width, s->height);
 }
-GRAPHICS_BUILTIN(F_SurfaceCopyPart) {
+BUILTIN(F_SurfaceCopyPart) {
   STexture* destination = recordArg(args, 0);
   STexture* source = destination ? recordArg(args, 3) : nullptr;
   if (!source) return;

@@ -35,11 +35,11 @@ int32_t textureId(const SValue* args, int32_t i) {
 
 }  // namespace
 
-GRAPHICS_BUILTIN(F_TextureExists) { Value_SetReal(&result, GR_Texture_Exists(textureId(args, 0)) ? 1.0 : 0.0); }
-GRAPHICS_BUILTIN(F_TextureGetWidth) { Value_SetReal(&result, GR_Texture_GetWidth(textureId(args, 0))); }
-GRAPHICS_BUILTIN(F_TextureGetHeight) { Value_SetReal(&result, GR_Texture_GetHeight(textureId(args, 0))); }
-GRAPHICS_BUILTIN(F_TexturePreload) { GR_Texture_Preload(textureId(args, 0)); }
-GRAPHICS_BUILTIN(F_TextureSetPriority) { GR_Texture_SetPriority(textureId(args, 0), Int(args, 1)); }
+BUILTIN(F_TextureExists) { Value_SetReal(&result, GR_Texture_Exists(textureId(args, 0)) ? 1.0 : 0.0); }
+BUILTIN(F_TextureGetWidth) { Value_SetReal(&result, GR_Texture_GetWidth(textureId(args, 0))); }
+BUILTIN(F_TextureGetHeight) { Value_SetReal(&result, GR_Texture_GetHeight(textureId(args, 0))); }
+BUILTIN(F_TexturePreload) { GR_Texture_Preload(textureId(args, 0)); }
+BUILTIN(F_TextureSetPriority) { GR_Texture_SetPriority(textureId(args, 0), Int(args, 1)); }
 
 // The texture values and texture coordinates of sprites, backgrounds and fonts.
 namespace {
@@ -87,7 +87,7 @@ void setUVs(SValue& result, const SValue& texture) {
 
 }  // namespace
 
-GRAPHICS_BUILTIN(F_SpriteGetTexture) {
+BUILTIN(F_SpriteGetTexture) {
   int32_t frame = 0;
   const CSprite* s = spriteFrame(args, self, &frame);
   if (!s) return;
@@ -101,15 +101,15 @@ GRAPHICS_BUILTIN(F_SpriteGetTexture) {
   setTextureValue(result, s->GetFrameEntry(frame), s->GetFrameTextureId(frame));
 }
 
-GRAPHICS_BUILTIN(F_BackgroundGetTexture) {
+BUILTIN(F_BackgroundGetTexture) {
   if (const CBackground* b = backgroundOf(args)) setTextureValue(result, b->entry, b->texture);
 }
 
-GRAPHICS_BUILTIN(F_FontGetTexture) {
+BUILTIN(F_FontGetTexture) {
   if (const CFontKS* f = fontOf(args)) setTextureValue(result, f->GetPageEntry(), f->GetTexture());
 }
 
-GRAPHICS_BUILTIN(F_SpriteGetUVs) {
+BUILTIN(F_SpriteGetUVs) {
   int32_t frame = 0;
   const CSprite* s = spriteFrame(args, self, &frame);
   if (!s) return;
@@ -122,7 +122,7 @@ GRAPHICS_BUILTIN(F_SpriteGetUVs) {
   setUVs(result, texture);
 }
 
-GRAPHICS_BUILTIN(F_BackgroundGetUVs) {
+BUILTIN(F_BackgroundGetUVs) {
   const CBackground* b = backgroundOf(args);
   if (!b) return;
   SValue texture{};
@@ -130,7 +130,7 @@ GRAPHICS_BUILTIN(F_BackgroundGetUVs) {
   setUVs(result, texture);
 }
 
-GRAPHICS_BUILTIN(F_FontGetUVs) {
+BUILTIN(F_FontGetUVs) {
   const CFontKS* f = fontOf(args);
   if (!f) return;
   SValue texture{};
@@ -138,8 +138,8 @@ GRAPHICS_BUILTIN(F_FontGetUVs) {
   setUVs(result, texture);
 }
 
-GRAPHICS_BUILTIN(F_TextureSetInterpolation) { GR_Texture_SetInterpolation(Flag(args, 0)); }
-GRAPHICS_BUILTIN(F_TextureSetInterpolationExt) { GR_Texture_SetInterpolationExt(Int(args, 0), Flag(args, 1)); }
-GRAPHICS_BUILTIN(F_TextureSetBlending) { GR_Texture_SetBlending(Flag(args, 0)); }
-GRAPHICS_BUILTIN(F_TextureSetRepeat) { GR_Texture_SetRepeat(Flag(args, 0)); }
-GRAPHICS_BUILTIN(F_TextureSetRepeatExt) { GR_Texture_SetRepeatExt(Int(args, 0), Flag(args, 1)); }
+BUILTIN(F_TextureSetInterpolation) { GR_Texture_SetInterpolation(Flag(args, 0)); }
+BUILTIN(F_TextureSetInterpolationExt) { GR_Texture_SetInterpolationExt(Int(args, 0), Flag(args, 1)); }
+BUILTIN(F_TextureSetBlending) { GR_Texture_SetBlending(Flag(args, 0)); }
+BUILTIN(F_TextureSetRepeat) { GR_Texture_SetRepeat(Flag(args, 0)); }
+BUILTIN(F_TextureSetRepeatExt) { GR_Texture_SetRepeatExt(Int(args, 0), Flag(args, 1)); }

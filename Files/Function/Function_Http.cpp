@@ -157,19 +157,19 @@ std::string Http_BuildHeaderText(int32_t map) {
   return text;
 }
 
-FILE_BUILTIN(F_HttpGet) {
+BUILTIN(F_HttpGet) {
   const char* url = Value_TextOrNull(&args[0]);
   Value_SetReal(&result, -1);
   if (isHttpAddress(url)) setRequestId(result, LoadSave_HttpGet(url, onTextResult, nullptr, nullptr));
 }
 
-FILE_BUILTIN(F_HttpPostString) {
+BUILTIN(F_HttpPostString) {
   const char* url = Value_TextOrNull(&args[0]);
   Value_SetReal(&result, -1);
   if (isHttpAddress(url)) setRequestId(result, LoadSave_HttpPost(url, File_ArgName(args[1]), onTextResult, nullptr, nullptr));
 }
 
-FILE_BUILTIN(F_HttpGetFile) {
+BUILTIN(F_HttpGetFile) {
   const char* url = Value_TextOrNull(&args[0]);
   Value_SetReal(&result, -1);
   char path[kFilePathSize];
@@ -181,7 +181,7 @@ FILE_BUILTIN(F_HttpGetFile) {
   setRequestId(result, request);
 }
 
-FILE_BUILTIN(F_HttpRequest) {
+BUILTIN(F_HttpRequest) {
   const char* url = Value_TextOrNull(&args[0]);
   Value_SetReal(&result, -1);
   if (!isHttpAddress(url)) return;

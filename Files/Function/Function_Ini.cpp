@@ -125,7 +125,7 @@ void F_IniWriteReal_Direct(const char* section, const char* key, double value) {
   ini->WriteString(section, key, text);
 }
 
-FILE_BUILTIN(F_IniOpen) {
+BUILTIN(F_IniOpen) {
   const char* name = argc == 1 ? Value_TextOrNull(&args[0]) : nullptr;
   if (!name) {
     Error_ShowRuntime("invalid parameter", true);
@@ -134,7 +134,7 @@ FILE_BUILTIN(F_IniOpen) {
   F_IniOpen_Direct(name);
 }
 
-FILE_BUILTIN(F_IniOpenFromString) {
+BUILTIN(F_IniOpenFromString) {
   File_IniClose();
   IniState& s = state();
   s.current = new IniFile(nullptr, false);
@@ -143,13 +143,13 @@ FILE_BUILTIN(F_IniOpenFromString) {
   s.parsed = true;
 }
 
-FILE_BUILTIN(F_IniClose) {
+BUILTIN(F_IniClose) {
   char* text = closeIni();
   Value_SetString(&result, text ? text : "");
   MEM_FREE(text);
 }
 
-FILE_BUILTIN(F_IniReadString) {
+BUILTIN(F_IniReadString) {
   IniFile* ini = openIni(kNoIniToRead);
   if (!ini) return;
   const char* section = argc == 3 ? Value_TextOrNull(&args[0]) : nullptr;
@@ -174,7 +174,7 @@ FILE_BUILTIN(F_IniReadString) {
   }
 }
 
-FILE_BUILTIN(F_IniReadReal) {
+BUILTIN(F_IniReadReal) {
   double def = 0;
   if (argc != 3 || !bothTexts(args) || Value_Kind(&args[2]) != KIND_REAL) {
     File_Report("ini_read_real wrong type of arguments");
@@ -184,7 +184,7 @@ FILE_BUILTIN(F_IniReadReal) {
   Value_SetReal(&result, F_IniReadReal_Direct(Value_TextOrNull(&args[0]), Value_TextOrNull(&args[1]), def));
 }
 
-FILE_BUILTIN(F_IniWriteString) {
+BUILTIN(F_IniWriteString) {
   IniFile* ini = openIni(kNoIniToRead);
   if (!ini) return;
   if (argc != 3 || !bothTexts(args) || !Value_TextOrNull(&args[2])) {
@@ -194,7 +194,7 @@ FILE_BUILTIN(F_IniWriteString) {
   ini->WriteString(Value_TextOrNull(&args[0]), Value_TextOrNull(&args[1]), Value_TextOrNull(&args[2]));
 }
 
-FILE_BUILTIN(F_IniWriteReal) {
+BUILTIN(F_IniWriteReal) {
   if (!openIni(kNoIniToRead)) return;
   if (argc != 3 || !bothTexts(args) || Value_Kind(&args[2]) != KIND_REAL) {
     File_Report("Wrong argument types for ini_write_real");
@@ -203,43 +203,43 @@ FILE_BUILTIN(F_IniWriteReal) {
   F_IniWriteReal_Direct(Value_TextOrNull(&args[0]), Value_TextOrNull(&args[1]), args[2].value.real);
 }
 
-FILE_BUILTIN(F_IniKeyExists) {
+BUILTIN(F_IniKeyExists) {
   IniFile* ini = openIni(kNoIniToRead);
   if (ini) Value_SetReal(&result, ini->FindKey(File_ArgName(args[0]), File_ArgName(args[1])) ? 1 : 0);
 }
 
-FILE_BUILTIN(F_IniSectionExists) {
+BUILTIN(F_IniSectionExists) {
   IniFile* ini = openIni(kNoIniToRead);
   if (ini) Value_SetReal(&result, ini->FindSection(File_ArgName(args[0])) ? 1 : 0);
 }
 
-FILE_BUILTIN(F_IniKeyDelete) {
+BUILTIN(F_IniKeyDelete) {
   if (IniFile* ini = openIni(kNoIniToChange)) ini->DeleteKey(File_ArgName(args[0]), File_ArgName(args[1]));
 }
 
-FILE_BUILTIN(F_IniSectionDelete) {
+BUILTIN(F_IniSectionDelete) {
   if (IniFile* ini = openIni(kNoIniToChange)) ini->DeleteSection(File_ArgName(args[0]));
 }
 
-FILE_BUILTIN(F_RegistryWriteString) { registryWrite(File_ArgName(args[0]), File_ArgName(args[1])); }
+BUILTIN(F_RegistryWriteString) { registryWrite(File_ArgName(args[0]), File_ArgName(args[1])); }
 
-FILE_BUILTIN(F_RegistryWriteReal) {
+BUILTIN(F_RegistryWriteReal) {
   char text[400];
   std::snprintf(text, sizeof text, "%f", Value_RealOrZero(&args[1]));
   registryWrite(File_ArgName(args[0]), text);
 }
 
-FILE_BUILTIN(F_RegistryReadString) {
+BUILTIN(F_RegistryReadString) {
   RegistryEntry* e = findEntry(File_ArgName(args[0]));
   Value_SetString(&result, e ? e->value : "");
 }
 
-FILE_BUILTIN(F_RegistryReadReal) {
+BUILTIN(F_RegistryReadReal) {
   if (RegistryEntry* e = findEntry(File_ArgName(args[0]))) Value_SetReal(&result, std::atof(e->value));
 }
 
-FILE_BUILTIN(F_RegistryExists) { Value_SetReal(&result, findEntry(File_ArgName(args[0])) ? 1 : 0); }
+BUILTIN(F_RegistryExists) { Value_SetReal(&result, findEntry(File_ArgName(args[0])) ? 1 : 0); }
 
-FILE_BUILTIN(F_RegistryNothing) {}
+BUILTIN(F_RegistryNothing) {}
 
-FILE_BUILTIN(F_RegistryReadStringExt) { Value_SetString(&result, ""); }
+BUILTIN(F_RegistryReadStringExt) { Value_SetString(&result, ""); }

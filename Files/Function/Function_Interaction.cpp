@@ -22,10 +22,6 @@
 #include "Files/Run/Run_Score.h"
 #include "Platform/MemoryManager.h"
 
-#define INTERACTION_BUILTIN(name)                                                                                 \
-  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-            [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
-
 namespace {
 
 // What the splash settings hold; nothing on this platform reads them.
@@ -108,7 +104,7 @@ void logLine(const char* line) { LogConsole->Output("%s\n", line); }
 
 }  // namespace
 
-INTERACTION_BUILTIN(F_ShowMessage) {
+BUILTIN(F_ShowMessage) {
   Value_SetReal(&result, 1);
   std::string text;
   if (!messageText(args[0], &text)) return;
@@ -116,27 +112,27 @@ INTERACTION_BUILTIN(F_ShowMessage) {
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_ShowMessageAsync) {
+BUILTIN(F_ShowMessageAsync) {
   Value_SetReal(&result, 1);
   std::string text;
   if (messageText(args[0], &text)) Value_SetReal(&result, InputQuery_ShowMessageAsync(caption(), text.c_str()));
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_ShowQuestion) {
+BUILTIN(F_ShowQuestion) {
   std::string text = promptText(args[0]);
   bool yes = withDebugger([&] { return InputQuery_ShowQuestion(caption(), text.c_str()); });
   Value_SetReal(&result, yes ? 1 : 0);
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_ShowQuestionAsync) {
+BUILTIN(F_ShowQuestionAsync) {
   std::string text = promptText(args[0]);
   Value_SetReal(&result, InputQuery_ShowQuestionAsync(caption(), text.c_str()));
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_GetString) {
+BUILTIN(F_GetString) {
   std::string start;
   if (!defaultText(args[1], false, &start)) {
     Value_SetString(&result, "");
@@ -152,7 +148,7 @@ INTERACTION_BUILTIN(F_GetString) {
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_GetStringAsync) {
+BUILTIN(F_GetStringAsync) {
   std::string start;
   defaultText(args[1], true, &start);
   std::string prompt = promptText(args[0]);
@@ -160,7 +156,7 @@ INTERACTION_BUILTIN(F_GetStringAsync) {
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_GetInteger) {
+BUILTIN(F_GetInteger) {
   const char* stringDefault = Value_TextOrNull(&args[1]);
   double number = stringDefault ? std::atof(stringDefault) : Value_RealOrZero(&args[1]);
   Value_SetReal(&result, Convert_RoundToInt32(number));
@@ -182,9 +178,9 @@ INTERACTION_BUILTIN(F_GetInteger) {
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_GetIntegerAsync) { F_GetStringAsync(result, self, other, argc, args); }
+BUILTIN(F_GetIntegerAsync) { F_GetStringAsync(result, self, other, argc, args); }
 
-INTERACTION_BUILTIN(F_GetLoginAsync) {
+BUILTIN(F_GetLoginAsync) {
   const char* user = argc == 2 ? Value_TextOrNull(&args[0]) : nullptr;
   const char* password = argc == 2 ? Value_TextOrNull(&args[1]) : nullptr;
   if (!user || !password) return;
@@ -192,64 +188,64 @@ INTERACTION_BUILTIN(F_GetLoginAsync) {
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_ShowError) {
+BUILTIN(F_ShowError) {
   const char* text = Value_TextOrNull(&args[0]);
   std::string shown = text ? text : promptText(args[0]);
   Error_ShowRuntime(shown.c_str(), Value_RealOrZero(&args[1]) >= 0.5);
 }
 
-INTERACTION_BUILTIN(F_SplashShow) { IO_Clear(); }
+BUILTIN(F_SplashShow) { IO_Clear(); }
 
 // The splash settings keep their last value, slot by slot in registration order.
 template <int Slot>
-INTERACTION_BUILTIN(F_SplashSet) {
+BUILTIN(F_SplashSet) {
   SValue& held = splash().values[Slot];
   Value_Free(&held);
   Value_Copy(&held, &args[0]);
 }
 
-INTERACTION_BUILTIN(F_ShowInfo) {
+BUILTIN(F_ShowInfo) {
   logLine("show_info(str) not supported");
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_LoadInfo) { logLine("load_info(str) not supported"); }
+BUILTIN(F_LoadInfo) { logLine("load_info(str) not supported"); }
 
-INTERACTION_BUILTIN(F_ShowMessageExt) {
+BUILTIN(F_ShowMessageExt) {
   logLine("show_message_ext(str,but1,but2,but3) not impleneted");
   Value_SetReal(&result, 1);
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_ShowMenu) {
+BUILTIN(F_ShowMenu) {
   logLine("show_menu(str,default) not implemented.");
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_ShowMenuPos) {
+BUILTIN(F_ShowMenuPos) {
   logLine("show_menu_pos(X,Y,str,default) not implemented.");
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_GetColor) {
+BUILTIN(F_GetColor) {
   logLine("get_color(def) is not implemented");
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_GetDirectory) {
+BUILTIN(F_GetDirectory) {
   logLine("get_directory(dname) not implemented.");
   Value_SetString(&result, "");
   IO_Clear();
 }
 
-INTERACTION_BUILTIN(F_GetDirectoryAlt) {
+BUILTIN(F_GetDirectoryAlt) {
   logLine("get_directory_alt(capt,root) not implemented.");
   Value_SetString(&result, "");
   IO_Clear();
 }
 
 #define MESSAGE_STYLE(fn, line) \
-  INTERACTION_BUILTIN(fn) { logLine(line); }
+  BUILTIN(fn) { logLine(line); }
 MESSAGE_STYLE(F_MessageBackground, "message_background(back) not impleneted")
 MESSAGE_STYLE(F_MessageButton, "message_button(spr) not impleneted")
 MESSAGE_STYLE(F_MessageTextFont, "message_text_font(name,size,color,style) not impleneted")

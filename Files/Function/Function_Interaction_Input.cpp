@@ -1,6 +1,7 @@
 // The keyboard, mouse, joystick and file-dialog built-ins. They read the current input state, so a script sees
 // during a whole step what the step's input update gathered; keyboard_check_direct reads what the window
 // reported since. Keys "pressed" by a script go into this program's own input, never to the system.
+#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Interaction_Input.h"
 
 #include <chrono>
@@ -20,10 +21,6 @@
 #include "Host/Pad/Pad.h"
 #include "Host/Window/Keyboard.h"
 #include "Files/Base/CoreHooks.h"
-
-#define INPUT_BUILTIN(name)                                                                                       \
-  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-            [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
 
 namespace {
 
@@ -132,34 +129,34 @@ void fileDialog(SValue& result, int32_t argc, const SValue* args, int32_t need, 
   IO_Clear();
 }
 
-INPUT_BUILTIN(F_KeyboardCheck) { setFlag(result, F_KeyboardCheck_Direct(argRounded(argc, args, 0))); }
-INPUT_BUILTIN(F_KeyboardCheckPressed) {
+BUILTIN(F_KeyboardCheck) { setFlag(result, F_KeyboardCheck_Direct(argRounded(argc, args, 0))); }
+BUILTIN(F_KeyboardCheckPressed) {
   setFlag(result, keyRule(argRounded(argc, args, 0), IO_InputState().keysPressed));
 }
-INPUT_BUILTIN(F_KeyboardCheckReleased) {
+BUILTIN(F_KeyboardCheckReleased) {
   setFlag(result, keyRule(argRounded(argc, args, 0), IO_InputState().keysReleased));
 }
 
 // What the window reported last, between steps too: codes 1, 2 and 4 are the left, right and middle buttons.
-INPUT_BUILTIN(F_KeyboardCheckDirect) {
+BUILTIN(F_KeyboardCheckDirect) {
   int32_t key = argRounded(argc, args, 0);
   bool down = key == 1 ? IO_PendingMouseDown(1) : key == 2 ? IO_PendingMouseDown(2)
             : key == 4 ? IO_PendingMouseDown(3) : IO_PendingKeyDown(key);
   setFlag(result, down);
 }
 
-INPUT_BUILTIN(F_KeyboardSetMap) { IO_SetKeyMap(argRounded(argc, args, 0), argRounded(argc, args, 1)); }
-INPUT_BUILTIN(F_KeyboardGetMap) { Value_SetReal(&result, IO_MapKey(argRounded(argc, args, 0))); }
-INPUT_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
+BUILTIN(F_KeyboardSetMap) { IO_SetKeyMap(argRounded(argc, args, 0), argRounded(argc, args, 1)); }
+BUILTIN(F_KeyboardGetMap) { Value_SetReal(&result, IO_MapKey(argRounded(argc, args, 0))); }
+BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
 
-INPUT_BUILTIN(F_KeyboardClear) {
+BUILTIN(F_KeyboardClear) {
   ProcessMessages();
   IO_ClearKey(argRounded(argc, args, 0));
 }
 
-INPUT_BUILTIN(F_KeyboardGetNumlock) { setFlag(result, Keyboard_NumLockOn()); }
+BUILTIN(F_KeyboardGetNumlock) { setFlag(result, Keyboard_NumLockOn()); }
 
-INPUT_BUILTIN(F_KeyboardSetNumlock) {
+BUILTIN(F_KeyboardSetNumlock) {
   bool wanted = argReal(argc, args, 0) >= 0.5;
   if (wanted == Keyboard_NumLockOn()) return;
   Keyboard_SetNumLock(wanted);
@@ -167,10 +164,10 @@ INPUT_BUILTIN(F_KeyboardSetNumlock) {
   IO_OnKeyUp(kNumLock);
 }
 
-INPUT_BUILTIN(F_KeyboardKeyPress) { IO_OnKeyDown(argRounded(argc, args, 0), false); }
-INPUT_BUILTIN(F_KeyboardKeyRelease) { IO_OnKeyUp(argRounded(argc, args, 0)); }
+BUILTIN(F_KeyboardKeyPress) { IO_OnKeyDown(argRounded(argc, args, 0), false); }
+BUILTIN(F_KeyboardKeyRelease) { IO_OnKeyUp(argRounded(argc, args, 0)); }
 
-INPUT_BUILTIN(F_KeyboardWait) {
+BUILTIN(F_KeyboardWait) {
   IO_SetLastKey(0);
   for (;;) {
     ProcessMessages();
@@ -179,15 +176,15 @@ INPUT_BUILTIN(F_KeyboardWait) {
   }
 }
 
-INPUT_BUILTIN(F_MouseCheckButton) { setFlag(result, IO_CheckMouseButton(argRounded(argc, args, 0), 0)); }
-INPUT_BUILTIN(F_MouseCheckButtonPressed) {
+BUILTIN(F_MouseCheckButton) { setFlag(result, IO_CheckMouseButton(argRounded(argc, args, 0), 0)); }
+BUILTIN(F_MouseCheckButtonPressed) {
   setFlag(result, IO_CheckMouseButtonPressed(argRounded(argc, args, 0), 0));
 }
-INPUT_BUILTIN(F_MouseCheckButtonReleased) {
+BUILTIN(F_MouseCheckButtonReleased) {
   setFlag(result, IO_CheckMouseButtonReleased(argRounded(argc, args, 0), 0));
 }
 
-INPUT_BUILTIN(F_MouseClear) {
+BUILTIN(F_MouseClear) {
   ProcessMessages();
   double button = argReal(argc, args, 0);
   if (std::trunc(button) == -1.0) {
@@ -197,10 +194,10 @@ INPUT_BUILTIN(F_MouseClear) {
   }
 }
 
-INPUT_BUILTIN(F_MouseWheelUp) { setFlag(result, IO_MouseWheelUp(0)); }
-INPUT_BUILTIN(F_MouseWheelDown) { setFlag(result, IO_MouseWheelDown(0)); }
+BUILTIN(F_MouseWheelUp) { setFlag(result, IO_MouseWheelUp(0)); }
+BUILTIN(F_MouseWheelDown) { setFlag(result, IO_MouseWheelDown(0)); }
 
-INPUT_BUILTIN(F_MouseWait) {
+BUILTIN(F_MouseWait) {
   IO_ResetMouseLastButton();
   for (;;) {
     ProcessMessages();
@@ -209,48 +206,48 @@ INPUT_BUILTIN(F_MouseWait) {
   }
 }
 
-INPUT_BUILTIN(F_IoClear) {
+BUILTIN(F_IoClear) {
   ProcessMessages();
   IO_Clear();
 }
 
-INPUT_BUILTIN(F_IoHandle) { ProcessMessages(); }
+BUILTIN(F_IoHandle) { ProcessMessages(); }
 
-INPUT_BUILTIN(F_DeviceMouseDbclickEnable) {
+BUILTIN(F_DeviceMouseDbclickEnable) {
   if (argc == 1 && Value_Kind(&args[0]) == KIND_REAL) gInput.doubleClick = args[0].value.real > 0.5;
 }
 
-INPUT_BUILTIN(F_JoystickExists) {
+BUILTIN(F_JoystickExists) {
   JoystickReading reading{};
   setFlag(result, joystickRead(argRounded(argc, args, 0), &reading));
 }
 
-INPUT_BUILTIN(F_JoystickDirection) {
+BUILTIN(F_JoystickDirection) {
   Value_SetReal(&result, IO_JoystickDirection(Convert_RealToInt32(argReal(argc, args, 0))));
 }
 
-INPUT_BUILTIN(F_JoystickName) {
+BUILTIN(F_JoystickName) {
   JoystickCaps caps{};
   Value_SetString(&result, joystickCaps(argRounded(argc, args, 0), &caps) ? caps.name : "");
 }
 
-INPUT_BUILTIN(F_JoystickAxes) {
+BUILTIN(F_JoystickAxes) {
   JoystickCaps caps{};
   if (joystickCaps(argRounded(argc, args, 0), &caps)) Value_SetReal(&result, caps.axes);
 }
 
-INPUT_BUILTIN(F_JoystickButtons) {
+BUILTIN(F_JoystickButtons) {
   JoystickCaps caps{};
   if (joystickCaps(argRounded(argc, args, 0), &caps)) Value_SetReal(&result, caps.buttons);
 }
 
 // The capability flags are those of a z, r, u or v axis and of a point of view.
-INPUT_BUILTIN(F_JoystickHasPov) {
+BUILTIN(F_JoystickHasPov) {
   JoystickCaps caps{};
   setFlag(result, joystickCaps(argRounded(argc, args, 0), &caps) && (caps.axes > 2 || caps.hats > 0));
 }
 
-INPUT_BUILTIN(F_JoystickCheckButton) {
+BUILTIN(F_JoystickCheckButton) {
   JoystickReading reading{};
   int32_t button = argRounded(argc, args, 1);
   if (button < 1 || button > 32 || !joystickRead(argRounded(argc, args, 0), &reading)) return;
@@ -258,21 +255,21 @@ INPUT_BUILTIN(F_JoystickCheckButton) {
 }
 
 template <int Axis>
-INPUT_BUILTIN(F_JoystickPos) {
+BUILTIN(F_JoystickPos) {
   JoystickReading reading{};
   if (joystickRead(argRounded(argc, args, 0), &reading)) Value_SetReal(&result, reading.axes[Axis] / 32767.0 - 1.0);
 }
 
-INPUT_BUILTIN(F_JoystickPov) {
+BUILTIN(F_JoystickPov) {
   JoystickReading reading{};
   double degrees = joystickRead(argRounded(argc, args, 0), &reading) ? reading.pov / 100.0 : -1.0;
   Value_SetReal(&result, degrees > 360.0 ? -1.0 : degrees);
 }
 
-INPUT_BUILTIN(F_GetOpenFilename) { fileDialog(result, argc, args, 2, false); }
-INPUT_BUILTIN(F_GetSaveFilename) { fileDialog(result, argc, args, 2, true); }
-INPUT_BUILTIN(F_GetOpenFilenameExt) { fileDialog(result, argc, args, 4, false); }
-INPUT_BUILTIN(F_GetSaveFilenameExt) { fileDialog(result, argc, args, 4, true); }
+BUILTIN(F_GetOpenFilename) { fileDialog(result, argc, args, 2, false); }
+BUILTIN(F_GetSaveFilename) { fileDialog(result, argc, args, 2, true); }
+BUILTIN(F_GetOpenFilenameExt) { fileDialog(result, argc, args, 4, false); }
+BUILTIN(F_GetSaveFilenameExt) { fileDialog(result, argc, args, 4, true); }
 
 }  // namespace
 

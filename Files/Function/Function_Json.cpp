@@ -148,7 +148,7 @@ int32_t F_JsonDecode(const char* text) {
   return mapWithDefault(json_object_new_string(text));
 }
 
-FILE_BUILTIN(F_JsonEncode) {
+BUILTIN(F_JsonEncode) {
   int32_t map = Convert_RealToInt32(Value_RealOrZero(&args[0]));
   if (!DS_MapAt(map)) {
     Value_SetString(&result, "");
@@ -157,7 +157,7 @@ FILE_BUILTIN(F_JsonEncode) {
   Json_MapToText(map, &result);
 }
 
-FILE_BUILTIN(F_JsonDecodeBuiltIn) {
+BUILTIN(F_JsonDecodeBuiltIn) {
   double number = 0;
   if (Value_Number(&args[0], &number)) {
     char text[400];

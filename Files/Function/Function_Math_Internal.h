@@ -7,128 +7,123 @@
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Function.h"
 
-// Declares (and in the family's files defines) a built-in with the common signature.
-#define MATH_BUILTIN(name)                                                                           \
-  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self,                        \
-            [[maybe_unused]] CInstance* other, [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
-
 // Value-kind tests and arrays.
-MATH_BUILTIN(F_IsReal);
-MATH_BUILTIN(F_IsString);
-MATH_BUILTIN(F_IsArray);
-MATH_BUILTIN(F_IsInt64);
-MATH_BUILTIN(F_IsInt32);
-MATH_BUILTIN(F_IsUndefined);
-MATH_BUILTIN(F_IsPtr);
-MATH_BUILTIN(F_IsVec3);
-MATH_BUILTIN(F_IsVec4);
-MATH_BUILTIN(F_IsMatrix);
-MATH_BUILTIN(F_ArrayLength1d);
-MATH_BUILTIN(F_ArrayHeight2d);
-MATH_BUILTIN(F_ArrayLength2d);
-MATH_BUILTIN(F_ArrayGet);
-MATH_BUILTIN(F_ArrayGet2D);
-MATH_BUILTIN(F_ArraySet);
-MATH_BUILTIN(F_ArraySetPre);
-MATH_BUILTIN(F_ArraySetPost);
-MATH_BUILTIN(F_ArraySet2D);
-MATH_BUILTIN(F_ArraySet2DPre);
-MATH_BUILTIN(F_ArraySet2DPost);
+BUILTIN(F_IsReal);
+BUILTIN(F_IsString);
+BUILTIN(F_IsArray);
+BUILTIN(F_IsInt64);
+BUILTIN(F_IsInt32);
+BUILTIN(F_IsUndefined);
+BUILTIN(F_IsPtr);
+BUILTIN(F_IsVec3);
+BUILTIN(F_IsVec4);
+BUILTIN(F_IsMatrix);
+BUILTIN(F_ArrayLength1d);
+BUILTIN(F_ArrayHeight2d);
+BUILTIN(F_ArrayLength2d);
+BUILTIN(F_ArrayGet);
+BUILTIN(F_ArrayGet2D);
+BUILTIN(F_ArraySet);
+BUILTIN(F_ArraySetPre);
+BUILTIN(F_ArraySetPost);
+BUILTIN(F_ArraySet2D);
+BUILTIN(F_ArraySet2DPre);
+BUILTIN(F_ArraySet2DPost);
 
 // Random numbers.
-MATH_BUILTIN(F_Random);
-MATH_BUILTIN(F_RandomRange);
-MATH_BUILTIN(F_Irandom);
-MATH_BUILTIN(F_IrandomRange);
-MATH_BUILTIN(F_Choose);
-MATH_BUILTIN(F_RandomSetSeed);
-MATH_BUILTIN(F_RandomGetSeed);
-MATH_BUILTIN(F_Randomize);
+BUILTIN(F_Random);
+BUILTIN(F_RandomRange);
+BUILTIN(F_Irandom);
+BUILTIN(F_IrandomRange);
+BUILTIN(F_Choose);
+BUILTIN(F_RandomSetSeed);
+BUILTIN(F_RandomGetSeed);
+BUILTIN(F_Randomize);
 
 // Rounding, powers and logarithms.
-MATH_BUILTIN(F_Abs);
-MATH_BUILTIN(F_Round);
-MATH_BUILTIN(F_Floor);
-MATH_BUILTIN(F_Ceil);
-MATH_BUILTIN(F_Frac);
-MATH_BUILTIN(F_Sign);
-MATH_BUILTIN(F_Sqr);
-MATH_BUILTIN(F_Sqrt);
-MATH_BUILTIN(F_Exp);
-MATH_BUILTIN(F_Ln);
-MATH_BUILTIN(F_Log2);
-MATH_BUILTIN(F_Log10);
-MATH_BUILTIN(F_Logn);
-MATH_BUILTIN(F_Power);
+BUILTIN(F_Abs);
+BUILTIN(F_Round);
+BUILTIN(F_Floor);
+BUILTIN(F_Ceil);
+BUILTIN(F_Frac);
+BUILTIN(F_Sign);
+BUILTIN(F_Sqr);
+BUILTIN(F_Sqrt);
+BUILTIN(F_Exp);
+BUILTIN(F_Ln);
+BUILTIN(F_Log2);
+BUILTIN(F_Log10);
+BUILTIN(F_Logn);
+BUILTIN(F_Power);
 
 // Trigonometry.
-MATH_BUILTIN(F_Sin);
-MATH_BUILTIN(F_Cos);
-MATH_BUILTIN(F_Tan);
-MATH_BUILTIN(F_Dsin);
-MATH_BUILTIN(F_Dcos);
-MATH_BUILTIN(F_Dtan);
-MATH_BUILTIN(F_Arcsin);
-MATH_BUILTIN(F_Arccos);
-MATH_BUILTIN(F_Darcsin);
-MATH_BUILTIN(F_Darccos);
-MATH_BUILTIN(F_Arctan);
-MATH_BUILTIN(F_Darctan);
-MATH_BUILTIN(F_Arctan2);
-MATH_BUILTIN(F_Darctan2);
-MATH_BUILTIN(F_Degtorad);
-MATH_BUILTIN(F_Radtodeg);
+BUILTIN(F_Sin);
+BUILTIN(F_Cos);
+BUILTIN(F_Tan);
+BUILTIN(F_Dsin);
+BUILTIN(F_Dcos);
+BUILTIN(F_Dtan);
+BUILTIN(F_Arcsin);
+BUILTIN(F_Arccos);
+BUILTIN(F_Darcsin);
+BUILTIN(F_Darccos);
+BUILTIN(F_Arctan);
+BUILTIN(F_Darctan);
+BUILTIN(F_Arctan2);
+BUILTIN(F_Darctan2);
+BUILTIN(F_Degtorad);
+BUILTIN(F_Radtodeg);
 
 // Statistics, clamping and interpolation.
-MATH_BUILTIN(F_Min);
-MATH_BUILTIN(F_Max);
-MATH_BUILTIN(F_Min3);
-MATH_BUILTIN(F_Max3);
-MATH_BUILTIN(F_Mean);
-MATH_BUILTIN(F_Median);
-MATH_BUILTIN(F_Clamp);
-MATH_BUILTIN(F_Lerp);
+BUILTIN(F_Min);
+BUILTIN(F_Max);
+BUILTIN(F_Min3);
+BUILTIN(F_Max3);
+BUILTIN(F_Mean);
+BUILTIN(F_Median);
+BUILTIN(F_Clamp);
+BUILTIN(F_Lerp);
 
 // Geometry, the math epsilon and angle differences.
-MATH_BUILTIN(F_PointDistance);
-MATH_BUILTIN(F_PointDistance3d);
-MATH_BUILTIN(F_DotProduct);
-MATH_BUILTIN(F_DotProduct3d);
-MATH_BUILTIN(F_DotProductNormalised);
-MATH_BUILTIN(F_DotProduct3dNormalised);
-MATH_BUILTIN(F_PointDirection);
-MATH_BUILTIN(F_LengthdirX);
-MATH_BUILTIN(F_LengthdirY);
-MATH_BUILTIN(F_MathSetEpsilon);
-MATH_BUILTIN(F_AngleDifference);
+BUILTIN(F_PointDistance);
+BUILTIN(F_PointDistance3d);
+BUILTIN(F_DotProduct);
+BUILTIN(F_DotProduct3d);
+BUILTIN(F_DotProductNormalised);
+BUILTIN(F_DotProduct3dNormalised);
+BUILTIN(F_PointDirection);
+BUILTIN(F_LengthdirX);
+BUILTIN(F_LengthdirY);
+BUILTIN(F_MathSetEpsilon);
+BUILTIN(F_AngleDifference);
 
 // Strings: conversion, characters and lengths.
-MATH_BUILTIN(F_Real);
-MATH_BUILTIN(F_String);
-MATH_BUILTIN(F_StringFormat);
-MATH_BUILTIN(F_Chr);
-MATH_BUILTIN(F_AnsiChar);
-MATH_BUILTIN(F_Ord);
-MATH_BUILTIN(F_StringLength);
-MATH_BUILTIN(F_StringByteLength);
-MATH_BUILTIN(F_StringPos);
-MATH_BUILTIN(F_StringCopy);
-MATH_BUILTIN(F_StringCharAt);
-MATH_BUILTIN(F_StringByteAt);
-MATH_BUILTIN(F_StringSetByteAt);
+BUILTIN(F_Real);
+BUILTIN(F_String);
+BUILTIN(F_StringFormat);
+BUILTIN(F_Chr);
+BUILTIN(F_AnsiChar);
+BUILTIN(F_Ord);
+BUILTIN(F_StringLength);
+BUILTIN(F_StringByteLength);
+BUILTIN(F_StringPos);
+BUILTIN(F_StringCopy);
+BUILTIN(F_StringCharAt);
+BUILTIN(F_StringByteAt);
+BUILTIN(F_StringSetByteAt);
 
 // Strings: editing, case, repetition, filtering, replacing and counting.
-MATH_BUILTIN(F_StringDelete);
-MATH_BUILTIN(F_StringInsert);
-MATH_BUILTIN(F_StringLower);
-MATH_BUILTIN(F_StringUpper);
-MATH_BUILTIN(F_StringRepeat);
-MATH_BUILTIN(F_StringLetters);
-MATH_BUILTIN(F_StringDigits);
-MATH_BUILTIN(F_StringLettersdigits);
-MATH_BUILTIN(F_StringReplace);
-MATH_BUILTIN(F_StringReplaceAll);
-MATH_BUILTIN(F_StringCount);
+BUILTIN(F_StringDelete);
+BUILTIN(F_StringInsert);
+BUILTIN(F_StringLower);
+BUILTIN(F_StringUpper);
+BUILTIN(F_StringRepeat);
+BUILTIN(F_StringLetters);
+BUILTIN(F_StringDigits);
+BUILTIN(F_StringLettersdigits);
+BUILTIN(F_StringReplace);
+BUILTIN(F_StringReplaceAll);
+BUILTIN(F_StringCount);
 
 // A numeric argument as a real: a real its payload, a 32- or 64-bit integer its value, anything else 0.
 double Math_ArgReal(const SValue& arg);

@@ -117,30 +117,30 @@ double Math_Div(double a, double b) {
   return static_cast<double>(n / d);
 }
 
-MATH_BUILTIN(F_Abs) { Value_SetReal(&result, std::fabs(static_cast<float>(arg0(args)))); }
+BUILTIN(F_Abs) { Value_SetReal(&result, std::fabs(static_cast<float>(arg0(args)))); }
 
-MATH_BUILTIN(F_Round) { Value_SetReal(&result, Convert_RoundToInt32(arg0(args))); }
+BUILTIN(F_Round) { Value_SetReal(&result, Convert_RoundToInt32(arg0(args))); }
 
-MATH_BUILTIN(F_Floor) { Value_SetReal(&result, std::floor(arg0(args))); }
+BUILTIN(F_Floor) { Value_SetReal(&result, std::floor(arg0(args))); }
 
-MATH_BUILTIN(F_Ceil) { Value_SetReal(&result, std::ceil(arg0(args))); }
+BUILTIN(F_Ceil) { Value_SetReal(&result, std::ceil(arg0(args))); }
 
-MATH_BUILTIN(F_Frac) {
+BUILTIN(F_Frac) {
   double whole;
   Value_SetReal(&result, std::modf(arg0(args), &whole));
 }
 
-MATH_BUILTIN(F_Sign) {
+BUILTIN(F_Sign) {
   double x = arg0(args);
   Value_SetReal(&result, x > 0 ? 1 : (x == 0 ? 0 : -1));
 }
 
-MATH_BUILTIN(F_Sqr) {
+BUILTIN(F_Sqr) {
   double x = arg0(args);
   Value_SetReal(&result, x * x);
 }
 
-MATH_BUILTIN(F_Sqrt) {
+BUILTIN(F_Sqrt) {
   double x = arg0(args);
   if (x < 0) {
     Error_ShowRuntime("Cannot apply sqrt to negative number.", false);
@@ -149,34 +149,34 @@ MATH_BUILTIN(F_Sqrt) {
   Value_SetReal(&result, std::sqrt(x));
 }
 
-MATH_BUILTIN(F_Exp) { Value_SetReal(&result, std::exp(arg0(args))); }
+BUILTIN(F_Exp) { Value_SetReal(&result, std::exp(arg0(args))); }
 
-MATH_BUILTIN(F_Ln) { Value_SetReal(&result, std::log(arg0(args))); }
+BUILTIN(F_Ln) { Value_SetReal(&result, std::log(arg0(args))); }
 
-MATH_BUILTIN(F_Log2) { Value_SetReal(&result, std::log(arg0(args)) / std::log(2.0)); }
+BUILTIN(F_Log2) { Value_SetReal(&result, std::log(arg0(args)) / std::log(2.0)); }
 
-MATH_BUILTIN(F_Log10) { Value_SetReal(&result, std::log10(arg0(args))); }
+BUILTIN(F_Log10) { Value_SetReal(&result, std::log10(arg0(args))); }
 
-MATH_BUILTIN(F_Logn) { Value_SetReal(&result, std::log(arg1(args)) / std::log(arg0(args))); }
+BUILTIN(F_Logn) { Value_SetReal(&result, std::log(arg1(args)) / std::log(arg0(args))); }
 
-MATH_BUILTIN(F_Power) { Value_SetReal(&result, std::pow(arg0(args), arg1(args))); }
+BUILTIN(F_Power) { Value_SetReal(&result, std::pow(arg0(args), arg1(args))); }
 
-MATH_BUILTIN(F_Min) { extreme(result, argc, args, true); }
+BUILTIN(F_Min) { extreme(result, argc, args, true); }
 
-MATH_BUILTIN(F_Max) { extreme(result, argc, args, false); }
+BUILTIN(F_Max) { extreme(result, argc, args, false); }
 
-MATH_BUILTIN(F_Min3) { extreme(result, argc, args, true); }
+BUILTIN(F_Min3) { extreme(result, argc, args, true); }
 
-MATH_BUILTIN(F_Max3) { extreme(result, argc, args, false); }
+BUILTIN(F_Max3) { extreme(result, argc, args, false); }
 
-MATH_BUILTIN(F_Mean) {
+BUILTIN(F_Mean) {
   if (argc <= 0) return;
   double sum = 0;
   for (int32_t i = 0; i < argc; ++i) sum += Math_ArgReal(args[i]);
   Value_SetReal(&result, sum / argc);
 }
 
-MATH_BUILTIN(F_Median) {
+BUILTIN(F_Median) {
   if (argc <= 0) return;
   // Selection order: count times the smallest argument not yet taken, the first of equal ones.
   auto* sorted = static_cast<double*>(MEM_ALLOC(sizeof(double) * static_cast<size_t>(argc) + static_cast<size_t>(argc)));
@@ -194,7 +194,7 @@ MATH_BUILTIN(F_Median) {
   MEM_FREE(sorted);
 }
 
-MATH_BUILTIN(F_Clamp) {
+BUILTIN(F_Clamp) {
   double r = arg0(args);
   double lo = arg1(args);
   double hi = Math_ArgReal(args[2]);
@@ -203,13 +203,13 @@ MATH_BUILTIN(F_Clamp) {
   Value_SetReal(&result, r);
 }
 
-MATH_BUILTIN(F_Lerp) {
+BUILTIN(F_Lerp) {
   if (argc != 3) return;
   double a = arg0(args);
   Value_SetReal(&result, (arg1(args) - a) * Math_ArgReal(args[2]) + a);
 }
 
-MATH_BUILTIN(F_MathSetEpsilon) {
+BUILTIN(F_MathSetEpsilon) {
   if (argc != 1 || Value_Kind(&args[0]) != KIND_REAL) return;
   double e = args[0].value.real;
   if (e >= 0 && e < 1) {
@@ -219,71 +219,71 @@ MATH_BUILTIN(F_MathSetEpsilon) {
   Error_ShowRuntime("math_set_epsilon :: value should be between 0 and 1", true);
 }
 
-MATH_BUILTIN(F_Sin) { setTrig(result, f32(std::sin(static_cast<double>(argF(args, 0))))); }
-MATH_BUILTIN(F_Cos) { setTrig(result, f32(std::cos(static_cast<double>(argF(args, 0))))); }
-MATH_BUILTIN(F_Tan) { setTrig(result, f32(std::tan(static_cast<double>(argF(args, 0))))); }
-MATH_BUILTIN(F_Dsin) { setTrig(result, f32(std::sin(static_cast<double>(radiansOf(argF(args, 0)))))); }
-MATH_BUILTIN(F_Dcos) { setTrig(result, f32(std::cos(static_cast<double>(radiansOf(argF(args, 0)))))); }
-MATH_BUILTIN(F_Dtan) { setTrig(result, f32(std::tan(static_cast<double>(radiansOf(argF(args, 0)))))); }
+BUILTIN(F_Sin) { setTrig(result, f32(std::sin(static_cast<double>(argF(args, 0))))); }
+BUILTIN(F_Cos) { setTrig(result, f32(std::cos(static_cast<double>(argF(args, 0))))); }
+BUILTIN(F_Tan) { setTrig(result, f32(std::tan(static_cast<double>(argF(args, 0))))); }
+BUILTIN(F_Dsin) { setTrig(result, f32(std::sin(static_cast<double>(radiansOf(argF(args, 0)))))); }
+BUILTIN(F_Dcos) { setTrig(result, f32(std::cos(static_cast<double>(radiansOf(argF(args, 0)))))); }
+BUILTIN(F_Dtan) { setTrig(result, f32(std::tan(static_cast<double>(radiansOf(argF(args, 0)))))); }
 
-MATH_BUILTIN(F_Arcsin) {
+BUILTIN(F_Arcsin) {
   float f;
   if (inverseArg(args, "Error in function arcsin().", &f)) setTrig(result, f32(std::asin(static_cast<double>(f))));
 }
 
-MATH_BUILTIN(F_Arccos) {
+BUILTIN(F_Arccos) {
   float f;
   if (inverseArg(args, "Error in function arccos().", &f)) setTrig(result, f32(std::acos(static_cast<double>(f))));
 }
 
-MATH_BUILTIN(F_Darcsin) {
+BUILTIN(F_Darcsin) {
   float f;
   if (inverseArg(args, "Error in function arcsin().", &f))
     setTrig(result, degreesOf(f32(std::asin(static_cast<double>(f)))));
 }
 
-MATH_BUILTIN(F_Darccos) {
+BUILTIN(F_Darccos) {
   float f;
   if (inverseArg(args, "Error in function arccos().", &f))
     setTrig(result, degreesOf(f32(std::acos(static_cast<double>(f)))));
 }
 
-MATH_BUILTIN(F_Arctan) { setTrig(result, f32(std::atan(static_cast<double>(argF(args, 0))))); }
+BUILTIN(F_Arctan) { setTrig(result, f32(std::atan(static_cast<double>(argF(args, 0))))); }
 
-MATH_BUILTIN(F_Darctan) { setTrig(result, degreesOf(f32(std::atan(static_cast<double>(argF(args, 0)))))); }
+BUILTIN(F_Darctan) { setTrig(result, degreesOf(f32(std::atan(static_cast<double>(argF(args, 0)))))); }
 
-MATH_BUILTIN(F_Arctan2) {
+BUILTIN(F_Arctan2) {
   setTrig(result, f32(std::atan2(static_cast<double>(argF(args, 0)), static_cast<double>(argF(args, 1)))));
 }
 
-MATH_BUILTIN(F_Darctan2) {
+BUILTIN(F_Darctan2) {
   float r = f32(std::atan2(static_cast<double>(argF(args, 0)), static_cast<double>(argF(args, 1))));
   setTrig(result, degreesOf(r));
 }
 
-MATH_BUILTIN(F_Degtorad) { Value_SetReal(&result, Math_ArgReal(args[0]) * kPi / 180.0); }
+BUILTIN(F_Degtorad) { Value_SetReal(&result, Math_ArgReal(args[0]) * kPi / 180.0); }
 
-MATH_BUILTIN(F_Radtodeg) { Value_SetReal(&result, Math_ArgReal(args[0]) * 180.0 / kPi); }
+BUILTIN(F_Radtodeg) { Value_SetReal(&result, Math_ArgReal(args[0]) * 180.0 / kPi); }
 
-MATH_BUILTIN(F_PointDistance) { distance(result, args, 2); }
+BUILTIN(F_PointDistance) { distance(result, args, 2); }
 
-MATH_BUILTIN(F_PointDistance3d) { distance(result, args, 3); }
+BUILTIN(F_PointDistance3d) { distance(result, args, 3); }
 
-MATH_BUILTIN(F_DotProduct) {
+BUILTIN(F_DotProduct) {
   double x1 = Math_ArgReal(args[0]), y1 = Math_ArgReal(args[1]);
   double x2 = Math_ArgReal(args[2]), y2 = Math_ArgReal(args[3]);
   Value_SetReal(&result, y2 * y1 + x2 * x1);
 }
 
-MATH_BUILTIN(F_DotProduct3d) {
+BUILTIN(F_DotProduct3d) {
   double x1 = Math_ArgReal(args[0]), y1 = Math_ArgReal(args[1]), z1 = Math_ArgReal(args[2]);
   double x2 = Math_ArgReal(args[3]), y2 = Math_ArgReal(args[4]), z2 = Math_ArgReal(args[5]);
   Value_SetReal(&result, y2 * y1 + x2 * x1 + z2 * z1);
 }
 
-MATH_BUILTIN(F_DotProductNormalised) { normalisedDot(result, args, 2); }
+BUILTIN(F_DotProductNormalised) { normalisedDot(result, args, 2); }
 
-MATH_BUILTIN(F_DotProduct3dNormalised) { normalisedDot(result, args, 3); }
+BUILTIN(F_DotProduct3dNormalised) { normalisedDot(result, args, 3); }
 
 float F_PointDirection_Direct(float x1, float y1, float x2, float y2) {
   float dx = f32(static_cast<double>(x2) - static_cast<double>(x1));
@@ -306,15 +306,15 @@ float F_LengthdirY_Direct(float length, float direction) {
   return directionSnap(-f32(static_cast<double>(s) * static_cast<double>(length)));
 }
 
-MATH_BUILTIN(F_PointDirection) {
+BUILTIN(F_PointDirection) {
   Value_SetReal(&result, F_PointDirection_Direct(argF(args, 0), argF(args, 1), argF(args, 2), argF(args, 3)));
 }
 
-MATH_BUILTIN(F_LengthdirX) { Value_SetReal(&result, F_LengthdirX_Direct(argF(args, 0), argF(args, 1))); }
+BUILTIN(F_LengthdirX) { Value_SetReal(&result, F_LengthdirX_Direct(argF(args, 0), argF(args, 1))); }
 
-MATH_BUILTIN(F_LengthdirY) { Value_SetReal(&result, F_LengthdirY_Direct(argF(args, 0), argF(args, 1))); }
+BUILTIN(F_LengthdirY) { Value_SetReal(&result, F_LengthdirY_Direct(argF(args, 0), argF(args, 1))); }
 
-MATH_BUILTIN(F_AngleDifference) {
+BUILTIN(F_AngleDifference) {
   if (argc != 2 || Value_Kind(&args[0]) != KIND_REAL || Value_Kind(&args[1]) != KIND_REAL) {
     Error_ShowRuntime("angle_difference: illegal argument or argument count", true);
     return;

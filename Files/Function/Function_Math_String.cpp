@@ -127,7 +127,7 @@ int32_t F_Ord_Direct(const char* text) {
   return UTF8_GetChar(&text);
 }
 
-MATH_BUILTIN(F_Real) {
+BUILTIN(F_Real) {
   const SValue& v = args[0];
   switch (Value_Kind(&v)) {
     case KIND_REAL:
@@ -143,9 +143,9 @@ MATH_BUILTIN(F_Real) {
   }
 }
 
-MATH_BUILTIN(F_String) { Math_SetText(result, Value_ToText(&args[0])); }
+BUILTIN(F_String) { Math_SetText(result, Value_ToText(&args[0])); }
 
-MATH_BUILTIN(F_StringFormat) {
+BUILTIN(F_StringFormat) {
   if (kindIs(args[0], KIND_STRING)) {
     Math_SetText(result, args[0].value.text ? Math_NewText(args[0].value.text, std::strlen(args[0].value.text))
                                             : nullptr);
@@ -160,29 +160,29 @@ MATH_BUILTIN(F_StringFormat) {
   Math_SetText(result, formatFixed(Math_ArgReal(args[0]), static_cast<int32_t>(width), decimals < 0 ? 0 : decimals));
 }
 
-MATH_BUILTIN(F_Chr) { Math_SetText(result, characterText(Convert_RealToInt32(Math_ArgReal(args[0])))); }
+BUILTIN(F_Chr) { Math_SetText(result, characterText(Convert_RealToInt32(Math_ArgReal(args[0])))); }
 
-MATH_BUILTIN(F_AnsiChar) {
+BUILTIN(F_AnsiChar) {
   char byte = static_cast<char>(Math_ArgRound(args[0]) & 0xFF);
   Math_SetText(result, Math_NewText(&byte, byte ? 1 : 0));
 }
 
-MATH_BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
+BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
 
-MATH_BUILTIN(F_StringLength) { Value_SetReal(&result, UTF8_Length(Math_ArgText(args[0]))); }
+BUILTIN(F_StringLength) { Value_SetReal(&result, UTF8_Length(Math_ArgText(args[0]))); }
 
-MATH_BUILTIN(F_StringByteLength) {
+BUILTIN(F_StringByteLength) {
   const char* text = Math_ArgText(args[0]);
   Value_SetReal(&result, text ? static_cast<double>(std::strlen(text)) : 0.0);
 }
 
-MATH_BUILTIN(F_StringPos) {
+BUILTIN(F_StringPos) {
   const char* sub = Math_ArgText(args[0]);
   const char* text = Math_ArgText(args[1]);
   Value_SetReal(&result, String_FindChar(sub, text) + 1);
 }
 
-MATH_BUILTIN(F_StringCopy) {
+BUILTIN(F_StringCopy) {
   if (argc != 3 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL) || !kindIs(args[2], KIND_REAL)) {
     Math_SetText(result, nullptr);
     return;
@@ -204,7 +204,7 @@ MATH_BUILTIN(F_StringCopy) {
   Math_SetText(result, Math_NewText(first, static_cast<size_t>(end - first)));
 }
 
-MATH_BUILTIN(F_StringCharAt) {
+BUILTIN(F_StringCharAt) {
   if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) {
     Math_SetText(result, nullptr);
     return;
@@ -219,7 +219,7 @@ MATH_BUILTIN(F_StringCharAt) {
   Math_SetText(result, Math_NewText(at, static_cast<size_t>(end - at)));
 }
 
-MATH_BUILTIN(F_StringByteAt) {
+BUILTIN(F_StringByteAt) {
   if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) return;
   const char* text = Math_ArgText(args[0]);
   auto length = static_cast<int64_t>(std::strlen(text));
@@ -231,7 +231,7 @@ MATH_BUILTIN(F_StringByteAt) {
   Value_SetReal(&result, static_cast<int8_t>(text[position - 1]));
 }
 
-MATH_BUILTIN(F_StringSetByteAt) {
+BUILTIN(F_StringSetByteAt) {
   if (!kindIs(args[0], KIND_STRING)) {
     Math_SetText(result, nullptr);
     return;

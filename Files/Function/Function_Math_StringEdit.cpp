@@ -156,7 +156,7 @@ char* String_Replace(const char* text, const char* sub, const char* replacement,
   return out.text;
 }
 
-MATH_BUILTIN(F_StringDelete) {
+BUILTIN(F_StringDelete) {
   if (Value_Kind(&args[0]) != KIND_STRING) {
     Math_SetText(result, nullptr);
     return;
@@ -166,7 +166,7 @@ MATH_BUILTIN(F_StringDelete) {
   Math_SetText(result, copy);
 }
 
-MATH_BUILTIN(F_StringInsert) {
+BUILTIN(F_StringInsert) {
   const char* sub = Math_ArgText(args[0]);
   if (!sub || Value_Kind(&args[1]) != KIND_STRING) {
     Math_SetText(result, nullptr);
@@ -193,17 +193,17 @@ MATH_BUILTIN(F_StringInsert) {
   Math_SetText(result, out);
 }
 
-MATH_BUILTIN(F_StringLower) {
+BUILTIN(F_StringLower) {
   const char* text = Math_ArgText(args[0]);
   Math_SetText(result, text ? changeCase(text, false) : nullptr);
 }
 
-MATH_BUILTIN(F_StringUpper) {
+BUILTIN(F_StringUpper) {
   const char* text = Math_ArgText(args[0]);
   Math_SetText(result, text ? changeCase(text, true) : nullptr);
 }
 
-MATH_BUILTIN(F_StringRepeat) {
+BUILTIN(F_StringRepeat) {
   const char* text = Math_ArgText(args[0]);
   if (!text || !*text) {
     Math_SetText(result, nullptr);
@@ -221,17 +221,17 @@ MATH_BUILTIN(F_StringRepeat) {
   Math_SetText(result, out);
 }
 
-MATH_BUILTIN(F_StringLetters) { filter(result, argc, args, true, false); }
+BUILTIN(F_StringLetters) { filter(result, argc, args, true, false); }
 
-MATH_BUILTIN(F_StringDigits) { filter(result, argc, args, false, true); }
+BUILTIN(F_StringDigits) { filter(result, argc, args, false, true); }
 
-MATH_BUILTIN(F_StringLettersdigits) { filter(result, argc, args, true, true); }
+BUILTIN(F_StringLettersdigits) { filter(result, argc, args, true, true); }
 
-MATH_BUILTIN(F_StringReplace) { replace(result, args, false); }
+BUILTIN(F_StringReplace) { replace(result, args, false); }
 
-MATH_BUILTIN(F_StringReplaceAll) { replace(result, args, true); }
+BUILTIN(F_StringReplaceAll) { replace(result, args, true); }
 
-MATH_BUILTIN(F_StringCount) {
+BUILTIN(F_StringCount) {
   const char* sub = Math_ArgText(args[0]);
   const char* text = Math_ArgText(args[1]);
   if (!sub || !text || !*sub || !*text) return;

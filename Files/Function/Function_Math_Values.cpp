@@ -78,52 +78,52 @@ int64_t wrappingAdd(int64_t a, int64_t b) {
 
 }  // namespace
 
-MATH_BUILTIN(F_IsReal) { setKindTest(result, args[0], KIND_REAL); }
-MATH_BUILTIN(F_IsString) { setKindTest(result, args[0], KIND_STRING); }
-MATH_BUILTIN(F_IsArray) { setKindTest(result, args[0], KIND_ARRAY); }
-MATH_BUILTIN(F_IsInt64) { setKindTest(result, args[0], KIND_INT64); }
-MATH_BUILTIN(F_IsInt32) { setKindTest(result, args[0], KIND_INT32); }
-MATH_BUILTIN(F_IsUndefined) { setKindTest(result, args[0], KIND_UNDEFINED); }
-MATH_BUILTIN(F_IsPtr) { setKindTest(result, args[0], KIND_PTR); }
-MATH_BUILTIN(F_IsVec3) { setKindTest(result, args[0], KIND_VEC); }
-MATH_BUILTIN(F_IsVec4) { setKindTest(result, args[0], KIND_VEC); }
-MATH_BUILTIN(F_IsMatrix) { setKindTest(result, args[0], KIND_MATRIX); }
+BUILTIN(F_IsReal) { setKindTest(result, args[0], KIND_REAL); }
+BUILTIN(F_IsString) { setKindTest(result, args[0], KIND_STRING); }
+BUILTIN(F_IsArray) { setKindTest(result, args[0], KIND_ARRAY); }
+BUILTIN(F_IsInt64) { setKindTest(result, args[0], KIND_INT64); }
+BUILTIN(F_IsInt32) { setKindTest(result, args[0], KIND_INT32); }
+BUILTIN(F_IsUndefined) { setKindTest(result, args[0], KIND_UNDEFINED); }
+BUILTIN(F_IsPtr) { setKindTest(result, args[0], KIND_PTR); }
+BUILTIN(F_IsVec3) { setKindTest(result, args[0], KIND_VEC); }
+BUILTIN(F_IsVec4) { setKindTest(result, args[0], KIND_VEC); }
+BUILTIN(F_IsMatrix) { setKindTest(result, args[0], KIND_MATRIX); }
 
-MATH_BUILTIN(F_ArrayLength1d) {
+BUILTIN(F_ArrayLength1d) {
   const SValueArray* record = argc >= 1 ? arrayOf(args[0]) : nullptr;
   if (record && record->rowCount > 0) Value_SetReal(&result, record->rows[0].length);
 }
 
-MATH_BUILTIN(F_ArrayHeight2d) {
+BUILTIN(F_ArrayHeight2d) {
   const SValueArray* record = argc == 1 ? arrayOf(args[0]) : nullptr;
   if (record) Value_SetReal(&result, record->rowCount);
 }
 
-MATH_BUILTIN(F_ArrayLength2d) {
+BUILTIN(F_ArrayLength2d) {
   if (argc != 2 || Value_Kind(&args[1]) != KIND_REAL) return;
   const SValueArray* record = arrayOf(args[0]);
   int32_t row = Convert_RealToInt32(args[1].value.real);
   if (record && row >= 0 && row < record->rowCount) Value_SetReal(&result, record->rows[row].length);
 }
 
-MATH_BUILTIN(F_ArrayGet) {
+BUILTIN(F_ArrayGet) {
   int32_t index;
   if (argc != 2 || !arrayOf(args[0]) || !readIndex(args[1], &index)) return;
   readElement(result, &args[0], index);
 }
 
-MATH_BUILTIN(F_ArrayGet2D) {
+BUILTIN(F_ArrayGet2D) {
   int32_t i, j;
   if (argc != 3 || !arrayOf(args[0]) || !readIndex(args[1], &i) || !readIndex(args[2], &j)) return;
   readElement(result, &args[0], elementIndex(i, j));
 }
 
-MATH_BUILTIN(F_ArraySet) { arraySet(result, argc, args, SetResult::None); }
-MATH_BUILTIN(F_ArraySetPre) { arraySet(result, argc, args, SetResult::Stored); }
-MATH_BUILTIN(F_ArraySetPost) { arraySet(result, argc, args, SetResult::Previous); }
-MATH_BUILTIN(F_ArraySet2D) { arraySet2D(result, argc, args, SetResult::None); }
-MATH_BUILTIN(F_ArraySet2DPre) { arraySet2D(result, argc, args, SetResult::Stored); }
-MATH_BUILTIN(F_ArraySet2DPost) { arraySet2D(result, argc, args, SetResult::Previous); }
+BUILTIN(F_ArraySet) { arraySet(result, argc, args, SetResult::None); }
+BUILTIN(F_ArraySetPre) { arraySet(result, argc, args, SetResult::Stored); }
+BUILTIN(F_ArraySetPost) { arraySet(result, argc, args, SetResult::Previous); }
+BUILTIN(F_ArraySet2D) { arraySet2D(result, argc, args, SetResult::None); }
+BUILTIN(F_ArraySet2DPre) { arraySet2D(result, argc, args, SetResult::Stored); }
+BUILTIN(F_ArraySet2DPost) { arraySet2D(result, argc, args, SetResult::Previous); }
 
 int32_t Math_ChooseIndex(int32_t count) {
   auto drawn = static_cast<uint32_t>(Random_Int(count));
@@ -150,21 +150,21 @@ void F_Choose_Direct(SValue* result, int32_t count, SValue** values) {
   Value_Copy(result, values[Math_ChooseIndex(count)]);
 }
 
-MATH_BUILTIN(F_Random) { Value_SetReal(&result, F_Random_Direct(Math_ArgReal(args[0]))); }
+BUILTIN(F_Random) { Value_SetReal(&result, F_Random_Direct(Math_ArgReal(args[0]))); }
 
-MATH_BUILTIN(F_RandomRange) {
+BUILTIN(F_RandomRange) {
   double a = Math_ArgReal(args[0]);
   double b = Math_ArgReal(args[1]);
   Value_SetReal(&result, Random_Real(1.0) * std::fabs(b - a) + (a < b ? a : b));
 }
 
-MATH_BUILTIN(F_Irandom) {
+BUILTIN(F_Irandom) {
   double x = Math_ArgReal(args[0]);
   int64_t n = Convert_RealToInt64(x >= 0 ? x + 1 : x - 1);
   Value_SetReal(&result, static_cast<double>(Math_RandomInt64(n)));
 }
 
-MATH_BUILTIN(F_IrandomRange) {
+BUILTIN(F_IrandomRange) {
   double a = Math_ArgReal(args[0]);
   double b = Math_ArgReal(args[1]);
   double lo = a < b ? a : b;
@@ -173,18 +173,18 @@ MATH_BUILTIN(F_IrandomRange) {
   Value_SetReal(&result, static_cast<double>(wrappingAdd(Convert_RealToInt64(lo), drawn)));
 }
 
-MATH_BUILTIN(F_Choose) {
+BUILTIN(F_Choose) {
   if (argc <= 0) return;
   Value_Copy(&result, &args[Math_ChooseIndex(argc)]);
 }
 
-MATH_BUILTIN(F_RandomSetSeed) {
+BUILTIN(F_RandomSetSeed) {
   Random_SetSeed(static_cast<uint32_t>(Convert_RealToInt64(Math_ArgReal(args[0]))));
 }
 
-MATH_BUILTIN(F_RandomGetSeed) { Value_SetReal(&result, static_cast<double>(Random_GetSeed())); }
+BUILTIN(F_RandomGetSeed) { Value_SetReal(&result, static_cast<double>(Random_GetSeed())); }
 
-MATH_BUILTIN(F_Randomize) {
+BUILTIN(F_Randomize) {
   // The microsecond timer plus the clock's raw count at the timer's start, which is the raw count now.
   auto t = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -150,24 +150,24 @@ void Misc_Report(const char* message) { Error_ShowRuntime(message, false); }
 
 void Misc_SetText(SValue& result, const char* text) { Value_SetString(&result, text); }
 
-MISC_BUILTIN(F_EventPerform) {
+BUILTIN(F_EventPerform) {
   if (argc < 2) return;
   PerformEventInstance(self, other, Misc_ArgRound(args[0]), Misc_ArgRound(args[1]));
 }
 
-MISC_BUILTIN(F_EventUser) {
+BUILTIN(F_EventUser) {
   if (argc < 1) return;
   int64_t number = static_cast<int64_t>(Misc_ArgRound(args[0])) + ev_user0;
   if (number > INT32_MAX) return;
   PerformEventInstance(self, other, ev_other, static_cast<int32_t>(number));
 }
 
-MISC_BUILTIN(F_EventPerformObject) {
+BUILTIN(F_EventPerformObject) {
   if (argc < 3 || !self) return;
   PerformEvent(self, other, Misc_ArgRound(args[0]), Misc_ArgRound(args[1]), Misc_ArgRound(args[2]));
 }
 
-MISC_BUILTIN(F_EventInherited) {
+BUILTIN(F_EventInherited) {
   if (!self) return;
   // PerformEvent puts the context back afterwards, so the running event is read once, before the call.
   SEventContext running = Event_Context();
@@ -176,14 +176,14 @@ MISC_BUILTIN(F_EventInherited) {
   PerformEvent(self, other, object->parent, running.type, running.number);
 }
 
-MISC_BUILTIN(F_ShowDebugMessage) {
+BUILTIN(F_ShowDebugMessage) {
   if (argc < 1) return;
   char* text = Value_ToText(&args[0]);
   LogConsole->Output("%s\n", text);
   MEM_FREE(text);
 }
 
-MISC_BUILTIN(F_ShowDebugOverlay) {
+BUILTIN(F_ShowDebugOverlay) {
   if (argc != 1 || Value_Kind(&args[0]) != KIND_REAL) return;
   uint32_t& flags = Runner_Settings().debugOverlayFlags;
   if (args[0].value.real > 0.5)

@@ -316,10 +316,10 @@ int64_t Date_LocalSeconds(const SDateFields& fields) {
   return Date_UtcSeconds(fields);
 }
 
-MISC_BUILTIN(F_DateCurrentDatetime) { Value_SetReal(&result, Date_FromUnixSeconds(Date_Now())); }
+BUILTIN(F_DateCurrentDatetime) { Value_SetReal(&result, Date_FromUnixSeconds(Date_Now())); }
 
 // (year, month, day, hour, minute, second): the year rounded and at least 1900, the rest truncated.
-MISC_BUILTIN(F_DateCreateDatetime) {
+BUILTIN(F_DateCreateDatetime) {
   if (argc < 6) return;
   int64_t year = Misc_ArgRound(args[0]);
   if (year < 1900) year = 1900;
@@ -327,7 +327,7 @@ MISC_BUILTIN(F_DateCreateDatetime) {
                                Misc_ArgTrunc(args[4]), Misc_ArgTrunc(args[5]), 0});
 }
 
-MISC_BUILTIN(F_DateCreateDate) {
+BUILTIN(F_DateCreateDate) {
   if (argc < 3) return;
   setLocal(result, SDateFields{Misc_ArgRound(args[0]), Misc_ArgRound(args[1]), Misc_ArgRound(args[2]), 0, 0, 0, 0});
 }
@@ -335,101 +335,101 @@ MISC_BUILTIN(F_DateCreateDate) {
 // The time on December 31, 1899. That day lies before the local conversions' range, so the value is
 // 1 + the time of day as a fraction of a day (UTC): date_time_of gives the time back, and the reading
 // built-ins give the hour, minute and second.
-MISC_BUILTIN(F_DateCreateTime) {
+BUILTIN(F_DateCreateTime) {
   if (argc < 3) return;
   setLocal(result, SDateFields{1900, 1, 0, Misc_ArgRound(args[0]), Misc_ArgRound(args[1]), Misc_ArgRound(args[2]), 0});
 }
 
-MISC_BUILTIN(F_DateValidDatetime) {
+BUILTIN(F_DateValidDatetime) {
   bool valid = wholeReals(argc, args, 6) && validDate(args[0].value.real, args[1].value.real, args[2].value.real) &&
                validTime(args[3].value.real, args[4].value.real, args[5].value.real);
   Value_SetReal(&result, valid ? 1.0 : 0.0);
 }
 
-MISC_BUILTIN(F_DateValidDate) {
+BUILTIN(F_DateValidDate) {
   bool valid = wholeReals(argc, args, 3) && validDate(args[0].value.real, args[1].value.real, args[2].value.real);
   Value_SetReal(&result, valid ? 1.0 : 0.0);
 }
 
-MISC_BUILTIN(F_DateValidTime) {
+BUILTIN(F_DateValidTime) {
   bool valid = wholeReals(argc, args, 3) && validTime(args[0].value.real, args[1].value.real, args[2].value.real);
   Value_SetReal(&result, valid ? 1.0 : 0.0);
 }
 
-MISC_BUILTIN(F_DateIncYear) { increment(result, argc, args, Unit::Year); }
-MISC_BUILTIN(F_DateIncMonth) { increment(result, argc, args, Unit::Month); }
-MISC_BUILTIN(F_DateIncWeek) { increment(result, argc, args, Unit::Week); }
-MISC_BUILTIN(F_DateIncDay) { increment(result, argc, args, Unit::Day); }
-MISC_BUILTIN(F_DateIncHour) { increment(result, argc, args, Unit::Hour); }
-MISC_BUILTIN(F_DateIncMinute) { increment(result, argc, args, Unit::Minute); }
-MISC_BUILTIN(F_DateIncSecond) { increment(result, argc, args, Unit::Second); }
+BUILTIN(F_DateIncYear) { increment(result, argc, args, Unit::Year); }
+BUILTIN(F_DateIncMonth) { increment(result, argc, args, Unit::Month); }
+BUILTIN(F_DateIncWeek) { increment(result, argc, args, Unit::Week); }
+BUILTIN(F_DateIncDay) { increment(result, argc, args, Unit::Day); }
+BUILTIN(F_DateIncHour) { increment(result, argc, args, Unit::Hour); }
+BUILTIN(F_DateIncMinute) { increment(result, argc, args, Unit::Minute); }
+BUILTIN(F_DateIncSecond) { increment(result, argc, args, Unit::Second); }
 
-MISC_BUILTIN(F_DateGetYear) { getPart(result, argc, args, Part::Year); }
-MISC_BUILTIN(F_DateGetMonth) { getPart(result, argc, args, Part::Month); }
-MISC_BUILTIN(F_DateGetDay) { getPart(result, argc, args, Part::Day); }
-MISC_BUILTIN(F_DateGetHour) { getPart(result, argc, args, Part::Hour); }
-MISC_BUILTIN(F_DateGetMinute) { getPart(result, argc, args, Part::Minute); }
-MISC_BUILTIN(F_DateGetSecond) { getPart(result, argc, args, Part::Second); }
-MISC_BUILTIN(F_DateGetWeekday) { getPart(result, argc, args, Part::Weekday); }
-MISC_BUILTIN(F_DateGetWeek) { getPart(result, argc, args, Part::Week); }
-MISC_BUILTIN(F_DateGetDayOfYear) { getPart(result, argc, args, Part::DayOfYear); }
-MISC_BUILTIN(F_DateGetHourOfYear) { getPart(result, argc, args, Part::HourOfYear); }
-MISC_BUILTIN(F_DateGetMinuteOfYear) { getPart(result, argc, args, Part::MinuteOfYear); }
-MISC_BUILTIN(F_DateGetSecondOfYear) { getPart(result, argc, args, Part::SecondOfYear); }
+BUILTIN(F_DateGetYear) { getPart(result, argc, args, Part::Year); }
+BUILTIN(F_DateGetMonth) { getPart(result, argc, args, Part::Month); }
+BUILTIN(F_DateGetDay) { getPart(result, argc, args, Part::Day); }
+BUILTIN(F_DateGetHour) { getPart(result, argc, args, Part::Hour); }
+BUILTIN(F_DateGetMinute) { getPart(result, argc, args, Part::Minute); }
+BUILTIN(F_DateGetSecond) { getPart(result, argc, args, Part::Second); }
+BUILTIN(F_DateGetWeekday) { getPart(result, argc, args, Part::Weekday); }
+BUILTIN(F_DateGetWeek) { getPart(result, argc, args, Part::Week); }
+BUILTIN(F_DateGetDayOfYear) { getPart(result, argc, args, Part::DayOfYear); }
+BUILTIN(F_DateGetHourOfYear) { getPart(result, argc, args, Part::HourOfYear); }
+BUILTIN(F_DateGetMinuteOfYear) { getPart(result, argc, args, Part::MinuteOfYear); }
+BUILTIN(F_DateGetSecondOfYear) { getPart(result, argc, args, Part::SecondOfYear); }
 
-MISC_BUILTIN(F_DateYearSpan) { span(result, argc, args, 0.0027378507871321013); }
-MISC_BUILTIN(F_DateMonthSpan) { span(result, argc, args, 0.03285420944558522); }
-MISC_BUILTIN(F_DateWeekSpan) { span(result, argc, args, 0.14285714285714285); }
-MISC_BUILTIN(F_DateDaySpan) { span(result, argc, args, 1.0); }
-MISC_BUILTIN(F_DateHourSpan) { span(result, argc, args, 24.0); }
-MISC_BUILTIN(F_DateMinuteSpan) { span(result, argc, args, 1440.0); }
-MISC_BUILTIN(F_DateSecondSpan) { span(result, argc, args, 86400.0); }
+BUILTIN(F_DateYearSpan) { span(result, argc, args, 0.0027378507871321013); }
+BUILTIN(F_DateMonthSpan) { span(result, argc, args, 0.03285420944558522); }
+BUILTIN(F_DateWeekSpan) { span(result, argc, args, 0.14285714285714285); }
+BUILTIN(F_DateDaySpan) { span(result, argc, args, 1.0); }
+BUILTIN(F_DateHourSpan) { span(result, argc, args, 24.0); }
+BUILTIN(F_DateMinuteSpan) { span(result, argc, args, 1440.0); }
+BUILTIN(F_DateSecondSpan) { span(result, argc, args, 86400.0); }
 
-MISC_BUILTIN(F_DateCompareDatetime) {
+BUILTIN(F_DateCompareDatetime) {
   if (argc < 2) return;
   Value_SetReal(&result, compare(Misc_ArgReal(args[0]), Misc_ArgReal(args[1])));
 }
 
-MISC_BUILTIN(F_DateCompareDate) {
+BUILTIN(F_DateCompareDate) {
   if (argc < 2) return;
   Value_SetReal(&result, compare(std::trunc(Misc_ArgReal(args[0])), std::trunc(Misc_ArgReal(args[1]))));
 }
 
-MISC_BUILTIN(F_DateCompareTime) {
+BUILTIN(F_DateCompareTime) {
   if (argc < 2) return;
   Value_SetReal(&result, compare(fractionOf(Misc_ArgReal(args[0])), fractionOf(Misc_ArgReal(args[1]))));
 }
 
-MISC_BUILTIN(F_DateDateOf) {
+BUILTIN(F_DateDateOf) {
   if (argc < 1) return;
   Value_SetReal(&result, std::trunc(Misc_ArgReal(args[0])));
 }
 
-MISC_BUILTIN(F_DateTimeOf) {
+BUILTIN(F_DateTimeOf) {
   if (argc < 1) return;
   Value_SetReal(&result, fractionOf(Misc_ArgReal(args[0])));
 }
 
-MISC_BUILTIN(F_DateDatetimeString) { format(result, argc, args, "%c"); }
-MISC_BUILTIN(F_DateDateString) { format(result, argc, args, "%x"); }
-MISC_BUILTIN(F_DateTimeString) { format(result, argc, args, "%X"); }
+BUILTIN(F_DateDatetimeString) { format(result, argc, args, "%c"); }
+BUILTIN(F_DateDateString) { format(result, argc, args, "%x"); }
+BUILTIN(F_DateTimeString) { format(result, argc, args, "%X"); }
 
-MISC_BUILTIN(F_DateDaysInMonth) {
+BUILTIN(F_DateDaysInMonth) {
   SDateFields f{};
   if (localOf(argc, args, &f)) Value_SetReal(&result, Date_DaysInMonth(f.year, f.month));
 }
 
-MISC_BUILTIN(F_DateDaysInYear) {
+BUILTIN(F_DateDaysInYear) {
   SDateFields f{};
   if (localOf(argc, args, &f)) Value_SetReal(&result, Date_IsLeapYear(f.year) ? 366.0 : 365.0);
 }
 
-MISC_BUILTIN(F_DateLeapYear) {
+BUILTIN(F_DateLeapYear) {
   SDateFields f{};
   if (localOf(argc, args, &f)) Value_SetReal(&result, Date_IsLeapYear(f.year) ? 1.0 : 0.0);
 }
 
-MISC_BUILTIN(F_DateIsToday) {
+BUILTIN(F_DateIsToday) {
   SDateFields date{};
   if (!localOf(argc, args, &date)) return;
   SDateFields today{};

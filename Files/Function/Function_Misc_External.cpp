@@ -48,7 +48,7 @@ void defineReals(SValue& result, int32_t argc, SValue* args) {
 
 // (dll, name, call type, result type, n, type 1 ... type n). A failed check reports its message and
 // gives -1, so that the failure is never taken for the id 0.
-MISC_BUILTIN(F_ExternalDefine) {
+BUILTIN(F_ExternalDefine) {
   Value_SetReal(&result, kNoFunction);
   int32_t count = argc >= 5 ? Misc_ArgRound(args[4]) : -1;
   if (argc < 5 || count < 0 || static_cast<int64_t>(count) + 5 != argc) {
@@ -73,22 +73,22 @@ MISC_BUILTIN(F_ExternalDefine) {
 
 // (id, arguments…); also the body of external_call0 to external_call8. More arguments than any library
 // function takes give real 0 without a call.
-MISC_BUILTIN(F_ExternalCall) {
+BUILTIN(F_ExternalCall) {
   if (argc < 1 || argc - 1 > DLL_MAX_ARGUMENTS) return;
   DLL_Call(Misc_ArgRound(args[0]), argc - 1, args + 1, &result);
 }
 
-MISC_BUILTIN(F_ExternalFree) {
+BUILTIN(F_ExternalFree) {
   if (argc < 1) return;
   if (const char* name = Misc_ArgText(args[0])) DLL_Free(name);
 }
 
-MISC_BUILTIN(F_ExternalDefine0) { defineReals<0>(result, argc, args); }
-MISC_BUILTIN(F_ExternalDefine1) { defineWithTypes<1>(result, argc, args); }
-MISC_BUILTIN(F_ExternalDefine2) { defineWithTypes<2>(result, argc, args); }
-MISC_BUILTIN(F_ExternalDefine3) { defineWithTypes<3>(result, argc, args); }
-MISC_BUILTIN(F_ExternalDefine4) { defineWithTypes<4>(result, argc, args); }
-MISC_BUILTIN(F_ExternalDefine5) { defineReals<5>(result, argc, args); }
-MISC_BUILTIN(F_ExternalDefine6) { defineReals<6>(result, argc, args); }
-MISC_BUILTIN(F_ExternalDefine7) { defineReals<7>(result, argc, args); }
-MISC_BUILTIN(F_ExternalDefine8) { defineReals<8>(result, argc, args); }
+BUILTIN(F_ExternalDefine0) { defineReals<0>(result, argc, args); }
+BUILTIN(F_ExternalDefine1) { defineWithTypes<1>(result, argc, args); }
+BUILTIN(F_ExternalDefine2) { defineWithTypes<2>(result, argc, args); }
+BUILTIN(F_ExternalDefine3) { defineWithTypes<3>(result, argc, args); }
+BUILTIN(F_ExternalDefine4) { defineWithTypes<4>(result, argc, args); }
+BUILTIN(F_ExternalDefine5) { defineReals<5>(result, argc, args); }
+BUILTIN(F_ExternalDefine6) { defineReals<6>(result, argc, args); }
+BUILTIN(F_ExternalDefine7) { defineReals<7>(result, argc, args); }
+BUILTIN(F_ExternalDefine8) { defineReals<8>(result, argc, args); }

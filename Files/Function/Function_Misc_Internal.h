@@ -6,97 +6,92 @@
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Function.h"
 
-// Declares (and in the family's files defines) a built-in with the common signature.
-#define MISC_BUILTIN(name)                                                                                        \
-  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-            [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
-
 // Events, the debug message and the debug overlay.
-MISC_BUILTIN(F_EventPerform);
-MISC_BUILTIN(F_EventUser);
-MISC_BUILTIN(F_EventPerformObject);
-MISC_BUILTIN(F_EventInherited);
-MISC_BUILTIN(F_ShowDebugMessage);
-MISC_BUILTIN(F_ShowDebugOverlay);
+BUILTIN(F_EventPerform);
+BUILTIN(F_EventUser);
+BUILTIN(F_EventPerformObject);
+BUILTIN(F_EventInherited);
+BUILTIN(F_ShowDebugMessage);
+BUILTIN(F_ShowDebugOverlay);
 
 // External library functions. The fixed-count defines share one body per argument count.
-MISC_BUILTIN(F_ExternalDefine);
-MISC_BUILTIN(F_ExternalCall);
-MISC_BUILTIN(F_ExternalFree);
-MISC_BUILTIN(F_ExternalDefine0);
-MISC_BUILTIN(F_ExternalDefine1);
-MISC_BUILTIN(F_ExternalDefine2);
-MISC_BUILTIN(F_ExternalDefine3);
-MISC_BUILTIN(F_ExternalDefine4);
-MISC_BUILTIN(F_ExternalDefine5);
-MISC_BUILTIN(F_ExternalDefine6);
-MISC_BUILTIN(F_ExternalDefine7);
-MISC_BUILTIN(F_ExternalDefine8);
+BUILTIN(F_ExternalDefine);
+BUILTIN(F_ExternalCall);
+BUILTIN(F_ExternalFree);
+BUILTIN(F_ExternalDefine0);
+BUILTIN(F_ExternalDefine1);
+BUILTIN(F_ExternalDefine2);
+BUILTIN(F_ExternalDefine3);
+BUILTIN(F_ExternalDefine4);
+BUILTIN(F_ExternalDefine5);
+BUILTIN(F_ExternalDefine6);
+BUILTIN(F_ExternalDefine7);
+BUILTIN(F_ExternalDefine8);
 
 // Variables by name.
-MISC_BUILTIN(F_VariableGlobalExists);
-MISC_BUILTIN(F_VariableLocalExists);
-MISC_BUILTIN(F_VariableGlobalGet);
-MISC_BUILTIN(F_VariableGlobalArrayGet);
-MISC_BUILTIN(F_VariableGlobalArray2Get);
-MISC_BUILTIN(F_VariableGlobalSet);
-MISC_BUILTIN(F_VariableGlobalArraySet);
-MISC_BUILTIN(F_VariableGlobalArray2Set);
-MISC_BUILTIN(F_VariableLocalGet);
-MISC_BUILTIN(F_VariableLocalArrayGet);
-MISC_BUILTIN(F_VariableLocalArray2Get);
-MISC_BUILTIN(F_VariableLocalSet);
-MISC_BUILTIN(F_VariableLocalArraySet);
-MISC_BUILTIN(F_VariableLocalArray2Set);
+BUILTIN(F_VariableGlobalExists);
+BUILTIN(F_VariableLocalExists);
+BUILTIN(F_VariableGlobalGet);
+BUILTIN(F_VariableGlobalArrayGet);
+BUILTIN(F_VariableGlobalArray2Get);
+BUILTIN(F_VariableGlobalSet);
+BUILTIN(F_VariableGlobalArraySet);
+BUILTIN(F_VariableGlobalArray2Set);
+BUILTIN(F_VariableLocalGet);
+BUILTIN(F_VariableLocalArrayGet);
+BUILTIN(F_VariableLocalArray2Get);
+BUILTIN(F_VariableLocalSet);
+BUILTIN(F_VariableLocalArraySet);
+BUILTIN(F_VariableLocalArray2Set);
 
 // Dates: the current instant, making and checking.
-MISC_BUILTIN(F_DateCurrentDatetime);
-MISC_BUILTIN(F_DateCreateDatetime);
-MISC_BUILTIN(F_DateCreateDate);
-MISC_BUILTIN(F_DateCreateTime);
-MISC_BUILTIN(F_DateValidDatetime);
-MISC_BUILTIN(F_DateValidDate);
-MISC_BUILTIN(F_DateValidTime);
+BUILTIN(F_DateCurrentDatetime);
+BUILTIN(F_DateCreateDatetime);
+BUILTIN(F_DateCreateDate);
+BUILTIN(F_DateCreateTime);
+BUILTIN(F_DateValidDatetime);
+BUILTIN(F_DateValidDate);
+BUILTIN(F_DateValidTime);
 
 // Dates: increments, fields, spans, comparisons, parts, text forms and the calendar.
-MISC_BUILTIN(F_DateIncYear);
-MISC_BUILTIN(F_DateIncMonth);
-MISC_BUILTIN(F_DateIncWeek);
-MISC_BUILTIN(F_DateIncDay);
-MISC_BUILTIN(F_DateIncHour);
-MISC_BUILTIN(F_DateIncMinute);
-MISC_BUILTIN(F_DateIncSecond);
-MISC_BUILTIN(F_DateGetYear);
-MISC_BUILTIN(F_DateGetMonth);
-MISC_BUILTIN(F_DateGetDay);
-MISC_BUILTIN(F_DateGetHour);
-MISC_BUILTIN(F_DateGetMinute);
-MISC_BUILTIN(F_DateGetSecond);
-MISC_BUILTIN(F_DateGetWeekday);
-MISC_BUILTIN(F_DateGetWeek);
-MISC_BUILTIN(F_DateGetDayOfYear);
-MISC_BUILTIN(F_DateGetHourOfYear);
-MISC_BUILTIN(F_DateGetMinuteOfYear);
-MISC_BUILTIN(F_DateGetSecondOfYear);
-MISC_BUILTIN(F_DateYearSpan);
-MISC_BUILTIN(F_DateMonthSpan);
-MISC_BUILTIN(F_DateWeekSpan);
-MISC_BUILTIN(F_DateDaySpan);
-MISC_BUILTIN(F_DateHourSpan);
-MISC_BUILTIN(F_DateMinuteSpan);
-MISC_BUILTIN(F_DateSecondSpan);
-MISC_BUILTIN(F_DateCompareDatetime);
-MISC_BUILTIN(F_DateCompareDate);
-MISC_BUILTIN(F_DateCompareTime);
-MISC_BUILTIN(F_DateDateOf);
-MISC_BUILTIN(F_DateTimeOf);
-MISC_BUILTIN(F_DateDatetimeString);
-MISC_BUILTIN(F_DateDateString);
-MISC_BUILTIN(F_DateTimeString);
-MISC_BUILTIN(F_DateDaysInMonth);
-MISC_BUILTIN(F_DateDaysInYear);
-MISC_BUILTIN(F_DateLeapYear);
-MISC_BUILTIN(F_DateIsToday);
+BUILTIN(F_DateIncYear);
+BUILTIN(F_DateIncMonth);
+BUILTIN(F_DateIncWeek);
+BUILTIN(F_DateIncDay);
+BUILTIN(F_DateIncHour);
+BUILTIN(F_DateIncMinute);
+BUILTIN(F_DateIncSecond);
+BUILTIN(F_DateGetYear);
+BUILTIN(F_DateGetMonth);
+BUILTIN(F_DateGetDay);
+BUILTIN(F_DateGetHour);
+BUILTIN(F_DateGetMinute);
+BUILTIN(F_DateGetSecond);
+BUILTIN(F_DateGetWeekday);
+BUILTIN(F_DateGetWeek);
+BUILTIN(F_DateGetDayOfYear);
+BUILTIN(F_DateGetHourOfYear);
+BUILTIN(F_DateGetMinuteOfYear);
+BUILTIN(F_DateGetSecondOfYear);
+BUILTIN(F_DateYearSpan);
+BUILTIN(F_DateMonthSpan);
+BUILTIN(F_DateWeekSpan);
+BUILTIN(F_DateDaySpan);
+BUILTIN(F_DateHourSpan);
+BUILTIN(F_DateMinuteSpan);
+BUILTIN(F_DateSecondSpan);
+BUILTIN(F_DateCompareDatetime);
+BUILTIN(F_DateCompareDate);
+BUILTIN(F_DateCompareTime);
+BUILTIN(F_DateDateOf);
+BUILTIN(F_DateTimeOf);
+BUILTIN(F_DateDatetimeString);
+BUILTIN(F_DateDateString);
+BUILTIN(F_DateTimeString);
+BUILTIN(F_DateDaysInMonth);
+BUILTIN(F_DateDaysInYear);
+BUILTIN(F_DateLeapYear);
+BUILTIN(F_DateIsToday);
 
 // A numeric argument as a real: a real its payload, a 32- or 64-bit integer its value, anything else 0.
 double Misc_ArgReal(const SValue& arg);

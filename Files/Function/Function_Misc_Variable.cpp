@@ -76,14 +76,14 @@ void set(CInstance* self, int32_t argc, SValue* args) {
 
 // A global exists when the global list holds it; a never-written name does not exist, whatever a read of
 // it would give.
-MISC_BUILTIN(F_VariableGlobalExists) {
+BUILTIN(F_VariableGlobalExists) {
   if (argc < 1) return;
   int32_t id = idOf(args[0]);
   Value_SetReal(&result, id >= 0 && Variable_Globals()->Find(id) ? 1.0 : 0.0);
 }
 
 // Built-in variables always exist; a user variable when self's list holds it.
-MISC_BUILTIN(F_VariableLocalExists) {
+BUILTIN(F_VariableLocalExists) {
   if (argc < 1) return;
   int32_t id = idOf(args[0]);
   bool exists = false;
@@ -96,15 +96,15 @@ MISC_BUILTIN(F_VariableLocalExists) {
   Value_SetReal(&result, exists ? 1.0 : 0.0);
 }
 
-MISC_BUILTIN(F_VariableGlobalGet) { get<Scope::Global, 0>(result, self, argc, args); }
-MISC_BUILTIN(F_VariableGlobalArrayGet) { get<Scope::Global, 1>(result, self, argc, args); }
-MISC_BUILTIN(F_VariableGlobalArray2Get) { get<Scope::Global, 2>(result, self, argc, args); }
-MISC_BUILTIN(F_VariableGlobalSet) { set<Scope::Global, 0>(self, argc, args); }
-MISC_BUILTIN(F_VariableGlobalArraySet) { set<Scope::Global, 1>(self, argc, args); }
-MISC_BUILTIN(F_VariableGlobalArray2Set) { set<Scope::Global, 2>(self, argc, args); }
-MISC_BUILTIN(F_VariableLocalGet) { get<Scope::Local, 0>(result, self, argc, args); }
-MISC_BUILTIN(F_VariableLocalArrayGet) { get<Scope::Local, 1>(result, self, argc, args); }
-MISC_BUILTIN(F_VariableLocalArray2Get) { get<Scope::Local, 2>(result, self, argc, args); }
-MISC_BUILTIN(F_VariableLocalSet) { set<Scope::Local, 0>(self, argc, args); }
-MISC_BUILTIN(F_VariableLocalArraySet) { set<Scope::Local, 1>(self, argc, args); }
-MISC_BUILTIN(F_VariableLocalArray2Set) { set<Scope::Local, 2>(self, argc, args); }
+BUILTIN(F_VariableGlobalGet) { get<Scope::Global, 0>(result, self, argc, args); }
+BUILTIN(F_VariableGlobalArrayGet) { get<Scope::Global, 1>(result, self, argc, args); }
+BUILTIN(F_VariableGlobalArray2Get) { get<Scope::Global, 2>(result, self, argc, args); }
+BUILTIN(F_VariableGlobalSet) { set<Scope::Global, 0>(self, argc, args); }
+BUILTIN(F_VariableGlobalArraySet) { set<Scope::Global, 1>(self, argc, args); }
+BUILTIN(F_VariableGlobalArray2Set) { set<Scope::Global, 2>(self, argc, args); }
+BUILTIN(F_VariableLocalGet) { get<Scope::Local, 0>(result, self, argc, args); }
+BUILTIN(F_VariableLocalArrayGet) { get<Scope::Local, 1>(result, self, argc, args); }
+BUILTIN(F_VariableLocalArray2Get) { get<Scope::Local, 2>(result, self, argc, args); }
+BUILTIN(F_VariableLocalSet) { set<Scope::Local, 0>(self, argc, args); }
+BUILTIN(F_VariableLocalArraySet) { set<Scope::Local, 1>(self, argc, args); }
+BUILTIN(F_VariableLocalArray2Set) { set<Scope::Local, 2>(self, argc, args); }

@@ -16,150 +16,146 @@ float Single(const SValue* args, int32_t i) { return static_cast<float>(Value_Re
 bool Flag(const SValue* args, int32_t i) { return Single(args, i) >= 0.5f; }
 uint32_t Colour(const SValue* args, int32_t i) { return static_cast<uint32_t>(Int(args, i)); }
 
-#define PARTICLE_BUILTIN(name)                                                                                    \
-  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-            [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
-
-PARTICLE_BUILTIN(F_PartTypeCreate) { Value_SetReal(&result, ParticleType_Create()); }
-PARTICLE_BUILTIN(F_PartTypeDestroy) { ParticleType_Destroy(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartTypeExists) { Value_SetReal(&result, ParticleType_Exists(Int(args, 0)) ? 1.0 : 0.0); }
-PARTICLE_BUILTIN(F_PartTypeClear) { ParticleType_Clear(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartTypeShape) { ParticleType_Shape(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartTypeSprite) {
+BUILTIN(F_PartTypeCreate) { Value_SetReal(&result, ParticleType_Create()); }
+BUILTIN(F_PartTypeDestroy) { ParticleType_Destroy(Int(args, 0)); }
+BUILTIN(F_PartTypeExists) { Value_SetReal(&result, ParticleType_Exists(Int(args, 0)) ? 1.0 : 0.0); }
+BUILTIN(F_PartTypeClear) { ParticleType_Clear(Int(args, 0)); }
+BUILTIN(F_PartTypeShape) { ParticleType_Shape(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartTypeSprite) {
   ParticleType_Sprite(Int(args, 0), Int(args, 1), Flag(args, 2), Flag(args, 3), Flag(args, 4));
 }
-PARTICLE_BUILTIN(F_PartTypeSize) {
+BUILTIN(F_PartTypeSize) {
   ParticleType_Size(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4));
 }
-PARTICLE_BUILTIN(F_PartTypeScale) { ParticleType_Scale(Int(args, 0), Single(args, 1), Single(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeLife) { ParticleType_Life(Int(args, 0), Int(args, 1), Int(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeStep) { ParticleType_Step(Int(args, 0), Int(args, 1), Int(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeDeath) { ParticleType_Death(Int(args, 0), Int(args, 1), Int(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeSpeed) {
+BUILTIN(F_PartTypeScale) { ParticleType_Scale(Int(args, 0), Single(args, 1), Single(args, 2)); }
+BUILTIN(F_PartTypeLife) { ParticleType_Life(Int(args, 0), Int(args, 1), Int(args, 2)); }
+BUILTIN(F_PartTypeStep) { ParticleType_Step(Int(args, 0), Int(args, 1), Int(args, 2)); }
+BUILTIN(F_PartTypeDeath) { ParticleType_Death(Int(args, 0), Int(args, 1), Int(args, 2)); }
+BUILTIN(F_PartTypeSpeed) {
   ParticleType_Speed(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4));
 }
-PARTICLE_BUILTIN(F_PartTypeDirection) {
+BUILTIN(F_PartTypeDirection) {
   ParticleType_Direction(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4));
 }
-PARTICLE_BUILTIN(F_PartTypeOrientation) {
+BUILTIN(F_PartTypeOrientation) {
   ParticleType_Orientation(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3), Single(args, 4),
                            Flag(args, 5));
 }
-PARTICLE_BUILTIN(F_PartTypeGravity) { ParticleType_Gravity(Int(args, 0), Single(args, 1), Single(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeColour1) { ParticleType_Colour1(Int(args, 0), Colour(args, 1)); }
-PARTICLE_BUILTIN(F_PartTypeColour2) { ParticleType_Colour2(Int(args, 0), Colour(args, 1), Colour(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeColour3) {
+BUILTIN(F_PartTypeGravity) { ParticleType_Gravity(Int(args, 0), Single(args, 1), Single(args, 2)); }
+BUILTIN(F_PartTypeColour1) { ParticleType_Colour1(Int(args, 0), Colour(args, 1)); }
+BUILTIN(F_PartTypeColour2) { ParticleType_Colour2(Int(args, 0), Colour(args, 1), Colour(args, 2)); }
+BUILTIN(F_PartTypeColour3) {
   ParticleType_Colour3(Int(args, 0), Colour(args, 1), Colour(args, 2), Colour(args, 3));
 }
-PARTICLE_BUILTIN(F_PartTypeColourMix) { ParticleType_ColourMix(Int(args, 0), Colour(args, 1), Colour(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeColourRgb) {
+BUILTIN(F_PartTypeColourMix) { ParticleType_ColourMix(Int(args, 0), Colour(args, 1), Colour(args, 2)); }
+BUILTIN(F_PartTypeColourRgb) {
   ParticleType_ColourRGB(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4), Int(args, 5),
                          Int(args, 6));
 }
-PARTICLE_BUILTIN(F_PartTypeColourHsv) {
+BUILTIN(F_PartTypeColourHsv) {
   ParticleType_ColourHSV(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3), Int(args, 4), Int(args, 5),
                          Int(args, 6));
 }
-PARTICLE_BUILTIN(F_PartTypeAlpha1) { ParticleType_Alpha1(Int(args, 0), Single(args, 1)); }
-PARTICLE_BUILTIN(F_PartTypeAlpha2) { ParticleType_Alpha2(Int(args, 0), Single(args, 1), Single(args, 2)); }
-PARTICLE_BUILTIN(F_PartTypeAlpha3) {
+BUILTIN(F_PartTypeAlpha1) { ParticleType_Alpha1(Int(args, 0), Single(args, 1)); }
+BUILTIN(F_PartTypeAlpha2) { ParticleType_Alpha2(Int(args, 0), Single(args, 1), Single(args, 2)); }
+BUILTIN(F_PartTypeAlpha3) {
   ParticleType_Alpha3(Int(args, 0), Single(args, 1), Single(args, 2), Single(args, 3));
 }
-PARTICLE_BUILTIN(F_PartTypeBlend) { ParticleType_Blend(Int(args, 0), Flag(args, 1)); }
-PARTICLE_BUILTIN(F_PartSystemCreate) { Value_SetReal(&result, ParticleSystem_Create()); }
-PARTICLE_BUILTIN(F_PartSystemDestroy) { ParticleSystem_Destroy(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartSystemExists) { Value_SetReal(&result, ParticleSystem_Exists(Int(args, 0)) ? 1.0 : 0.0); }
-PARTICLE_BUILTIN(F_PartSystemClear) { ParticleSystem_Clear(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartSystemDrawOrder) { ParticleSystem_DrawOrder(Int(args, 0), Flag(args, 1)); }
-PARTICLE_BUILTIN(F_PartSystemDepth) { ParticleSystem_Depth(Int(args, 0), Single(args, 1)); }
-PARTICLE_BUILTIN(F_PartSystemPosition) { ParticleSystem_Position(Int(args, 0), Single(args, 1), Single(args, 2)); }
-PARTICLE_BUILTIN(F_PartSystemAutomaticUpdate) { ParticleSystem_AutomaticUpdate(Int(args, 0), Flag(args, 1)); }
-PARTICLE_BUILTIN(F_PartSystemAutomaticDraw) { ParticleSystem_AutomaticDraw(Int(args, 0), Flag(args, 1)); }
-PARTICLE_BUILTIN(F_PartSystemUpdate) { ParticleSystem_Update(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartSystemDrawit) { ParticleSystem_Draw(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartParticlesCreate) {
+BUILTIN(F_PartTypeBlend) { ParticleType_Blend(Int(args, 0), Flag(args, 1)); }
+BUILTIN(F_PartSystemCreate) { Value_SetReal(&result, ParticleSystem_Create()); }
+BUILTIN(F_PartSystemDestroy) { ParticleSystem_Destroy(Int(args, 0)); }
+BUILTIN(F_PartSystemExists) { Value_SetReal(&result, ParticleSystem_Exists(Int(args, 0)) ? 1.0 : 0.0); }
+BUILTIN(F_PartSystemClear) { ParticleSystem_Clear(Int(args, 0)); }
+BUILTIN(F_PartSystemDrawOrder) { ParticleSystem_DrawOrder(Int(args, 0), Flag(args, 1)); }
+BUILTIN(F_PartSystemDepth) { ParticleSystem_Depth(Int(args, 0), Single(args, 1)); }
+BUILTIN(F_PartSystemPosition) { ParticleSystem_Position(Int(args, 0), Single(args, 1), Single(args, 2)); }
+BUILTIN(F_PartSystemAutomaticUpdate) { ParticleSystem_AutomaticUpdate(Int(args, 0), Flag(args, 1)); }
+BUILTIN(F_PartSystemAutomaticDraw) { ParticleSystem_AutomaticDraw(Int(args, 0), Flag(args, 1)); }
+BUILTIN(F_PartSystemUpdate) { ParticleSystem_Update(Int(args, 0)); }
+BUILTIN(F_PartSystemDrawit) { ParticleSystem_Draw(Int(args, 0)); }
+BUILTIN(F_PartParticlesCreate) {
   ParticleSystem_CreateParticles(Int(args, 0), Single(args, 1), Single(args, 2), Int(args, 3), Int(args, 4));
 }
-PARTICLE_BUILTIN(F_PartParticlesCreateColour) {
+BUILTIN(F_PartParticlesCreateColour) {
   ParticleSystem_CreateParticlesColour(Int(args, 0), Single(args, 1), Single(args, 2), Int(args, 3), Colour(args, 4),
                                        Int(args, 5));
 }
-PARTICLE_BUILTIN(F_PartParticlesClear) { ParticleSystem_ClearParticles(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartParticlesCount) { Value_SetReal(&result, ParticleSystem_ParticleCount(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartEmitterCreate) { Value_SetReal(&result, ParticleEmitter_Create(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartEmitterDestroy) { ParticleEmitter_Destroy(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartEmitterDestroyAll) { ParticleEmitter_DestroyAll(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartEmitterExists) {
+BUILTIN(F_PartParticlesClear) { ParticleSystem_ClearParticles(Int(args, 0)); }
+BUILTIN(F_PartParticlesCount) { Value_SetReal(&result, ParticleSystem_ParticleCount(Int(args, 0))); }
+BUILTIN(F_PartEmitterCreate) { Value_SetReal(&result, ParticleEmitter_Create(Int(args, 0))); }
+BUILTIN(F_PartEmitterDestroy) { ParticleEmitter_Destroy(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartEmitterDestroyAll) { ParticleEmitter_DestroyAll(Int(args, 0)); }
+BUILTIN(F_PartEmitterExists) {
   Value_SetReal(&result, ParticleEmitter_Exists(Int(args, 0), Int(args, 1)) ? 1.0 : 0.0);
 }
-PARTICLE_BUILTIN(F_PartEmitterClear) { ParticleEmitter_Clear(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartEmitterRegion) {
+BUILTIN(F_PartEmitterClear) { ParticleEmitter_Clear(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartEmitterRegion) {
   ParticleEmitter_Region(Int(args, 0), Int(args, 1), Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5),
                          Int(args, 6), Int(args, 7));
 }
-PARTICLE_BUILTIN(F_PartEmitterBurst) { ParticleEmitter_Burst(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3)); }
-PARTICLE_BUILTIN(F_PartEmitterStream) {
+BUILTIN(F_PartEmitterBurst) { ParticleEmitter_Burst(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3)); }
+BUILTIN(F_PartEmitterStream) {
   ParticleEmitter_Stream(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3));
 }
-PARTICLE_BUILTIN(F_PartAttractorCreate) { Value_SetReal(&result, ParticleAttractor_Create(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartAttractorDestroy) { ParticleAttractor_Destroy(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartAttractorDestroyAll) { ParticleAttractor_DestroyAll(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartAttractorExists) {
+BUILTIN(F_PartAttractorCreate) { Value_SetReal(&result, ParticleAttractor_Create(Int(args, 0))); }
+BUILTIN(F_PartAttractorDestroy) { ParticleAttractor_Destroy(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartAttractorDestroyAll) { ParticleAttractor_DestroyAll(Int(args, 0)); }
+BUILTIN(F_PartAttractorExists) {
   Value_SetReal(&result, ParticleAttractor_Exists(Int(args, 0), Int(args, 1)) ? 1.0 : 0.0);
 }
-PARTICLE_BUILTIN(F_PartAttractorClear) { ParticleAttractor_Clear(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartAttractorPosition) {
+BUILTIN(F_PartAttractorClear) { ParticleAttractor_Clear(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartAttractorPosition) {
   ParticleAttractor_Position(Int(args, 0), Int(args, 1), Single(args, 2), Single(args, 3));
 }
-PARTICLE_BUILTIN(F_PartAttractorForce) {
+BUILTIN(F_PartAttractorForce) {
   ParticleAttractor_Force(Int(args, 0), Int(args, 1), Single(args, 2), Single(args, 3), Int(args, 4), Flag(args, 5));
 }
-PARTICLE_BUILTIN(F_PartDestroyerCreate) { Value_SetReal(&result, ParticleDestroyer_Create(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartDestroyerDestroy) { ParticleDestroyer_Destroy(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartDestroyerDestroyAll) { ParticleDestroyer_DestroyAll(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartDestroyerExists) {
+BUILTIN(F_PartDestroyerCreate) { Value_SetReal(&result, ParticleDestroyer_Create(Int(args, 0))); }
+BUILTIN(F_PartDestroyerDestroy) { ParticleDestroyer_Destroy(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartDestroyerDestroyAll) { ParticleDestroyer_DestroyAll(Int(args, 0)); }
+BUILTIN(F_PartDestroyerExists) {
   Value_SetReal(&result, ParticleDestroyer_Exists(Int(args, 0), Int(args, 1)) ? 1.0 : 0.0);
 }
-PARTICLE_BUILTIN(F_PartDestroyerClear) { ParticleDestroyer_Clear(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartDestroyerRegion) {
+BUILTIN(F_PartDestroyerClear) { ParticleDestroyer_Clear(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartDestroyerRegion) {
   ParticleDestroyer_Region(Int(args, 0), Int(args, 1), Single(args, 2), Single(args, 3), Single(args, 4),
                            Single(args, 5), Int(args, 6));
 }
-PARTICLE_BUILTIN(F_PartDeflectorCreate) { Value_SetReal(&result, ParticleDeflector_Create(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartDeflectorDestroy) { ParticleDeflector_Destroy(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartDeflectorDestroyAll) { ParticleDeflector_DestroyAll(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartDeflectorExists) {
+BUILTIN(F_PartDeflectorCreate) { Value_SetReal(&result, ParticleDeflector_Create(Int(args, 0))); }
+BUILTIN(F_PartDeflectorDestroy) { ParticleDeflector_Destroy(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartDeflectorDestroyAll) { ParticleDeflector_DestroyAll(Int(args, 0)); }
+BUILTIN(F_PartDeflectorExists) {
   Value_SetReal(&result, ParticleDeflector_Exists(Int(args, 0), Int(args, 1)) ? 1.0 : 0.0);
 }
-PARTICLE_BUILTIN(F_PartDeflectorClear) { ParticleDeflector_Clear(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartDeflectorRegion) {
+BUILTIN(F_PartDeflectorClear) { ParticleDeflector_Clear(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartDeflectorRegion) {
   ParticleDeflector_Region(Int(args, 0), Int(args, 1), Single(args, 2), Single(args, 3), Single(args, 4),
                            Single(args, 5));
 }
-PARTICLE_BUILTIN(F_PartDeflectorKind) { ParticleDeflector_Kind(Int(args, 0), Int(args, 1), Int(args, 2)); }
-PARTICLE_BUILTIN(F_PartDeflectorFriction) { ParticleDeflector_Friction(Int(args, 0), Int(args, 1), Single(args, 2)); }
-PARTICLE_BUILTIN(F_PartChangerCreate) { Value_SetReal(&result, ParticleChanger_Create(Int(args, 0))); }
-PARTICLE_BUILTIN(F_PartChangerDestroy) { ParticleChanger_Destroy(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartChangerDestroyAll) { ParticleChanger_DestroyAll(Int(args, 0)); }
-PARTICLE_BUILTIN(F_PartChangerExists) {
+BUILTIN(F_PartDeflectorKind) { ParticleDeflector_Kind(Int(args, 0), Int(args, 1), Int(args, 2)); }
+BUILTIN(F_PartDeflectorFriction) { ParticleDeflector_Friction(Int(args, 0), Int(args, 1), Single(args, 2)); }
+BUILTIN(F_PartChangerCreate) { Value_SetReal(&result, ParticleChanger_Create(Int(args, 0))); }
+BUILTIN(F_PartChangerDestroy) { ParticleChanger_Destroy(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartChangerDestroyAll) { ParticleChanger_DestroyAll(Int(args, 0)); }
+BUILTIN(F_PartChangerExists) {
   Value_SetReal(&result, ParticleChanger_Exists(Int(args, 0), Int(args, 1)) ? 1.0 : 0.0);
 }
-PARTICLE_BUILTIN(F_PartChangerClear) { ParticleChanger_Clear(Int(args, 0), Int(args, 1)); }
-PARTICLE_BUILTIN(F_PartChangerRegion) {
+BUILTIN(F_PartChangerClear) { ParticleChanger_Clear(Int(args, 0), Int(args, 1)); }
+BUILTIN(F_PartChangerRegion) {
   ParticleChanger_Region(Int(args, 0), Int(args, 1), Single(args, 2), Single(args, 3), Single(args, 4), Single(args, 5),
                          Int(args, 6));
 }
-PARTICLE_BUILTIN(F_PartChangerTypes) { ParticleChanger_Types(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3)); }
-PARTICLE_BUILTIN(F_PartChangerKind) { ParticleChanger_Kind(Int(args, 0), Int(args, 1), Int(args, 2)); }
-PARTICLE_BUILTIN(F_EffectCreateBelow) {
+BUILTIN(F_PartChangerTypes) { ParticleChanger_Types(Int(args, 0), Int(args, 1), Int(args, 2), Int(args, 3)); }
+BUILTIN(F_PartChangerKind) { ParticleChanger_Kind(Int(args, 0), Int(args, 1), Int(args, 2)); }
+BUILTIN(F_EffectCreateBelow) {
   Effect_Create(Int(args, 0), Single(args, 1), Single(args, 2), Int(args, 3), static_cast<uint32_t>(Int(args, 4)),
                 false);
 }
-PARTICLE_BUILTIN(F_EffectCreateAbove) {
+BUILTIN(F_EffectCreateAbove) {
   Effect_Create(Int(args, 0), Single(args, 1), Single(args, 2), Int(args, 3), static_cast<uint32_t>(Int(args, 4)),
                 true);
 }
-PARTICLE_BUILTIN(F_EffectClear) { Effect_Clear(); }
+BUILTIN(F_EffectClear) { Effect_Clear(); }
 
 #undef PARTICLE_BUILTIN
 

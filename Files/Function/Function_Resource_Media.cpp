@@ -92,45 +92,45 @@ void F_BackgroundGetPreload(SValue& r, CInstance*, CInstance*, int32_t c, SValue
   backgroundGetter(r, c, a, BackgroundField::Preload);
 }
 
-RESOURCE_BUILTIN(F_BackgroundSetAlphaFromBackground) {
+BUILTIN(F_BackgroundSetAlphaFromBackground) {
   ResourceArgs a(argc, args);
   int32_t background = a.index(0), source = a.index(1);
   if (Background_Exists(background) && Background_Exists(source)) Background_SetAlphaFromBackground(background, source);
 }
 
-RESOURCE_BUILTIN(F_BackgroundCreateColour) {
+BUILTIN(F_BackgroundCreateColour) {
   ResourceArgs a(argc, args);
   int32_t index = Background_AddEmpty();
   Background_CreateColour(index, a.integer(0), a.integer(1), a.integer(2), true);
   Resource_SetReal(result, index);
 }
 
-RESOURCE_BUILTIN(F_BackgroundCreateGradient) {
+BUILTIN(F_BackgroundCreateGradient) {
   ResourceArgs a(argc, args);
   int32_t index = Background_AddEmpty();
   Background_CreateGradient(index, a.integer(0), a.integer(1), a.integer(2), a.integer(3), a.integer(4), true);
   Resource_SetReal(result, index);
 }
 
-RESOURCE_BUILTIN(F_BackgroundCreateFromScreen) {
+BUILTIN(F_BackgroundCreateFromScreen) {
   ResourceArgs a(argc, args);
   backgroundFromBitmap(result, GR_D3D_GrabScreenToBitmap(a.integer(0), a.integer(1), a.integer(2), a.integer(3)),
                        a.flag(4), a.flag(5));
 }
 
-RESOURCE_BUILTIN(F_BackgroundCreateFromSurface) {
+BUILTIN(F_BackgroundCreateFromSurface) {
   ResourceArgs a(argc, args);
   backgroundFromBitmap(result,
                        GR_Surface_ToBitmap(a.integer(0), a.integer(1), a.integer(2), a.integer(3), a.integer(4)),
                        a.flag(5), a.flag(6));
 }
 
-RESOURCE_BUILTIN(F_BackgroundAdd) {
+BUILTIN(F_BackgroundAdd) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, Background_Add(a.name(0), a.flagAtLeast(1), a.flagAtLeast(2), true));
 }
 
-RESOURCE_BUILTIN(F_BackgroundReplace) {
+BUILTIN(F_BackgroundReplace) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, 0.0);
   int32_t background = a.index(0);
@@ -142,12 +142,12 @@ RESOURCE_BUILTIN(F_BackgroundReplace) {
   Resource_SetReal(result, ok ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_BackgroundDelete) {
+BUILTIN(F_BackgroundDelete) {
   Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Background_Exists, Background_Delete,
                          "Trying to delete non-existing background.");
 }
 
-RESOURCE_BUILTIN(F_BackgroundDuplicate) {
+BUILTIN(F_BackgroundDuplicate) {
   Resource_SetReal(result, 0.0);
   int32_t background = ResourceArgs(argc, args).index(0);
   if (!Background_Exists(background)) {
@@ -157,13 +157,13 @@ RESOURCE_BUILTIN(F_BackgroundDuplicate) {
   Resource_SetReal(result, Background_Duplicate(background));
 }
 
-RESOURCE_BUILTIN(F_BackgroundAssign) {
+BUILTIN(F_BackgroundAssign) {
   ResourceArgs a(argc, args);
   if (!Background_Assign(a.index(0), a.index(1))) Resource_Error("Error assigning a background.");
 }
 
 // background_save: the image as a PNG of the background's size in the save area.
-RESOURCE_BUILTIN(F_BackgroundSave) {
+BUILTIN(F_BackgroundSave) {
   ResourceArgs a(argc, args);
   int32_t background = a.index(0);
   const char* fileName = a.text(1);
@@ -184,7 +184,7 @@ RESOURCE_BUILTIN(F_BackgroundSave) {
   TBitmap_Free(bitmap);
 }
 
-RESOURCE_BUILTIN(F_SoundGetKind) {
+BUILTIN(F_SoundGetKind) {
   Resource_SetReal(result, -1.0);
   int32_t kind = 0;
   bool preload = false;
@@ -192,7 +192,7 @@ RESOURCE_BUILTIN(F_SoundGetKind) {
   if (Sound_Exists(sound) && Sound_GetInfo(sound, &kind, &preload)) Resource_SetReal(result, kind);
 }
 
-RESOURCE_BUILTIN(F_SoundGetPreload) {
+BUILTIN(F_SoundGetPreload) {
   Resource_SetReal(result, -1.0);
   int32_t kind = 0;
   bool preload = false;
@@ -200,23 +200,23 @@ RESOURCE_BUILTIN(F_SoundGetPreload) {
   if (Sound_Exists(sound) && Sound_GetInfo(sound, &kind, &preload)) Resource_SetReal(result, preload ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_SoundDiscard) {
+BUILTIN(F_SoundDiscard) {
   int32_t sound = ResourceArgs(argc, args).index(0);
   if (!newAudio() && Sound_Exists(sound)) Sound_Release(sound);
 }
 
-RESOURCE_BUILTIN(F_SoundRestore) {
+BUILTIN(F_SoundRestore) {
   int32_t sound = ResourceArgs(argc, args).index(0);
   if (!newAudio() && Sound_Exists(sound)) Sound_Prepare(sound);
 }
 
-RESOURCE_BUILTIN(F_SoundAdd) {
+BUILTIN(F_SoundAdd) {
   if (newAudio()) return;
   ResourceArgs a(argc, args);
   Resource_SetReal(result, Sound_Add(a.name(0), a.integer(1), a.flagAtLeast(2)));
 }
 
-RESOURCE_BUILTIN(F_SoundReplace) {
+BUILTIN(F_SoundReplace) {
   if (newAudio()) return;
   ResourceArgs a(argc, args);
   int32_t sound = a.index(0);
@@ -227,13 +227,13 @@ RESOURCE_BUILTIN(F_SoundReplace) {
   Resource_SetReal(result, Sound_Replace(sound, a.name(1), a.integer(2), a.flagAtLeast(3)) ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_SoundDelete) {
+BUILTIN(F_SoundDelete) {
   if (newAudio()) return;
   Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Sound_Exists, Sound_Delete,
                          "Trying to delete non-existing sound.");
 }
 
-RESOURCE_BUILTIN(F_FontGetFontName) {
+BUILTIN(F_FontGetFontName) {
   int32_t font = ResourceArgs(argc, args).index(0);
   SFontInfo info{};
   Resource_SetText(result, Font_Exists(font) && Font_GetInfo(font, &info) ? info.faceName : nullptr);
@@ -255,13 +255,13 @@ void F_FontGetLast(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
   fontGetter(r, c, a, [](const SFontInfo& f) { return f.last; });
 }
 
-RESOURCE_BUILTIN(F_FontAdd) {
+BUILTIN(F_FontAdd) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, Font_Add(a.name(0), a.integer(1), a.flagAtLeast(2), a.flagAtLeast(3), a.integer(4),
                                     a.integer(5)));
 }
 
-RESOURCE_BUILTIN(F_FontAddSprite) {
+BUILTIN(F_FontAddSprite) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   if (!Sprite_Exists(sprite)) {
@@ -271,7 +271,7 @@ RESOURCE_BUILTIN(F_FontAddSprite) {
   Resource_SetReal(result, Font_AddSprite(sprite, a.integer(1), a.flagAtLeast(2), a.integer(3)));
 }
 
-RESOURCE_BUILTIN(F_FontAddSpriteExt) {
+BUILTIN(F_FontAddSpriteExt) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   if (!Sprite_Exists(sprite)) {
@@ -281,7 +281,7 @@ RESOURCE_BUILTIN(F_FontAddSpriteExt) {
   Resource_SetReal(result, Font_AddSpriteExt(sprite, a.name(1), a.flagAtLeast(2), a.integer(3)));
 }
 
-RESOURCE_BUILTIN(F_FontReplace) {
+BUILTIN(F_FontReplace) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, 0.0);
   int32_t font = a.index(0);
@@ -294,7 +294,7 @@ RESOURCE_BUILTIN(F_FontReplace) {
   Resource_SetReal(result, ok ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_FontReplaceSprite) {
+BUILTIN(F_FontReplaceSprite) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, 0.0);
   int32_t font = a.index(0), sprite = a.index(1);
@@ -302,7 +302,7 @@ RESOURCE_BUILTIN(F_FontReplaceSprite) {
   Resource_SetReal(result, Font_ReplaceSprite(font, sprite, a.integer(2), a.flagAtLeast(3), a.integer(4)) ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_FontReplaceSpriteExt) {
+BUILTIN(F_FontReplaceSpriteExt) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, 0.0);
   int32_t font = a.index(0), sprite = a.index(1);
@@ -311,7 +311,7 @@ RESOURCE_BUILTIN(F_FontReplaceSpriteExt) {
   Resource_SetReal(result, ok ? 1.0 : 0.0);
 }
 
-RESOURCE_BUILTIN(F_FontDelete) {
+BUILTIN(F_FontDelete) {
   Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Font_Exists, Font_Delete,
                          "Trying to delete non-existing font.");
 }

@@ -65,19 +65,19 @@ void F_PathGetSpeed(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
   pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetSpeed(x.single(1))); });
 }
 
-RESOURCE_BUILTIN(F_PathSetKind) {
+BUILTIN(F_PathSetKind) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.SetKind(a.integer(1)); });
 }
-RESOURCE_BUILTIN(F_PathSetClosed) {
+BUILTIN(F_PathSetClosed) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.SetClosed(a.flagAtLeast(1)); });
 }
-RESOURCE_BUILTIN(F_PathSetPrecision) {
+BUILTIN(F_PathSetPrecision) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.SetPrecision(a.integer(1)); });
 }
 
-RESOURCE_BUILTIN(F_PathAdd) { Resource_SetReal(result, Path_Add()); }
+BUILTIN(F_PathAdd) { Resource_SetReal(result, Path_Add()); }
 
-RESOURCE_BUILTIN(F_PathDuplicate) {
+BUILTIN(F_PathDuplicate) {
   Resource_SetReal(result, 0.0);
   int32_t path = ResourceArgs(argc, args).index(0);
   if (!Path_Exists(path)) {
@@ -87,12 +87,12 @@ RESOURCE_BUILTIN(F_PathDuplicate) {
   Resource_SetReal(result, Path_Duplicate(path));
 }
 
-RESOURCE_BUILTIN(F_PathAssign) {
+BUILTIN(F_PathAssign) {
   ResourceArgs a(argc, args);
   if (!Path_Assign(a.index(0), a.index(1))) Resource_Error("Error assigning a path.");
 }
 
-RESOURCE_BUILTIN(F_PathAppend) {
+BUILTIN(F_PathAppend) {
   ResourceArgs a(argc, args);
   CPath* destination = Path_Get(a.index(0));
   const CPath* source = Path_Get(a.index(1));
@@ -105,57 +105,57 @@ RESOURCE_BUILTIN(F_PathAppend) {
   }
 }
 
-RESOURCE_BUILTIN(F_PathDelete) {
+BUILTIN(F_PathDelete) {
   Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Path_Exists, Path_Delete,
                          "Trying to delete non-existing path.");
 }
 
-RESOURCE_BUILTIN(F_PathAddPoint) {
+BUILTIN(F_PathAddPoint) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.AddPoint(a.single(1), a.single(2), a.single(3)); });
 }
-RESOURCE_BUILTIN(F_PathInsertPoint) {
+BUILTIN(F_PathInsertPoint) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) {
     p.InsertPoint(a.singleIndex(1), a.single(2), a.single(3), a.single(4));
   });
 }
-RESOURCE_BUILTIN(F_PathChangePoint) {
+BUILTIN(F_PathChangePoint) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) {
     p.ChangePoint(a.singleIndex(1), a.single(2), a.single(3), a.single(4));
   });
 }
-RESOURCE_BUILTIN(F_PathDeletePoint) {
+BUILTIN(F_PathDeletePoint) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.DeletePoint(a.singleIndex(1)); });
 }
-RESOURCE_BUILTIN(F_PathClearPoints) {
+BUILTIN(F_PathClearPoints) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs&) { p.Clear(); });
 }
-RESOURCE_BUILTIN(F_PathReverse) {
+BUILTIN(F_PathReverse) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs&) { p.Reverse(); });
 }
-RESOURCE_BUILTIN(F_PathMirror) {
+BUILTIN(F_PathMirror) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs&) { p.Mirror(); });
 }
-RESOURCE_BUILTIN(F_PathFlip) {
+BUILTIN(F_PathFlip) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs&) { p.Flip(); });
 }
-RESOURCE_BUILTIN(F_PathRotate) {
+BUILTIN(F_PathRotate) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.Rotate(a.single(1)); });
 }
-RESOURCE_BUILTIN(F_PathRescale) {
+BUILTIN(F_PathRescale) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.Scale(a.single(1), a.single(2)); });
 }
-RESOURCE_BUILTIN(F_PathShift) {
+BUILTIN(F_PathShift) {
   pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.Shift(a.single(1), a.single(2)); });
 }
 
-RESOURCE_BUILTIN(F_ScriptGetText) {
+BUILTIN(F_ScriptGetText) {
   CScript* script = Script_Get(ResourceArgs(argc, args).index(0));
   Resource_SetText(result, script ? script->GetText() : nullptr);
 }
 
 // script_execute: the script named by the first argument runs with at most 15 copied arguments and the
 // argument count set for the call; its result becomes the built-in's.
-RESOURCE_BUILTIN(F_ScriptExecute) {
+BUILTIN(F_ScriptExecute) {
   ResourceArgs a(argc, args);
   int32_t script = a.isNumber(0) ? a.index(0) : -1;
   if (argc < 1 || !Script_Exists(script)) {

@@ -196,7 +196,7 @@ void F_SpriteGetBBoxBottom(SValue& r, CInstance*, CInstance*, int32_t c, SValue*
   spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.bboxBottom; });
 }
 
-RESOURCE_BUILTIN(F_SpriteSetAlphaFromSprite) {
+BUILTIN(F_SpriteSetAlphaFromSprite) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0), source = a.index(1);
   if (!Sprite_Exists(sprite) || !Sprite_Exists(source)) return;
@@ -211,25 +211,25 @@ RESOURCE_BUILTIN(F_SpriteSetAlphaFromSprite) {
   }
 }
 
-RESOURCE_BUILTIN(F_SpriteAdd) {
+BUILTIN(F_SpriteAdd) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, Sprite_Add(a.name(0), a.integer(1), false, a.flagAtLeast(2), a.flag(3), false,
                                       a.integer(4), a.integer(5)));
 }
 
-RESOURCE_BUILTIN(F_SpriteCreateFromScreen) {
+BUILTIN(F_SpriteCreateFromScreen) {
   ResourceArgs a(argc, args);
   TBitmap* bitmap = GR_D3D_GrabScreenToBitmap(a.integer(0), a.integer(1), a.integer(2), a.integer(3));
   createFromBitmap(result, bitmap, a.flag(4), a.flag(5), true, a.integer(6), a.integer(7));
 }
 
-RESOURCE_BUILTIN(F_SpriteCreateFromSurface) {
+BUILTIN(F_SpriteCreateFromSurface) {
   ResourceArgs a(argc, args);
   TBitmap* bitmap = GR_Surface_ToBitmap(a.integer(0), a.integer(1), a.integer(2), a.integer(3), a.integer(4));
   createFromBitmap(result, bitmap, a.flag(5), a.flag(6), false, a.integer(7), a.integer(8));
 }
 
-RESOURCE_BUILTIN(F_SpriteAddFromScreen) {
+BUILTIN(F_SpriteAddFromScreen) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   if (!addFrameChecks(sprite, "sprite_add_from_screen: not supported with vector sprites")) return;
@@ -237,7 +237,7 @@ RESOURCE_BUILTIN(F_SpriteAddFromScreen) {
            a.flag(6));
 }
 
-RESOURCE_BUILTIN(F_SpriteAddFromSurface) {
+BUILTIN(F_SpriteAddFromSurface) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   if (!addFrameChecks(sprite, "sprite_add_from_surface: not supported with vector sprites")) return;
@@ -246,7 +246,7 @@ RESOURCE_BUILTIN(F_SpriteAddFromSurface) {
 }
 
 // sprite_replace checks its own count and kinds: a string file name and numbers everywhere else.
-RESOURCE_BUILTIN(F_SpriteReplace) {
+BUILTIN(F_SpriteReplace) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, 0.0);
   if (argc != 7) {
@@ -271,7 +271,7 @@ RESOURCE_BUILTIN(F_SpriteReplace) {
 }
 
 // sprite_save_strip: every frame side by side in one PNG of the save area.
-RESOURCE_BUILTIN(F_SpriteSaveStrip) {
+BUILTIN(F_SpriteSaveStrip) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   const char* fileName = a.text(1);
@@ -292,12 +292,12 @@ RESOURCE_BUILTIN(F_SpriteSaveStrip) {
   MEM_FREE(frames);
 }
 
-RESOURCE_BUILTIN(F_SpriteDelete) {
+BUILTIN(F_SpriteDelete) {
   Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Sprite_Exists, Sprite_Delete,
                          "Trying to delete non-existing sprite.");
 }
 
-RESOURCE_BUILTIN(F_SpriteDuplicate) {
+BUILTIN(F_SpriteDuplicate) {
   Resource_SetReal(result, 0.0);
   int32_t sprite = ResourceArgs(argc, args).index(0);
   if (!Sprite_Exists(sprite)) {
@@ -311,7 +311,7 @@ RESOURCE_BUILTIN(F_SpriteDuplicate) {
   }
 }
 
-RESOURCE_BUILTIN(F_SpriteAssign) {
+BUILTIN(F_SpriteAssign) {
   ResourceArgs a(argc, args);
   int32_t destination = a.index(0), source = a.index(1);
   if (!Sprite_Exists(destination)) {
@@ -323,7 +323,7 @@ RESOURCE_BUILTIN(F_SpriteAssign) {
   }
 }
 
-RESOURCE_BUILTIN(F_SpriteMerge) {
+BUILTIN(F_SpriteMerge) {
   ResourceArgs a(argc, args);
   int32_t destination = a.index(0), source = a.index(1);
   if (!Sprite_Exists(destination)) {
@@ -336,7 +336,7 @@ RESOURCE_BUILTIN(F_SpriteMerge) {
 }
 
 // sprite_save: one frame as a PNG of the sprite's size in the save area.
-RESOURCE_BUILTIN(F_SpriteSave) {
+BUILTIN(F_SpriteSave) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   const char* fileName = a.text(2);
@@ -350,7 +350,7 @@ RESOURCE_BUILTIN(F_SpriteSave) {
   TBitmap_Free(frame);
 }
 
-RESOURCE_BUILTIN(F_SpriteCollisionMask) {
+BUILTIN(F_SpriteCollisionMask) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   if (!Sprite_Exists(sprite)) {
@@ -363,7 +363,7 @@ RESOURCE_BUILTIN(F_SpriteCollisionMask) {
   }
 }
 
-RESOURCE_BUILTIN(F_SpriteSetOffset) {
+BUILTIN(F_SpriteSetOffset) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   if (!Sprite_Exists(sprite)) return;
@@ -371,7 +371,7 @@ RESOURCE_BUILTIN(F_SpriteSetOffset) {
   Sprite_MarkInstancesDirty(sprite);
 }
 
-RESOURCE_BUILTIN(F_SpriteSetBBoxMode) {
+BUILTIN(F_SpriteSetBBoxMode) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   if (!Sprite_Exists(sprite)) return;
@@ -379,7 +379,7 @@ RESOURCE_BUILTIN(F_SpriteSetBBoxMode) {
   Sprite_MarkInstancesDirty(sprite);
 }
 
-RESOURCE_BUILTIN(F_SpriteSetBBox) {
+BUILTIN(F_SpriteSetBBox) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   if (!Sprite_Exists(sprite)) return;
@@ -387,7 +387,7 @@ RESOURCE_BUILTIN(F_SpriteSetBBox) {
   Sprite_MarkInstancesDirty(sprite);
 }
 
-RESOURCE_BUILTIN(F_SpriteSetPrecise) {
+BUILTIN(F_SpriteSetPrecise) {
   ResourceArgs a(argc, args);
   int32_t sprite = a.index(0);
   SSpriteInfo info;

@@ -36,36 +36,36 @@ void roomChange(int32_t argc, SValue* args, Change change) {
 
 }  // namespace
 
-RESOURCE_BUILTIN(F_TimelineSize) {
+BUILTIN(F_TimelineSize) {
   if (const CTimeLine* t = TimeLine_Get(ResourceArgs(argc, args).index(0))) Resource_SetReal(result, t->GetMomentCount());
 }
 
-RESOURCE_BUILTIN(F_TimelineMaxMoment) {
+BUILTIN(F_TimelineMaxMoment) {
   const CTimeLine* t = TimeLine_Get(ResourceArgs(argc, args).index(0));
   if (!t) return;
   int32_t count = t->GetMomentCount();
   Resource_SetReal(result, count > 0 ? t->GetMomentTime(count - 1) : 0);
 }
 
-RESOURCE_BUILTIN(F_TimelineAdd) { Resource_SetReal(result, TimeLine_Add()); }
+BUILTIN(F_TimelineAdd) { Resource_SetReal(result, TimeLine_Add()); }
 
-RESOURCE_BUILTIN(F_TimelineDelete) {
+BUILTIN(F_TimelineDelete) {
   Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), TimeLine_Exists, TimeLine_Delete,
                          "Trying to delete non-existing timeline.");
 }
 
-RESOURCE_BUILTIN(F_TimelineMomentClear) {
+BUILTIN(F_TimelineMomentClear) {
   ResourceArgs a(argc, args);
   if (CTimeLine* t = TimeLine_Get(a.index(0))) t->DeleteMoment(a.integer(1));
 }
 
-RESOURCE_BUILTIN(F_TimelineClear) {
+BUILTIN(F_TimelineClear) {
   if (CTimeLine* t = TimeLine_Get(ResourceArgs(argc, args).index(0))) t->Clear();
 }
 
-RESOURCE_BUILTIN(F_TimelineMomentAdd) { DebugConsole->Output("timeline_moment_add :: deprecated function\n"); }
+BUILTIN(F_TimelineMomentAdd) { DebugConsole->Output("timeline_moment_add :: deprecated function\n"); }
 
-RESOURCE_BUILTIN(F_TimelineMomentAddScript) {
+BUILTIN(F_TimelineMomentAddScript) {
   ResourceArgs a(argc, args);
   CTimeLine* t = TimeLine_Get(a.index(0));
   if (!t) return;
@@ -100,29 +100,29 @@ void F_ObjectGetPhysics(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a)
   objectGetter(r, c, a, [](const CObject& o) { return o.usesPhysics ? 1 : 0; });
 }
 
-RESOURCE_BUILTIN(F_ObjectSetSprite) {
+BUILTIN(F_ObjectSetSprite) {
   objectChange(argc, args, [](CObject& o, const ResourceArgs& a) { o.sprite = a.integer(1); });
 }
-RESOURCE_BUILTIN(F_ObjectSetMask) {
+BUILTIN(F_ObjectSetMask) {
   objectChange(argc, args, [](CObject& o, const ResourceArgs& a) { o.mask = a.integer(1); });
 }
 // The depth is truncated toward zero, not rounded.
-RESOURCE_BUILTIN(F_ObjectSetDepth) {
+BUILTIN(F_ObjectSetDepth) {
   objectChange(argc, args, [](CObject& o, const ResourceArgs& a) { o.depth = a.truncated(1); });
 }
-RESOURCE_BUILTIN(F_ObjectSetSolid) {
+BUILTIN(F_ObjectSetSolid) {
   objectChange(argc, args, [](CObject& o, const ResourceArgs& a) { o.SetSolid(a.flagAtLeast(1)); });
 }
-RESOURCE_BUILTIN(F_ObjectSetVisible) {
+BUILTIN(F_ObjectSetVisible) {
   objectChange(argc, args, [](CObject& o, const ResourceArgs& a) { o.SetVisible(a.flagAtLeast(1)); });
 }
-RESOURCE_BUILTIN(F_ObjectSetPersistent) {
+BUILTIN(F_ObjectSetPersistent) {
   objectChange(argc, args, [](CObject& o, const ResourceArgs& a) { o.SetPersistent(a.flagAtLeast(1)); });
 }
 
 // object_set_parent: both arguments truncated; a negative parent clears it. The per-event object
 // lists follow every change.
-RESOURCE_BUILTIN(F_ObjectSetParent) {
+BUILTIN(F_ObjectSetParent) {
   ResourceArgs a(argc, args);
   int32_t object = a.isNumber(0) ? a.truncated(0) : -1;
   int32_t parent = a.truncated(1);
@@ -143,7 +143,7 @@ RESOURCE_BUILTIN(F_ObjectSetParent) {
 
 // object_is_ancestor: walks the parent indices from the object's parent while they name objects; the
 // walk is bounded by the object count, so it ends on any chain.
-RESOURCE_BUILTIN(F_ObjectIsAncestor) {
+BUILTIN(F_ObjectIsAncestor) {
   ResourceArgs a(argc, args);
   const CObject* object = Object_Get(a.index(0));
   if (!object) {
@@ -164,16 +164,16 @@ RESOURCE_BUILTIN(F_ObjectIsAncestor) {
   Resource_SetReal(result, 0.0);
 }
 
-RESOURCE_BUILTIN(F_ObjectAdd) { Resource_SetReal(result, Object_Add()); }
+BUILTIN(F_ObjectAdd) { Resource_SetReal(result, Object_Add()); }
 
 // object_delete goes through the object table, which takes the object's instances out of its lists
 // first, so nothing keeps a pointer to the freed object.
-RESOURCE_BUILTIN(F_ObjectDelete) {
+BUILTIN(F_ObjectDelete) {
   Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Object_Exists, Object_Delete,
                          "Trying to delete non-existing object.");
 }
 
-RESOURCE_BUILTIN(F_ObjectEventClear) {
+BUILTIN(F_ObjectEventClear) {
   ResourceArgs a(argc, args);
   const CObject* o = Object_Get(a.index(0));
   if (!o) return;
@@ -183,34 +183,34 @@ RESOURCE_BUILTIN(F_ObjectEventClear) {
   ObjectLists_Build();
 }
 
-RESOURCE_BUILTIN(F_ObjectEventAdd) { DebugConsole->Output("object_event_add :: deprecated function\n"); }
+BUILTIN(F_ObjectEventAdd) { DebugConsole->Output("object_event_add :: deprecated function\n"); }
 
-RESOURCE_BUILTIN(F_RoomSetWidth) {
+BUILTIN(F_RoomSetWidth) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs& a) { r.room_width = a.integer(1); });
 }
 
-RESOURCE_BUILTIN(F_RoomSetHeight) {
+BUILTIN(F_RoomSetHeight) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs& a) { r.room_height = a.integer(1); });
 }
 
 // A string sets the caption (a string without text clears it); another value changes nothing.
-RESOURCE_BUILTIN(F_RoomSetCaption) {
+BUILTIN(F_RoomSetCaption) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs& a) {
     if (a.isText(1)) r.SetCaption(a.text(1));
   });
 }
 
-RESOURCE_BUILTIN(F_RoomSetPersistent) {
+BUILTIN(F_RoomSetPersistent) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs& a) { r.room_persistent = a.flagAtLeast(1); });
 }
 
-RESOURCE_BUILTIN(F_RoomSetCode) {
+BUILTIN(F_RoomSetCode) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs& a) {
     if (a.isText(1)) r.SetCreationCodeText(a.text(1));
   });
 }
 
-RESOURCE_BUILTIN(F_RoomSetBackgroundColour) {
+BUILTIN(F_RoomSetBackgroundColour) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs& a) {
     r.background_colour = a.integer(1);
     r.background_showcolour = a.flagAtLeast(2);
@@ -218,7 +218,7 @@ RESOURCE_BUILTIN(F_RoomSetBackgroundColour) {
 }
 
 // Fills background layer 0..7; the scales become 1 and the blend colour is kept.
-RESOURCE_BUILTIN(F_RoomSetBackground) {
+BUILTIN(F_RoomSetBackground) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs& a) {
     int32_t layer = a.integer(1);
     if (layer < 0 || layer >= ROOM_BACKGROUND_COUNT) return;
@@ -239,7 +239,7 @@ RESOURCE_BUILTIN(F_RoomSetBackground) {
 }
 
 // Fills view 0..7; the view angle is kept.
-RESOURCE_BUILTIN(F_RoomSetView) {
+BUILTIN(F_RoomSetView) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs& a) {
     int32_t index = a.integer(1);
     if (index < 0 || index >= ROOM_VIEW_COUNT) return;
@@ -261,13 +261,13 @@ RESOURCE_BUILTIN(F_RoomSetView) {
   });
 }
 
-RESOURCE_BUILTIN(F_RoomSetViewEnabled) {
+BUILTIN(F_RoomSetViewEnabled) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs& a) { r.view_enabled = a.flagAtLeast(1); });
 }
 
-RESOURCE_BUILTIN(F_RoomAdd) { Resource_SetReal(result, Room_Add()); }
+BUILTIN(F_RoomAdd) { Resource_SetReal(result, Room_Add()); }
 
-RESOURCE_BUILTIN(F_RoomDuplicate) {
+BUILTIN(F_RoomDuplicate) {
   Resource_SetReal(result, 0.0);
   int32_t room = ResourceArgs(argc, args).index(0);
   if (!Room_Exists(room)) {
@@ -277,12 +277,12 @@ RESOURCE_BUILTIN(F_RoomDuplicate) {
   Resource_SetReal(result, Room_Duplicate(room));
 }
 
-RESOURCE_BUILTIN(F_RoomAssign) {
+BUILTIN(F_RoomAssign) {
   ResourceArgs a(argc, args);
   if (!Room_Assign(a.index(0), a.index(1))) Resource_Error("Error assigning a room.");
 }
 
-RESOURCE_BUILTIN(F_RoomInstanceAdd) {
+BUILTIN(F_RoomInstanceAdd) {
   Resource_SetReal(result, -1.0);
   ResourceArgs a(argc, args);
   CRoom* room = Room_Get(a.index(0));
@@ -292,9 +292,9 @@ RESOURCE_BUILTIN(F_RoomInstanceAdd) {
   Resource_SetReal(result, id);
 }
 
-RESOURCE_BUILTIN(F_RoomInstanceClear) {}
+BUILTIN(F_RoomInstanceClear) {}
 
-RESOURCE_BUILTIN(F_RoomTileAdd) {
+BUILTIN(F_RoomTileAdd) {
   Resource_SetReal(result, -1.0);
   ResourceArgs a(argc, args);
   CRoom* room = Room_Get(a.index(0));
@@ -310,7 +310,7 @@ RESOURCE_BUILTIN(F_RoomTileAdd) {
   Resource_SetReal(result, id);
 }
 
-RESOURCE_BUILTIN(F_RoomTileAddExt) {
+BUILTIN(F_RoomTileAddExt) {
   ResourceArgs a(argc, args);
   CRoom* room = Room_Get(a.index(0));
   if (!room) return;
@@ -337,6 +337,6 @@ RESOURCE_BUILTIN(F_RoomTileAddExt) {
   Resource_SetReal(result, room->tiles[at].id);
 }
 
-RESOURCE_BUILTIN(F_RoomTileClear) {
+BUILTIN(F_RoomTileClear) {
   roomChange(argc, args, [](CRoom& r, const ResourceArgs&) { r.ClearTiles(); });
 }

@@ -45,11 +45,7 @@ void setArray(SValue& result, const int32_t* ids, int32_t count) {
   Value_SetRealArray(&result, count, reals.data());
 }
 
-#define TILE_BUILTIN(name)                                                                          \
-  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self,                       \
-            [[maybe_unused]] CInstance* other, [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
-
-TILE_BUILTIN(F_TileAdd) {
+BUILTIN(F_TileAdd) {
   CRoom* room = Room_GetCurrent();
   int32_t background = integer(args, 0);
   if (!Background_Exists(background)) {
@@ -70,17 +66,17 @@ TILE_BUILTIN(F_TileAdd) {
   setReal(result, room->tiles[index].id);
 }
 
-TILE_BUILTIN(F_TileDelete) {
+BUILTIN(F_TileDelete) {
   CRoom* room = Room_GetCurrent();
   if (tileArg(args)) room->DeleteTile(room->FindTile(integer(args, 0)));
 }
 
-TILE_BUILTIN(F_TileExists) {
+BUILTIN(F_TileExists) {
   CRoom* room = Room_GetCurrent();
   setReal(result, room && room->FindTile(integer(args, 0)) >= 0 ? 1 : 0);
 }
 
-TILE_BUILTIN(F_TileFind) {
+BUILTIN(F_TileFind) {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
   int32_t index = room->FindTileAt(static_cast<float>(integer(args, 0)), static_cast<float>(integer(args, 1)),
@@ -88,49 +84,49 @@ TILE_BUILTIN(F_TileFind) {
   setReal(result, index >= 0 ? room->tiles[index].id : -1);
 }
 
-TILE_BUILTIN(F_TileDeleteAt) {
+BUILTIN(F_TileDeleteAt) {
   if (CRoom* room = Room_GetCurrent())
     room->DeleteTilesAt(static_cast<float>(integer(args, 0)), static_cast<float>(integer(args, 1)),
                         single(args, 2) >= 0.5f);
 }
 
-TILE_BUILTIN(F_TileLayerHide) {
+BUILTIN(F_TileLayerHide) {
   if (CRoom* room = Room_GetCurrent()) room->HideTileLayer(single(args, 0));
 }
 
-TILE_BUILTIN(F_TileLayerShow) {
+BUILTIN(F_TileLayerShow) {
   if (CRoom* room = Room_GetCurrent()) room->ShowTileLayer(single(args, 0));
 }
 
-TILE_BUILTIN(F_TileLayerDelete) {
+BUILTIN(F_TileLayerDelete) {
   if (CRoom* room = Room_GetCurrent()) room->DeleteTileLayer(single(args, 0));
 }
 
-TILE_BUILTIN(F_TileLayerShift) {
+BUILTIN(F_TileLayerShift) {
   if (CRoom* room = Room_GetCurrent()) room->ShiftTileLayer(single(args, 0), single(args, 1), single(args, 2));
 }
 
-TILE_BUILTIN(F_TileLayerDeleteAt) {
+BUILTIN(F_TileLayerDeleteAt) {
   if (CRoom* room = Room_GetCurrent()) room->DeleteTileLayerAt(single(args, 0), single(args, 1), single(args, 2));
 }
 
-TILE_BUILTIN(F_TileLayerDepth) {
+BUILTIN(F_TileLayerDepth) {
   if (CRoom* room = Room_GetCurrent()) room->SetTileLayerDepth(single(args, 0), single(args, 1));
 }
 
-TILE_BUILTIN(F_TileLayerFind) {
+BUILTIN(F_TileLayerFind) {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
   int32_t index = room->FindTileInLayer(single(args, 0), single(args, 1), single(args, 2));
   setReal(result, index >= 0 ? room->tiles[index].id : -1);
 }
 
-TILE_BUILTIN(F_TileGetCount) {
+BUILTIN(F_TileGetCount) {
   CRoom* room = Room_GetCurrent();
   setReal(result, room ? room->tileCount : 0);
 }
 
-TILE_BUILTIN(F_TileGetId) {
+BUILTIN(F_TileGetId) {
   if (argc != 1 || Value_Kind(&args[0]) != KIND_REAL) {
     Error_ShowRuntime("Incorrect argument type", false);
     return;
@@ -141,7 +137,7 @@ TILE_BUILTIN(F_TileGetId) {
   setReal(result, inside ? room->tiles[static_cast<int32_t>(index)].id : -1);
 }
 
-TILE_BUILTIN(F_TileGetIds) {
+BUILTIN(F_TileGetIds) {
   if (argc != 0) {
     Error_ShowRuntime("Incorrect argument count", false);
     return;
@@ -153,7 +149,7 @@ TILE_BUILTIN(F_TileGetIds) {
   setArray(result, ids.data(), static_cast<int32_t>(ids.size()));
 }
 
-TILE_BUILTIN(F_TileGetIdsAtDepth) {
+BUILTIN(F_TileGetIdsAtDepth) {
   if (argc != 1 || Value_Kind(&args[0]) != KIND_REAL) {
     Error_ShowRuntime("Incorrect arguments", false);
     return;
@@ -168,71 +164,71 @@ TILE_BUILTIN(F_TileGetIdsAtDepth) {
   setArray(result, ids.data(), static_cast<int32_t>(ids.size()));
 }
 
-TILE_BUILTIN(F_TileGetX) {
+BUILTIN(F_TileGetX) {
   if (const STile* t = tileById(integerOfSingle(args, 0))) setReal(result, t->x);
 }
-TILE_BUILTIN(F_TileGetY) {
+BUILTIN(F_TileGetY) {
   if (const STile* t = tileById(integerOfSingle(args, 0))) setReal(result, t->y);
 }
-TILE_BUILTIN(F_TileGetLeft) {
+BUILTIN(F_TileGetLeft) {
   if (const STile* t = tileArg(args)) setReal(result, t->left);
 }
-TILE_BUILTIN(F_TileGetTop) {
+BUILTIN(F_TileGetTop) {
   if (const STile* t = tileArg(args)) setReal(result, t->top);
 }
-TILE_BUILTIN(F_TileGetWidth) {
+BUILTIN(F_TileGetWidth) {
   if (const STile* t = tileArg(args)) setReal(result, t->width);
 }
-TILE_BUILTIN(F_TileGetHeight) {
+BUILTIN(F_TileGetHeight) {
   if (const STile* t = tileArg(args)) setReal(result, t->height);
 }
-TILE_BUILTIN(F_TileGetDepth) {
+BUILTIN(F_TileGetDepth) {
   if (const STile* t = tileArg(args)) setReal(result, t->depth);
 }
-TILE_BUILTIN(F_TileGetVisible) {
+BUILTIN(F_TileGetVisible) {
   if (const STile* t = tileArg(args)) setReal(result, t->visible ? 1 : 0);
 }
-TILE_BUILTIN(F_TileGetXScale) {
+BUILTIN(F_TileGetXScale) {
   if (const STile* t = tileArg(args)) setReal(result, t->xscale);
 }
-TILE_BUILTIN(F_TileGetYScale) {
+BUILTIN(F_TileGetYScale) {
   if (const STile* t = tileArg(args)) setReal(result, t->yscale);
 }
-TILE_BUILTIN(F_TileGetBlend) {
+BUILTIN(F_TileGetBlend) {
   if (const STile* t = tileArg(args)) setReal(result, t->blend);
 }
-TILE_BUILTIN(F_TileGetAlpha) {
+BUILTIN(F_TileGetAlpha) {
   if (const STile* t = tileArg(args)) setReal(result, t->alpha);
 }
-TILE_BUILTIN(F_TileGetBackground) {
+BUILTIN(F_TileGetBackground) {
   if (const STile* t = tileArg(args)) setReal(result, t->background);
 }
 
-TILE_BUILTIN(F_TileSetPosition) {
+BUILTIN(F_TileSetPosition) {
   if (STile* t = tileArg(args)) t->x = single(args, 1), t->y = single(args, 2);
 }
-TILE_BUILTIN(F_TileSetVisible) {
+BUILTIN(F_TileSetVisible) {
   if (STile* t = tileArg(args)) t->visible = single(args, 1) >= 0.5f;
 }
-TILE_BUILTIN(F_TileSetBackground) {
+BUILTIN(F_TileSetBackground) {
   if (STile* t = tileArg(args)) t->background = integerOfSingle(args, 1);
 }
-TILE_BUILTIN(F_TileSetRegion) {
+BUILTIN(F_TileSetRegion) {
   if (STile* t = tileArg(args)) {
     t->left = integerOfSingle(args, 1), t->top = integerOfSingle(args, 2);
     t->width = integerOfSingle(args, 3), t->height = integerOfSingle(args, 4);
   }
 }
-TILE_BUILTIN(F_TileSetDepth) {
+BUILTIN(F_TileSetDepth) {
   if (STile* t = tileArg(args)) t->depth = single(args, 1);
 }
-TILE_BUILTIN(F_TileSetScale) {
+BUILTIN(F_TileSetScale) {
   if (STile* t = tileArg(args)) t->xscale = single(args, 1), t->yscale = single(args, 2);
 }
-TILE_BUILTIN(F_TileSetBlend) {
+BUILTIN(F_TileSetBlend) {
   if (STile* t = tileArg(args)) t->blend = integer(args, 1);
 }
-TILE_BUILTIN(F_TileSetAlpha) {
+BUILTIN(F_TileSetAlpha) {
   if (STile* t = tileArg(args)) t->alpha = single(args, 1);
 }
 

@@ -4,10 +4,6 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Text.h"
 
-#define TEXT_BUILTIN(name)                                                                                        \
-  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-            [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
-
 namespace {
 
 int32_t argInt(const SValue* args, int i) { return Convert_RoundToInt32(Value_RealOrZero(&args[i])); }
@@ -24,49 +20,49 @@ struct DrawnText {
   char buffer[1024];
 };
 
-TEXT_BUILTIN(F_DrawText) {
+BUILTIN(F_DrawText) {
   DrawnText t(&args[2]);
   GR_Text_Draw(argFloat(args, 0), argFloat(args, 1), t.buffer, -1, -1);
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_DrawTextExt) {
+BUILTIN(F_DrawTextExt) {
   DrawnText t(&args[2]);
   GR_Text_Draw(argFloat(args, 0), argFloat(args, 1), t.buffer, argInt(args, 3), argInt(args, 4));
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_DrawTextTransformed) {
+BUILTIN(F_DrawTextTransformed) {
   DrawnText t(&args[2]);
   GR_Text_DrawTransformed(argFloat(args, 0), argFloat(args, 1), t.buffer, -1, -1, argFloat(args, 3),
                           argFloat(args, 4), argFloat(args, 5));
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_DrawTextExtTransformed) {
+BUILTIN(F_DrawTextExtTransformed) {
   DrawnText t(&args[2]);
   GR_Text_DrawTransformed(argFloat(args, 0), argFloat(args, 1), t.buffer, argInt(args, 3), argInt(args, 4),
                           argFloat(args, 5), argFloat(args, 6), argFloat(args, 7));
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_DrawTextColour) {
+BUILTIN(F_DrawTextColour) {
   DrawnText t(&args[2]);
   GR_Text_DrawColour(argFloat(args, 0), argFloat(args, 1), t.buffer, -1, -1, argColour(args, 3), argColour(args, 4),
                      argColour(args, 5), argColour(args, 6), argFloat(args, 7));
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_DrawTextExtColour) {
+BUILTIN(F_DrawTextExtColour) {
   DrawnText t(&args[2]);
   GR_Text_DrawColour(argFloat(args, 0), argFloat(args, 1), t.buffer, argInt(args, 3), argInt(args, 4),
                      argColour(args, 5), argColour(args, 6), argColour(args, 7), argColour(args, 8),
                      argFloat(args, 9));
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_DrawTextTransformedColour) {
+BUILTIN(F_DrawTextTransformedColour) {
   DrawnText t(&args[2]);
   GR_Text_DrawTransformedColour(argFloat(args, 0), argFloat(args, 1), t.buffer, -1, -1, argFloat(args, 3),
                                 argFloat(args, 4), argFloat(args, 5), argColour(args, 6), argColour(args, 7),
                                 argColour(args, 8), argColour(args, 9), argFloat(args, 10));
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_DrawTextExtTransformedColour) {
+BUILTIN(F_DrawTextExtTransformedColour) {
   DrawnText t(&args[2]);
   GR_Text_DrawTransformedColour(argFloat(args, 0), argFloat(args, 1), t.buffer, argInt(args, 3), argInt(args, 4),
                                 argFloat(args, 5), argFloat(args, 6), argFloat(args, 7), argColour(args, 8),
@@ -74,24 +70,24 @@ TEXT_BUILTIN(F_DrawTextExtTransformedColour) {
   Value_SetReal(&result, 0);
 }
 
-TEXT_BUILTIN(F_DrawSetFont) {
+BUILTIN(F_DrawSetFont) {
   GR_Text_SetFont(Convert_RoundToInt32(static_cast<float>(Value_RealOrZero(&args[0]))));
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_DrawSetHAlign) {
+BUILTIN(F_DrawSetHAlign) {
   GR_Text_SetHAlign(argInt(args, 0));
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_DrawSetVAlign) {
+BUILTIN(F_DrawSetVAlign) {
   GR_Text_SetVAlign(argInt(args, 0));
   Value_SetReal(&result, 0);
 }
-TEXT_BUILTIN(F_StringWidth) { Value_SetReal(&result, GR_Text_Width(measured(args), -1, -1)); }
-TEXT_BUILTIN(F_StringHeight) { Value_SetReal(&result, GR_Text_Height(measured(args), -1, -1)); }
-TEXT_BUILTIN(F_StringWidthExt) {
+BUILTIN(F_StringWidth) { Value_SetReal(&result, GR_Text_Width(measured(args), -1, -1)); }
+BUILTIN(F_StringHeight) { Value_SetReal(&result, GR_Text_Height(measured(args), -1, -1)); }
+BUILTIN(F_StringWidthExt) {
   Value_SetReal(&result, GR_Text_Width(measured(args), argInt(args, 1), argInt(args, 2)));
 }
-TEXT_BUILTIN(F_StringHeightExt) {
+BUILTIN(F_StringHeightExt) {
   Value_SetReal(&result, GR_Text_Height(measured(args), argInt(args, 1), argInt(args, 2)));
 }
 

@@ -10,10 +10,6 @@
 #include "Files/Run/Run_Globals.h"
 #include "Files/Run/Run_Score.h"
 
-#define SCORE_BUILTIN(name)                                                                                       \
-  void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-            [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)
-
 namespace {
 
 // The table window's styling, kept and unused.
@@ -33,28 +29,28 @@ ScoreStyle gStyle;
 int32_t argInt(const SValue* args, int i) { return Convert_RoundToInt32(Value_RealOrZero(&args[i])); }
 uint32_t argColour(const SValue* args, int i) { return static_cast<uint32_t>(argInt(args, i)); }
 
-SCORE_BUILTIN(F_HighscoreClear) { Score_Clear(); }
+BUILTIN(F_HighscoreClear) { Score_Clear(); }
 
-SCORE_BUILTIN(F_HighscoreAdd) { Score_Add(Value_TextOrNull(&args[0]), argInt(args, 1)); }
+BUILTIN(F_HighscoreAdd) { Score_Add(Value_TextOrNull(&args[0]), argInt(args, 1)); }
 
-SCORE_BUILTIN(F_HighscoreAddCurrent) {
+BUILTIN(F_HighscoreAddCurrent) {
   Score_Add("DEFAULT", Run_Globals().score);
   IO_Clear();
 }
 
-SCORE_BUILTIN(F_HighscoreValue) { Value_SetReal(&result, Score_GetValue(argInt(args, 0))); }
+BUILTIN(F_HighscoreValue) { Value_SetReal(&result, Score_GetValue(argInt(args, 0))); }
 
-SCORE_BUILTIN(F_HighscoreName) {
+BUILTIN(F_HighscoreName) {
   const char* name = Score_GetName(argInt(args, 0));
   Value_SetString(&result, name ? name : "");
 }
 
-SCORE_BUILTIN(F_HighscoreShow) {
+BUILTIN(F_HighscoreShow) {
   Score_Show(argInt(args, 0));
   IO_Clear();
 }
 
-SCORE_BUILTIN(F_HighscoreShowExt) {
+BUILTIN(F_HighscoreShowExt) {
   gStyle.background = argInt(args, 1);
   gStyle.border = Value_RealOrZero(&args[2]) >= 0.5;
   gStyle.colours[0] = argColour(args, 3);
@@ -67,15 +63,15 @@ SCORE_BUILTIN(F_HighscoreShowExt) {
   IO_Clear();
 }
 
-SCORE_BUILTIN(F_HighscoreSetBackground) { gStyle.background = argInt(args, 0); }
+BUILTIN(F_HighscoreSetBackground) { gStyle.background = argInt(args, 0); }
 
-SCORE_BUILTIN(F_HighscoreSetBorder) { gStyle.border = Value_RealOrZero(&args[0]) >= 0.5; }
+BUILTIN(F_HighscoreSetBorder) { gStyle.border = Value_RealOrZero(&args[0]) >= 0.5; }
 
-SCORE_BUILTIN(F_HighscoreSetColors) {
+BUILTIN(F_HighscoreSetColors) {
   for (int i = 0; i < 3; ++i) gStyle.colours[i] = argColour(args, i);
 }
 
-SCORE_BUILTIN(F_HighscoreSetFont) {
+BUILTIN(F_HighscoreSetFont) {
   const char* font = Value_TextOrNull(&args[0]);
   gStyle.hasFont = font != nullptr;
   gStyle.fontName = font ? font : "";
@@ -83,7 +79,7 @@ SCORE_BUILTIN(F_HighscoreSetFont) {
   LogConsole->Output("Function F_HighscoreSetFont has no implementation.\n\n");
 }
 
-SCORE_BUILTIN(F_HighscoreSetStrings) {
+BUILTIN(F_HighscoreSetStrings) {
   const char* caption = Value_TextOrNull(&args[0]);
   gStyle.caption = caption ? caption : "";
   Score_SetClearedText(Value_TextOrNull(&args[1]));
@@ -91,7 +87,7 @@ SCORE_BUILTIN(F_HighscoreSetStrings) {
   gStyle.closeHint = hint ? hint : "";
 }
 
-SCORE_BUILTIN(F_DrawHighscore) {
+BUILTIN(F_DrawHighscore) {
   Score_DrawTable(static_cast<float>(Value_RealOrZero(&args[0])), static_cast<float>(Value_RealOrZero(&args[1])),
                   static_cast<float>(Value_RealOrZero(&args[2])), static_cast<float>(Value_RealOrZero(&args[3])));
 }

@@ -7,25 +7,25 @@
 #pragma once
 #include <cstdint>
 
+#include "Files/Code/Code_Function.h"
+
 class CInstance;
 struct SValue;
 
-#define PLATFORM_BUILTIN(name) void name(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args)
-
-PLATFORM_BUILTIN(F_DeviceMouseCheckButton);
-PLATFORM_BUILTIN(F_DeviceMouseCheckButtonPressed);
-PLATFORM_BUILTIN(F_DeviceMouseCheckButtonReleased);
-PLATFORM_BUILTIN(F_DeviceMouseX);
-PLATFORM_BUILTIN(F_DeviceMouseY);
-PLATFORM_BUILTIN(F_SetProgramPriority);
-PLATFORM_BUILTIN(F_SetApplicationTitle);
-PLATFORM_BUILTIN(F_ClipboardHasText);
-PLATFORM_BUILTIN(F_ClipboardGetText);
-PLATFORM_BUILTIN(F_ClipboardSetText);
-PLATFORM_BUILTIN(F_WindowHandle);
-PLATFORM_BUILTIN(F_WindowDevice);
-PLATFORM_BUILTIN(F_PushLocalNotification);
-PLATFORM_BUILTIN(F_Win8Unsupported);
+BUILTIN(F_DeviceMouseCheckButton);
+BUILTIN(F_DeviceMouseCheckButtonPressed);
+BUILTIN(F_DeviceMouseCheckButtonReleased);
+BUILTIN(F_DeviceMouseX);
+BUILTIN(F_DeviceMouseY);
+BUILTIN(F_SetProgramPriority);
+BUILTIN(F_SetApplicationTitle);
+BUILTIN(F_ClipboardHasText);
+BUILTIN(F_ClipboardGetText);
+BUILTIN(F_ClipboardSetText);
+BUILTIN(F_WindowHandle);
+BUILTIN(F_WindowDevice);
+BUILTIN(F_PushLocalNotification);
+BUILTIN(F_Win8Unsupported);
 
 #undef PLATFORM_BUILTIN
 
@@ -52,3 +52,4 @@ SProgramPriority Platform_PriorityForLevel(int32_t level);
 // Gives the calling thread the level's nice value; false when the system refused (lowering the nice
 // value needs the privilege to).
 bool Platform_SetProgramPriority(int32_t level);
+
