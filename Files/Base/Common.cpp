@@ -125,6 +125,17 @@ void VCL_AssignTrim(char** holder, const char* text) {
   *holder = dst;
 }
 
+char* String_Concat(const char* a, const char* b) {
+  if (!a) return String_Duplicate(b);
+  if (!b) return String_Duplicate(a);
+  size_t na = std::strlen(a);
+  size_t nb = std::strlen(b);
+  auto* out = static_cast<char*>(MEM_ALLOC(na + nb + 1));
+  std::memcpy(out, a, na);
+  std::memcpy(out + na, b, nb + 1);
+  return out;
+}
+
 char* String_Duplicate(const char* text) {
   if (!text) return nullptr;
   size_t n = std::strlen(text);

@@ -22,3 +22,5 @@ void VCL_AssignTrim(char** holder, const char* text);
 char* String_Duplicate(const char* text);
 // A new tracked copy of length bytes from begin, terminated.
 char* String_DuplicateRange(const char* begin, size_t length);
+// A new tracked text holding a followed by b (either may be null; both null give null).
+char* String_Concat(const char* a, const char* b);

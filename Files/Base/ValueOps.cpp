@@ -9,18 +9,6 @@
 
 namespace {
 
-// A new tracked text holding a followed by b (either may be null; both null give null).
-char* concatTexts(const char* a, const char* b) {
-  if (!a) return String_Duplicate(b);
-  if (!b) return String_Duplicate(a);
-  size_t na = std::strlen(a);
-  size_t nb = std::strlen(b);
-  auto* out = static_cast<char*>(MEM_ALLOC(na + nb + 1));
-  std::memcpy(out, a, na);
-  std::memcpy(out + na, b, nb + 1);
-  return out;
-}
-
 bool isRealMasked(const SValue& v) { return Value_Kind(&v) == KIND_REAL; }
 bool isStringMasked(const SValue& v) { return Value_Kind(&v) == KIND_STRING; }
 
@@ -134,7 +122,7 @@ SValue* Value_Add(SValue* dst, const SValue* a, const SValue* b) {
   if (a->kind == KIND_STRING && isStringMasked(*b)) {
     // The sum of two texts is built straight from the operands; no copy of a is needed.
     SValue t = {};
-    Value_SetStringOwned(&t, concatTexts(a->value.text, b->value.text));
+    Value_SetStringOwned(&t, String_Concat(a->value.text, b->value.text));
     return finish(dst, &t);
   }
   SValue t = takeOperand(a);

@@ -85,14 +85,7 @@ VMFatalErrorHook VM_SetFatalErrorHook(VMFatalErrorHook hook) {
 char* VM_DupString(const char* s) { return String_Duplicate(s); }
 
 char* VM_ConcatStrings(const char* a, const char* b) {
-  if (!a) return VM_DupString(b);
-  if (!b) return VM_DupString(a);
-  size_t na = std::strlen(a);
-  size_t nb = std::strlen(b);
-  auto* out = static_cast<char*>(MEM_ALLOC(na + nb + 1));
-  std::memcpy(out, a, na);
-  std::memcpy(out + na, b, nb + 1);
-  return out;
+  return String_Concat(a, b);
 }
 
 SBuiltInFunction* VM_CurrentBuiltIn() { return gCurrentBuiltIn >= 0 ? Code_Function_Get(gCurrentBuiltIn) : nullptr; }

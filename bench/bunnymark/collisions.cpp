@@ -33,6 +33,7 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Kestrun.h"
+#include "bench/bunnymark/InstanceWorld.h"
 #include "bench/cases/BenchCase.h"
 #include "tools/DataFile/DataFileWriter.h"
 
@@ -105,25 +106,6 @@ bool spriteSize(int32_t index, int32_t* w, int32_t* h) {
   return true;
 }
 
-class QuietStdout {
- public:
-  QuietStdout() {
-    std::fflush(stdout);
-    m_saved = dup(1);
-    int devNull = open("/dev/null", O_WRONLY);
-    dup2(devNull, 1);
-    close(devNull);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(m_saved, 1);
-    close(m_saved);
-  }
-
- private:
-  int m_saved;
-};
-
 // A started game in the arena room, torn down in the reverse order.
 class Arena {
  public:
@@ -147,7 +129,7 @@ class Arena {
     Runner_Settings().runFlag = 1;
     std::string error;
     if (!DataFile_Write(roomOf(count), &m_file, &error)) return;
-    QuietStdout quiet;
+    BenchQuietStdout quiet;
     Runner_SetGameData(m_file.data(), m_file.size());
     LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
     if (!Loader_LastError().empty() || !LoadGameData() || !Loader_LastError().empty()) return;
@@ -157,7 +139,7 @@ class Arena {
   }
 
   ~Arena() {
-    QuietStdout quiet;
+    BenchQuietStdout quiet;
     if (m_started) EndGame();
     Run_FreePersistentInstances();
     Runner_Settings().runFlag = 0;
