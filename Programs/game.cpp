@@ -1,6 +1,6 @@
 // The game's executable: the engine with the game's compiled code and its data file carried inside.
 #include "Game/Native/Game.h"
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 
 int main(int argc, char** argv) {
   Game_Install();

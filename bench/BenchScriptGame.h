@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/Run/Run_Load.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Global.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/core/Variable/Variable_BuiltIn.h"
+#include "engine/core/Variable/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileWriter.h"
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 
 inline bool BenchScripts_Load() {
   static bool loaded = false;

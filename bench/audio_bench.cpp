@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Files/Run/Run_Load.h"
-#include "Files/Sound/Audio.h"
-#include "Files/Sound/Audio_Services.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/audio/Sound/Audio.h"
+#include "engine/audio/Sound/Audio_Services.h"
 #include "tools/DataFile/DataFileModel.h"
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 #include "tools/DataFile/DataFileWriter.h"
 
 namespace {

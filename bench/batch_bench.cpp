@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/Graphics_API/Graphics_Device.h"
-#include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Graphics_API/Graphics_StateCache.h"
-#include "Files/Graphics_API/Textures.h"
+#include "engine/render/Graphics_API/Graphics_Batch.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
+#include "engine/render/Graphics_API/Graphics_Window.h"
+#include "engine/render/Graphics_API/Graphics_StateCache.h"
+#include "engine/render/Graphics_API/Textures.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // Write and Read that every serialiser uses, over a 1 MiB buffer.
 #include <benchmark/benchmark.h>
 
-#include "Files/Buffer/Buffer.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Buffer/Buffer.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

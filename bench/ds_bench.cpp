@@ -12,13 +12,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Files/Support/DS_Grid.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
-#include "Files/Support/DS_Priority.h"
-#include "Files/Support/DS_Queue.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Support/DS_Grid.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_List.h"
+#include "engine/core/Support/DS_Map.h"
+#include "engine/core/Support/DS_Priority.h"
+#include "engine/core/Support/DS_Queue.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

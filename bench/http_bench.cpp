@@ -16,11 +16,11 @@
 #include <string>
 #include <thread>
 
-#include "Files/Function/Function_File_Internal.h"
-#include "Files/Run/Async.h"
-#include "Files/Run/Async_Http.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_Map.h"
+#include "engine/builtins/Function/Function_File_Internal.h"
+#include "engine/run/Run/Async.h"
+#include "engine/run/Run/Async_Http.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_Map.h"
 
 namespace {
 

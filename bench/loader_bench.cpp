@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Run/Run_Load.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "engine/code/Code/Code.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/core/Variable/Variable_BuiltIn.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "tools/DataFile/DataFileModel.h"
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 #include "tools/DataFile/DataFileWriter.h"
 
 namespace {

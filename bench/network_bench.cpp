@@ -3,9 +3,9 @@
 // into networking events. Reports frames per second, sends and deliveries together.
 #include <benchmark/benchmark.h>
 
-#include "Files/Function/Function_Buffer.h"
-#include "Files/Networking/Network.h"
-#include "Files/Support/DS_Handles.h"
+#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/net/Networking/Network.h"
+#include "engine/core/Support/DS_Handles.h"
 
 namespace {
 

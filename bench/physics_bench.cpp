@@ -8,18 +8,18 @@
 #include <cstdio>
 #include <vector>
 
-#include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/Object.h"
-#include "Files/Physics/Physics_Internal.h"
-#include "Files/Physics/Physics_Services.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Table.h"
-#include "Files/Run/Run_Globals.h"
-#include "Files/Run/Run_Main.h"
+#include "engine/core/Base/Console.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/physics/Physics/Physics_Internal.h"
+#include "engine/physics/Physics/Physics_Services.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/run/Run/Run_Globals.h"
+#include "engine/run/Run/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 
 #include <cstdint>
 
-#include "Files/Base/Random.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Graphics_Device.h"
-#include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/Object.h"
-#include "Files/Platform/TBitmap.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Table.h"
-#include "Files/Sprite/Assets_Frame.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "engine/core/Base/Random.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
+#include "engine/render/Graphics_API/Graphics_Window.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/render/Bitmap/TBitmap.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Sprite/Sprite_Table.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Files/Object/Instance.h"
-#include "Files/Object/Instance_Access.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Access.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/Native/Native.h"

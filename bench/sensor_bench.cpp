@@ -4,7 +4,7 @@
 // measured beside it.
 #include <benchmark/benchmark.h>
 
-#include "Files/Object/Instance.h"
+#include "engine/world/Object/Instance.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/Native/Native.h"

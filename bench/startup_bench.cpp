@@ -18,12 +18,12 @@
 #include <vector>
 #include <algorithm>
 
-#include "Files/Base/Timing.h"
-#include "Files/Graphics_API/Graphics_Device.h"
-#include "Files/Run/Run_Main.h"
+#include "engine/core/Base/Timing.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
+#include "engine/run/Run/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 #include "tools/DataFile/DataFileWriter.h"
 
 namespace {

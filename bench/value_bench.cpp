@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Files/Base/Value.h"
-#include "Files/Base/ValueOps.h"
+#include "engine/core/Base/Value.h"
+#include "engine/core/Base/ValueOps.h"
 
 namespace {
 

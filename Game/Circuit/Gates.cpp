@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Files/Base/Convert.h"
+#include "engine/core/Base/Convert.h"
 #include "Game/Circuit/Circuit_Internal.h"
 
 using namespace circuit;

@@ -4,21 +4,21 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Graphics_API/Graphics_ReadBack.h"
-#include "Files/IO/IO_Main.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/Object.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Table.h"
-#include "Files/Run/Run_Globals.h"
-#include "Files/Run/Run_Load.h"
-#include "Files/Run/Run_Main.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/render/Graphics_API/Graphics_ReadBack.h"
+#include "engine/input/IO/IO_Main.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/run/Run/Run_Globals.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/run/Run/Run_Main.h"
 #include "Game/Native/Game.h"
 #include "Host/Window/Window.h"
-#include "Files/Support/FileAccess.h"
-#include "Kestrun.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Support/FileAccess.h"
+#include "engine/app/Kestrun.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Support/FileAccess.h"
 #include "Game/LevelData/LevelData_Internal.h"
 
 using namespace leveldata;

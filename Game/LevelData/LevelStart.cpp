@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "Files/Support/FileAccess.h"
-#include "Files/Support/IniFile.h"
+#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Support/IniFile.h"
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelSharing.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 using namespace leveldata;
 

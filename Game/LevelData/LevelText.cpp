@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "Files/Base/Digest.h"
+#include "engine/core/Base/Digest.h"
 
 namespace leveltext {
 namespace {

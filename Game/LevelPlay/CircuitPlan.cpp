@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Base/Digest.h"
-#include "Files/Support/IniFile.h"
+#include "engine/core/Base/Digest.h"
+#include "engine/core/Support/IniFile.h"
 #include "Game/LevelPlay/LevelPlay.h"
 
 namespace {

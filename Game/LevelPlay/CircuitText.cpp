@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Support/FileAccess.h"
 #include "Game/LevelPlay/LevelPlay_Internal.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 using namespace lp;
 using gm::Get;

@@ -1,8 +1,8 @@
 #include "Game/Native/Game.h"
 
-#include "Files/Code/Code.h"
-#include "Files/Object/Instance.h"
-#include "Files/Run/Run_Load.h"
+#include "engine/code/Code/Code.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/run/Run/Run_Load.h"
 #include "Game/Native/GameCode.h"
 #include "Game/Native/GameVariables.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "Files/Base/Value.h"
-#include "Files/Code/Code.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code.h"
 
 class CInstance;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Files/Base/Value.h"
+#include "engine/core/Base/Value.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Base/Convert.h"
-#include "Files/Base/ValueOps.h"
-#include "Files/Code/Code_Arguments.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/Instance_Access.h"
-#include "Files/Variable/Variable_BuiltInTable.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Convert.h"
+#include "engine/core/Base/ValueOps.h"
+#include "engine/code/Code/Code_Arguments.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Access.h"
+#include "engine/core/Variable/Variable_BuiltInTable.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace gm {
 namespace {

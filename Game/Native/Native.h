@@ -17,10 +17,10 @@
 #include <type_traits>
 #include <string>
 
-#include "Files/Base/Value.h"
-#include "Files/Code/Code.h"
-#include "Files/Code/VM_Entry.h"
-#include "Files/Variable/Variable_Scope.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code.h"
+#include "engine/code/Code/VM_Entry.h"
+#include "engine/core/Variable/Variable_Scope.h"
 #include "Game/Native/GameVariables.h"
 
 class CInstance;

@@ -2,7 +2,7 @@
 // instance_create and by being placed in the room), and the memory a plain one takes.
 #include <cmath>
 
-#include "Files/Variable/VariableList.h"
+#include "engine/core/Variable/VariableList.h"
 #include "bench/bunnymark/InstanceWorld.h"
 
 namespace {

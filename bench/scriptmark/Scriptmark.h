@@ -15,23 +15,23 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Base/Value.h"
-#include "Files/Code/Code.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Execute.h"
-#include "Files/Function/Function_DS.h"
-#include "Files/Function/Function_Math.h"
-#include "Files/Object/Instance.h"
-#include "Files/Run/Run_Load.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_Global.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code.h"
+#include "engine/code/Code/Code_Constant.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Execute.h"
+#include "engine/builtins/Function/Function_DS.h"
+#include "engine/builtins/Function/Function_Math.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/core/Variable/Variable_BuiltIn.h"
+#include "engine/core/Variable/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "bench/cases/BenchCase.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileWriter.h"
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 
 inline constexpr int kScriptmarkRuns = 5;
 

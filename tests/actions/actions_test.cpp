@@ -4,11 +4,11 @@
 // sprites, captions, messages, questions and web pages.
 #include <cmath>
 
-#include "Files/Base/Random.h"
-#include "Files/Function/Function_Action.h"
-#include "Files/Function/Library_Services.h"
-#include "Files/Object/Event.h"
-#include "Files/Run/Run_Globals.h"
+#include "engine/core/Base/Random.h"
+#include "engine/builtins/Function/Function_Action.h"
+#include "engine/builtins/Function/Library_Services.h"
+#include "engine/world/Object/Event.h"
+#include "engine/run/Run/Run_Globals.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "gamefns/GameTestSupport.h"
 

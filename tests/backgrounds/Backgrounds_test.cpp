@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Background/Background_Table.h"
-#include "Files/Graphics/Graphics_Bitmap32.h"
-#include "Files/Platform/TBitmap.h"
+#include "engine/assets/Background/Background_Table.h"
+#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/TBitmap.h"
 #include "files/PolicyFixture.h"
 
 namespace {

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Graphics/Graphics_SurfaceView.h"
-#include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/Graphics_API/Graphics_DrawSink.h"
-#include "Files/Graphics_API/Graphics_Device.h"
-#include "Files/Graphics_API/Graphics_FrameState.h"
-#include "Files/Graphics_API/Graphics_StateCache.h"
-#include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Graphics_API/Textures.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/render/Graphics/Graphics_SurfaceView.h"
+#include "engine/render/Graphics_API/Graphics_Batch.h"
+#include "engine/render/Graphics_API/Graphics_DrawSink.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
+#include "engine/render/Graphics_API/Graphics_FrameState.h"
+#include "engine/render/Graphics_API/Graphics_StateCache.h"
+#include "engine/render/Graphics_API/Graphics_Window.h"
+#include "engine/render/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsRecorder.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Buffer/Buffer.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Buffer/Buffer.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 inline int32_t writeReal(IBuffer& b, int32_t type, double x) { return b.Write(type, &x); }
 inline int32_t writeText(IBuffer& b, const char* text) { return b.Write(BUFFER_STRING, &text); }

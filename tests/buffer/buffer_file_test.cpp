@@ -7,9 +7,9 @@
 #include <string>
 
 #include "BufferTestUtil.h"
-#include "Files/Base/Common.h"
-#include "Files/Base/RunSettings.h"
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Base/Common.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/core/Support/FileAccess.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Common.h"
-#include "Files/Function/Function_Buffer.h"
-#include "Files/Run/Async.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_Map.h"
-#include "Kestrun.h"
+#include "engine/core/Base/Common.h"
+#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/run/Run/Async.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_Map.h"
+#include "engine/app/Kestrun.h"
 #include "support/SaveAreaFixture.h"
 #include "support/TestSupport.h"
 #include "treeexec/TreeExecTestSupport.h"

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Arguments.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/VM_Entry.h"
-#include "Files/Debug/Debug_Overlay.h"
-#include "Files/Graphics_API/Graphics_Variables.h"
-#include "Files/IO/IO_Main.h"
-#include "Files/Networking/IAP_Data.h"
-#include "Files/Physics/Physics_Body.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Platform/MemoryManager.h"
+#include "engine/code/Code/Code_Arguments.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code/VM_Entry.h"
+#include "engine/debug/Debug/Debug_Overlay.h"
+#include "engine/render/Graphics_API/Graphics_Variables.h"
+#include "engine/input/IO/IO_Main.h"
+#include "engine/net/Networking/IAP_Data.h"
+#include "engine/physics/Physics/Physics_Body.h"
+#include "engine/core/Variable/Variable_BuiltIn.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "frame/FrameTestSupport.h"
 
 namespace builtinvarstest {

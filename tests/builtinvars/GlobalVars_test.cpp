@@ -4,8 +4,8 @@
 #include <string>
 
 #include "BuiltInVarsTestSupport.h"
-#include "Files/Base/Common.h"
-#include "Files/Variable/Variable_WorkingDirectory.h"
+#include "engine/core/Base/Common.h"
+#include "engine/core/Variable/Variable_WorkingDirectory.h"
 
 namespace {
 

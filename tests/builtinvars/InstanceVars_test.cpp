@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "BuiltInVarsTestSupport.h"
-#include "Files/Code/Code.h"
-#include "Files/Base/RunSettings.h"
-#include "Files/Code/Code_Execute.h"
+#include "engine/code/Code/Code.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/code/Code/Code_Execute.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BuiltInVarsTestSupport.h"
-#include "Files/Networking/OS_Variables.h"
+#include "engine/net/Networking/OS_Variables.h"
 
 namespace {
 

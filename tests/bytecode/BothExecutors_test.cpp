@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <random>
 
-#include "Files/Script/Script.h"
+#include "engine/code/Script/Script.h"
 
 namespace {
 

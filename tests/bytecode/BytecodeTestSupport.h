@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Code/Code_Bytecode.h"
-#include "Files/Code/Code_Generator.h"
-#include "Files/Code/Code_Interpreter.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/code/Code/Code_Bytecode.h"
+#include "engine/code/Code/Code_Generator.h"
+#include "engine/code/Code/Code_Interpreter.h"
 #include "treeexec/TreeExecTestSupport.h"
 
 namespace bytecodetest {

@@ -2,10 +2,10 @@
 // recursion, breakpoints by code and offset, single stepping and the error console.
 #include "bytecode/BytecodeTestSupport.h"
 
-#include "Files/Code/Code_Interpreter_Internal.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Debug/Profiler.h"
-#include "Files/Script/Script.h"
+#include "engine/code/Code/Code_Interpreter_Internal.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/core/Profiler/Profiler.h"
+#include "engine/code/Script/Script.h"
 #include "debugger/DebuggerTestSupport.h"
 
 namespace {

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Code/Code.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Services.h"
-#include "Files/Object/Event.h"
-#include "Files/Option/GameOptions.h"
-#include "Files/Run/Run_Load.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Script/Script.h"
-#include "Files/Variable/Variable.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/code/Code/Code.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Services.h"
+#include "engine/world/Object/Event.h"
+#include "engine/core/Option/GameOptions.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/run/Run/Run_Main.h"
+#include "engine/code/Script/Script.h"
+#include "engine/core/Variable/Variable.h"
 #include "tools/DataFile/DataFileWriter.h"
 
 namespace codetest {

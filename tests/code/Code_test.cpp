@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Execute.h"
-#include "Platform/MemoryManager.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Execute.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "code/CodeTestSupport.h"
 
 namespace {

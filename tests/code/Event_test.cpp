@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
 #include "code/CodeTestSupport.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/VM_Entry.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code/VM_Entry.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "code/CodeTestSupport.h"
 
 namespace {

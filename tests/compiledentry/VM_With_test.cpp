@@ -1,9 +1,9 @@
 #include <functional>
 #include <vector>
 
-#include "Files/Code/VM_Entry.h"
-#include "Files/Variable/Variable_World.h"
-#include "Platform/MemoryManager.h"
+#include "engine/code/Code/VM_Entry.h"
+#include "engine/core/Variable/Variable_World.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "rooms/RoomTestSupport.h"
 
 namespace {

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Base/Value.h"
-#include "Files/Code/Code.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Code_Parser.h"
-#include "Files/Code/Code_Resolver.h"
-#include "Files/Code/Code_Tokenizer.h"
-#include "Files/Code/Code_Tree.h"
-#include "Files/Option/GameOptions.h"
-#include "Files/Variable/Variable.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code.h"
+#include "engine/code/Code/Code_Constant.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code/Code_Parser.h"
+#include "engine/code/Code/Code_Resolver.h"
+#include "engine/code/Code/Code_Tokenizer.h"
+#include "engine/code/Code/Code_Tree.h"
+#include "engine/core/Option/GameOptions.h"
+#include "engine/core/Variable/Variable.h"
 
 namespace compilertest {
 

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Option/GameOptions.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Constant.h"
+#include "engine/core/Option/GameOptions.h"
 
 namespace {
 

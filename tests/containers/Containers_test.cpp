@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "Platform/Hash.h"
-#include "Platform/List.h"
-#include "Platform/MemoryManager.h"
-#include "Platform/SLinkedList.h"
-#include "Platform/cARRAY.h"
+#include "engine/core/Platform/Hash.h"
+#include "engine/core/Platform/List.h"
+#include "engine/core/Platform/MemoryManager.h"
+#include "engine/core/Platform/SLinkedList.h"
+#include "engine/core/Platform/cARRAY.h"
 
 namespace {
 

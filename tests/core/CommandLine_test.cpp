@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Kestrun.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/app/Kestrun.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Files/Base/Console.h"
-#include "Files/Base/RunSettings.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Base/RunSettings.h"
 #include "support/TestSupport.h"
 
 namespace {

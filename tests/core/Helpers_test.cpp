@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "Files/Base/Common.h"
-#include "Files/Base/Random.h"
-#include "Files/Base/Timing.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Common.h"
+#include "engine/core/Base/Random.h"
+#include "engine/core/Base/Timing.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

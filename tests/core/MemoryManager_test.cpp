@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Platform/MemoryManager.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

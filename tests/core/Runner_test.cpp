@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 #include "support/TestSupport.h"
 
 namespace {

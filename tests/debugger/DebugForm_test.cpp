@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Value.h"
-#include "Files/Debug/DebugForm_Model.h"
-#include "Files/Support/IniFile.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Value.h"
+#include "engine/debug/Debug/DebugForm_Model.h"
+#include "engine/core/Support/IniFile.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "bytecode/BytecodeTestSupport.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Debug/Debug_Overlay.h"
-#include "Files/Graphics_API/Graphics_Device.h"
-#include "Files/Graphics_API/Graphics_StateCache.h"
-#include "Files/Graphics_API/Graphics_Transform.h"
-#include "Files/Graphics_API/Graphics_Window.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/debug/Debug/Debug_Overlay.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
+#include "engine/render/Graphics_API/Graphics_StateCache.h"
+#include "engine/render/Graphics_API/Graphics_Transform.h"
+#include "engine/render/Graphics_API/Graphics_Window.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "support/GoldenImage.h"
 

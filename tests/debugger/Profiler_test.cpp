@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DebuggerTestSupport.h"
-#include "Files/Debug/Profiler.h"
+#include "engine/core/Profiler/Profiler.h"
 
 using debuggertest::Reply;
 

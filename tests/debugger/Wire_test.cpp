@@ -5,12 +5,12 @@
 #include <string>
 
 #include "DebuggerTestSupport.h"
-#include "Files/Base/Console.h"
-#include "Files/Base/Value.h"
-#include "Files/Code/Code.h"
-#include "Files/Code/Code_Bytecode.h"
-#include "Files/Debug/Debug_Disassemble.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code.h"
+#include "engine/code/Code/Code_Bytecode.h"
+#include "engine/debug/Debug/Debug_Disassemble.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 using debuggertest::Reply;
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Function/Library_Services.h"
-#include "Files/Run/Async.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_Map.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Library_Services.h"
+#include "engine/run/Run/Async.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_Map.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "support/BuiltInCaller.h"
 #include "support/CaptureConsole.h"

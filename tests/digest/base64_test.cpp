@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Digest.h"
+#include "engine/core/Base/Digest.h"
 
 namespace {
 

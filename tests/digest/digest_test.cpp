@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Base/Digest.h"
+#include "engine/core/Base/Digest.h"
 
 namespace {
 

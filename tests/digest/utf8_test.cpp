@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Base/UTF8.h"
+#include "engine/core/Base/UTF8.h"
 
 namespace {
 

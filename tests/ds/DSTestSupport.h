@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Console.h"
-#include "Files/Base/Value.h"
-#include "Files/Support/DS_Handles.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Base/Value.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 
 // A value released when it goes out of scope.

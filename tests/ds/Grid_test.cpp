@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "DSTestSupport.h"
-#include "Files/Base/Random.h"
-#include "Files/Support/DS_Grid.h"
+#include "engine/core/Base/Random.h"
+#include "engine/core/Support/DS_Grid.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <random>
 
 #include "DSTestSupport.h"
-#include "Files/Base/Random.h"
-#include "Files/Support/DS_List.h"
+#include "engine/core/Base/Random.h"
+#include "engine/core/Support/DS_List.h"
 
 namespace {
 

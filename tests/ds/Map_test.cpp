@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "DSTestSupport.h"
-#include "Files/Base/Digest.h"
-#include "Files/Support/DS_Map.h"
+#include "engine/core/Base/Digest.h"
+#include "engine/core/Support/DS_Map.h"
 
 namespace {
 

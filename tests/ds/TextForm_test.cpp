@@ -4,14 +4,14 @@
 #include <functional>
 
 #include "DSTestSupport.h"
-#include "Files/Support/DS_Grid.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
-#include "Files/Support/DS_Priority.h"
-#include "Files/Support/DS_Queue.h"
-#include "Files/Support/DS_Stack.h"
-#include "Files/Support/DS_TextForm.h"
-#include "Files/Support/Stream.h"
+#include "engine/core/Support/DS_Grid.h"
+#include "engine/core/Support/DS_List.h"
+#include "engine/core/Support/DS_Map.h"
+#include "engine/core/Support/DS_Priority.h"
+#include "engine/core/Support/DS_Queue.h"
+#include "engine/core/Support/DS_Stack.h"
+#include "engine/core/Support/DS_TextForm.h"
+#include "engine/core/Support/Stream.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Function/Function_DS.h"
-#include "Files/Support/DS_Handles.h"
+#include "engine/builtins/Function/Function_DS.h"
+#include "engine/core/Support/DS_Handles.h"
 #include "math/MathTestSupport.h"
 
 namespace dsfnstest {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Console.h"
-#include "Files/Base/Random.h"
-#include "Files/Function/Function_DS.h"
-#include "Files/Support/DS_Grid.h"
-#include "Files/Support/DS_Handles.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Base/Random.h"
+#include "engine/builtins/Function/Function_DS.h"
+#include "engine/core/Support/DS_Grid.h"
+#include "engine/core/Support/DS_Handles.h"
 #include "dsfns/DSFnsTestSupport.h"
 #include "support/CaptureConsole.h"
 

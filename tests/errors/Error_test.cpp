@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_ErrorReport.h"
-#include "Files/Code/Code_Interpreter.h"
-#include "Files/Code/VM_Entry.h"
-#include "Platform/MemoryManager.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code/Code_Interpreter.h"
+#include "engine/code/Code/VM_Entry.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "code/CodeTestSupport.h"
 
 namespace {

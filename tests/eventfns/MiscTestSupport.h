@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Misc.h"
-#include "Files/Run/Run_Main.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Misc.h"
+#include "engine/run/Run/Run_Main.h"
 #include "support/BuiltInCaller.h"
 
 namespace misctest {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "Files/IO/IO_State.h"
-#include "Files/Object/Instance_Services.h"
-#include "Files/Run/Run_Events.h"
-#include "Files/Timeline/TimeLine.h"
+#include "engine/input/IO/IO_State.h"
+#include "engine/world/Object/Instance_Services.h"
+#include "engine/run/Run/Run_Events.h"
+#include "engine/world/Timeline/TimeLine.h"
 #include "rooms/RoomTestSupport.h"
 
 namespace eventtest {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/Extension/DLL.h"
-#include "Files/Extension/Extension.h"
-#include "Files/Extension/Extension_Internal.h"
-#include "Files/Function/Function_Misc.h"
-#include "Files/Run/Run_Load.h"
+#include "engine/code/Extension/DLL.h"
+#include "engine/code/Extension/Extension.h"
+#include "engine/code/Extension/Extension_Internal.h"
+#include "engine/builtins/Function/Function_Misc.h"
+#include "engine/run/Run/Run_Load.h"
 #include "support/CaptureConsole.h"
 #include "support/SaveAreaFixture.h"
 #include "treeexec/TreeExecTestSupport.h"

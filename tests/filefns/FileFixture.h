@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/Function/Function_File.h"
-#include "Files/Function/Library_Services.h"
+#include "engine/builtins/Function/Function_File.h"
+#include "engine/builtins/Function/Library_Services.h"
 #include "files/PolicyFixture.h"
 #include "support/BuiltInCaller.h"
 

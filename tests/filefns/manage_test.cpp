@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 #include "filefns/FileFixture.h"
 #include "support/TestSupport.h"
 

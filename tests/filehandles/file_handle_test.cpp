@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/Buffer/Buffer.h"
-#include "Files/Support/FileHandle.h"
+#include "engine/core/Buffer/Buffer.h"
+#include "engine/core/Support/FileHandle.h"
 #include "files/PolicyFixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Files/Base/Console.h"
+#include "engine/core/Base/Console.h"
 #include "support/CaptureConsole.h"
 #include "support/SaveAreaFixture.h"
 

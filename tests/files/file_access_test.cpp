@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "Files/Support/FileAccess.h"
-#include "Files/Support/FileAccess_Internal.h"
-#include "Files/Support/FileHandle.h"
-#include "Files/Support/Support_File.h"
+#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Support/FileAccess_Internal.h"
+#include "engine/core/Support/FileHandle.h"
+#include "engine/core/Support/Support_File.h"
 #include "files/PolicyFixture.h"
 
 namespace {

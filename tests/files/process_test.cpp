@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "Files/Support/Support_File.h"
-#include "Files/Support/Support_File_Internal.h"
+#include "engine/core/Support/Support_File.h"
+#include "engine/core/Support/Support_File_Internal.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

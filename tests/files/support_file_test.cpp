@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Support/Support_File.h"
-#include "Files/Support/Support_File_Internal.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Support/Support_File.h"
+#include "engine/core/Support/Support_File_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

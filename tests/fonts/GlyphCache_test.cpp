@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Font/Font_Class.h"
-#include "Files/Font/Font_FreeType.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Textures.h"
+#include "engine/assets/Font/Font_Class.h"
+#include "engine/assets/Font/Font_FreeType.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"
 
 namespace {

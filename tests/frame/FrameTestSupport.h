@@ -10,18 +10,18 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/IO/IO_State.h"
-#include "Files/Object/Instance_Services.h"
-#include "Files/Run/Run_Events.h"
-#include "Files/Run/Run_Globals.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Transition.h"
-#include "Files/Run/Run_World.h"
-#include "Files/Sprite/Assets_Frame.h"
-#include "Files/Timeline/TimeLine.h"
-#include "Kestrun.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/input/IO/IO_State.h"
+#include "engine/world/Object/Instance_Services.h"
+#include "engine/run/Run/Run_Events.h"
+#include "engine/run/Run/Run_Globals.h"
+#include "engine/run/Run/Run_Main.h"
+#include "engine/run/Run/Run_Transition.h"
+#include "engine/run/Run/Run_World.h"
+#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/world/Timeline/TimeLine.h"
+#include "engine/app/Kestrun.h"
 #include "rooms/RoomTestSupport.h"
 
 namespace frametest {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Function.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Function.h"
 
 namespace {
 

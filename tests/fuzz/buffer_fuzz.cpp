@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Files/Buffer/Buffer.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Buffer/Buffer.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Files/Code/Code.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Code_Generator.h"
-#include "Files/Code/Code_Interpreter.h"
-#include "Files/Code/VM_Entry.h"
-#include "Files/Variable/Variable.h"
-#include "Kestrun.h"
-#include "Platform/MemoryManager.h"
+#include "engine/code/Code/Code.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code/Code_Generator.h"
+#include "engine/code/Code/Code_Interpreter.h"
+#include "engine/code/Code/VM_Entry.h"
+#include "engine/core/Variable/Variable.h"
+#include "engine/app/Kestrun.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

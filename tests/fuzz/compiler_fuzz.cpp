@@ -5,13 +5,13 @@
 #include <cstring>
 #include <memory>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Code/Code.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Variable/Variable_Names.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/code/Code/Code.h"
+#include "engine/code/Code/Code_Constant.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/core/Variable/Variable_Names.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Code_Interpreter.h"
-#include "Files/Debug/Debug_Dump.h"
-#include "Files/Debug/Debug_Protocol.h"
-#include "Files/Debug/Debug_Services.h"
-#include "Files/Debug/Debug_Wire.h"
-#include "Files/Function/Function_Buffer.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Variable/Variable.h"
-#include "Kestrun.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code/Code_Interpreter.h"
+#include "engine/debug/Debug/Debug_Dump.h"
+#include "engine/debug/Debug/Debug_Protocol.h"
+#include "engine/debug/Debug/Debug_Services.h"
+#include "engine/debug/Debug/Debug_Wire.h"
+#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Variable/Variable.h"
+#include "engine/app/Kestrun.h"
 
 namespace {
 

@@ -11,21 +11,21 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Base/Console.h"
-#include "Files/Function/Function_Buffer.h"
-#include "Files/IO/IO_VirtualKeys.h"
-#include "Files/IO/Linux/GameSave.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/Object.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Table.h"
-#include "Files/Run/Run_Globals.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Variable/VariableList.h"
-#include "Files/Variable/Variable_Global.h"
-#include "Files/Variable/Variable_Names.h"
+#include "engine/core/Base/Console.h"
+#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/input/IO/IO_VirtualKeys.h"
+#include "engine/run/GameSave/GameSave.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/run/Run/Run_Globals.h"
+#include "engine/run/Run/Run_Main.h"
+#include "engine/core/Variable/VariableList.h"
+#include "engine/core/Variable/Variable_Global.h"
+#include "engine/core/Variable/Variable_Names.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Run/Async.h"
-#include "Files/Run/Async_Http.h"
-#include "Files/Support/DS_Handles.h"
+#include "engine/run/Run/Async.h"
+#include "engine/run/Run/Async_Http.h"
+#include "engine/core/Support/DS_Handles.h"
 
 namespace {
 

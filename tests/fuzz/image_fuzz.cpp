@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Files/Base/Console.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Image_Decode.h"
-#include "Files/Platform/TBitmap.h"
-#include "Files/Support/Stream.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Console.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Image_Decode.h"
+#include "engine/render/Bitmap/TBitmap.h"
+#include "engine/core/Support/Stream.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 class SilentConsole final : public tagIConsole {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Base/Console.h"
-#include "Files/Support/IniFile.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Support/IniFile.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

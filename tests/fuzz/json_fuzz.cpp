@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "Files/Base/Value.h"
-#include "Files/Function/Function_DS_Json.h"
-#include "Files/Function/Function_File.h"
-#include "Files/Support/DS_Handles.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Value.h"
+#include "engine/builtins/Function/Function_DS_Json.h"
+#include "engine/builtins/Function/Function_File.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t before = MemoryManager::TotalBytes();

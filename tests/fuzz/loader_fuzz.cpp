@@ -3,12 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Run/Run_Load.h"
-#include "Files/Variable/Variable_BuiltIn.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/core/Variable/Variable_BuiltIn.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Kestrun.h"
+#include "engine/app/Kestrun.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Dialogs_SetHeadless(true);

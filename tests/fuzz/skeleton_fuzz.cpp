@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Skeleton/Skeleton_Animation.h"
-#include "Files/Skeleton/Skeleton_Atlas.h"
-#include "Files/Skeleton/Skeleton_Json.h"
-#include "Files/Skeleton/Skeleton_Pose.h"
+#include "engine/assets/Skeleton/Skeleton_Animation.h"
+#include "engine/assets/Skeleton/Skeleton_Atlas.h"
+#include "engine/assets/Skeleton/Skeleton_Json.h"
+#include "engine/assets/Skeleton/Skeleton_Pose.h"
 
 using namespace SkeletonKit;
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Base/Console.h"
-#include "Files/Support/Stream.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Support/Stream.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

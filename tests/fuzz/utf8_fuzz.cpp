@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Files/Base/UTF8.h"
+#include "engine/core/Base/UTF8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy with its terminator, so any read past it is caught.

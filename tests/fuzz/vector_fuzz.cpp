@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Files/Base/Console.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Graphics_DrawSink.h"
-#include "Files/Sprite/Sprite_Class.h"
+#include "engine/core/Base/Console.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Graphics_DrawSink.h"
+#include "engine/assets/Sprite/Sprite_Class.h"
 
 namespace {
 class SilentConsole final : public tagIConsole {

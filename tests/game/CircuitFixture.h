@@ -7,9 +7,9 @@
 #include <iterator>
 #include <vector>
 
-#include "Files/Object/Instance.h"
-#include "Files/Object/Instance_Access.h"
-#include "Files/Sprite/Assets_Room.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Access.h"
+#include "engine/assets/Sprite/Assets_Room.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
 

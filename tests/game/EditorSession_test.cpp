@@ -15,13 +15,13 @@
 #include <tuple>
 #include <vector>
 
-#include "Files/Object/Instance.h"
+#include "engine/world/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelText.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Support/FileAccess.h"
 #include "support/GoldenImage.h"
 #include "tests/game/PlayByMouse.h"
 

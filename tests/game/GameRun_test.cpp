@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "Files/Code/Code.h"
-#include "Files/IO/IO_Main.h"
-#include "Files/Run/Run_Load.h"
-#include "Files/Object/Instance.h"
+#include "engine/code/Code/Code.h"
+#include "engine/input/IO/IO_Main.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/world/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/Native/Game.h"
 

@@ -17,14 +17,14 @@
 #include <thread>
 #include <vector>
 
-#include "Files/Object/Instance.h"
+#include "engine/world/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelSharing.h"
 #include "Game/LevelData/LevelText.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Support/FileAccess.h"
 #include "support/GoldenImage.h"
 #include "support/LoopbackListener.h"
 #include "support/TestSupport.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Digest.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/Object.h"
+#include "engine/core/Base/Digest.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelData_Internal.h"

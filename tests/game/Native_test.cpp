@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Object/Instance.h"
+#include "engine/world/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/Native/GameVariables.h"
 

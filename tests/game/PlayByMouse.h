@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "Files/Object/Instance.h"
-#include "Files/Object/Instance_Access.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Access.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "Game/LevelPlay/LevelPlay.h"
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Support/FileAccess.h"
 #include "tests/game/CircuitFixture.h"
 
 namespace circuit_test {

@@ -2,7 +2,7 @@
 // box distances, and the motion and path setters.
 #include <cmath>
 
-#include "Files/Base/Random.h"
+#include "engine/core/Base/Random.h"
 #include "gamefns/GameTestSupport.h"
 
 namespace {

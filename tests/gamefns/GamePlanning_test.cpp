@@ -1,6 +1,6 @@
 // Path and motion-planning built-ins of the "Game.." family: the grids through the function table,
 // marking instances, the path rule and the step planners.
-#include "Files/Path/Path.h"
+#include "engine/world/Path/Path.h"
 #include "gamefns/GameTestSupport.h"
 
 namespace {

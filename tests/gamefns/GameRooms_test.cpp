@@ -1,8 +1,8 @@
 // Room and game built-ins of the "Game.." family: the room order, room changes, ending and restarting,
 // the kind checks of saving and loading, transitions and sleep.
-#include "Files/Buffer/Buffer.h"
-#include "Files/Function/Function_Buffer.h"
-#include "Files/IO/Linux/GameSave.h"
+#include "engine/core/Buffer/Buffer.h"
+#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/run/GameSave/GameSave.h"
 #include "gamefns/GameTestSupport.h"
 
 namespace {

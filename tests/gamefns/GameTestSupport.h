@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Function/Function_Game.h"
-#include "Files/Motion/MotionGrid.h"
-#include "Files/Support/DS_Handles.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/builtins/Function/Function_Game.h"
+#include "engine/world/Motion/MotionGrid.h"
+#include "engine/core/Support/DS_Handles.h"
 #include "frame/FrameTestSupport.h"
 #include "support/BuiltInCaller.h"
 

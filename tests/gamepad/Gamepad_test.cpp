@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/IO/Gamepad_Class.h"
-#include "Files/IO/IO_Services.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/input/IO/Gamepad_Class.h"
+#include "engine/input/IO/IO_Services.h"
 #include "support/BuiltInCaller.h"
 #include "support/VirtualPad.h"
 

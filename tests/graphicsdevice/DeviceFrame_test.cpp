@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics_API/Graphics_Batch.h"
-#include "Files/Graphics_API/Graphics_Bitmap.h"
-#include "Files/Graphics_API/Graphics_Device.h"
-#include "Files/Graphics_API/Graphics_StateCache.h"
-#include "Files/Graphics_API/Graphics_Window.h"
+#include "engine/render/Graphics_API/Graphics_Batch.h"
+#include "engine/render/Graphics_API/Graphics_Bitmap.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
+#include "engine/render/Graphics_API/Graphics_StateCache.h"
+#include "engine/render/Graphics_API/Graphics_Window.h"
 #include "Host/Graphics/GraphicsRecorder.h"
 #include "Host/Window/Window.h"
 #include "support/CaptureConsole.h"

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Function/Library_Services.h"
-#include "Files/Run/Run_Globals.h"
-#include "Files/Run/Run_Score.h"
+#include "engine/builtins/Function/Library_Services.h"
+#include "engine/run/Run/Run_Globals.h"
+#include "engine/run/Run/Run_Score.h"
 #include "support/BuiltInCaller.h"
 #include "support/SaveAreaFixture.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Run/Async.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_Map.h"
-#include "Platform/MemoryManager.h"
+#include "engine/run/Run/Async.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_Map.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include <thread>
 #include <vector>
 
-#include "Files/Base/Console.h"
-#include "Files/Run/Async.h"
-#include "Files/Run/Async_Http.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_Map.h"
+#include "engine/core/Base/Console.h"
+#include "engine/run/Run/Async.h"
+#include "engine/run/Run/Async_Http.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_Map.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "Files/Function/Function_Buffer.h"
-#include "Files/Run/Async.h"
-#include "Files/Run/Async_Http.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_Map.h"
+#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/run/Run/Async.h"
+#include "engine/run/Run/Async_Http.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_Map.h"
 #include "filefns/FileFixture.h"
 #include "support/LoopbackListener.h"
 #include "support/TestSupport.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Graphics/Graphics_Bitmap32.h"
-#include "Files/Platform/TBitmap.h"
-#include "Files/Support/Stream.h"
+#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/TBitmap.h"
+#include "engine/core/Support/Stream.h"
 
 namespace {
 

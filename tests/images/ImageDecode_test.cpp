@@ -11,8 +11,8 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 
-#include "Files/Graphics_API/Image_Decode.h"
-#include "Platform/MemoryManager.h"
+#include "engine/render/Graphics_API/Image_Decode.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/Support/IniFile.h"
+#include "engine/core/Support/IniFile.h"
 #include "files/PolicyFixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/IO/IO_Main.h"
+#include "engine/render/Graphics_API/Graphics_Window.h"
+#include "engine/input/IO/IO_Main.h"
 #include "Host/Window/Window.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <string>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Interaction_Input.h"
-#include "Files/Function/Library_Services.h"
-#include "Files/IO/IO_Services.h"
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Interaction_Input.h"
+#include "engine/builtins/Function/Library_Services.h"
+#include "engine/input/IO/IO_Services.h"
+#include "engine/core/Support/FileAccess.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "support/BuiltInCaller.h"
 #include "support/VirtualPad.h"

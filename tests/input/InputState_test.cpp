@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics_API/Graphics_View.h"
-#include "Files/IO/IO_Services.h"
-#include "Files/IO/IO_State.h"
+#include "engine/render/Graphics_API/Graphics_View.h"
+#include "engine/input/IO/IO_Services.h"
+#include "engine/input/IO/IO_State.h"
 
 namespace {
 
@@ -294,9 +294,9 @@ TEST_F(InputTest, ClearKeyAndMouseButton) {
 
 }  // namespace
 
-#include "Files/Base/Value.h"
-#include "Files/Variable/Variable_BuiltIn.h"
-#include "Files/Variable/Variable_BuiltInTable.h"
+#include "engine/core/Base/Value.h"
+#include "engine/core/Variable/Variable_BuiltIn.h"
+#include "engine/core/Variable/Variable_BuiltInTable.h"
 
 namespace {
 

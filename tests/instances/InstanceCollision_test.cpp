@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/Instance_Services.h"
-#include "Files/Object/Object.h"
-#include "Files/Physics/Physics_Object.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Object.h"
+#include "engine/physics/Physics/Physics_Object.h"
 
 namespace {
 

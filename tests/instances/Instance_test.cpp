@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/Buffer/Buffer.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/Instance_Access.h"
-#include "Files/Object/Object.h"
-#include "Files/Path/Path.h"
-#include "Files/Variable/VariableList.h"
-#include "Files/Variable/Variable_Names.h"
+#include "engine/core/Buffer/Buffer.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Access.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Path/Path.h"
+#include "engine/core/Variable/VariableList.h"
+#include "engine/core/Variable/Variable_Names.h"
 
 namespace {
 

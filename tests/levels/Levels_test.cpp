@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "Files/Object/Instance.h"
-#include "Files/Object/Instance_Access.h"
-#include "Files/Object/Object.h"
-#include "Files/Room/Room_Table.h"
-#include "Files/Run/Run_Main.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Access.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/run/Run/Run_Main.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Support/FileAccess.h"
 #include "support/GoldenImage.h"
 #include "support/TestSupport.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Option/GameOptions.h"
-#include "Files/Graphics/Graphics_TexturePage.h"
-#include "Files/Run/Run_Load.h"
+#include "engine/core/Option/GameOptions.h"
+#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/run/Run/Run_Load.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Math.h"
-#include "Files/Run/Run_Main.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Math.h"
+#include "engine/run/Run/Run_Main.h"
 #include "support/BuiltInCaller.h"
 
 namespace mathtest {

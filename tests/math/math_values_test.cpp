@@ -1,8 +1,8 @@
 // The math family's table, value-kind tests, array helpers and random numbers.
 #include <set>
 
-#include "Files/Base/Random.h"
-#include "Files/Function/Function_Math_Internal.h"
+#include "engine/core/Base/Random.h"
+#include "engine/builtins/Function/Function_Math_Internal.h"
 #include "math/MathTestSupport.h"
 
 namespace {

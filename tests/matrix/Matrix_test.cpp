@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Files/Graphics_API/Graphics_Matrix.h"
+#include "engine/render/Graphics_API/Graphics_Matrix.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Base/Value.h"
-#include "Files/Graphics_API/Graphics_Transform.h"
-#include "Files/Graphics_API/Graphics_Value.h"
+#include "engine/core/Base/Value.h"
+#include "engine/render/Graphics_API/Graphics_Transform.h"
+#include "engine/render/Graphics_API/Graphics_Value.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

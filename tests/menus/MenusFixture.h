@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "Files/Base/Common.h"
-#include "Files/Object/Instance.h"
+#include "engine/core/Base/Common.h"
+#include "engine/world/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Support/FileAccess.h"
 
 namespace menus_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Object/Instance_Access.h"
+#include "engine/world/Object/Instance_Access.h"
 #include "Game/Circuit/Circuit.h"
 #include "support/GoldenImage.h"
 #include "tests/menus/MenusFixture.h"

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Motion/MotionGrid.h"
-#include "Files/Path/Path.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Support/DS_Grid.h"
-#include "Files/Support/DS_Handles.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/world/Motion/MotionGrid.h"
+#include "engine/world/Path/Path.h"
+#include "engine/run/Run/Run_Main.h"
+#include "engine/core/Support/DS_Grid.h"
+#include "engine/core/Support/DS_Handles.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/IAP/IAP.h"
-#include "Files/Networking/IAP_Data.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_List.h"
-#include "Files/Support/DS_Map.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/net/IAP/IAP.h"
+#include "engine/net/Networking/IAP_Data.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_List.h"
+#include "engine/core/Support/DS_Map.h"
 #include "support/BuiltInCaller.h"
 #include "support/CaptureConsole.h"
 

@@ -2,8 +2,8 @@
 // client made and driven only through them.
 #include <gtest/gtest.h>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Networking/Network_Services.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/net/Networking/Network_Services.h"
 #include "network/NetworkTestSupport.h"
 #include "support/BuiltInCaller.h"
 

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "Files/Function/Function_Buffer.h"
-#include "Files/Networking/Network.h"
-#include "Files/Run/Async.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_Map.h"
+#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/net/Networking/Network.h"
+#include "engine/run/Run/Async.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_Map.h"
 
 namespace nettest {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Networking/AchievementCache.h"
-#include "Files/Networking/Tobrin_Tick.h"
-#include "Files/Support/DS_Handles.h"
+#include "engine/net/Networking/AchievementCache.h"
+#include "engine/net/Networking/Tobrin_Tick.h"
+#include "engine/core/Support/DS_Handles.h"
 #include "support/CaptureConsole.h"
 #include "support/SaveAreaFixture.h"
 

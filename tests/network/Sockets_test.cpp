@@ -12,7 +12,7 @@
 #include "network/NetworkTestSupport.h"
 #include "support/CaptureConsole.h"
 #include "support/LoopbackListener.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Files/Networking/Network_Services.h"
-#include "Files/Run/Async.h"
-#include "Files/Steam/Steam.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_Map.h"
+#include "engine/net/Networking/Network_Services.h"
+#include "engine/run/Run/Async.h"
+#include "engine/net/Steam/Steam.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_Map.h"
 #include "Host/Steam/SteamBackend.h"
 #include "support/BuiltInCaller.h"
 #include "support/CaptureConsole.h"

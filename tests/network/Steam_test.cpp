@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Networking/Network_Services.h"
-#include "Files/Steam/Steam.h"
-#include "Platform/MemoryManager.h"
+#include "engine/net/Networking/Network_Services.h"
+#include "engine/net/Steam/Steam.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "support/BuiltInCaller.h"
 #include "support/CaptureConsole.h"
 

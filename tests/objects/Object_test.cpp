@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Files/Object/Event.h"
-#include "Files/Option/GameOptions.h"
-#include "Files/Object/Instance.h"
-#include "Files/Object/Object.h"
-#include "Files/Object/Object_Access.h"
-#include "Files/Run/Run_Load.h"
+#include "engine/world/Object/Event.h"
+#include "engine/core/Option/GameOptions.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Object/Object_Access.h"
+#include "engine/run/Run/Run_Load.h"
 #include "tools/DataFile/DataFileWriter.h"
 
 namespace {

@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Base/Random.h"
-#include "Files/Graphics_API/Graphics_DrawSink.h"
-#include "Files/Graphics_API/Textures.h"
-#include "Files/Particle/Particle.h"
-#include "Files/Particle/Particle_Internal.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Table.h"
-#include "Files/Sprite/Assets_Services.h"
+#include "engine/core/Base/Random.h"
+#include "engine/render/Graphics_API/Graphics_DrawSink.h"
+#include "engine/render/Graphics_API/Textures.h"
+#include "engine/assets/Particle/Particle.h"
+#include "engine/assets/Particle/Particle_Internal.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/assets/Sprite/Assets_Services.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "Host/Window/Window.h"
 #include "support/BuiltInCaller.h"

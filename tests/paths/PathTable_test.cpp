@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Path/Path.h"
-#include "Files/Run/Run_Load.h"
+#include "engine/world/Path/Path.h"
+#include "engine/run/Run/Run_Load.h"
 
 namespace {
 

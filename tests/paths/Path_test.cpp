@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "Files/Graphics_API/Graphics_Draw.h"
-#include "Files/Path/Path.h"
+#include "engine/render/Graphics_API/Graphics_Draw.h"
+#include "engine/world/Path/Path.h"
 
 namespace {
 

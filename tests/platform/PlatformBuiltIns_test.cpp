@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "Files/IO/IO_State.h"
-#include "Files/Support/Platform.h"
-#include "Files/Support/Platform_BuiltIns.h"
+#include "engine/input/IO/IO_State.h"
+#include "engine/core/Support/Platform.h"
+#include "engine/builtins/Support/Platform_BuiltIns.h"
 #include "Host/Window/Clipboard.h"
 #include "Host/Window/Window.h"
 #include "platform/PlatformSupport.h"

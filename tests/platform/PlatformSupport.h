@@ -3,9 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "Files/Base/Console.h"
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Function.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Function.h"
 #include "support/BuiltInCaller.h"
 #include "support/CaptureConsole.h"
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "Files/Run/Run_Load.h"
-#include "Files/Support/Platform.h"
-#include "Platform/MemoryManager.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/core/Support/Platform.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "platform/PlatformSupport.h"
 
 namespace {

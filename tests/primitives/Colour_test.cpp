@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Graphics_API/Graphics_Colour.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Graphics.h"
+#include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Graphics/Graphics_Quad.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Graphics_Colour.h"
-#include "Files/Graphics_API/Graphics_DrawSink.h"
-#include "Files/Graphics_API/Graphics_Primitives.h"
-#include "Files/Graphics_API/Textures.h"
+#include "engine/render/Graphics/Graphics_Quad.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Graphics_Colour.h"
+#include "engine/render/Graphics_API/Graphics_DrawSink.h"
+#include "engine/render/Graphics_API/Graphics_Primitives.h"
+#include "engine/render/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "Host/Window/Window.h"
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics/Graphics_TexturePage.h"
-#include "Files/Graphics_API/Graphics_Colour.h"
-#include "Files/Graphics_API/Graphics_Draw.h"
-#include "Files/Graphics_API/Graphics_DrawSink.h"
-#include "Files/Graphics_API/Graphics_Primitives.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Graphics.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Graphics_API/Graphics_Colour.h"
+#include "engine/render/Graphics_API/Graphics_Draw.h"
+#include "engine/render/Graphics_API/Graphics_DrawSink.h"
+#include "engine/render/Graphics_API/Graphics_Primitives.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

@@ -13,15 +13,15 @@
 
 #include <unistd.h>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/IO/IO_Record.h"
-#include "Files/IO/IO_Services.h"
-#include "Files/IO/IO_VirtualKeys.h"
-#include "Files/Support/IniFile.h"
-#include "Files/Support/Platform.h"
-#include "Kestrun.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/code/Code/Code_Constant.h"
+#include "engine/input/IO/IO_Record.h"
+#include "engine/input/IO/IO_Services.h"
+#include "engine/input/IO/IO_VirtualKeys.h"
+#include "engine/core/Support/IniFile.h"
+#include "engine/core/Support/Platform.h"
+#include "engine/app/Kestrun.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

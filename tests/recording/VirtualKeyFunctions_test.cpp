@@ -1,8 +1,8 @@
 // The virtual-key built-ins: handles are table positions + 1, and bad handles are reported.
 #include <gtest/gtest.h>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/IO/IO_VirtualKeys.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/input/IO/IO_VirtualKeys.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Files/Graphics_API/Graphics_Bitmap.h"
+#include "engine/render/Graphics_API/Graphics_Bitmap.h"
 #include "resources/ResourceTestSupport.h"
 
 namespace {

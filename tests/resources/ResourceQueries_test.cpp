@@ -1,9 +1,9 @@
 // The per-type queries and changes of paths, objects, time lines, rooms and scripts.
 #include <cmath>
 
-#include "Files/Object/Instance.h"
-#include "Files/Object/Object.h"
-#include "Files/Room/Room.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Room/Room.h"
 #include "resources/ResourceTestSupport.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Adding, duplicating and deleting resources of every table, and the errors for indices that name
 // nothing.
-#include "Files/Object/Instance.h"
-#include "Files/Object/Object.h"
-#include "Files/Option/GameOptions.h"
-#include "Files/Background/Background_Table.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/core/Option/GameOptions.h"
+#include "engine/assets/Background/Background_Table.h"
+#include "engine/assets/Sprite/Sprite_Table.h"
 #include "resources/ResourceTestSupport.h"
 
 namespace {

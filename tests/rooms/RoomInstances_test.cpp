@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "Files/Buffer/Buffer.h"
+#include "engine/core/Buffer/Buffer.h"
 #include "rooms/RoomTestSupport.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Files/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
 #include "rooms/RoomTestSupport.h"
 
 namespace {

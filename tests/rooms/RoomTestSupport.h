@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Object/Instance.h"
-#include "Files/Object/Object.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Table.h"
-#include "Files/Run/Run_Load.h"
-#include "Files/Timeline/TimeLine.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/world/Timeline/TimeLine.h"
 #include "code/CodeTestSupport.h"
 
 namespace roomtest {

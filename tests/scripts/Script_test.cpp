@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Arguments.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Support/Stream.h"
+#include "engine/code/Code/Code_Arguments.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/core/Support/Stream.h"
 #include "code/CodeTestSupport.h"
 
 namespace {

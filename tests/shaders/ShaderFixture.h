@@ -3,9 +3,9 @@
 #pragma once
 #include <string>
 
-#include "Files/Graphics/Graphics_Quad.h"
-#include "Files/Graphics_API/Graphics_Services.h"
-#include "Files/Graphics_API/Shader.h"
+#include "engine/render/Graphics/Graphics_Quad.h"
+#include "engine/render/Graphics_API/Graphics_Services.h"
+#include "engine/render/Graphics_API/Shader.h"
 #include "draw3d/Draw3DFixture.h"
 
 namespace shadertest {

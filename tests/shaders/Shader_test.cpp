@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Console.h"
-#include "Files/Graphics_API/Shader_Internal.h"
+#include "engine/core/Base/Console.h"
+#include "engine/render/Graphics_API/Shader_Internal.h"
 #include "Host/ShaderCompiler/ShaderCompiler.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileWriter.h"

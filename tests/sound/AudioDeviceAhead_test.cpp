@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Files/Sound/Audio_Device.h"
+#include "engine/audio/Sound/Audio_Device.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "Files/Support/FileAccess.h"
+#include "engine/core/Support/FileAccess.h"
 #include "support/CaptureConsole.h"
 #include "support/SaveAreaFixture.h"
 #include "support/TestSupport.h"

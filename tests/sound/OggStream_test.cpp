@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "Files/Sound/Audio_Ogg_Internal.h"
+#include "engine/audio/Sound/Audio_Ogg_Internal.h"
 #include "support/CaptureConsole.h"
 #include "support/SaveAreaFixture.h"
 #include "sound/OggFixtures.h"

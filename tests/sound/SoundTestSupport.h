@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Option/GameOptions.h"
-#include "Files/Run/Run_Load.h"
-#include "Files/Sound/Audio.h"
-#include "Files/Sound/Audio_Internal.h"
-#include "Files/Sound/Audio_Services.h"
-#include "Files/Sound/Sound_Legacy.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/core/Option/GameOptions.h"
+#include "engine/run/Run/Run_Load.h"
+#include "engine/audio/Sound/Audio.h"
+#include "engine/audio/Sound/Audio_Internal.h"
+#include "engine/audio/Sound/Audio_Services.h"
+#include "engine/audio/Sound/Sound_Legacy.h"
 #include "sound/FakeAudioDevice.h"
 #include "support/SaveAreaFixture.h"
 #include "tools/DataFile/DataFileModel.h"

@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "Files/Run/Async.h"
-#include "Files/Sprite/Sprite_Class.h"
-#include "Files/Sprite/Sprite_Table.h"
-#include "Files/Support/DS_Handles.h"
-#include "Files/Support/DS_Map.h"
+#include "engine/run/Run/Async.h"
+#include "engine/assets/Sprite/Sprite_Class.h"
+#include "engine/assets/Sprite/Sprite_Table.h"
+#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/Support/DS_Map.h"
 #include "files/PolicyFixture.h"
 #include "support/BuiltInCaller.h"
 

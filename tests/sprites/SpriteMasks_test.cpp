@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics/Graphics_Bitmap32.h"
-#include "Files/Graphics/Graphics_TexturePage.h"
-#include "Files/Object/Instance.h"
-#include "Files/Platform/TBitmap.h"
-#include "Files/Sprite/Sprite_Class.h"
-#include "Files/Sprite/Sprite_Collision.h"
-#include "Files/Sprite/Sprite_Table.h"
+#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/render/Bitmap/TBitmap.h"
+#include "engine/assets/Sprite/Sprite_Class.h"
+#include "engine/assets/Sprite/Sprite_Collision.h"
+#include "engine/assets/Sprite/Sprite_Table.h"
 #include "support/CaptureConsole.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Scramble/Scramble.h"
-#include "Files/Support/Stream.h"
+#include "engine/scramble/Scramble/Scramble.h"
+#include "engine/core/Support/Stream.h"
 #include "files/PolicyFixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "Files/Function/Function_Math_Internal.h"
-#include "Platform/MemoryManager.h"
+#include "engine/builtins/Function/Function_Math_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "math/MathTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // String built-ins that convert, measure, search and read: real, string, string_format, chr, ansi_char,
 // ord, lengths, string_pos, string_copy, string_char_at, string_byte_at and string_set_byte_at.
-#include "Files/Function/Function_Math_Internal.h"
-#include "Platform/MemoryManager.h"
+#include "engine/builtins/Function/Function_Math_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "math/MathTestSupport.h"
 
 namespace {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Base/RunSettings.h"
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Run/Run_Main.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/run/Run/Run_Main.h"
 
 namespace builtintest {
 

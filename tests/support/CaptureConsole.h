@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Console.h"
+#include "engine/core/Base/Console.h"
 
 // Keeps everything written to it in one text.
 class CaptureConsole final : public tagIConsole {

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "Files/Base/Common.h"
-#include "Files/Base/RunSettings.h"
-#include "Files/Support/FileAccess.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Common.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "support/TestSupport.h"
 
 // The private folder of the whole program, in the form getcwd reports. The save area's base is fixed at

@@ -3,13 +3,13 @@
 
 #include <cstdio>
 
-#include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/IO/Gamepad_Class.h"
-#include "Files/Run/Run_Load.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/input/IO/Gamepad_Class.h"
+#include "engine/run/Run/Run_Load.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "Kestrun.h"
-#include "Platform/MemoryManager.h"
+#include "engine/app/Kestrun.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Image_Decode.h"
-#include "Files/Graphics_API/Textures.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Graphics.h"
+#include "engine/render/Graphics/Graphics_Surface.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Image_Decode.h"
+#include "engine/render/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "support/BuiltInCaller.h"
 #include "support/SaveAreaFixture.h"

@@ -4,13 +4,13 @@
 #include <memory>
 #include <string>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_SurfaceView.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Textures.h"
-#include "Files/Platform/TBitmap.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Graphics.h"
+#include "engine/render/Graphics/Graphics_Surface.h"
+#include "engine/render/Graphics/Graphics_SurfaceView.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Textures.h"
+#include "engine/render/Bitmap/TBitmap.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "support/BuiltInCaller.h"
 

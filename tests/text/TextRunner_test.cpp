@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Files/Graphics_API/Image_Decode.h"
+#include "engine/render/Graphics_API/Image_Decode.h"
 #include "support/GoldenImage.h"
 #include "support/TestSupport.h"
 #include "tools/DataFile/DataFileModel.h"

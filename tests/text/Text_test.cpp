@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Value.h"
-#include "Files/Graphics/Graphics_Text.h"
+#include "engine/core/Base/Value.h"
+#include "engine/render/Graphics/Graphics_Text.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

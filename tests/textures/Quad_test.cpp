@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
-#include "Files/Graphics/Graphics_Quad.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics/Graphics_TexturePage.h"
-#include "Files/Graphics_API/Graphics_Colour.h"
-#include "Files/Graphics_API/Graphics_DrawSink.h"
+#include "engine/render/Graphics/Graphics_Quad.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Graphics_API/Graphics_Colour.h"
+#include "engine/render/Graphics_API/Graphics_DrawSink.h"
 
 namespace {
 

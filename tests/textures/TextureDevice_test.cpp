@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Textures.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"
 
 namespace {

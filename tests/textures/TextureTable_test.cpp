@@ -5,16 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Background/Background_Class.h"
-#include "Files/Background/Background_Room.h"
-#include "Files/Background/Background_Table.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Graphics/Graphics_Bitmap32.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics/Graphics_TexturePage.h"
-#include "Files/Graphics_API/Graphics_Services.h"
-#include "Files/Graphics_API/Textures.h"
+#include "engine/assets/Background/Background_Class.h"
+#include "engine/assets/Background/Background_Room.h"
+#include "engine/assets/Background/Background_Table.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Graphics.h"
+#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Graphics_API/Graphics_Services.h"
+#include "engine/render/Graphics_API/Textures.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "Files/Base/Thread.h"
+#include "engine/core/Base/Thread.h"
 
 namespace {
 

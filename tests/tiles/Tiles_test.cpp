@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Background/Background_Table.h"
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Table.h"
+#include "engine/assets/Background/Background_Table.h"
+#include "engine/builtins/Function/Function_Graphics.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // time line deleted by its own moment.
 #include <cstring>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Script/Script.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Script/Script.h"
 #include "events/EventTestSupport.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // While a debugger profiles, a code run and each built-in it calls are items of the frame's call tree,
 // and so are the runner's timed sections around them.
-#include "Files/Code/Code_Function.h"
-#include "Files/Debug/Profiler.h"
-#include "Files/Debug/Profiler_Section.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/core/Profiler/Profiler.h"
+#include "engine/core/Profiler/Profiler_Section.h"
 #include "debugger/DebuggerTestSupport.h"
 #include "treeexec/TreeExecTestSupport.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Arguments.h"
-#include "Files/Code/Code_Execute.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Arguments.h"
+#include "engine/code/Code/Code_Execute.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "code/CodeTestSupport.h"
 #include "compiler/CompilerTestSupport.h"
 #include "variables/VariableWorld.h"

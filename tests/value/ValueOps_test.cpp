@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "Files/Base/ValueOps.h"
+#include "engine/core/Base/ValueOps.h"
 #include "ValueTestSupport.h"
 
 namespace {

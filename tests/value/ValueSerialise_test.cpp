@@ -2,7 +2,7 @@
 #include <functional>
 #include <vector>
 
-#include "Files/Buffer/Buffer.h"
+#include "engine/core/Buffer/Buffer.h"
 #include "ValueTestSupport.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Console.h"
-#include "Files/Base/Value.h"
-#include "Files/Code/VM_Entry.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/VM_Entry.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 
 namespace valuetest {

@@ -2,8 +2,8 @@
 #include <functional>
 #include <string>
 
-#include "Files/Base/ValueOps.h"
-#include "Files/Code/Code_ErrorEntry.h"
+#include "engine/core/Base/ValueOps.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
 #include "ValueTestSupport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <limits>
 
-#include "Files/Base/Convert.h"
+#include "engine/core/Base/Convert.h"
 #include "ValueTestSupport.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "Files/Base/Console.h"
-#include "Files/Buffer/Buffer.h"
-#include "Platform/MemoryManager.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Buffer/Buffer.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "VariableWorld.h"
 #include "support/CaptureConsole.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Files/Buffer/Buffer.h"
+#include "engine/core/Buffer/Buffer.h"
 #include "VariableWorld.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Base/Value.h"
-#include "Files/Option/GameOptions.h"
-#include "Files/Variable/Variable.h"
-#include "Files/Variable/Variable_World.h"
+#include "engine/core/Base/Value.h"
+#include "engine/core/Option/GameOptions.h"
+#include "engine/core/Variable/Variable.h"
+#include "engine/core/Variable/Variable_World.h"
 
 struct FakeInstance {
   int32_t id = 0;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Graphics_API/Graphics_DrawSink.h"
-#include "Files/Sprite/Sprite_Class.h"
-#include "Files/Sprite/Sprite_Table.h"
-#include "Files/Vector/Vector_Blob.h"
+#include "engine/render/Graphics_API/Graphics_DrawSink.h"
+#include "engine/assets/Sprite/Sprite_Class.h"
+#include "engine/assets/Sprite/Sprite_Table.h"
+#include "engine/assets/Vector/Vector_Blob.h"
 #include "datawriter/DataFileTestReader.h"
 #include "files/PolicyFixture.h"
 #include "vector/VectorBlobBuilder.h"

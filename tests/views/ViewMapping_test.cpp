@@ -6,10 +6,10 @@
 #include <cmath>
 #include <utility>
 
-#include "Files/Graphics_API/Graphics_View.h"
-#include "Files/IO/IO_Main.h"
-#include "Files/Room/Room.h"
-#include "Files/Room/Room_Table.h"
+#include "engine/render/Graphics_API/Graphics_View.h"
+#include "engine/input/IO/IO_Main.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

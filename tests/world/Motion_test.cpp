@@ -1,7 +1,7 @@
 // World commands that move instances, and the step planners.
 #include <cmath>
 
-#include "Files/Path/Path.h"
+#include "engine/world/Path/Path.h"
 #include "frame/FrameTestSupport.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Support/FileAccess.h"
-#include "Kestrun.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/core/Support/FileAccess.h"
+#include "engine/app/Kestrun.h"
 #include "frame/FrameTestSupport.h"
 #include "support/TestSupport.h"
 

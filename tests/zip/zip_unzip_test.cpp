@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Base/Value.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Function/Function_Zip.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Error.h"
+#include "engine/builtins/Function/Function_Zip.h"
 #include "files/PolicyFixture.h"
 
 namespace {

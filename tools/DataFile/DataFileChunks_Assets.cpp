@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "Files/Scramble/Scramble.h"
+#include "engine/scramble/Scramble/Scramble.h"
 #include "tools/DataFile/DataFileWriter_Internal.h"
 
 namespace R = DataFileRecords;

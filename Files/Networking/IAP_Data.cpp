@@ -1,9 +1,0 @@
-// Placeholder of the purchase event's map index until the store services exist.
-#include "Files/Networking/IAP_Data.h"
-
-namespace {
-int32_t gDataMap = -1;
-}  // namespace
-
-int32_t IAP_GetDataMap() { return gDataMap; }
-void IAP_SetDataMap(int32_t index) { gDataMap = index; }

@@ -1,0 +1,19 @@
+// Entry points of the drawing, text, particle, effect and high-score modules that the
+// action built-ins call and that those modules do not offer yet. Each has a placeholder body in
+// Function_Action_Links.cpp that does nothing and answers "none" (-1, false or 0); the placeholder is
+// removed when its module provides the entry.
+#pragma once
+#include <cstdint>
+
+#include "engine/render/Graphics/Graphics_Text.h"
+#include "engine/assets/Particle/Particle.h"
+
+#include "engine/audio/Sound/Audio.h"
+#include "engine/audio/Sound/CD_Audio.h"
+
+// Sprites and backgrounds drawn by index.
+void Sprite_DrawFrame(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                      uint32_t colour, float alpha);
+void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool htiled,
+                          bool vtiled, float width, float height, uint32_t colour, float alpha);
+

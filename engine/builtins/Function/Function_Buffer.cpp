@@ -1,0 +1,319 @@
+// The buffer table and the "Buffers.." built-ins. Each built-in checks, in order, its argument count
+// ("Illegal argument count"), the kinds of its arguments ("Illegal argument type": reals, texts where
+// marked) and its buffer index ("Illegal Buffer Index"), reports a failure as a non-fatal run-time error
+// and keeps its initial result.
+#include <cstring>
+
+#include "engine/core/Base/Convert.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/builtins/Function/Function_Buffer_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// The buffer table: slot i holds buffer i; free slots hold null.
+IBuffer** gSlots = nullptr;
+int32_t gSlotCount = 0;
+
+constexpr int32_t kFirstSlotCount = 32;
+
+}  // namespace
+
+IBuffer* Buffer_Get(int32_t index) {
+  if (index < 0 || index >= gSlotCount) return nullptr;
+  return gSlots[index];
+}
+
+int32_t Buffer_FindFreeSlot() {
+  for (int32_t i = 0; i < gSlotCount; ++i) {
+    if (!gSlots[i]) return i;
+  }
+  int32_t old = gSlotCount;
+  int32_t grown = old == 0 ? kFirstSlotCount : old * 2;
+  gSlots = static_cast<IBuffer**>(MEM_RESIZE(gSlots, sizeof(IBuffer*) * static_cast<size_t>(grown)));
+  std::memset(gSlots + old, 0, sizeof(IBuffer*) * static_cast<size_t>(grown - old));
+  gSlotCount = grown;
+  return old;
+}
+
+int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment) {
+  IBuffer* buffer = kind == BUFFER_FAST ? static_cast<IBuffer*>(new Buffer_Fast(size, kind, alignment))
+                                        : static_cast<IBuffer*>(new Buffer_Standard(size, kind, alignment));
+  return Buffer_Place(buffer);
+}
+
+int32_t Buffer_CreateOverMemory(void* data, int32_t size, bool owns) {
+  return Buffer_Place(new Buffer_Standard(data, size, BUFFER_FIXED, 1, owns));
+}
+
+int32_t Buffer_Place(IBuffer* buffer) {
+  int32_t index = Buffer_FindFreeSlot();
+  gSlots[index] = buffer;
+  return index;
+}
+
+void Buffer_Delete(int32_t index) {
+  IBuffer* buffer = Buffer_Get(index);
+  if (!buffer) return;
+  AsyncSaveLoad_ForgetBuffer(buffer);
+  gSlots[index] = nullptr;
+  delete buffer;
+}
+
+int32_t Buffer_SlotCount() { return gSlotCount; }
+
+void Buffer_FreeAll() {
+  AsyncSaveLoad_ResetGroup();
+  for (int32_t i = 0; i < gSlotCount; ++i) Buffer_Delete(i);
+  MEM_FREE(gSlots);
+  gSlots = nullptr;
+  gSlotCount = 0;
+}
+
+namespace {
+
+constexpr const char* kIllegalIndex = "Illegal Buffer Index";
+constexpr const char* kWrongValueKind = "Wrong ksc type for buffer type";
+constexpr const char* kCannotLoad = "Cannot load buffer file";
+
+void report(const char* message) { Error_ShowRuntime(message, false); }
+
+int32_t intArg(const SValue* args, int index) { return Convert_RealToInt32(args[index].value.real); }
+
+// The buffer named by argument index, or null after reporting "Illegal Buffer Index".
+IBuffer* bufferArg(const SValue* args, int index) {
+  IBuffer* buffer = Buffer_Get(intArg(args, index));
+  if (!buffer) report(kIllegalIndex);
+  return buffer;
+}
+
+// A value to store must be a string for BUFFER_STRING and a real for every other type.
+bool valueFitsType(const SValue* args, int typeIndex, int valueIndex) {
+  uint32_t want = intArg(args, typeIndex) == BUFFER_STRING ? KIND_STRING : KIND_REAL;
+  if (Value_Kind(&args[valueIndex]) == want) return true;
+  report(kWrongValueKind);
+  return false;
+}
+
+void F_BufferCreate(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetReal(&result, -1);
+  if (!Code_Function_CheckArgs(argc, args, "rrr", "buffer_create")) return;
+  int32_t size = intArg(args, 0);
+  int32_t alignment = intArg(args, 2);
+  if (size < 1) return report("buffer_create: Illegal size");
+  if (alignment < 1 || alignment > BUFFER_MAX_ALIGNMENT) return report("buffer_create: Illegal alignment size");
+  Value_SetReal(&result, Buffer_Create(size, intArg(args, 1), alignment));
+}
+
+void F_BufferDelete(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "r")) return;
+  Buffer_Delete(intArg(args, 0));
+}
+
+void F_BufferWrite(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetReal(&result, -1);
+  if (!Code_Function_CheckArgs(argc, args, "rr*")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (!buffer || !valueFitsType(args, 1, 2)) return;
+  Value_SetReal(&result, buffer->Write(intArg(args, 1), &args[2].value));
+}
+
+void F_BufferRead(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->Read(intArg(args, 1), &result);
+}
+
+void F_BufferPeek(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->Peek(intArg(args, 1), intArg(args, 2), &result);
+}
+
+void F_BufferPoke(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rrr*")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (!buffer || !valueFitsType(args, 2, 3)) return;
+  buffer->Poke(intArg(args, 1), intArg(args, 2), &args[3].value);
+}
+
+void F_BufferSeek(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetReal(&result, -1);
+  if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) Value_SetReal(&result, buffer->Seek(intArg(args, 1), intArg(args, 2)));
+}
+
+void F_BufferTell(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetReal(&result, -1);
+  if (!Code_Function_CheckArgs(argc, args, "r")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) Value_SetReal(&result, buffer->position);
+}
+
+void F_BufferGetSize(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetReal(&result, -1);
+  if (!Code_Function_CheckArgs(argc, args, "r")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) Value_SetReal(&result, buffer->size);
+}
+
+void F_BufferResize(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->Resize(intArg(args, 1));
+}
+
+void F_BufferSave(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rs")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->Save(args[1].value.text, 0, -1);
+}
+
+void F_BufferSaveExt(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rsrr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->Save(args[1].value.text, intArg(args, 2), intArg(args, 3));
+}
+
+void F_BufferLoad(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetReal(&result, -1);
+  if (!Code_Function_CheckArgs(argc, args, "s")) return;
+  auto* buffer = new Buffer_Standard();
+  if (!buffer->Load(args[0].value.text, 0, -1, 0)) {
+    delete buffer;
+    return report(kCannotLoad);
+  }
+  Value_SetReal(&result, Buffer_Place(buffer));
+}
+
+void F_BufferLoadExt(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rsr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->Load(args[1].value.text, 0, -1, intArg(args, 2));
+}
+
+void F_BufferCopy(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rrrrr")) return;
+  int32_t sourceIndex = intArg(args, 0);
+  int32_t destIndex = intArg(args, 3);
+  IBuffer* source = Buffer_Get(sourceIndex);
+  IBuffer* dest = Buffer_Get(destIndex);
+  if (!source || !dest) return report("Illegal Source Buffer Index");
+  if (sourceIndex == destIndex) return report("Source and Destination buffers can't be the same");
+  source->Copy(intArg(args, 1), intArg(args, 2), dest, intArg(args, 4));
+}
+
+void F_BufferFill(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rrr*r")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (!buffer || !valueFitsType(args, 2, 3)) return;
+  buffer->Fill(intArg(args, 1), intArg(args, 4), intArg(args, 2), &args[3].value, -1, true);
+}
+
+void F_BufferMD5(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetStringOwned(&result, nullptr);
+  if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->MD5(&result, intArg(args, 1), intArg(args, 2));
+}
+
+void F_BufferSHA1(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetStringOwned(&result, nullptr);
+  if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->SHA1(&result, intArg(args, 1), intArg(args, 2));
+}
+
+void F_BufferBase64Encode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetReal(&result, -1);
+  if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->Base64Encode(&result, intArg(args, 1), intArg(args, 2));
+}
+
+void F_BufferBase64Decode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetReal(&result, -1);
+  if (!Code_Function_CheckArgs(argc, args, "s")) return;
+  auto* buffer = new Buffer_Standard();
+  if (!buffer->Base64Decode(args[0].value.text, 0, -1)) {
+    delete buffer;
+    return report(kCannotLoad);
+  }
+  Value_SetReal(&result, Buffer_Place(buffer));
+}
+
+void F_BufferBase64DecodeExt(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  if (!Code_Function_CheckArgs(argc, args, "rsr")) return;
+  IBuffer* buffer = bufferArg(args, 0);
+  if (buffer) buffer->Base64Decode(args[1].value.text, intArg(args, 2), -1);
+}
+
+void F_BufferSizeof(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  Value_SetReal(&result, -1);
+  if (!Code_Function_CheckArgs(argc, args, "r")) return;
+  Value_SetReal(&result, Buffer_DataTypeSize(intArg(args, 0)));
+}
+
+void F_BufferGetAddress(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+  // After a message the result is a pointer whose payload was never set (the cleared 0).
+  result.kind = KIND_PTR;
+  if (!Code_Function_CheckArgs(argc, args, "r", "buffer_get_address")) return;
+  IBuffer* buffer = Buffer_Get(intArg(args, 0));
+  if (!buffer) return report("buffer_get_address: Illegal Buffer Index");
+  Value_SetPtr(&result, buffer->data);
+}
+
+void F_BufferGetSurface(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+  Value_SetReal(&result, -1);
+  if (argc != 5) return Code_Function_ErrorArgCount();
+  report("Error in buffer_get_surface(): Not yet implemented.");
+}
+
+void F_BufferSetSurface(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+  Value_SetReal(&result, -1);
+  if (argc != 5) return Code_Function_ErrorArgCount();
+  report("Error in buffer_set_surface(): Not yet implemented.");
+}
+
+const SBuiltInEntry kBufferTable[] = {
+    {"buffer_create", F_BufferCreate, 3},
+    {"buffer_delete", F_BufferDelete, 1},
+    {"buffer_write", F_BufferWrite, 3},
+    {"buffer_read", F_BufferRead, 2},
+    {"buffer_peek", F_BufferPeek, 3},
+    {"buffer_poke", F_BufferPoke, 4},
+    {"buffer_seek", F_BufferSeek, 3},
+    {"buffer_tell", F_BufferTell, 1},
+    {"buffer_get_size", F_BufferGetSize, 1},
+    {"buffer_resize", F_BufferResize, 2},
+    {"buffer_save", F_BufferSave, 2},
+    {"buffer_save_ext", F_BufferSaveExt, 4},
+    {"buffer_load", F_BufferLoad, 1},
+    {"buffer_load_ext", F_BufferLoadExt, 3},
+    {"buffer_copy", F_BufferCopy, 5},
+    {"buffer_fill", F_BufferFill, 5},
+    {"buffer_md5", F_BufferMD5, 3},
+    {"buffer_sha1", F_BufferSHA1, 3},
+    {"buffer_base64_encode", F_BufferBase64Encode, 3},
+    {"buffer_base64_decode", F_BufferBase64Decode, 1},
+    {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
+    {"buffer_sizeof", F_BufferSizeof, 1},
+    {"buffer_get_address", F_BufferGetAddress, 1},
+    {"buffer_get_surface", F_BufferGetSurface, 5},
+    {"buffer_set_surface", F_BufferSetSurface, 5},
+    {"buffer_save_async", F_BufferSaveAsync, 4},
+    {"buffer_load_async", F_BufferLoadAsync, 4},
+    {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
+    {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
+};
+static_assert(sizeof kBufferTable / sizeof kBufferTable[0] == 29);
+
+}  // namespace
+
+void InitBufferFunctions() {
+  Code_Function_RegisterTable(kBufferTable);
+}

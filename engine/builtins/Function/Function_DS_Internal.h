@@ -1,0 +1,211 @@
+// What the files of the "DS.." family share: the built-in implementations that its one table registers
+// and the argument reader they all use. Every built-in checks, in order, its argument count ("Illegal
+// argument count"), its handle ("Data structure with index does not exist.") and the kinds of its
+// other numeric arguments ("Illegal argument type"); a failure is reported as a non-fatal run-time error
+// and leaves the result as the caller preset it (real 0) unless a row says otherwise.
+#pragma once
+#include <cstdint>
+
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Function.h"
+
+class CDS_Stack;
+class CDS_Queue;
+class CDS_List;
+class CDS_Map;
+class CDS_Priority;
+class CDS_Grid;
+
+// Reads the arguments of one call. Handles and positions are numbers (a real, or a 32- or 64-bit
+// integer); a handle of any other kind counts as a missing structure, a position as an illegal type.
+// The first failure is reported and every later read of the call gives 0 and null.
+class CDSArgs {
+ public:
+  // Reports "Illegal argument count" (prefixed with the built-in's name) when argc is below need.
+  CDSArgs(const char* name, int32_t argc, SValue* args, int32_t need);
+  bool ok() const { return m_ok; }
+
+  // Argument i as a real: rounded halves to even, or truncated; "Illegal argument type" for a non-number.
+  int32_t Round(int32_t i);
+  int32_t Trunc(int32_t i);
+  double Real(int32_t i);
+
+  // The structure named by argument i (rounded, or truncated where the row says so); a missing one
+  // reports the missing-structure message.
+  CDS_Stack* Stack(int32_t i, bool truncate = false);
+  CDS_Queue* Queue(int32_t i);
+  CDS_List* List(int32_t i, bool truncate = false);
+  CDS_Map* Map(int32_t i);
+  CDS_Priority* Priority(int32_t i);
+  CDS_Grid* Grid(int32_t i, bool truncate = false);
+
+  // The handle that the last structure lookup read (the grid's number in console lines).
+  int32_t LastHandle() const { return m_lastHandle; }
+
+ private:
+  bool handle(int32_t i, bool truncate, int32_t* out);
+  template <typename T>
+  T* lookup(int32_t i, bool truncate, T* (*at)(int32_t));
+
+  const char* m_name;
+  SValue* m_args;
+  bool m_ok;
+  int32_t m_lastHandle = -1;
+};
+
+// A number argument: true with its value for a real or an integer kind (marks ignored).
+bool DSFn_Number(const SValue& v, double* out);
+// The missing-structure report.
+void DSFn_ReportMissing();
+// The text of a string argument ("" for one without text) or null for any other kind.
+const char* DSFn_Text(const SValue& v);
+// Sets the result to a string that owns text.
+inline void DSFn_SetText(SValue& result, char* text) { Value_SetStringOwned(&result, text); }
+// Copies out a stored value for a script (marks dropped); real 0 stays when slot is null.
+void DSFn_CopyOut(SValue& result, const SValue* slot);
+
+// General.
+BUILTIN(F_DsSetPrecision);
+BUILTIN(F_DsExists);
+
+// Stacks.
+BUILTIN(F_DsStackCreate);
+BUILTIN(F_DsStackDestroy);
+BUILTIN(F_DsStackClear);
+BUILTIN(F_DsStackCopy);
+BUILTIN(F_DsStackSize);
+BUILTIN(F_DsStackEmpty);
+BUILTIN(F_DsStackPush);
+BUILTIN(F_DsStackPop);
+BUILTIN(F_DsStackTop);
+BUILTIN(F_DsStackWrite);
+BUILTIN(F_DsStackRead);
+
+// Queues.
+BUILTIN(F_DsQueueCreate);
+BUILTIN(F_DsQueueDestroy);
+BUILTIN(F_DsQueueClear);
+BUILTIN(F_DsQueueCopy);
+BUILTIN(F_DsQueueSize);
+BUILTIN(F_DsQueueEmpty);
+BUILTIN(F_DsQueueEnqueue);
+BUILTIN(F_DsQueueDequeue);
+BUILTIN(F_DsQueueHead);
+BUILTIN(F_DsQueueTail);
+BUILTIN(F_DsQueueWrite);
+BUILTIN(F_DsQueueRead);
+
+// Lists.
+BUILTIN(F_DsListCreate);
+BUILTIN(F_DsListDestroy);
+BUILTIN(F_DsListClear);
+BUILTIN(F_DsListCopy);
+BUILTIN(F_DsListSize);
+BUILTIN(F_DsListEmpty);
+BUILTIN(F_DsListAdd);
+BUILTIN(F_DsListInsert);
+BUILTIN(F_DsListSet);
+BUILTIN(F_DsListSetPre);
+BUILTIN(F_DsListSetPost);
+BUILTIN(F_DsListReplace);
+BUILTIN(F_DsListDelete);
+BUILTIN(F_DsListFindIndex);
+BUILTIN(F_DsListFindValue);
+BUILTIN(F_DsListMarkAsList);
+BUILTIN(F_DsListMarkAsMap);
+BUILTIN(F_DsListSort);
+BUILTIN(F_DsListShuffle);
+BUILTIN(F_DsListWrite);
+BUILTIN(F_DsListRead);
+
+// Maps.
+BUILTIN(F_DsMapCreate);
+BUILTIN(F_DsMapDestroy);
+BUILTIN(F_DsMapClear);
+BUILTIN(F_DsMapCopy);
+BUILTIN(F_DsMapSize);
+BUILTIN(F_DsMapEmpty);
+BUILTIN(F_DsMapAdd);
+BUILTIN(F_DsMapSet);
+BUILTIN(F_DsMapSetPre);
+BUILTIN(F_DsMapSetPost);
+BUILTIN(F_DsMapAddList);
+BUILTIN(F_DsMapAddMap);
+BUILTIN(F_DsMapReplace);
+BUILTIN(F_DsMapReplaceList);
+BUILTIN(F_DsMapReplaceMap);
+BUILTIN(F_DsMapDelete);
+BUILTIN(F_DsMapExists);
+BUILTIN(F_DsMapFindValue);
+BUILTIN(F_DsMapFindFirst);
+BUILTIN(F_DsMapFindLast);
+BUILTIN(F_DsMapFindNext);
+BUILTIN(F_DsMapFindPrevious);
+BUILTIN(F_DsMapWrite);
+BUILTIN(F_DsMapRead);
+BUILTIN(F_DsMapSecureSave);
+BUILTIN(F_DsMapSecureLoad);
+
+// Priority queues.
+BUILTIN(F_DsPriorityCreate);
+BUILTIN(F_DsPriorityDestroy);
+BUILTIN(F_DsPriorityClear);
+BUILTIN(F_DsPriorityCopy);
+BUILTIN(F_DsPrioritySize);
+BUILTIN(F_DsPriorityEmpty);
+BUILTIN(F_DsPriorityAdd);
+BUILTIN(F_DsPriorityChangePriority);
+BUILTIN(F_DsPriorityFindPriority);
+BUILTIN(F_DsPriorityDeleteValue);
+BUILTIN(F_DsPriorityFindMin);
+BUILTIN(F_DsPriorityFindMax);
+BUILTIN(F_DsPriorityDeleteMin);
+BUILTIN(F_DsPriorityDeleteMax);
+BUILTIN(F_DsPriorityWrite);
+BUILTIN(F_DsPriorityRead);
+
+// Grids.
+BUILTIN(F_DsGridCreate);
+BUILTIN(F_DsGridDestroy);
+BUILTIN(F_DsGridCopy);
+BUILTIN(F_DsGridResize);
+BUILTIN(F_DsGridWidth);
+BUILTIN(F_DsGridHeight);
+BUILTIN(F_DsGridClear);
+BUILTIN(F_DsGridSet);
+BUILTIN(F_DsGridSetPre);
+BUILTIN(F_DsGridSetPost);
+BUILTIN(F_DsGridAdd);
+BUILTIN(F_DsGridMultiply);
+BUILTIN(F_DsGridSetRegion);
+BUILTIN(F_DsGridAddRegion);
+BUILTIN(F_DsGridMultiplyRegion);
+BUILTIN(F_DsGridSetDisk);
+BUILTIN(F_DsGridAddDisk);
+BUILTIN(F_DsGridMultiplyDisk);
+BUILTIN(F_DsGridSetGridRegion);
+BUILTIN(F_DsGridAddGridRegion);
+BUILTIN(F_DsGridMultiplyGridRegion);
+BUILTIN(F_DsGridGet);
+BUILTIN(F_DsGridGetSum);
+BUILTIN(F_DsGridGetMean);
+BUILTIN(F_DsGridGetMax);
+BUILTIN(F_DsGridGetMin);
+BUILTIN(F_DsGridGetDiskSum);
+BUILTIN(F_DsGridGetDiskMean);
+BUILTIN(F_DsGridGetDiskMax);
+BUILTIN(F_DsGridGetDiskMin);
+BUILTIN(F_DsGridValueExists);
+BUILTIN(F_DsGridValueX);
+BUILTIN(F_DsGridValueY);
+BUILTIN(F_DsGridValueDiskExists);
+BUILTIN(F_DsGridValueDiskX);
+BUILTIN(F_DsGridValueDiskY);
+BUILTIN(F_DsGridShuffle);
+BUILTIN(F_DsGridSort);
+BUILTIN(F_DsGridWrite);
+BUILTIN(F_DsGridRead);
+// The release-mode accessors: no reports, and a handle or cell that does not exist reads real 0 and
+// takes no store (they never touch memory outside the grid).
+BUILTIN(F_DsGridSet_Unchecked);
+BUILTIN(F_DsGridGet_Unchecked);

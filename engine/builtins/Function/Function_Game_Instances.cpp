@@ -1,0 +1,217 @@
+// Instance built-ins: finding, counting and testing instances, creating, copying, changing and
+// destroying them, the position queries, and the entries the compiled game code calls directly.
+#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/builtins/Function/Function_Game.h"
+#include "engine/builtins/Function/Function_Game_Internal.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Access.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/run/Run/Run_Events.h"
+#include "engine/run/Run/Run_Main.h"
+#include "engine/run/Run/Run_World.h"
+
+namespace {
+
+constexpr double kNoInstance = -4.0;
+
+void setFound(SValue& result, const CInstance* found) { Value_SetReal(&result, found ? found->id : kNoInstance); }
+
+// The instance after which n live instances have gone before it (counting from 0), walking from
+// first along next; null when the walk ends first.
+template <typename Walk>
+CInstance* nthLive(int32_t n, Walk walk) {
+  int32_t seen = -1;
+  CInstance* found = nullptr;
+  walk([&](CInstance* instance) {
+    if (!Game_IsLive(instance)) return true;
+    if (++seen == n) {
+      found = instance;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+struct SActivationSearch {
+  int32_t object;
+  bool found;
+};
+
+bool matchActivation(CInstance* instance, void* context) {
+  auto* search = static_cast<SActivationSearch*>(context);
+  if (Game_IsLive(instance) && instance->object_index == search->object) {
+    search->found = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool F_PlaceFree_Direct(CInstance* self, float x, float y) { return Command_PlaceFree(self, x, y); }
+
+int32_t F_InstanceCreate_Direct(float x, float y, int32_t object) {
+  CInstance* instance = Command_InstanceCreate(x, y, object);
+  return instance ? instance->id : -1;
+}
+
+int32_t F_InstanceNumber_Direct(CInstance* self, CInstance* other, int32_t object) {
+  if (object == -1) return Game_IsLive(self) ? 1 : 0;
+  if (object == -2) return Game_IsLive(other) ? 1 : 0;
+  return Command_InstanceNumber(object);
+}
+
+void F_InstanceDestroy_Direct(CInstance* self) { Command_InstanceDestroy(self); }
+
+void F_GameRestart_Direct() { Command_GameRestart(); }
+
+bool F_InstanceExists_Direct(CInstance* self, CInstance* other, int32_t object) {
+  if (object == COMMAND_TARGET_ALL) {
+    CRoom* room = Room_GetCurrent();
+    for (CInstance* i = room ? room->activeFirst : nullptr; i; i = i->next)
+      if (Game_IsLive(i)) return true;
+    return false;
+  }
+  if (object == -1) return Game_IsLive(self);
+  if (object == -2) return Game_IsLive(other);
+  if (object < 0) return false;
+  if (object >= COMMAND_FIRST_INSTANCE_ID) return Game_IsLive(Instance_Get(object));
+  if (CObject* found = Object_Get(object)) {
+    for (auto* node = found->instancesRecursive.GetFirst(); node; node = node->next)
+      if (Game_IsLive(node->value)) return true;
+  }
+  // An instance activated in this step is not in its object's lists until the frame moves it.
+  SActivationSearch search{object, false};
+  Run_VisitActivations(matchActivation, &search);
+  return search.found;
+}
+
+BUILTIN(F_InstanceFind) {
+  (void)self, (void)other;
+  SGameArgs a(argc, args);
+  int32_t target = a.Trunc(0), n = a.Trunc(1);
+  CInstance* found = nullptr;
+  if (target == COMMAND_TARGET_ALL) {
+    CRoom* room = Room_GetCurrent();
+    found = nthLive(n, [&](auto visit) {
+      for (CInstance* i = room ? room->activeFirst : nullptr; i; i = i->next)
+        if (!visit(i)) return;
+    });
+  } else if (target >= COMMAND_FIRST_INSTANCE_ID) {
+    CInstance* instance = Instance_Get(target);
+    if (n == 0 && Game_IsLive(instance)) found = instance;
+  } else if (target >= 0) {
+    CObject* object = Object_Get(target);
+    found = nthLive(n, [&](auto visit) {
+      for (auto* node = object ? object->instancesRecursive.GetFirst() : nullptr; node; node = node->next)
+        if (!visit(node->value)) return;
+    });
+  }
+  setFound(result, found);
+}
+
+BUILTIN(F_InstanceExists) {
+  SGameArgs a(argc, args);
+  Value_SetReal(&result, F_InstanceExists_Direct(self, other, a.Trunc(0)) ? 1.0 : 0.0);
+}
+
+BUILTIN(F_InstanceNumber) {
+  SGameArgs a(argc, args);
+  Value_SetReal(&result, F_InstanceNumber_Direct(self, other, a.Round(0)));
+}
+
+BUILTIN(F_InstancePosition) {
+  (void)self, (void)other;
+  SGameArgs a(argc, args);
+  setFound(result, Command_InstancePosition(a.Float(0), a.Float(1), a.Round(2)));
+}
+
+BUILTIN(F_InstanceNearest) {
+  (void)self, (void)other;
+  SGameArgs a(argc, args);
+  setFound(result, Command_InstanceNearest(a.Float(0), a.Float(1), a.Round(2)));
+}
+
+BUILTIN(F_InstanceFurthest) {
+  (void)self, (void)other;
+  SGameArgs a(argc, args);
+  setFound(result, Command_InstanceFurthest(a.Float(0), a.Float(1), a.Round(2)));
+}
+
+BUILTIN(F_InstancePlace) {
+  (void)other;
+  SGameArgs a(argc, args);
+  setFound(result, Command_InstancePlace(self, a.Float(0), a.Float(1), a.Round(2)));
+}
+
+BUILTIN(F_InstanceCreate) {
+  (void)self, (void)other;
+  SGameArgs a(argc, args);
+  Value_SetReal(&result, -1.0);
+  if (a.IsString(0) || a.IsString(1) || a.IsString(2)) {
+    Error_ShowRuntime("instance_create( ) error: Illegal type", false);
+    return;
+  }
+  Value_SetReal(&result, F_InstanceCreate_Direct(a.Float(0), a.Float(1), a.Trunc(2)));
+}
+
+BUILTIN(F_InstanceCopy) {
+  (void)other;
+  CRoom* room = Room_GetCurrent();
+  if (!self || !room) return;
+  SGameArgs a(argc, args);
+  CInstance* copy = room->CreateInstance(self->x, self->y, self->object_index);
+  int32_t id = copy->id;
+  copy->CopyFrom(self, true);
+  copy->id = id;
+  if (a.FloatFlag(0)) {
+    PerformEventInstance(copy, copy, ev_create, 0);
+    copy->created = true;
+  }
+  Value_SetReal(&result, id);
+}
+
+BUILTIN(F_InstanceChange) {
+  (void)result, (void)other;
+  SGameArgs a(argc, args);
+  Command_InstanceChange(self, a.Round(0), a.FloatFlag(1));
+}
+
+BUILTIN(F_InstanceDestroy) {
+  (void)result, (void)other, (void)argc, (void)args;
+  F_InstanceDestroy_Direct(self);
+}
+
+BUILTIN(F_InstanceSprite) {
+  (void)result, (void)other;
+  SGameArgs a(argc, args);
+  Command_SetSprite(self, a.Round(0));
+}
+
+BUILTIN(F_PositionEmpty) {
+  (void)self, (void)other;
+  SGameArgs a(argc, args);
+  Value_SetReal(&result, Command_PositionMeeting(a.Float(0), a.Float(1), COMMAND_TARGET_ALL) ? 0.0 : 1.0);
+}
+
+BUILTIN(F_PositionMeeting) {
+  SGameArgs a(argc, args);
+  int32_t target = a.Trunc(2);
+  if (target == -1 && self) target = self->id;
+  if (target == -2 && other) target = other->id;
+  Value_SetReal(&result, Command_PositionMeeting(a.Float(0), a.Float(1), target) ? 1.0 : 0.0);
+}
+
+BUILTIN(F_PositionDestroy) {
+  (void)result, (void)self, (void)other;
+  SGameArgs a(argc, args);
+  Command_PositionDestroy(a.Float(0), a.Float(1));
+}
+
+BUILTIN(F_PositionChange) {
+  (void)result, (void)self, (void)other;
+  SGameArgs a(argc, args);
+  Command_PositionChange(a.Float(0), a.Float(1), a.Round(2), a.FloatFlag(3));
+}

@@ -1,0 +1,169 @@
+// json_encode and json_decode between JSON text and data-structure maps (json-c, through the map
+// conversions of Function_DS_Json.h).
+//
+// Decoding accepts exactly the texts that are JSON, plus plain words. An object becomes the map itself;
+// an array, a JSON string or a plain word becomes the value of the key "default" of a new map (a plain
+// word, a number included, as a string). Wrapped texts are built by json-c, so a text never escapes its
+// string. Text that is not JSON (a broken object or array, an unterminated string, stray punctuation or
+// bytes outside printable ASCII in a plain word) gives -1 and makes nothing.
+#include <json-c/json.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/core/Base/Convert.h"
+#include "engine/builtins/Function/Function_DS_Json.h"
+#include "engine/builtins/Function/Function_File.h"
+#include "engine/builtins/Function/Function_File_Internal.h"
+#include "engine/core/Support/DS_Handles.h"
+
+namespace {
+
+// The nesting accepted; the maps' own decoder takes one level more for the wrapping object.
+constexpr int kDecodeDepth = 512;
+
+bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a number token has JSON's form: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(const std::string& token) {
+  size_t i = 0;
+  size_t n = token.size();
+  if (i < n && token[i] == '-') ++i;
+  if (i < n && token[i] == '0') {
+    ++i;
+  } else if (i < n && isDigit(token[i])) {
+    while (i < n && isDigit(token[i])) ++i;
+  } else {
+    return false;
+  }
+  if (i < n && token[i] == '.') {
+    if (++i >= n || !isDigit(token[i])) return false;
+    while (i < n && isDigit(token[i])) ++i;
+  }
+  if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+    if (i >= n || !isDigit(token[i])) return false;
+    while (i < n && isDigit(token[i])) ++i;
+  }
+  return i == n;
+}
+
+// The checks json-c's strict mode leaves out: numbers of JSON's form only, no word but true, false and
+// null outside strings, and no raw control character inside a string.
+bool tokensAreJson(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (static_cast<unsigned char>(text[i]) < 0x20) return false;
+        if (text[i] == '\\') ++i;
+      }
+      ++i;
+    } else if (c == '-' || isDigit(c)) {
+      size_t start = i;
+      while (i < text.size() && (isDigit(text[i]) || std::strchr("+-.eE", text[i]))) ++i;
+      if (!isJsonNumber(text.substr(start, i - start))) return false;
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      size_t start = i;
+      while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) ++i;
+      std::string word = text.substr(start, i - start);
+      if (word != "true" && word != "false" && word != "null") return false;
+    } else {
+      ++i;
+    }
+  }
+  return true;
+}
+
+// The one JSON value that text is, checked strictly (the whole text, valid UTF-8); null when it is none.
+json_object* parseStrict(const std::string& text) {
+  if (!tokensAreJson(text)) return nullptr;
+  json_tokener* tokener = json_tokener_new_ex(kDecodeDepth);
+  if (!tokener) return nullptr;
+  json_tokener_set_flags(tokener, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
+  json_object* value = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()));
+  bool whole = json_tokener_get_error(tokener) == json_tokener_success &&
+               json_tokener_get_parse_end(tokener) == text.size();
+  json_tokener_free(tokener);
+  if (!whole) {
+    json_object_put(value);
+    return nullptr;
+  }
+  return value;
+}
+
+// A plain word: printable ASCII that starts as a word or a number does and holds no bracket or brace
+// (a text with those is broken JSON, not a word).
+bool isPlainWord(const std::string& text) {
+  char first = text[0];
+  bool startsWell = (first >= '0' && first <= '9') || (first >= 'a' && first <= 'z') ||
+                    (first >= 'A' && first <= 'Z') || first == '+' || first == '-' || first == '.' || first == '_';
+  if (!startsWell) return false;
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+    if (c == '{' || c == '}' || c == '[' || c == ']') return false;
+  }
+  return true;
+}
+
+// A new map whose "default" key holds value (taken over).
+int32_t mapWithDefault(json_object* value) {
+  json_object* wrapper = json_object_new_object();
+  json_object_object_add(wrapper, "default", value);
+  int32_t map = Json_TextToMap(json_object_to_json_string_ext(wrapper, JSON_C_TO_STRING_SPACED), -1);
+  json_object_put(wrapper);
+  return map;
+}
+
+}  // namespace
+
+int32_t F_JsonDecode(const char* text) {
+  if (!text) return -1;
+  size_t begin = 0;
+  size_t end = std::strlen(text);
+  while (begin < end && isJsonBlank(text[begin])) ++begin;
+  while (end > begin && isJsonBlank(text[end - 1])) --end;
+  if (begin == end) return -1;
+  std::string trimmed(text + begin, end - begin);
+  char first = trimmed.front();
+  char last = trimmed.back();
+  if ((first == '{' && last == '}') || (first == '[' && last == ']') || first == '"') {
+    json_object* value = parseStrict(trimmed);
+    if (!value) return -1;
+    if (json_object_is_type(value, json_type_object)) {
+      json_object_put(value);
+      return Json_TextToMap(trimmed.c_str(), -1);
+    }
+    if (json_object_is_type(value, json_type_array) || json_object_is_type(value, json_type_string))
+      return mapWithDefault(value);
+    json_object_put(value);
+    return -1;
+  }
+  if (!isPlainWord(trimmed)) return -1;
+  return mapWithDefault(json_object_new_string(text));
+}
+
+BUILTIN(F_JsonEncode) {
+  int32_t map = Convert_RealToInt32(Value_RealOrZero(&args[0]));
+  if (!DS_MapAt(map)) {
+    Value_SetString(&result, "");
+    return;
+  }
+  Json_MapToText(map, &result);
+}
+
+BUILTIN(F_JsonDecodeBuiltIn) {
+  double number = 0;
+  if (Value_Number(&args[0], &number)) {
+    char text[400];
+    std::snprintf(text, sizeof text, "{ \"default\" : \"%.2f\" }", number);
+    Value_SetReal(&result, Json_TextToMap(text, -1));
+    return;
+  }
+  Value_SetReal(&result, F_JsonDecode(Value_TextOrNull(&args[0])));
+}

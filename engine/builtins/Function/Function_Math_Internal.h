@@ -1,0 +1,157 @@
+// What the files of the math family share: the built-in implementations that its one table registers,
+// argument readers and result setters, the error report, and the string helpers behind several built-ins.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_Function.h"
+
+// Value-kind tests and arrays.
+BUILTIN(F_IsReal);
+BUILTIN(F_IsString);
+BUILTIN(F_IsArray);
+BUILTIN(F_IsInt64);
+BUILTIN(F_IsInt32);
+BUILTIN(F_IsUndefined);
+BUILTIN(F_IsPtr);
+BUILTIN(F_IsVec3);
+BUILTIN(F_IsVec4);
+BUILTIN(F_IsMatrix);
+BUILTIN(F_ArrayLength1d);
+BUILTIN(F_ArrayHeight2d);
+BUILTIN(F_ArrayLength2d);
+BUILTIN(F_ArrayGet);
+BUILTIN(F_ArrayGet2D);
+BUILTIN(F_ArraySet);
+BUILTIN(F_ArraySetPre);
+BUILTIN(F_ArraySetPost);
+BUILTIN(F_ArraySet2D);
+BUILTIN(F_ArraySet2DPre);
+BUILTIN(F_ArraySet2DPost);
+
+// Random numbers.
+BUILTIN(F_Random);
+BUILTIN(F_RandomRange);
+BUILTIN(F_Irandom);
+BUILTIN(F_IrandomRange);
+BUILTIN(F_Choose);
+BUILTIN(F_RandomSetSeed);
+BUILTIN(F_RandomGetSeed);
+BUILTIN(F_Randomize);
+
+// Rounding, powers and logarithms.
+BUILTIN(F_Abs);
+BUILTIN(F_Round);
+BUILTIN(F_Floor);
+BUILTIN(F_Ceil);
+BUILTIN(F_Frac);
+BUILTIN(F_Sign);
+BUILTIN(F_Sqr);
+BUILTIN(F_Sqrt);
+BUILTIN(F_Exp);
+BUILTIN(F_Ln);
+BUILTIN(F_Log2);
+BUILTIN(F_Log10);
+BUILTIN(F_Logn);
+BUILTIN(F_Power);
+
+// Trigonometry.
+BUILTIN(F_Sin);
+BUILTIN(F_Cos);
+BUILTIN(F_Tan);
+BUILTIN(F_Dsin);
+BUILTIN(F_Dcos);
+BUILTIN(F_Dtan);
+BUILTIN(F_Arcsin);
+BUILTIN(F_Arccos);
+BUILTIN(F_Darcsin);
+BUILTIN(F_Darccos);
+BUILTIN(F_Arctan);
+BUILTIN(F_Darctan);
+BUILTIN(F_Arctan2);
+BUILTIN(F_Darctan2);
+BUILTIN(F_Degtorad);
+BUILTIN(F_Radtodeg);
+
+// Statistics, clamping and interpolation.
+BUILTIN(F_Min);
+BUILTIN(F_Max);
+BUILTIN(F_Min3);
+BUILTIN(F_Max3);
+BUILTIN(F_Mean);
+BUILTIN(F_Median);
+BUILTIN(F_Clamp);
+BUILTIN(F_Lerp);
+
+// Geometry, the math epsilon and angle differences.
+BUILTIN(F_PointDistance);
+BUILTIN(F_PointDistance3d);
+BUILTIN(F_DotProduct);
+BUILTIN(F_DotProduct3d);
+BUILTIN(F_DotProductNormalised);
+BUILTIN(F_DotProduct3dNormalised);
+BUILTIN(F_PointDirection);
+BUILTIN(F_LengthdirX);
+BUILTIN(F_LengthdirY);
+BUILTIN(F_MathSetEpsilon);
+BUILTIN(F_AngleDifference);
+
+// Strings: conversion, characters and lengths.
+BUILTIN(F_Real);
+BUILTIN(F_String);
+BUILTIN(F_StringFormat);
+BUILTIN(F_Chr);
+BUILTIN(F_AnsiChar);
+BUILTIN(F_Ord);
+BUILTIN(F_StringLength);
+BUILTIN(F_StringByteLength);
+BUILTIN(F_StringPos);
+BUILTIN(F_StringCopy);
+BUILTIN(F_StringCharAt);
+BUILTIN(F_StringByteAt);
+BUILTIN(F_StringSetByteAt);
+
+// Strings: editing, case, repetition, filtering, replacing and counting.
+BUILTIN(F_StringDelete);
+BUILTIN(F_StringInsert);
+BUILTIN(F_StringLower);
+BUILTIN(F_StringUpper);
+BUILTIN(F_StringRepeat);
+BUILTIN(F_StringLetters);
+BUILTIN(F_StringDigits);
+BUILTIN(F_StringLettersdigits);
+BUILTIN(F_StringReplace);
+BUILTIN(F_StringReplaceAll);
+BUILTIN(F_StringCount);
+
+// A numeric argument as a real: a real its payload, a 32- or 64-bit integer its value, anything else 0.
+double Math_ArgReal(const SValue& arg);
+// A real argument rounded to the nearest integer, halves to even (out of range: the lowest integer).
+int32_t Math_ArgRound(const SValue& arg);
+// The text of a string argument, "" for a string without text; null for any other kind.
+const char* Math_ArgText(const SValue& arg);
+// Reports a run-time error formatted printf-style (any length) through the run-time error report.
+void Math_Report(bool fatal, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The argument index that choose draws for count > 0: Random_Int(count) read as unsigned, through single
+// precision and floored, held below count.
+int32_t Math_ChooseIndex(int32_t count);
+
+// A new tracked text of n bytes copied from bytes, terminated.
+char* Math_NewText(const char* bytes, size_t n);
+// Sets the result to a string that owns text (null: the string without text).
+inline void Math_SetText(SValue& result, char* text) { Value_SetStringOwned(&result, text); }
+
+// The address of character position index (0-based) of text, or of its terminator when the text is shorter.
+const char* String_SkipChars(const char* text, int64_t index);
+// A new tracked copy of text keeping only the characters whose code point is below 128.
+char* String_StripNonAscii(const char* text);
+// Removes count characters from character position begin (0-based) of text, in place; nothing when begin
+// lies outside the text or count is below 1.
+void String_DeleteChars(char* text, int64_t begin, int64_t count);
+// The 0-based character position of the first occurrence of sub in text; -1 when none or either is empty.
+int32_t String_FindChar(const char* sub, const char* text);
+// A new tracked text: text with the first (or every, left to right) occurrence of sub replaced by
+// replacement; null when text is empty.
+char* String_Replace(const char* text, const char* sub, const char* replacement, bool all);

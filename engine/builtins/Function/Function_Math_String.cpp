@@ -1,0 +1,250 @@
+// The string built-ins of the math family that convert, measure, search and read: real and text forms,
+// characters and code points, lengths, positions, copies and byte access. Positions are 1-based
+// characters of UTF-8 text; only the byte built-ins count bytes.
+#include <locale.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Base/Convert.h"
+#include "engine/core/Base/UTF8.h"
+#include "engine/builtins/Function/Function_Math.h"
+#include "engine/builtins/Function/Function_Math_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// The "C" locale, made once, for number parsing and printing that must not depend on the user's locale.
+locale_t cLocale() {
+  static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the longest leading decimal number (sign, digits, '.', exponent) of text; 0 when none.
+size_t numberPrefix(const char* text) {
+  size_t i = 0;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  size_t digits = 0;
+  while (isDigit(text[i])) ++i, ++digits;
+  if (text[i] == '.') {
+    ++i;
+    while (isDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (text[i] == 'e' || text[i] == 'E') {
+    size_t j = i + 1;
+    if (text[j] == '+' || text[j] == '-') ++j;
+    if (isDigit(text[j])) {
+      while (isDigit(text[j])) ++j;
+      i = j;
+    }
+  }
+  return i;
+}
+
+// real of a text: non-ASCII characters dropped, codes <= 32 trimmed from both ends, then the leading
+// number read in the "C" locale (0 when there is none).
+double parseReal(const char* text) {
+  char* ascii = String_StripNonAscii(text);
+  char* begin = ascii;
+  while (*begin && static_cast<unsigned char>(*begin) <= 32) ++begin;
+  size_t length = numberPrefix(begin);
+  begin[length] = 0;
+  double value = length ? strtod_l(begin, nullptr, cLocale()) : 0.0;
+  MEM_FREE(ascii);
+  return value;
+}
+
+// v printed with the C fixed-point format of field width W and D decimals, in the "C" locale.
+char* formatFixed(double v, int32_t width, int32_t decimals) {
+  locale_t previous = uselocale(cLocale());
+  int n = std::snprintf(nullptr, 0, "%*.*f", width, decimals, v);
+  char* text = static_cast<char*>(MEM_ALLOC(n > 0 ? static_cast<size_t>(n) + 1 : 1));
+  if (n > 0) std::snprintf(text, static_cast<size_t>(n) + 1, "%*.*f", width, decimals, v);
+  uselocale(previous);
+  return text;
+}
+
+// The one-character text of chr: up to 0x7F one byte (its low 7 bits; 0 gives an empty text), up to
+// 0x7FF two bytes, otherwise three bytes from the low 16 bits.
+char* characterText(int32_t code) {
+  char bytes[3];
+  char* end = bytes;
+  if (code <= 0x7F) {
+    if ((code & 0x7F) != 0) *end++ = static_cast<char>(code & 0x7F);
+  } else if (code <= 0x7FF) {
+    UTF8_PutChar(&end, static_cast<uint32_t>(code));
+  } else {
+    uint32_t c = static_cast<uint32_t>(code) & 0xFFFFu;
+    *end++ = static_cast<char>(0xE0 | (c >> 12));
+    *end++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *end++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return Math_NewText(bytes, static_cast<size_t>(end - bytes));
+}
+
+bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
+
+}  // namespace
+
+const char* String_SkipChars(const char* text, int64_t index) {
+  while (index > 0 && *text) {
+    UTF8_GetChar(&text);
+    --index;
+  }
+  return text;
+}
+
+char* String_StripNonAscii(const char* text) {
+  if (!text) text = "";
+  char* out = static_cast<char*>(MEM_ALLOC(std::strlen(text) + 1));
+  char* end = out;
+  while (*text) {
+    uint16_t c = UTF8_GetChar(&text);
+    if (c != 0 && c < 128) *end++ = static_cast<char>(c);
+  }
+  return out;
+}
+
+int32_t String_FindChar(const char* sub, const char* text) {
+  if (!sub || !text || !*sub || !*text) return -1;
+  int32_t n = UTF8_Length(sub);
+  for (int32_t position = 0; *text; ++position) {
+    if (UTF8_CompareN(text, sub, n) == 0) return position;
+    UTF8_GetChar(&text);
+  }
+  return -1;
+}
+
+char* Value_ToNewString(const SValue* value) { return Value_ToText(value); }
+
+int32_t F_Ord_Direct(const char* text) {
+  if (!text) return 0;
+  return UTF8_GetChar(&text);
+}
+
+BUILTIN(F_Real) {
+  const SValue& v = args[0];
+  switch (Value_Kind(&v)) {
+    case KIND_REAL:
+    case KIND_INT32:
+    case KIND_INT64:
+      Value_SetReal(&result, Math_ArgReal(v));
+      return;
+    case KIND_STRING:
+      Value_SetReal(&result, v.value.text ? parseReal(v.value.text) : 0.0);
+      return;
+    default:
+      return;
+  }
+}
+
+BUILTIN(F_String) { Math_SetText(result, Value_ToText(&args[0])); }
+
+BUILTIN(F_StringFormat) {
+  if (kindIs(args[0], KIND_STRING)) {
+    Math_SetText(result, args[0].value.text ? Math_NewText(args[0].value.text, std::strlen(args[0].value.text))
+                                            : nullptr);
+    return;
+  }
+  int64_t total = Convert_RealToInt32(Math_ArgReal(args[1]));
+  int32_t decimals = Convert_RealToInt32(Math_ArgReal(args[2]));
+  int64_t width = total - decimals;
+  if (width > INT32_MAX) width = INT32_MAX;
+  if (width < -INT32_MAX) width = -INT32_MAX;
+  // A negative decimals count prints no decimals.
+  Math_SetText(result, formatFixed(Math_ArgReal(args[0]), static_cast<int32_t>(width), decimals < 0 ? 0 : decimals));
+}
+
+BUILTIN(F_Chr) { Math_SetText(result, characterText(Convert_RealToInt32(Math_ArgReal(args[0])))); }
+
+BUILTIN(F_AnsiChar) {
+  char byte = static_cast<char>(Math_ArgRound(args[0]) & 0xFF);
+  Math_SetText(result, Math_NewText(&byte, byte ? 1 : 0));
+}
+
+BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
+
+BUILTIN(F_StringLength) { Value_SetReal(&result, UTF8_Length(Math_ArgText(args[0]))); }
+
+BUILTIN(F_StringByteLength) {
+  const char* text = Math_ArgText(args[0]);
+  Value_SetReal(&result, text ? static_cast<double>(std::strlen(text)) : 0.0);
+}
+
+BUILTIN(F_StringPos) {
+  const char* sub = Math_ArgText(args[0]);
+  const char* text = Math_ArgText(args[1]);
+  Value_SetReal(&result, String_FindChar(sub, text) + 1);
+}
+
+BUILTIN(F_StringCopy) {
+  if (argc != 3 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL) || !kindIs(args[2], KIND_REAL)) {
+    Math_SetText(result, nullptr);
+    return;
+  }
+  const char* text = Math_ArgText(args[0]);
+  int32_t index = Math_ArgRound(args[1]);
+  int32_t count = Math_ArgRound(args[2]);
+  int64_t start = (index > 1 ? index : 1) - 1;
+  int64_t n = count > 0 ? count : 0;
+  int64_t length = UTF8_Length(text);
+  if (start + n > length) n = length - start;
+  if (n < 0) {
+    Math_Report(false, "string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
+    Math_SetText(result, Math_NewText("", 0));
+    return;
+  }
+  const char* first = String_SkipChars(text, start);
+  const char* end = String_SkipChars(first, n);
+  Math_SetText(result, Math_NewText(first, static_cast<size_t>(end - first)));
+}
+
+BUILTIN(F_StringCharAt) {
+  if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) {
+    Math_SetText(result, nullptr);
+    return;
+  }
+  int32_t index = Math_ArgRound(args[1]);
+  const char* at = String_SkipChars(Math_ArgText(args[0]), (index > 1 ? index : 1) - 1);
+  if (!*at) {
+    Math_SetText(result, nullptr);
+    return;
+  }
+  const char* end = String_SkipChars(at, 1);
+  Math_SetText(result, Math_NewText(at, static_cast<size_t>(end - at)));
+}
+
+BUILTIN(F_StringByteAt) {
+  if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) return;
+  const char* text = Math_ArgText(args[0]);
+  auto length = static_cast<int64_t>(std::strlen(text));
+  // An empty text has no byte to read: the result stays 0.
+  if (length == 0) return;
+  int64_t position = Math_ArgRound(args[1]);
+  if (position < 1) position = 1;
+  if (position > length) position = length;
+  Value_SetReal(&result, static_cast<int8_t>(text[position - 1]));
+}
+
+BUILTIN(F_StringSetByteAt) {
+  if (!kindIs(args[0], KIND_STRING)) {
+    Math_SetText(result, nullptr);
+    return;
+  }
+  const char* text = args[0].value.text;
+  char* copy = text ? Math_NewText(text, std::strlen(text)) : nullptr;
+  Math_SetText(result, copy);
+  if (argc != 3 || !kindIs(args[1], KIND_REAL) || !kindIs(args[2], KIND_REAL)) return;
+  auto length = static_cast<int64_t>(copy ? std::strlen(copy) : 0);
+  int64_t position = Math_ArgRound(args[1]);
+  if (position < 1 || position > length) {
+    Math_Report(false, "string_set_byte_at : index beyond end of string");
+    return;
+  }
+  copy[position - 1] = static_cast<char>(Convert_RealToInt32(args[2].value.real) & 0xFF);
+}

@@ -1,0 +1,241 @@
+// The string built-ins of the math family that build edited texts: delete, insert, case, repetition,
+// filtering, replacing, and counting. Every result is a new text; arguments are never changed.
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/core/Base/UTF8.h"
+#include "engine/builtins/Function/Function_Math_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// The longest text string_repeat builds, in bytes (the memory manager counts sizes in 32 bits).
+constexpr int64_t kMaxRepeatBytes = 0x7FFFFFFE;
+
+// A tracked text that grows by doubling; the text is always terminated once something was appended.
+struct TextBuilder {
+  char* text = nullptr;
+  size_t length = 0;
+  size_t capacity = 0;
+
+  void Append(const char* bytes, size_t n) {
+    if (length + n + 1 > capacity) {
+      size_t want = capacity * 2 > length + n + 1 ? capacity * 2 : length + n + 1;
+      MemoryManager::ResizeRef(text, want, __FILE__, __LINE__);
+      capacity = want;
+    }
+    if (n) std::memcpy(text + length, bytes, n);
+    length += n;
+    text[length] = 0;
+  }
+  void Append(const char* bytes) { Append(bytes, bytes ? std::strlen(bytes) : 0); }
+};
+
+char* copyOf(const char* text) { return text ? Math_NewText(text, std::strlen(text)) : nullptr; }
+
+// The user's default character classification (from LC_ALL, LC_CTYPE or LANG), made again only when those
+// change. It never becomes the process's locale. A name that is not installed falls back to "C.UTF-8",
+// then to "C".
+locale_t userCtypeLocale() {
+  static locale_t cached = static_cast<locale_t>(nullptr);
+  static std::string cachedKey;
+  std::string key;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    key += value ? value : "\x01";
+    key += '\x02';
+  }
+  if (cached && key == cachedKey) return cached;
+  if (cached) freelocale(cached);
+  cached = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (!cached) cached = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (!cached) cached = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  cachedKey = key;
+  return cached;
+}
+
+uint32_t mapCase(uint32_t c, bool upper, locale_t locale) {
+  if (!locale) return c;
+  auto w = static_cast<wint_t>(c);
+  if (upper) return iswlower_l(w, locale) ? static_cast<uint32_t>(towupper_l(w, locale)) & 0xFFFFu : c;
+  return iswupper_l(w, locale) ? static_cast<uint32_t>(towlower_l(w, locale)) & 0xFFFFu : c;
+}
+
+int encodedLength(uint32_t c) { return c < 0x80 ? 1 : (c < 0x800 ? 2 : 3); }
+
+// text with each character mapped to upper or lower case. Characters that keep their code point keep
+// their bytes too.
+char* changeCase(const char* text, bool upper) {
+  locale_t locale = userCtypeLocale();
+  size_t size = 0;
+  for (const char* p = text; *p;) {
+    const char* start = p;
+    uint32_t c = UTF8_GetChar(&p);
+    uint32_t mapped = mapCase(c, upper, locale);
+    size += mapped == c ? static_cast<size_t>(p - start) : static_cast<size_t>(encodedLength(mapped));
+  }
+  auto* out = static_cast<char*>(MEM_ALLOC(size + 1));
+  char* end = out;
+  for (const char* p = text; *p;) {
+    const char* start = p;
+    uint32_t c = UTF8_GetChar(&p);
+    uint32_t mapped = mapCase(c, upper, locale);
+    if (mapped == c) {
+      std::memcpy(end, start, static_cast<size_t>(p - start));
+      end += p - start;
+    } else {
+      UTF8_PutChar(&end, mapped);
+    }
+  }
+  return out;
+}
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The letters and/or digits of a string argument, in order; the empty result for anything else.
+void filter(SValue& result, int32_t argc, const SValue* args, bool letters, bool digits) {
+  const char* text = argc == 1 ? Math_ArgText(args[0]) : nullptr;
+  if (!text) {
+    Math_SetText(result, nullptr);
+    return;
+  }
+  auto* out = static_cast<char*>(MEM_ALLOC(std::strlen(text) + 1));
+  char* end = out;
+  for (; *text; ++text) {
+    if ((letters && isLetter(*text)) || (digits && isDigit(*text))) *end++ = *text;
+  }
+  Math_SetText(result, out);
+}
+
+void replace(SValue& result, const SValue* args, bool all) {
+  const char* text = Math_ArgText(args[0]);
+  const char* sub = Math_ArgText(args[1]);
+  const char* replacement = Math_ArgText(args[2]);
+  Math_SetText(result, text && sub && replacement ? String_Replace(text, sub, replacement, all) : nullptr);
+}
+
+}  // namespace
+
+void String_DeleteChars(char* text, int64_t begin, int64_t count) {
+  if (!text) return;
+  int64_t length = UTF8_Length(text);
+  if (begin < 0 || begin >= length || count < 1) return;
+  int64_t end = begin + (count < length - begin ? count : length - begin);
+  char* from = const_cast<char*>(String_SkipChars(text, begin));
+  const char* to = String_SkipChars(from, end - begin);
+  std::memmove(from, to, std::strlen(to) + 1);
+}
+
+char* String_Replace(const char* text, const char* sub, const char* replacement, bool all) {
+  if (!text || !*text) return nullptr;
+  TextBuilder out;
+  out.Append("", 0);
+  int32_t subLength = UTF8_Length(sub);
+  const char* rest = text;
+  for (;;) {
+    int32_t position = String_FindChar(sub, rest);
+    if (position < 0) {
+      out.Append(rest);
+      break;
+    }
+    const char* match = String_SkipChars(rest, position);
+    out.Append(rest, static_cast<size_t>(match - rest));
+    out.Append(replacement);
+    rest = String_SkipChars(match, subLength);
+    if (!all) {
+      out.Append(rest);
+      break;
+    }
+    if (!*rest) break;
+  }
+  return out.text;
+}
+
+BUILTIN(F_StringDelete) {
+  if (Value_Kind(&args[0]) != KIND_STRING) {
+    Math_SetText(result, nullptr);
+    return;
+  }
+  char* copy = copyOf(args[0].value.text);
+  String_DeleteChars(copy, static_cast<int64_t>(Math_ArgRound(args[1])) - 1, Math_ArgRound(args[2]));
+  Math_SetText(result, copy);
+}
+
+BUILTIN(F_StringInsert) {
+  const char* sub = Math_ArgText(args[0]);
+  if (!sub || Value_Kind(&args[1]) != KIND_STRING) {
+    Math_SetText(result, nullptr);
+    return;
+  }
+  const char* text = args[1].value.text;
+  if (!*sub) {
+    Math_SetText(result, copyOf(text));
+    return;
+  }
+  if (!text) text = "";
+  int64_t length = UTF8_Length(text);
+  int64_t position = static_cast<int64_t>(Math_ArgRound(args[2])) - 1;
+  if (position < 0) position = 0;
+  if (position > length) position = length;
+  const char* split = String_SkipChars(text, position);
+  size_t head = static_cast<size_t>(split - text);
+  size_t middle = std::strlen(sub);
+  size_t tail = std::strlen(split);
+  auto* out = static_cast<char*>(MEM_ALLOC(head + middle + tail + 1));
+  std::memcpy(out, text, head);
+  std::memcpy(out + head, sub, middle);
+  std::memcpy(out + head + middle, split, tail);
+  Math_SetText(result, out);
+}
+
+BUILTIN(F_StringLower) {
+  const char* text = Math_ArgText(args[0]);
+  Math_SetText(result, text ? changeCase(text, false) : nullptr);
+}
+
+BUILTIN(F_StringUpper) {
+  const char* text = Math_ArgText(args[0]);
+  Math_SetText(result, text ? changeCase(text, true) : nullptr);
+}
+
+BUILTIN(F_StringRepeat) {
+  const char* text = Math_ArgText(args[0]);
+  if (!text || !*text) {
+    Math_SetText(result, nullptr);
+    return;
+  }
+  int64_t count = Math_ArgRound(args[1]);
+  auto length = static_cast<int64_t>(std::strlen(text));
+  // A count below 1, or a text too long to hold, gives an empty text.
+  if (count < 1 || length > kMaxRepeatBytes / count) {
+    Math_SetText(result, Math_NewText("", 0));
+    return;
+  }
+  auto* out = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(length * count) + 1));
+  for (int64_t i = 0; i < count; ++i) std::memcpy(out + i * length, text, static_cast<size_t>(length));
+  Math_SetText(result, out);
+}
+
+BUILTIN(F_StringLetters) { filter(result, argc, args, true, false); }
+
+BUILTIN(F_StringDigits) { filter(result, argc, args, false, true); }
+
+BUILTIN(F_StringLettersdigits) { filter(result, argc, args, true, true); }
+
+BUILTIN(F_StringReplace) { replace(result, args, false); }
+
+BUILTIN(F_StringReplaceAll) { replace(result, args, true); }
+
+BUILTIN(F_StringCount) {
+  const char* sub = Math_ArgText(args[0]);
+  const char* text = Math_ArgText(args[1]);
+  if (!sub || !text || !*sub || !*text) return;
+  int32_t count = 0;
+  for (const char* at = std::strstr(text, sub); at; at = std::strstr(at + 1, sub)) ++count;
+  Value_SetReal(&result, count);
+}

@@ -1,0 +1,179 @@
+// The path and script built-ins of the resource family.
+#include <cstring>
+
+#include "engine/code/Code/Code_Arguments.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/builtins/Function/Function_Resource_Internal.h"
+#include "engine/world/Path/Path.h"
+#include "engine/code/Script/Script.h"
+
+namespace {
+
+// At most this many arguments reach the script after the script index.
+constexpr int32_t kScriptArgumentsPassed = kArgumentSlots - 1;
+
+// A path query: the value of an existing path, else -1.
+template <typename Query>
+void pathQuery(SValue& result, int32_t argc, SValue* args, Query query) {
+  Resource_SetReal(result, -1.0);
+  ResourceArgs a(argc, args);
+  if (const CPath* path = Path_Get(a.index(0))) Resource_SetReal(result, query(*path, a));
+}
+
+// A path change: applied to an existing path, nothing otherwise.
+template <typename Change>
+void pathChange(int32_t argc, SValue* args, Change change) {
+  ResourceArgs a(argc, args);
+  if (CPath* path = Path_Get(a.index(0))) change(*path, a);
+}
+
+}  // namespace
+
+void F_PathGetLength(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetLength()); });
+}
+void F_PathGetKind(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetKind()); });
+}
+void F_PathGetClosed(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return p.GetClosed() ? 1.0 : 0.0; });
+}
+void F_PathGetPrecision(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetPrecision()); });
+}
+void F_PathGetNumber(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetNumber()); });
+}
+void F_PathGetPointX(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetPoint(x.singleIndex(1)).x); });
+}
+void F_PathGetPointY(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetPoint(x.singleIndex(1)).y); });
+}
+void F_PathGetPointSpeed(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a,
+            [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetPoint(x.singleIndex(1)).speed); });
+}
+void F_PathGetX(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetX(x.single(1))); });
+}
+void F_PathGetY(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetY(x.single(1))); });
+}
+void F_PathGetSpeed(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
+  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetSpeed(x.single(1))); });
+}
+
+BUILTIN(F_PathSetKind) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.SetKind(a.integer(1)); });
+}
+BUILTIN(F_PathSetClosed) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.SetClosed(a.flagAtLeast(1)); });
+}
+BUILTIN(F_PathSetPrecision) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.SetPrecision(a.integer(1)); });
+}
+
+BUILTIN(F_PathAdd) { Resource_SetReal(result, Path_Add()); }
+
+BUILTIN(F_PathDuplicate) {
+  Resource_SetReal(result, 0.0);
+  int32_t path = ResourceArgs(argc, args).index(0);
+  if (!Path_Exists(path)) {
+    Resource_Error("Trying to duplicate non-existing path.");
+    return;
+  }
+  Resource_SetReal(result, Path_Duplicate(path));
+}
+
+BUILTIN(F_PathAssign) {
+  ResourceArgs a(argc, args);
+  if (!Path_Assign(a.index(0), a.index(1))) Resource_Error("Error assigning a path.");
+}
+
+BUILTIN(F_PathAppend) {
+  ResourceArgs a(argc, args);
+  CPath* destination = Path_Get(a.index(0));
+  const CPath* source = Path_Get(a.index(1));
+  if (!destination) {
+    Resource_Error("Appending to non-existing path.");
+  } else if (!source) {
+    Resource_Error("Appending a non-existing path.");
+  } else {
+    destination->Append(source);
+  }
+}
+
+BUILTIN(F_PathDelete) {
+  Resource_DeleteChecked(result, ResourceArgs(argc, args).index(0), Path_Exists, Path_Delete,
+                         "Trying to delete non-existing path.");
+}
+
+BUILTIN(F_PathAddPoint) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.AddPoint(a.single(1), a.single(2), a.single(3)); });
+}
+BUILTIN(F_PathInsertPoint) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) {
+    p.InsertPoint(a.singleIndex(1), a.single(2), a.single(3), a.single(4));
+  });
+}
+BUILTIN(F_PathChangePoint) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) {
+    p.ChangePoint(a.singleIndex(1), a.single(2), a.single(3), a.single(4));
+  });
+}
+BUILTIN(F_PathDeletePoint) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.DeletePoint(a.singleIndex(1)); });
+}
+BUILTIN(F_PathClearPoints) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs&) { p.Clear(); });
+}
+BUILTIN(F_PathReverse) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs&) { p.Reverse(); });
+}
+BUILTIN(F_PathMirror) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs&) { p.Mirror(); });
+}
+BUILTIN(F_PathFlip) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs&) { p.Flip(); });
+}
+BUILTIN(F_PathRotate) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.Rotate(a.single(1)); });
+}
+BUILTIN(F_PathRescale) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.Scale(a.single(1), a.single(2)); });
+}
+BUILTIN(F_PathShift) {
+  pathChange(argc, args, [](CPath& p, const ResourceArgs& a) { p.Shift(a.single(1), a.single(2)); });
+}
+
+BUILTIN(F_ScriptGetText) {
+  CScript* script = Script_Get(ResourceArgs(argc, args).index(0));
+  Resource_SetText(result, script ? script->GetText() : nullptr);
+}
+
+// script_execute: the script named by the first argument runs with at most 15 copied arguments and the
+// argument count set for the call; its result becomes the built-in's.
+BUILTIN(F_ScriptExecute) {
+  ResourceArgs a(argc, args);
+  int32_t script = a.isNumber(0) ? a.index(0) : -1;
+  if (argc < 1 || !Script_Exists(script)) {
+    Resource_Error("Trying to execute non-existing script.");
+    return;
+  }
+  int32_t passed = (argc > kArgumentSlots ? kArgumentSlots : argc) - 1;
+  SValue copies[kScriptArgumentsPassed] = {};
+  for (int32_t i = 0; i < passed; ++i) Value_Copy(&copies[i], &args[i + 1]);
+  int32_t savedCount = Code_GetArgumentCount();
+  Code_SetArgumentCount(passed);
+  SValue scriptResult{};
+  Value_SetReal(&scriptResult, 0.0);
+  SArgumentList list{passed, copies};
+  bool ok = Script_Execute(script, self, other, passed, &scriptResult, &list);
+  Code_SetArgumentCount(savedCount);
+  if (!ok) Error_ShowRuntime(Error_LastText(), false);
+  Value_Free(&result);
+  std::memcpy(&result, &scriptResult, sizeof result);
+  for (int32_t i = 0; i < passed; ++i) Value_Free(&copies[i]);
+}

@@ -1,0 +1,115 @@
+#include "engine/core/Base/Value.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Base/Common.h"
+#include "engine/core/Base/Value_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+SArrayIndexError ArrayIndexError = {false, 0, 0, 0, -1};
+double MathEpsilon = 1e-16;
+
+void Value_SetString(SValue* v, const char* text) { Value_SetStringOwned(v, String_Duplicate(text)); }
+
+void Value_Free(SValue* v) {
+  switch (Value_Kind(v)) {
+    case KIND_STRING:
+      MEM_FREE(v->value.text);
+      break;
+    case KIND_ARRAY:
+      if (v->value.array) ValueInternal::ReleaseReference(v);
+      break;
+    default:
+      break;
+  }
+  v->kind = KIND_UNDEFINED;
+  v->value.bits = 0;
+}
+
+namespace {
+
+// Copies src's text into dst, reusing dst's tracked block when it is large enough.
+void copyText(SValue* dst, char* oldText, const char* srcText) {
+  if (!srcText) {
+    MEM_FREE(oldText);
+    dst->value.bits = 0;
+    return;
+  }
+  size_t need = std::strlen(srcText) + 1;
+  char* block = oldText;
+  if (!block || !MemoryManager::IsTracked(block) || MemoryManager::BlockSize(block) < need) {
+    MEM_FREE(oldText);
+    block = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
+  }
+  std::memmove(block, srcText, need);
+  dst->value.bits = 0;
+  dst->value.text = block;
+}
+
+// Shared body of the copies; deep duplicates the top level of an array.
+void copyValue(SValue* dst, const SValue* src, bool deep) {
+  if (dst == src) return;
+  // A destination still holding a string keeps its block for reuse, or gives it back.
+  char* oldText = Value_Kind(dst) == KIND_STRING ? dst->value.text : nullptr;
+  uint32_t kind = src->kind & VALUE_KIND_MASK;
+  dst->kind = src->kind;
+  if (kind == KIND_STRING) {
+    copyText(dst, oldText, src->value.text);
+    return;
+  }
+  MEM_FREE(oldText);
+  if (oldText) dst->value.bits = 0;
+  switch (kind) {
+    case KIND_REAL:
+    case KIND_INT64:
+    case KIND_INT32:
+    case KIND_PTR:
+      dst->value.bits = src->value.bits;
+      break;
+    case KIND_ARRAY:
+      if (deep) {
+        dst->value.bits = 0;
+        dst->value.array = ValueArray_Duplicate(src->value.array, dst);
+      } else {
+        dst->value.array = src->value.array;
+        if (dst->value.array) ++dst->value.array->refCount;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void Value_Copy(SValue* dst, const SValue* src) { copyValue(dst, src, false); }
+
+void Value_DeepCopy(SValue* dst, const SValue* src) { copyValue(dst, src, true); }
+
+bool Value_Equal(const SValue* a, const SValue* b) {
+  uint32_t kind = Value_Kind(a);
+  if (kind != Value_Kind(b)) return false;
+  switch (kind) {
+    case KIND_REAL:
+      return std::fabs(a->value.real - b->value.real) < MathEpsilon;
+    case KIND_STRING:
+      if (a->value.text == b->value.text) return true;
+      if (!a->value.text || !b->value.text) return false;
+      return std::strcmp(a->value.text, b->value.text) == 0;
+    case KIND_UNDEFINED:
+      return true;
+    case KIND_INT64:
+      return a->value.i64 == b->value.i64;
+    case KIND_INT32:
+      return a->value.i32 == b->value.i32;
+    case KIND_PTR:
+      return a->value.ptr == b->value.ptr;
+    default:
+      return false;
+  }
+}
+
+void* Code_Alloc(size_t size) { return MEM_ALLOC_NOCLEAR(size); }
+
+void Code_Free(void* memory) { MEM_FREE(memory); }

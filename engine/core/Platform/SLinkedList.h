@@ -1,0 +1,111 @@
+// SLinkedList<T>: a doubly linked list of pointers in order of addition. Nodes come from the tracking
+// allocator; the values belong to their owners. A node whose value is null ends an iteration.
+#pragma once
+#include <cstdint>
+
+#include "engine/core/Platform/MemoryManager.h"
+
+template <typename T>
+class SLinkedList {
+ public:
+  struct Node {
+    Node* next;
+    Node* prev;
+    T* value;
+  };
+
+  // A walk from the first node to the last. The value last returned may be removed before Next is
+  // called; removing any other node during a walk is not allowed.
+  class Iterator {
+   public:
+    explicit Iterator(const SLinkedList* list) : m_list(list) {}
+    // Restarts the walk; the first value, or null when the list is empty.
+    T* First() {
+      m_following = m_list ? m_list->m_first : nullptr;
+      return Next();
+    }
+    // The next value, or null when the walk is over (or reached a null value).
+    T* Next() {
+      Node* n = m_following;
+      if (!n) return nullptr;
+      m_following = n->next;
+      return n->value;
+    }
+
+   private:
+    const SLinkedList* m_list;
+    Node* m_following = nullptr;
+  };
+
+  SLinkedList() = default;
+  // Frees the nodes; the values are left to their owners.
+  ~SLinkedList() { Clear(); }
+  SLinkedList(const SLinkedList&) = delete;
+  SLinkedList& operator=(const SLinkedList&) = delete;
+
+  // Appends a node holding the value; returns it.
+  Node* Add(T* value) {
+    Node* n = static_cast<Node*>(MEM_ALLOC(sizeof(Node)));
+    n->value = value;
+    n->prev = m_last;
+    n->next = nullptr;
+    if (m_last)
+      m_last->next = n;
+    else
+      m_first = n;
+    m_last = n;
+    ++m_count;
+    return n;
+  }
+
+  // The first node holding the value, or null.
+  Node* FindNode(const T* value) const {
+    for (Node* n = m_first; n; n = n->next)
+      if (n->value == value) return n;
+    return nullptr;
+  }
+  bool Contains(const T* value) const { return FindNode(value) != nullptr; }
+
+  // Unlinks and frees the first node holding the value; false when no node holds it.
+  bool Remove(const T* value) {
+    Node* n = FindNode(value);
+    if (!n) return false;
+    RemoveNode(n);
+    return true;
+  }
+
+  // Unlinks and frees a node of this list.
+  void RemoveNode(Node* n) {
+    if (n->prev)
+      n->prev->next = n->next;
+    else
+      m_first = n->next;
+    if (n->next)
+      n->next->prev = n->prev;
+    else
+      m_last = n->prev;
+    --m_count;
+    MEM_FREE(n);
+  }
+
+  // Frees every node.
+  void Clear() {
+    for (Node* n = m_first; n;) {
+      Node* next = n->next;
+      MEM_FREE(n);
+      n = next;
+    }
+    m_first = m_last = nullptr;
+    m_count = 0;
+  }
+
+  int32_t GetCount() const { return m_count; }
+  Node* GetFirst() const { return m_first; }
+  Node* GetLast() const { return m_last; }
+  Iterator Begin() const { return Iterator(this); }
+
+ private:
+  Node* m_first = nullptr;
+  Node* m_last = nullptr;
+  int32_t m_count = 0;
+};

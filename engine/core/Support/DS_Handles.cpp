@@ -1,0 +1,294 @@
+#include "engine/core/Support/DS_Handles.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Base/CoreHooks.h"
+#include "engine/core/Support/DS_Grid.h"
+#include "engine/core/Support/DS_Internal.h"
+#include "engine/core/Support/DS_List.h"
+#include "engine/core/Support/DS_Map.h"
+#include "engine/core/Support/DS_Priority.h"
+#include "engine/core/Support/DS_Queue.h"
+#include "engine/core/Support/DS_Stack.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// One index table: slot i holds the structure of index i or null; count is the high-water mark.
+template <typename T>
+struct Table {
+  int32_t capacity = 0;
+  T** items = nullptr;
+  int32_t count = 0;
+  int32_t searchFrom = 0;  // every slot below it is filled
+};
+
+Table<CDS_Map> gMaps;
+Table<CDS_List> gLists;
+Table<CDS_Stack> gStacks;
+Table<CDS_Queue> gQueues;
+Table<CDS_Grid> gGrids;
+Table<CDS_Priority> gPriorities;
+
+double gPrecision = DS_DEFAULT_PRECISION;
+
+// The lowest empty slot below count, else slot count (count grows, the array by 16 slots when full).
+template <typename T>
+int32_t lowestFree(Table<T>& t) {
+  for (int32_t i = t.searchFrom; i < t.count; ++i) {
+    if (!t.items[i]) {
+      t.searchFrom = i;
+      return i;
+    }
+  }
+  t.searchFrom = t.count;
+  if (t.count == t.capacity) {
+    t.capacity += 16;
+    MemoryManager::ResizeRef(t.items, sizeof(T*) * static_cast<size_t>(t.capacity), __FILE__, __LINE__);
+  }
+  return t.count++;
+}
+
+template <typename T>
+int32_t insert(Table<T>& t, T* s) {
+  int32_t i = lowestFree(t);
+  t.items[i] = s;
+  return i;
+}
+
+template <typename T>
+T* at(const Table<T>& t, int32_t i) {
+  return i >= 0 && i < t.count ? t.items[i] : nullptr;
+}
+
+template <typename T>
+T* detach(Table<T>& t, int32_t i) {
+  T* s = at(t, i);
+  if (s) {
+    t.items[i] = nullptr;
+    if (i < t.searchFrom) t.searchFrom = i;
+  }
+  return s;
+}
+
+template <typename T>
+bool destroy(Table<T>& t, int32_t i) {
+  T* s = detach(t, i);
+  delete s;
+  return s != nullptr;
+}
+
+// Deletes every structure of a table (a deletion may empty other slots) and frees its array.
+template <typename T>
+void freeTable(Table<T>& t) {
+  for (int32_t i = 0; i < t.count; ++i) {
+    T* s = t.items[i];
+    if (!s) continue;
+    t.items[i] = nullptr;
+    delete s;
+  }
+  MEM_FREE(t.items);
+  t = Table<T>{};
+}
+
+template <typename T>
+T* const* tableOf(const Table<T>& t, int32_t* count) {
+  if (count) *count = t.count;
+  return t.items;
+}
+
+// A double rounded to single precision as the hardware conversion does, without undefined behaviour
+// for magnitudes beyond the float range.
+float toSingle(double x) {
+  if (std::isnan(x) || std::fabs(x) <= FLT_MAX) return static_cast<float>(x);
+  // FLT_MAX plus half its last place: at and above it the conversion rounds to infinity.
+  constexpr double kOverflow = 340282356779733661637539395458142568448.0;
+  float big = std::fabs(x) < kOverflow ? FLT_MAX : INFINITY;
+  return x < 0 ? -big : big;
+}
+
+}  // namespace
+
+void DS_SetPrecision(double x) { gPrecision = std::fabs(x); }
+
+double DS_GetPrecision() { return gPrecision; }
+
+int32_t DS_CompareValues(const SValue* a, const SValue* b) {
+  if (a->kind == KIND_REAL && b->kind == KIND_REAL) {
+    float diff = toSingle(a->value.real) - toSingle(b->value.real);
+    if (std::fabs(static_cast<double>(diff)) < gPrecision) return 0;
+    return diff < 0 ? -1 : 1;
+  }
+  if (a->kind == KIND_STRING && b->kind == KIND_STRING) {
+    if (!a->value.text || !b->value.text) return 1;
+    int c = std::strcmp(a->value.text, b->value.text);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  return a->kind == KIND_REAL ? -1 : 1;
+}
+
+void DS_CopyOut(SValue* dst, const SValue* src) {
+  Value_Copy(dst, src);
+  dst->kind &= ~(VALUE_FLAG_DS_MAP | VALUE_FLAG_DS_LIST);
+}
+
+void DS_CopyIntoSlot(SValue* slot, const SValue* v) {
+  if (slot == v) return;
+  uint32_t from = Value_Kind(v), to = Value_Kind(slot);
+  bool plainFrom = from == KIND_REAL || from == KIND_INT64 || from == KIND_INT32 || from == KIND_PTR;
+  if (plainFrom && to != KIND_STRING && to != KIND_ARRAY) {
+    slot->value = v->value;
+    slot->kind = v->kind;
+    return;
+  }
+  SValue copy = {};
+  Value_Copy(&copy, v);
+  Value_Free(slot);
+  slot->value = copy.value;
+  slot->kind = copy.kind;
+}
+
+void DS_GrowSlots(SValue*& block, int64_t slots) {
+  if (slots <= 0) return;
+  // The memory manager refuses blocks of 2 GB and more as out of memory.
+  constexpr int64_t kMaxSlots = 0x7FFFFFFF / static_cast<int64_t>(sizeof(SValue));
+  if (slots > kMaxSlots) MemoryManager::OutOfMemory();
+  int64_t held = MemoryManager::BlockSize(block) / static_cast<int64_t>(sizeof(SValue));
+  if (slots <= held) return;
+  // A block that grows grows by half again at least, so that structures whose capacity steps by 16
+  // slots stay linear; the slots past a structure's capacity stay real 0.
+  int64_t want = held > 0 ? std::max(slots, std::min(held + held / 2, kMaxSlots)) : slots;
+  MemoryManager::ResizeRef(block, static_cast<size_t>(want) * sizeof(SValue), __FILE__, __LINE__);
+}
+
+void DS_FreeSlots(SValue*& block, int32_t n) {
+  for (int32_t i = 0; block && i < n; ++i) Value_Free(&block[i]);
+  MEM_FREE(block);
+  block = nullptr;
+}
+
+CDS_Map* const* DS_GetMaps(int32_t* count) { return tableOf(gMaps, count); }
+CDS_List* const* DS_GetLists(int32_t* count) { return tableOf(gLists, count); }
+CDS_Stack* const* DS_GetStacks(int32_t* count) { return tableOf(gStacks, count); }
+CDS_Queue* const* DS_GetQueues(int32_t* count) { return tableOf(gQueues, count); }
+CDS_Grid* const* DS_GetGrids(int32_t* count) { return tableOf(gGrids, count); }
+CDS_Priority* const* DS_GetPriorities(int32_t* count) { return tableOf(gPriorities, count); }
+
+bool DS_Exists(int32_t index, int32_t kind) {
+  switch (kind) {
+    case DS_KIND_MAP:
+      return at(gMaps, index) != nullptr;
+    case DS_KIND_LIST:
+      return at(gLists, index) != nullptr;
+    case DS_KIND_STACK:
+      return at(gStacks, index) != nullptr;
+    case DS_KIND_QUEUE:
+      return at(gQueues, index) != nullptr;
+    case DS_KIND_GRID:
+      return at(gGrids, index) != nullptr;
+    case DS_KIND_PRIORITY:
+      return at(gPriorities, index) != nullptr;
+    default:
+      return false;
+  }
+}
+
+CDS_Map* DS_MapAt(int32_t index) { return at(gMaps, index); }
+CDS_List* DS_ListAt(int32_t index) { return at(gLists, index); }
+CDS_Stack* DS_StackAt(int32_t index) { return at(gStacks, index); }
+CDS_Queue* DS_QueueAt(int32_t index) { return at(gQueues, index); }
+CDS_Grid* DS_GridAt(int32_t index) { return at(gGrids, index); }
+CDS_Priority* DS_PriorityAt(int32_t index) { return at(gPriorities, index); }
+
+int32_t DS_MapCreate(int32_t buckets) { return insert(gMaps, new CDS_Map(buckets)); }
+int32_t DS_ListCreate() { return insert(gLists, new CDS_List()); }
+int32_t DS_StackCreate() { return insert(gStacks, new CDS_Stack()); }
+int32_t DS_QueueCreate() { return insert(gQueues, new CDS_Queue()); }
+int32_t DS_GridCreate(int32_t width, int32_t height) { return insert(gGrids, new CDS_Grid(width, height)); }
+int32_t DS_PriorityCreate() { return insert(gPriorities, new CDS_Priority()); }
+
+int32_t DS_MapInsert(CDS_Map* map) { return insert(gMaps, map); }
+int32_t DS_ListInsert(CDS_List* list) { return insert(gLists, list); }
+CDS_Map* DS_MapDetach(int32_t index) { return detach(gMaps, index); }
+CDS_List* DS_ListDetach(int32_t index) { return detach(gLists, index); }
+
+bool DS_ListDestroy(int32_t index) {
+  if (!at(gLists, index)) return false;
+  CDS_Reaper reaper;
+  reaper.Queue(DS_KIND_LIST, index);
+  reaper.Run();
+  return true;
+}
+
+bool DS_MapDestroy(int32_t index) {
+  if (!at(gMaps, index)) {
+    Core_RuntimeError(DS_MISSING_MESSAGE, false);
+    return false;
+  }
+  CDS_Reaper reaper;
+  reaper.Queue(DS_KIND_MAP, index);
+  reaper.Run();
+  return true;
+}
+
+bool DS_StackDestroy(int32_t index) { return destroy(gStacks, index); }
+bool DS_QueueDestroy(int32_t index) { return destroy(gQueues, index); }
+bool DS_PriorityDestroy(int32_t index) { return destroy(gPriorities, index); }
+
+bool DS_GridDestroy(int32_t index) {
+  CDS_Grid* grid = detach(gGrids, index);
+  if (!grid) return false;
+  grid->FreeCells();
+  delete grid;
+  return true;
+}
+
+int32_t DS_MapNewIndex() { return lowestFree(gMaps); }
+
+bool DS_MapPlace(int32_t index, CDS_Map* map) {
+  if (!map || index < 0 || index >= gMaps.count || gMaps.items[index]) return false;
+  gMaps.items[index] = map;
+  return true;
+}
+
+void DS_QueueEnqueueValues(int32_t queue, int32_t n, const SDSQueueValue* values) {
+  CDS_Queue* q = at(gQueues, queue);
+  if (!q || !values) return;
+  for (int32_t i = 0; i < n; ++i) {
+    SValue v = {};
+    if (values[i].text)
+      Value_SetString(&v, values[i].text);
+    else
+      Value_SetReal(&v, values[i].real);
+    q->Enqueue(&v);
+    Value_Free(&v);
+  }
+}
+
+void DS_QueueDequeue(int32_t queue, SValue* out) {
+  Value_SetReal(out, 0.0);
+  CDS_Queue* q = at(gQueues, queue);
+  if (!q) return;
+  if (SValue* slot = q->Dequeue()) DS_CopyOut(out, slot);
+}
+
+int32_t DS_QueueSize(int32_t queue) {
+  CDS_Queue* q = at(gQueues, queue);
+  return q ? q->Size() : 0;
+}
+
+void DS_QueueClear(int32_t queue) {
+  if (CDS_Queue* q = at(gQueues, queue)) q->Clear();
+}
+
+void DS_FreeAll() {
+  freeTable(gMaps);
+  freeTable(gLists);
+  freeTable(gStacks);
+  freeTable(gQueues);
+  freeTable(gGrids);
+  freeTable(gPriorities);
+}

@@ -1,0 +1,254 @@
+#include "engine/core/Support/DS_List.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/Base/Random.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// Moves n slots by their bytes (nothing is copied or released).
+void moveSlots(SValue* to, const SValue* from, int32_t n) {
+  if (n > 0) std::memmove(static_cast<void*>(to), from, sizeof(SValue) * static_cast<size_t>(n));
+}
+
+// ---- Sorting ----
+// The insertion sort is quadratic. When every value is a plain real or a string with text, and no two
+// distinct reals come closer than the epsilon in single precision, DS_CompareValues is a consistent
+// order and the insertion sort's result is a sort by (kind, value, original position) that can be
+// computed in n log n; any other list takes the insertion sort itself.
+
+struct SortKey {
+  int32_t rank;      // 0 reals, 1 strings
+  float real;        // the real in single precision
+  const char* text;  // the string
+  int32_t position;  // the original index
+};
+
+// Fills keys; false when some value makes DS_CompareValues inconsistent.
+bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
+  for (int32_t i = 0; i < count; ++i) {
+    const SValue& v = items[i];
+    SortKey& k = keys[i];
+    k.position = i;
+    k.text = nullptr;
+    k.real = 0;
+    if (v.kind == KIND_REAL) {
+      k.rank = 0;
+      if (!(std::fabs(v.value.real) <= FLT_MAX)) return false;  // NaN, infinity or beyond the float range
+      k.real = static_cast<float>(v.value.real);
+    } else if (v.kind == KIND_STRING && v.value.text) {
+      k.rank = 1;
+      k.text = v.value.text;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+int32_t compareKeys(const SortKey& a, const SortKey& b) {
+  if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+  if (a.rank == 0) return a.real < b.real ? -1 : (a.real > b.real ? 1 : 0);
+  int c = std::strcmp(a.text, b.text);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+// Distinct reals closer than the epsilon would make equality intransitive; sorted keys let adjacent
+// pairs stand for all (rounding is monotonic).
+bool realsAreSeparated(const SortKey* keys, int32_t count, double epsilon) {
+  for (int32_t i = 1; i < count && keys[i].rank == 0; ++i) {
+    float diff = keys[i].real - keys[i - 1].real;
+    if (diff != 0 && !(static_cast<double>(diff) >= epsilon)) return false;
+  }
+  return true;
+}
+
+// The order an insertion sort produces: a newer value passes an equal older one when the comparison
+// of equals gives the passing result (ascending passes on 1, descending on 0 and -1). Equal reals
+// compare 1 when the epsilon is 0, equal strings always 0.
+bool fastSort(SValue* items, int32_t count, bool ascending) {
+  auto* keys = static_cast<SortKey*>(MEM_ALLOC_NOCLEAR(sizeof(SortKey) * static_cast<size_t>(count)));
+  bool ok = makeSortKeys(items, count, keys);
+  double epsilon = DS_GetPrecision();
+  if (ok) {
+    std::sort(keys, keys + count, [](const SortKey& a, const SortKey& b) {
+      int32_t c = compareKeys(a, b);
+      return c != 0 ? c < 0 : a.position < b.position;
+    });
+    ok = realsAreSeparated(keys, count, epsilon);
+  }
+  if (ok) {
+    bool realsEqualGiveOne = !(epsilon > 0);
+    std::sort(keys, keys + count, [&](const SortKey& a, const SortKey& b) {
+      int32_t c = compareKeys(a, b);
+      if (c != 0) return ascending ? c < 0 : c > 0;
+      int32_t equalResult = (a.rank == 0 && realsEqualGiveOne) ? 1 : 0;
+      bool newerFirst = ascending ? equalResult == 1 : equalResult != 1;
+      return newerFirst ? a.position > b.position : a.position < b.position;
+    });
+    auto* sorted = static_cast<SValue*>(MEM_ALLOC_NOCLEAR(sizeof(SValue) * static_cast<size_t>(count)));
+    for (int32_t i = 0; i < count; ++i) sorted[i] = items[keys[i].position];
+    moveSlots(items, sorted, count);
+    MEM_FREE(sorted);
+  }
+  MEM_FREE(keys);
+  return ok;
+}
+
+void insertionSort(SValue* items, int32_t count, bool ascending) {
+  for (int32_t i = 1; i < count; ++i) {
+    SValue v = items[i];
+    int32_t j = i;
+    while (j > 0) {
+      int32_t c = DS_CompareValues(&items[j - 1], &v);
+      if (ascending ? c != 1 : c == 1) break;
+      --j;
+    }
+    if (j == i) continue;
+    moveSlots(&items[j + 1], &items[j], i - j);
+    items[j] = v;
+  }
+}
+
+}  // namespace
+
+CDS_List::~CDS_List() {
+  Clear();
+  DS_FreeSlots(items, capacity);
+}
+
+void CDS_List::growForAdd() {
+  if (count < capacity) return;
+  int32_t grow = capacity < 128 ? 16 : capacity / 8;
+  DS_GrowSlots(items, static_cast<int64_t>(capacity) + grow);
+  capacity += grow;
+}
+
+void CDS_List::Add(const SValue* value) {
+  SValue copy = {};
+  Value_Copy(&copy, value);
+  growForAdd();
+  SValue* slot = &items[count++];
+  Value_Free(slot);
+  slot->value = copy.value;
+  slot->kind = copy.kind;
+}
+
+void CDS_List::Insert(int32_t index, const SValue* value) {
+  if (index < 0 || index > count) return;
+  SValue copy = {};
+  Value_Copy(&copy, value);
+  if (count == capacity) {
+    DS_GrowSlots(items, static_cast<int64_t>(capacity) + 16);
+    capacity += 16;
+  }
+  DS_ReleaseSlot(&items[count]);
+  moveSlots(&items[index + 1], &items[index], count - index);
+  items[index].value = copy.value;
+  items[index].kind = copy.kind;
+  ++count;
+}
+
+SValue* CDS_List::Set(int32_t index, const SValue* value, SValue* out) {
+  if (index < 0) return nullptr;
+  SValue copy = {};
+  Value_Copy(&copy, value);
+  if (index >= count) {
+    if (static_cast<int64_t>(index) + 1 >= capacity) {
+      DS_GrowSlots(items, static_cast<int64_t>(index) + 17);
+      capacity = index + 17;
+    }
+    count = index + 1;
+  }
+  SValue* slot = &items[index];
+  if (out) DS_CopyOut(out, slot);
+  Value_Free(slot);
+  slot->value = copy.value;
+  slot->kind = copy.kind;
+  return out;
+}
+
+void CDS_List::Replace(int32_t index, const SValue* value) {
+  if (index < 0 || index >= count) return;
+  DS_CopyIntoSlot(&items[index], value);
+}
+
+void CDS_List::Delete(int32_t index) {
+  if (index < 0 || index >= count) return;
+  Value_Free(&items[index]);
+  moveSlots(&items[index], &items[index + 1], count - index - 1);
+  --count;
+  items[count].value.bits = 0;
+  items[count].kind = KIND_REAL;
+}
+
+int32_t CDS_List::FindIndex(const SValue* value) const {
+  for (int32_t i = 0; i < count; ++i)
+    if (DS_CompareValues(&items[i], value) == 0) return i;
+  return -1;
+}
+
+SValue* CDS_List::FindValue(int32_t index) { return index >= 0 && index < count ? &items[index] : nullptr; }
+
+void CDS_List::Sort(bool ascending) {
+  if (count < 2) return;
+  if (!fastSort(items, count, ascending)) insertionSort(items, count, ascending);
+}
+
+void CDS_List::Shuffle() {
+  if (count <= 0) return;
+  int64_t draws = 8 * static_cast<int64_t>(count);
+  for (int64_t n = 0; n < draws; ++n) {
+    int32_t a = Random_Int(count);
+    int32_t b = Random_Int(count);
+    std::swap(items[a], items[b]);
+  }
+}
+
+void CDS_List::Clear() {
+  owner.clearing = true;
+  CDS_Reaper reaper;
+  for (int32_t i = 0; i < count; ++i) reaper.Take(&items[i]);
+  reaper.Run();
+  for (int32_t i = 0; i < count; ++i) DS_ReleaseSlot(&items[i]);
+  count = 0;
+  owner.clearing = false;
+}
+
+void CDS_List::copySlots(const CDS_List* other) {
+  for (int32_t i = 0; i < capacity; ++i) DS_ReleaseSlot(&items[i]);
+  count = 0;
+  capacity = 0;
+  if (other->capacity <= 0) return;
+  DS_GrowSlots(items, other->capacity);
+  for (int32_t i = 0; i < other->capacity; ++i) Value_Copy(&items[i], &other->items[i]);
+  count = other->count;
+  capacity = other->capacity;
+}
+
+void CDS_List::Copy(const CDS_List* other) {
+  if (other == this) return;
+  if (!other) {
+    Clear();
+    return;
+  }
+  // The copy is built aside first: other may own this list, and its nested copies must see this list
+  // as it was.
+  CDS_List built;
+  built.copySlots(other);
+  CDS_Cloner cloner;
+  for (int32_t i = 0; i < built.capacity; ++i) cloner.Remap(&built.items[i]);
+  cloner.Run();
+  for (int32_t i = 0; i < capacity; ++i) Value_Free(&items[i]);
+  MEM_FREE(items);
+  items = built.items;
+  count = built.count;
+  capacity = built.capacity;
+  built.items = nullptr;
+  built.count = 0;
+  built.capacity = 0;
+}

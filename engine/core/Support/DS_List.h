@@ -1,0 +1,57 @@
+// CDS_List: the script list, values stored inline in one block of slots. A list owns the maps and
+// lists that its marked values name (DS_IsMarked): clearing or destroying it destroys them.
+#pragma once
+#include <cstdint>
+
+#include "engine/core/Base/Value.h"
+#include "engine/core/Support/DS_Internal.h"
+
+class CDS_List {
+ public:
+  CDS_List() = default;
+  // Clears (destroying owned structures) and frees the block.
+  virtual ~CDS_List();
+  CDS_List(const CDS_List&) = delete;
+  CDS_List& operator=(const CDS_List&) = delete;
+
+  // Appends a copy (the block grows by 16 slots below 128, by capacity / 8 from there).
+  void Add(const SValue* value);
+  // Inserts a copy at 0 <= index <= count; anything else does nothing.
+  void Insert(int32_t index, const SValue* value);
+  // Stores a copy at index >= 0, extending the list with reals 0 as needed. out (released or fresh),
+  // when given, first receives a copy of the old value (DS_CopyOut: without marks). Returns out.
+  SValue* Set(int32_t index, const SValue* value, SValue* out = nullptr);
+  // Stores a copy at 0 <= index < count.
+  void Replace(int32_t index, const SValue* value);
+  // Removes the value at 0 <= index < count (an owned structure is not destroyed).
+  void Delete(int32_t index);
+  // The first index whose value compares equal (DS_CompareValues), or -1.
+  int32_t FindIndex(const SValue* value) const;
+  // The slot of index, or null outside 0 .. count - 1.
+  SValue* FindValue(int32_t index);
+  bool Empty() const { return count == 0; }
+  int32_t Size() const { return count; }
+  // The result of an insertion sort by DS_CompareValues: ascending moves a value left past neighbours
+  // that compare greater, descending past those that do not.
+  void Sort(bool ascending);
+  void Shuffle();
+  // Destroys the owned structures, then releases every value; count becomes 0.
+  void Clear();
+  // Becomes a copy of other (null: Clear). Owned structures are copied too, so the two lists never own
+  // the same structure; the structures this list owned before are left alone.
+  void Copy(const CDS_List* other);
+  void WriteToString(char** out) const;
+  bool ReadFromString(const char* text);
+
+  int32_t count = 0;
+  int32_t capacity = 0;
+  SValue* items = nullptr;
+  SDSOwnerState owner;
+
+ private:
+  friend class CDS_Reaper;
+  friend class CDS_Cloner;
+  void growForAdd();
+  // Copies every slot of other, marks included (no nested copies).
+  void copySlots(const CDS_List* other);
+};

@@ -1,0 +1,83 @@
+// CDS_Map: the script map from keys to values, entries in hash buckets of the program's CRC-32. A map
+// owns the maps and lists that its marked values name (DS_IsMarked): clearing or destroying it
+// destroys them.
+#pragma once
+#include <cstdint>
+
+#include "engine/core/Base/Value.h"
+#include "engine/core/Support/DS_Internal.h"
+#include "engine/core/Platform/Hash.h"
+
+// One entry, owned by its map.
+struct MapEntry {
+  SValue key;
+  SValue value;
+};
+static_assert(sizeof(MapEntry) == 32);
+
+// The hash of a key: CRC32_String of a string's text (a string without text as the empty text), else
+// CRC32_Buffer of the 8 payload bytes.
+uint32_t DS_MapKeyHash(const SValue* key);
+
+class CDS_Map {
+ public:
+  CDS_Map() : CDS_Map(DS_MAP_DEFAULT_BUCKETS) {}
+  // buckets below 1 are taken as 1 and above 4194304 as 4194304; only a power of two uses all buckets.
+  explicit CDS_Map(int32_t buckets);
+  // Clears (destroying owned structures) and frees the buckets.
+  virtual ~CDS_Map();
+  CDS_Map(const CDS_Map&) = delete;
+  CDS_Map& operator=(const CDS_Map&) = delete;
+
+  // The first entry of the key's bucket with the same hash and a key equal by Value_Equal, or null.
+  MapEntry* Find(const SValue* key) const;
+  bool Exists(const SValue* key) const { return Find(key) != nullptr; }
+  // Adds copies of key and value; false (nothing changed) when the key is present.
+  bool Add(const SValue* key, const SValue* value);
+  // Replaces or adds; out (released or fresh), when given, receives the old value, or a copy of the new
+  // one when the key was absent (DS_CopyOut: without marks).
+  void Set(const SValue* key, const SValue* value, SValue* out = nullptr);
+  // True when the key existed (value replaced); false when it was added.
+  bool Replace(const SValue* key, const SValue* value);
+  // Removes the entry (an owned structure is not destroyed); false when absent.
+  bool Delete(const SValue* key);
+  bool Empty() const { return hash->count == 0; }
+  int32_t Size() const { return hash->count; }
+  // Becomes a copy of other in other's iteration order. Owned structures are copied too, so the two maps
+  // never own the same structure; the structures this map owned before are left alone.
+  void Copy(const CDS_Map* other);
+  // Destroys the owned structures, then removes every entry.
+  void Clear();
+  // Keys in iteration order (buckets ascending, each in insertion order), or null. FindNext and
+  // FindPrevious match keys exactly: same kind, strings by bytes, reals by ==, others by payload bits.
+  const SValue* FindFirst() const;
+  const SValue* FindLast() const;
+  const SValue* FindNext(const SValue* key) const;
+  const SValue* FindPrevious(const SValue* key) const;
+  // The map text form (a new block the caller frees; "" for an empty map).
+  void WriteToString(char** out) const;
+  // Replaces the entries by those of a map text (a key named twice gives two entries). A text that does
+  // not follow the form gives false and leaves the map as it was.
+  bool ReadFromString(const char* text);
+  // Add of a string key and, as value, the text when given, else the real.
+  bool AddKeyValue(const char* key, double real, const char* text);
+  // Add of a string key and the tracked text block as its value, kept without a copy; the block is freed
+  // when the key is present (false).
+  bool AddKeyTakingText(const char* key, char* text);
+  int32_t BucketCount() const { return hash->mask + 1; }
+
+  Hash<MapEntry>* hash;
+  SDSOwnerState owner;
+
+ private:
+  friend class CDS_Reaper;
+  friend class CDS_Cloner;
+  using Node = Hash<MapEntry>::Node;
+  Node* findNode(const SValue* key, uint32_t keyHash) const;
+  Node* findExact(const SValue* key) const;
+  void appendEntry(MapEntry* entry);
+  // Removes every entry, releasing keys and values; owned structures are left alone.
+  void removeEntries();
+  // Appends copies of other's entries, marks included (no nested copies).
+  void copyEntries(const CDS_Map* other);
+};

@@ -1,0 +1,46 @@
+// CDS_Priority: the script priority queue, two parallel blocks of values and priorities in no order.
+#pragma once
+#include <cstdint>
+
+#include "engine/core/Base/Value.h"
+
+class CDS_Priority {
+ public:
+  CDS_Priority() = default;
+  virtual ~CDS_Priority();
+  CDS_Priority(const CDS_Priority&) = delete;
+  CDS_Priority& operator=(const CDS_Priority&) = delete;
+
+  void Add(const SValue* value, const SValue* priority);
+  // The first entry whose value compares equal (DS_CompareValues) gets the new priority.
+  void ChangePriority(const SValue* value, const SValue* priority);
+  // The priority slot of the first entry whose value compares equal, or null.
+  SValue* FindPriority(const SValue* value);
+  // Removes the first entry whose value compares equal; the last entry takes its place.
+  void DeleteValue(const SValue* value);
+  // out (released or fresh) becomes real 0, then a copy (DS_CopyOut) of the value of the first entry with
+  // the lowest (highest) priority, which is removed; the last entry takes its place.
+  void DeleteMin(SValue* out);
+  void DeleteMax(SValue* out);
+  // The value slot of the first entry with the lowest (highest) priority, or null.
+  SValue* FindMin();
+  SValue* FindMax();
+  bool Empty() const { return count == 0; }
+  int32_t Size() const { return count; }
+  // Releases both blocks; counts and capacities become 0.
+  void Clear();
+  void Copy(const CDS_Priority* other);
+  void WriteToString(char** out) const;
+  bool ReadFromString(const char* text);
+
+  int32_t count = 0;
+  int32_t valueCapacity = 0;
+  SValue* values = nullptr;
+  int32_t priorityCapacity = 0;
+  SValue* priorities = nullptr;
+
+ private:
+  int32_t findValue(const SValue* value) const;
+  int32_t findExtreme(int32_t sign) const;
+  void deleteExtreme(SValue* out, int32_t sign);
+};

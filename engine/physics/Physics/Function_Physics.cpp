@@ -1,0 +1,571 @@
+// The "Physics.." family: the room's world, fixture templates and binding, forces and mass of the
+// caller's body, the overlap test, fixture materials and joints. Arguments are read as reals; ids,
+// indices, kinds and targets are rounded (halves to even). Pixel values are multiplied by the world's
+// scale, degrees become radians. A missing room, world, template, joint, instance or body is reported by
+// its fixed message and the built-in does nothing more.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/Base/Convert.h"
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code/Code_Function.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Access.h"
+#include "engine/world/Object/Object.h"
+#include "engine/physics/Physics/Physics_Internal.h"
+#include "engine/physics/Physics/Physics_Services.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
+
+namespace {
+
+constexpr const char* M1 = "No room is available to create a physics world for";
+constexpr const char* M2 = "The current room does not have a physics world representation";
+constexpr const char* M3 = "The physics fixture does not exist";
+constexpr const char* M4 = "The instance does not have an associated physics representation";
+constexpr const char* M5 = "A joint does not exist";
+constexpr const char* M6 = "Cannot bind a fixture if no physics world exists for the current room";
+constexpr const char* M7 = "  is not valid.";
+constexpr const char* M9 = "physics_pause_enable() The current room does not have a physics world representation";
+constexpr const char* M10 = "physics_test_overlap:   is not valid.";
+constexpr const char* kBadPoint =
+    "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
+
+double num(const SValue* a, int i) { return Value_RealOrZero(&a[i]); }
+float f32(const SValue* a, int i) { return static_cast<float>(num(a, i)); }
+int32_t idx(const SValue* a, int i) { return Convert_RoundToInt32(num(a, i)); }
+bool roundedOn(const SValue* a, int i) { return idx(a, i) >= 1; }
+void setReal(SValue& r, double x) { Value_SetReal(&r, x); }
+void report(const char* text) { Error_ShowRuntime(text, false); }
+// A value the library cannot take, named by the built-in that was given it.
+void reportInvalid(const char* builtIn) { report((std::string(builtIn) + ": The argument is not valid").c_str()); }
+
+float toRadians(float degrees) { return degrees * kPhysicsPi / 180.0f; }
+
+CPhysicsWorld* world() { return Physics_CurrentWorld(); }
+CPhysicsObject* bodyOf(CInstance* i) { return i && i->physicsBody && i->physicsBody->body ? i->physicsBody : nullptr; }
+
+CPhysicsFixture* fixtureArg(const SValue* a) {
+  CPhysicsFixture* f = PhysicsFixture_Find(idx(a, 0));
+  if (!f) report(M3);
+  return f;
+}
+
+// The instances a fixture target names; false after `missing` is reported for an absent instance id.
+bool targets(int32_t target, CInstance* self, const char* missing, std::vector<CInstance*>* out) {
+  auto usable = [](CInstance* i) { return i && !i->destroyed && !i->deactivated; };
+  if (target == -1) {
+    if (self) out->push_back(self);
+    return true;
+  }
+  if (target == -3) {
+    CRoom* room = Room_GetCurrent();
+    for (CInstance* i = room ? room->activeFirst : nullptr; i; i = i->next)
+      if (usable(i)) out->push_back(i);
+    return true;
+  }
+  if (target >= 100000) {
+    CInstance* i = Instance_Get(target);
+    if (!i) {
+      report(missing);
+      return false;
+    }
+    out->push_back(i);
+    return true;
+  }
+  CObject* o = Object_Get(target);
+  if (!o) return true;
+  SLinkedList<CInstance>::Iterator it(&o->instancesRecursive);
+  for (CInstance* i = it.First(); i; i = it.Next())
+    if (usable(i)) out->push_back(i);
+  return true;
+}
+
+// A joint creator's instance argument; null after "Unable to find instance: %d".
+CInstance* jointInstance(const SValue* a, int i, CInstance* self, CInstance* other) {
+  int32_t n = idx(a, i);
+  CInstance* found = nullptr;
+  if (n == -1) {
+    found = self;
+  } else if (n == -2) {
+    found = other;
+  } else if (n >= 100000) {
+    found = Instance_Get(n);
+  } else if (CObject* o = Object_Get(n)) {
+    SLinkedList<CInstance>::Iterator it(&o->instancesRecursive);
+    found = it.First();
+  }
+  if (!found) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "Unable to find instance: %d", n);
+    report(buffer);
+  }
+  return found;
+}
+
+// The bodies a joint creator joins: null (after its message) unless both instances have one in a world.
+bool jointBodies(const char* name, const SValue* a, CInstance* self, CInstance* other, CPhysicsObject** pa,
+                 CPhysicsObject** pb) {
+  CInstance* ia = jointInstance(a, 0, self, other);
+  if (!ia) return false;
+  CInstance* ib = jointInstance(a, 1, self, other);
+  if (!ib) return false;
+  *pa = bodyOf(ia);
+  *pb = bodyOf(ib);
+  if (!world()) {
+    report(M2);
+    return false;
+  }
+  if (!*pa || !*pb) {
+    report((std::string(name) + ": An instance does not have an associated physics representation").c_str());
+    return false;
+  }
+  if ((*pa)->body == (*pb)->body) {
+    report((std::string(name) + ": A joint cannot join a body to itself").c_str());
+    return false;
+  }
+  return true;
+}
+
+int32_t bindToTarget(int32_t id, int32_t target, CInstance* self, float ox, float oy) {
+  CPhysicsFixture* f = PhysicsFixture_Find(id);
+  if (!f) {
+    report(M3);
+    return -1;
+  }
+  CPhysicsWorld* w = world();
+  if (!w) {
+    report(M6);
+    return -1;
+  }
+  std::vector<CInstance*> list;
+  if (!targets(target, self, M7, &list)) return -1;
+  int32_t result = -1;
+  for (CInstance* i : list) result = w->BindFixture(f, i, ox, oy);
+  return result;
+}
+
+// World.
+
+void F_WorldCreate(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return report(M1);
+  float scale = f32(a, 0);
+  if (!Physics_Finite(scale) || !(scale > 0.0f)) return reportInvalid("physics_world_create");
+  if (room->physicsWorld) {
+    room->physicsWorld->scale = scale;
+    room->physicsWorld->updateSpeed = room->room_speed;
+    return;
+  }
+  room->physicsWorld = new CPhysicsWorld(scale, room->room_speed);
+}
+
+// The current room's world, after M1 or M2 when there is none.
+CPhysicsWorld* worldOrReport() {
+  if (!Room_GetCurrent()) {
+    report(M1);
+    return nullptr;
+  }
+  CPhysicsWorld* w = world();
+  if (!w) report(M2);
+  return w;
+}
+
+void F_WorldGravity(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsWorld* w = worldOrReport();
+  if (!w) return;
+  if (!Physics_Magnitude(f32(a, 0)) || !Physics_Magnitude(f32(a, 1))) return reportInvalid("physics_world_gravity");
+  w->SetGravity(f32(a, 0), f32(a, 1));
+}
+
+void F_WorldUpdateSpeed(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsWorld* w = worldOrReport();
+  if (!w) return;
+  int32_t speed = idx(a, 0);
+  if (speed > kMaxUpdateSpeed) return reportInvalid("physics_world_update_speed");
+  w->updateSpeed = speed;
+}
+
+void F_WorldUpdateIterations(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsWorld* w = worldOrReport();
+  if (!w) return;
+  int32_t n = idx(a, 0);
+  if (n > kMaxIterations) return reportInvalid("physics_world_update_iterations");
+  w->iterations = n;
+}
+
+void F_WorldDrawDebug(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsWorld* w = world();
+  if (!w) return report(M2);
+  w->DrawDebug(Convert_RealToInt32(num(a, 0)));
+}
+
+void F_PauseEnable(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsWorld* w = world();
+  if (!w) return report(M9);
+  w->paused = num(a, 0) > 0.5;
+}
+
+// Fixture templates.
+
+void F_FixtureCreate(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, PhysicsFixture_Create()->id); }
+
+void F_FixtureSetKinematic(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  if (CPhysicsFixture* f = fixtureArg(a)) f->kinematic = true;
+}
+
+void F_FixtureSetAwake(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  if (CPhysicsFixture* f = fixtureArg(a)) f->awake = num(a, 1) > 0.5;
+}
+
+// Settings that must be finite and, where NonNegative, not below 0 (a negative friction would make the
+// library's mixed friction the root of a negative number).
+template <float CPhysicsFixture::*Field, bool NonNegative>
+void setTemplateFloat(const char* name, SValue* a) {
+  CPhysicsFixture* f = fixtureArg(a);
+  if (!f) return;
+  float v = f32(a, 1);
+  if (!Physics_Magnitude(v) || (NonNegative && v < 0.0f)) return reportInvalid(name);
+  f->*Field = v;
+}
+
+template <float b2FixtureDef::*Field, bool NonNegative>
+void setDefinitionFloat(const char* name, SValue* a) {
+  CPhysicsFixture* f = fixtureArg(a);
+  if (!f) return;
+  float v = f32(a, 1);
+  if (!Physics_Magnitude(v) || (NonNegative && v < 0.0f)) return reportInvalid(name);
+  f->def.*Field = v;
+}
+
+void F_FixtureSetDensity(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  setDefinitionFloat<&b2FixtureDef::density, true>("physics_fixture_set_density", a);
+}
+void F_FixtureSetRestitution(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  setDefinitionFloat<&b2FixtureDef::restitution, true>("physics_fixture_set_restitution", a);
+}
+void F_FixtureSetFriction(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  setDefinitionFloat<&b2FixtureDef::friction, true>("physics_fixture_set_friction", a);
+}
+void F_FixtureSetLinearDamping(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  setTemplateFloat<&CPhysicsFixture::linearDamping, true>("physics_fixture_set_linear_damping", a);
+}
+void F_FixtureSetAngularDamping(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  setTemplateFloat<&CPhysicsFixture::angularDamping, true>("physics_fixture_set_angular_damping", a);
+}
+
+void F_FixtureSetCollisionGroup(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  if (CPhysicsFixture* f = fixtureArg(a)) f->def.filter.groupIndex = static_cast<int16_t>(idx(a, 1));
+}
+
+void F_FixtureSetSensor(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  if (CPhysicsFixture* f = fixtureArg(a)) f->def.isSensor = num(a, 1) > 0.5;
+}
+
+// The template and the world of a shape setter, after M3 or M2.
+bool shapeTarget(SValue* a, CPhysicsFixture** f, CPhysicsWorld** w) {
+  *f = fixtureArg(a);
+  if (!*f) return false;
+  *w = world();
+  if (!*w) report(M2);
+  return *w != nullptr;
+}
+
+void F_FixtureSetCircleShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsFixture* f;
+  CPhysicsWorld* w;
+  if (!shapeTarget(a, &f, &w)) return;
+  if (!f->SetCircleShape(f32(a, 1) * w->scale)) reportInvalid("physics_fixture_set_circle_shape");
+}
+
+void F_FixtureSetBoxShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsFixture* f;
+  CPhysicsWorld* w;
+  if (!shapeTarget(a, &f, &w)) return;
+  if (!f->SetBoxShape(f32(a, 1) * w->scale, f32(a, 2) * w->scale)) reportInvalid("physics_fixture_set_box_shape");
+}
+
+void F_FixtureSetPolygonShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  if (CPhysicsFixture* f = fixtureArg(a)) f->BeginPolygon();
+}
+
+void F_FixtureSetEdgeShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsFixture* f;
+  CPhysicsWorld* w;
+  if (!shapeTarget(a, &f, &w)) return;
+  float k = w->scale;
+  if (!f->SetEdgeShape(f32(a, 1) * k, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k))
+    reportInvalid("physics_fixture_set_edge_shape");
+}
+
+void F_FixtureAddPoint(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsFixture* f;
+  CPhysicsWorld* w;
+  if (!shapeTarget(a, &f, &w)) return;
+  if (!f->AddPoint(f32(a, 1) * w->scale, f32(a, 2) * w->scale)) report(kBadPoint);
+}
+
+void F_FixtureBind(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
+  setReal(r, bindToTarget(idx(a, 0), idx(a, 1), self, 0.0f, 0.0f));
+}
+
+void F_FixtureBindExt(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
+  setReal(r, bindToTarget(idx(a, 0), idx(a, 1), self, f32(a, 2), f32(a, 3)));
+}
+
+void F_FixtureDelete(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { PhysicsFixture_Delete(idx(a, 0)); }
+
+// The caller's body.
+
+// Self's body and the world, after M4 then M2.
+CPhysicsObject* selfAndWorld(CInstance* self, CPhysicsWorld** w) {
+  CPhysicsObject* o = bodyOf(self);
+  if (!o) {
+    report(M4);
+    return nullptr;
+  }
+  *w = world();
+  if (!*w) {
+    report(M2);
+    return nullptr;
+  }
+  return o;
+}
+
+template <void (CPhysicsObject::*Apply)(float, float, float, float)>
+void applyAt(CInstance* self, SValue* a) {
+  CPhysicsWorld* w;
+  CPhysicsObject* o = selfAndWorld(self, &w);
+  if (o) (o->*Apply)(f32(a, 0) * w->scale, f32(a, 1) * w->scale, f32(a, 2), f32(a, 3));
+}
+
+void F_ApplyForce(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) { applyAt<&CPhysicsObject::ApplyForce>(self, a); }
+void F_ApplyImpulse(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
+  applyAt<&CPhysicsObject::ApplyImpulse>(self, a);
+}
+void F_ApplyLocalForce(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
+  applyAt<&CPhysicsObject::ApplyLocalForce>(self, a);
+}
+void F_ApplyLocalImpulse(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
+  applyAt<&CPhysicsObject::ApplyLocalImpulse>(self, a);
+}
+
+void F_ApplyTorque(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
+  CPhysicsObject* o = bodyOf(self);
+  if (!o) return report(M4);
+  o->ApplyTorque(f32(a, 0));
+}
+
+void F_MassProperties(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
+  CPhysicsWorld* w;
+  CPhysicsObject* o = selfAndWorld(self, &w);
+  if (o) o->SetMassProperties(f32(a, 0), f32(a, 1) * w->scale, f32(a, 2) * w->scale, f32(a, 3));
+}
+
+void F_DrawDebug(SValue&, CInstance* self, CInstance*, int32_t, SValue*) {
+  CPhysicsWorld* w = world();
+  if (!w) return report(M2);
+  if (CPhysicsObject* o = bodyOf(self)) o->DrawDebug(1.0f / w->scale);
+}
+
+void F_TestOverlap(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
+  setReal(r, 0.0);
+  CPhysicsWorld* w;
+  if (!selfAndWorld(self, &w)) return;
+  int32_t target = idx(a, 3);
+  if (target == -1) target = self->id;
+  std::vector<CInstance*> list;
+  if (!targets(target, self, M10, &list)) return;
+  float k = w->scale;
+  for (CInstance* i : list) {
+    if (Physics_TestOverlap(self, i, f32(a, 0) * k, f32(a, 1) * k, toRadians(f32(a, 2)))) {
+      setReal(r, 1.0);
+      return;
+    }
+  }
+}
+
+void F_RemoveFixture(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
+  setReal(r, -1.0);
+  if (!world()) return report(M6);
+  std::vector<CInstance*> list;
+  if (!targets(idx(a, 0), self, M7, &list)) return;
+  for (CInstance* i : list)
+    if (CPhysicsObject* o = bodyOf(i)) setReal(r, o->RemoveFixture(idx(a, 1)) ? 1.0 : 0.0);
+}
+
+template <double (CPhysicsObject::*Get)(int32_t) const>
+void getMaterial(SValue& r, CInstance* self, SValue* a) {
+  setReal(r, -1.0);
+  CPhysicsObject* o = bodyOf(self);
+  if (!o) return report(M4);
+  setReal(r, (o->*Get)(idx(a, 0)));
+}
+
+template <void (CPhysicsObject::*Set)(int32_t, float)>
+void setMaterial(SValue& r, CInstance* self, SValue* a) {
+  setReal(r, 0.0);
+  CPhysicsObject* o = bodyOf(self);
+  if (!o) return report(M4);
+  (o->*Set)(idx(a, 0), f32(a, 1));
+}
+
+void F_GetFriction(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { getMaterial<&CPhysicsObject::GetFriction>(r, s, a); }
+void F_GetDensity(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { getMaterial<&CPhysicsObject::GetDensity>(r, s, a); }
+void F_GetRestitution(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) {
+  getMaterial<&CPhysicsObject::GetRestitution>(r, s, a);
+}
+void F_SetFriction(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { setMaterial<&CPhysicsObject::SetFriction>(r, s, a); }
+void F_SetDensity(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { setMaterial<&CPhysicsObject::SetDensity>(r, s, a); }
+void F_SetRestitution(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) {
+  setMaterial<&CPhysicsObject::SetRestitution>(r, s, a);
+}
+
+// Joints.
+
+void createdOrInvalid(SValue& r, int32_t id, const char* name) {
+  if (id < 0) reportInvalid(name);
+  setReal(r, id);
+}
+
+void F_JointDistance(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
+  setReal(r, -1.0);
+  constexpr const char* kName = "physics_joint_distance_create";
+  CPhysicsObject *pa, *pb;
+  if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
+  float k = world()->scale;
+  createdOrInvalid(r, world()->CreateDistanceJoint(pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k, f32(a, 5) * k,
+                                                   roundedOn(a, 6)),
+                   kName);
+}
+
+void F_JointRevolute(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
+  setReal(r, -1.0);
+  constexpr const char* kName = "physics_joint_revolute_create";
+  CPhysicsObject *pa, *pb;
+  if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
+  float k = world()->scale;
+  createdOrInvalid(r, world()->CreateRevoluteJoint(pa, pb, f32(a, 2) * k, f32(a, 3) * k, toRadians(f32(a, 4)),
+                                                   toRadians(f32(a, 5)), roundedOn(a, 6), f32(a, 7), f32(a, 8),
+                                                   roundedOn(a, 9), roundedOn(a, 10)),
+                   kName);
+}
+
+void F_JointPrismatic(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
+  setReal(r, -1.0);
+  constexpr const char* kName = "physics_joint_prismatic_create";
+  CPhysicsObject *pa, *pb;
+  if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
+  float k = world()->scale;
+  createdOrInvalid(r, world()->CreatePrismaticJoint(pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4), f32(a, 5),
+                                                    f32(a, 6) * k, f32(a, 7) * k, roundedOn(a, 8), f32(a, 9),
+                                                    f32(a, 10), roundedOn(a, 11), roundedOn(a, 12)),
+                   kName);
+}
+
+void F_JointPulley(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
+  setReal(r, -1.0);
+  constexpr const char* kName = "physics_joint_pulley_create";
+  CPhysicsObject *pa, *pb;
+  if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
+  float k = world()->scale;
+  createdOrInvalid(r, world()->CreatePulleyJoint(pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k, f32(a, 5) * k,
+                                                 f32(a, 6) * k, f32(a, 7) * k, f32(a, 8) * k, f32(a, 9) * k,
+                                                 f32(a, 10), f32(a, 11) * k, f32(a, 12) * k, roundedOn(a, 13)),
+                   kName);
+}
+
+void F_JointGear(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
+  setReal(r, -1.0);
+  CPhysicsObject *pa, *pb;
+  if (!jointBodies("physics_joint_gear_create", a, self, other, &pa, &pb)) return;
+  CPhysicsJoint* ja = PhysicsJoint_Find(idx(a, 2));
+  CPhysicsJoint* jb = PhysicsJoint_Find(idx(a, 3));
+  if (!ja || !jb) return report(M5);
+  CPhysicsWorld* w = world();
+  if (!w || ja->world != w || jb->world != w) return report(M2);
+  // A gear over joints of the wrong kind is refused without a message.
+  setReal(r, w->CreateGearJoint(pa, pb, ja->joint, jb->joint, f32(a, 4)));
+}
+
+CPhysicsJoint* jointArg(const SValue* a) {
+  CPhysicsJoint* j = PhysicsJoint_Find(idx(a, 0));
+  if (!j) report(M5);
+  return j;
+}
+
+void F_JointEnableMotor(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  if (CPhysicsJoint* j = jointArg(a)) j->EnableMotor(roundedOn(a, 1));
+}
+
+void F_JointGetValue(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
+  if (CPhysicsJoint* j = jointArg(a)) setReal(r, j->GetValue(idx(a, 1)));
+}
+
+void F_JointSetValue(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  if (CPhysicsJoint* j = jointArg(a)) j->SetValue(idx(a, 1), f32(a, 2));
+}
+
+void F_JointDelete(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+  CPhysicsWorld* w = world();
+  if (!w) return report(M2);
+  w->DeleteJoint(idx(a, 0));
+}
+
+const SBuiltInEntry kPhysicsFunctions[] = {
+    {"physics_world_create", F_WorldCreate, 1},
+    {"physics_world_gravity", F_WorldGravity, 2},
+    {"physics_world_update_speed", F_WorldUpdateSpeed, 1},
+    {"physics_world_update_iterations", F_WorldUpdateIterations, 1},
+    {"physics_world_draw_debug", F_WorldDrawDebug, 1},
+    {"physics_pause_enable", F_PauseEnable, 1},
+    {"physics_fixture_create", F_FixtureCreate, 0},
+    {"physics_fixture_set_kinematic", F_FixtureSetKinematic, 1},
+    {"physics_fixture_set_awake", F_FixtureSetAwake, 2},
+    {"physics_fixture_set_density", F_FixtureSetDensity, 2},
+    {"physics_fixture_set_restitution", F_FixtureSetRestitution, 2},
+    {"physics_fixture_set_friction", F_FixtureSetFriction, 2},
+    {"physics_fixture_set_collision_group", F_FixtureSetCollisionGroup, 2},
+    {"physics_fixture_set_sensor", F_FixtureSetSensor, 2},
+    {"physics_fixture_set_linear_damping", F_FixtureSetLinearDamping, 2},
+    {"physics_fixture_set_angular_damping", F_FixtureSetAngularDamping, 2},
+    {"physics_fixture_set_circle_shape", F_FixtureSetCircleShape, 2},
+    {"physics_fixture_set_box_shape", F_FixtureSetBoxShape, 3},
+    {"physics_fixture_set_polygon_shape", F_FixtureSetPolygonShape, 1},
+    {"physics_fixture_set_edge_shape", F_FixtureSetEdgeShape, 5},
+    {"physics_fixture_add_point", F_FixtureAddPoint, 3},
+    {"physics_fixture_bind", F_FixtureBind, 2},
+    {"physics_fixture_bind_ext", F_FixtureBindExt, 4},
+    {"physics_fixture_delete", F_FixtureDelete, 1},
+    {"physics_apply_force", F_ApplyForce, 4},
+    {"physics_apply_impulse", F_ApplyImpulse, 4},
+    {"physics_apply_local_force", F_ApplyLocalForce, 4},
+    {"physics_apply_local_impulse", F_ApplyLocalImpulse, 4},
+    {"physics_apply_torque", F_ApplyTorque, 1},
+    {"physics_mass_properties", F_MassProperties, 4},
+    {"physics_draw_debug", F_DrawDebug, 0},
+    {"physics_test_overlap", F_TestOverlap, 4},
+    {"physics_remove_fixture", F_RemoveFixture, 2},
+    {"physics_get_friction", F_GetFriction, 1},
+    {"physics_get_density", F_GetDensity, 1},
+    {"physics_get_restitution", F_GetRestitution, 1},
+    {"physics_set_friction", F_SetFriction, 2},
+    {"physics_set_density", F_SetDensity, 2},
+    {"physics_set_restitution", F_SetRestitution, 2},
+    {"physics_joint_distance_create", F_JointDistance, 7},
+    {"physics_joint_revolute_create", F_JointRevolute, 11},
+    {"physics_joint_prismatic_create", F_JointPrismatic, 13},
+    {"physics_joint_pulley_create", F_JointPulley, 14},
+    {"physics_joint_gear_create", F_JointGear, 5},
+    {"physics_joint_enable_motor", F_JointEnableMotor, 2},
+    {"physics_joint_get_value", F_JointGetValue, 2},
+    {"physics_joint_set_value", F_JointSetValue, 3},
+    {"physics_joint_delete", F_JointDelete, 1},
+};
+static_assert(sizeof kPhysicsFunctions / sizeof kPhysicsFunctions[0] == 48);
+
+}  // namespace
+
+void InitPhysicsFunctions() { Code_Function_RegisterTable(kPhysicsFunctions); }

@@ -1,0 +1,132 @@
+#include "engine/run/Run/Run_Events.h"
+
+#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/world/Object/Event.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/run/Run/Run_Events_Internal.h"
+#include "engine/run/Run/Run_Main.h"
+
+namespace {
+
+int32_t gDepth = 0;
+
+// The object's parent, or null when the parent index is negative or names no object.
+const CObject* parentOf(const CObject* o) { return o->parent < 0 ? nullptr : Object_Get(o->parent); }
+
+// A parent chain has at most one object per index, so a longer walk has met a cycle.
+int32_t chainLimit() { return Object_Count() + 1; }
+
+// The first handler for (type, number) along the chain starting at o; owner receives where it was found.
+CEvent* findInChain(const CObject* o, int32_t type, int32_t number, int32_t* owner) {
+  int32_t limit = chainLimit();
+  for (int32_t steps = 0; o && steps < limit; o = parentOf(o), ++steps) {
+    if (CEvent* e = o->GetEvent(type, number)) {
+      if (owner) *owner = o->index;
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t number, int32_t* owner) {
+  if (owner) *owner = objectIndex;
+  const CObject* o = Object_Get(objectIndex);
+  if (!o) return nullptr;
+  if (CEvent* e = findInChain(o, type, number, owner)) return e;
+  if (type != ev_collision) return nullptr;
+  const CObject* target = Object_Get(number);
+  if (!target) return nullptr;
+  int32_t limit = chainLimit();
+  int32_t steps = 0;
+  for (const CObject* c = parentOf(target); c && steps < limit; c = parentOf(c), ++steps) {
+    if (CEvent* e = findInChain(o, ev_collision, c->index, owner)) return e;
+  }
+  return nullptr;
+}
+
+int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  if (Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && self && self->persistent)) return 0;
+  int32_t owner = objectIndex;
+  CEvent* handler = FindEventHandler(objectIndex, type, number, &owner);
+  if (!handler) return 0;
+  if (++gDepth > EVENT_NESTING_LIMIT) {
+    Error_ShowRuntime(EVENT_RECURSION_MESSAGE, true);
+    --gDepth;
+    return 0;
+  }
+  SEventContext& context = Event_Context();
+  SEventContext saved = context;
+  context.objectIndex = owner;
+  context.number = number;
+  context.type = type;
+  bool ok = handler->Execute(self, other);
+  --gDepth;
+  context.objectIndex = saved.objectIndex;
+  context.number = saved.number;
+  context.type = saved.type;
+  return ok ? 1 : 0;
+}
+
+int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+  if (!self) return 0;
+  return PerformEvent(self, other, self->object_index, type, number);
+}
+
+void PerformEventAll(int32_t type, int32_t number) {
+  if (Run_GetRoomChange() != kRoomChangeNone) return;
+  CRoom* room = Room_GetCurrent();
+  if (!room) return;
+  CInstance* next = nullptr;
+  for (CInstance* instance = room->activeFirst; instance; instance = next) {
+    next = instance->next;
+    if (instance->destroyed || instance->deactivated) continue;
+    PerformEvent(instance, instance, instance->object_index, type, number);
+  }
+}
+
+int32_t Event_NestingDepth() { return gDepth; }
+
+bool Events_Visitable(const CInstance* instance, uint64_t serial) {
+  return !instance->destroyed && !instance->deactivated && instance->creationSerial <= serial;
+}
+
+void Events_ForEachListed(int32_t type, int32_t number, ListedInstanceVisitor visit, void* context,
+                          bool serialPerObject) {
+  int32_t count = 0;
+  const int32_t* objects = ObjectLists_Get(type, number, &count);
+  if (count == 0) return;
+  uint64_t serial = serialPerObject ? 0 : Instance_TakeSerial();
+  uint32_t generation = ObjectLists_Generation();
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t objectIndex = objects[i];
+    CObject* object = Object_Get(objectIndex);
+    if (!object) continue;
+    if (serialPerObject) serial = Instance_TakeSerial();
+    SLinkedList<CInstance>::Iterator it(&object->instances);
+    for (CInstance* instance = it.First(); instance; instance = it.Next()) {
+      if (Events_Visitable(instance, serial)) visit(instance, objectIndex, context);
+    }
+    if (ObjectLists_Generation() != generation) {
+      // The lists were rebuilt by an event: go on with the new list from the same place.
+      generation = ObjectLists_Generation();
+      objects = ObjectLists_Get(type, number, &count);
+    }
+  }
+}
+
+void Events_PerformListed(int32_t type, int32_t number) {
+  struct Event {
+    int32_t type, number;
+  } event{type, number};
+  Events_ForEachListed(
+      type, number,
+      [](CInstance* instance, int32_t objectIndex, void* context) {
+        const Event* e = static_cast<const Event*>(context);
+        PerformEvent(instance, instance, objectIndex, e->type, e->number);
+      },
+      &event, false);
+}

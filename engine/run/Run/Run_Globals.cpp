@@ -1,0 +1,25 @@
+// The run globals and their reset.
+#include "engine/run/Run/Run_Globals.h"
+
+#include "engine/core/Base/Common.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+SRunGlobals gGlobals;
+
+void replaceText(char*& slot, const char* text) {
+  MEM_FREE(slot);
+  slot = text ? String_Duplicate(text) : nullptr;
+}
+
+}  // namespace
+
+SRunGlobals& Run_Globals() { return gGlobals; }
+
+const char* Run_GetCaptionScore() { return gGlobals.captionScore ? gGlobals.captionScore : ""; }
+const char* Run_GetCaptionLives() { return gGlobals.captionLives ? gGlobals.captionLives : ""; }
+const char* Run_GetCaptionHealth() { return gGlobals.captionHealth ? gGlobals.captionHealth : ""; }
+void Run_SetCaptionScore(const char* text) { replaceText(gGlobals.captionScore, text); }
+void Run_SetCaptionLives(const char* text) { replaceText(gGlobals.captionLives, text); }
+void Run_SetCaptionHealth(const char* text) { replaceText(gGlobals.captionHealth, text); }

@@ -1,0 +1,364 @@
+#include "engine/world/Object/Instance.h"
+
+#include <cstring>
+
+#include "engine/core/Base/Convert.h"
+#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Object.h"
+#include "engine/physics/Physics/Physics_Object.h"
+#include "engine/core/Variable/VariableList.h"
+#include "engine/core/Platform/IdIndex.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+SInstanceHooks gHooks = {};
+int32_t gSlotCount = 0;
+uint64_t gStepCounter = 0;
+uint64_t gDestroyMarks = 0;
+// Made at program load, like the other static containers of the world.
+Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS);
+// Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
+// id, so finding an id and removing an instance take constant time however long the chains grow.
+IdIndex<Hash<CInstance>::Node*> gInstanceIds;
+
+// The node after `from` in its bucket with the same key, or null.
+Hash<CInstance>::Node* nextWithKey(Hash<CInstance>::Node* from) {
+  for (Hash<CInstance>::Node* n = from->next; n; n = n->next)
+    if (n->key == from->key) return n;
+  return nullptr;
+}
+
+// Frame count of a sprite for the image_index reset; 0 when it does not exist.
+bool spriteInfo(int32_t sprite, SSpriteCollisionInfo* info) {
+  *info = {};
+  return sprite >= 0 && Instance_SpriteServices().info(sprite, info);
+}
+
+bool clearObjectVisit(CInstance* instance, void* context) {
+  const CObject* object = static_cast<const CObject*>(context);
+  if (instance->object == object) instance->object = nullptr;
+  if (instance->previousObject == object) instance->previousObject = nullptr;
+  return true;
+}
+
+}  // namespace
+
+void* CInstance::operator new(size_t size) { return MEM_ALLOC(size); }
+void CInstance::operator delete(void* p) { MEM_FREE(p); }
+
+CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists) {
+  for (int32_t& a : alarm) a = -1;
+  // Fields an object would give start zeroed: an instance of a missing object takes nothing from one.
+  sprite_index = 0;
+  mask_index = 0;
+  id = newId;
+  creationSerial = gStepCounter;
+  SetObject(objectIndex, addToLists);
+  x = newX;
+  y = newY;
+  xstart = xprevious = newX;
+  ystart = yprevious = newY;
+  if (gSlotCount > 0) {
+    slotCount = gSlotCount;
+    slots = static_cast<SValue*>(MEM_ALLOC(sizeof(SValue) * static_cast<size_t>(slotCount)));
+  } else {
+    keepsList = true;
+  }
+  MarkBoxDirty();
+}
+
+CInstance::~CInstance() {
+  if (!cleanedUp) Cleanup();
+}
+
+void CInstance::takeObjectFields() {
+  if (!object) return;
+  mask_index = object->mask;
+  depth = static_cast<float>(object->depth);
+  solid = object->GetSolid();
+  visible = object->GetVisible();
+  persistent = object->GetPersistent();
+  takeSprite(object->sprite, false);
+}
+
+void CInstance::SetObject(int32_t objectIndex, bool addToLists) {
+  if (CObject* old = ListedObject()) old->RemoveInstance(this);
+  previousObject = nullptr;
+  object_index = objectIndex == -1 ? 0 : objectIndex;
+  object = Object_Get(object_index);
+  if (object) {
+    if (addToLists) object->AddInstance(this);
+    takeObjectFields();
+  }
+  MarkBoxDirty();
+}
+
+CVariableList* CInstance::VariableList() {
+  if (!variables && keepsList) variables = new CVariableList();
+  return variables;
+}
+
+void CInstance::freeVariables() {
+  delete variables;
+  variables = nullptr;
+  keepsList = false;
+  for (int32_t i = 0; i < slotCount; ++i) Value_Free(&slots[i]);
+  MEM_FREE(slots);
+  slots = nullptr;
+  slotCount = 0;
+}
+
+void CInstance::copyVariables(const CInstance* source) {
+  freeVariables();
+  keepsList = source->keepsList;
+  if (source->variables) {
+    variables = new CVariableList();
+    variables->CopyFrom(*source->variables);
+  }
+  if (source->slots && source->slotCount > 0) {
+    slotCount = source->slotCount;
+    slots = static_cast<SValue*>(MEM_ALLOC(sizeof(SValue) * static_cast<size_t>(slotCount)));
+    for (int32_t i = 0; i < slotCount; ++i) Value_DeepCopy(&slots[i], &source->slots[i]);
+  }
+}
+
+void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
+  if (!source || source == this) return;
+  if (CObject* old = ListedObject()) old->RemoveInstance(this);
+  previousObject = nullptr;
+  bboxDirty = source->bboxDirty;
+  visible = source->visible;
+  solid = source->solid;
+  persistent = source->persistent;
+  destroyed = source->destroyed;
+  if (destroyed) Instance_NoteDestroyed();
+  deactivated = source->deactivated;
+  carriedOver = false;
+  id = source->id;
+  object_index = source->object_index;
+  object = source->object;
+  sprite_index = source->sprite_index;
+  image_index = source->image_index;
+  image_speed = source->image_speed;
+  image_xscale = source->image_xscale;
+  image_yscale = source->image_yscale;
+  image_angle = source->image_angle;
+  image_alpha = source->image_alpha;
+  image_blend = source->image_blend;
+  mask_index = source->mask_index;
+  precise = source->precise;
+  x = source->x;
+  y = source->y;
+  xstart = source->xstart;
+  ystart = source->ystart;
+  xprevious = source->xprevious;
+  yprevious = source->yprevious;
+  direction = source->direction;
+  speed = source->speed;
+  friction = source->friction;
+  gravity_direction = source->gravity_direction;
+  gravity = source->gravity;
+  hspeed = source->hspeed;
+  vspeed = source->vspeed;
+  bbox = source->bbox;
+  std::memcpy(alarm, source->alarm, sizeof alarm);
+  path_index = source->path_index;
+  path_position = source->path_position;
+  path_positionprevious = source->path_positionprevious;
+  path_speed = source->path_speed;
+  path_scale = source->path_scale;
+  path_orientation = source->path_orientation;
+  path_endaction = source->path_endaction;
+  pathStartX = source->pathStartX;
+  pathStartY = source->pathStartY;
+  timeline_index = source->timeline_index;
+  timeline_position = source->timeline_position;
+  timeline_speed = source->timeline_speed;
+  timeline_running = source->timeline_running;
+  timeline_loop = source->timeline_loop;
+  outsideRoom = source->outsideRoom;
+  creationCode = source->creationCode;
+  depth = source->depth;
+  sortedDepth = source->sortedDepth;
+  copyVariables(source);
+  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  if (skeleton) services.skeletonFree(skeleton);
+  skeleton = source->skeleton ? services.skeletonCopy(source->skeleton) : nullptr;
+  if (addToLists && object) object->AddInstance(this);
+}
+
+void CInstance::Cleanup() {
+  cleanedUp = true;
+  if (CObject* old = ListedObject()) old->RemoveInstance(this);
+  previousObject = nullptr;
+  if (physicsBody) PhysicsObject_Destroy(physicsBody);
+  physicsBody = nullptr;
+  freeVariables();
+  if (skeleton) Instance_SpriteServices().skeletonFree(skeleton);
+  skeleton = nullptr;
+}
+
+void CInstance::ChangeObject(int32_t objectIndex) {
+  if (gHooks.deferObjectChange) gHooks.deferObjectChange(this);
+  if (!previousObject) previousObject = object;
+  object_index = objectIndex == -1 ? 0 : objectIndex;
+  object = Object_Get(object_index);
+  takeObjectFields();
+  MarkBoxDirty();
+  if (gHooks.deferDepthChange) gHooks.deferDepthChange(this);
+}
+
+void CInstance::ApplyObjectChange() {
+  if (previousObject) previousObject->RemoveInstance(this);
+  previousObject = nullptr;
+  // A second change queued before this step must not list the instance twice.
+  if (object && !object->instances.Contains(this)) object->AddInstance(this);
+  if (!deactivated && gHooks.resortInRoom) gHooks.resortInRoom(this);
+}
+
+void CInstance::SetPosition(float newX, float newY) {
+  if (newX == x && newY == y) return;
+  x = newX;
+  y = newY;
+  MarkBoxDirty();
+}
+
+void CInstance::SetImageXScale(float scale) {
+  if (scale == image_xscale) return;
+  image_xscale = scale;
+  MarkBoxDirty();
+}
+
+void CInstance::SetImageYScale(float scale) {
+  if (scale == image_yscale) return;
+  image_yscale = scale;
+  MarkBoxDirty();
+}
+
+void CInstance::SetImageAngle(float angle) {
+  if (angle == image_angle) return;
+  image_angle = angle;
+  MarkBoxDirty();
+}
+
+void CInstance::SetMaskIndex(int32_t index) {
+  if (index == mask_index) return;
+  mask_index = index;
+  MarkBoxDirty();
+}
+
+void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
+  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  // A skeleton state belongs to the sprite it was made for.
+  if (skeleton && index != sprite_index) {
+    services.skeletonFree(skeleton);
+    skeleton = nullptr;
+  }
+  sprite_index = index;
+  MarkBoxDirty();
+  SSpriteCollisionInfo info;
+  bool exists = spriteInfo(index, &info);
+  if (!exists && !resetWithoutSprite) return;
+  if (exists && info.skeleton && !skeleton) skeleton = services.skeletonCreate(index);
+  int32_t frames = exists ? GetImageNumber() : 0;
+  if (Convert_RealToInt32(image_index) >= frames) image_index = 0.0f;
+}
+
+void CInstance::SetSpriteIndex(int32_t index) { takeSprite(index, true); }
+
+int32_t CInstance::GetImageNumber() {
+  SSpriteCollisionInfo info;
+  if (!spriteInfo(sprite_index, &info)) return 0;
+  if (info.skeleton) {
+    CSkeletonInstance* s = GetSkeleton();
+    return s ? Instance_SpriteServices().skeletonFrames(s) : 0;
+  }
+  return info.frames;
+}
+
+CSkeletonInstance* CInstance::GetSkeleton() {
+  if (skeleton) return skeleton;
+  SSpriteCollisionInfo info;
+  if (spriteInfo(sprite_index, &info) && info.skeleton)
+    skeleton = Instance_SpriteServices().skeletonCreate(sprite_index);
+  return skeleton;
+}
+
+int32_t CInstance::GetAlarm(int32_t i) const { return i >= 0 && i < INSTANCE_ALARM_COUNT ? alarm[i] : -1; }
+
+void CInstance::SetAlarm(int32_t i, int32_t value) {
+  if (i >= 0 && i < INSTANCE_ALARM_COUNT) alarm[i] = value;
+}
+
+void CInstance::SetPathPosition(float position) {
+  path_position = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
+}
+
+void CInstance::SetPathPositionPrevious(float position) {
+  path_positionprevious = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
+}
+
+const SInstanceHooks& Instance_Hooks() { return gHooks; }
+
+void Instance_SetHooks(const SInstanceHooks* hooks) { gHooks = hooks ? *hooks : SInstanceHooks{}; }
+
+int32_t Instance_GetSlotCount() { return gSlotCount; }
+void Instance_SetSlotCount(int32_t count) { gSlotCount = count > 0 ? count : 0; }
+
+void Instance_MarkDestroyed(CInstance* instance) {
+  instance->destroyed = true;
+  ++gDestroyMarks;
+}
+uint64_t Instance_DestroyMarks() { return gDestroyMarks; }
+void Instance_NoteDestroyed() { ++gDestroyMarks; }
+
+uint64_t Instance_CurrentSerial() { return gStepCounter; }
+uint64_t Instance_TakeSerial() { return gStepCounter++; }
+
+Hash<CInstance>* Instance_Hash() { return &gInstanceHash; }
+
+CInstance* Instance_Get(int32_t id) {
+  auto* entry = gInstanceIds.Find(id);
+  return entry ? entry->value->value : nullptr;
+}
+
+void Instance_AddToHash(CInstance* instance) {
+  if (!instance) return;
+  Hash<CInstance>::Node* node = gInstanceHash.Insert(instance->id, instance);
+  auto* entry = gInstanceIds.FindOrAdd(instance->id);
+  if (entry->count++ == 0) entry->value = node;
+}
+
+void Instance_RemoveFromHash(CInstance* instance) {
+  if (!instance) return;
+  auto* entry = gInstanceIds.Find(instance->id);
+  if (!entry) return;
+  Hash<CInstance>::Node* n = entry->value;
+  while (n && n->value != instance) n = nextWithKey(n);  // only instances sharing an id walk
+  if (!n) return;
+  if (n == entry->value) entry->value = entry->count > 1 ? nextWithKey(n) : nullptr;
+  gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
+  if (--entry->count == 0) gInstanceIds.Remove(entry);
+}
+
+void Instance_FreeAll() {
+  Hash<CInstance>::Iterator it = gInstanceHash.Begin();
+  for (CInstance* instance = it.First(); instance; instance = it.Next()) instance->Cleanup();
+  gInstanceHash.Clear(HASH_DELETE_VALUE);
+  gInstanceIds.Clear();
+}
+
+CInstance* Instance_CreateTemporary() { return new CInstance(0.0f, 0.0f, 0, 0, false); }
+
+void Instance_DestroyTemporary(CInstance* instance) { delete instance; }
+
+void Instance_ForgetObject(const CObject* object) {
+  if (!object) return;
+  void* context = const_cast<CObject*>(object);
+  SLinkedList<CInstance>::Iterator own = object->instances.Begin();
+  for (CInstance* instance = own.First(); instance; instance = own.Next()) clearObjectVisit(instance, context);
+  Hash<CInstance>::Iterator it = gInstanceHash.Begin();
+  for (CInstance* instance = it.First(); instance; instance = it.Next()) clearObjectVisit(instance, context);
+  if (gHooks.forEachStoredInstance) gHooks.forEachStoredInstance(clearObjectVisit, context);
+}

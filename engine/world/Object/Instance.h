@@ -1,0 +1,272 @@
+// Instances: the live entities of a room. Fields and defaults, the motion fields kept in step, the lazy
+// bounding box and the collision tests, path following, two-phase object changes, the saved-game
+// record, the physics fixture built from the object's shape, and the program-wide instance id hash.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Base/Value.h"
+#include "engine/core/Platform/Hash.h"
+
+class CObject;
+class CCode;
+class CVariableList;
+class CPhysicsObject;
+class CPhysicsWorld;
+class CSkeletonInstance;
+class IBuffer;
+struct SPhysicsFixtureDesc;
+
+inline constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+// Buckets of the instance id hash.
+inline constexpr int32_t INSTANCE_HASH_BUCKETS = 512;
+// The message of a saved instance whose value count differs from the game's slot count.
+inline constexpr const char* INSTANCE_VARIABLE_MISMATCH =
+    "WARNING! game_load variable mismatch - unpredictable results!\n";
+
+// Path end actions.
+inline constexpr int32_t PATH_END_STOP = 0;
+inline constexpr int32_t PATH_END_RESTART = 1;
+inline constexpr int32_t PATH_END_CONTINUE = 2;
+inline constexpr int32_t PATH_END_REVERSE = 3;
+
+// A bounding box in whole pixels, edges inclusive.
+struct SInstanceBox {
+  int32_t left;
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+};
+
+class CInstance {
+ public:
+  // Zeroes every field, sets the object (SetObject), then the defaults. Variables: a zeroed slot array
+  // when the slot count is positive, else an empty variable list. The creation serial is the step
+  // counter's current value.
+  CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToLists);
+  // Runs Cleanup when it has not run yet.
+  ~CInstance();
+  CInstance(const CInstance&) = delete;
+  CInstance& operator=(const CInstance&) = delete;
+  // Instances live in tracked memory.
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
+  // Leaves the old object's lists; stores the index (-1 becomes 0) and looks the object up; when it
+  // exists, optionally joins its lists and takes mask, depth, solid, visible, persistent and sprite.
+  void SetObject(int32_t objectIndex, bool addToLists);
+  // Copies every field of the source except the creation serial, destroy-event-done, created, physics
+  // body, previous object and list links; clears carried over. Variables are copied deeply.
+  void CopyFrom(const CInstance* source, bool addToLists);
+  // Leaves the object's lists, destroys the physics body, frees the variables and the skeleton state.
+  void Cleanup();
+  // instance_change, first phase: queues the object change and the depth change, remembers the old
+  // object, takes the new one's fields without touching any list.
+  void ChangeObject(int32_t objectIndex);
+  // The object whose lists hold the instance while it is listed: the one a pending object change left,
+  // else its own. Activation uses it to leave and rejoin the lists.
+  CObject* ListedObject() const { return previousObject ? previousObject : object; }
+  // Second phase, at the frame's deferred step: leaves the previous object's lists, joins the new
+  // object's, and (unless deactivated) is re-sorted into the room's list by depth.
+  void ApplyObjectChange();
+
+  // Setters; each marks the box dirty only when the value changes.
+  void SetPosition(float newX, float newY);
+  void SetImageXScale(float scale);
+  void SetImageYScale(float scale);
+  void SetImageAngle(float angle);
+  void SetMaskIndex(int32_t index);
+  // Stores the index (box always dirty), makes the skeleton state when needed, and resets an
+  // image_index at or past the frame count to 0.
+  void SetSpriteIndex(int32_t index);
+  // The sprite's frame count (the animation's for a skeleton sprite); 0 without sprite.
+  int32_t GetImageNumber();
+  // The skeleton state, made on first use for a skeleton sprite; null otherwise.
+  CSkeletonInstance* GetSkeleton();
+  int32_t GetAlarm(int32_t i) const;
+  void SetAlarm(int32_t i, int32_t value);
+  void SetPathPosition(float position);
+  void SetPathPositionPrevious(float position);
+  void SetPathSpeed(float speed) { path_speed = speed; }
+  void SetDepth(float value) { depth = value; }
+
+  // Motion: single-precision fields computed in double precision.
+  void SetDirection(float d);
+  void SetSpeed(float s);
+  void SetHSpeed(float h);
+  void SetVSpeed(float v);
+  void AddMotion(float dir, float s);
+  void ApplyFrictionGravity();
+  void ComputeHVSpeed();
+  void ComputeDirectionSpeed();
+
+  // Starts a path (negative path: path_end). path_start passes scale 1, orientation 0 and
+  // relative = not absolute.
+  void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
+  // One step along the path; true when its end was passed with a non-zero speed.
+  bool UpdatePath();
+
+  // The collision sprite: mask_index when 0 or more, else sprite_index.
+  int32_t CollisionSprite() const { return mask_index >= 0 ? mask_index : sprite_index; }
+  // Recomputes the box from the collision sprite, position, scales and angle; clears the dirty flag.
+  void ComputeBoundingBox();
+  // The box, recomputed first when dirty (a skeleton's bounding attachments take precedence).
+  const SInstanceBox& GetBoundingBox();
+  // Marks the box for recomputing; a clean box that turns dirty is noted in the watched journal.
+  void MarkBoxDirty() {
+    if (!bboxDirty) noteBoxChange();
+  }
+  bool CollisionPoint(float px, float py, bool usePrecise);
+  bool CollisionRectangle(float x1, float y1, float x2, float y2, bool usePrecise);
+  bool CollisionEllipse(float x1, float y1, float x2, float y2, bool usePrecise);
+  bool CollisionLine(float x1, float y1, float x2, float y2, bool usePrecise);
+  bool CollisionInstance(CInstance* other, bool usePrecise);
+
+  // The saved-game record (typed buffer values; see the instance record of saved games).
+  void Serialise(IBuffer* buffer);
+  // Reads the record; joins the object's lists when not deactivated and addToLists is set. Saved
+  // slot values beyond the slot count are read and dropped.
+  void Deserialise(IBuffer* buffer, bool addToLists);
+
+  // Fills the fixture description from the object's shape for a world of scale k (metres per pixel);
+  // false (and the reports of the shape checks) when no fixture can be built.
+  bool BuildPhysicsFixture(float k, SPhysicsFixtureDesc* out) const;
+  // Builds and binds the fixture when the object uses physics, the sprite exists and there is a world.
+  void CreatePhysicsFixture(CPhysicsWorld* world);
+  // Destroys the current body in the world, then CreatePhysicsFixture when the object uses physics.
+  void RebuildPhysicsBody(CPhysicsWorld* world);
+
+  SValue* slots = nullptr;  // slot count values when the game's code is compiled
+  int32_t slotCount = 0;
+  bool bboxDirty = true;
+  bool visible = false;
+  bool solid = false;
+  bool persistent = false;
+  bool destroyed = false;  // set through Instance_MarkDestroyed, so the frame sweeps it away
+  bool deactivated = false;
+  bool destroyEventDone = false;
+  bool carriedOver = false;
+  bool created = false;
+  uint64_t creationSerial = 0;
+  int32_t id = 0;
+  int32_t object_index = 0;
+  CObject* object = nullptr;
+  CPhysicsObject* physicsBody = nullptr;
+  CSkeletonInstance* skeleton = nullptr;
+  int32_t sprite_index = -1;
+  float image_index = 0.0f;
+  float image_speed = 1.0f;
+  float image_xscale = 1.0f;
+  float image_yscale = 1.0f;
+  float image_angle = 0.0f;
+  float image_alpha = 1.0f;
+  uint32_t image_blend = 0xFFFFFF;
+  int32_t mask_index = -1;
+  bool precise = false;
+  float x = 0.0f;
+  float y = 0.0f;
+  float xstart = 0.0f;
+  float ystart = 0.0f;
+  float xprevious = 0.0f;
+  float yprevious = 0.0f;
+  float direction = 0.0f;
+  float speed = 0.0f;
+  float friction = 0.0f;
+  float gravity_direction = 270.0f;
+  float gravity = 0.0f;
+  float hspeed = 0.0f;
+  float vspeed = 0.0f;
+  SInstanceBox bbox = {0, 0, 0, 0};
+  int32_t alarm[INSTANCE_ALARM_COUNT];
+  // When the game's code is not compiled the variables live in a list, made when first asked for
+  // (VariableList); keepsList says the instance is of that kind.
+  CVariableList* variables = nullptr;
+  bool keepsList = false;
+  int32_t path_index = -1;
+  float path_position = 0.0f;
+  float path_positionprevious = 0.0f;
+  float path_speed = 0.0f;
+  float path_scale = 1.0f;
+  float path_orientation = 0.0f;
+  int32_t path_endaction = PATH_END_STOP;
+  float pathStartX = 0.0f;
+  float pathStartY = 0.0f;
+  int32_t timeline_index = -1;
+  float timeline_position = 0.0f;
+  float timeline_speed = 1.0f;
+  bool timeline_running = false;
+  bool timeline_loop = false;
+  bool outsideRoom = false;
+  CCode* creationCode = nullptr;  // not owned: the room's instance creation code
+  CObject* previousObject = nullptr;
+  CInstance* next = nullptr;  // links of the room's instance list
+  CInstance* prev = nullptr;
+  float depth = 0.0f;
+  float sortedDepth = 0.0f;
+
+  // The variable list, made on first use; null when the variables live in slots.
+  CVariableList* VariableList();
+
+ private:
+  bool cleanedUp = false;
+  void takeObjectFields();
+  void takeSprite(int32_t index, bool resetWithoutSprite);
+  void freeVariables();
+  void copyVariables(const CInstance* source);
+  bool prepareCollisionBox();
+  void noteBoxChange();
+  bool skeletonTest(CInstance* other, bool fromOther, bool usePrecise);
+};
+
+// While a journal is set, every instance whose clean box turns dirty is appended to it (the collision
+// dispatcher's broad phase keeps its index current this way); null stops the watch.
+void Instance_WatchBoxChanges(std::vector<CInstance*>* journal);
+
+// How an instance reaches the frame's deferred lists and the room's instance list. Each entry may be
+// null (then nothing happens); the frame and the room put their routines here.
+struct SInstanceHooks {
+  void (*deferObjectChange)(CInstance* instance);  // the frame's object-change list
+  void (*deferDepthChange)(CInstance* instance);   // the frame's depth-change list
+  void (*resortInRoom)(CInstance* instance);       // out of the room's active list and back by depth
+  // Walks the instances kept outside the id hash (room objects of persistent rooms, carried-over ones).
+  void (*forEachStoredInstance)(bool (*visit)(CInstance* instance, void* context), void* context);
+};
+const SInstanceHooks& Instance_Hooks();
+// Puts hooks in place (copied); null clears them all.
+void Instance_SetHooks(const SInstanceHooks* hooks);
+
+// The number of variable slots of an instance when the game's code is compiled (0: variable lists).
+int32_t Instance_GetSlotCount();
+void Instance_SetSlotCount(int32_t count);
+
+// The process-wide step counter behind creation serials. A pass takes the current value and adds one;
+// it visits only instances whose serial is not greater than the value it took.
+// Marks the instance destroyed (to be deleted by the room's next sweep) and counts the mark.
+void Instance_MarkDestroyed(CInstance* instance);
+// Counts the instances marked destroyed so far (by Instance_MarkDestroyed, a copy or a saved record);
+// a room whose last sweep saw the same count has nothing to delete.
+uint64_t Instance_DestroyMarks();
+// Counts a mark made on the field directly.
+void Instance_NoteDestroyed();
+uint64_t Instance_CurrentSerial();
+uint64_t Instance_TakeSerial();
+
+// The instance id hash (512 buckets, made at program load): every instance of the current room,
+// active or not. Instances enter and leave it only through Instance_AddToHash and
+// Instance_RemoveFromHash, which keep the direct id index beside it.
+Hash<CInstance>* Instance_Hash();
+void Instance_AddToHash(CInstance* instance);
+// Removes the instance's id entry (the first node holding this instance).
+void Instance_RemoveFromHash(CInstance* instance);
+// Deletes every instance of the hash (each through Cleanup) and empties it.
+void Instance_FreeAll();
+
+// The temporary instance that library initialisation code runs with: at 0, 0 with id 0 and object 0,
+// outside the room (in no list and not in the id hash); and its deletion.
+CInstance* Instance_CreateTemporary();
+void Instance_DestroyTemporary(CInstance* instance);
+
+// Called by Object_Delete: every instance of the object's own list, of the hash and of the stored-instance
+// walk whose object or previous object is this one drops the pointer (the object index is kept).
+void Instance_ForgetObject(const CObject* object);

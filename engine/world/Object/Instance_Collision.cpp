@@ -1,0 +1,230 @@
+// The bounding box of an instance and its collision tests against a point, a rectangle, an ellipse, a
+// line and another instance. Cheap box rejections come first; masks are tested only when asked for and
+// when a sprite is precise. A box edge test treats the box as [left, right + 1) x [top, bottom + 1).
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Base/Convert.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_Services.h"
+#include "engine/core/Profiler/Profiler_Section.h"
+
+namespace {
+
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+
+int32_t nearest(double v) { return Convert_RoundToInt32(v); }
+
+// The collision sprite's facts; false when it does not exist.
+bool collisionInfo(const CInstance* instance, SSpriteCollisionInfo* info) {
+  *info = {};
+  int32_t sprite = instance->CollisionSprite();
+  return sprite >= 0 && Instance_SpriteServices().info(sprite, info);
+}
+
+// The collision sprite exists and has frames.
+bool hasFrames(const CInstance* instance, SSpriteCollisionInfo* info) {
+  return collisionInfo(instance, info) && info->frames > 0;
+}
+
+SSpritePlacement placementOf(const CInstance* instance) {
+  return {Convert_RealToInt32(instance->image_index), nearest(instance->x), nearest(instance->y),
+          instance->image_xscale, instance->image_yscale, instance->image_angle};
+}
+
+bool boxesOverlap(const SInstanceBox& a, const SInstanceBox& b) {
+  return b.left < a.right + 1 && a.left < b.right + 1 && b.top < a.bottom + 1 && a.top < b.bottom + 1;
+}
+
+// The rectangle of two corners; false when it misses the box.
+bool rectangleMeetsBox(const SInstanceBox& box, double minx, double miny, double maxx, double maxy) {
+  return !(box.right + 1 <= minx || box.left > maxx || box.bottom + 1 <= miny || box.top > maxy);
+}
+
+// Whether (px, py) lies in the ellipse inscribed in e (centres and radii in integer halves).
+bool inEllipse(const SInstanceBox& e, double px, double py) {
+  int32_t cx = (e.left + e.right) / 2, rx = (e.right - e.left) / 2;
+  int32_t cy = (e.top + e.bottom) / 2, ry = (e.bottom - e.top) / 2;
+  double u = (px - cx) / rx, v = (py - cy) / ry;
+  return u * u + v * v <= 1.0;
+}
+
+std::vector<CInstance*>*& boxJournal() {
+  static std::vector<CInstance*>* journal = nullptr;
+  return journal;
+}
+
+}  // namespace
+
+void Instance_WatchBoxChanges(std::vector<CInstance*>* journal) { boxJournal() = journal; }
+
+void CInstance::noteBoxChange() {
+  bboxDirty = true;
+  if (std::vector<CInstance*>* journal = boxJournal()) journal->push_back(this);
+}
+
+void CInstance::ComputeBoundingBox() {
+  ProfilerSection section(kSectionBoundingBox);
+  bboxDirty = false;
+  SSpriteCollisionInfo info;
+  if (!collisionInfo(this, &info)) {
+    bbox.left = bbox.right = Convert_RealToInt32(x);
+    bbox.top = bbox.bottom = Convert_RealToInt32(y);
+    precise = false;
+    return;
+  }
+  double sx = image_xscale, sy = image_yscale;
+  double L = info.left, T = info.top, R = info.right, B = info.bottom;
+  double ox = info.xorigin, oy = info.yorigin;
+  if (image_angle == 0.0f) {
+    int32_t left = nearest((L - ox) * sx + x);
+    int32_t right = nearest((R - L + 1) * sx + left);
+    if (right < left) std::swap(left, right);
+    int32_t top = nearest((T - oy) * sy + y);
+    int32_t bottom = nearest((B - T + 1) * sy + top);
+    if (bottom < top) std::swap(top, bottom);
+    bbox = {left, top, right - 1, bottom - 1};
+  } else {
+    double x1 = (std::min(L, R) - ox) * sx, x2 = (std::max(L, R) - ox + 1) * sx;
+    double y1 = (std::min(T, B) - oy) * sy, y2 = (std::max(T, B) - oy + 1) * sy;
+    double a = image_angle * kDegToRad;
+    double c = std::cos(a), s = std::sin(a);
+    bbox.left = nearest(x + std::min(c * x1, c * x2) + std::min(s * y1, s * y2));
+    bbox.right = nearest(x + std::max(c * x1, c * x2) + std::max(s * y1, s * y2)) - 1;
+    bbox.top = nearest(y + std::min(c * y1, c * y2) - std::max(s * x1, s * x2));
+    bbox.bottom = nearest(y + std::max(c * y1, c * y2) - std::min(s * x1, s * x2)) - 1;
+  }
+  precise = info.precise;
+}
+
+bool CInstance::prepareCollisionBox() {
+  if (skeleton) {
+    SInstanceBox box;
+    if (Instance_SpriteServices().skeletonBox(skeleton, &box, placementOf(this))) {
+      bbox = box;
+      precise = true;
+      bboxDirty = false;
+      return true;
+    }
+  }
+  if (bboxDirty) ComputeBoundingBox();
+  return false;
+}
+
+const SInstanceBox& CInstance::GetBoundingBox() {
+  prepareCollisionBox();
+  return bbox;
+}
+
+bool CInstance::CollisionPoint(float px, float py, bool usePrecise) {
+  prepareCollisionBox();
+  if (px < bbox.left || px >= bbox.right + 1.0 || py < bbox.top || py >= bbox.bottom + 1.0 || destroyed) return false;
+  SSpriteCollisionInfo info;
+  if (!hasFrames(this, &info)) return false;
+  if (!usePrecise || !info.precise) return true;
+  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  if (skeleton) return services.skeletonPoint(skeleton, placementOf(this), px, py);
+  return services.point(CollisionSprite(), placementOf(this), bbox, nearest(px), nearest(py));
+}
+
+bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool usePrecise) {
+  prepareCollisionBox();
+  double minx = std::min(x1, x2), maxx = std::max(x1, x2);
+  double miny = std::min(y1, y2), maxy = std::max(y1, y2);
+  if (!rectangleMeetsBox(bbox, minx, miny, maxx, maxy) || destroyed) return false;
+  if (!usePrecise || !precise) return true;
+  SSpriteCollisionInfo info;
+  if (!hasFrames(this, &info)) return false;
+  SInstanceBox rect = {nearest(minx), nearest(miny), nearest(maxx), nearest(maxy)};
+  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  if (skeleton) return services.skeletonRectangle(skeleton, placementOf(this), rect);
+  return services.rectangle(CollisionSprite(), placementOf(this), bbox, rect);
+}
+
+bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool usePrecise) {
+  prepareCollisionBox();
+  double minx = std::min(x1, x2), maxx = std::max(x1, x2);
+  double miny = std::min(y1, y2), maxy = std::max(y1, y2);
+  if (!rectangleMeetsBox(bbox, minx, miny, maxx, maxy) || destroyed) return false;
+  if (nearest(x1) == nearest(x2) || nearest(y1) == nearest(y2))
+    return CollisionRectangle(x1, y1, x2, y2, usePrecise);
+  SInstanceBox e = {nearest(minx), nearest(miny), nearest(maxx), nearest(maxy)};
+  double cx = (static_cast<double>(x1) + x2) / 2.0, cy = (static_cast<double>(y1) + y2) / 2.0;
+  bool outsideX = cx < bbox.left || cx > bbox.right;
+  bool outsideY = cy < bbox.top || cy > bbox.bottom;
+  if (outsideX && outsideY) {
+    if (!inEllipse(e, bbox.left, bbox.top) && !inEllipse(e, bbox.left, bbox.bottom) &&
+        !inEllipse(e, bbox.right, bbox.top) && !inEllipse(e, bbox.right, bbox.bottom))
+      return false;
+  }
+  if (!usePrecise || !precise) return true;
+  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  if (skeleton) return services.skeletonEllipse(skeleton, placementOf(this), e);
+  SSpriteCollisionInfo info;
+  if (!hasFrames(this, &info)) return false;
+  return services.ellipse(CollisionSprite(), placementOf(this), bbox, e);
+}
+
+bool CInstance::CollisionLine(float fx1, float fy1, float fx2, float fy2, bool usePrecise) {
+  prepareCollisionBox();
+  double x1 = fx1, y1 = fy1, x2 = fx2, y2 = fy2;
+  if (!rectangleMeetsBox(bbox, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)) || destroyed)
+    return false;
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  // The box test above guarantees x2 > x1 whenever a clip below divides by x2 - x1.
+  if (bbox.left > x1) {
+    y1 = (bbox.left - x1) * (y2 - y1) / (x2 - x1) + y1;
+    x1 = bbox.left;
+  }
+  if (bbox.right + 1 < x2) {
+    y2 = (bbox.right + 1 - x2) * (y2 - y1) / (x2 - x1) + y2;
+    x2 = bbox.right + 1;
+  }
+  if ((y1 < bbox.top && y2 < bbox.top) || (y1 >= bbox.bottom + 1 && y2 >= bbox.bottom + 1)) return false;
+  if (!usePrecise || !precise) return true;
+  SSpriteCollisionInfo info;
+  if (!hasFrames(this, &info)) return false;
+  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  if (skeleton)
+    return services.skeletonLine(skeleton, placementOf(this), static_cast<float>(nearest(x1)),
+                                 static_cast<float>(nearest(y1)), static_cast<float>(nearest(x2)),
+                                 static_cast<float>(nearest(y2)));
+  return services.line(CollisionSprite(), placementOf(this), bbox, nearest(x1), nearest(y1), nearest(x2), nearest(y2));
+}
+
+bool CInstance::skeletonTest(CInstance* other, bool fromOther, bool usePrecise) {
+  CInstance* self = fromOther ? other : this;
+  CInstance* that = fromOther ? this : other;
+  self->prepareCollisionBox();
+  that->prepareCollisionBox();
+  if (!boxesOverlap(self->bbox, that->bbox)) return false;
+  SSpriteCollisionInfo thatInfo;
+  if (!hasFrames(that, &thatInfo)) return false;
+  SSpriteCollisionInfo selfInfo;
+  bool selfPrecise = self->sprite_index >= 0 && Instance_SpriteServices().info(self->sprite_index, &selfInfo) &&
+                     selfInfo.precise;
+  if (!usePrecise || (!selfPrecise && !thatInfo.precise)) return true;
+  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  if (that->skeleton)
+    return services.skeletonSkeleton(self->skeleton, placementOf(self), that->skeleton, placementOf(that));
+  return services.skeletonSprite(self->skeleton, placementOf(self), that->CollisionSprite(), placementOf(that),
+                                 that->bbox);
+}
+
+bool CInstance::CollisionInstance(CInstance* other, bool usePrecise) {
+  ProfilerSection section(kSectionCollisionTest);
+  if (!other || other == this || destroyed || other->destroyed) return false;
+  if (skeleton) return skeletonTest(other, false, usePrecise);
+  if (other->skeleton) return skeletonTest(other, true, usePrecise);
+  prepareCollisionBox();
+  other->prepareCollisionBox();
+  if (!boxesOverlap(bbox, other->bbox)) return false;
+  SSpriteCollisionInfo mine, theirs;
+  if (!hasFrames(this, &mine) || !hasFrames(other, &theirs)) return false;
+  if (!usePrecise || (!mine.precise && !theirs.precise)) return true;
+  return Instance_SpriteServices().precise(CollisionSprite(), placementOf(this), bbox, other->CollisionSprite(),
+                                           placementOf(other), other->bbox);
+}

@@ -1,0 +1,263 @@
+#include "engine/world/Object/Object.h"
+
+#include <cstring>
+
+#include "engine/core/Base/Common.h"
+#include "engine/world/Object/Event.h"
+#include "engine/world/Object/Object_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// Event numbers a file may give: collision numbers name objects; every other kind is small.
+constexpr uint32_t kMaxEventNumber = 65536;
+// Parent indices that Object_LinkParents and CObject::SetParent resolve.
+constexpr int32_t kLinkParentLimit = 99999;
+constexpr int32_t kSetParentLimit = 999999;
+
+bool eventExists(const CEvent* e) { return e != nullptr && e->text != nullptr; }
+
+// The object named by a parent index, or null for a negative index or a missing object.
+CObject* objectOf(int32_t index) { return index < 0 ? nullptr : Object_Get(index); }
+
+}  // namespace
+
+void* CObject::operator new(size_t size) { return MEM_ALLOC(size); }
+void CObject::operator delete(void* p) { MEM_FREE(p); }
+
+CObject::CObject(int32_t objectIndex) {
+  Clear();
+  index = objectIndex;
+  parentObject = nullptr;
+}
+
+CObject::~CObject() {
+  Clear();
+  freePoints();
+  instances.Clear();
+  instancesRecursive.Clear();
+}
+
+void CObject::freeEvents() {
+  for (SObjectEventList& list : events) {
+    for (int32_t i = 0; i < list.count; ++i) delete list.events[i];
+    MEM_FREE(list.events);
+    list.events = nullptr;
+    list.count = 0;
+  }
+}
+
+void CObject::freePoints() {
+  MEM_FREE(points);
+  points = nullptr;
+  pointCount = 0;
+}
+
+void CObject::Clear() {
+  flags = OBJECT_FLAG_VISIBLE;
+  sprite = -1;
+  parent = -1;
+  mask = -1;
+  depth = 0;
+  parentObject = nullptr;
+  MEM_FREE(name);
+  name = nullptr;
+  freeEvents();
+  ClearInstanceLists();
+}
+
+void CObject::SetName(const char* text) {
+  MEM_FREE(name);
+  name = (text && *text) ? String_Duplicate(text) : nullptr;
+}
+
+CEvent** CObject::EventSlot(int32_t type, int32_t number) {
+  if (type < 0 || type >= OBJECT_EVENT_TYPE_COUNT || number < 0) return nullptr;
+  SObjectEventList& list = events[type];
+  if (number >= list.count) {
+    int32_t grown = number + 1;
+    MemoryManager::ResizeRef(list.events, sizeof(CEvent*) * static_cast<size_t>(grown), __FILE__, __LINE__);
+    for (int32_t i = list.count; i < grown; ++i) list.events[i] = nullptr;
+    list.count = grown;
+  }
+  return &list.events[number];
+}
+
+bool CObject::loadEvents(DataView& view, uint32_t tableOffset, uint64_t end) {
+  uint32_t types = view.ListCount(tableOffset, end, "object event table");
+  if (types > static_cast<uint32_t>(OBJECT_EVENT_TYPE_COUNT)) types = OBJECT_EVENT_TYPE_COUNT;
+  for (uint32_t t = 0; t < types && view.Ok(); ++t) {
+    uint32_t typeList = view.U32(tableOffset + 4ull + 4ull * t, "object event type");
+    if (typeList == 0) continue;
+    uint32_t entries = view.ListCount(typeList, end, "object event list");
+    for (uint32_t e = 0; e < entries && view.Ok(); ++e) {
+      uint32_t entry = view.ListEntry(typeList, e, 8, "object event");
+      if (entry == 0) continue;
+      uint32_t number = view.U32(entry, "object event number");
+      uint32_t limit = t == static_cast<uint32_t>(OBJECT_EVENT_COLLISION)
+                           ? static_cast<uint32_t>(Object_Count())
+                           : kMaxEventNumber;
+      if (number >= limit) {
+        view.Fail("object event number out of range at offset " + std::to_string(entry));
+        return false;
+      }
+      CEvent** slot = EventSlot(static_cast<int32_t>(t), static_cast<int32_t>(number));
+      if (!*slot) *slot = new CEvent();
+      if (!(*slot)->Load(entry + 4)) return false;
+    }
+  }
+  return view.Ok();
+}
+
+bool CObject::Load(DataView& view, uint32_t recordOffset, uint64_t end, int32_t formatVersion) {
+  Clear();
+  uint32_t fixed = formatVersion >= 9   ? OBJECT_RECORD_SIZE_V9
+                   : formatVersion >= 6 ? OBJECT_RECORD_SIZE_V6
+                                        : OBJECT_RECORD_SIZE_V5;
+  if (!view.Record(recordOffset, fixed, "object")) return false;
+  uint64_t at = recordOffset;
+  uint32_t spriteWord = view.U32(at + offsetof(ObjectRecord, sprite), "object");
+  if ((spriteWord & 0x70000000u) == 0) {
+    if (spriteWord & 0x80000000u) Object_NoteSpriteFlag();
+    sprite = static_cast<int32_t>(spriteWord & 0x7FFFFFFFu);
+  } else {
+    sprite = static_cast<int32_t>(spriteWord);
+  }
+  SetVisible(view.U32(at + offsetof(ObjectRecord, visible), "object") != 0);
+  SetSolid(view.U32(at + offsetof(ObjectRecord, solid), "object") != 0);
+  depth = view.S32(at + offsetof(ObjectRecord, depth), "object");
+  SetPersistent(view.U32(at + offsetof(ObjectRecord, persistent), "object") != 0);
+  parent = view.S32(at + offsetof(ObjectRecord, parent), "object");
+  mask = view.S32(at + offsetof(ObjectRecord, mask), "object");
+  uint64_t next = at + fixed;
+  if (formatVersion >= 6) {
+    freePoints();
+    usesPhysics = view.U32(at + offsetof(ObjectRecord, usesPhysics), "object") != 0;
+    sensor = view.U32(at + offsetof(ObjectRecord, sensor), "object") != 0;
+    shape = view.S32(at + offsetof(ObjectRecord, shape), "object");
+    density = view.F32(at + offsetof(ObjectRecord, density), "object");
+    restitution = view.F32(at + offsetof(ObjectRecord, restitution), "object");
+    group = view.S32(at + offsetof(ObjectRecord, group), "object");
+    linearDamping = view.F32(at + offsetof(ObjectRecord, linearDamping), "object");
+    angularDamping = view.F32(at + offsetof(ObjectRecord, angularDamping), "object");
+    int32_t count = view.S32(at + offsetof(ObjectRecord, pointCount), "object");
+    if (formatVersion >= 9) {
+      friction = view.F32(at + offsetof(ObjectRecord, friction), "object");
+      awake = view.U32(at + offsetof(ObjectRecord, awake), "object") != 0;
+      kinematic = view.U32(at + offsetof(ObjectRecord, kinematic), "object") != 0;
+    } else {
+      friction = 0.2f;
+      awake = true;
+      kinematic = false;
+    }
+    if (count < 0 || !view.Contains(next, 8ull * static_cast<uint32_t>(count)) ||
+        next + 8ull * static_cast<uint32_t>(count) > end) {
+      view.Fail("object shape point count runs past its chunk at offset " + std::to_string(recordOffset));
+      return false;
+    }
+    if (count > 0) {
+      points = static_cast<SObjectPoint*>(MEM_ALLOC(sizeof(SObjectPoint) * static_cast<size_t>(count)));
+      for (int32_t i = 0; i < count; ++i) {
+        points[i].x = view.F32(next + 8ull * i, "object shape point");
+        points[i].y = view.F32(next + 8ull * i + 4, "object shape point");
+      }
+    }
+    pointCount = count;
+    next += 8ull * static_cast<uint32_t>(count);
+  }
+  if (!view.Ok()) return false;
+  return loadEvents(view, static_cast<uint32_t>(next), end);
+}
+
+bool CObject::CompileEvents() {
+  SEventContext& context = Event_Context();
+  for (int32_t type = 0; type < OBJECT_EVENT_TYPE_COUNT; ++type) {
+    for (int32_t number = 0; number < events[type].count; ++number) {
+      context.type = type;
+      context.number = number;
+      CEvent* e = events[type].events[number];
+      if (e && !e->Compile()) return false;
+    }
+  }
+  return true;
+}
+
+CEvent* CObject::GetEvent(int32_t type, int32_t number) const {
+  if (type < 0 || type >= OBJECT_EVENT_TYPE_COUNT || number < 0 || number >= events[type].count) return nullptr;
+  CEvent* e = events[type].events[number];
+  return eventExists(e) ? e : nullptr;
+}
+
+// Every parent walk stops after as many steps as there are objects: the table refuses cycles, and a walk
+// must end even if one slipped in.
+CEvent* CObject::FindEvent(int32_t type, int32_t number) const {
+  const int32_t limit = Object_Count() + 1;
+  int32_t steps = 0;
+  for (const CObject* o = this; o && steps < limit; o = objectOf(o->parent), ++steps)
+    if (CEvent* e = o->GetEvent(type, number)) return e;
+  if (type != OBJECT_EVENT_COLLISION) return nullptr;
+  const CObject* other = Object_Get(number);
+  if (!other) return nullptr;
+  int32_t outer = 0;
+  for (const CObject* ancestor = objectOf(other->parent); ancestor && outer < limit;
+       ancestor = objectOf(ancestor->parent), ++outer) {
+    steps = 0;
+    for (const CObject* o = this; o && steps < limit; o = objectOf(o->parent), ++steps)
+      if (CEvent* e = o->GetEvent(type, ancestor->index)) return e;
+  }
+  return nullptr;
+}
+
+bool CObject::HasEvent(int32_t type, int32_t number) const {
+  const int32_t limit = Object_Count() + 1;
+  int32_t steps = 0;
+  for (const CObject* o = this; o && steps < limit; o = objectOf(o->parent), ++steps)
+    if (o->GetEvent(type, number)) return true;
+  return false;
+}
+
+bool CObject::IsAncestor(int32_t ancestorIndex) const {
+  const int32_t limit = Object_Count() + 1;
+  for (int32_t p = parent, steps = 0; p >= 0 && steps < limit; ++steps) {
+    if (p == ancestorIndex) return true;
+    const CObject* o = Object_Get(p);
+    if (!o) return false;
+    p = o->parent;
+  }
+  return false;
+}
+
+void CObject::SetParent(int32_t parentIndex) {
+  if (parentIndex < 0) {
+    parent = -1;
+    parentObject = nullptr;
+    return;
+  }
+  parent = parentIndex;
+  parentObject = parentIndex <= kSetParentLimit ? Object_Get(parentIndex) : nullptr;
+}
+
+void CObject::AddInstance(CInstance* instance) {
+  instances.Add(instance);
+  for (CObject* o = this; o; o = o->parentObject) o->instancesRecursive.Add(instance);
+}
+
+void CObject::RemoveInstance(CInstance* instance) {
+  instances.Remove(instance);
+  for (CObject* o = this; o; o = o->parentObject) o->instancesRecursive.Remove(instance);
+}
+
+void CObject::ClearInstanceLists() {
+  instances.Clear();
+  instancesRecursive.Clear();
+}
+
+void Object_LinkParents() {
+  Hash<CObject>* table = Object_Table();
+  if (!table) return;
+  Hash<CObject>::Iterator it = table->Begin();
+  for (CObject* o = it.First(); o; o = it.Next()) {
+    if (o->parent < 0 || o->parent > kLinkParentLimit) continue;
+    if (CObject* p = Object_Get(o->parent)) o->parentObject = p;
+  }
+}

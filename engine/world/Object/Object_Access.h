@@ -1,0 +1,15 @@
+// What the runtime core reads of the object table: lookups by index and name, and the walk over an
+// object's list of all instances. The whole table is in Object.h.
+#pragma once
+#include <cstdint>
+
+#include "engine/world/Object/Instance_Access.h"
+
+class CObject;
+
+// The object under that index, null when missing.
+CObject* Object_Get(int32_t index);
+// The index of the first object, in table order, whose name equals the text exactly; -1 when none.
+int32_t Object_Find(const char* name);
+// Walks the object's list of all instances (its own and its descendants'), in list order.
+void Object_ForEachInstance(CObject* object, InstanceVisitor visit, void* context);

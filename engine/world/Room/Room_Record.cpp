@@ -1,0 +1,272 @@
+// Room records: the shared instance and tile entries, reading a ROOM record of the data file, and the
+// records of rooms made at run time.
+#include <cstring>
+#include <new>
+
+#include "engine/assets/Background/Background_Room.h"
+#include "engine/core/Base/Common.h"
+#include "engine/core/Base/Convert.h"
+#include "engine/code/Code/Code.h"
+#include "engine/physics/Physics/Physics_World.h"
+#include "engine/world/Room/Room.h"
+#include "engine/core/Data/DataView_Game.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+int32_t gLastInstanceId = 0;
+int32_t gLastTileId = 0;
+
+// Grows an entry array to hold one more entry (capacity doubles, at least 4).
+template <typename T>
+void growFor(T*& items, int32_t count, int32_t& capacity) {
+  if (count < capacity) return;
+  int64_t grown = capacity < 4 ? 4 : static_cast<int64_t>(capacity) * 2;
+  if (grown > INT32_MAX / static_cast<int64_t>(sizeof(T))) MemoryManager::OutOfMemory();
+  MemoryManager::ResizeRef(items, static_cast<size_t>(grown) * sizeof(T), __FILE__, __LINE__);
+  capacity = static_cast<int32_t>(grown);
+}
+
+template <typename T>
+T* copyItems(const T* items, int32_t count) {
+  if (count <= 0) return nullptr;
+  auto* copy = static_cast<T*>(MEM_ALLOC_NOCLEAR(sizeof(T) * static_cast<size_t>(count)));
+  std::memcpy(copy, items, sizeof(T) * static_cast<size_t>(count));
+  return copy;
+}
+
+bool codeFromIndex() { return Code_NativeMode() || Loader_BytecodePresent(); }
+
+// The list {count; offsets} at the word of a record: its offset, its count clamped to limit (negative:
+// no limit); 0 entries for an offset of 0. A damaged list fails the view.
+uint32_t readList(DataView& view, uint64_t wordAt, int64_t limit, const char* what, uint32_t* count) {
+  *count = 0;
+  uint32_t list = view.U32(wordAt, what);
+  if (list == 0 || !view.Ok()) return 0;
+  uint32_t n = view.ListCount(list, view.Size(), what);
+  *count = (limit >= 0 && n > limit) ? static_cast<uint32_t>(limit) : n;
+  return list;
+}
+
+bool readWord(DataView& view, uint64_t at, const char* what) { return view.U32(at, what) != 0; }
+
+void readBackground(DataView& view, uint32_t at, SRoomBackground* bg, int32_t roomWidth, int32_t roomHeight) {
+  const char* what = "room background";
+  bg->visible = readWord(view, at + offsetof(RoomBackgroundRecord, visible), what);
+  bg->foreground = readWord(view, at + offsetof(RoomBackgroundRecord, foreground), what);
+  bg->index = view.S32(at + offsetof(RoomBackgroundRecord, index), what);
+  bg->x = static_cast<float>(view.S32(at + offsetof(RoomBackgroundRecord, x), what));
+  bg->y = static_cast<float>(view.S32(at + offsetof(RoomBackgroundRecord, y), what));
+  bg->tileHorizontally = readWord(view, at + offsetof(RoomBackgroundRecord, tileHorizontally), what);
+  bg->tileVertically = readWord(view, at + offsetof(RoomBackgroundRecord, tileVertically), what);
+  bg->hspeed = static_cast<float>(view.S32(at + offsetof(RoomBackgroundRecord, hspeed), what));
+  bg->vspeed = static_cast<float>(view.S32(at + offsetof(RoomBackgroundRecord, vspeed), what));
+  bg->blend = 0xFFFFFF;
+  bg->alpha = 1.0f;
+  bg->xscale = 1.0f;
+  bg->yscale = 1.0f;
+  bool stretch = readWord(view, at + offsetof(RoomBackgroundRecord, stretch), what);
+  if (stretch && Background_Exists(bg->index)) {
+    if (const CBackground* b = Background_Get(bg->index)) {
+      bg->xscale = Room_StretchScale(roomWidth, b->GetWidth());
+      bg->yscale = Room_StretchScale(roomHeight, b->GetHeight());
+    }
+  }
+}
+
+void readView(DataView& view, uint32_t at, SRoomView* v) {
+  const char* what = "room view";
+  int32_t w[14];
+  for (int i = 0; i < 14; ++i) w[i] = view.S32(at + 4ull * i, what);
+  v->visible = w[0] != 0;
+  v->x = w[1];
+  v->y = w[2];
+  v->width = w[3];
+  v->height = w[4];
+  v->portX = w[5];
+  v->portY = w[6];
+  v->portWidth = w[7];
+  v->portHeight = w[8];
+  v->angle = 0.0f;
+  v->hborder = w[9];
+  v->vborder = w[10];
+  v->hspeed = w[11];
+  v->vspeed = w[12];
+  v->object = w[13];
+}
+
+}  // namespace
+
+float Room_StretchScale(int32_t roomSize, int32_t backgroundSize) {
+  if (backgroundSize <= 0) return 1.0f;
+  return static_cast<float>(roomSize) / static_cast<float>(backgroundSize);
+}
+
+void Room_SetLastInstanceId(int32_t n) { gLastInstanceId = n; }
+void Room_SetLastTileId(int32_t n) { gLastTileId = n; }
+int32_t Room_GetLastInstanceId() { return gLastInstanceId; }
+int32_t Room_GetLastTileId() { return gLastTileId; }
+int32_t Room_NextInstanceId() { return ++gLastInstanceId; }
+int32_t Room_NextTileId() { return ++gLastTileId; }
+
+void* CRoomRecord::operator new(size_t size) { return MEM_ALLOC(size); }
+void CRoomRecord::operator delete(void* p) { MEM_FREE(p); }
+
+CRoomRecord* CRoomRecord::Create() { return new CRoomRecord(); }
+
+CRoomRecord::~CRoomRecord() {
+  MEM_FREE(instances);
+  MEM_FREE(tiles);
+}
+
+CRoomRecord* CRoomRecord::Retain() {
+  ++refCount;
+  return this;
+}
+
+void CRoomRecord::Release() {
+  if (--refCount <= 0) delete this;
+}
+
+CRoomRecord* CRoomRecord::MakePrivate() {
+  if (refCount <= 1) return this;
+  CRoomRecord* copy = Create();
+  copy->fileOffset = fileOffset;
+  copy->instances = copyItems(instances, instanceCount);
+  copy->instanceCount = copy->instanceCapacity = instanceCount;
+  copy->tiles = copyItems(tiles, tileCount);
+  copy->tileCount = copy->tileCapacity = tileCount;
+  Release();
+  return copy;
+}
+
+int32_t CRoomRecord::AddInstance(const RoomInstanceEntry& entry) {
+  growFor(instances, instanceCount, instanceCapacity);
+  instances[instanceCount] = entry;
+  return instanceCount++;
+}
+
+int32_t CRoomRecord::AddTile(const RoomTileEntry& entry) {
+  growFor(tiles, tileCount, tileCapacity);
+  tiles[tileCount] = entry;
+  return tileCount++;
+}
+
+bool CRoom::LoadFromData(DataView& view, uint32_t at, int32_t formatVersion) {
+  Clear();
+  uint32_t size = formatVersion >= 6 ? ROOM_RECORD_SIZE_V6 : ROOM_RECORD_SIZE_V5;
+  if (!view.Record(at, size, "room")) return false;
+  const char* what = "room";
+  record = CRoomRecord::Create();
+  record->fileOffset = at;
+  SetName(view.TextAt(at + offsetof(RoomRecord, name), "room name"));
+  SetCaption(view.TextAt(at + offsetof(RoomRecord, caption), "room caption"));
+  room_width = view.S32(at + offsetof(RoomRecord, width), what);
+  room_height = view.S32(at + offsetof(RoomRecord, height), what);
+  room_speed = view.S32(at + offsetof(RoomRecord, speed), what);
+  room_persistent = readWord(view, at + offsetof(RoomRecord, persistent), what);
+  background_colour = view.S32(at + offsetof(RoomRecord, colour), what);
+  background_showcolour = readWord(view, at + offsetof(RoomRecord, showColour), what);
+
+  uint32_t codeWord = view.U32(at + offsetof(RoomRecord, creationCode), what);
+  ownsCreationCode = true;
+  if (codeFromIndex()) {
+    SetCreationCodeText("");
+    int32_t index = static_cast<int32_t>(codeWord);
+    if (index >= 0) creationCode = CCode::ConstructFromIndex(index, false);
+  } else {
+    SetCreationCodeText(view.Text(codeWord, "room creation code"));
+    if (creationCodeText && *creationCodeText) creationCode = CCode::ConstructFromText(creationCodeText, false);
+  }
+
+  uint32_t flags = view.U32(at + offsetof(RoomRecord, flags), what);
+  view_enabled = (flags & ROOM_FLAG_VIEWS) != 0;
+  clearViewsWithWindowColour = (flags & ROOM_FLAG_CLEAR_VIEWS) != 0;
+  clearDisplay = (flags & ROOM_FLAG_NO_CLEAR_DISPLAY) == 0;
+
+  if (formatVersion >= 6) {
+    usesPhysics = readWord(view, at + offsetof(RoomRecord, usesPhysics), what);
+    gravityX = Convert_RealToInt32(view.F32(at + offsetof(RoomRecord, gravityX), what));
+    gravityY = Convert_RealToInt32(view.F32(at + offsetof(RoomRecord, gravityY), what));
+    pixelsToMetres = view.F32(at + offsetof(RoomRecord, pixelsToMetres), what);
+    if (usesPhysics) {
+      physicsWorld = PhysicsWorld_Create(pixelsToMetres, room_speed);
+      PhysicsWorld_SetGravity(physicsWorld, static_cast<float>(gravityX), static_cast<float>(gravityY));
+    }
+  }
+
+  // A record may list more than 8 backgrounds or views; only the first 8 have a layer to go to.
+  uint32_t count = 0;
+  uint32_t list =
+      readList(view, at + offsetof(RoomRecord, backgrounds), ROOM_BACKGROUND_COUNT, "room backgrounds", &count);
+  for (uint32_t i = 0; i < count && view.Ok(); ++i) {
+    uint32_t entry = view.ListEntry(list, i, sizeof(RoomBackgroundRecord), "room background");
+    if (entry) readBackground(view, entry, &backgrounds[i], room_width, room_height);
+  }
+  list = readList(view, at + offsetof(RoomRecord, views), ROOM_VIEW_COUNT, "room views", &count);
+  for (uint32_t i = 0; i < count && view.Ok(); ++i) {
+    uint32_t entry = view.ListEntry(list, i, sizeof(RoomViewRecord), "room view");
+    if (entry) readView(view, entry, &views[i]);
+  }
+
+  list = readList(view, at + offsetof(RoomRecord, instances), -1, "room instances", &count);
+  for (uint32_t i = 0; i < count && view.Ok(); ++i) {
+    uint32_t entry = view.ListEntry(list, i, sizeof(RoomInstanceEntry), "room instance");
+    if (!entry) continue;
+    RoomInstanceEntry e;
+    std::memcpy(&e, view.Data() + entry, sizeof e);
+    // The entry keeps the code-list position of its creation code from here on.
+    e.creationCode = Code_Add(e.creationCode, false);
+    record->AddInstance(e);
+  }
+  list = readList(view, at + offsetof(RoomRecord, tiles), -1, "room tiles", &count);
+  for (uint32_t i = 0; i < count && view.Ok(); ++i) {
+    uint32_t entry = view.ListEntry(list, i, sizeof(RoomTileEntry), "room tile");
+    if (!entry) continue;
+    RoomTileEntry e;
+    std::memcpy(&e, view.Data() + entry, sizeof e);
+    record->AddTile(e);
+  }
+  return view.Ok();
+}
+
+void CRoom::CreateEmptyRecord() {
+  Clear();
+  record = CRoomRecord::Create();
+}
+
+int32_t CRoom::AddInstanceToRecord(float px, float py, int32_t object) {
+  record = record ? record->MakePrivate() : CRoomRecord::Create();
+  RoomInstanceEntry e{};
+  e.x = Convert_RealToInt32(px);
+  e.y = Convert_RealToInt32(py);
+  e.object = object;
+  e.id = Room_NextInstanceId();
+  e.creationCode = -1;
+  e.xscale = 1.0f;
+  e.yscale = 1.0f;
+  e.colour = 0xFFFFFFFFu;
+  e.rotation = 0.0f;
+  record->AddInstance(e);
+  return e.id;
+}
+
+int32_t CRoom::AddTileToRecord(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height,
+                               float px, float py, float depth, float xscale, float yscale, uint32_t colour) {
+  record = record ? record->MakePrivate() : CRoomRecord::Create();
+  RoomTileEntry e{};
+  e.x = Convert_RealToInt32(px);
+  e.y = Convert_RealToInt32(py);
+  e.background = background;
+  e.left = left;
+  e.top = top;
+  e.width = width;
+  e.height = height;
+  e.depth = Convert_RealToInt32(depth);
+  e.id = Room_NextTileId();
+  e.xscale = xscale;
+  e.yscale = yscale;
+  e.colour = colour;
+  record->AddTile(e);
+  return e.id;
+}
