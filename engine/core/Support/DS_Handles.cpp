@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/Base/CoreHooks.h"
 #include "engine/core/Support/DS_Grid.h"
@@ -24,7 +25,12 @@ struct Table {
   T** items = nullptr;
   int32_t count = 0;
   int32_t searchFrom = 0;  // every slot below it is filled
+  std::vector<uint64_t> serials;  // slot i: the serial of the structure put there last
 };
+
+// Serials tell a structure from a later one in the same slot (and, freed memory being reused, perhaps at
+// the same address).
+uint64_t gLastSerial = 0;
 
 Table<CDS_Map> gMaps;
 Table<CDS_List> gLists;
@@ -56,6 +62,8 @@ template <typename T>
 int32_t insert(Table<T>& t, T* s) {
   int32_t i = lowestFree(t);
   t.items[i] = s;
+  if (t.serials.size() < static_cast<size_t>(t.capacity)) t.serials.resize(static_cast<size_t>(t.capacity));
+  t.serials[static_cast<size_t>(i)] = ++gLastSerial;
   return i;
 }
 
@@ -197,6 +205,7 @@ bool DS_Exists(int32_t index, int32_t kind) {
 }
 
 CDS_Map* DS_MapAt(int32_t index) { return at(gMaps, index); }
+uint64_t DS_MapSerial(int32_t index) { return at(gMaps, index) ? gMaps.serials[static_cast<size_t>(index)] : 0; }
 CDS_List* DS_ListAt(int32_t index) { return at(gLists, index); }
 CDS_Stack* DS_StackAt(int32_t index) { return at(gStacks, index); }
 CDS_Queue* DS_QueueAt(int32_t index) { return at(gQueues, index); }

@@ -69,6 +69,9 @@ CDS_Stack* DS_StackAt(int32_t index);
 CDS_Queue* DS_QueueAt(int32_t index);
 CDS_Grid* DS_GridAt(int32_t index);
 CDS_Priority* DS_PriorityAt(int32_t index);
+// A number that no other map ever had (0 when the index is not valid): a map destroyed and replaced by
+// another in the same slot has a new one.
+uint64_t DS_MapSerial(int32_t index);
 
 // Creators: a new empty structure in the lowest free slot; its index.
 int32_t DS_MapCreate(int32_t buckets = DS_MAP_DEFAULT_BUCKETS);

@@ -50,12 +50,12 @@ bool unlink(HTTP_REQ_CONTEXT* request) {
 // the event already destroyed it; async_load ends at -1.
 void raiseAndClear(int32_t eventNumber) {
   int32_t load = gAsyncLoad;
-  CDS_Map* made = load >= 0 ? DS_MapAt(load) : nullptr;
+  uint64_t made = load >= 0 ? DS_MapSerial(load) : 0;
   if (eventNumber >= ASYNC_EVENT_FIRST) {
     Dispatch_AsyncEvent(eventNumber);
     if (gObserver) gObserver(eventNumber, load);
   }
-  if (made && DS_MapAt(load) == made) DS_MapDestroy(load);
+  if (made && DS_MapSerial(load) == made) DS_MapDestroy(load);
   gAsyncLoad = -1;
 }
 
@@ -113,16 +113,18 @@ void HTTP_REQ_CONTEXT::Destroy() {
   dataSize = 0;
   MEM_FREE(url);
   url = nullptr;
-  if (headerMap >= 0 && m_headerMapObject && DS_MapAt(headerMap) == m_headerMapObject) DS_MapDestroy(headerMap);
+  if (headerMap >= 0 && m_headerMapSerial && DS_MapSerial(headerMap) == m_headerMapSerial) DS_MapDestroy(headerMap);
   headerMap = -1;
   m_headerMapObject = nullptr;
+  m_headerMapSerial = 0;
 }
 
 void HTTP_REQ_CONTEXT::ParseResponseHeaders(const char* text) {
   if (!text) return;
-  if (headerMap >= 0 && m_headerMapObject && DS_MapAt(headerMap) == m_headerMapObject) DS_MapDestroy(headerMap);
+  if (headerMap >= 0 && m_headerMapSerial && DS_MapSerial(headerMap) == m_headerMapSerial) DS_MapDestroy(headerMap);
   headerMap = DS_MapCreate();
   m_headerMapObject = DS_MapAt(headerMap);
+  m_headerMapSerial = DS_MapSerial(headerMap);
   const char* p = text;
   while (*p) {
     const char* end = p;

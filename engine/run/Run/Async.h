@@ -90,7 +90,8 @@ struct HTTP_REQ_CONTEXT {
   void Destroy();
 
  private:
-  CDS_Map* m_headerMapObject = nullptr;  // the map made for headerMap, so a replaced slot is never freed
+  CDS_Map* m_headerMapObject = nullptr;  // the map made for headerMap
+  uint64_t m_headerMapSerial = 0;        // its serial, so a map that replaced it in the slot is never freed
 };
 
 // The head of the request list (newest first); null when empty.
