@@ -243,7 +243,9 @@ void* Resize(void* p, size_t newSize, const char* file, int line) {
   }
   void* raw = std::realloc(headerOf(p), newSize + kHeaderSize);
   if (!raw) OutOfMemory();
+  // A grown block reads as fresh: its size, and the spare word cleared as a new block's is.
   static_cast<BlockHeader*>(raw)->size = static_cast<uint32_t>(newSize);
+  static_cast<BlockHeader*>(raw)->zero = 0;
   char* user = static_cast<char*>(raw) + kHeaderSize;
   std::memset(user + oldSize, 0, newSize - oldSize);
   {

@@ -1768,6 +1768,22 @@ L_BINARY: {
     sp->i = static_cast<int32_t>(r);
     NEXT();
   }
+  // A text added to a text the stack owns is appended to it where it lies: the sum is the same new
+  // text the general add would make, without a block made and the left one freed.
+  if (op->a == VM_ADD && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&sp[1].v) == KIND_STRING && sp[1].v.value.text) {
+    const char* more = nullptr;
+    bool isText = true;
+    if (op->t1 == VM_TYPE_STRING) more = sp[0].s;
+    else if (op->t1 == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
+    else isText = false;
+    if (isText) {
+      VM_AppendText(&sp[1].v, more, more ? std::strlen(more) : 0);
+      VM_ReleaseSlot(op->t1, sp);
+      ++sp;
+      sp->v.kind = KIND_STRING;
+      NEXT();
+    }
+  }
 }
 binaryGeneral:
   cx->pc = op->pc;
