@@ -149,6 +149,11 @@ struct InterpreterState {
   LocalsPool locals;
   VMDebugHooks debug{};
   uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
+  // The variable list last asked of the world, and for which instance, while the lists' change count
+  // stays: every access of one code run mostly asks for the same instance's list.
+  CInstance* listOwner = nullptr;
+  CVariableList* ownerList = nullptr;
+  uint64_t listChanges = 0;
 };
 InterpreterState gVM;
 
@@ -591,13 +596,26 @@ inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != K
 // The variable list of the instance whose whole variable an access reaches directly: a variable of the
 // lists (not a built-in one) of self, of other, or of self under the scope that means self unless the
 // name is declared globalvar. Null for every other access, which goes the general way.
+// The variable list of an instance (null for none), through the list last asked for.
+inline CVariableList* listOf(CInstance* instance) {
+  if (!instance) return nullptr;
+  // A list is only ever taken from its instance by destroying it, which counts as a change.
+  uint64_t changes = CVariableList::Changes();
+  if (instance == gVM.listOwner && changes == gVM.listChanges) return gVM.ownerList;
+  CVariableList* list = Variable_World().variableList(instance);
+  if (list) {
+    gVM.listOwner = instance;
+    gVM.ownerList = list;
+    gVM.listChanges = changes;
+  }
+  return list;
+}
+
 inline CVariableList* instanceList(const VMExecContext* cx, int32_t target, int32_t id) {
   if (id < VARIABLE_LIST_MIN_ID) return nullptr;
-  CInstance* instance;
-  if (target == SCOPE_SELF || (target == SCOPE_GLOBALVAR && !Variable_IsGlobalVar(id))) instance = cx->self;
-  else if (target == SCOPE_OTHER) instance = cx->other;
-  else return nullptr;
-  return instance ? Variable_World().variableList(instance) : nullptr;
+  if (target == SCOPE_SELF || (target == SCOPE_GLOBALVAR && !Variable_IsGlobalVar(id))) return listOf(cx->self);
+  if (target == SCOPE_OTHER) return listOf(cx->other);
+  return nullptr;
 }
 
 // The real an operand slot of a type holds: a d, or a v whose kind is real.
@@ -625,26 +643,50 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
 // it while the same instance is asked for and no node can have moved since; else looked up (and added
 // when `add`) and kept. Null when the access does not go directly or the variable is missing.
 inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
+  if (id < VARIABLE_LIST_MIN_ID) return nullptr;  // a built-in variable
   const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
                       : target == SCOPE_GLOBAL ? nullptr
                                                : static_cast<const void*>(cx->self);
   uint64_t changes = CVariableList::Changes();
-  if (cache->changes == changes && cache->owner == owner && cache->target == target) return cache->node;
-  CVariableList* list = directList(cx, target, id);
+  CVariableList* list;
+  if (cache->changes == changes && cache->target == target) {
+    if (cache->owner == owner || cache->global) return cache->node;
+    // Resolved the same way as last time (nothing was declared globalvar since), for another instance:
+    // only its list is asked for.
+    list = listOf(static_cast<CInstance*>(const_cast<void*>(owner)));
+    if (!list) return nullptr;
+    SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
+    if (node) {
+      cache->owner = owner;
+      cache->node = node;
+    }
+    return node;
+  }
+  list = directList(cx, target, id);
   if (!list) return nullptr;
   SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
-  if (node) *cache = VMVarCache{owner, node, changes, target};
+  if (node) *cache = VMVarCache{owner, node, changes, target, list == Variable_Globals()};
   return node;
 }
 
+// The mark of an access's cache that holds a built-in variable's table entry (a target no access has).
+constexpr int32_t kBuiltInEntry = INT32_MIN;
+
 // The built-in variable entry a whole access of self or other reaches (with *instance the instance), or
 // null for every other access, which goes the general way.
-inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, int32_t target, int32_t id, CInstance** instance) {
+inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id,
+                                         CInstance** instance) {
   if (id < 0 || id >= VARIABLE_LIST_MIN_ID) return nullptr;
   if (target == SCOPE_SELF || target == SCOPE_GLOBALVAR) *instance = cx->self;  // no built-in is a globalvar
   else if (target == SCOPE_OTHER) *instance = cx->other;
   else return nullptr;
-  return *instance ? Variable_GetBuiltIn(id) : nullptr;
+  if (!*instance) return nullptr;
+  // The table's entries never move: the entry found once stays the entry of this id, its functions read
+  // when called.
+  if (cache->target == kBuiltInEntry) return reinterpret_cast<const SBuiltInVariable*>(cache->node);
+  const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
+  if (entry) *cache = VMVarCache{nullptr, reinterpret_cast<SVariableNode*>(const_cast<SBuiltInVariable*>(entry)), 0, kBuiltInEntry, false};
+  return entry;
 }
 
 // The element index row * stride + column of two reals, converted and wrapped as the instructions do.
@@ -894,7 +936,8 @@ void Machine::Run(SValue* result) {
   regionsMoved();
   VMSlot* sp = valuesEnd();
   VMSlot* base = sp - cacheSlots(program);
-  if (!ensureValues(sp, base, cacheSlots(program) + program->maxSlots, 0) || !ensureFrames(0)) {
+  bool framesFit = m_level->frames.size >= kFrameTail + sizeof(Frame);
+  if (!ensureValues(sp, base, cacheSlots(program) + program->maxSlots, 0) || (!framesFit && !ensureFrames(0))) {
     stackOverflow();
     return;
   }
@@ -1539,7 +1582,7 @@ L_PUSH_VAR: {
     }
     // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
     CInstance* instance = nullptr;
-    const SBuiltInVariable* entry = builtInOf(cx, op->b, op->a, &instance);
+    const SBuiltInVariable* entry = builtInOf(cx, &program->variables[op - program->ops], op->b, op->a, &instance);
     if (entry && entry->getter) {
       cx->pc = op->pc;
       ArrayIndexError.failed = false;
@@ -1628,14 +1671,15 @@ L_POP_VAR: {
   if (op->flags == 0) {
     // A built-in variable's setter, called and checked as the general write calls and checks it.
     CInstance* instance = nullptr;
-    const SBuiltInVariable* entry = builtInOf(cx, op->b, op->a, &instance);
+    const SBuiltInVariable* entry = builtInOf(cx, &program->variables[op - program->ops], op->b, op->a, &instance);
     if (entry && entry->setter) {
       SValue value;
-      VM_SlotToValue(op->t2, sp, &value);
+      if (op->t2 == VM_TYPE_VARIABLE) value = sp->v;
+      else VM_SlotToValue(op->t2, sp, &value);
       cx->pc = op->pc;
       ArrayIndexError.failed = false;
       bool ok = entry->setter(instance, VALUE_WHOLE, &value);
-      Value_Free(&value);
+      if (!ownsNothing(Value_Kind(&value))) Value_Free(&value);
       if (!ok || ArrayIndexError.failed) {
         if (ArrayIndexError.failed)
           VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
@@ -2251,12 +2295,22 @@ void VM_Interpret(VMExecContext* context, SValue* result) {
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, SValue* result,
              VMBuffer* debugInfo, const char* text) {
   if (Runner_Settings().callTrace) DebugConsole->Output("script = %s\n", name ? name : "");
-  VMExecContext context{};
-  context.name = name;
+  // Every field set by name: a cleared whole would be one long string store on each entry.
+  VMExecContext context;
+  context.stackBase = nullptr;
+  context.locals = nullptr;
   context.self = self;
   context.other = other;
+  context.code = nullptr;
+  context.frame = nullptr;
   context.bytecode = bytecode;
+  context.name = name;
   context.debugInfo = debugInfo;
   context.text = text;
+  context.stackSize = 0;
+  context.pc = 0;
+  context.depth = 0;
+  context.codeSize = 0;
+  context.namedDepth = 0;
   VM_Interpret(&context, result);
 }

@@ -203,6 +203,7 @@ struct VMVarCache {
   struct SVariableNode* node;
   uint64_t changes;  // 0: nothing found yet
   int32_t target;
+  bool global;       // the node is the global list's, the same whichever instance runs the access
 };
 
 // The decoded form of one bytecode buffer, made at its first run and kept with the buffer.
