@@ -978,7 +978,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
-      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH};
+      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1782,6 +1782,14 @@ L_CONV_I_V: {
   Value_SetReal(&sp->v, i);
   NEXT();
 }
+
+L_CONST_REAL:
+  // The push and the conversion after it.
+  --sp;
+  sp->pair = {nullptr, nullptr};
+  Value_SetReal(&sp->v, op->x.i);
+  op += 2;
+  DISPATCH();
 
 L_BINARY: {
   // Two reals (a v holding a real, or a d) added, taken, multiplied or divided inline, with the result
