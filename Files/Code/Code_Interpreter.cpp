@@ -643,7 +643,6 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
 // it while the same instance is asked for and no node can have moved since; else looked up (and added
 // when `add`) and kept. Null when the access does not go directly or the variable is missing.
 inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
-  if (id < VARIABLE_LIST_MIN_ID) return nullptr;  // a built-in variable
   const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
                       : target == SCOPE_GLOBAL ? nullptr
                                                : static_cast<const void*>(cx->self);
@@ -651,6 +650,7 @@ inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int
   CVariableList* list;
   if (cache->changes == changes && cache->target == target) {
     if (cache->owner == owner || cache->global) return cache->node;
+    if (id < VARIABLE_LIST_MIN_ID) return nullptr;  // a built-in variable
     // Resolved the same way as last time (nothing was declared globalvar since), for another instance:
     // only its list is asked for.
     list = listOf(static_cast<CInstance*>(const_cast<void*>(owner)));
@@ -860,6 +860,22 @@ bool writeLocalElement(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t 
   cx->pc = op->pc;
   VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
   return false;
+}
+
+// The sum of a text the stack owns (the left v) and a text (the right slot of a type), appended to the
+// left one where it lies: the same new text the general add makes, without a block made and the left
+// one freed. False, with nothing done, for any other operands.
+[[gnu::noinline]] bool appendTextSum(uint32_t rightType, VMSlot* sp) {
+  SValue* left = &sp[1].v;
+  if (Value_Kind(left) != KIND_STRING || !left->value.text) return false;
+  const char* more;
+  if (rightType == VM_TYPE_STRING) more = sp[0].s;
+  else if (rightType == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
+  else return false;
+  VM_AppendText(left, more, more ? std::strlen(more) : 0);
+  VM_ReleaseSlot(rightType, sp);
+  left->kind = KIND_STRING;
+  return true;
 }
 
 // A comparison of two reals by their difference, with the equality tolerance.
@@ -1822,19 +1838,9 @@ L_BINARY: {
   }
   // A text added to a text the stack owns is appended to it where it lies: the sum is the same new
   // text the general add would make, without a block made and the left one freed.
-  if (op->a == VM_ADD && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&sp[1].v) == KIND_STRING && sp[1].v.value.text) {
-    const char* more = nullptr;
-    bool isText = true;
-    if (op->t1 == VM_TYPE_STRING) more = sp[0].s;
-    else if (op->t1 == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
-    else isText = false;
-    if (isText) {
-      VM_AppendText(&sp[1].v, more, more ? std::strlen(more) : 0);
-      VM_ReleaseSlot(op->t1, sp);
-      ++sp;
-      sp->v.kind = KIND_STRING;
-      NEXT();
-    }
+  if (op->a == VM_ADD && op->t2 == VM_TYPE_VARIABLE && appendTextSum(op->t1, sp)) {
+    ++sp;
+    NEXT();
   }
 }
 binaryGeneral:
