@@ -642,17 +642,13 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
 // The node of the variable an access reaches directly (see directList), as the access's cache last found
 // it while the same instance is asked for and no node can have moved since; else looked up (and added
 // when `add`) and kept. Null when the access does not go directly or the variable is missing.
-inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
-  const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
-                      : target == SCOPE_GLOBAL ? nullptr
-                                               : static_cast<const void*>(cx->self);
-  uint64_t changes = CVariableList::Changes();
+// directNode after its cache missed: the access resolved again, or only the new instance's list asked for
+// when nothing can have changed the resolution since the cache was filled.
+[[gnu::noinline]] SVariableNode* directNodeMissed(const VMExecContext* cx, VMVarCache* cache, const void* owner,
+                                                  uint64_t changes, int32_t target, int32_t id, bool add) {
   CVariableList* list;
   if (cache->changes == changes && cache->target == target) {
-    if (cache->owner == owner || cache->global) return cache->node;
-    if (id < VARIABLE_LIST_MIN_ID) return nullptr;  // a built-in variable
-    // Resolved the same way as last time (nothing was declared globalvar since), for another instance:
-    // only its list is asked for.
+    // Resolved the same way as last time (nothing was declared globalvar since), for another instance.
     list = listOf(static_cast<CInstance*>(const_cast<void*>(owner)));
     if (!list) return nullptr;
     SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
@@ -667,6 +663,27 @@ inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int
   SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
   if (node) *cache = VMVarCache{owner, node, changes, target, list == Variable_Globals()};
   return node;
+}
+
+inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
+  const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
+                      : target == SCOPE_GLOBAL ? nullptr
+                                               : static_cast<const void*>(cx->self);
+  uint64_t changes = CVariableList::Changes();
+  if (cache->changes == changes && cache->target == target && (cache->owner == owner || cache->global))
+    return cache->node;
+  // A built-in variable's access never fills the cache this way.
+  if (id < VARIABLE_LIST_MIN_ID) return nullptr;
+  if (cache->changes == changes && cache->target == target && owner == gVM.listOwner && changes == gVM.listChanges) {
+    // Resolved as last time, for the instance whose list was asked for last: that list.
+    SVariableNode* node = add ? gVM.ownerList->FindOrAdd(id) : gVM.ownerList->Find(id);
+    if (node) {
+      cache->owner = owner;
+      cache->node = node;
+    }
+    return node;
+  }
+  return directNodeMissed(cx, cache, owner, changes, target, id, add);
 }
 
 // The mark of an access's cache that holds a built-in variable's table entry (a target no access has).
