@@ -263,7 +263,7 @@ TEST_F(Both, SameOutput) {
 // Loop programs made from a fixed seed: a loop form (for up or down, while against a local limit, repeat,
 // do-until) around one to three statements on locals, instance variables of self and other, globals,
 // arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls with
-// arguments and texts built from numbers, then
+// arguments, texts built from numbers and a variable of every instance (one access meeting instance after instance), then
 // every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
@@ -291,15 +291,16 @@ std::string GeneratedLoop(std::mt19937& random) {
       "k = i mod 4; other.oarr[k] = i; iv += other.oarr[k];",
       "k = i mod 3; global.garr[k] = i; s += global.garr[k];",
       "k = i mod 3; m = i mod 2; lg[k, m] = s; s += lg[k, m];",
+      "with (all) aw += i + x;",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 19), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 20), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);
   std::string program =
       "var i, s, t, n, k, m, lg; s = 0; t = ''; iv = 0; iv2 = 1; other.ov = 0; global.gg = 0; "
       "for (k = 0; k < 5; k += 1) { arr[k] = k; other.oarr[k] = 0; } for (k = 0; k < 3; k += 1) { grid[k, 0] = 0; "
-      "grid[k, 1] = 0; lg[k, 0] = 0; lg[k, 1] = 0; } global.garr[2] = 0; ";
+      "grid[k, 1] = 0; lg[k, 0] = 0; lg[k, 1] = 0; } global.garr[2] = 0; with (all) aw = 0; ";
   program += text;
   program += " { ";
   for (int k = count(random); k > 0; --k) {
@@ -309,7 +310,7 @@ std::string GeneratedLoop(std::mt19937& random) {
   if (h >= 3) program += "i += 1; ";
   program += "}";
   if (h == 5) program += " until (i >= " + std::to_string(turns) + ");";
-  program += " print(s, iv, iv2, other.ov, global.gg, arr[0], arr[3], other.oarr[1], grid[1, 1], grid[2, 1], global.garr[1], lg[2, 1], t, i)";
+  program += " print(s, iv, iv2, other.ov, global.gg, arr[0], arr[3], other.oarr[1], grid[1, 1], grid[2, 1], global.garr[1], lg[2, 1], t, i, aw, other.aw)";
   return program;
 }
 

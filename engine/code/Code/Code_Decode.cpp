@@ -90,6 +90,7 @@ class Checker {
     markConstantOperands();
     markLoops();
     markReturnsAndWith();
+    markConstantValues();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -802,6 +803,17 @@ class Checker {
     }
   }
 
+  // An int constant pushed and made a v at once (a literal argument or value). Last of the passes, so
+  // that every other form finds the plain push it looks for.
+  void markConstantValues() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      if (push.kind == K_PUSH_CONST && push.t1 == VM_TYPE_INT && m_states[i] && ops[i + 1].kind == K_CONV_I_V)
+        push.kind = K_CONST_REAL;
+    }
+  }
+
   // An int constant pushed for the arithmetic or comparison right after it, on a v.
   void markConstantOperands() {
     VMOp* ops = m_program->ops;
@@ -912,6 +924,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CASE_BRANCH:
       return K_DUP;
     case K_CONST_CMP_BRANCH:
+    case K_CONST_REAL:
     case K_LOAD_VAR_ELEMENT:
     case K_STORE_VAR_ELEMENT:
     case K_LOAD_ELEMENT_2D:

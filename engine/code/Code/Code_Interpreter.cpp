@@ -149,6 +149,11 @@ struct InterpreterState {
   LocalsPool locals;
   VMDebugHooks debug{};
   uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
+  // The variable list last asked of the world, and for which instance, while the lists' change count
+  // stays: every access of one code run mostly asks for the same instance's list.
+  CInstance* listOwner = nullptr;
+  CVariableList* ownerList = nullptr;
+  uint64_t listChanges = 0;
 };
 InterpreterState gVM;
 
@@ -591,13 +596,26 @@ inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != K
 // The variable list of the instance whose whole variable an access reaches directly: a variable of the
 // lists (not a built-in one) of self, of other, or of self under the scope that means self unless the
 // name is declared globalvar. Null for every other access, which goes the general way.
+// The variable list of an instance (null for none), through the list last asked for.
+inline CVariableList* listOf(CInstance* instance) {
+  if (!instance) return nullptr;
+  // A list is only ever taken from its instance by destroying it, which counts as a change.
+  uint64_t changes = CVariableList::Changes();
+  if (instance == gVM.listOwner && changes == gVM.listChanges) return gVM.ownerList;
+  CVariableList* list = Variable_World().variableList(instance);
+  if (list) {
+    gVM.listOwner = instance;
+    gVM.ownerList = list;
+    gVM.listChanges = changes;
+  }
+  return list;
+}
+
 inline CVariableList* instanceList(const VMExecContext* cx, int32_t target, int32_t id) {
   if (id < VARIABLE_LIST_MIN_ID) return nullptr;
-  CInstance* instance;
-  if (target == SCOPE_SELF || (target == SCOPE_GLOBALVAR && !Variable_IsGlobalVar(id))) instance = cx->self;
-  else if (target == SCOPE_OTHER) instance = cx->other;
-  else return nullptr;
-  return instance ? Variable_World().variableList(instance) : nullptr;
+  if (target == SCOPE_SELF || (target == SCOPE_GLOBALVAR && !Variable_IsGlobalVar(id))) return listOf(cx->self);
+  if (target == SCOPE_OTHER) return listOf(cx->other);
+  return nullptr;
 }
 
 // The real an operand slot of a type holds: a d, or a v whose kind is real.
@@ -624,27 +642,68 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
 // The node of the variable an access reaches directly (see directList), as the access's cache last found
 // it while the same instance is asked for and no node can have moved since; else looked up (and added
 // when `add`) and kept. Null when the access does not go directly or the variable is missing.
+// directNode after its cache missed: the access resolved again, or only the new instance's list asked for
+// when nothing can have changed the resolution since the cache was filled.
+[[gnu::noinline]] SVariableNode* directNodeMissed(const VMExecContext* cx, VMVarCache* cache, const void* owner,
+                                                  uint64_t changes, int32_t target, int32_t id, bool add) {
+  CVariableList* list;
+  if (cache->changes == changes && cache->target == target) {
+    // Resolved the same way as last time (nothing was declared globalvar since), for another instance.
+    list = listOf(static_cast<CInstance*>(const_cast<void*>(owner)));
+    if (!list) return nullptr;
+    SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
+    if (node) {
+      cache->owner = owner;
+      cache->node = node;
+    }
+    return node;
+  }
+  list = directList(cx, target, id);
+  if (!list) return nullptr;
+  SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
+  if (node) *cache = VMVarCache{owner, node, changes, target, list == Variable_Globals()};
+  return node;
+}
+
 inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
   const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
                       : target == SCOPE_GLOBAL ? nullptr
                                                : static_cast<const void*>(cx->self);
   uint64_t changes = CVariableList::Changes();
-  if (cache->changes == changes && cache->owner == owner && cache->target == target) return cache->node;
-  CVariableList* list = directList(cx, target, id);
-  if (!list) return nullptr;
-  SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
-  if (node) *cache = VMVarCache{owner, node, changes, target};
-  return node;
+  if (cache->changes == changes && cache->target == target && (cache->owner == owner || cache->global))
+    return cache->node;
+  // A built-in variable's access never fills the cache this way.
+  if (id < VARIABLE_LIST_MIN_ID) return nullptr;
+  if (cache->changes == changes && cache->target == target && owner == gVM.listOwner && changes == gVM.listChanges) {
+    // Resolved as last time, for the instance whose list was asked for last: that list.
+    SVariableNode* node = add ? gVM.ownerList->FindOrAdd(id) : gVM.ownerList->Find(id);
+    if (node) {
+      cache->owner = owner;
+      cache->node = node;
+    }
+    return node;
+  }
+  return directNodeMissed(cx, cache, owner, changes, target, id, add);
 }
+
+// The mark of an access's cache that holds a built-in variable's table entry (a target no access has).
+constexpr int32_t kBuiltInEntry = INT32_MIN;
 
 // The built-in variable entry a whole access of self or other reaches (with *instance the instance), or
 // null for every other access, which goes the general way.
-inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, int32_t target, int32_t id, CInstance** instance) {
+inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id,
+                                         CInstance** instance) {
   if (id < 0 || id >= VARIABLE_LIST_MIN_ID) return nullptr;
   if (target == SCOPE_SELF || target == SCOPE_GLOBALVAR) *instance = cx->self;  // no built-in is a globalvar
   else if (target == SCOPE_OTHER) *instance = cx->other;
   else return nullptr;
-  return *instance ? Variable_GetBuiltIn(id) : nullptr;
+  if (!*instance) return nullptr;
+  // The table's entries never move: the entry found once stays the entry of this id, its functions read
+  // when called.
+  if (cache->target == kBuiltInEntry) return reinterpret_cast<const SBuiltInVariable*>(cache->node);
+  const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
+  if (entry) *cache = VMVarCache{nullptr, reinterpret_cast<SVariableNode*>(const_cast<SBuiltInVariable*>(entry)), 0, kBuiltInEntry, false};
+  return entry;
 }
 
 // The element index row * stride + column of two reals, converted and wrapped as the instructions do.
@@ -820,6 +879,22 @@ bool writeLocalElement(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t 
   return false;
 }
 
+// The sum of a text the stack owns (the left v) and a text (the right slot of a type), appended to the
+// left one where it lies: the same new text the general add makes, without a block made and the left
+// one freed. False, with nothing done, for any other operands.
+[[gnu::noinline]] bool appendTextSum(uint32_t rightType, VMSlot* sp) {
+  SValue* left = &sp[1].v;
+  if (Value_Kind(left) != KIND_STRING || !left->value.text) return false;
+  const char* more;
+  if (rightType == VM_TYPE_STRING) more = sp[0].s;
+  else if (rightType == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
+  else return false;
+  VM_AppendText(left, more, more ? std::strlen(more) : 0);
+  VM_ReleaseSlot(rightType, sp);
+  left->kind = KIND_STRING;
+  return true;
+}
+
 // A comparison of two reals by their difference, with the equality tolerance.
 inline bool compareReal(uint32_t opcode, double diff) {
   double e = MathEpsilon;
@@ -894,7 +969,8 @@ void Machine::Run(SValue* result) {
   regionsMoved();
   VMSlot* sp = valuesEnd();
   VMSlot* base = sp - cacheSlots(program);
-  if (!ensureValues(sp, base, cacheSlots(program) + program->maxSlots, 0) || !ensureFrames(0)) {
+  bool framesFit = m_level->frames.size >= kFrameTail + sizeof(Frame);
+  if (!ensureValues(sp, base, cacheSlots(program) + program->maxSlots, 0) || (!framesFit && !ensureFrames(0))) {
     stackOverflow();
     return;
   }
@@ -935,7 +1011,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
-      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH};
+      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1539,7 +1615,7 @@ L_PUSH_VAR: {
     }
     // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
     CInstance* instance = nullptr;
-    const SBuiltInVariable* entry = builtInOf(cx, op->b, op->a, &instance);
+    const SBuiltInVariable* entry = builtInOf(cx, &program->variables[op - program->ops], op->b, op->a, &instance);
     if (entry && entry->getter) {
       cx->pc = op->pc;
       ArrayIndexError.failed = false;
@@ -1628,14 +1704,15 @@ L_POP_VAR: {
   if (op->flags == 0) {
     // A built-in variable's setter, called and checked as the general write calls and checks it.
     CInstance* instance = nullptr;
-    const SBuiltInVariable* entry = builtInOf(cx, op->b, op->a, &instance);
+    const SBuiltInVariable* entry = builtInOf(cx, &program->variables[op - program->ops], op->b, op->a, &instance);
     if (entry && entry->setter) {
       SValue value;
-      VM_SlotToValue(op->t2, sp, &value);
+      if (op->t2 == VM_TYPE_VARIABLE) value = sp->v;
+      else VM_SlotToValue(op->t2, sp, &value);
       cx->pc = op->pc;
       ArrayIndexError.failed = false;
       bool ok = entry->setter(instance, VALUE_WHOLE, &value);
-      Value_Free(&value);
+      if (!ownsNothing(Value_Kind(&value))) Value_Free(&value);
       if (!ok || ArrayIndexError.failed) {
         if (ArrayIndexError.failed)
           VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
@@ -1739,6 +1816,14 @@ L_CONV_I_V: {
   NEXT();
 }
 
+L_CONST_REAL:
+  // The push and the conversion after it.
+  --sp;
+  sp->pair = {nullptr, nullptr};
+  Value_SetReal(&sp->v, op->x.i);
+  op += 2;
+  DISPATCH();
+
 L_BINARY: {
   // Two reals (a v holding a real, or a d) added, taken, multiplied or divided inline, with the result
   // placed as the general operation places it.
@@ -1766,6 +1851,12 @@ L_BINARY: {
     uint32_t r = op->a == VM_ADD ? x + y : op->a == VM_SUB ? x - y : x * y;
     ++sp;
     sp->i = static_cast<int32_t>(r);
+    NEXT();
+  }
+  // A text added to a text the stack owns is appended to it where it lies: the sum is the same new
+  // text the general add would make, without a block made and the left one freed.
+  if (op->a == VM_ADD && op->t2 == VM_TYPE_VARIABLE && appendTextSum(op->t1, sp)) {
+    ++sp;
     NEXT();
   }
 }
@@ -2235,12 +2326,22 @@ void VM_Interpret(VMExecContext* context, SValue* result) {
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, SValue* result,
              VMBuffer* debugInfo, const char* text) {
   if (Runner_Settings().callTrace) DebugConsole->Output("script = %s\n", name ? name : "");
-  VMExecContext context{};
-  context.name = name;
+  // Every field set by name: a cleared whole would be one long string store on each entry.
+  VMExecContext context;
+  context.stackBase = nullptr;
+  context.locals = nullptr;
   context.self = self;
   context.other = other;
+  context.code = nullptr;
+  context.frame = nullptr;
   context.bytecode = bytecode;
+  context.name = name;
   context.debugInfo = debugInfo;
   context.text = text;
+  context.stackSize = 0;
+  context.pc = 0;
+  context.depth = 0;
+  context.codeSize = 0;
+  context.namedDepth = 0;
   VM_Interpret(&context, result);
 }

@@ -158,6 +158,8 @@ enum VMKind : uint8_t {
   // Two whole locals' pushes (a, b as K_PUSH_LOCAL for the first, which the form falls back to when either
   // is no real) and the add, sub or mul of the two v's after them.
   K_LOCAL_LOCAL_ARITH,
+  // An int constant's push and its conversion to a v right after it (x: the constant), as a real v.
+  K_CONST_REAL,
   K_COUNT
 };
 
@@ -203,6 +205,7 @@ struct VMVarCache {
   struct SVariableNode* node;
   uint64_t changes;  // 0: nothing found yet
   int32_t target;
+  bool global;       // the node is the global list's, the same whichever instance runs the access
 };
 
 // The decoded form of one bytecode buffer, made at its first run and kept with the buffer.

@@ -22,6 +22,23 @@ void formatPointer(char* out, size_t size, const void* p) {
   std::snprintf(out, size, "%0*" PRIXPTR, static_cast<int>(2 * sizeof(void*)), reinterpret_cast<uintptr_t>(p));
 }
 
+// A whole number in decimal, as "%lld" writes it.
+void formatWhole(char* out, size_t size, int64_t whole) {
+  char digits[24];
+  char* d = digits + sizeof digits;
+  // The magnitude as unsigned, so that the most negative number has one too.
+  uint64_t n = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+  do {
+    *--d = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n);
+  if (whole < 0) *--d = '-';
+  size_t length = static_cast<size_t>(digits + sizeof digits - d);
+  if (length >= size) length = size - 1;
+  std::memcpy(out, d, length);
+  out[length] = '\0';
+}
+
 // The text form of a real: "NaN", a whole number as an integer, anything else with two decimals.
 void formatReal(char* out, size_t size, double x) {
   if (std::isnan(x)) {
@@ -30,7 +47,7 @@ void formatReal(char* out, size_t size, double x) {
   }
   int64_t whole = Convert_RealToInt64(x);
   if (static_cast<double>(whole) == x)
-    std::snprintf(out, size, "%lld", static_cast<long long>(whole));
+    formatWhole(out, size, whole);
   else
     std::snprintf(out, size, "%.2f", x);
 }

@@ -233,11 +233,29 @@ void* Resize(void* p, size_t newSize, const char* file, int line) {
     std::abort();
   }
   if (oldSize >= newSize) return p;
-  void* q = Allocate(newSize, file, line, false);
-  std::memcpy(q, p, oldSize);
-  std::memset(static_cast<char*>(q) + oldSize, 0, newSize - oldSize);
-  Release(p);
-  return q;
+  if (newSize > 0x7FFFFFFFu - kHeaderSize) OutOfMemory();
+  // The block grows where it lies when it can (a large block is remapped, not copied); the registry
+  // forgets the old address first, as the block may move.
+  Registry& r = registry();
+  {
+    std::lock_guard<Registry> g(r);
+    r.erase(reinterpret_cast<uintptr_t>(p), &oldSize);
+  }
+  void* raw = std::realloc(headerOf(p), newSize + kHeaderSize);
+  if (!raw) OutOfMemory();
+  // A grown block reads as fresh: its size, and the spare word cleared as a new block's is.
+  static_cast<BlockHeader*>(raw)->size = static_cast<uint32_t>(newSize);
+  static_cast<BlockHeader*>(raw)->zero = 0;
+  char* user = static_cast<char*>(raw) + kHeaderSize;
+  std::memset(user + oldSize, 0, newSize - oldSize);
+  {
+    std::lock_guard<Registry> g(r);
+    r.insert(reinterpret_cast<uintptr_t>(user), static_cast<uint32_t>(newSize));
+    addTotals(static_cast<int32_t>(newSize - oldSize), 0);
+  }
+  (void)file;
+  (void)line;
+  return user;
 }
 
 void* ResizeRef(void** pp, size_t newSize, const char* file, int line) {

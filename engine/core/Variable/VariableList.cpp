@@ -72,12 +72,6 @@ bool CVariableList::ReadMissing(SValue* out) {
   return true;
 }
 
-SVariableNode* CVariableList::Find(int32_t id) const {
-  for (SVariableNode* node = buckets[BucketOf(id)]; node; node = node->nextInBucket)
-    if (node->id == id) return node;
-  return nullptr;
-}
-
 SVariableNode* CVariableList::FindOrAdd(int32_t id) {
   SVariableNode* node = Find(id);
   if (node) return node;

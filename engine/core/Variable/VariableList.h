@@ -45,7 +45,11 @@ class CVariableList {
   // Writes value to element index of variable id, adding the variable (real 0) when missing.
   void Write(int32_t id, int32_t index, SValue* value);
   // The node of id, or null.
-  SVariableNode* Find(int32_t id) const;
+  SVariableNode* Find(int32_t id) const {
+    for (SVariableNode* node = buckets[BucketOf(id)]; node; node = node->nextInBucket)
+      if (node->id == id) return node;
+    return nullptr;
+  }
   // The node of id, added with real 0 at the front of its bucket and of the list when missing.
   SVariableNode* FindOrAdd(int32_t id);
   // Replaces the contents with deep copies of other's variables (bucket by bucket, in chain order).

@@ -30,7 +30,8 @@ void Variable_RegisterBuiltIn(const char* name, BuiltInGetter getter, BuiltInSet
 int32_t Variable_FindBuiltIn(const char* name);
 // The entry's name; "<unknown built-in variable>" for an index outside the table.
 const char* Variable_BuiltInName(int32_t index);
-// The entry at index, or null outside the table.
+// The entry at index, or null outside the table. Entries lie in a table that never moves, so an entry's
+// address stays valid; emptying the table clears every entry (its getter and setter become null).
 const SBuiltInVariable* Variable_GetBuiltIn(int32_t index);
 int32_t Variable_BuiltInCount();
 // Frees every name and empties the table.
