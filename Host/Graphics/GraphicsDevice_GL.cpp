@@ -690,7 +690,8 @@ class GlDevice final : public GraphicsDevice {
   uint32_t nextHandle_ = 1;
   GLuint drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
   GLint colourFormat_ = GL_RGBA8;
-  // The vertex buffer every draw's vertices are streamed through: appended to until full, then orphaned.
+  // The vertex buffer every draw's vertices are streamed through: appended to until full, then reused
+  // from its beginning.
   GLuint vertexStream_ = 0;
   size_t streamSize_ = 0, streamAt_ = 0;
   std::vector<GLuint> samplers_;
@@ -1053,14 +1054,20 @@ const uint8_t* GlDevice::streamVertices(const uint8_t* base, size_t bytes) {
   constexpr size_t kFirstAt = 64;
   if (!vertexStream_) glGenBuffers(1, &vertexStream_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexStream_);
+  // Appended draws write where no earlier draw reads. A full buffer starts again at its beginning with
+  // its contents given up, so the driver keeps (or waits for) what earlier draws still read; storage is
+  // only made anew when a draw needs more than there is.
+  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
   if (streamAt_ + bytes > streamSize_) {
-    // Orphaning hands the old storage to the draws still reading it and starts on fresh storage.
-    streamSize_ = std::max(kStreamBytes, bytes + kFirstAt);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamSize_), nullptr, GL_STREAM_DRAW);
+    if (bytes + kFirstAt > streamSize_) {
+      streamSize_ = std::max(kStreamBytes, bytes + kFirstAt);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamSize_), nullptr, GL_STREAM_DRAW);
+    } else {
+      access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+    }
     streamAt_ = kFirstAt;
   }
-  void* to = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamAt_), static_cast<GLsizeiptr>(bytes),
-                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  void* to = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamAt_), static_cast<GLsizeiptr>(bytes), access);
   if (!to) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     streamSize_ = streamAt_ = 0;
