@@ -30,6 +30,11 @@ struct GlTexture {
   GfxRect lockRect;
   uint32_t lockFlags = 0;
   std::vector<uint32_t> lockPixels;
+  // Depth buffers: every pixel is known to hold clearZ and clearStencil (nothing has written it since
+  // a whole clear), so clearing it to the same values again can be skipped.
+  bool cleared = false;
+  float clearZ = 1.0f;
+  uint32_t clearStencil = 0;
 };
 
 struct GlBuffer {
@@ -143,6 +148,7 @@ class GlDevice final : public GraphicsDevice {
     glGenSamplers(8, samplers_.data());
     for (GLuint s = 0; s < 8; ++s) glBindSampler(s, samplers_[s]);
     readCaps();
+    colourFormat_ = chooseColourFormat();
     back_ = CreateTexture(params_.width, params_.height, GfxFormat::A8R8G8B8, GfxUsage::RenderTarget);
     backDepth_ = CreateTexture(params_.width, params_.height, params_.depthFormat, GfxUsage::DepthStencil);
     if (!back_ || !backDepth_) return false;
@@ -211,6 +217,7 @@ class GlDevice final : public GraphicsDevice {
     if (flags & GfxClear::Target) bits |= GL_COLOR_BUFFER_BIT;
     if ((flags & GfxClear::ZBuffer) && depth_) bits |= GL_DEPTH_BUFFER_BIT;
     if ((flags & GfxClear::Stencil) && depth_) bits |= GL_STENCIL_BUFFER_BIT;
+    bits = clearDepthAsNeeded(bits, z, stencil);
     if (!bits) return true;
     float c[4];
     colourToFloats(argb, c);
@@ -543,6 +550,7 @@ class GlDevice final : public GraphicsDevice {
   void allocate(GlTexture& t, int32_t width, int32_t height) {
     t.width = width;
     t.height = height;
+    t.cleared = false;
     if (t.renderbuffer) {
       glBindRenderbuffer(GL_RENDERBUFFER, t.renderbuffer);
       GLenum f = t.format == GfxFormat::D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
@@ -551,10 +559,62 @@ class GlDevice final : public GraphicsDevice {
     } else {
       glBindTexture(GL_TEXTURE_2D, t.texture);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+      glTexImage2D(GL_TEXTURE_2D, 0, colourFormat_, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
       glBindTexture(GL_TEXTURE_2D, 0);
     }
     targetsDirty_ = true;
+  }
+
+  // Colour textures take an unsized format where the driver gives it 8 bits a channel: it then stores
+  // them in the order their pixels are given (blue first), which is the window buffer's order, so that
+  // copies between targets and the present's copy to the window are plain copies, not drawn quads.
+  static GLint chooseColourFormat() {
+    GLuint probe = 0;
+    glGenTextures(1, &probe);
+    glBindTexture(GL_TEXTURE_2D, probe);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    bool eightBits = true;
+    for (GLenum channel : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE}) {
+      GLint bits = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &bits);
+      eightBits = eightBits && bits == 8;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &probe);
+    while (glGetError() != GL_NO_ERROR) eightBits = false;
+    return eightBits ? GL_RGBA : GL_RGBA8;
+  }
+
+  // Takes the depth and stencil bits off a clear when the bound depth buffer already holds those values
+  // everywhere, and notes what it holds after the clear.
+  GLbitfield clearDepthAsNeeded(GLbitfield bits, float z, uint32_t stencil) {
+    auto it = textures_.find(depth_);
+    if (it == textures_.end() || !(bits & (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT))) return bits;
+    GlTexture& d = it->second;
+    bool hasStencil = d.format == GfxFormat::D24S8;
+    uint32_t s = stencil & 0xFF;
+    bool depthSame = !(bits & GL_DEPTH_BUFFER_BIT) || d.clearZ == z;
+    bool stencilSame = !hasStencil || !(bits & GL_STENCIL_BUFFER_BIT) || d.clearStencil == s;
+    if (d.cleared && depthSame && stencilSame) return bits & ~(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    bool whole = viewport_.x <= 0 && viewport_.y <= 0 && viewport_.x + viewport_.width >= d.width &&
+                 viewport_.y + viewport_.height >= d.height && (bits & GL_DEPTH_BUFFER_BIT) &&
+                 (!hasStencil || (bits & GL_STENCIL_BUFFER_BIT));
+    for (GfxTexture target : targets_) {
+      auto t = textures_.find(target);
+      if (t != textures_.end() && (t->second.width < d.width || t->second.height < d.height)) whole = false;
+    }
+    d.cleared = whole;
+    d.clearZ = z;
+    d.clearStencil = s;
+    return bits;
+  }
+
+  // A draw that may write depth or stencil leaves the bound depth buffer's contents unknown.
+  void noteDepthWrites() {
+    bool depthWrites = rs_[GfxRS::ZEnable] != 0 && rs_[GfxRS::ZWriteEnable] != 0;
+    if (!depthWrites && rs_[GfxRS::StencilEnable] == 0) return;
+    auto it = textures_.find(depth_);
+    if (it != textures_.end()) it->second.cleared = false;
   }
 
   static void freeStorage(GlTexture& t) {
@@ -629,7 +689,9 @@ class GlDevice final : public GraphicsDevice {
   std::unordered_map<uint32_t, GlBuffer> buffers_;
   uint32_t nextHandle_ = 1;
   GLuint drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
-  // The vertex buffer every draw's vertices are streamed through: appended to until full, then orphaned.
+  GLint colourFormat_ = GL_RGBA8;
+  // The vertex buffer every draw's vertices are streamed through: appended to until full, then reused
+  // from its beginning.
   GLuint vertexStream_ = 0;
   size_t streamSize_ = 0, streamAt_ = 0;
   std::vector<GLuint> samplers_;
@@ -992,14 +1054,20 @@ const uint8_t* GlDevice::streamVertices(const uint8_t* base, size_t bytes) {
   constexpr size_t kFirstAt = 64;
   if (!vertexStream_) glGenBuffers(1, &vertexStream_);
   glBindBuffer(GL_ARRAY_BUFFER, vertexStream_);
+  // Appended draws write where no earlier draw reads. A full buffer starts again at its beginning with
+  // its contents given up, so the driver keeps (or waits for) what earlier draws still read; storage is
+  // only made anew when a draw needs more than there is.
+  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
   if (streamAt_ + bytes > streamSize_) {
-    // Orphaning hands the old storage to the draws still reading it and starts on fresh storage.
-    streamSize_ = std::max(kStreamBytes, bytes + kFirstAt);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamSize_), nullptr, GL_STREAM_DRAW);
+    if (bytes + kFirstAt > streamSize_) {
+      streamSize_ = std::max(kStreamBytes, bytes + kFirstAt);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamSize_), nullptr, GL_STREAM_DRAW);
+    } else {
+      access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+    }
     streamAt_ = kFirstAt;
   }
-  void* to = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamAt_), static_cast<GLsizeiptr>(bytes),
-                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  void* to = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamAt_), static_cast<GLsizeiptr>(bytes), access);
   if (!to) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     streamSize_ = streamAt_ = 0;
@@ -1021,6 +1089,7 @@ bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t
 
 bool GlDevice::drawVertices(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride) {
   bindTargets();
+  noteDepthWrites();
   if (program_ != 0) return drawWithProgram(type, count, base, stride);
   bool pretransformed = (fvf_ & GfxFvf::XyzRhw) != 0;
   if (matricesDirty_ || lightsDirty_ || pretransformed != lastPretransformed_) {

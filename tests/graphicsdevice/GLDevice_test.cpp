@@ -1,5 +1,6 @@
 // The OpenGL device headless: byte order of read-back, pixel coverage under the half-pixel rule,
-// render targets and textures keeping their top row first, and culling by the on-screen turn.
+// render targets and textures keeping their top row first, culling by the on-screen turn, and depth and
+// stencil cleared again whatever wrote them since the last clear.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -48,8 +49,8 @@ class GLDevice : public ::testing::Test {
     device->SetTransform(GfxTransform::Projection, m);
   }
 
-  void quad(float x1, float y1, float x2, float y2, uint32_t c) {
-    V16 v[6] = {{x1, y1, 0, c}, {x2, y1, 0, c}, {x1, y2, 0, c}, {x2, y1, 0, c}, {x2, y2, 0, c}, {x1, y2, 0, c}};
+  void quad(float x1, float y1, float x2, float y2, uint32_t c, float z = 0) {
+    V16 v[6] = {{x1, y1, z, c}, {x2, y1, z, c}, {x1, y2, z, c}, {x2, y1, z, c}, {x2, y2, z, c}, {x1, y2, z, c}};
     device->SetFVF(GfxFvf::Xyz | GfxFvf::Diffuse);
     ASSERT_TRUE(device->DrawPrimitiveUP(4, 2, v, sizeof(V16)));
   }
@@ -142,6 +143,50 @@ TEST_F(GLDevice, TexturesAndTargetsKeepTheirTopRowFirst) {
   ASSERT_TRUE(device->ReadTexture(device->BackBuffer(), 4, 4, 2, 2, copied, 2));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(copied[i], pattern[i]) << i;
   EXPECT_TRUE(device->Present());
+}
+
+TEST_F(GLDevice, ClearsResetDepthAndStencilWrittenSinceTheLastClear) {
+  const uint32_t all = GfxClear::Target | GfxClear::ZBuffer | GfxClear::Stencil;
+  auto depthTest = [&](bool on) {
+    device->SetRenderState(GfxRS::ZEnable, on ? 1 : 0);
+    device->SetRenderState(GfxRS::ZWriteEnable, on ? 1 : 0);
+    device->SetRenderState(GfxRS::ZFunc, GfxCmp::LessEqual);
+  };
+  auto stencilTest = [&](bool on, uint32_t func, uint32_t pass) {
+    device->SetRenderState(GfxRS::StencilEnable, on ? 1 : 0);
+    device->SetRenderState(GfxRS::StencilFunc, func);
+    device->SetRenderState(GfxRS::StencilRef, 1);
+    device->SetRenderState(GfxRS::StencilPass, pass);
+  };
+  struct Case {
+    const char* name;
+    bool depth;        // the first draw writes depth (near), else stencil
+    bool partialFirst; // a clear of a corner comes between the draw and the whole clear
+  } cases[] = {{"depth", true, false}, {"stencil", false, false}, {"depth, corner cleared first", true, true}};
+  for (const Case& c : cases) {
+    device->SetViewport(GfxViewport{0, 0, kW, kH, 0, 1});
+    device->Clear(all, 0xFF000000u, 1.0f, 0);
+    depthTest(c.depth);
+    stencilTest(!c.depth, GfxCmp::Always, GfxStencilOp::Replace);
+    quad(0, 0, kW, kH, 0xFFFF0000u, 0.2f);
+    depthTest(false);
+    stencilTest(false, GfxCmp::Always, GfxStencilOp::Keep);
+    if (c.partialFirst) {
+      device->SetViewport(GfxViewport{0, 0, 4, 4, 0, 1});
+      device->Clear(all, 0xFF000000u, 1.0f, 0);
+      device->SetViewport(GfxViewport{0, 0, kW, kH, 0, 1});
+    }
+    device->Clear(all, 0xFF000000u, 1.0f, 0);
+    // A farther quad passes the depth test, or the stencil test for the cleared value, everywhere.
+    depthTest(c.depth);
+    stencilTest(!c.depth, GfxCmp::NotEqual, GfxStencilOp::Keep);
+    quad(0, 0, kW, kH, 0xFF00FF00u, 0.5f);
+    depthTest(false);
+    stencilTest(false, GfxCmp::Always, GfxStencilOp::Keep);
+    auto px = read(kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) ASSERT_EQ(px[y * kW + x], 0xFF00FF00u) << c.name << " at " << x << "," << y;
+  }
 }
 
 }  // namespace

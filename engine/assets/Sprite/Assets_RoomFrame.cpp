@@ -268,11 +268,19 @@ void Room_UpdateViews() {
   }
 }
 
-void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect,
-                                 bool interpolate, bool setStates) {
+namespace {
+
+// Draws the surface into the rectangle of the current target. With clearUnder, the target is cleared with
+// the window colour first, unless the surface is copied over all of it; its depth and stencil are cleared
+// either way.
+void compositeSurface(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect,
+                      bool interpolate, bool setStates, bool clearUnder) {
   flush();
   const SSurface* s = GR_Surface_Find(surface);
-  if (!s || s->texture < 0) return;
+  if (!s || s->texture < 0) {
+    if (clearUnder) clearWithWindowColour();
+    return;
+  }
   if (setStates) {
     GR_D3D_SaveRenderStates();
     for (int32_t slot : {8, 1, 21, 13, 12, 5, 25}) GR_D3D_SetEngineRenderState(slot, 0);
@@ -295,9 +303,17 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
   // The frame's own composite at the surface's size is a plain copy of its pixels.
   bool copied = setStates && dx == 0 && dy == 0 && dw == static_cast<float>(s->width) &&
                 dh == static_cast<float>(s->height) && GR_Surface_CopyToTarget(surface);
+  if (clearUnder) copied ? GR_Draw_ClearDepthStencil() : clearWithWindowColour();
   if (!copied) GR_Surface_DrawStretched(surface, dx, dy, dw, dh, 0xFFFFFF, 1.0f);
   flush();
   if (setStates) GR_StateCache().DirtyAll();
+}
+
+}  // namespace
+
+void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height, bool keepAspect,
+                                 bool interpolate, bool setStates) {
+  compositeSurface(surface, x, y, width, height, keepAspect, interpolate, setStates, false);
 }
 
 // The GUI's view matrix over the window-centred orthographic projection: GUI units scaled onto the
@@ -376,14 +392,18 @@ void Room_Draw() {
   const SScript3DState script3D = GR_D3D_SetAside3DState();
   setViewport(0, 0, w, h);
   setProjection(0, 0, w, h, 0);
-  if (deferredClear) clearWithWindowColour();
+  // The window is cleared before the first Post-Draw event, or else under the application surface, where
+  // a copy of it over the whole window leaves nothing of the clear to see.
   float savedX = s.portScaleX, savedY = s.portScaleY;
   s.portScaleX = s.portScaleY = 1.0f;
-  Room_PerformDrawEvent(window, kEventDraw, kPostDraw);
+  if (Room_PerformPreDrawEvent(window, kEventDraw, kPostDraw, deferredClear)) deferredClear = false;
   s.portScaleX = savedX, s.portScaleY = savedY;
-  if (GR_AppSurface_IsDrawEnabled() && appSurfaceInUse())
-    Room_DrawApplicationSurface(GR_Surface_GetApplicationSurface(), 0, 0, w, h, GR_Window_GetKeepAspect(),
-                                GR_Texture_GetInterpolation(), true);
+  if (GR_AppSurface_IsDrawEnabled() && appSurfaceInUse()) {
+    compositeSurface(GR_Surface_GetApplicationSurface(), 0, 0, w, h, GR_Window_GetKeepAspect(),
+                     GR_Texture_GetInterpolation(), true, deferredClear);
+  } else if (deferredClear) {
+    clearWithWindowColour();
+  }
   drawGUIAndCursor();
   GR_D3D_GiveBack3DState(script3D);
   GR_View_SetCurrent(0);

@@ -74,6 +74,12 @@ void GR_Draw_ClearAlpha(uint32_t colour, float alpha) {
   GR_Draw_Clear((colour & 0xFFFFFFu) | uint32_t{GR_Colour_FloatToByte(alpha)} << 24);
 }
 
+void GR_Draw_ClearDepthStencil() {
+  GR_DrawSink_Flush();
+  GraphicsDevice* d = Textures_GetDevice();
+  if (d) d->Clear(GfxClear::ZBuffer | GfxClear::Stencil, 0, 1.0f, 0);
+}
+
 void GR_Draw_Point(float x, float y) { GR_Draw_PointColour(x, y, GR_Draw_GetColour()); }
 
 void GR_Draw_PointColour(float x, float y, uint32_t colour) {

@@ -11,6 +11,8 @@
 // the top byte; the alpha form takes the alpha from 0 to 1.
 void GR_Draw_Clear(uint32_t colour);
 void GR_Draw_ClearAlpha(uint32_t colour, float alpha);
+// Clears the current depth and stencil buffer only (depth 1, stencil 0).
+void GR_Draw_ClearDepthStencil();
 
 void GR_Draw_Point(float x, float y);
 void GR_Draw_PointColour(float x, float y, uint32_t colour);
