@@ -38,6 +38,7 @@
 #include "Files/Debug/Debug_Frame.h"
 #include "Files/Debug/ErrorForm.h"
 #include "Files/Function/Function_Buffer.h"
+#include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_DS.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/IO/Linux/GameSave.h"

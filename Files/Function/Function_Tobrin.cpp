@@ -2,14 +2,16 @@
 // first, then one table of built-ins in registration order. Table positions fix the built-ins' indices,
 // so rows are only ever appended to the end of their family's block in the order the family gives.
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Tobrin_Internal.h"
+#include "Files/Function/Function_VirtualKey.h"
+#include "Files/Function/Library_Services.h"
 #include "Files/IAP/IAP.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Networking/AchievementCache.h"
 #include "Files/Networking/Network_Services.h"
 #include "Files/Networking/Tobrin_Tick.h"
 #include "Files/Support/Platform.h"
-#include "Files/Support/Platform_BuiltIns.h"
 
 namespace {
 

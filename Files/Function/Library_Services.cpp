@@ -1,6 +1,6 @@
 // Family registration entries; each family fills its own when it is built.
 #include "Files/Function/Library_Services.h"
 
-#include "Files/Support/Platform_BuiltIns.h"
+#include "Files/Function/Function_Platform.h"
 
 void InitWindowsStoreFunctions() { InitWin8Functions(); }

@@ -6,11 +6,6 @@
 #include "Files/Graphics_API/Graphics_Device.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 
-void InitD3DFunctions();
-void InitVertexFunctions();
-void InitShaderFunctions();
-void InitVertexFormatFunctions();
-
 void GR_Texture_SetBuiltinImages(const void* imageTable);
 void GR_Draw_SetCirclePrecision(int precision);
 

@@ -10,7 +10,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
-#include "Files/Support/Platform_BuiltIns.h"
+#include "Files/Support/Platform.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

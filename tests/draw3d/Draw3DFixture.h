@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Function/Function_D3D.h"
+#include "Files/Function/Library_Services.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_3D.h"

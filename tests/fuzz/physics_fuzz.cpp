@@ -18,6 +18,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorEntry.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Library_Services.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
 #include "Files/Physics/Physics_Internal.h"

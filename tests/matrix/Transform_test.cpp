@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Base/Value.h"
+#include "Files/Function/Function_D3D.h"
 #include "Files/Graphics_API/Graphics_Transform.h"
 #include "Files/Graphics_API/Graphics_Value.h"
 #include "support/BuiltInCaller.h"

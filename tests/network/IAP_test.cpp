@@ -9,6 +9,7 @@
 
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Library_Services.h"
 #include "Files/IAP/IAP.h"
 #include "Files/Networking/IAP_Data.h"
 #include "Files/Support/DS_Handles.h"

@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <string>
 
+#include "Files/Function/Function_Platform.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Support/Platform.h"
-#include "Files/Support/Platform_BuiltIns.h"
+#include "Files/Support/Platform_Priority.h"
 #include "Host/Window/Clipboard.h"
 #include "Host/Window/Window.h"
 #include "platform/PlatformSupport.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_VirtualKey.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "support/BuiltInCaller.h"
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "Files/Function/Library_Services.h"
 #include "Files/Graphics/Graphics_Quad.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/Graphics_API/Shader.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Base/Value.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "support/BuiltInCaller.h"
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Room/Room.h"

@@ -4,6 +4,7 @@
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_VirtualKey.h"
 #include "Files/IO/IO_VirtualKeys.h"
 
 namespace {

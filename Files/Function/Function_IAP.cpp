@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Library_Services.h"
 #include "Files/IAP/IAP_Internal.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_List.h"

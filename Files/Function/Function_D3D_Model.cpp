@@ -7,6 +7,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Support/FileAccess.h"

@@ -6,6 +6,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Library_Services.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Globals.h"
 #include "Files/Run/Run_Score.h"

@@ -11,6 +11,7 @@
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_ErrorReport.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Library_Services.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Access.h"
 #include "Files/Object/Object.h"

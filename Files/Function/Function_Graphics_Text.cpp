@@ -2,6 +2,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Text.h"
 
 namespace {
@@ -116,3 +117,7 @@ constexpr SBuiltInEntry kTextTable[] = {
 }  // namespace
 
 void InitTextFunctions() { Code_Function_RegisterTable(kTextTable); }
+
+void F_DrawSetFont_Direct(int32_t font) { GR_Text_SetFont(font); }
+void F_DrawSetHalign_Direct(int32_t align) { GR_Text_SetHAlign(align); }
+void F_DrawSetValign_Direct(int32_t align) { GR_Text_SetVAlign(align); }
