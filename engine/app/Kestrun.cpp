@@ -38,6 +38,7 @@
 #include "engine/debug/Debug/Debug_Frame.h"
 #include "engine/debug/Debug/ErrorForm.h"
 #include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/builtins/Function/Function_D3D.h"
 #include "engine/builtins/Function/Function_DS.h"
 #include "engine/builtins/Function/Function_Game.h"
 #include "engine/run/GameSave/GameSave.h"

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/render/Buffer/Buffer_Vertex.h"
+#include "engine/builtins/Function/Function_D3D.h"
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/render/Graphics/Graphics_3D_Model.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_3D.h"

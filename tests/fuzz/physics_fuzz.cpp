@@ -18,6 +18,7 @@
 #include "engine/code/Code/Code_Error.h"
 #include "engine/code/Code/Code_ErrorEntry.h"
 #include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
 #include "engine/physics/Physics/Physics_Internal.h"

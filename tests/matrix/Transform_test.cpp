@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Base/Value.h"
+#include "engine/builtins/Function/Function_D3D.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
 #include "engine/render/Graphics_API/Graphics_Value.h"
 #include "support/BuiltInCaller.h"

@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/builtins/Function/Function_Platform.h"
 #include "engine/input/IO/IO_State.h"
 #include "engine/core/Support/Platform.h"
-#include "engine/builtins/Support/Platform_BuiltIns.h"
+#include "engine/core/Support/Platform_Priority.h"
 #include "Host/Window/Clipboard.h"
 #include "Host/Window/Window.h"
 #include "platform/PlatformSupport.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_VirtualKey.h"
 #include "engine/input/IO/IO_VirtualKeys.h"
 #include "support/BuiltInCaller.h"
 

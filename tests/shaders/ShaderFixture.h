@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/render/Graphics/Graphics_Quad.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
 #include "engine/render/Graphics_API/Shader.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Base/Value.h"
+#include "engine/builtins/Function/Function_Graphics.h"
 #include "engine/render/Graphics/Graphics_Text.h"
 #include "support/BuiltInCaller.h"
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/builtins/Function/Function_Graphics.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
 #include "engine/input/IO/IO_Main.h"
 #include "engine/world/Room/Room.h"

@@ -17,3 +17,12 @@ void InitResourceFunctions();
 void InitBufferFunctions();
 void InitPushFunctions();
 void InitWindowsStoreFunctions();
+// The families whose engine calls live in the drawing, physics, input and store modules.
+void InitPhysicsFunctions();
+void InitVertexFunctions();
+void InitShaderFunctions();
+void InitVertexFormatFunctions();
+// Registers the highscore_* built-ins and draw_highscore.
+void InitHighScoreFunctions();
+// Registers the fifteen iap_* built-ins (the "Tobrin.." family calls it).
+void InitIAPFunctions();

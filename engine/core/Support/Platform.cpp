@@ -310,3 +310,5 @@ char* Platform_RegionOfLocale(const char* locale) {
 }
 
 char* Platform_GetRegion() { return Platform_RegionOfLocale(userLocale()); }
+
+void Push_ProcessEvents() {}

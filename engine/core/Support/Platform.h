@@ -163,3 +163,6 @@ void* Platform_GetWindowHandle();
 void* Platform_GetDevice3D();
 int32_t Platform_GetClientWidth();
 int32_t Platform_GetClientHeight();
+
+// The push-notification events of the frame: none on this platform.
+void Push_ProcessEvents();

@@ -72,12 +72,3 @@ void IO_UpdateVirtualKeys();
 // Draws the shown records over the finished frame as untextured white rectangles, in window client pixels
 // scaled from GUI coordinates.
 void IO_DrawVirtualKeys();
-// Registers virtual_key_add, virtual_key_delete, virtual_key_show and virtual_key_hide.
-void InitVirtualKeyFunctions();
-// The four built-ins, which the platform family also registers under their older names.
-class CInstance;
-struct SValue;
-void F_VirtualKeyAdd(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_VirtualKeyDelete(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_VirtualKeyShow(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_VirtualKeyHide(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);

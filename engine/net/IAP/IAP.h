@@ -47,8 +47,6 @@ struct IAPStore {
 // Replaces the store; null puts the "no store" backend back. The previous store is returned.
 const IAPStore* IAP_SetStore(const IAPStore* store);
 
-// Creates the response lock and registers the fifteen iap_* built-ins (the "Tobrin.." family calls it).
-void InitIAPFunctions();
 // The store status, -2 before any activation.
 int32_t IAP_Status();
 

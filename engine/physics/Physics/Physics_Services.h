@@ -1,7 +1,6 @@
 // Physics entry points called by start-up and shut-down.
 #pragma once
 
-void InitPhysicsFunctions();
 // Routes the physics library's assertions that the engine catches to the run-time error report.
 void Physics_InstallAssertHook();
 // Frees every fixture template and joint handle (program end); ids keep counting.

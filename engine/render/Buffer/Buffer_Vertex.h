@@ -52,5 +52,3 @@ void VertexBuffer_ReleaseFrozen();
 void VertexBuffer_FreeAll();
 // Rebinds the 13 swappable built-ins to the checked or the unchecked set.
 void VertexBuilder_SetChecked(bool checked);
-
-void InitVertexFunctions();

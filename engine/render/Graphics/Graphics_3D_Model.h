@@ -91,5 +91,3 @@ void GR_Model_AddItem(int32_t id, int32_t kind, const S3DModelSlot (&values)[10]
 void GR_Model_ReleaseBuffers();
 // Destroys every model (shut-down, tests).
 void GR_Model_FreeAll();
-// Registers the d3d_model_* built-ins at their place in the 3-D family.
-void GR_Model_RegisterFunctions();

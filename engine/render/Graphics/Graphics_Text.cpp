@@ -69,9 +69,6 @@ int32_t GR_Text_GetFont() { return gText.font; }
 void GR_Text_SetHAlign(int32_t align) { gText.halign = align >= 0 && align <= 2 ? align : 0; }
 void GR_Text_SetVAlign(int32_t align) { gText.valign = align >= 0 && align <= 2 ? align : 0; }
 int32_t GR_Text_GetHAlign() { return gText.halign; }
-void F_DrawSetFont_Direct(int32_t font) { GR_Text_SetFont(font); }
-void F_DrawSetHalign_Direct(int32_t align) { GR_Text_SetHAlign(align); }
-void F_DrawSetValign_Direct(int32_t align) { GR_Text_SetVAlign(align); }
 int32_t GR_Text_GetVAlign() { return gText.valign; }
 
 CFontKS* Font_CreateDefault() {

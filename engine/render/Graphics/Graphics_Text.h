@@ -35,10 +35,6 @@ void GR_Text_SetHAlign(int32_t align);
 void GR_Text_SetVAlign(int32_t align);
 int32_t GR_Text_GetHAlign();
 int32_t GR_Text_GetVAlign();
-// The same three for the compiled game code, which passes integers.
-void F_DrawSetFont_Direct(int32_t font);
-void F_DrawSetHalign_Direct(int32_t align);
-void F_DrawSetValign_Direct(int32_t align);
 // The font that text operations measure and draw with.
 CFontKS* GR_Text_FontInUse();
 // Splits a UTF-8 text (not changed) in the font in use; a negative limit is no limit.
@@ -65,6 +61,3 @@ void GR_Text_FormatValue(const SValue* value, char* buffer, size_t size);
 CFontKS* Font_CreateDefault();
 // Destroys the default font (exit).
 void GR_Text_FreeDefaultFont();
-// Registers draw_set_font, draw_set_halign, draw_set_valign, string_width, string_height and their _ext
-// forms, and the draw_text family.
-void InitTextFunctions();

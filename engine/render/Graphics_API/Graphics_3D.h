@@ -74,5 +74,3 @@ void GR_3D_LightDefinePoint(int32_t index, float x, float y, float z, float rang
 void GR_3D_LightEnable(int32_t index, bool on);
 // The primitive state and the mirror back to their start (tests, restart).
 void GR_3D_Reset();
-
-void InitD3DFunctions();

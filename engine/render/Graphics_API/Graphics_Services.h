@@ -6,11 +6,6 @@
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
 
-void InitD3DFunctions();
-void InitVertexFunctions();
-void InitShaderFunctions();
-void InitVertexFormatFunctions();
-
 void GR_Texture_SetBuiltinImages(const void* imageTable);
 void GR_Draw_SetCirclePrecision(int precision);
 

@@ -99,7 +99,3 @@ bool GR_D3D_FrustumTestSphere(float x, float y, float z, float radius);
 
 // Puts every matrix, flag, the stack and the frustum back to their state at start (tests and restart).
 void GR_Transform_Reset();
-
-// Registers the matrix, transform, projection and frustum built-ins in their table order; the 3-D
-// family's registration calls it at their place.
-void GR_Transform_RegisterFunctions();

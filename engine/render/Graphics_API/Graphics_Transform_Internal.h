@@ -23,38 +23,3 @@ void SetPerspective(bool on);
 void SetHidden(bool on);
 
 }  // namespace TransformDevice
-
-class CInstance;
-struct SValue;
-
-// The built-ins of the transform module (Graphics_TransformFunctions.cpp).
-void F_D3dSetProjection(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dSetProjectionExt(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dSetProjectionOrtho(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dSetProjectionPerspective(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformSetIdentity(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformSetTranslation(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformSetScaling(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformSetRotationX(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformSetRotationY(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformSetRotationZ(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformSetRotationAxis(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformAddTranslation(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformAddScaling(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformAddRotationX(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformAddRotationY(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformAddRotationZ(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformAddRotationAxis(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformStackClear(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformStackEmpty(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformStackPush(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformStackPop(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformStackTop(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformStackDiscard(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_D3dTransformVertex(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_MatrixGet(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_MatrixSet(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_MatrixBuild(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_MatrixMultiply(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_FrustumBuild(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_FrustumTestSphere(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);

@@ -53,4 +53,12 @@ void VertexFormat_ReleaseDeclarations();
 // Frees every format and the one under construction (shut-down, tests).
 void VertexFormat_FreeAll();
 
-void InitVertexFormatFunctions();
+// The format under construction, one at a time: begun, given elements each with the next bit (1, 2, 4,
+// ...), then registered. BuildAdd and EndBuild need one under construction; BuildAdd needs room too.
+bool VertexFormat_IsBuilding();
+void VertexFormat_BeginBuild();
+// False when nothing is under construction or it has its most elements or bits.
+bool VertexFormat_BuildHasRoom();
+void VertexFormat_BuildAdd(int32_t type, int32_t usage);
+// Registers the format, builds its declaration and gives its id.
+int32_t VertexFormat_EndBuild();

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "engine/core/Base/Convert.h"
-#include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
 #include "engine/render/Graphics_API/Graphics_View_Internal.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
@@ -45,15 +43,6 @@ bool containsRoomPoint(const SViewPortMapping& m, int32_t x, int32_t y) {
   float fx = static_cast<float>(x), fy = static_cast<float>(y);
   return m.viewX <= fx && fx < m.viewX + m.viewWidth && m.viewY <= fy && fy < m.viewY + m.viewHeight;
 }
-
-constexpr SBuiltInEntry kViewTable[] = {
-    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
-    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
-    {"window_views_mouse_get_x", F_WindowViewsMouseGetX, 0},
-    {"window_views_mouse_get_y", F_WindowViewsMouseGetY, 0},
-    {"window_view_mouse_set", F_WindowViewMouseSet, 3},
-    {"window_views_mouse_set", F_WindowViewsMouseSet, 2},
-};
 
 }  // namespace
 
@@ -203,27 +192,3 @@ int32_t GR_Window_ViewMouseGetY(int32_t index) {
   GR_View_WindowToRoom(index, x - left, y - top, &roomX, &roomY);
   return roomY;
 }
-
-void GR_View_RegisterFunctions() { Code_Function_RegisterTable(kViewTable); }
-
-void F_WindowViewMouseGetX(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
-  if (argc < 1) return;
-  Value_SetReal(&result, GR_Window_ViewMouseGetX(Convert_RoundToInt32(Value_RealOrZero(&args[0]))));
-}
-
-void F_WindowViewMouseGetY(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
-  if (argc < 1) return;
-  Value_SetReal(&result, GR_Window_ViewMouseGetY(Convert_RoundToInt32(Value_RealOrZero(&args[0]))));
-}
-
-void F_WindowViewsMouseGetX(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
-  Value_SetReal(&result, GR_View_DeviceMouseX(0));
-}
-
-void F_WindowViewsMouseGetY(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
-  Value_SetReal(&result, GR_View_DeviceMouseY(0));
-}
-
-void F_WindowViewMouseSet(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
-
-void F_WindowViewsMouseSet(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}

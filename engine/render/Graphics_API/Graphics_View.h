@@ -50,9 +50,6 @@ int32_t GR_View_DeviceMouseY(int32_t device);
 int32_t GR_Window_ViewMouseGetX(int32_t index);
 int32_t GR_Window_ViewMouseGetY(int32_t index);
 
-// Registers the mouse-in-view built-ins in their table order (the Graphic family calls it).
-void GR_View_RegisterFunctions();
-
 // What the conversions read of the window and the application surface, given by a test instead of the
 // window module while GR_View_UseStandIn is on: the application surface's corner in the client area, the
 // client size, the application surface's size (0 means the client size).

@@ -3,9 +3,6 @@
 #pragma once
 #include <cstdint>
 
-class CInstance;
-struct SValue;
-
 namespace ViewSources {
 
 // The application surface's left and top inset in the client area.
@@ -18,11 +15,3 @@ void SurfaceSize(float* width, float* height);
 void DeviceWindowPosition(int32_t device, int32_t* x, int32_t* y);
 
 }  // namespace ViewSources
-
-// The built-ins of the view module (Graphics_View.cpp).
-void F_WindowViewMouseGetX(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_WindowViewMouseGetY(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_WindowViewsMouseGetX(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_WindowViewsMouseGetY(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_WindowViewMouseSet(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_WindowViewsMouseSet(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);

@@ -10,7 +10,7 @@
 #include "engine/run/Run/Run_Events.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
-#include "engine/builtins/Support/Platform_BuiltIns.h"
+#include "engine/core/Support/Platform.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -40,5 +40,3 @@ void Score_SetClearedText(const char* text);
 void Score_Show(int32_t score);
 // Draws the table between two corners in the current font, colour and alignment of text.
 void Score_DrawTable(float x1, float y1, float x2, float y2);
-// Registers the highscore_* built-ins and draw_highscore.
-void InitHighScoreFunctions();

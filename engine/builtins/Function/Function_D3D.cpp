@@ -7,6 +7,7 @@
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_D3D.h"
 #include "engine/render/Graphics/Graphics_3D_Model.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_3D.h"

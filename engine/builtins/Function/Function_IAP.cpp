@@ -6,6 +6,7 @@
 #include "engine/code/Code/Code_Error.h"
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/net/IAP/IAP_Internal.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_List.h"

@@ -1,6 +1,4 @@
-#include "engine/builtins/Support/Platform_BuiltIns.h"
-
-#include <sys/resource.h>
+#include "engine/builtins/Function/Function_Platform.h"
 
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "engine/render/Graphics_API/Graphics_View.h"
 #include "engine/input/IO/IO_State.h"
 #include "engine/core/Support/Platform.h"
+#include "engine/core/Support/Platform_Priority.h"
 #include "Host/Window/Clipboard.h"
 #include "Host/Window/Window.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -59,32 +58,6 @@ constexpr Win8Entry kWin8Table[] = {
 };
 static_assert(sizeof kWin8Table / sizeof kWin8Table[0] == 33);
 
-// Nice values of the classes and what each thread priority adds to them.
-constexpr int32_t kNiceNormal = 0;
-constexpr int32_t kNiceHigh = -10;
-constexpr int32_t kNiceIdle = 19;
-
-int32_t threadOffset(ThreadPriority thread) {
-  switch (thread) {
-    case ThreadPriority::Lowest:
-      return 5;
-    case ThreadPriority::BelowNormal:
-      return 2;
-    case ThreadPriority::AboveNormal:
-      return -2;
-    case ThreadPriority::Highest:
-      return -5;
-    default:
-      return 0;
-  }
-}
-
-SProgramPriority make(ProcessClass processClass, ThreadPriority thread) {
-  if (processClass == ProcessClass::Idle) return {processClass, thread, kNiceIdle};
-  int32_t base = processClass == ProcessClass::High ? kNiceHigh : kNiceNormal;
-  return {processClass, thread, base + threadOffset(thread)};
-}
-
 // A numeric argument's value; 0 for anything else.
 double argReal(int32_t argc, const SValue* args, int32_t i) {
   if (i >= argc || !args) return 0.0;
@@ -99,28 +72,6 @@ void mouseButton(SValue& result, int32_t argc, const SValue* args, bool (*test)(
 }
 
 }  // namespace
-
-SProgramPriority Platform_PriorityForLevel(int32_t level) {
-  switch (level) {
-    case 1:
-      return make(ProcessClass::Normal, ThreadPriority::AboveNormal);
-    case 2:
-    case 3:  // real-time is never asked for
-      return make(ProcessClass::High, ThreadPriority::Highest);
-    case -1:
-      return make(ProcessClass::Normal, ThreadPriority::BelowNormal);
-    case -2:
-      return make(ProcessClass::Normal, ThreadPriority::Lowest);
-    case -3:
-      return make(ProcessClass::Idle, ThreadPriority::Idle);
-    default:
-      return make(ProcessClass::Normal, ThreadPriority::Normal);
-  }
-}
-
-bool Platform_SetProgramPriority(int32_t level) {
-  return setpriority(PRIO_PROCESS, 0, Platform_PriorityForLevel(level).nice) == 0;
-}
 
 void F_DeviceMouseCheckButton(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
   mouseButton(result, argc, args, IO_CheckMouseButton);
@@ -212,5 +163,3 @@ void InitPushFunctions() {
 void InitWin8Functions() {
   for (const Win8Entry& entry : kWin8Table) Code_Function_Register(entry.name, F_Win8Unsupported, entry.argc);
 }
-
-void Push_ProcessEvents() {}

@@ -7,9 +7,41 @@
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_D3D.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
-#include "engine/render/Graphics_API/Graphics_Transform_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Value.h"
+
+// The built-ins in table order, defined below.
+BUILTIN(F_D3dSetProjection);
+BUILTIN(F_D3dSetProjectionExt);
+BUILTIN(F_D3dSetProjectionOrtho);
+BUILTIN(F_D3dSetProjectionPerspective);
+BUILTIN(F_D3dTransformSetIdentity);
+BUILTIN(F_D3dTransformSetTranslation);
+BUILTIN(F_D3dTransformSetScaling);
+BUILTIN(F_D3dTransformSetRotationX);
+BUILTIN(F_D3dTransformSetRotationY);
+BUILTIN(F_D3dTransformSetRotationZ);
+BUILTIN(F_D3dTransformSetRotationAxis);
+BUILTIN(F_D3dTransformAddTranslation);
+BUILTIN(F_D3dTransformAddScaling);
+BUILTIN(F_D3dTransformAddRotationX);
+BUILTIN(F_D3dTransformAddRotationY);
+BUILTIN(F_D3dTransformAddRotationZ);
+BUILTIN(F_D3dTransformAddRotationAxis);
+BUILTIN(F_D3dTransformStackClear);
+BUILTIN(F_D3dTransformStackEmpty);
+BUILTIN(F_D3dTransformStackPush);
+BUILTIN(F_D3dTransformStackPop);
+BUILTIN(F_D3dTransformStackTop);
+BUILTIN(F_D3dTransformStackDiscard);
+BUILTIN(F_D3dTransformVertex);
+BUILTIN(F_MatrixGet);
+BUILTIN(F_MatrixSet);
+BUILTIN(F_MatrixBuild);
+BUILTIN(F_MatrixMultiply);
+BUILTIN(F_FrustumBuild);
+BUILTIN(F_FrustumTestSphere);
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_Graphics.h"
 #include "engine/render/Graphics/Graphics_Text.h"
 
 namespace {
@@ -116,3 +117,7 @@ constexpr SBuiltInEntry kTextTable[] = {
 }  // namespace
 
 void InitTextFunctions() { Code_Function_RegisterTable(kTextTable); }
+
+void F_DrawSetFont_Direct(int32_t font) { GR_Text_SetFont(font); }
+void F_DrawSetHalign_Direct(int32_t align) { GR_Text_SetHAlign(align); }
+void F_DrawSetValign_Direct(int32_t align) { GR_Text_SetVAlign(align); }

@@ -4,6 +4,7 @@
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Function_VirtualKey.h"
 #include "engine/input/IO/IO_VirtualKeys.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/input/IO/IO_Main.h"
 #include "engine/run/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Score.h"

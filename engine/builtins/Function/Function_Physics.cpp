@@ -11,6 +11,7 @@
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/code/Code/Code_Function.h"
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object.h"
