@@ -167,8 +167,7 @@ class CInstance {
   float image_yscale = 1.0f;
   float image_angle = 0.0f;
   float image_alpha = 1.0f;
-  uint32_t image_blend = 0xFFFFFF;
-  int32_t mask_index = -1;
+  uint64_t creationSerial = 0;
   bool bboxDirty = true;
   bool solid = false;
   bool persistent = false;
@@ -181,13 +180,14 @@ class CInstance {
   bool keepsList = false;
 
   SValue* slots = nullptr;  // slot count values when the game's code is compiled
-  uint64_t creationSerial = 0;
   CPhysicsObject* physicsBody = nullptr;
   CSkeletonInstance* skeleton = nullptr;
   CVariableList* variables = nullptr;
   CCode* creationCode = nullptr;  // not owned: the room's instance creation code
   CObject* previousObject = nullptr;
   int32_t slotCount = 0;
+  uint32_t image_blend = 0xFFFFFF;
+  int32_t mask_index = -1;
   float xstart = 0.0f;
   float ystart = 0.0f;
   float direction = 0.0f;

@@ -12,6 +12,28 @@ namespace {
 
 using namespace eventtest;
 
+// A step event that takes the inherited handler away (the parent deleted or unset) between two
+// instances of one object: the second runs nothing, the object of the third instance's own still runs.
+class HandlerTakenAwayTest : public EventTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HandlerTakenAwayTest, StepHandlerTakenAwayMidWalkIsNotRunAgain) {
+  const bool deleteParent = GetParam();
+  game.objects = {Obj("base", {On(ev_step, 0, 5)}), Obj("kid", {}, 0), Obj("own", {On(ev_step, 0, 6)})};
+  ASSERT_TRUE(Start());
+  CInstance* first = Make(1);
+  Make(1);
+  CInstance* own = Make(2);
+  gHooks[5] = [&](CInstance*, CInstance*) {
+    if (deleteParent)
+      Object_Delete(0);
+    else
+      Object_SetParent(1, -1);
+  };
+  Dispatch_Step(ev_step_normal);
+  EXPECT_EQ(CodeSelf(), (std::vector<std::pair<int, int32_t>>{{5, first->id}, {6, own->id}}));
+}
+INSTANTIATE_TEST_SUITE_P(DeletedOrUnset, HandlerTakenAwayTest, testing::Bool());
+
 TEST_F(EventTest, AlarmsCountDownOnlyWithAHandler) {
   game.objects = {Obj("timer", {On(ev_alarm, 0, 8), On(ev_alarm, 11, 9)}), Obj("idle", {})};
   ASSERT_TRUE(Start());
