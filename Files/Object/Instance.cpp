@@ -1,6 +1,7 @@
 #include "Files/Object/Instance.h"
 
 #include <cstring>
+#include <new>
 
 #include "Files/Base/Convert.h"
 #include "Files/Object/Instance_Services.h"
@@ -40,6 +41,18 @@ bool clearObjectVisit(CInstance* instance, void* context) {
   if (instance->object == object) instance->object = nullptr;
   if (instance->previousObject == object) instance->previousObject = nullptr;
   return true;
+}
+
+// An instance's variable list lives beside it in the small-block pool: one is made for nearly every
+// instance of a game whose code is not compiled.
+CVariableList* newVariableList() {
+  return ::new (MemoryManager::AllocateSmall(sizeof(CVariableList), false)) CVariableList();
+}
+
+void deleteVariableList(CVariableList* list) {
+  if (!list) return;
+  list->~CVariableList();
+  MemoryManager::ReleaseSmall(list, sizeof(CVariableList));
 }
 
 }  // namespace
@@ -94,12 +107,12 @@ void CInstance::SetObject(int32_t objectIndex, bool addToLists) {
 }
 
 CVariableList* CInstance::VariableList() {
-  if (!variables && keepsList) variables = new CVariableList();
+  if (!variables && keepsList) variables = newVariableList();
   return variables;
 }
 
 void CInstance::freeVariables() {
-  delete variables;
+  deleteVariableList(variables);
   variables = nullptr;
   keepsList = false;
   for (int32_t i = 0; i < slotCount; ++i) Value_Free(&slots[i]);
@@ -112,7 +125,7 @@ void CInstance::copyVariables(const CInstance* source) {
   freeVariables();
   keepsList = source->keepsList;
   if (source->variables) {
-    variables = new CVariableList();
+    variables = newVariableList();
     variables->CopyFrom(*source->variables);
   }
   if (source->slots && source->slotCount > 0) {
