@@ -79,11 +79,11 @@ TEST_F(InstanceVarTest, IndexVariablesRoundInSinglePrecisionHalvesToEven) {
 
 TEST_F(InstanceVarTest, AlarmIndexOutsideItsRangeSelectsAlarmZero) {
   EXPECT_TRUE(Set("alarm", 5, self, 12));
-  EXPECT_EQ(self->alarm[0], 5);
+  EXPECT_EQ(self->GetAlarm(0), 5);
   EXPECT_EQ(Get("alarm", self, 20), 5);
   EXPECT_EQ(Get("alarm", self, -1), 5);
   EXPECT_TRUE(Set("alarm", 9, self, 11));
-  EXPECT_EQ(self->alarm[11], 9);
+  EXPECT_EQ(self->GetAlarm(11), 9);
   EXPECT_EQ(Get("alarm", self, 11), 9);
   // Two indices (row 1, column 3) are outside the range too.
   EXPECT_EQ(Get("alarm", self, 32003), 5);
@@ -228,7 +228,7 @@ TEST_F(InstanceVarTest, RealVariablesTakeNumbersOfEveryWidthAndRefuseOtherKinds)
   EXPECT_FALSE(SetText("alarm", "3", self, 2));
   EXPECT_FALSE(Set("speed", nothing, self));
   EXPECT_EQ(Get("x", self), 7);
-  EXPECT_EQ(self->alarm[2], -1);
+  EXPECT_EQ(self->GetAlarm(2), -1);
 }
 
 TEST_F(InstanceVarTest, CodeTextAssignsThroughTheTable) {
@@ -240,7 +240,7 @@ TEST_F(InstanceVarTest, CodeTextAssignsThroughTheTable) {
   Value_Free(&result);
   delete code;
   EXPECT_EQ(self->x, 5.0f);
-  EXPECT_EQ(self->alarm[0], 3);
+  EXPECT_EQ(self->GetAlarm(0), 3);
   EXPECT_TRUE(self->visible);
   EXPECT_EQ(self->depth, 2.5f);
   EXPECT_EQ(self->image_index, 4.0f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,41 @@ TEST(MemoryManager, InteriorMarksLeaveWithTheirBlock) {
   EXPECT_TRUE(MemoryManager::IsTracked(inside));
   MEM_FREE(block);
   EXPECT_FALSE(MemoryManager::IsTracked(inside));  // compares addresses only; nothing is read
+}
+
+// Small blocks: counted like tracked blocks, zeroed on request, distinct while live, reused once
+// released; sizes past the limit are ordinary tracked blocks.
+TEST(MemoryManager, SmallBlocksAreCountedAndReused) {
+  int32_t bytes = MemoryManager::TotalBytes();
+  int32_t blocks = MemoryManager::TotalBlocks();
+  const size_t sizes[] = {1, 8, 24, 32, 288, MemoryManager::kSmallLimit, MemoryManager::kSmallLimit + 1};
+  std::vector<std::pair<uint8_t*, size_t>> live;
+  int64_t expected = 0;
+  for (int round = 0; round < 600; ++round) {
+    for (size_t size : sizes) {
+      auto* p = static_cast<uint8_t*>(MemoryManager::AllocateSmall(size, true));
+      for (size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << size;
+      std::memset(p, 0x5A, size);  // dirty, so a reused block must be cleared again
+      live.emplace_back(p, size);
+      expected += static_cast<int64_t>(size);
+    }
+  }
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes + expected);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks + static_cast<int32_t>(live.size()));
+  EXPECT_TRUE(MemoryManager::IsTracked(live.back().first)) << "past the limit: a tracked block";
+  // Blocks of one size do not overlap.
+  std::vector<std::pair<uint8_t*, size_t>> sorted = live;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t k = 1; k < sorted.size(); ++k) ASSERT_LE(sorted[k - 1].first + sorted[k - 1].second, sorted[k].first);
+  for (size_t k = 0; k < live.size(); k += 2) MemoryManager::ReleaseSmall(live[k].first, live[k].second);
+  for (size_t k = 0; k < live.size(); k += 2) {
+    auto* p = static_cast<uint8_t*>(MemoryManager::AllocateSmall(live[k].second, true));
+    for (size_t i = 0; i < live[k].second; ++i) ASSERT_EQ(p[i], 0) << live[k].second;
+    live[k].first = p;
+  }
+  for (auto& [p, size] : live) MemoryManager::ReleaseSmall(p, size);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
 }
 
 }  // namespace

@@ -12,18 +12,40 @@ namespace {
 
 using namespace eventtest;
 
+// A step event that takes the inherited handler away (the parent deleted or unset) between two
+// instances of one object: the second runs nothing, the object of the third instance's own still runs.
+class HandlerTakenAwayTest : public EventTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HandlerTakenAwayTest, StepHandlerTakenAwayMidWalkIsNotRunAgain) {
+  const bool deleteParent = GetParam();
+  game.objects = {Obj("base", {On(ev_step, 0, 5)}), Obj("kid", {}, 0), Obj("own", {On(ev_step, 0, 6)})};
+  ASSERT_TRUE(Start());
+  CInstance* first = Make(1);
+  Make(1);
+  CInstance* own = Make(2);
+  gHooks[5] = [&](CInstance*, CInstance*) {
+    if (deleteParent)
+      Object_Delete(0);
+    else
+      Object_SetParent(1, -1);
+  };
+  Dispatch_Step(ev_step_normal);
+  EXPECT_EQ(CodeSelf(), (std::vector<std::pair<int, int32_t>>{{5, first->id}, {6, own->id}}));
+}
+INSTANTIATE_TEST_SUITE_P(DeletedOrUnset, HandlerTakenAwayTest, testing::Bool());
+
 TEST_F(EventTest, AlarmsCountDownOnlyWithAHandler) {
   game.objects = {Obj("timer", {On(ev_alarm, 0, 8), On(ev_alarm, 11, 9)}), Obj("idle", {})};
   ASSERT_TRUE(Start());
   CInstance* t = Make(0);
   CInstance* idle = Make(1);
-  t->alarm[0] = 3;
-  t->alarm[11] = 1;
-  idle->alarm[0] = 1;
+  t->SetAlarm(0, 3);
+  t->SetAlarm(11, 1);
+  idle->SetAlarm(0, 1);
   // Alarm 0 set again by its own event: it fires two passes later.
   int fires = 0;
   gHooks[8] = [&](CInstance* self, CInstance*) {
-    if (++fires == 1) self->alarm[0] = 2;
+    if (++fires == 1) self->SetAlarm(0, 2);
   };
   std::vector<std::vector<int>> perPass;
   for (int pass = 0; pass < 6; ++pass) {
@@ -32,9 +54,9 @@ TEST_F(EventTest, AlarmsCountDownOnlyWithAHandler) {
     perPass.push_back(Codes());
   }
   EXPECT_EQ(perPass, (std::vector<std::vector<int>>{{9}, {}, {8}, {}, {8}, {}}));
-  EXPECT_EQ(t->alarm[0], -1) << "an alarm that fired reads 0, then -1 a pass later";
-  EXPECT_EQ(t->alarm[11], -1);
-  EXPECT_EQ(idle->alarm[0], 1) << "no handler: the alarm does not count";
+  EXPECT_EQ(t->GetAlarm(0), -1) << "an alarm that fired reads 0, then -1 a pass later";
+  EXPECT_EQ(t->GetAlarm(11), -1);
+  EXPECT_EQ(idle->GetAlarm(0), 1) << "no handler: the alarm does not count";
 }
 
 TEST_F(EventTest, AlarmsWaitWhileARoomChangeIsPending) {
@@ -42,12 +64,12 @@ TEST_F(EventTest, AlarmsWaitWhileARoomChangeIsPending) {
   ASSERT_TRUE(Start());
   CInstance* a = Make(0);
   CInstance* b = Make(0);
-  a->alarm[0] = 1;
-  b->alarm[0] = 1;
+  a->SetAlarm(0, 1);
+  b->SetAlarm(0, 1);
   gHooks[8] = [](CInstance*, CInstance*) { Run_SetRoomChange(1); };
   Dispatch_Alarms();
   EXPECT_EQ(gCalls.size(), 1u);
-  EXPECT_EQ(b->alarm[0], 1) << "not lowered into a lost event";
+  EXPECT_EQ(b->GetAlarm(0), 1) << "not lowered into a lost event";
 }
 
 TEST_F(EventTest, KeyboardEvents) {

@@ -166,6 +166,7 @@ void Room_DrawInstances() {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
   for (CInstance* inst = room->activeLast; inst;) {
+    Instance_PrefetchAhead(inst, -INSTANCE_PREFETCH_AHEAD);
     CInstance* previous = inst->prev;
     if (!drawable(inst)) {
       inst = previous;

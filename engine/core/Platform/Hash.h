@@ -2,7 +2,8 @@
 // A key's bucket is key AND mask (mask = bucket count - 1); every chain keeps its nodes in insertion
 // order and keys are not made unique. Iteration visits the buckets in ascending order and each chain from
 // first to last node, so it is ordered by key modulo the bucket count, not by insertion.
-// Buckets and nodes come from the tracking allocator; the hash never locks (main thread only).
+// Buckets and nodes come from the tracking allocator (nodes from its small-block pool for a hash made
+// with pooled nodes, which only the hash itself frees); the hash never locks (main thread only).
 #pragma once
 #include <cstdint>
 
@@ -76,7 +77,7 @@ class Hash {
 
   // bucketCount should be a power of two; any count of 1 or more keeps every bucket index inside the
   // array (counts below 1 are taken as 1).
-  explicit Hash(int32_t bucketCount) {
+  explicit Hash(int32_t bucketCount, bool pooledNodes = false) : m_pooled(pooledNodes) {
     if (bucketCount < 1) bucketCount = 1;
     mask = bucketCount - 1;
     count = 0;
@@ -87,7 +88,7 @@ class Hash {
     for (int32_t i = 0; buckets && i <= mask; ++i) {
       for (Node* n = buckets[i].first; n;) {
         Node* next = n->next;
-        MEM_FREE(n);
+        freeNode(n);
         n = next;
       }
     }
@@ -101,7 +102,8 @@ class Hash {
 
   // Appends a node at the end of the key's bucket (after any node with the same key); returns it.
   Node* Insert(int32_t key, T* value) {
-    Node* n = static_cast<Node*>(MEM_ALLOC(sizeof(Node)));
+    Node* n = static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmall(sizeof(Node), false)
+                                          : MEM_ALLOC_NOCLEAR(sizeof(Node)));
     n->key = key;
     n->value = value;
     Bucket& b = buckets[BucketOf(key)];
@@ -150,7 +152,7 @@ class Hash {
       b.last = n->prev;
     --count;
     T* value = n->value;
-    MEM_FREE(n);
+    freeNode(n);
     disposeValue(value, mode);
   }
 
@@ -163,7 +165,7 @@ class Hash {
       while (n) {
         Node* next = n->next;
         T* value = n->value;
-        MEM_FREE(n);
+        freeNode(n);
         disposeValue(value, mode);
         n = next;
       }
@@ -179,6 +181,14 @@ class Hash {
   int32_t count;
 
  private:
+  void freeNode(Node* n) {
+    if (m_pooled)
+      MemoryManager::ReleaseSmall(n, sizeof(Node));
+    else
+      MEM_FREE(n);
+  }
+  bool m_pooled;
+
   static void disposeValue(T* value, int mode) {
     if (!value) return;
     if (mode == HASH_DELETE_VALUE)

@@ -1,5 +1,5 @@
 // Tracking allocator. The block header layout is the program's; which addresses are ours is decided by a
-// side registry instead of by reading the bytes before a pointer, so foreign pointers are never touched.
+// side registry before any byte before a pointer is read, so foreign pointers are never touched.
 #include "engine/core/Platform/MemoryManager.h"
 
 #include <atomic>
@@ -28,10 +28,15 @@ std::atomic<int32_t> gBytesTotal2{0};
 std::atomic<int32_t> gBytesTotal3{0};
 std::atomic<int32_t> gBlocks{0};
 std::atomic<int32_t> gFrames{0};
+std::atomic<int32_t> gSmallBytes{0};
+std::atomic<int32_t> gSmallBlocks{0};
 bool gInitialised = false;
 
-// Caller addresses of live tracked blocks and their sizes: an open-addressed table (linear probing,
-// deletion by shifting the run back, so no tombstones) kept at most half full, held in untracked memory.
+// The caller addresses of live tracked blocks, as one bit for every 8-byte-aligned address of each 4 KB
+// page that holds a block start: pages in an open-addressed table (linear probing, deletion by shifting
+// the run back, so no tombstones) kept at most half full, held in untracked memory. Blocks made one after
+// another mostly share a page, so the page last used is tried first. A block's size is in its header,
+// read only once the registry has said the address starts a block of ours.
 // Function-local so that it outlives every static object that may still release blocks at exit.
 class Registry {
  public:
@@ -42,75 +47,102 @@ class Registry {
   }
   void unlock() { busy_.store(false, std::memory_order_release); }
 
-  // The size of the block starting at address, or false.
-  bool find(uintptr_t address, uint32_t* size) const {
-    if (!slots_) return false;
-    for (size_t i = home(address);; i = (i + 1) & mask_) {
-      if (slots_[i].address == address) {
-        if (size) *size = slots_[i].size;
-        return true;
+  // Whether a block starts at address.
+  bool find(uintptr_t address) const {
+    const Page* p = pageOf(address >> kPageShift);
+    return p && (p->bits[word(address)] & bit(address)) != 0;
+  }
+
+  void insert(uintptr_t address) {
+    uintptr_t number = address >> kPageShift;
+    Page* p = pageOf(number);
+    if (!p) {
+      if ((used_ + 1) * 2 > capacity()) grow();
+      size_t i = home(number);
+      while (slots_[i].number != 0) i = (i + 1) & mask_;
+      slots_[i].number = number;
+      ++used_;
+      last_ = i;
+      p = &slots_[i];
+    }
+    uint64_t& w = p->bits[word(address)];
+    if (!(w & bit(address))) {
+      w |= bit(address);
+      ++p->count;
+    }
+  }
+
+  // Removes address; false when it is no block start.
+  bool erase(uintptr_t address) {
+    Page* p = pageOf(address >> kPageShift);
+    if (!p) return false;
+    uint64_t& w = p->bits[word(address)];
+    if (!(w & bit(address))) return false;
+    w &= ~bit(address);
+    if (--p->count == 0) removePage(static_cast<size_t>(p - slots_));
+    return true;
+  }
+
+ private:
+  static constexpr int kPageShift = 12;
+  struct Page {
+    uintptr_t number = 0;  // 0: the slot is free (no block starts in the first page)
+    uint32_t count = 0;
+    uint64_t bits[(size_t{1} << kPageShift) / 8 / 64] = {};
+  };
+  static size_t word(uintptr_t address) { return (address >> 9) & ((size_t{1} << (kPageShift - 9)) - 1); }
+  static uint64_t bit(uintptr_t address) { return uint64_t{1} << ((address >> 3) & 63); }
+  size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
+  size_t home(uintptr_t number) const {
+    return static_cast<size_t>((number * 0x9E3779B97F4A7C15ull) >> 24) & mask_;
+  }
+  Page* pageOf(uintptr_t number) const {
+    if (!slots_) return nullptr;
+    if (slots_[last_].number == number) return &slots_[last_];
+    for (size_t i = home(number);; i = (i + 1) & mask_) {
+      if (slots_[i].number == number) {
+        last_ = i;
+        return &slots_[i];
       }
-      if (slots_[i].address == 0) return false;
+      if (slots_[i].number == 0) return nullptr;
     }
   }
-
-  void insert(uintptr_t address, uint32_t size) {
-    if ((used_ + 1) * 2 > capacity()) grow();
-    size_t i = home(address);
-    while (slots_[i].address != 0 && slots_[i].address != address) i = (i + 1) & mask_;
-    if (slots_[i].address == 0) ++used_;
-    slots_[i] = Slot{address, size};
-  }
-
-  // Removes address; its size in *size. False when it is no block start.
-  bool erase(uintptr_t address, uint32_t* size) {
-    if (!slots_) return false;
-    size_t i = home(address);
-    while (slots_[i].address != address) {
-      if (slots_[i].address == 0) return false;
-      i = (i + 1) & mask_;
-    }
-    *size = slots_[i].size;
-    // Moves later entries of the run into the hole when their home does not lie after it.
-    for (size_t j = (i + 1) & mask_; slots_[j].address != 0; j = (j + 1) & mask_) {
-      size_t h = home(slots_[j].address);
+  // Frees a slot, moving later pages of the run into the hole when their home does not lie after it.
+  void removePage(size_t i) {
+    for (size_t j = (i + 1) & mask_; slots_[j].number != 0; j = (j + 1) & mask_) {
+      size_t h = home(slots_[j].number);
       bool movable = i <= j ? (h <= i || h > j) : (h <= i && h > j);
       if (movable) {
         slots_[i] = slots_[j];
         i = j;
       }
     }
-    slots_[i] = Slot{};
+    slots_[i] = Page{};
     --used_;
-    return true;
-  }
-
- private:
-  struct Slot {
-    uintptr_t address = 0;
-    uint32_t size = 0;
-  };
-  size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
-  size_t home(uintptr_t address) const {
-    return static_cast<size_t>(((address >> 3) * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+    last_ = 0;
   }
   void grow() {
     size_t oldCapacity = capacity();
-    Slot* old = slots_;
-    size_t newCapacity = oldCapacity ? oldCapacity * 2 : 4096;
-    slots_ = static_cast<Slot*>(std::calloc(newCapacity, sizeof(Slot)));
+    Page* old = slots_;
+    size_t newCapacity = oldCapacity ? oldCapacity * 2 : 1024;
+    slots_ = static_cast<Page*>(std::calloc(newCapacity, sizeof(Page)));
     if (!slots_) MemoryManager::OutOfMemory();
     mask_ = newCapacity - 1;
-    used_ = 0;
-    for (size_t k = 0; k < oldCapacity; ++k)
-      if (old[k].address) insert(old[k].address, old[k].size);
+    for (size_t k = 0; k < oldCapacity; ++k) {
+      if (!old[k].number) continue;
+      size_t i = home(old[k].number);
+      while (slots_[i].number != 0) i = (i + 1) & mask_;
+      slots_[i] = old[k];
+    }
+    last_ = 0;
     std::free(old);
   }
 
   std::atomic<bool> busy_{false};
-  Slot* slots_ = nullptr;
+  Page* slots_ = nullptr;
   size_t mask_ = 0;
   size_t used_ = 0;
+  mutable size_t last_ = 0;
 };
 Registry& registry() {
   static Registry* r = new Registry;  // never destroyed: blocks may be released during exit
@@ -124,7 +156,9 @@ BlockHeader* headerOf(const void* p) {
 bool isBlockStart(const void* p, uint32_t* size) {
   Registry& r = registry();
   std::lock_guard<Registry> g(r);
-  return r.find(reinterpret_cast<uintptr_t>(p), size);
+  if (!r.find(reinterpret_cast<uintptr_t>(p))) return false;
+  if (size) *size = headerOf(p)->size & ~MemoryManager::kInteriorBit;
+  return true;
 }
 
 // An interior address: inside a tracked block, and the word before it names its distance from the start.
@@ -138,8 +172,9 @@ bool isInterior(const void* p) {
   uintptr_t base = 0;
   uint32_t size = 0;
   for (uintptr_t b = (a - 1) & ~uintptr_t{7}; b + MemoryManager::kInteriorMaxOffset > a; b -= 8) {
-    if (r.find(b, &size)) {
+    if (r.find(b)) {
       base = b;
+      size = headerOf(reinterpret_cast<const void*>(b))->size & ~MemoryManager::kInteriorBit;
       break;
     }
   }
@@ -160,6 +195,84 @@ void addTotals(int32_t bytes, int32_t blocks) {
   bump(gBytesTotal2, bytes);
   bump(gBytesTotal3, bytes);
   bump(gBlocks, blocks);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRUN_SMALL_BLOCKS_EACH_ALONE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRUN_SMALL_BLOCKS_EACH_ALONE 1
+#endif
+#endif
+
+// Small blocks by size, in steps of 8 bytes: each size carves blocks from slabs of its own and keeps
+// released ones on a free list threaded through them. Slabs are never given back (the blocks are reused
+// by the next records of the same size). Slabs stay below malloc's mapping threshold, inside the heap.
+class SmallBlocks {
+ public:
+  void* take(size_t size) {
+    size_t stride = strideOf(size);
+    SizeClass& c = classes_[stride / 8 - 1];
+    lock();
+    void* p;
+    if (c.free) {
+      p = c.free;
+      c.free = c.free->next;
+    } else {
+      if (c.carve + stride > c.carveEnd) newSlab(c, stride);
+      p = c.carve;
+      c.carve += stride;
+    }
+    bump(gSmallBytes, static_cast<int32_t>(size));
+    bump(gSmallBlocks, 1);
+    unlock();
+    return p;
+  }
+
+  void give(void* p, size_t size) {
+    SizeClass& c = classes_[strideOf(size) / 8 - 1];
+    lock();
+    auto* f = static_cast<FreeBlock*>(p);
+    f->next = c.free;
+    c.free = f;
+    bump(gSmallBytes, -static_cast<int32_t>(size));
+    bump(gSmallBlocks, -1);
+    unlock();
+  }
+
+ private:
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  struct SizeClass {
+    FreeBlock* free = nullptr;
+    char* carve = nullptr;
+    char* carveEnd = nullptr;
+  };
+  static constexpr size_t kSlabBytes = 96 * 1024;
+
+  static size_t strideOf(size_t size) { return size < 8 ? 8 : (size + 7) & ~size_t{7}; }
+  static void bump(std::atomic<int32_t>& total, int32_t by) {
+    total.store(total.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+  }
+  void lock() {
+    while (busy_.exchange(true, std::memory_order_acquire))
+      while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() { busy_.store(false, std::memory_order_release); }
+  static void newSlab(SizeClass& c, size_t stride) {
+    size_t bytes = kSlabBytes - kSlabBytes % stride;
+    c.carve = static_cast<char*>(std::malloc(bytes));
+    if (!c.carve) MemoryManager::OutOfMemory();
+    c.carveEnd = c.carve + bytes;
+  }
+
+  std::atomic<bool> busy_{false};
+  SizeClass classes_[MemoryManager::kSmallLimit / 8];
+};
+SmallBlocks& smallBlocks() {
+  static SmallBlocks* s = new SmallBlocks;  // never destroyed: blocks may be released during exit
+  return *s;
 }
 
 void newHandler() { MemoryManager::OutOfMemory(); }
@@ -198,7 +311,7 @@ void* Allocate(size_t size, const char*, int, bool clear) {
   {
     Registry& r = registry();
     std::lock_guard<Registry> g(r);
-    r.insert(reinterpret_cast<uintptr_t>(user), static_cast<uint32_t>(size));
+    r.insert(reinterpret_cast<uintptr_t>(user));
     addTotals(static_cast<int32_t>(size), 1);
   }
   return user;
@@ -210,7 +323,8 @@ void Release(void* p) {
   {
     Registry& r = registry();
     std::lock_guard<Registry> g(r);
-    if (r.erase(reinterpret_cast<uintptr_t>(p), &size)) {
+    if (r.erase(reinterpret_cast<uintptr_t>(p))) {
+      size = headerOf(p)->size & ~kInteriorBit;
       addTotals(-static_cast<int32_t>(size), -1);
       std::free(headerOf(p));
       return;
@@ -239,7 +353,7 @@ void* Resize(void* p, size_t newSize, const char* file, int line) {
   Registry& r = registry();
   {
     std::lock_guard<Registry> g(r);
-    r.erase(reinterpret_cast<uintptr_t>(p), &oldSize);
+    r.erase(reinterpret_cast<uintptr_t>(p));
   }
   void* raw = std::realloc(headerOf(p), newSize + kHeaderSize);
   if (!raw) OutOfMemory();
@@ -250,7 +364,7 @@ void* Resize(void* p, size_t newSize, const char* file, int line) {
   std::memset(user + oldSize, 0, newSize - oldSize);
   {
     std::lock_guard<Registry> g(r);
-    r.insert(reinterpret_cast<uintptr_t>(user), static_cast<uint32_t>(newSize));
+    r.insert(reinterpret_cast<uintptr_t>(user));
     addTotals(static_cast<int32_t>(newSize - oldSize), 0);
   }
   (void)file;
@@ -270,6 +384,35 @@ uint32_t BlockSize(const void* p) {
   return 0;
 }
 
+void* AllocateSmall(size_t size, bool clear) {
+  if (size == 0 || size > kSmallLimit) return Allocate(size, nullptr, 0, clear);
+#ifdef KESTRUN_SMALL_BLOCKS_EACH_ALONE
+  void* p = std::malloc(size);
+  if (!p) OutOfMemory();
+  gSmallBytes.fetch_add(static_cast<int32_t>(size));
+  gSmallBlocks.fetch_add(1);
+#else
+  void* p = smallBlocks().take(size);
+#endif
+  if (clear) std::memset(p, 0, size);
+  return p;
+}
+
+void ReleaseSmall(void* p, size_t size) {
+  if (!p) return;
+  if (size == 0 || size > kSmallLimit) {
+    Release(p);
+    return;
+  }
+#ifdef KESTRUN_SMALL_BLOCKS_EACH_ALONE
+  gSmallBytes.fetch_sub(static_cast<int32_t>(size));
+  gSmallBlocks.fetch_sub(1);
+  std::free(p);
+#else
+  smallBlocks().give(p, size);
+#endif
+}
+
 void DumpStats(int, const char*) {}
 
 void NextFrame() { ++gFrames; }
@@ -285,8 +428,8 @@ void OutOfMemory() {
   std::_Exit(-1);
 }
 
-int32_t TotalBytes() { return gBytesInUse.load(); }
-int32_t TotalBlocks() { return gBlocks.load(); }
+int32_t TotalBytes() { return gBytesInUse.load() + gSmallBytes.load(); }
+int32_t TotalBlocks() { return gBlocks.load() + gSmallBlocks.load(); }
 int32_t FrameCount() { return gFrames.load(); }
 
 }  // namespace MemoryManager

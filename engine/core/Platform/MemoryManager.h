@@ -30,6 +30,13 @@ T* ResizeRef(T*& p, size_t newSize, const char* file, int line) {
   return p;
 }
 uint32_t BlockSize(const void* p);
+// Small fixed-size records (instances, their variable lists, the nodes of their lists and of the id
+// hash): no header and no registry entry, carved from slabs and kept on a free list per size once
+// released; counted in the totals like tracked blocks. Sizes up to kSmallLimit; a block goes back through ReleaseSmall with the
+// size it was made with, never through Release. Sanitizer builds give every block its own allocation.
+inline constexpr size_t kSmallLimit = 1024;
+void* AllocateSmall(size_t size, bool clear);
+void ReleaseSmall(void* p, size_t size);
 void DumpStats(int level, const char* title);
 void NextFrame();
 // Marks an address as pointing offset bytes into the tracked block that starts at base.

@@ -1,5 +1,6 @@
 // SLinkedList<T>: a doubly linked list of pointers in order of addition. Nodes come from the tracking
-// allocator; the values belong to their owners. A node whose value is null ends an iteration.
+// allocator, or from its small-block pool for a list made with pooled nodes (lists that grow and shrink
+// with every instance); the values belong to their owners. A node whose value is null ends an iteration.
 #pragma once
 #include <cstdint>
 
@@ -38,6 +39,8 @@ class SLinkedList {
   };
 
   SLinkedList() = default;
+  // Pooled nodes: made and freed only by the list itself (main thread), never passed to MEM_FREE.
+  explicit SLinkedList(bool pooledNodes) : m_pooled(pooledNodes) {}
   // Frees the nodes; the values are left to their owners.
   ~SLinkedList() { Clear(); }
   SLinkedList(const SLinkedList&) = delete;
@@ -45,7 +48,7 @@ class SLinkedList {
 
   // Appends a node holding the value; returns it.
   Node* Add(T* value) {
-    Node* n = static_cast<Node*>(MEM_ALLOC(sizeof(Node)));
+    Node* n = newNode();
     n->value = value;
     n->prev = m_last;
     n->next = nullptr;
@@ -85,14 +88,14 @@ class SLinkedList {
     else
       m_last = n->prev;
     --m_count;
-    MEM_FREE(n);
+    freeNode(n);
   }
 
   // Frees every node.
   void Clear() {
     for (Node* n = m_first; n;) {
       Node* next = n->next;
-      MEM_FREE(n);
+      freeNode(n);
       n = next;
     }
     m_first = m_last = nullptr;
@@ -105,7 +108,19 @@ class SLinkedList {
   Iterator Begin() const { return Iterator(this); }
 
  private:
+  Node* newNode() {
+    return static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmall(sizeof(Node), false)
+                                       : MEM_ALLOC_NOCLEAR(sizeof(Node)));
+  }
+  void freeNode(Node* n) {
+    if (m_pooled)
+      MemoryManager::ReleaseSmall(n, sizeof(Node));
+    else
+      MEM_FREE(n);
+  }
+
   Node* m_first = nullptr;
   Node* m_last = nullptr;
   int32_t m_count = 0;
+  bool m_pooled = false;
 };

@@ -211,7 +211,7 @@ void Debug_WriteInstanceVariables(DebugWriter* out, CInstance* in) {
   out->F32(in->image_speed);
   out->F32(in->image_xscale);
   out->F32(in->image_yscale);
-  for (int32_t alarm : in->alarm) out->S32(alarm);
+  for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) out->S32(in->GetAlarm(alarm));
   out->S32(in->path_index);
   out->F32(in->path_position);
   out->F32(in->path_positionprevious);

@@ -30,6 +30,29 @@ CEvent* findInChain(const CObject* o, int32_t type, int32_t number, int32_t* own
   return nullptr;
 }
 
+// Runs a handler found for (type, number) in the event context of its owner; 0 without one, when the
+// nesting limit is passed or when its code failed.
+int32_t runHandler(CEvent* handler, int32_t owner, CInstance* self, CInstance* other, int32_t type,
+                   int32_t number) {
+  if (!handler) return 0;
+  if (++gDepth > EVENT_NESTING_LIMIT) {
+    Error_ShowRuntime(EVENT_RECURSION_MESSAGE, true);
+    --gDepth;
+    return 0;
+  }
+  SEventContext& context = Event_Context();
+  SEventContext saved = context;
+  context.objectIndex = owner;
+  context.number = number;
+  context.type = type;
+  bool ok = handler->Execute(self, other);
+  --gDepth;
+  context.objectIndex = saved.objectIndex;
+  context.number = saved.number;
+  context.type = saved.type;
+  return ok ? 1 : 0;
+}
+
 }  // namespace
 
 CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t number, int32_t* owner) {
@@ -52,23 +75,7 @@ int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int
   if (Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && self && self->persistent)) return 0;
   int32_t owner = objectIndex;
   CEvent* handler = FindEventHandler(objectIndex, type, number, &owner);
-  if (!handler) return 0;
-  if (++gDepth > EVENT_NESTING_LIMIT) {
-    Error_ShowRuntime(EVENT_RECURSION_MESSAGE, true);
-    --gDepth;
-    return 0;
-  }
-  SEventContext& context = Event_Context();
-  SEventContext saved = context;
-  context.objectIndex = owner;
-  context.number = number;
-  context.type = type;
-  bool ok = handler->Execute(self, other);
-  --gDepth;
-  context.objectIndex = saved.objectIndex;
-  context.number = saved.number;
-  context.type = saved.type;
-  return ok ? 1 : 0;
+  return runHandler(handler, owner, self, other, type, number);
 }
 
 int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, int32_t number) {
@@ -119,14 +126,28 @@ void Events_ForEachListed(int32_t type, int32_t number, ListedInstanceVisitor vi
 }
 
 void Events_PerformListed(int32_t type, int32_t number) {
-  struct Event {
+  // Every instance of a listed object runs the same handler: it is looked up once per object, and again
+  // only after the lists were rebuilt or the object table changed (an event may do either).
+  struct Listed {
     int32_t type, number;
+    int32_t objectIndex = -1;
+    int32_t owner = -1;
+    CEvent* handler = nullptr;
+    uint32_t lists = 0, objects = 0;
   } event{type, number};
   Events_ForEachListed(
       type, number,
       [](CInstance* instance, int32_t objectIndex, void* context) {
-        const Event* e = static_cast<const Event*>(context);
-        PerformEvent(instance, instance, objectIndex, e->type, e->number);
+        Listed* e = static_cast<Listed*>(context);
+        if (Run_GetRoomChange() != kRoomChangeNone && !(e->type == ev_create && instance->persistent)) return;
+        if (objectIndex != e->objectIndex || e->lists != ObjectLists_Generation() ||
+            e->objects != Object_TableChanges()) {
+          e->objectIndex = objectIndex;
+          e->lists = ObjectLists_Generation();
+          e->objects = Object_TableChanges();
+          e->handler = FindEventHandler(objectIndex, e->type, e->number, &e->owner);
+        }
+        runHandler(e->handler, e->owner, instance, instance, e->type, e->number);
       },
       &event, false);
 }

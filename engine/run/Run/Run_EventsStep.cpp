@@ -12,9 +12,9 @@ namespace {
 void stepAlarm(CInstance* instance, int32_t objectIndex, void* context) {
   int32_t alarm = *static_cast<const int32_t*>(context);
   if (Run_GetRoomChange() != kRoomChangeNone) return;
-  int32_t value = instance->alarm[alarm];
+  int32_t value = instance->GetAlarm(alarm);
   if (value < 0) return;
-  instance->alarm[alarm] = --value;
+  instance->SetAlarm(alarm, --value);
   if (value == 0) PerformEvent(instance, instance, objectIndex, ev_alarm, alarm);
 }
 

@@ -49,6 +49,7 @@ SAnimationScan animateInstances() {
   // start, none is looked for.
   const bool animationEnd = Object_AnyHasEvent(ev_other, ev_animation_end);
   for (CInstance* i = room->activeFirst; i;) {
+    Instance_PrefetchAhead(i, INSTANCE_PREFETCH_AHEAD);
     CInstance* next = i->next;
     i->xprevious = i->x;
     i->yprevious = i->y;
@@ -156,6 +157,7 @@ bool Run_UpdateMotion(bool anyPath) {
   }
   uint64_t serial = Instance_TakeSerial();
   for (CInstance* i = room->activeFirst; i;) {
+    Instance_PrefetchAhead(i, INSTANCE_PREFETCH_AHEAD);
     CInstance* next = i->next;
     // At rest, without friction, gravity or a path, an instance has nothing to do here.
     if (i->hspeed == 0.0f && i->vspeed == 0.0f && i->friction == 0.0f && i->gravity == 0.0f && i->path_index < 0 &&

@@ -1,6 +1,7 @@
 #include "engine/world/Object/Instance.h"
 
 #include <cstring>
+#include <new>
 
 #include "engine/core/Base/Convert.h"
 #include "engine/world/Object/Instance_Services.h"
@@ -17,7 +18,7 @@ int32_t gSlotCount = 0;
 uint64_t gStepCounter = 0;
 uint64_t gDestroyMarks = 0;
 // Made at program load, like the other static containers of the world.
-Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS);
+Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS, true);
 // Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
 // id, so finding an id and removing an instance take constant time however long the chains grow.
 IdIndex<Hash<CInstance>::Node*> gInstanceIds;
@@ -42,13 +43,24 @@ bool clearObjectVisit(CInstance* instance, void* context) {
   return true;
 }
 
+// An instance's variable list lives beside it in the small-block pool: one is made for nearly every
+// instance of a game whose code is not compiled.
+CVariableList* newVariableList() {
+  return ::new (MemoryManager::AllocateSmall(sizeof(CVariableList), false)) CVariableList();
+}
+
+void deleteVariableList(CVariableList* list) {
+  if (!list) return;
+  list->~CVariableList();
+  MemoryManager::ReleaseSmall(list, sizeof(CVariableList));
+}
+
 }  // namespace
 
-void* CInstance::operator new(size_t size) { return MEM_ALLOC(size); }
-void CInstance::operator delete(void* p) { MEM_FREE(p); }
+void* CInstance::operator new(size_t size) { return MemoryManager::AllocateSmall(size, true); }
+void CInstance::operator delete(void* p, size_t size) { MemoryManager::ReleaseSmall(p, size); }
 
 CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists) {
-  for (int32_t& a : alarm) a = -1;
   // Fields an object would give start zeroed: an instance of a missing object takes nothing from one.
   sprite_index = 0;
   mask_index = 0;
@@ -95,12 +107,12 @@ void CInstance::SetObject(int32_t objectIndex, bool addToLists) {
 }
 
 CVariableList* CInstance::VariableList() {
-  if (!variables && keepsList) variables = new CVariableList();
+  if (!variables && keepsList) variables = newVariableList();
   return variables;
 }
 
 void CInstance::freeVariables() {
-  delete variables;
+  deleteVariableList(variables);
   variables = nullptr;
   keepsList = false;
   for (int32_t i = 0; i < slotCount; ++i) Value_Free(&slots[i]);
@@ -113,7 +125,7 @@ void CInstance::copyVariables(const CInstance* source) {
   freeVariables();
   keepsList = source->keepsList;
   if (source->variables) {
-    variables = new CVariableList();
+    variables = newVariableList();
     variables->CopyFrom(*source->variables);
   }
   if (source->slots && source->slotCount > 0) {
@@ -162,7 +174,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   hspeed = source->hspeed;
   vspeed = source->vspeed;
   bbox = source->bbox;
-  std::memcpy(alarm, source->alarm, sizeof alarm);
+  copyAlarms(source);
   path_index = source->path_index;
   path_position = source->path_position;
   path_positionprevious = source->path_positionprevious;
@@ -195,6 +207,7 @@ void CInstance::Cleanup() {
   if (physicsBody) PhysicsObject_Destroy(physicsBody);
   physicsBody = nullptr;
   freeVariables();
+  freeAlarms();
   if (skeleton) Instance_SpriteServices().skeletonFree(skeleton);
   skeleton = nullptr;
 }
@@ -285,10 +298,28 @@ CSkeletonInstance* CInstance::GetSkeleton() {
   return skeleton;
 }
 
-int32_t CInstance::GetAlarm(int32_t i) const { return i >= 0 && i < INSTANCE_ALARM_COUNT ? alarm[i] : -1; }
+int32_t CInstance::GetAlarm(int32_t i) const {
+  return alarms && i >= 0 && i < INSTANCE_ALARM_COUNT ? alarms[i] : -1;
+}
 
 void CInstance::SetAlarm(int32_t i, int32_t value) {
-  if (i >= 0 && i < INSTANCE_ALARM_COUNT) alarm[i] = value;
+  if (i < 0 || i >= INSTANCE_ALARM_COUNT) return;
+  if (!alarms) {
+    if (value == -1) return;
+    alarms = static_cast<int32_t*>(MemoryManager::AllocateSmall(sizeof(int32_t) * INSTANCE_ALARM_COUNT, false));
+    for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) alarms[a] = -1;
+  }
+  alarms[i] = value;
+}
+
+void CInstance::copyAlarms(const CInstance* source) {
+  for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a)
+    if (alarms || source->alarms) SetAlarm(a, source->GetAlarm(a));
+}
+
+void CInstance::freeAlarms() {
+  MemoryManager::ReleaseSmall(alarms, sizeof(int32_t) * INSTANCE_ALARM_COUNT);
+  alarms = nullptr;
 }
 
 void CInstance::SetPathPosition(float position) {

@@ -49,9 +49,9 @@ class CInstance {
   ~CInstance();
   CInstance(const CInstance&) = delete;
   CInstance& operator=(const CInstance&) = delete;
-  // Instances live in tracked memory.
+  // Instances live in the tracking allocator's small-block pool (counted, without a block header).
   static void* operator new(size_t size);
-  static void operator delete(void* p);
+  static void operator delete(void* p, size_t size);
 
   // Leaves the old object's lists; stores the index (-1 becomes 0) and looks the object up; when it
   // exists, optionally joins its lists and takes mask, depth, solid, visible, persistent and sprite.
@@ -84,6 +84,7 @@ class CInstance {
   int32_t GetImageNumber();
   // The skeleton state, made on first use for a skeleton sprite; null otherwise.
   CSkeletonInstance* GetSkeleton();
+  // Alarms 0..11; -1 is off. Outside 0..11: -1, and setting does nothing.
   int32_t GetAlarm(int32_t i) const;
   void SetAlarm(int32_t i, int32_t value);
   void SetPathPosition(float position);
@@ -137,55 +138,62 @@ class CInstance {
   // Destroys the current body in the world, then CreatePhysicsFixture when the object uses physics.
   void RebuildPhysicsBody(CPhysicsWorld* world);
 
-  SValue* slots = nullptr;  // slot count values when the game's code is compiled
-  int32_t slotCount = 0;
-  bool bboxDirty = true;
-  bool visible = false;
-  bool solid = false;
-  bool persistent = false;
-  bool destroyed = false;  // set through Instance_MarkDestroyed, so the frame sweeps it away
-  bool deactivated = false;
-  bool destroyEventDone = false;
-  bool carriedOver = false;
-  bool created = false;
-  uint64_t creationSerial = 0;
-  int32_t id = 0;
-  int32_t object_index = 0;
+  // Fields the frame's walks read for every instance come first, within two cache lines.
+  CInstance* next = nullptr;  // links of the room's instance list
+  CInstance* prev = nullptr;
   CObject* object = nullptr;
-  CPhysicsObject* physicsBody = nullptr;
-  CSkeletonInstance* skeleton = nullptr;
+  float x = 0.0f;
+  float y = 0.0f;
+  float xprevious = 0.0f;
+  float yprevious = 0.0f;
+  float hspeed = 0.0f;
+  float vspeed = 0.0f;
+  float friction = 0.0f;
+  float gravity = 0.0f;
+  int32_t path_index = -1;
   int32_t sprite_index = -1;
   float image_index = 0.0f;
   float image_speed = 1.0f;
+  float path_position = 0.0f;
+  float path_positionprevious = 0.0f;
+  float depth = 0.0f;
+  int32_t id = 0;
+  int32_t object_index = 0;
+  bool visible = false;
+  bool destroyed = false;  // set through Instance_MarkDestroyed, so the frame sweeps it away
+  bool deactivated = false;
+  bool timeline_running = false;
   float image_xscale = 1.0f;
   float image_yscale = 1.0f;
   float image_angle = 0.0f;
   float image_alpha = 1.0f;
-  uint32_t image_blend = 0xFFFFFF;
-  int32_t mask_index = -1;
+  uint64_t creationSerial = 0;
+  bool bboxDirty = true;
+  bool solid = false;
+  bool persistent = false;
+  bool destroyEventDone = false;
+  bool carriedOver = false;
+  bool created = false;
   bool precise = false;
-  float x = 0.0f;
-  float y = 0.0f;
-  float xstart = 0.0f;
-  float ystart = 0.0f;
-  float xprevious = 0.0f;
-  float yprevious = 0.0f;
-  float direction = 0.0f;
-  float speed = 0.0f;
-  float friction = 0.0f;
-  float gravity_direction = 270.0f;
-  float gravity = 0.0f;
-  float hspeed = 0.0f;
-  float vspeed = 0.0f;
-  SInstanceBox bbox = {0, 0, 0, 0};
-  int32_t alarm[INSTANCE_ALARM_COUNT];
   // When the game's code is not compiled the variables live in a list, made when first asked for
   // (VariableList); keepsList says the instance is of that kind.
-  CVariableList* variables = nullptr;
   bool keepsList = false;
-  int32_t path_index = -1;
-  float path_position = 0.0f;
-  float path_positionprevious = 0.0f;
+
+  SValue* slots = nullptr;  // slot count values when the game's code is compiled
+  CPhysicsObject* physicsBody = nullptr;
+  CSkeletonInstance* skeleton = nullptr;
+  CVariableList* variables = nullptr;
+  CCode* creationCode = nullptr;  // not owned: the room's instance creation code
+  CObject* previousObject = nullptr;
+  int32_t slotCount = 0;
+  uint32_t image_blend = 0xFFFFFF;
+  int32_t mask_index = -1;
+  float xstart = 0.0f;
+  float ystart = 0.0f;
+  float direction = 0.0f;
+  float speed = 0.0f;
+  float gravity_direction = 270.0f;
+  SInstanceBox bbox = {0, 0, 0, 0};
   float path_speed = 0.0f;
   float path_scale = 1.0f;
   float path_orientation = 0.0f;
@@ -195,21 +203,20 @@ class CInstance {
   int32_t timeline_index = -1;
   float timeline_position = 0.0f;
   float timeline_speed = 1.0f;
-  bool timeline_running = false;
+  float sortedDepth = 0.0f;
   bool timeline_loop = false;
   bool outsideRoom = false;
-  CCode* creationCode = nullptr;  // not owned: the room's instance creation code
-  CObject* previousObject = nullptr;
-  CInstance* next = nullptr;  // links of the room's instance list
-  CInstance* prev = nullptr;
-  float depth = 0.0f;
-  float sortedDepth = 0.0f;
 
   // The variable list, made on first use; null when the variables live in slots.
   CVariableList* VariableList();
 
  private:
+  // The alarms, made when one is first set to anything but -1 (most instances never set one); null
+  // while every alarm is -1.
+  int32_t* alarms = nullptr;
   bool cleanedUp = false;
+  void copyAlarms(const CInstance* source);
+  void freeAlarms();
   void takeObjectFields();
   void takeSprite(int32_t index, bool resetWithoutSprite);
   void freeVariables();
@@ -218,6 +225,19 @@ class CInstance {
   void noteBoxChange();
   bool skeletonTest(CInstance* other, bool fromOther, bool usePrecise);
 };
+
+// A hint for the walks over a room's list: records made one after another lie one after another in
+// their pool, and the list keeps the order they were made in unless depths differ, so the record
+// `ahead` places further on in memory is likely one the walk reaches soon. Its front fields (the ones
+// the walks read) are fetched, never read: a wrong guess costs cache lines, nothing else.
+inline constexpr ptrdiff_t INSTANCE_PREFETCH_AHEAD = 24;  // records ahead of a walk, measured best
+inline void Instance_PrefetchAhead(const CInstance* instance, ptrdiff_t ahead) {
+  uintptr_t at = reinterpret_cast<uintptr_t>(instance) +
+                 static_cast<uintptr_t>(ahead * static_cast<ptrdiff_t>(sizeof(CInstance)));
+  __builtin_prefetch(reinterpret_cast<const void*>(at));
+  __builtin_prefetch(reinterpret_cast<const void*>(at + 64));
+  __builtin_prefetch(reinterpret_cast<const void*>(at + 127));
+}
 
 // While a journal is set, every instance whose clean box turns dirty is appended to it (the collision
 // dispatcher's broad phase keeps its index current this way); null stops the watch.

@@ -69,7 +69,7 @@ void CInstance::Serialise(IBuffer* buffer) {
   w.s32(visible);
   w.s32(solid);
   w.s32(persistent);
-  for (int32_t a : alarm) w.s32(a);
+  for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) w.s32(GetAlarm(a));
   w.s32(destroyed);
   w.s32(path_index);
   for (float v : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) w.f32(v);
@@ -117,7 +117,7 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   visible = r.flag();
   solid = r.flag();
   persistent = r.flag();
-  for (int32_t& a : alarm) a = r.s32();
+  for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) SetAlarm(a, r.s32());
   destroyed = r.flag();
   if (destroyed) Instance_NoteDestroyed();
   path_index = r.s32();

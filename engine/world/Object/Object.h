@@ -146,8 +146,8 @@ class CObject {
   SObjectPoint* points = nullptr;
   CObject* parentObject = nullptr;
   SObjectEventList events[OBJECT_EVENT_TYPE_COUNT];
-  SLinkedList<CInstance> instances;           // own live, active instances, in order of addition
-  SLinkedList<CInstance> instancesRecursive;  // those of this object and of every descendant
+  SLinkedList<CInstance> instances{true};            // own live, active instances, in order of addition
+  SLinkedList<CInstance> instancesRecursive{true};  // those of this object and of every descendant
 
  private:
   void setFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
@@ -185,6 +185,9 @@ int32_t Object_Add();
 // list and keep no pointer to it; children lose their parent pointer (their instances are re-listed
 // under their own chain). False when there is no such object.
 bool Object_Delete(int32_t index);
+// Counts the changes that can end or move an event handler found earlier: an object added, deleted or
+// given another parent, the table remade. A handler looked up under the same count is still the one to run.
+uint32_t Object_TableChanges();
 // object_set_parent's checks: 0 done, 1 the parent does not exist, 2 it would make a cycle, -1 no
 // object. A negative parent clears the parent.
 int32_t Object_SetParent(int32_t index, int32_t parentIndex);

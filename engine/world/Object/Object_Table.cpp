@@ -16,10 +16,12 @@ struct ObjectTable {
   Hash<CObject>* hash = nullptr;
   int32_t count = 0;
   bool spriteFlag = false;
+  uint32_t changes = 0;  // objects added, deleted or re-parented, the table remade
 };
 ObjectTable gTable;
 
 void destroyObjects() {
+  ++gTable.changes;
   if (!gTable.hash) return;
   gTable.hash->Clear(HASH_DELETE_VALUE);
 }
@@ -66,6 +68,7 @@ bool Object_SpriteFlag() { return gTable.spriteFlag; }
 
 Hash<CObject>* Object_Table() { return gTable.hash; }
 int32_t Object_Count() { return gTable.count; }
+uint32_t Object_TableChanges() { return gTable.changes; }
 
 void Object_Init() {
   Object_Free();
@@ -151,6 +154,7 @@ int32_t Object_Add() {
   std::snprintf(name, sizeof name, "__newobject%d", index);
   object->SetName(name);
   gTable.hash->Insert(index, object);
+  ++gTable.changes;
   ++gTable.count;
   return index;
 }
@@ -158,6 +162,7 @@ int32_t Object_Add() {
 bool Object_Delete(int32_t index) {
   CObject* object = Object_Get(index);
   if (!object) return false;
+  ++gTable.changes;
   unlistFromAncestors(object);
   Hash<CObject>::Iterator it = gTable.hash->Begin();
   for (CObject* o = it.First(); o; o = it.Next())
@@ -170,6 +175,7 @@ bool Object_Delete(int32_t index) {
 int32_t Object_SetParent(int32_t index, int32_t parentIndex) {
   CObject* object = Object_Get(index);
   if (!object) return -1;
+  ++gTable.changes;
   if (parentIndex >= 0) {
     CObject* parent = Object_Get(parentIndex);
     if (!parent) return 1;
