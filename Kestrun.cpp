@@ -58,6 +58,17 @@
 #include "Files/Sprite/Assets_Services.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Background/Background_Room.h"
+#include "Files/Debug/Debug_Overlay.h"
+#include "Files/Graphics_API/Graphics_Display.h"
+#include "Files/Graphics_API/Graphics_Rectangle.h"
+#include "Files/Graphics_API/RenderHooks.h"
+#include "Files/IO/IO_WindowInput.h"
+#include "Files/Networking/Tobrin_Tick.h"
+#include "Files/Object/WorldHooks.h"
+#include "Files/Physics/Physics_Object.h"
+#include "Files/Physics/Physics_World.h"
+#include "Files/Sprite/Sprite_Collision.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Files/Object/Object_Access.h"
 #include "Files/Room/Room_Access.h"
@@ -183,8 +194,37 @@ void Runner_InstallHooks() {
       Run_ForEachObjectChange,
       Run_ForEachActivation,
   };
+  static const SWorldHooks kWorldHooks = {
+      PerformEventInstance,
+      [] { return Run_GetRoomChange() != kRoomChangeNone; },
+      Run_FramesPerSecond,
+      PhysicsWorld_Create,
+      PhysicsWorld_SetGravity,
+      PhysicsWorld_CopyFrom,
+      PhysicsWorld_Destroy,
+      PhysicsWorld_GetScale,
+      PhysicsWorld_BindFixture,
+      PhysicsWorld_DestroyBody,
+      PhysicsObject_Destroy,
+      [](int32_t index, int32_t* width, int32_t* height) {
+        const CBackground* b = Background_Exists(index) ? Background_Get(index) : nullptr;
+        if (!b) return false;
+        *width = b->GetWidth();
+        *height = b->GetHeight();
+        return true;
+      },
+      GR_Display_ResetGUI,
+      GR_Draw_RectangleColour,
+      Sprite_InstanceServices(),
+  };
+  static const SRenderHooks kRenderHooks = {
+      IO_WindowInput(),    Tobrin_RaiseOSPauseEvent, IO_GetDeviceMouseX,    IO_GetDeviceMouseY,
+      DebugOverlay_Init,   DebugOverlay_EndFrame,    DebugOverlay_Shutdown, DebugOverlay_GetFPSFigures,
+  };
   Core_SetHooks(&kCoreHooks);
   Variable_SetDefaultWorld(&kGameWorld);
+  World_SetHooks(&kWorldHooks);
+  Render_SetHooks(&kRenderHooks);
   Loader_SetHooks(&kLoaderHooks);
   Error_SetHooks(&kErrorHooks);
 }

@@ -2,7 +2,7 @@
 // and rotated, in the draw colour or with four corner colours.
 #include <cmath>
 
-#include "Files/Debug/Debug_Frame.h"
+#include "Files/Graphics_API/TimingMarks.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics_API/Graphics_Colour.h"

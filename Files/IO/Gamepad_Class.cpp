@@ -8,7 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Host/Pad/Pad.h"
 #include "Platform/MemoryManager.h"
 

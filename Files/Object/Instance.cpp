@@ -5,7 +5,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Object/Instance_Services.h"
 #include "Files/Object/Object.h"
-#include "Files/Physics/Physics_Object.h"
+#include "Files/Object/WorldHooks.h"
 #include "Files/Variable/VariableList.h"
 #include "Platform/IdIndex.h"
 #include "Platform/MemoryManager.h"
@@ -192,7 +192,7 @@ void CInstance::Cleanup() {
   cleanedUp = true;
   if (CObject* old = ListedObject()) old->RemoveInstance(this);
   previousObject = nullptr;
-  if (physicsBody) PhysicsObject_Destroy(physicsBody);
+  if (physicsBody && World_Hooks().physicsDestroyObject) World_Hooks().physicsDestroyObject(physicsBody);
   physicsBody = nullptr;
   freeVariables();
   if (skeleton) Instance_SpriteServices().skeletonFree(skeleton);

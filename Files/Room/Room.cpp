@@ -8,7 +8,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Object.h"
-#include "Files/Physics/Physics_World.h"
+#include "Files/Object/WorldHooks.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -96,7 +96,7 @@ void CRoom::clearSettings() {
   creationCode = nullptr;
   ownsCreationCode = false;
   usesPhysics = false;
-  PhysicsWorld_Destroy(physicsWorld);
+  if (World_Hooks().physicsDestroy) World_Hooks().physicsDestroy(physicsWorld);
   physicsWorld = nullptr;
 }
 
@@ -325,7 +325,7 @@ void CRoom::CreateFromResource(CRoom* resource, bool fromRecord) {
     views[i] = resource->views[i];
     views[i].surface = surface;
   }
-  physicsWorld = PhysicsWorld_CopyFrom(resource->physicsWorld);
+  physicsWorld = World_Hooks().physicsCopy ? World_Hooks().physicsCopy(resource->physicsWorld) : nullptr;
   record = resource->record ? resource->record->Retain() : nullptr;
 
   if (fromRecord && record) {

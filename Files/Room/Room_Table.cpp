@@ -9,7 +9,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_ErrorEntry.h"
-#include "Files/Graphics_API/Graphics_Display.h"
+#include "Files/Object/WorldHooks.h"
 #include "Files/Object/Instance.h"
 #include "Files/Run/DataView_Game.h"
 #include "Platform/MemoryManager.h"
@@ -84,7 +84,7 @@ bool compileCode(CCode* code, const std::string& name) {
 
 void Room_Init() {
   freeTables();
-  GR_Display_ResetGUI();
+  if (World_Hooks().resetGUI) World_Hooks().resetGUI();
 }
 
 bool Room_Load(const DataChunk& chunk) {

@@ -2,6 +2,8 @@
 #include "Files/Run/Run_Globals.h"
 
 #include "Files/Base/Common.h"
+#include "Files/Room/Room.h"
+#include "Files/Room/Room_Table.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -23,3 +25,10 @@ const char* Run_GetCaptionHealth() { return gGlobals.captionHealth ? gGlobals.ca
 void Run_SetCaptionScore(const char* text) { replaceText(gGlobals.captionScore, text); }
 void Run_SetCaptionLives(const char* text) { replaceText(gGlobals.captionLives, text); }
 void Run_SetCaptionHealth(const char* text) { replaceText(gGlobals.captionHealth, text); }
+
+int32_t Run_RoomSpeed() {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return 60;
+  if (room->room_speed <= 0) room->room_speed = 1;
+  return room->room_speed;
+}

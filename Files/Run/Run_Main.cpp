@@ -137,13 +137,6 @@ void Run_Stop() {
   gRun.paused = false;
 }
 
-int32_t Run_RoomSpeed() {
-  CRoom* room = Room_GetCurrent();
-  if (!room) return 60;
-  if (room->room_speed <= 0) room->room_speed = 1;
-  return room->room_speed;
-}
-
 int64_t Run_Tick() {
   Profiler_BeginFrame();
   MemoryManager::NextFrame();

@@ -7,7 +7,6 @@
 #include "Files/Base/Console.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/Run_Load.h"
 #include "Files/Sound/Audio_Device.h"
 #include "Files/Sound/Audio_Internal.h"
 #include "Files/Sound/Sound_Data.h"

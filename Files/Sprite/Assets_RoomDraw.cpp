@@ -17,7 +17,7 @@
 #include "Files/Particle/Particle.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"
-#include "Files/Run/Run_Events.h"
+#include "Files/Object/WorldHooks.h"
 #include "Files/Sprite/Assets_Room.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Table.h"
@@ -59,7 +59,7 @@ void drawTile(const STile& t, const SCullRect& cull) {
 // Its draw event, else its sprite: the cheaper form when it is not scaled, turned or tinted.
 void drawInstance(CInstance* inst, bool floorFrame) {
   if (inst->object && inst->object->HasEvent(kEventDraw, kDrawNormal)) {
-    PerformEventInstance(inst, inst, kEventDraw, kDrawNormal);
+    World_PerformEvent(inst, inst, kEventDraw, kDrawNormal);
     return;
   }
   const CSprite* sprite = Sprite_Get(inst->sprite_index);
@@ -147,7 +147,7 @@ bool Room_PerformPreDrawEvent(const SCullRect& rect, int32_t type, int32_t numbe
         GR_Draw_Clear(0xFF000000u | GR_Window_GetColour());  // the window colour is opaque
         cleared = true;
       }
-      PerformEventInstance(inst, inst, type, number);
+      World_PerformEvent(inst, inst, type, number);
     }
     inst = previous;
   }

@@ -20,7 +20,7 @@
 #include "Files/Graphics_API/Graphics_Variables.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/IO/IO_Main.h"
+#include "Files/Graphics_API/RenderHooks.h"
 #include "Files/Object/Instance.h"
 #include "Files/Object/Instance_Access.h"
 #include "Files/Object/Object.h"
@@ -216,8 +216,9 @@ void drawGUIAndCursor() {
     SMatrix view;
     Matrix_BuildTranslation(&view, -static_cast<float>(w) / 2, -static_cast<float>(h) / 2, 16000.0f);
     GR_D3D_SetMatrix(GR_MATRIX_VIEW, view);
-    cursor->Draw(s.frame, static_cast<float>(IO_GetDeviceMouseX(0)), static_cast<float>(IO_GetDeviceMouseY(0)), 1, 1, 0,
-                 0xFFFFFF, 1);
+    int32_t mouseX = 0, mouseY = 0;
+    Render_DeviceMouse(0, &mouseX, &mouseY);
+    cursor->Draw(s.frame, static_cast<float>(mouseX), static_cast<float>(mouseY), 1, 1, 0, 0xFFFFFF, 1);
   }
   flush();
 }

@@ -7,7 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Networking/Network_Services.h"
-#include "Files/Run/Run_Load.h"
+#include "Files/Run/DataView_Game.h"
 #include "Files/Support/Support_File.h"
 #include "Host/Steam/SteamLibrary.h"
 #include "Files/Support/FileAccess.h"

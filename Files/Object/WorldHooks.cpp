@@ -1,0 +1,22 @@
+#include "Files/Object/WorldHooks.h"
+
+#include "Files/Object/Instance_Services.h"
+
+namespace {
+SWorldHooks gHooks = {};
+}  // namespace
+
+void World_SetHooks(const SWorldHooks* hooks) {
+  gHooks = hooks ? *hooks : SWorldHooks{};
+  Instance_SetDefaultSpriteServices(gHooks.sprites);
+}
+
+const SWorldHooks& World_Hooks() { return gHooks; }
+
+int32_t World_PerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+  return gHooks.performEvent ? gHooks.performEvent(self, other, type, number) : 0;
+}
+
+bool World_RoomChangePending() { return gHooks.roomChangePending && gHooks.roomChangePending(); }
+
+int32_t World_FramesPerSecond() { return gHooks.framesPerSecond ? gHooks.framesPerSecond() : 0; }
