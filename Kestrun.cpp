@@ -58,7 +58,14 @@
 #include "Files/Sprite/Assets_Services.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Background/Background_Access.h"
 #include "Files/Background/Background_Room.h"
+#include "Files/Font/Font_Access.h"
+#include "Files/Room/Room_Access.h"
+#include "Files/Script/Script_Access.h"
+#include "Files/Sound/Sound_Access.h"
+#include "Files/Sprite/Sprite_Access.h"
+#include "Files/Timeline/TimeLine_Access.h"
 #include "Files/Debug/Debug_Overlay.h"
 #include "Files/Graphics_API/Graphics_Display.h"
 #include "Files/Graphics_API/Graphics_Rectangle.h"
@@ -66,6 +73,8 @@
 #include "Files/IO/IO_WindowInput.h"
 #include "Files/Networking/Tobrin_Tick.h"
 #include "Files/Object/WorldHooks.h"
+#include "Files/Run/Run_Events_Internal.h"
+#include "Files/Run/Run_Hooks.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Physics/Physics_World.h"
 #include "Files/Sprite/Sprite_Collision.h"
@@ -196,6 +205,7 @@ void Runner_InstallHooks() {
   };
   static const SWorldHooks kWorldHooks = {
       PerformEventInstance,
+      Events_PerformListed,
       [] { return Run_GetRoomChange() != kRoomChangeNone; },
       Run_FramesPerSecond,
       PhysicsWorld_Create,
@@ -223,7 +233,22 @@ void Runner_InstallHooks() {
   };
   Core_SetHooks(&kCoreHooks);
   Variable_SetDefaultWorld(&kGameWorld);
+  static const SRunHooks kRunHooks = {
+      Debug_Update,
+      [] { return DebugForm_Get() != nullptr; },
+      [] { DebugForm_Create(); },
+      DebugForm_Delete,
+      [] {
+        if (CDebugForm* form = DebugForm_Get()) form->Update();
+      },
+  };
+  // Identifiers name resources in this order of kinds.
+  static constexpr CodeResourceFinder kResourceFinders[] = {
+      Object_Find, Sprite_Find, Sound_Find, Audio_FindAssetByName, Background_Find,
+      Path_Find,   Font_Find,   TimeLine_Find, Script_Find,         Room_Find};
+  Code_Constant_SetResourceFinders(kResourceFinders, sizeof kResourceFinders / sizeof kResourceFinders[0]);
   World_SetHooks(&kWorldHooks);
+  Run_SetHooks(&kRunHooks);
   Render_SetHooks(&kRenderHooks);
   Loader_SetHooks(&kLoaderHooks);
   Error_SetHooks(&kErrorHooks);

@@ -13,9 +13,9 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Interpreter.h"
 #include "Files/Code/Code_Services.h"
-#include "Files/Object/Event.h"
-#include "Files/Object/Instance_Access.h"
+#include "Files/Code/Code_EventContext.h"
 #include "Files/Variable/Variable.h"
+#include "Files/Variable/Variable_World.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -204,7 +204,7 @@ void Error_ShowRuntime(const char* message, bool fatal) {
   Error_Show(report.c_str(), fatal);
 
   if (vm) dumpVariables("Local Variables : \n", vm->locals);
-  if (vm && vm->self) dumpVariables("Self Variables : \n", Instance_GetVariableList(vm->self));
+  if (vm && vm->self) dumpVariables("Self Variables : \n", Variable_World().variableList(vm->self));
   // The globals exist once the game is prepared (their flag table is made with them); asking for the
   // list before that would create it.
   if (Variable_GlobalVarFlagCount() > 0) dumpVariables("Global Variables : \n", Variable_Globals());

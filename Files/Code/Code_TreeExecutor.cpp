@@ -15,7 +15,6 @@
 #include "Files/Code/Code_Tree.h"
 #include "Files/Code/VM_Entry.h"
 #include "Files/Extension/Extension.h"
-#include "Files/Object/Instance_Access.h"
 #include "Files/Option/GameOptions.h"
 #include "Files/Script/Script.h"
 #include "Files/Variable/Variable.h"
@@ -535,7 +534,7 @@ class TreeRun {
     if (id < VARIABLE_LIST_MIN_ID) return nullptr;
     CVariableList* list = nullptr;
     if (t.scope == SCOPE_LOCAL) list = m_locals;
-    else if (t.scope == SCOPE_SELF && m_self) list = Instance_GetVariableList(m_self);
+    else if (t.scope == SCOPE_SELF && m_self) list = Variable_World().variableList(m_self);
     SVariableNode* found = list ? list->Find(id) : nullptr;
     return found ? &found->value : nullptr;
   }

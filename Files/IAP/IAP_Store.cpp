@@ -13,7 +13,8 @@
 #include "Files/Base/Value.h"
 #include "Files/IAP/IAP_Internal.h"
 #include "Files/Networking/IAP_Data.h"
-#include "Files/Run/Run_Events.h"
+#include "Files/Object/Event_Types.h"
+#include "Files/Object/WorldHooks.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 
@@ -289,7 +290,7 @@ void IAP_ProcessEvents() {
     // A store answer whose type has no handler may still carry its object.
     json_object_put(takeJson(response));
     IAP_SetDataMap(index);
-    Dispatch_IAPEvent();
+    World_PerformListed(ev_other, 66);  // the in-app purchase event
     if (DS_MapAt(index) == response) DS_MapDestroy(index);
   }
 }

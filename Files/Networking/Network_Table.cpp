@@ -9,7 +9,8 @@
 #include "Files/Networking/Network.h"
 #include "Files/Networking/Network_Internal.h"
 #include "Files/Run/Async.h"
-#include "Files/Run/Run_Events.h"
+#include "Files/Object/Event_Types.h"
+#include "Files/Object/WorldHooks.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
@@ -55,7 +56,7 @@ void detach(tbSocket* socket) {
 void raiseEvent() {
   NetworkWalkGuard guard;
   Async_SetLoad(gEventMap);
-  Dispatch_NetworkEvent();
+  World_PerformListed(ev_other, 68);  // the networking event
   if (gObserver) gObserver(gEventMap);
   Async_SetLoad(-1);
 }

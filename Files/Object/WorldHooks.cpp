@@ -17,6 +17,10 @@ int32_t World_PerformEvent(CInstance* self, CInstance* other, int32_t type, int3
   return gHooks.performEvent ? gHooks.performEvent(self, other, type, number) : 0;
 }
 
+void World_PerformListed(int32_t type, int32_t number) {
+  if (gHooks.performListed) gHooks.performListed(type, number);
+}
+
 bool World_RoomChangePending() { return gHooks.roomChangePending && gHooks.roomChangePending(); }
 
 int32_t World_FramesPerSecond() { return gHooks.framesPerSecond ? gHooks.framesPerSecond() : 0; }

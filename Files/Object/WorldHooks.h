@@ -16,6 +16,8 @@ struct SPhysicsFixtureDesc;
 struct SWorldHooks {
   // Runs an event of self with other; its result (0 when unset).
   int32_t (*performEvent)(CInstance* self, CInstance* other, int32_t type, int32_t number);
+  // Runs an event for every instance of the objects listed for it.
+  void (*performListed)(int32_t type, int32_t number);
   bool (*roomChangePending)();   // a room change, restart or end waits for the end of the step
   int32_t (*framesPerSecond)();  // the frame rate measured by the frame loop
 
@@ -43,5 +45,6 @@ const SWorldHooks& World_Hooks();
 
 // The calls through the hooks, each doing nothing (or answering its stated default) while unset.
 int32_t World_PerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t number);
+void World_PerformListed(int32_t type, int32_t number);
 bool World_RoomChangePending();
 int32_t World_FramesPerSecond();  // 0 when unset

@@ -4,7 +4,8 @@
 
 #include "Files/Base/Convert.h"
 #include "Files/Base/RunSettings.h"
-#include "Files/Debug/Debug_Frame.h"
+#include "Files/Graphics_API/TimingMarks.h"
+#include "Files/Run/Run_Hooks.h"
 #include "Files/Graphics_API/Graphics_ReadBack.h"
 #include "Files/IO/IO_Services.h"
 #include "Files/Networking/Network_Services.h"
@@ -141,8 +142,7 @@ void Run_Frame() {
   if (CRoom* room = Room_GetCurrent()) room->ScrollBackgrounds();
   Run_ProcessDeferred();
   ++g.frameNumber;
-  if (Runner_Settings().debugMode)
-    if (CDebugForm* form = DebugForm_Get()) form->Update();
+  if (Runner_Settings().debugMode && Run_Hooks().debugWindowUpdate) Run_Hooks().debugWindowUpdate();
   TimingMark_End();
 }
 

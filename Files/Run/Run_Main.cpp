@@ -8,8 +8,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunSettings.h"
 #include "Files/Base/Timing.h"
-#include "Files/Debug/Debug_Frame.h"
-#include "Files/Debug/Debug_Services.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Run/Run_Hooks.h"
 #include "Files/Graphics_API/Graphics_Display.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
@@ -188,7 +188,7 @@ int64_t Run_Tick() {
     if (!applyRoomChange()) return Run_RoomSpeed();
   }
   Profiler_EndFrame();
-  Debug_Update();
+  if (Run_Hooks().debuggerUpdate) Run_Hooks().debuggerUpdate();
   return Run_RoomSpeed();
 }
 

@@ -4,7 +4,7 @@
 #include "Files/Base/RunSettings.h"
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Execute.h"
-#include "Files/Debug/Debug_Frame.h"
+#include "Files/Run/Run_Hooks.h"
 #include "Files/Extension/Extension_Calls.h"
 #include "Files/Graphics_API/Graphics_Services.h"
 #include "Files/IO/IO_Services.h"
@@ -194,9 +194,11 @@ void StartGame() {
   g.frameNumber = 0;
   g.transitionKind = 0;
   g.gameId = Loader_GameId();
-  if (Runner_Settings().debugMode && !DebugForm_Get()) {
+  const SRunHooks& hooks = Run_Hooks();
+  bool windowOpen = hooks.debugWindowExists && hooks.debugWindowExists();
+  if (Runner_Settings().debugMode && hooks.debugWindowCreate && !windowOpen) {
     DebugConsole->Output("Create Debug Form\n");
-    DebugForm_Create();
+    hooks.debugWindowCreate();
   }
   Library_RunInitCode();
   if (!Extension_CallInitFunctions()) return;
@@ -211,7 +213,7 @@ void StartGame() {
 }
 
 void EndGame() {
-  if (Runner_Settings().debugMode) DebugForm_Delete();
+  if (Runner_Settings().debugMode && Run_Hooks().debugWindowDelete) Run_Hooks().debugWindowDelete();
   Run_LeaveRoom(true);
   freeRooms();
   Room_SetCurrent(-1, nullptr);

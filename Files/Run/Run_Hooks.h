@@ -1,0 +1,16 @@
+// What the frame loop asks of the debugger above it: serving a connected debugger once a tick, and the
+// debug window of debug mode (made with the game, refreshed each frame, closed at its end). Start-up
+// installs them (Runner_InstallHooks); until then there is no debugger and no window.
+#pragma once
+
+struct SRunHooks {
+  void (*debuggerUpdate)();
+  bool (*debugWindowExists)();
+  void (*debugWindowCreate)();  // makes the window (hidden) when there is none
+  void (*debugWindowDelete)();  // closes and deletes it; nothing when there is none
+  void (*debugWindowUpdate)();  // refreshes it when there is one
+};
+
+// Installs the hooks (copied; null clears them all).
+void Run_SetHooks(const SRunHooks* hooks);
+const SRunHooks& Run_Hooks();
