@@ -75,6 +75,7 @@
 #include "Files/Object/WorldHooks.h"
 #include "Files/Run/Run_Events_Internal.h"
 #include "Files/Run/Run_Hooks.h"
+#include "Files/Support/Platform_BuiltIns.h"
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Physics/Physics_World.h"
 #include "Files/Sprite/Sprite_Collision.h"
@@ -231,7 +232,9 @@ void Runner_InstallHooks() {
       IO_WindowInput(),    Tobrin_RaiseOSPauseEvent, IO_GetDeviceMouseX,    IO_GetDeviceMouseY,
       DebugOverlay_Init,   DebugOverlay_EndFrame,    DebugOverlay_Shutdown, DebugOverlay_GetFPSFigures,
   };
+  static const SBufferTableHooks kBufferHooks = {AsyncSaveLoad_ForgetBuffer, AsyncSaveLoad_ResetGroup};
   Core_SetHooks(&kCoreHooks);
+  Buffer_SetTableHooks(&kBufferHooks);
   Variable_SetDefaultWorld(&kGameWorld);
   static const SRunHooks kRunHooks = {
       Debug_Update,
@@ -241,6 +244,7 @@ void Runner_InstallHooks() {
       [] {
         if (CDebugForm* form = DebugForm_Get()) form->Update();
       },
+      Push_ProcessEvents,
   };
   // Identifiers name resources in this order of kinds.
   static constexpr CodeResourceFinder kResourceFinders[] = {

@@ -12,7 +12,7 @@
 #include "Files/Graphics/Graphics_TexturePage.h"
 #include "Files/Graphics_API/Graphics_Batch.h"
 #include "Files/Graphics_API/Graphics_VertexFormat.h"
-#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Graphics_API/Graphics_Colour.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

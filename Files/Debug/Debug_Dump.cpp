@@ -7,7 +7,7 @@
 #include "Files/Code/Code.h"
 #include "Files/Code/Code_Interpreter.h"
 #include "Files/Debug/Debug_Wire.h"
-#include "Files/Function/Function_Buffer.h"
+#include "Files/Buffer/Buffer_Table.h"
 #include "Files/Object/Instance.h"
 #include "Files/Room/Room.h"
 #include "Files/Room/Room_Table.h"

@@ -7,7 +7,7 @@
 #include "Files/Base/Convert.h"
 #include "Files/Base/Value.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Function/Function_File.h"
+#include "Files/Support/Support_File.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Support/FileAccess.h"
 

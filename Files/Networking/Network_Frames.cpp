@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer.h"
-#include "Files/Function/Function_Buffer.h"
+#include "Files/Buffer/Buffer_Table.h"
 #include "Files/Networking/Network.h"
 #include "Files/Networking/Network_Internal.h"
 #include "Platform/MemoryManager.h"

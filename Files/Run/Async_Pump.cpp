@@ -6,9 +6,9 @@
 #include "Files/Run/Async_Http.h"
 #include "Files/Run/Async_Internal.h"
 #include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_Hooks.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
-#include "Files/Support/Platform_BuiltIns.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void complete(HTTP_REQ_CONTEXT* request) {
 
 void Async_ProcessRequests() {
   IAP_ProcessEvents();
-  Push_ProcessEvents();
+  if (Run_Hooks().pushEvents) Run_Hooks().pushEvents();
   Tobrin_ProcessScriptCallbacks();
   LoadSave_PollHttpThreads();
   Async_SetPumping(true);

@@ -1,6 +1,7 @@
-// What the frame loop asks of the debugger above it: serving a connected debugger once a tick, and the
-// debug window of debug mode (made with the game, refreshed each frame, closed at its end). Start-up
-// installs them (Runner_InstallHooks); until then there is no debugger and no window.
+// What the frame loop asks of the layers above it: serving a connected debugger once a tick, the debug
+// window of debug mode (made with the game, refreshed each frame, closed at its end), and the platform's
+// push notifications. Start-up installs them (Runner_InstallHooks); until then there is no debugger, no
+// window and no notification.
 #pragma once
 
 struct SRunHooks {
@@ -9,6 +10,7 @@ struct SRunHooks {
   void (*debugWindowCreate)();  // makes the window (hidden) when there is none
   void (*debugWindowDelete)();  // closes and deletes it; nothing when there is none
   void (*debugWindowUpdate)();  // refreshes it when there is one
+  void (*pushEvents)();         // the platform's queued push notifications, before the request list
 };
 
 // Installs the hooks (copied; null clears them all).

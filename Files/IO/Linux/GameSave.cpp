@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Function/Function_Buffer.h"
+#include "Files/Buffer/Buffer_Table.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Files/IO/Linux/GameSave_Internal.h"
 #include "Files/Room/Room.h"
