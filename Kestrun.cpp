@@ -81,7 +81,6 @@
 #include "Files/Sprite/Sprite_Collision.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Files/Object/Object_Access.h"
-#include "Files/Room/Room_Access.h"
 #include "Files/Run/Run_DeferredAccess.h"
 #include "Files/Variable/Variable_World.h"
 #include "Files/Object/Instance_Access.h"
@@ -233,9 +232,6 @@ void Runner_InstallHooks() {
       DebugOverlay_Init,   DebugOverlay_EndFrame,    DebugOverlay_Shutdown, DebugOverlay_GetFPSFigures,
   };
   static const SBufferTableHooks kBufferHooks = {AsyncSaveLoad_ForgetBuffer, AsyncSaveLoad_ResetGroup};
-  Core_SetHooks(&kCoreHooks);
-  Buffer_SetTableHooks(&kBufferHooks);
-  Variable_SetDefaultWorld(&kGameWorld);
   static const SRunHooks kRunHooks = {
       Debug_Update,
       [] { return DebugForm_Get() != nullptr; },
@@ -246,6 +242,9 @@ void Runner_InstallHooks() {
       },
       Push_ProcessEvents,
   };
+  Core_SetHooks(&kCoreHooks);
+  Buffer_SetTableHooks(&kBufferHooks);
+  Variable_SetDefaultWorld(&kGameWorld);
   // Identifiers name resources in this order of kinds.
   static constexpr CodeResourceFinder kResourceFinders[] = {
       Object_Find, Sprite_Find, Sound_Find, Audio_FindAssetByName, Background_Find,

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 
-
 class CSkeletonInstance;
 struct SInstanceBox;
 
@@ -31,7 +30,6 @@ struct SSpritePlacement {
   float yscale;
   float angle;
 };
-
 
 struct SInstanceSpriteServices {
   bool (*info)(int32_t index, SSpriteCollisionInfo* out);
