@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "engine/builtins/Function/Function_File_Internal.h"
-#include "engine/run/Run/Async.h"
-#include "engine/run/Run/Async_Http.h"
+#include "engine/core/Async/Async.h"
+#include "engine/core/Async/Async_Http.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 

@@ -6,6 +6,7 @@
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/net/Networking/Network.h"
 #include "engine/core/Support/DS_Handles.h"
+#include "engine/app/Kestrun.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ int64_t gDelivered = 0;
 void countEvent(int32_t) { ++gDelivered; }
 
 void framesOverLoopback(benchmark::State& state) {
+  Runner_InstallHooks();  // what start-up installs for the lower layers
   Network_ResetTable();
   NetworkEventObserver previous = Network_SetEventObserver(countEvent);
   int32_t serverId = Network_AllocSocketSlot();

@@ -15,12 +15,14 @@
 #include "engine/world/Room/Room_Table.h"
 #include "engine/assets/Sprite/Assets_Frame.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
+#include "engine/app/Kestrun.h"
 
 namespace {
 
 constexpr int kInstances = 10000;
 
 void BM_RoomDraw_10000Sprites_3Views(benchmark::State& state) {
+  Runner_InstallHooks();  // what start-up installs for the lower layers
   GR_Window_Create(640, 480);
   if (!GR_D3D_Init(640, 480, 0)) {
     state.SkipWithError("no device");

@@ -1,7 +1,8 @@
 # kestrun_module(NAME DIRS dir... [FILES pattern...] [EXCLUDE prefix...] [LIBS lib...])
 # One static library per subsystem; its sources are every .cpp below the given folders, less those whose
 # path starts with an EXCLUDE prefix (a folder or the start of file names, as in scripts/layers.txt),
-# plus the files that the FILES patterns match.
+# plus the files that the FILES patterns match. LIBS names the engine library directly below it first,
+# then its own external libraries.
 function(kestrun_module name)
   cmake_parse_arguments(M "" "" "DIRS;FILES;EXCLUDE;LIBS" ${ARGN})
   set(srcs)
@@ -27,16 +28,9 @@ function(kestrun_module name)
   set_property(GLOBAL APPEND PROPERTY KESTRUN_MODULES ${name})
 endfunction()
 
-# kestrun_link_engine(TARGET): links every engine module; modules call each other, so they form one
-# rescanned link group.
+# kestrun_link_engine(TARGET): links the engine. Each library links the one below it (and its own
+# external libraries), so linking the top library brings every library in layer order, highest first,
+# and each finds what it needs in those after it.
 function(kestrun_link_engine target)
-  get_property(mods GLOBAL PROPERTY KESTRUN_MODULES)
-  list(JOIN mods "," joined)
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>")
-  foreach(m ${mods})
-    get_target_property(libs ${m} INTERFACE_LINK_LIBRARIES)
-    if(libs)
-      target_link_libraries(${target} PRIVATE ${libs})
-    endif()
-  endforeach()
+  target_link_libraries(${target} PRIVATE kestrun_app)
 endfunction()

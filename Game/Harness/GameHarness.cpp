@@ -11,7 +11,7 @@
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Load.h"
 #include "engine/run/Run/Run_Main.h"
 #include "Game/Native/Game.h"

@@ -43,7 +43,7 @@
 #include "engine/builtins/Function/Function_Game.h"
 #include "engine/run/GameSave/GameSave.h"
 #include "engine/world/Motion/MotionGrid.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/run/Run/Run_Events.h"
 #include "engine/run/Run/Run_Transition.h"
 #include "engine/core/Support/DS_Handles.h"
@@ -59,9 +59,29 @@
 #include "engine/assets/Sprite/Assets_Services.h"
 #include "engine/core/Support/Support_File.h"
 #include "engine/core/Variable/Variable_BuiltIn.h"
+#include "engine/assets/Background/Background_Access.h"
+#include "engine/assets/Background/Background_Room.h"
+#include "engine/assets/Font/Font_Access.h"
+#include "engine/world/Room/Room_Access.h"
+#include "engine/code/Script/Script_Access.h"
+#include "engine/audio/Sound/Sound_Access.h"
+#include "engine/assets/Sprite/Sprite_Access.h"
+#include "engine/world/Timeline/TimeLine_Access.h"
+#include "engine/debug/Debug/Debug_Overlay.h"
+#include "engine/render/Graphics_API/Graphics_Display.h"
+#include "engine/render/Graphics_API/Graphics_Rectangle.h"
+#include "engine/render/Graphics_API/RenderHooks.h"
+#include "engine/input/IO/IO_WindowInput.h"
+#include "engine/net/Networking/Tobrin_Tick.h"
+#include "engine/world/Object/WorldHooks.h"
+#include "engine/run/Run/Run_Events_Internal.h"
+#include "engine/run/Run/Run_Hooks.h"
+#include "engine/builtins/Support/Platform_BuiltIns.h"
+#include "engine/physics/Physics/Physics_Object.h"
+#include "engine/physics/Physics/Physics_World.h"
+#include "engine/assets/Sprite/Sprite_Collision.h"
 #include "engine/core/Variable/Variable_Global.h"
 #include "engine/world/Object/Object_Access.h"
-#include "engine/world/Room/Room_Access.h"
 #include "engine/run/Run/Run_DeferredAccess.h"
 #include "engine/core/Variable/Variable_World.h"
 #include "engine/world/Object/Instance_Access.h"
@@ -184,8 +204,56 @@ void Runner_InstallHooks() {
       Run_ForEachObjectChange,
       Run_ForEachActivation,
   };
+  static const SWorldHooks kWorldHooks = {
+      PerformEventInstance,
+      Events_PerformListed,
+      [] { return Run_GetRoomChange() != kRoomChangeNone; },
+      Run_FramesPerSecond,
+      PhysicsWorld_Create,
+      PhysicsWorld_SetGravity,
+      PhysicsWorld_CopyFrom,
+      PhysicsWorld_Destroy,
+      PhysicsWorld_GetScale,
+      PhysicsWorld_BindFixture,
+      PhysicsWorld_DestroyBody,
+      PhysicsObject_Destroy,
+      [](int32_t index, int32_t* width, int32_t* height) {
+        const CBackground* b = Background_Exists(index) ? Background_Get(index) : nullptr;
+        if (!b) return false;
+        *width = b->GetWidth();
+        *height = b->GetHeight();
+        return true;
+      },
+      GR_Display_ResetGUI,
+      GR_Draw_RectangleColour,
+      Sprite_InstanceServices(),
+  };
+  static const SRenderHooks kRenderHooks = {
+      IO_WindowInput(),    Tobrin_RaiseOSPauseEvent, IO_GetDeviceMouseX,    IO_GetDeviceMouseY,
+      DebugOverlay_Init,   DebugOverlay_EndFrame,    DebugOverlay_Shutdown, DebugOverlay_GetFPSFigures,
+  };
+  static const SBufferTableHooks kBufferHooks = {AsyncSaveLoad_ForgetBuffer, AsyncSaveLoad_ResetGroup};
+  static const SRunHooks kRunHooks = {
+      Debug_Update,
+      [] { return DebugForm_Get() != nullptr; },
+      [] { DebugForm_Create(); },
+      DebugForm_Delete,
+      [] {
+        if (CDebugForm* form = DebugForm_Get()) form->Update();
+      },
+      Push_ProcessEvents,
+  };
   Core_SetHooks(&kCoreHooks);
+  Buffer_SetTableHooks(&kBufferHooks);
   Variable_SetDefaultWorld(&kGameWorld);
+  // Identifiers name resources in this order of kinds.
+  static constexpr CodeResourceFinder kResourceFinders[] = {
+      Object_Find, Sprite_Find, Sound_Find, Audio_FindAssetByName, Background_Find,
+      Path_Find,   Font_Find,   TimeLine_Find, Script_Find,         Room_Find};
+  Code_Constant_SetResourceFinders(kResourceFinders, sizeof kResourceFinders / sizeof kResourceFinders[0]);
+  World_SetHooks(&kWorldHooks);
+  Run_SetHooks(&kRunHooks);
+  Render_SetHooks(&kRenderHooks);
   Loader_SetHooks(&kLoaderHooks);
   Error_SetHooks(&kErrorHooks);
 }

@@ -19,7 +19,7 @@
 #include "engine/code/Code/Code_Function.h"
 #include "engine/code/Code/VM_Entry.h"
 #include "engine/builtins/Function/Function_Buffer.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"

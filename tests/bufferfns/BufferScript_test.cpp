@@ -6,7 +6,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/builtins/Function/Function_Buffer.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "engine/app/Kestrun.h"

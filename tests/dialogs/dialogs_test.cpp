@@ -8,7 +8,7 @@
 
 #include "engine/code/Code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "Host/Dialogs/Dialogs.h"

@@ -12,7 +12,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Digest.h"
 #include "engine/builtins/Function/Function_DS.h"
-#include "engine/builtins/Function/Function_DS_Json.h"
+#include "engine/core/Support/Function_DS_Json.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "engine/core/Support/MachineId.h"

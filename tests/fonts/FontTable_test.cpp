@@ -11,7 +11,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/assets/Font/Font_Class.h"
 #include "engine/assets/Font/Font_Table.h"
-#include "engine/render/Graphics/Graphics_Text.h"
+#include "engine/assets/Graphics/Graphics_Text.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Textures.h"

@@ -15,7 +15,7 @@
 #include "engine/input/IO/IO_State.h"
 #include "engine/world/Object/Instance_Services.h"
 #include "engine/run/Run/Run_Events.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/run/Run/Run_Transition.h"
 #include "engine/run/Run/Run_World.h"

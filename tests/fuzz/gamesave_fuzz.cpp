@@ -19,7 +19,7 @@
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/core/Variable/VariableList.h"
 #include "engine/core/Variable/Variable_Global.h"

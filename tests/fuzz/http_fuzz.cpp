@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/run/Run/Async.h"
-#include "engine/run/Run/Async_Http.h"
+#include "engine/core/Async/Async.h"
+#include "engine/core/Async/Async_Http.h"
 #include "engine/core/Support/DS_Handles.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/Base/Value.h"
-#include "engine/builtins/Function/Function_DS_Json.h"
+#include "engine/core/Support/Function_DS_Json.h"
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Platform/MemoryManager.h"

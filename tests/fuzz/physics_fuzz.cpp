@@ -28,7 +28,7 @@
 #include "engine/physics/Physics/Physics_World.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/builtins/Function/Library_Services.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Score.h"
 #include "support/BuiltInCaller.h"
 #include "support/SaveAreaFixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"

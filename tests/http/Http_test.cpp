@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "engine/core/Base/Console.h"
-#include "engine/run/Run/Async.h"
-#include "engine/run/Run/Async_Http.h"
+#include "engine/core/Async/Async.h"
+#include "engine/core/Async/Async_Http.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 

@@ -12,7 +12,7 @@
 
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/net/Networking/Network.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/net/Networking/Network_Services.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/net/Steam/Steam.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"

@@ -12,7 +12,7 @@
 #include "engine/input/IO/IO_Main.h"
 #include "engine/net/Networking/AchievementCache.h"
 #include "engine/net/Networking/Network_Services.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "engine/core/Support/Platform.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/core/Support/DS_Handles.h"

@@ -11,7 +11,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/assets/Sprite/Assets_DrawState.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
@@ -262,7 +262,7 @@ void CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, floa
   // A pose asked for by the event's own code (drawing the instance elsewhere) performs no event again.
   if (drawn && drawn->skeleton == this && !inUpdateEvent) {
     inUpdateEvent = true;
-    PerformEventInstance(drawn, drawn, kAnimationUpdateType, kAnimationUpdateNumber);
+    World_PerformEvent(drawn, drawn, kAnimationUpdateType, kAnimationUpdateNumber);
     // The event may have given the instance another sprite, which freed this state: touch nothing more.
     if (drawn->skeleton != this) return;
     inUpdateEvent = false;

@@ -8,7 +8,8 @@
 #include "engine/assets/Particle/Particle_Internal.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Main.h"
+#include "engine/world/Object/WorldHooks.h"
+#include "engine/world/Run/Run_Globals.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ void Effect_Create(int32_t kind, float x, float y, int32_t size, uint32_t colour
   SRecipe r{above ? effects().above : effects().below,
             x,
             y,
-            Effect_TimeScale(Run_RoomSpeed(), Run_FramesPerSecond()),
+            Effect_TimeScale(Run_RoomSpeed(), World_FramesPerSecond()),
             size == 0   ? 0
             : size == 2 ? 2
                         : 1,

@@ -17,7 +17,7 @@
 #include "engine/assets/Particle/Particle.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/assets/Sprite/Assets_Room.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
@@ -59,7 +59,7 @@ void drawTile(const STile& t, const SCullRect& cull) {
 // Its draw event, else its sprite: the cheaper form when it is not scaled, turned or tinted.
 void drawInstance(CInstance* inst, bool floorFrame) {
   if (inst->object && inst->object->HasEvent(kEventDraw, kDrawNormal)) {
-    PerformEventInstance(inst, inst, kEventDraw, kDrawNormal);
+    World_PerformEvent(inst, inst, kEventDraw, kDrawNormal);
     return;
   }
   const CSprite* sprite = Sprite_Get(inst->sprite_index);
@@ -147,7 +147,7 @@ bool Room_PerformPreDrawEvent(const SCullRect& rect, int32_t type, int32_t numbe
         GR_Draw_Clear(0xFF000000u | GR_Window_GetColour());  // the window colour is opaque
         cleared = true;
       }
-      PerformEventInstance(inst, inst, type, number);
+      World_PerformEvent(inst, inst, type, number);
     }
     inst = previous;
   }

@@ -20,14 +20,14 @@
 #include "engine/render/Graphics_API/Graphics_Variables.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
-#include "engine/input/IO/IO_Main.h"
+#include "engine/render/Graphics_API/RenderHooks.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/Object_Access.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/assets/Sprite/Assets_Frame.h"
 #include "engine/assets/Sprite/Assets_Room.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
@@ -216,8 +216,9 @@ void drawGUIAndCursor() {
     SMatrix view;
     Matrix_BuildTranslation(&view, -static_cast<float>(w) / 2, -static_cast<float>(h) / 2, 16000.0f);
     GR_D3D_SetMatrix(GR_MATRIX_VIEW, view);
-    cursor->Draw(s.frame, static_cast<float>(IO_GetDeviceMouseX(0)), static_cast<float>(IO_GetDeviceMouseY(0)), 1, 1, 0,
-                 0xFFFFFF, 1);
+    int32_t mouseX = 0, mouseY = 0;
+    Render_DeviceMouse(0, &mouseX, &mouseY);
+    cursor->Draw(s.frame, static_cast<float>(mouseX), static_cast<float>(mouseY), 1, 1, 0, 0xFFFFFF, 1);
   }
   flush();
 }

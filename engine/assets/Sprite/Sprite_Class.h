@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/Graphics_API/Graphics_Colour.h"
+
 class CBitmap32;
 class CSkeletonSprite;
 class IBitmapLoader;
@@ -167,6 +169,3 @@ class CSprite {
                         float alpha) const;
 };
 
-// Engine colour and alpha 0..1 to a device colour 0xAARRGGBB; the alpha byte is alpha x 255 truncated and
-// clamped to 0..255.
-uint32_t GR_Colour_ToARGBFloat(uint32_t colour, float alpha);

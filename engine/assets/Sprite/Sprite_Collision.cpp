@@ -50,3 +50,15 @@ bool Sprite_PreciseCollision(int32_t spriteA, const SSpritePlacement& atA, const
          a->PreciseCollision(atA.frame, rectOf(boxA), atA.x, atA.y, atA.xscale, atA.yscale, atA.angle, b, atB.frame,
                              rectOf(boxB), atB.x, atB.y, atB.xscale, atB.yscale, atB.angle);
 }
+
+const SInstanceSpriteServices* Sprite_InstanceServices() {
+  static const SInstanceSpriteServices kServices = {
+      Sprite_GetCollisionInfo,     Sprite_PointCollision,      Sprite_RectangleCollision,
+      Sprite_EllipseCollision,     Sprite_LineCollision,       Sprite_PreciseCollision,
+      Skeleton_Create,             Skeleton_Copy,              Skeleton_Free,
+      Skeleton_GetFrameCount,      Skeleton_GetBoundingBox,    Skeleton_CollisionPoint,
+      Skeleton_CollisionRectangle, Skeleton_CollisionEllipse,  Skeleton_CollisionLine,
+      Skeleton_CollisionSkeleton,  Skeleton_CollisionSprite,
+  };
+  return &kServices;
+}

@@ -1,34 +1,12 @@
-// What instances ask of sprites and skeleton animation for their boxes and collision tests. Until the
-// sprites module is loaded no index names a sprite: the info calls answer "no sprite" and every mask
-// test answers false.
+// What instances ask of sprites and skeleton animation for their boxes and collision tests (start-up
+// installs them as the instances' sprite services).
 #pragma once
 #include <cstdint>
 
+#include "engine/world/Object/Instance_Services.h"
+
 class CSkeletonInstance;
 struct SInstanceBox;
-
-// What a collision needs of a sprite.
-struct SSpriteCollisionInfo {
-  int32_t frames;
-  int32_t xorigin;
-  int32_t yorigin;
-  int32_t left;  // the frame's bounding box, inclusive pixels
-  int32_t top;
-  int32_t right;
-  int32_t bottom;
-  bool precise;
-  bool skeleton;  // the sprite's kind is skeleton
-};
-
-// A frame placed in the room: position in whole pixels, scales and angle in degrees.
-struct SSpritePlacement {
-  int32_t frame;
-  int32_t x;
-  int32_t y;
-  float xscale;
-  float yscale;
-  float angle;
-};
 
 // Fills out for a loaded sprite; false when the index names none.
 bool Sprite_GetCollisionInfo(int32_t index, SSpriteCollisionInfo* out);
@@ -62,3 +40,6 @@ bool Skeleton_CollisionSkeleton(CSkeletonInstance* skeleton, const SSpritePlacem
                                 const SSpritePlacement& otherAt);
 bool Skeleton_CollisionSprite(CSkeletonInstance* skeleton, const SSpritePlacement& at, int32_t sprite,
                               const SSpritePlacement& spriteAt, const SInstanceBox& spriteBox);
+
+// The calls above as the instances' sprite services.
+const SInstanceSpriteServices* Sprite_InstanceServices();

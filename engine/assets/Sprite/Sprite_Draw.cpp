@@ -23,13 +23,6 @@ bool withinCull(float x, float y, float rx, float ry) {
 
 }  // namespace
 
-uint32_t GR_Colour_ToARGBFloat(uint32_t colour, float alpha) {
-  float a = alpha * 255.0f;
-  uint32_t byte = a >= 256.0f ? 255u : a < 0.0f ? 0u : static_cast<uint32_t>(a);
-  if (byte > 255) byte = 255;
-  return (byte << 24) | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-}
-
 void CSprite::drawVectorCulled(int32_t frame, float x, float y, float xscale, float yscale, float angle,
                                uint32_t colour, float alpha) const {
   if (frameCount <= 0) return;

@@ -7,7 +7,6 @@
 #include "engine/core/Base/Console.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Load.h"
 #include "engine/audio/Sound/Audio_Device.h"
 #include "engine/audio/Sound/Audio_Internal.h"
 #include "engine/audio/Sound/Sound_Data.h"

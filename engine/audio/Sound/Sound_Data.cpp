@@ -5,7 +5,7 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Data/DataView.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/core/Data/DataView_Game.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 
-DataView dataView() { return DataView(Runner_GameData(), Runner_GameDataSize()); }
+DataView dataView() { return DataView(Loader_View().Data(), Loader_View().Size()); }
 
 // A text of the data file: null for offset 0; false when it is not NUL-terminated inside the data.
 bool textAt(const DataView& v, uint32_t offset, const char** out) {

@@ -17,7 +17,7 @@
 #include "engine/input/IO/IO_Services.h"
 #include "engine/world/Object/Event.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_World.h"
 #include "engine/core/Support/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"

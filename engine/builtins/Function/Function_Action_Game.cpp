@@ -26,7 +26,7 @@
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/run/Run/Run_Events.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_World.h"
 #include "engine/code/Script/Script.h"
 #include "engine/audio/Sound/Sound_Table.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/render/Graphics/Graphics_Text.h"
+#include "engine/assets/Graphics/Graphics_Text.h"
 #include "engine/assets/Particle/Particle.h"
 
 #include "engine/audio/Sound/Audio.h"

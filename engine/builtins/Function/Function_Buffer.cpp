@@ -1,4 +1,4 @@
-// The buffer table and the "Buffers.." built-ins. Each built-in checks, in order, its argument count
+// The "Buffers.." built-ins. Each built-in checks, in order, its argument count
 // ("Illegal argument count"), the kinds of its arguments ("Illegal argument type": reals, texts where
 // marked) and its buffer index ("Illegal Buffer Index"), reports a failure as a non-fatal run-time error
 // and keeps its initial result.
@@ -11,67 +11,6 @@
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/builtins/Function/Function_Buffer_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
-
-namespace {
-
-// The buffer table: slot i holds buffer i; free slots hold null.
-IBuffer** gSlots = nullptr;
-int32_t gSlotCount = 0;
-
-constexpr int32_t kFirstSlotCount = 32;
-
-}  // namespace
-
-IBuffer* Buffer_Get(int32_t index) {
-  if (index < 0 || index >= gSlotCount) return nullptr;
-  return gSlots[index];
-}
-
-int32_t Buffer_FindFreeSlot() {
-  for (int32_t i = 0; i < gSlotCount; ++i) {
-    if (!gSlots[i]) return i;
-  }
-  int32_t old = gSlotCount;
-  int32_t grown = old == 0 ? kFirstSlotCount : old * 2;
-  gSlots = static_cast<IBuffer**>(MEM_RESIZE(gSlots, sizeof(IBuffer*) * static_cast<size_t>(grown)));
-  std::memset(gSlots + old, 0, sizeof(IBuffer*) * static_cast<size_t>(grown - old));
-  gSlotCount = grown;
-  return old;
-}
-
-int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment) {
-  IBuffer* buffer = kind == BUFFER_FAST ? static_cast<IBuffer*>(new Buffer_Fast(size, kind, alignment))
-                                        : static_cast<IBuffer*>(new Buffer_Standard(size, kind, alignment));
-  return Buffer_Place(buffer);
-}
-
-int32_t Buffer_CreateOverMemory(void* data, int32_t size, bool owns) {
-  return Buffer_Place(new Buffer_Standard(data, size, BUFFER_FIXED, 1, owns));
-}
-
-int32_t Buffer_Place(IBuffer* buffer) {
-  int32_t index = Buffer_FindFreeSlot();
-  gSlots[index] = buffer;
-  return index;
-}
-
-void Buffer_Delete(int32_t index) {
-  IBuffer* buffer = Buffer_Get(index);
-  if (!buffer) return;
-  AsyncSaveLoad_ForgetBuffer(buffer);
-  gSlots[index] = nullptr;
-  delete buffer;
-}
-
-int32_t Buffer_SlotCount() { return gSlotCount; }
-
-void Buffer_FreeAll() {
-  AsyncSaveLoad_ResetGroup();
-  for (int32_t i = 0; i < gSlotCount; ++i) Buffer_Delete(i);
-  MEM_FREE(gSlots);
-  gSlots = nullptr;
-  gSlotCount = 0;
-}
 
 namespace {
 

@@ -5,26 +5,8 @@
 #include <cstdint>
 
 #include "engine/core/Buffer/Buffer.h"
-#include "engine/run/Run/Async.h"
-
-// The buffer table: one slot per index, null when free. Starts empty; grows to 32 slots, then doubles.
-// The buffer of an index; null when the index is negative, not below the count, or free.
-IBuffer* Buffer_Get(int32_t index);
-// The lowest free slot; with none free the table doubles (32 slots the first time) and the old count
-// is returned.
-int32_t Buffer_FindFreeSlot();
-// A new Buffer_Fast (kind BUFFER_FAST) or Buffer_Standard (any other kind) in a free slot; its index.
-int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment);
-// A fixed Buffer_Standard over existing memory, alignment 1, in a free slot; its index.
-int32_t Buffer_CreateOverMemory(void* data, int32_t size, bool owns);
-// Puts a buffer (owned from now on) into the lowest free slot; its index.
-int32_t Buffer_Place(IBuffer* buffer);
-// Deletes the buffer of a slot (when any) and frees the slot; queued loads into it are dropped.
-void Buffer_Delete(int32_t index);
-// The number of slots of the table.
-int32_t Buffer_SlotCount();
-// Deletes every buffer and frees the table, and forgets any open group (shut-down and tests).
-void Buffer_FreeAll();
+#include "engine/core/Buffer/Buffer_Table.h"
+#include "engine/core/Async/Async.h"
 
 // Registers the 29 built-ins of the "Buffers.." family.
 void InitBufferFunctions();

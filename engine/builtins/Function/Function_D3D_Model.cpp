@@ -7,8 +7,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_Function.h"
-#include "engine/builtins/Function/Function_D3D.h"
-#include "engine/builtins/Function/Function_File.h"
+#include "engine/core/Support/Support_File.h"
 #include "engine/render/Graphics/Graphics_3D_Model.h"
 #include "engine/core/Support/FileAccess.h"
 

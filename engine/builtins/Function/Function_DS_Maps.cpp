@@ -9,7 +9,7 @@
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_DS.h"
 #include "engine/builtins/Function/Function_DS_Internal.h"
-#include "engine/builtins/Function/Function_DS_Json.h"
+#include "engine/core/Support/Function_DS_Json.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "engine/core/Support/DS_Priority.h"

@@ -9,8 +9,8 @@
 #pragma once
 #include <cstdint>
 
-// Creates every missing folder of the path's folder part (the text before its last separator).
-void File_CreateDirectoryOfPath(const char* path);
+#include "engine/core/Support/Support_File.h"
+
 // The path that reading a name opens: the save area's file when there is one, else the game folder's;
 // false (out empty) when the file is in neither root.
 bool File_ResolveReadPath(char* out, int32_t size, const char* name);

@@ -84,12 +84,6 @@ bool File_ResolveWritePath(char* out, int32_t size, const char* name) {
   return LoadSave_ResolveSavePath(out, size, name ? name : "");
 }
 
-void File_CreateDirectoryOfPath(const char* path) {
-  char* folder = File_GetPathPart(path);
-  if (folder && *folder) File_CreateDirectoryTree(folder);
-  MEM_FREE(folder);
-}
-
 void File_FindReset() { emptyFound(); }
 
 BUILTIN(F_FileFindFirst) {

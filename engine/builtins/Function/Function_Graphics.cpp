@@ -4,7 +4,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/code/Code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
-#include "engine/render/Graphics/Graphics_Text.h"
+#include "engine/assets/Graphics/Graphics_Text.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
 
 namespace gfxargs {

@@ -15,7 +15,7 @@
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/builtins/Function/Function_File_Internal.h"
-#include "engine/run/Run/Async_Http.h"
+#include "engine/core/Async/Async_Http.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "engine/core/Support/FileAccess.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/core/Base/Convert.h"
-#include "engine/builtins/Function/Function_DS_Json.h"
+#include "engine/core/Support/Function_DS_Json.h"
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/builtins/Function/Function_File_Internal.h"
 #include "engine/core/Support/DS_Handles.h"

@@ -8,7 +8,7 @@
 #include "engine/code/Code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/input/IO/IO_Main.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Score.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/code/Code/Code_Function.h"
 #include "engine/builtins/Function/Function_Tobrin_Internal.h"
 #include "engine/net/Networking/AchievementCache.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Support/Platform.h"

@@ -8,12 +8,11 @@
 #include "engine/render/Buffer/Buffer_Vertex.h"
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/code/Code/Code_Function.h"
-#include "engine/builtins/Function/Library_Services.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_VertexFormat.h"
-#include "engine/assets/Sprite/Sprite_Class.h"
+#include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

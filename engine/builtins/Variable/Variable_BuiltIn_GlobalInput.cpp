@@ -9,7 +9,7 @@
 #include "engine/render/Graphics_API/Graphics_View.h"
 #include "engine/input/IO/IO_State.h"
 #include "engine/world/Object/Event.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/builtins/Variable/Variable_BuiltIn_Internal.h"
 

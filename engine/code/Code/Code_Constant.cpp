@@ -4,19 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/assets/Background/Background_Access.h"
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
-#include "engine/assets/Font/Font_Access.h"
-#include "engine/world/Object/Object_Access.h"
 #include "engine/core/Option/GameOptions.h"
-#include "engine/world/Path/Path.h"
-#include "engine/world/Room/Room_Access.h"
 #include "engine/code/Script/Script_Access.h"
-#include "engine/audio/Sound/Sound_Access.h"
-#include "engine/assets/Sprite/Sprite_Access.h"
-#include "engine/world/Timeline/TimeLine_Access.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -44,14 +36,15 @@ int32_t findExact(const char* name) {
   return -1;
 }
 
+// Until start-up installs the asset kinds, identifiers name scripts only.
+constexpr CodeResourceFinder kScriptsOnly[] = {Script_Find};
+const CodeResourceFinder* gFinders = kScriptsOnly;
+int32_t gFinderCount = 1;
+
 // The index of the first resource of that name, kinds in resolution order; -1 when none.
 int32_t findResource(const char* name) {
-  using Finder = int32_t (*)(const char*);
-  static constexpr Finder kFinders[] = {Object_Find, Sprite_Find, Sound_Find, Audio_FindAssetByName,
-                                        Background_Find, Path_Find, Font_Find, TimeLine_Find,
-                                        Script_Find, Room_Find};
-  for (Finder find : kFinders) {
-    int32_t index = find(name);
+  for (int32_t i = 0; i < gFinderCount; ++i) {
+    int32_t index = gFinders[i](name);
     if (index >= 0) return index;
   }
   return -1;
@@ -119,6 +112,11 @@ bool Code_Constant_IsValidName(const char* name) {
   for (const char* p = name + 1; *p; ++p)
     if (!(isLetter(*p) || isDigit(*p) || *p == '_')) return false;
   return true;
+}
+
+void Code_Constant_SetResourceFinders(const CodeResourceFinder* finders, int32_t count) {
+  gFinders = finders && count > 0 ? finders : kScriptsOnly;
+  gFinderCount = finders && count > 0 ? count : 1;
 }
 
 bool Code_Constant_Resolve(const char* name, SValue* out) {

@@ -18,6 +18,10 @@ bool Code_Constant_IsValidName(const char* name);
 // font, time line, script or room of that name (first hit, in that order), else the newest constant of
 // that exact name. out is set to a real first and is not released; false when nothing has the name.
 bool Code_Constant_Resolve(const char* name, SValue* out);
+// The lookups of resource names, in resolution order (each the index of the resource of that name, or
+// -1); start-up installs every kind (the array must outlive its use). Null: scripts only.
+using CodeResourceFinder = int32_t (*)(const char* name);
+void Code_Constant_SetResourceFinders(const CodeResourceFinder* finders, int32_t count);
 // The value of the newest constant whose name equals the given one ignoring ASCII case, or null.
 const SValue* Code_Constant_FindNoCase(const char* name);
 // Turns a constant's value text into its value: a decimal number, a hexadecimal one ("$1F" or "0x1F"), a

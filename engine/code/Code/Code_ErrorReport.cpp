@@ -13,9 +13,9 @@
 #include "engine/code/Code/Code_Error.h"
 #include "engine/code/Code/Code_Interpreter.h"
 #include "engine/code/Code/Code_Services.h"
-#include "engine/world/Object/Event.h"
-#include "engine/world/Object/Instance_Access.h"
+#include "engine/code/Code/Code_EventContext.h"
 #include "engine/core/Variable/Variable.h"
+#include "engine/core/Variable/Variable_World.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -204,7 +204,7 @@ void Error_ShowRuntime(const char* message, bool fatal) {
   Error_Show(report.c_str(), fatal);
 
   if (vm) dumpVariables("Local Variables : \n", vm->locals);
-  if (vm && vm->self) dumpVariables("Self Variables : \n", Instance_GetVariableList(vm->self));
+  if (vm && vm->self) dumpVariables("Self Variables : \n", Variable_World().variableList(vm->self));
   // The globals exist once the game is prepared (their flag table is made with them); asking for the
   // list before that would create it.
   if (Variable_GlobalVarFlagCount() > 0) dumpVariables("Global Variables : \n", Variable_Globals());

@@ -15,7 +15,6 @@
 #include "engine/code/Code/Code_Tree.h"
 #include "engine/code/Code/VM_Entry.h"
 #include "engine/code/Extension/Extension.h"
-#include "engine/world/Object/Instance_Access.h"
 #include "engine/core/Option/GameOptions.h"
 #include "engine/code/Script/Script.h"
 #include "engine/core/Variable/Variable.h"
@@ -535,7 +534,7 @@ class TreeRun {
     if (id < VARIABLE_LIST_MIN_ID) return nullptr;
     CVariableList* list = nullptr;
     if (t.scope == SCOPE_LOCAL) list = m_locals;
-    else if (t.scope == SCOPE_SELF && m_self) list = Instance_GetVariableList(m_self);
+    else if (t.scope == SCOPE_SELF && m_self) list = Variable_World().variableList(m_self);
     SVariableNode* found = list ? list->Find(id) : nullptr;
     return found ? &found->value : nullptr;
   }

@@ -18,7 +18,6 @@
 #include "engine/code/Code/Code_Execute.h"
 #include "engine/code/Extension/DLL.h"
 #include "engine/code/Extension/Extension_Internal.h"
-#include "engine/world/Object/Instance.h"
 #include "engine/code/Script/Script.h"
 #include "engine/code/Script/Script_Access.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -124,52 +123,6 @@ void logCall(int32_t id, int32_t argc) {
   DebugConsole->Output("Calling ext func   %d with %d arguments\n", id, argc);
 }
 
-// Runs a file's initialisation or finalisation function; false after the fatal report.
-bool runFileFunction(CExtensionPackage* package, const char* name, const char* missing, bool freeResult) {
-  CInstance* temporary = Instance_CreateTemporary();
-  SValue values[kArgumentSlots] = {};
-  SArgumentList list{0, values};
-  SValue result{};
-  bool ok = true;
-  int32_t script = Script_Find(name);
-  if (script >= 0) {
-    if (!Script_Execute(script, temporary, temporary, 0, &result, &list)) {
-      Error_Show(Error_LastText() ? Error_LastText() : "", true);
-      ok = false;
-    }
-  } else if (CExtensionFunction* f = package->FindFunction(name)) {
-    if (freeResult) Value_Free(&result);
-    Extension_CallById(f->id, 0, values, &result);
-  } else {
-    char report[1200];
-    std::snprintf(report, sizeof report, missing, name);
-    Error_Show(report, true);
-    ok = false;
-  }
-  Value_Free(&result);
-  Instance_DestroyTemporary(temporary);
-  return ok;
-}
-
-bool runFileFunctions(bool initialisation) {
-  CExtensionPackage** packages = Extension_Packages();
-  for (int32_t p = 0; p < Extension_PackageCount(); ++p) {
-    CExtensionPackage* package = packages[p];
-    if (!package) continue;
-    for (int32_t f = 0; f < package->fileCount; ++f) {
-      CExtensionFile* file = package->files[f];
-      const char* name = initialisation ? file->initFunction : file->finalFunction;
-      if (!name || !*name) continue;
-      if (!runFileFunction(package, name,
-                           initialisation ? "Could not locate initialization function %s"
-                                          : "Could not locate finalization function %s",
-                           !initialisation))
-        return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool Extension_Prepare() {
@@ -270,8 +223,6 @@ bool Extension_Call(int32_t id, CInstance* self, CInstance* other, int32_t argc,
   return ok;
 }
 
-bool Extension_CallInitFunctions() { return runFileFunctions(true); }
-bool Extension_CallFinalFunctions() { return runFileFunctions(false); }
 
 void Extension_Free() {
   freeTables();

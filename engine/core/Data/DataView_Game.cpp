@@ -25,3 +25,8 @@ const char* Loader_String(uint32_t index) {
   uint32_t at = d.view.U32(d.stringListOffset + 4 + 4ull * index, "string list");
   return d.view.Text(at, "string");
 }
+
+uint32_t Runner_InfoFlags() { return Loader_Data().infoFlags; }
+uint64_t Loader_GamepadOptions() { return Loader_Data().gamepadOptions; }
+uint32_t Loader_SteamAppId() { return Loader_Data().steamAppId; }
+const char* Loader_DisplayName() { return Loader_Data().displayName.c_str(); }

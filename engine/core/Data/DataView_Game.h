@@ -3,6 +3,7 @@
 // (Run_Load.h) fills it in; a new load starts it afresh.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Data/DataView.h"
 
@@ -15,6 +16,11 @@ struct SLoadedData {
   uint32_t codeListOffset = 0;
   uint32_t stringCount = 0;
   uint32_t stringListOffset = 0;
+  // Header fields that modules below the loader read.
+  uint32_t infoFlags = 0;
+  uint64_t gamepadOptions = ~0ull;
+  uint32_t steamAppId = 0;
+  std::string displayName;
 };
 
 // The loaded data's record (written by the loader only).
@@ -31,3 +37,10 @@ uint32_t Loader_CodeEntry(uint32_t index);
 // The STRG list.
 uint32_t Loader_StringCount();
 const char* Loader_String(uint32_t index);
+
+// Header fields: the info flags, the gamepad options, the platform service's application id and the
+// game's display name.
+uint32_t Runner_InfoFlags();
+uint64_t Loader_GamepadOptions();
+uint32_t Loader_SteamAppId();
+const char* Loader_DisplayName();

@@ -237,3 +237,33 @@ void CProfiler::Reset() {
 int64_t CProfiler::PublishedOverhead() { return gProfiler.publishedOverhead; }
 
 void CProfiler::SetClock(int64_t (*clock)()) { gProfiler.clock = clock; }
+
+namespace {
+// Whether the step being timed is the game step (the other one is the frame wait).
+bool gGameStep = false;
+}  // namespace
+
+bool Profiler_IsOn() { return ProfilerActive(); }
+void Profiler_BeginFrame() { CProfiler::BeginFrame(); }
+void Profiler_EndFrame() { CProfiler::RecordFrame(); }
+int64_t Profiler_OwnTime() { return CProfiler::PublishedOverhead(); }
+
+// The tick's two timed steps follow one another: the frame wait, then the game step.
+void Profiler_BeginStep(const char* name) {
+  if (!ProfilerActive()) return;
+  gGameStep = name && std::strcmp(name, "Frame") == 0;
+  if (gGameStep)
+    CProfiler::BeginStep();
+  else
+    CProfiler::Enter(kProfileSection, kProfileFrameWait);
+}
+
+void Profiler_EndStep() {
+  if (!ProfilerActive()) return;
+  if (gGameStep)
+    CProfiler::EndStep();
+  else
+    CProfiler::Leave();
+}
+
+void Profiler_Init() { CProfiler::Init(); }

@@ -41,3 +41,13 @@ class CProfiler {
   // The clock the profiler reads (tests replace it; null puts Timing_Microseconds back).
   static void SetClock(int64_t (*now)());
 };
+
+// The profiler's frame: whether profiling is on, its frame start and end, its own time in microseconds
+// (subtracted from the tick's elapsed time), a profiled item, and its start when a debugger is waited for.
+bool Profiler_IsOn();
+void Profiler_BeginFrame();
+void Profiler_EndFrame();
+int64_t Profiler_OwnTime();
+void Profiler_BeginStep(const char* name);
+void Profiler_EndStep();
+void Profiler_Init();

@@ -208,6 +208,12 @@ bool File_CreateDirectoryTree(const char* path) {
   return errno == EEXIST && isFolder(p);
 }
 
+void File_CreateDirectoryOfPath(const char* path) {
+  char* folder = File_GetPathPart(path);
+  if (folder && *folder) File_CreateDirectoryTree(folder);
+  MEM_FREE(folder);
+}
+
 bool File_CreateTempDirectory(const char* base) {
   if (!base || !*base) return false;
   File_Shutdown();

@@ -55,6 +55,8 @@ void File_StripTrailingSlash(char* path);
 // Creates the folder with every missing parent; true when it exists as a folder afterwards. A path
 // without any separator is not created.
 bool File_CreateDirectoryTree(const char* path);
+// Creates every missing folder of the path's folder part (the text before its last separator).
+void File_CreateDirectoryOfPath(const char* path);
 
 // Replaces the file at path (a resolved path, '/' separated) with count bytes so that a crash or a
 // failure leaves either the old file or the whole new one: the bytes go to a new file beside it, which

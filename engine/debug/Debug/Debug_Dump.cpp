@@ -7,7 +7,7 @@
 #include "engine/code/Code/Code.h"
 #include "engine/code/Code/Code_Interpreter.h"
 #include "engine/debug/Debug/Debug_Wire.h"
-#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/core/Buffer/Buffer_Table.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"

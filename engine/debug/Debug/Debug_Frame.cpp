@@ -15,7 +15,6 @@ CDebugForm* gForm = nullptr;
 // Counts the forms made, so that a command that deleted the form (and made another) is noticed.
 uint32_t gFormSerial = 0;
 bool gPresenting = false;
-bool gGameStep = false;
 }  // namespace
 
 CDebugForm* DebugForm_Get() { return gForm; }
@@ -63,28 +62,3 @@ void DebugForm_Delete() {
   MEM_FREE(gForm);
   gForm = nullptr;
 }
-
-bool Profiler_IsOn() { return ProfilerActive(); }
-void Profiler_BeginFrame() { CProfiler::BeginFrame(); }
-void Profiler_EndFrame() { CProfiler::RecordFrame(); }
-int64_t Profiler_OwnTime() { return CProfiler::PublishedOverhead(); }
-
-// The tick's two timed steps follow one another: the frame wait, then the game step.
-void Profiler_BeginStep(const char* name) {
-  if (!ProfilerActive()) return;
-  gGameStep = name && std::strcmp(name, "Frame") == 0;
-  if (gGameStep)
-    CProfiler::BeginStep();
-  else
-    CProfiler::Enter(kProfileSection, kProfileFrameWait);
-}
-
-void Profiler_EndStep() {
-  if (!ProfilerActive()) return;
-  if (gGameStep)
-    CProfiler::EndStep();
-  else
-    CProfiler::Leave();
-}
-
-void Profiler_Init() { CProfiler::Init(); }

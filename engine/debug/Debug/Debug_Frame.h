@@ -1,5 +1,5 @@
-// What the frame asks of the debugger and profiler beyond the services: the named timing sections of a
-// frame, the debug window and the profiler's frame hooks.
+// What the frame asks of the debugger beyond the services: the named timing sections of a frame and the
+// debug window.
 #pragma once
 #include <cstdint>
 
@@ -14,13 +14,3 @@ CDebugForm* DebugForm_Get();
 CDebugForm* DebugForm_Create();
 // Closes and deletes the window; nothing when there is none.
 void DebugForm_Delete();
-
-// The profiler's frame: whether profiling is on, its frame start and end, its own time in microseconds
-// (subtracted from the tick's elapsed time), a profiled item, and its start when a debugger is waited for.
-bool Profiler_IsOn();
-void Profiler_BeginFrame();
-void Profiler_EndFrame();
-int64_t Profiler_OwnTime();
-void Profiler_BeginStep(const char* name);
-void Profiler_EndStep();
-void Profiler_Init();

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int32_t kMaxMarks = 1024;
-constexpr int32_t kMaxOpenMarks = 42;
 constexpr float kBarSpan = 66666.664f;  // the window's width shows 1/15 s
 constexpr int32_t kTextBufferSize = 2048;
 
@@ -46,12 +44,6 @@ struct SavedScreenState {
 };
 
 struct Overlay {
-  TimingMarkRecord marks[kMaxMarks];
-  int32_t markCount = 0;
-  TimingMarkRecord* open[kMaxOpenMarks] = {};
-  int32_t depth = 0;
-  uint64_t frameStart = 0;
-  bool marksStarted = false;
   float span = kBarSpan;
   float fpsReal = 0.0f;
   int32_t wholeFps = 0;
@@ -132,46 +124,13 @@ int32_t windowHeight() { return GR_Window_GetWindowedHeight(); }
 
 void DebugOverlay_Init() {
   gOverlay.span = kBarSpan;
-  gOverlay.depth = 0;
+  TimingMark_Restart();
   makeFontTexture();
-  gOverlay.marksStarted = false;
 }
 
 void DebugOverlay_Shutdown() {
   if (gOverlay.font) Textures_Free(gOverlay.font);
   gOverlay.font = nullptr;
-}
-
-void TimingMark_Reset() {
-  gOverlay.depth = 0;
-  gOverlay.marksStarted = true;
-  gOverlay.frameStart = static_cast<uint64_t>(Timing_Microseconds());
-  gOverlay.markCount = 0;
-  Textures_ResetSwapCount();
-  TimingMark_Begin(0xFF000080u, "Total");
-}
-
-void TimingMark_Begin(uint32_t colour, const char* label) {
-  if (!gOverlay.marksStarted) TimingMark_Reset();
-  // Beyond the mark table, or with every open slot taken, the mark is not recorded.
-  if (gOverlay.markCount >= kMaxMarks || gOverlay.depth >= kMaxOpenMarks) return;
-  TimingMarkRecord& m = gOverlay.marks[gOverlay.markCount++];
-  m.start = static_cast<uint64_t>(Timing_Microseconds());
-  m.end = m.start;
-  m.colour = colour;
-  m.label = label;
-  gOverlay.open[gOverlay.depth++] = &m;
-}
-
-void TimingMark_End() {
-  if (gOverlay.depth <= 0) return;
-  gOverlay.open[--gOverlay.depth]->end = static_cast<uint64_t>(Timing_Microseconds());
-}
-
-const TimingMarkRecord* TimingMark_Marks(int32_t* count, uint64_t* frameStart) {
-  *count = gOverlay.markCount;
-  *frameStart = gOverlay.frameStart;
-  return gOverlay.marks;
 }
 
 void DebugOverlay_RecordFrameTime(int64_t frameMicroseconds) {
@@ -187,10 +146,7 @@ void DebugOverlay_RecordFrameTime(int64_t frameMicroseconds) {
 }
 
 void DebugOverlay_EndFrame() {
-  if (!gOverlay.marksStarted) TimingMark_Reset();
-  if (gOverlay.depth > 0) gOverlay.open[gOverlay.depth - 1]->end = static_cast<uint64_t>(Timing_Microseconds());
-  gOverlay.depth = 0;
-  const TimingMarkRecord& total = gOverlay.marks[0];
+  const TimingMarkRecord& total = TimingMark_CloseFrame();
   DebugOverlay_RecordFrameTime(GR_D3D_LastPresentTime() + static_cast<int64_t>(total.end - total.start));
   DebugOverlay_HandleInput();
   // The screen-space state is set up only for a frame that draws something.
@@ -205,7 +161,7 @@ void DebugOverlay_EndFrame() {
     if (flags() & kOverlayPanelOpen) DebugOverlay_DrawPanel();
     DebugOverlay_EndScreenDraw();
   }
-  gOverlay.marksStarted = false;
+  TimingMark_FinishFrame();
 }
 
 float DebugOverlay_GetFPSReal() { return gOverlay.fpsReal; }
@@ -360,10 +316,13 @@ void DebugOverlay_HandleInput() {
 void DebugOverlay_DrawTimingBars() {
   if (Debug_IsPaused()) return;
   float w = static_cast<float>(windowWidth());
-  for (int32_t i = 0; i < gOverlay.markCount; ++i) {
-    const TimingMarkRecord& m = gOverlay.marks[i];
-    float x1 = static_cast<float>(m.start - gOverlay.frameStart) / gOverlay.span * w;
-    float x2 = static_cast<float>(m.end - gOverlay.frameStart) / gOverlay.span * w;
+  int32_t count = 0;
+  uint64_t frameStart = 0;
+  const TimingMarkRecord* marks = TimingMark_Marks(&count, &frameStart);
+  for (int32_t i = 0; i < count; ++i) {
+    const TimingMarkRecord& m = marks[i];
+    float x1 = static_cast<float>(m.start - frameStart) / gOverlay.span * w;
+    float x2 = static_cast<float>(m.end - frameStart) / gOverlay.span * w;
     filledRectangle(x1, 10, x2, 20, 0.5f, m.colour);
   }
   int32_t q = windowWidth() / 4;

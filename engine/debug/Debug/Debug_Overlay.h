@@ -8,6 +8,9 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/render/Graphics_API/RenderHooks.h"
+#include "engine/render/Graphics_API/TimingMarks.h"
+
 inline constexpr uint32_t kOverlayPanelOpen = 1;
 inline constexpr uint32_t kOverlayBarsShown = 2;
 inline constexpr uint32_t kOverlaySwitchShown = 8;
@@ -17,19 +20,6 @@ void DebugOverlay_Init();
 // Frees the font texture (graphics shut-down).
 void DebugOverlay_Shutdown();
 
-// The frame's marks: reset at the scene's start (then "Total" opens), nested begin and end.
-void TimingMark_Reset();
-void TimingMark_Begin(uint32_t colour, const char* label);
-void TimingMark_End();
-
-struct TimingMarkRecord {
-  uint64_t start = 0;
-  uint64_t end = 0;
-  uint32_t colour = 0;
-  const char* label = nullptr;
-};
-// The marks of the frame so far, the count and the frame's start.
-const TimingMarkRecord* TimingMark_Marks(int32_t* count, uint64_t* frameStart);
 
 // End of the frame's scene: closes the marks, measures the frame rate, handles taps and draws.
 void DebugOverlay_EndFrame();
@@ -37,9 +27,6 @@ void DebugOverlay_EndFrame();
 // less keeps the previous figure), then the minimum, maximum and average once 101 frames were seen.
 void DebugOverlay_RecordFrameTime(int64_t frameMicroseconds);
 float DebugOverlay_GetFPSReal();
-struct OverlayFPSFigures {
-  int32_t frames, minimum, maximum, average;
-};
 OverlayFPSFigures DebugOverlay_GetFPSFigures();
 
 // The screen-space drawing state (also used around the virtual keys).

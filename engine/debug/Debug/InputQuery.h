@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 
 inline constexpr int32_t kInputQueryTextSize = 8194;
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/code/Code/Code_Error.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/core/Data/DataView_Game.h"
 #include "Host/Pad/Pad.h"
 #include "engine/core/Platform/MemoryManager.h"
 

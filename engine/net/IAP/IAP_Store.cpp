@@ -13,7 +13,8 @@
 #include "engine/core/Base/Value.h"
 #include "engine/net/IAP/IAP_Internal.h"
 #include "engine/net/Networking/IAP_Data.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/world/Object/Event_Types.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 
@@ -289,7 +290,7 @@ void IAP_ProcessEvents() {
     // A store answer whose type has no handler may still carry its object.
     json_object_put(takeJson(response));
     IAP_SetDataMap(index);
-    Dispatch_IAPEvent();
+    World_PerformListed(ev_other, 66);  // the in-app purchase event
     if (DS_MapAt(index) == response) DS_MapDestroy(index);
   }
 }

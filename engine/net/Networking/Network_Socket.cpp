@@ -5,7 +5,7 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Buffer/Buffer.h"
-#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/core/Buffer/Buffer_Table.h"
 #include "engine/net/Networking/Network.h"
 #include "engine/net/Networking/Network_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"

@@ -8,8 +8,9 @@
 #include "engine/core/Base/Console.h"
 #include "engine/net/Networking/Network.h"
 #include "engine/net/Networking/Network_Internal.h"
-#include "engine/run/Run/Async.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/core/Async/Async.h"
+#include "engine/world/Object/Event_Types.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -55,7 +56,7 @@ void detach(tbSocket* socket) {
 void raiseEvent() {
   NetworkWalkGuard guard;
   Async_SetLoad(gEventMap);
-  Dispatch_NetworkEvent();
+  World_PerformListed(ev_other, 68);  // the networking event
   if (gObserver) gObserver(gEventMap);
   Async_SetLoad(-1);
 }

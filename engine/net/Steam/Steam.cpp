@@ -7,7 +7,7 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/net/Networking/Network_Services.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/core/Data/DataView_Game.h"
 #include "engine/core/Support/Support_File.h"
 #include "Host/Steam/SteamLibrary.h"
 #include "engine/core/Support/FileAccess.h"

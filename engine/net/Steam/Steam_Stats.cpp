@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/Base/Console.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/net/Steam/Steam_Internal.h"
 #include "engine/core/Support/DS_Handles.h"
 

@@ -11,7 +11,8 @@
 #include "engine/physics/Physics/Physics_World.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/world/Object/Object_EventLists.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 void* CPhysicsWorld::operator new(size_t size) { return MEM_ALLOC(size); }
@@ -84,7 +85,7 @@ void CPhysicsWorld::syncInstancesToBodies() {
   for (CInstance* i = room ? room->activeFirst : nullptr; i;) {
     CInstance* next = i->next;
     if (i->path_index >= 0) {
-      if (i->UpdatePath()) PerformEventInstance(i, i, ev_other, ev_end_of_path);
+      if (i->UpdatePath()) World_PerformEvent(i, i, ev_other, ev_end_of_path);
       CPhysicsObject* o = i->physicsBody;
       if (o && o->world == this && o->body->GetType() != b2_dynamicBody)
         o->SetPosition(i->x * scale, i->y * scale);
@@ -126,8 +127,8 @@ void CPhysicsWorld::dispatchCollisionEvents() {
     if (!a || !b) continue;
     contacts.SetCurrent(record);
     currentContact = contacts.Current();
-    PerformEventInstance(a, b, ev_collision, b->object_index);
-    PerformEventInstance(b, a, ev_collision, a->object_index);
+    World_PerformEvent(a, b, ev_collision, b->object_index);
+    World_PerformEvent(b, a, ev_collision, a->object_index);
     currentContact = nullptr;
     contacts.ClearCurrent();
   }

@@ -189,3 +189,10 @@ void GR_Draw_InitCircleTable() { GR_Draw_SetCirclePrecision(24); }
 int GR_Draw_GetCirclePrecision() { return drawState().precision; }
 const float* GR_Draw_CircleCos() { return drawState().cosine; }
 const float* GR_Draw_CircleSin() { return drawState().sine; }
+
+uint32_t GR_Colour_ToARGBFloat(uint32_t colour, float alpha) {
+  float a = alpha * 255.0f;
+  uint32_t byte = a >= 256.0f ? 255u : a < 0.0f ? 0u : static_cast<uint32_t>(a);
+  if (byte > 255) byte = 255;
+  return (byte << 24) | ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}

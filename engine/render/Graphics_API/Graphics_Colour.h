@@ -8,6 +8,9 @@
 uint8_t GR_Colour_FloatToByte(float alpha);
 // The script colour as ARGB: red and blue exchanged, the alpha byte on top.
 uint32_t GR_Colour_ToARGB(uint32_t colour, uint8_t alpha);
+// Engine colour and alpha 0..1 to a device colour 0xAARRGGBB; the alpha byte is alpha x 255 truncated and
+// clamped to 0..255.
+uint32_t GR_Colour_ToARGBFloat(uint32_t colour, float alpha);
 // alpha << 24 | the colour's low 24 bits, no exchange.
 uint32_t GR_Colour_WithAlpha(uint32_t colour, uint8_t alpha);
 // red | green << 8 | blue << 16, each cut to its low 8 bits.

@@ -1,10 +1,10 @@
 // The window, application surface and input facts that the view conversions read: the window module's
-// application-surface rectangle, client size and surface size, and the input state's mouse devices. A
+// application-surface rectangle, client size and surface size, and the mouse devices' positions. A
 // test may give the window facts instead (GR_View_UseStandIn).
 #include "engine/render/Graphics_API/Graphics_View.h"
 #include "engine/render/Graphics_API/Graphics_View_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
-#include "engine/input/IO/IO_Main.h"
+#include "engine/render/Graphics_API/RenderHooks.h"
 
 namespace {
 SViewStandIn gStandIn{};
@@ -49,8 +49,7 @@ void SurfaceSize(float* width, float* height) {
 }
 
 void DeviceWindowPosition(int32_t device, int32_t* x, int32_t* y) {
-  *x = IO_GetDeviceMouseX(device);
-  *y = IO_GetDeviceMouseY(device);
+  Render_DeviceMouse(device, x, y);
 }
 
 }  // namespace ViewSources

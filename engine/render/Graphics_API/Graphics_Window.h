@@ -8,7 +8,7 @@
 
 struct HostEvent;
 
-// Where the window procedure delivers input (the input module installs it; null fields are skipped).
+// Where the window procedure delivers input (start-up installs the input module's; null fields are skipped).
 struct SWindowInput {
   void (*keyDown)(int32_t key, bool repeat);
   void (*keyUp)(int32_t key);

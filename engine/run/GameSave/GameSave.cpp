@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "engine/core/Base/Console.h"
-#include "engine/builtins/Function/Function_Buffer.h"
+#include "engine/core/Buffer/Buffer_Table.h"
 #include "engine/input/IO/IO_VirtualKeys.h"
 #include "engine/run/GameSave/GameSave_Internal.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Support/FileHandle.h"

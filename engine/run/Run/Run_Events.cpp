@@ -12,24 +12,6 @@ namespace {
 
 int32_t gDepth = 0;
 
-// The object's parent, or null when the parent index is negative or names no object.
-const CObject* parentOf(const CObject* o) { return o->parent < 0 ? nullptr : Object_Get(o->parent); }
-
-// A parent chain has at most one object per index, so a longer walk has met a cycle.
-int32_t chainLimit() { return Object_Count() + 1; }
-
-// The first handler for (type, number) along the chain starting at o; owner receives where it was found.
-CEvent* findInChain(const CObject* o, int32_t type, int32_t number, int32_t* owner) {
-  int32_t limit = chainLimit();
-  for (int32_t steps = 0; o && steps < limit; o = parentOf(o), ++steps) {
-    if (CEvent* e = o->GetEvent(type, number)) {
-      if (owner) *owner = o->index;
-      return e;
-    }
-  }
-  return nullptr;
-}
-
 // Runs a handler found for (type, number) in the event context of its owner; 0 without one, when the
 // nesting limit is passed or when its code failed.
 int32_t runHandler(CEvent* handler, int32_t owner, CInstance* self, CInstance* other, int32_t type,
@@ -54,22 +36,6 @@ int32_t runHandler(CEvent* handler, int32_t owner, CInstance* self, CInstance* o
 }
 
 }  // namespace
-
-CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t number, int32_t* owner) {
-  if (owner) *owner = objectIndex;
-  const CObject* o = Object_Get(objectIndex);
-  if (!o) return nullptr;
-  if (CEvent* e = findInChain(o, type, number, owner)) return e;
-  if (type != ev_collision) return nullptr;
-  const CObject* target = Object_Get(number);
-  if (!target) return nullptr;
-  int32_t limit = chainLimit();
-  int32_t steps = 0;
-  for (const CObject* c = parentOf(target); c && steps < limit; c = parentOf(c), ++steps) {
-    if (CEvent* e = findInChain(o, ev_collision, c->index, owner)) return e;
-  }
-  return nullptr;
-}
 
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
   if (Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && self && self->persistent)) return 0;

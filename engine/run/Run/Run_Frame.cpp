@@ -4,7 +4,8 @@
 
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/RunSettings.h"
-#include "engine/debug/Debug/Debug_Frame.h"
+#include "engine/render/Graphics_API/TimingMarks.h"
+#include "engine/run/Run/Run_Hooks.h"
 #include "engine/render/Graphics_API/Graphics_ReadBack.h"
 #include "engine/input/IO/IO_Services.h"
 #include "engine/net/Networking/Network_Services.h"
@@ -14,9 +15,9 @@
 #include "engine/physics/Physics/Physics_Step.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 #include "engine/run/Run/Run_Events.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main_Internal.h"
 #include "engine/assets/Sprite/Assets_Frame.h"
 #include "engine/world/Timeline/TimeLine.h"
@@ -142,8 +143,7 @@ void Run_Frame() {
   if (CRoom* room = Room_GetCurrent()) room->ScrollBackgrounds();
   Run_ProcessDeferred();
   ++g.frameNumber;
-  if (Runner_Settings().debugMode)
-    if (CDebugForm* form = DebugForm_Get()) form->Update();
+  if (Runner_Settings().debugMode && Run_Hooks().debugWindowUpdate) Run_Hooks().debugWindowUpdate();
   TimingMark_End();
 }
 

@@ -61,14 +61,10 @@ struct LoaderState {
   int32_t lastInstanceId = 0;
   int32_t lastTileId = 0;
   uint64_t unused104 = 0;
-  uint64_t gamepadOptions = ~0ull;
   bool hasSounds = false;  // the sounds chunk lists at least one sound (read by the first pass)
-  uint32_t steamAppId = 0;
   int windowWidth = 1024;
   int windowHeight = 768;
-  uint32_t infoFlags = 0;
   std::string configName;
-  std::string displayName;
   std::string fileTitle;
   std::vector<int32_t> roomOrder;
 
@@ -182,20 +178,20 @@ void readHeaderFirstPass(const DataChunk& c) {
   const char* display = c.size >= 44 ? v.TextAt(c.offset + 40, "display name") : nullptr;
   s.fileTitle = title ? title : "";
   s.configName = config ? config : "";
-  s.displayName = display ? display : "";
+  Loader_Data().displayName = display ? display : "";
   s.gameId = v.S32(c.offset + 20, "header");
   if (Loader_Data().formatVersion >= 11 && c.size >= 112) s.unused104 = v.U64(c.offset + 104, "header");
-  s.gamepadOptions = (Loader_Data().formatVersion >= 12 && c.size >= 120)
+  Loader_Data().gamepadOptions = (Loader_Data().formatVersion >= 12 && c.size >= 120)
                          ? (static_cast<uint64_t>(v.U32(c.offset + 116, "header")) << 32) | v.U32(c.offset + 112, "header")
                          : (static_cast<uint64_t>(kDefaultGamepadBits) << 32 | kDefaultGamepadBits);
-  if (Loader_Data().formatVersion >= 13 && c.size >= 124) s.steamAppId = v.U32(c.offset + 120, "header");
+  if (Loader_Data().formatVersion >= 13 && c.size >= 124) Loader_Data().steamAppId = v.U32(c.offset + 120, "header");
   if (Loader_Data().formatVersion >= 8 && c.size >= 72) {
     s.windowWidth = v.S32(c.offset + 60, "header");
     s.windowHeight = v.S32(c.offset + 64, "header");
-    s.infoFlags = v.U32(c.offset + 68, "header");
+    Loader_Data().infoFlags = v.U32(c.offset + 68, "header");
   }
-  if (s.infoFlags & 0x1000) Runner_Settings().platformFlag = 1;
-  Runner_SetSaveFolder(s.displayName.c_str(), (s.infoFlags & 0x2000) != 0);
+  if (Loader_Data().infoFlags & 0x1000) Runner_Settings().platformFlag = 1;
+  Runner_SetSaveFolder(Loader_Data().displayName.c_str(), (Loader_Data().infoFlags & 0x2000) != 0);
   Loader_Data().formatLevel = 800;
   DebugConsole->Output("InitKSCFunctions\n");
   if (gLoaderHooks.registerBuiltIns) gLoaderHooks.registerBuiltIns();
@@ -547,7 +543,7 @@ bool LoadGameData() {
       if (Loader_Data().formatVersion >= 8 && c.size >= 72) {
         s.windowWidth = Loader_Data().view.S32(c.offset + 60, "header");
         s.windowHeight = Loader_Data().view.S32(c.offset + 64, "header");
-        s.infoFlags = Loader_Data().view.U32(c.offset + 68, "header");
+        Loader_Data().infoFlags = Loader_Data().view.U32(c.offset + 68, "header");
       }
       readRoomOrder(c);
       Room_SetLastInstanceId(s.lastInstanceId);
@@ -738,16 +734,12 @@ DataChunk Loader_Chunk(const char* tag) {
 }
 int Runner_WindowWidth() { return L().windowWidth; }
 int Runner_WindowHeight() { return L().windowHeight; }
-uint32_t Runner_InfoFlags() { return L().infoFlags; }
 uint8_t Runner_HeaderDebugByte() { return L().debugByte; }
 int32_t Loader_GameId() { return L().gameId; }
 int32_t Loader_LastInstanceId() { return L().lastInstanceId; }
 int32_t Loader_LastTileId() { return L().lastTileId; }
-uint64_t Loader_GamepadOptions() { return L().gamepadOptions; }
 bool Loader_HasSounds() { return L().hasSounds; }
-uint32_t Loader_SteamAppId() { return L().steamAppId; }
 const char* Loader_ConfigName() { return L().configName.c_str(); }
-const char* Loader_DisplayName() { return L().displayName.c_str(); }
 const char* Loader_GameFileTitle() { return L().fileTitle.c_str(); }
 int32_t Loader_RoomOrderCount() { return static_cast<int32_t>(L().roomOrder.size()); }
 const int32_t* Loader_RoomOrder() { return L().roomOrder.data(); }

@@ -51,17 +51,13 @@ DataChunk Loader_Chunk(const char* tag);
 // Header fields.
 int Runner_WindowWidth();
 int Runner_WindowHeight();
-uint32_t Runner_InfoFlags();
 uint8_t Runner_HeaderDebugByte();
 int32_t Loader_GameId();
 int32_t Loader_LastInstanceId();
 int32_t Loader_LastTileId();
-uint64_t Loader_GamepadOptions();
 // Whether the sounds chunk lists any sound (known after the first pass).
 bool Loader_HasSounds();
-uint32_t Loader_SteamAppId();
 const char* Loader_ConfigName();
-const char* Loader_DisplayName();
 const char* Loader_GameFileTitle();
 // The header's room order.
 int32_t Loader_RoomOrderCount();

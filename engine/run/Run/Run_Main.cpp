@@ -8,14 +8,14 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Base/Timing.h"
-#include "engine/debug/Debug/Debug_Frame.h"
-#include "engine/debug/Debug/Debug_Services.h"
+#include "engine/core/Profiler/Profiler.h"
+#include "engine/run/Run/Run_Hooks.h"
 #include "engine/render/Graphics_API/Graphics_Display.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
 #include "engine/input/IO/IO_Services.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main_Internal.h"
 #include "engine/audio/Sound/Audio_Services.h"
 #include "engine/core/Base/CommandLine.h"
@@ -137,13 +137,6 @@ void Run_Stop() {
   gRun.paused = false;
 }
 
-int32_t Run_RoomSpeed() {
-  CRoom* room = Room_GetCurrent();
-  if (!room) return 60;
-  if (room->room_speed <= 0) room->room_speed = 1;
-  return room->room_speed;
-}
-
 int64_t Run_Tick() {
   Profiler_BeginFrame();
   MemoryManager::NextFrame();
@@ -195,7 +188,7 @@ int64_t Run_Tick() {
     if (!applyRoomChange()) return Run_RoomSpeed();
   }
   Profiler_EndFrame();
-  Debug_Update();
+  if (Run_Hooks().debuggerUpdate) Run_Hooks().debuggerUpdate();
   return Run_RoomSpeed();
 }
 

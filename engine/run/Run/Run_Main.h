@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/world/Object/Instance_Access.h"
+#include "engine/world/Run/Run_Globals.h"
 
 class CInstance;
 class CRoom;
@@ -83,8 +84,6 @@ bool Run_GetWaitForDebugger();
 
 int32_t Run_GetRoomChange();
 void Run_SetRoomChange(int32_t code);
-// The current room's speed, storing 1 into a speed of 0 or less; 60 without a room.
-int32_t Run_RoomSpeed();
 // Frames counted in the last full second (the fps built-in).
 int32_t Run_FramesPerSecond();
 // Turns the frame wait on or off (a connected debugger may turn it off).

@@ -4,7 +4,7 @@
 #include "engine/core/Base/RunSettings.h"
 #include "engine/code/Code/Code.h"
 #include "engine/code/Code/Code_Execute.h"
-#include "engine/debug/Debug/Debug_Frame.h"
+#include "engine/run/Run/Run_Hooks.h"
 #include "engine/code/Extension/Extension_Calls.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
 #include "engine/input/IO/IO_Services.h"
@@ -15,7 +15,7 @@
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/run/Run/Run_Events.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Load.h"
 #include "engine/run/Run/Run_Main_Internal.h"
 #include "engine/assets/Sprite/Assets_Frame.h"
@@ -194,9 +194,11 @@ void StartGame() {
   g.frameNumber = 0;
   g.transitionKind = 0;
   g.gameId = Loader_GameId();
-  if (Runner_Settings().debugMode && !DebugForm_Get()) {
+  const SRunHooks& hooks = Run_Hooks();
+  bool windowOpen = hooks.debugWindowExists && hooks.debugWindowExists();
+  if (Runner_Settings().debugMode && hooks.debugWindowCreate && !windowOpen) {
     DebugConsole->Output("Create Debug Form\n");
-    DebugForm_Create();
+    hooks.debugWindowCreate();
   }
   Library_RunInitCode();
   if (!Extension_CallInitFunctions()) return;
@@ -211,7 +213,7 @@ void StartGame() {
 }
 
 void EndGame() {
-  if (Runner_Settings().debugMode) DebugForm_Delete();
+  if (Runner_Settings().debugMode && Run_Hooks().debugWindowDelete) Run_Hooks().debugWindowDelete();
   Run_LeaveRoom(true);
   freeRooms();
   Room_SetCurrent(-1, nullptr);

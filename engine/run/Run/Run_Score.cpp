@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Base/Convert.h"
-#include "engine/render/Graphics/Graphics_Text.h"
+#include "engine/assets/Graphics/Graphics_Text.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Support/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"

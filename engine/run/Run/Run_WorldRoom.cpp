@@ -8,7 +8,7 @@
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/render/Graphics_API/Graphics_ReadBack.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/run/Run/Run_World.h"
 #include "engine/assets/Sprite/Assets_Frame.h"

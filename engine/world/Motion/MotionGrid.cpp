@@ -7,15 +7,12 @@
 
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/render/Graphics_API/Graphics_Rectangle.h"
 #include "engine/world/Motion/MotionGrid_Internal.h"
 #include "engine/world/Object/Instance.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Support/DS_Grid.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Platform/MemoryManager.h"
-
-// The renderer may be absent from a program (tests of the world alone); then drawing does nothing.
-#pragma weak GR_Draw_RectangleColour
 
 namespace {
 
@@ -30,7 +27,7 @@ int32_t clampToInt32(int64_t v) {
 }
 
 void drawRectangle(float x1, float y1, float x2, float y2, int32_t colour) {
-  MotionGridDrawRoutine routine = gDrawRoutine ? gDrawRoutine : GR_Draw_RectangleColour;
+  MotionGridDrawRoutine routine = gDrawRoutine ? gDrawRoutine : World_Hooks().drawRectangle;
   if (routine) routine(x1, y1, x2, y2, colour, colour, colour, colour, false);
 }
 

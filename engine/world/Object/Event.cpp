@@ -16,7 +16,6 @@
 
 namespace {
 
-SEventContext gContext;
 bool gRelative = false;
 
 struct LibraryInitList {
@@ -50,8 +49,6 @@ void runLibraryText(int32_t i) {
 }
 
 }  // namespace
-
-SEventContext& Event_Context() { return gContext; }
 
 bool Event_GetRelative() { return gRelative; }
 void Event_SetRelative(bool relative) { gRelative = relative; }

@@ -6,7 +6,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/world/Object/Instance_Services.h"
 #include "engine/world/Object/Object.h"
-#include "engine/physics/Physics/Physics_Object.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Variable/VariableList.h"
 #include "engine/core/Platform/IdIndex.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -204,7 +204,7 @@ void CInstance::Cleanup() {
   cleanedUp = true;
   if (CObject* old = ListedObject()) old->RemoveInstance(this);
   previousObject = nullptr;
-  if (physicsBody) PhysicsObject_Destroy(physicsBody);
+  if (physicsBody && World_Hooks().physicsDestroyObject) World_Hooks().physicsDestroyObject(physicsBody);
   physicsBody = nullptr;
   freeVariables();
   freeAlarms();

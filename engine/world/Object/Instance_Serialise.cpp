@@ -9,7 +9,8 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Services.h"
 #include "engine/world/Object/Object.h"
-#include "engine/physics/Physics/Physics_Object.h"
+#include "engine/world/Object/Instance_PhysicsFixture.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Variable/VariableList.h"
 
 namespace {
@@ -199,13 +200,15 @@ void CInstance::CreatePhysicsFixture(CPhysicsWorld* world) {
   SSpriteCollisionInfo info;
   if (sprite_index < 0 || !Instance_SpriteServices().info(sprite_index, &info)) return;
   SPhysicsFixtureDesc fixture;
-  if (!BuildPhysicsFixture(PhysicsWorld_GetScale(world), &fixture)) return;
-  CPhysicsObject* body = PhysicsWorld_BindFixture(world, fixture, this, 0.0f, 0.0f);
+  const SWorldHooks& hooks = World_Hooks();
+  if (!hooks.physicsScale || !hooks.physicsBind) return;
+  if (!BuildPhysicsFixture(hooks.physicsScale(world), &fixture)) return;
+  CPhysicsObject* body = hooks.physicsBind(world, fixture, this, 0.0f, 0.0f);
   if (body) physicsBody = body;
 }
 
 void CInstance::RebuildPhysicsBody(CPhysicsWorld* world) {
-  if (physicsBody) PhysicsWorld_DestroyBody(world, physicsBody);
+  if (physicsBody && World_Hooks().physicsDestroyBody) World_Hooks().physicsDestroyBody(world, physicsBody);
   physicsBody = nullptr;
   if (object && object->usesPhysics) CreatePhysicsFixture(world);
 }

@@ -1,9 +1,35 @@
-// The sprite and skeleton services through which instances compute boxes and test collisions. By default
-// they are the graphic assets' own entry points; tests put a small set of sprites of their own in place.
+// The sprite and skeleton services through which instances compute boxes and test collisions. Start-up
+// installs the graphic assets' own entry points (SWorldHooks::sprites); tests put a small set of sprites
+// of their own in place. With none installed no index names a sprite: the info call answers "no sprite"
+// and every mask test answers false.
 #pragma once
 #include <cstdint>
 
-#include "engine/assets/Sprite/Sprite_Collision.h"
+class CSkeletonInstance;
+struct SInstanceBox;
+
+// What a collision needs of a sprite.
+struct SSpriteCollisionInfo {
+  int32_t frames;
+  int32_t xorigin;
+  int32_t yorigin;
+  int32_t left;  // the frame's bounding box, inclusive pixels
+  int32_t top;
+  int32_t right;
+  int32_t bottom;
+  bool precise;
+  bool skeleton;  // the sprite's kind is skeleton
+};
+
+// A frame placed in the room: position in whole pixels, scales and angle in degrees.
+struct SSpritePlacement {
+  int32_t frame;
+  int32_t x;
+  int32_t y;
+  float xscale;
+  float yscale;
+  float angle;
+};
 
 struct SInstanceSpriteServices {
   bool (*info)(int32_t index, SSpriteCollisionInfo* out);
@@ -32,5 +58,7 @@ struct SInstanceSpriteServices {
 
 // The services in use.
 const SInstanceSpriteServices& Instance_SpriteServices();
-// Puts other services in place (every entry must be set); null puts the graphic assets' back.
+// Puts other services in place (every entry must be set); null puts the installed ones back.
 void Instance_SetSpriteServices(const SInstanceSpriteServices* services);
+// The services that null stands for (the world hooks' sprites; null: none).
+void Instance_SetDefaultSpriteServices(const SInstanceSpriteServices* services);

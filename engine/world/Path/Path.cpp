@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/core/Base/Convert.h"
-#include "engine/render/Graphics_API/Graphics_Draw.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -13,10 +12,6 @@ constexpr int32_t kControlGrowth = 6;
 constexpr int32_t kComputedGrowth = 10;
 // A subdivision stops splitting a half whose control arm is at most 4 units long (16 squared).
 constexpr float kSplitDistanceSq = 16.0f;
-constexpr int kLineStrip = 3;
-constexpr intptr_t kNoTexture = -1;
-// Vertices past this are dropped by the renderer, so drawing stops there.
-constexpr int32_t kMaxPrimitiveVertices = 1001;
 
 PathPoint midpoint(const PathPoint& a, const PathPoint& b) {
   return {(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.speed + b.speed) * 0.5f};
@@ -310,19 +305,4 @@ PathPosition CPath::GetPosition(float t) const {
   if (p.length == q.length) return {p.x, p.y, p.speed};
   float w = (s - p.length) / (q.length - p.length);
   return {p.x + (q.x - p.x) * w, p.y + (q.y - p.y) * w, p.speed + (q.speed - p.speed) * w};
-}
-
-void CPath::Draw(float x, float y, bool absolute) const {
-  PathPosition start = GetPosition(0.0f);
-  float ox = absolute ? x : x - start.x;
-  float oy = absolute ? y : y - start.y;
-  int32_t segments = Convert_RoundToInt32(static_cast<double>(m_length) * 0.25);
-  if (segments <= 0) return;
-  GR_Draw_PrimitiveBegin(kLineStrip, kNoTexture);
-  int32_t vertices = segments < kMaxPrimitiveVertices ? segments + 1 : kMaxPrimitiveVertices;
-  for (int32_t i = 0; i < vertices; ++i) {
-    PathPosition p = GetPosition(static_cast<float>(i) / static_cast<float>(segments));
-    GR_Draw_Vertex(p.x + ox, p.y + oy);
-  }
-  GR_Draw_PrimitiveEnd();
 }

@@ -8,7 +8,7 @@
 #include "engine/code/Code/Code.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
-#include "engine/physics/Physics/Physics_World.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -96,7 +96,7 @@ void CRoom::clearSettings() {
   creationCode = nullptr;
   ownsCreationCode = false;
   usesPhysics = false;
-  PhysicsWorld_Destroy(physicsWorld);
+  if (World_Hooks().physicsDestroy) World_Hooks().physicsDestroy(physicsWorld);
   physicsWorld = nullptr;
 }
 
@@ -325,7 +325,7 @@ void CRoom::CreateFromResource(CRoom* resource, bool fromRecord) {
     views[i] = resource->views[i];
     views[i].surface = surface;
   }
-  physicsWorld = PhysicsWorld_CopyFrom(resource->physicsWorld);
+  physicsWorld = World_Hooks().physicsCopy ? World_Hooks().physicsCopy(resource->physicsWorld) : nullptr;
   record = resource->record ? resource->record->Retain() : nullptr;
 
   if (fromRecord && record) {

@@ -3,11 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "engine/assets/Background/Background_Room.h"
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/code/Code/Code.h"
-#include "engine/physics/Physics/Physics_World.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/world/Room/Room.h"
 #include "engine/core/Data/DataView_Game.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -66,11 +65,10 @@ void readBackground(DataView& view, uint32_t at, SRoomBackground* bg, int32_t ro
   bg->xscale = 1.0f;
   bg->yscale = 1.0f;
   bool stretch = readWord(view, at + offsetof(RoomBackgroundRecord, stretch), what);
-  if (stretch && Background_Exists(bg->index)) {
-    if (const CBackground* b = Background_Get(bg->index)) {
-      bg->xscale = Room_StretchScale(roomWidth, b->GetWidth());
-      bg->yscale = Room_StretchScale(roomHeight, b->GetHeight());
-    }
+  int32_t width = 0, height = 0;
+  if (stretch && World_Hooks().backgroundSize && World_Hooks().backgroundSize(bg->index, &width, &height)) {
+    bg->xscale = Room_StretchScale(roomWidth, width);
+    bg->yscale = Room_StretchScale(roomHeight, height);
   }
 }
 
@@ -190,8 +188,10 @@ bool CRoom::LoadFromData(DataView& view, uint32_t at, int32_t formatVersion) {
     gravityY = Convert_RealToInt32(view.F32(at + offsetof(RoomRecord, gravityY), what));
     pixelsToMetres = view.F32(at + offsetof(RoomRecord, pixelsToMetres), what);
     if (usesPhysics) {
-      physicsWorld = PhysicsWorld_Create(pixelsToMetres, room_speed);
-      PhysicsWorld_SetGravity(physicsWorld, static_cast<float>(gravityX), static_cast<float>(gravityY));
+      const SWorldHooks& hooks = World_Hooks();
+      physicsWorld = hooks.physicsCreate ? hooks.physicsCreate(pixelsToMetres, room_speed) : nullptr;
+      if (hooks.physicsSetGravity)
+        hooks.physicsSetGravity(physicsWorld, static_cast<float>(gravityX), static_cast<float>(gravityY));
     }
   }
 

@@ -9,7 +9,7 @@
 #include "engine/code/Code/Code.h"
 #include "engine/code/Code/Code_Error.h"
 #include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/render/Graphics_API/Graphics_Display.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/core/Data/DataView_Game.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -84,7 +84,7 @@ bool compileCode(CCode* code, const std::string& name) {
 
 void Room_Init() {
   freeTables();
-  GR_Display_ResetGUI();
+  if (World_Hooks().resetGUI) World_Hooks().resetGUI();
 }
 
 bool Room_Load(const DataChunk& chunk) {

@@ -3,7 +3,7 @@
 #include "engine/world/Object/Event.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Main.h"
+#include "engine/world/Object/WorldHooks.h"
 #include "engine/code/Script/Script.h"
 #include "engine/world/Timeline/TimeLine.h"
 
@@ -12,7 +12,7 @@ namespace {
 // Runs moment k of a time line for self and other with the event globals set to the moment. The
 // caller keeps the time line alive (BeginRun) around the call.
 void performMoment(CTimeLine* line, int32_t tl, CInstance* self, CInstance* other, int32_t k) {
-  if (Run_GetRoomChange() != kRoomChangeNone) return;
+  if (World_RoomChangePending()) return;
   TimeLineAction action = line->GetMomentEvent(k);
   if (action == 0) return;
   SEventContext& context = Event_Context();
@@ -66,7 +66,7 @@ void stepInstance(CInstance* instance, CTimeLine* line, int32_t tl) {
 }  // namespace
 
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t tl, int32_t k) {
-  if (Run_GetRoomChange() != kRoomChangeNone) return;
+  if (World_RoomChangePending()) return;
   CTimeLine* line = TimeLine_Get(tl);
   if (!line) return;
   line->BeginRun();

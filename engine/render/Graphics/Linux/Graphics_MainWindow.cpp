@@ -5,12 +5,9 @@
 #include "engine/core/Base/Console.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
-#include "engine/input/IO/Gamepad_Class.h"
-#include "engine/input/IO/IO_Main.h"
-#include "engine/input/IO/IO_State.h"
-#include "engine/net/Networking/Tobrin_Tick.h"
+#include "engine/render/Graphics_API/RenderHooks.h"
 #include "engine/core/Option/GameOptions.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/core/Data/DataView_Game.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"
 
@@ -42,46 +39,15 @@ struct WindowState {
   int appSurfaceWidth = 0, appSurfaceHeight = 0;
   uint8_t shared[8] = {0, 1, 0, 0, 0, 0, 0, 0};  // full screen, has focus; word at 4
   int32_t rightShiftScan = -1;
-  const SWindowInput* input = nullptr;  // null: the input module
+  const SWindowInput* input = nullptr;  // null: the one start-up installed
 };
-
-// Characters past the 16-bit range go to the input module as a UTF-16 surrogate pair.
-void ioCharacter(uint32_t c) {
-  if (c < 0x10000) {
-    IO_OnChar(static_cast<uint16_t>(c));
-    return;
-  }
-  c -= 0x10000;
-  IO_OnChar(static_cast<uint16_t>(0xD800 + (c >> 10)));
-  IO_OnChar(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
-}
-
-void ioWheelUp(uint32_t modifiers, int32_t x, int32_t y) {
-  bool handled = false;
-  IO_OnWheelUp(static_cast<int32_t>(modifiers), x, y, &handled);
-}
-
-void ioWheelDown(uint32_t modifiers, int32_t x, int32_t y) {
-  bool handled = false;
-  IO_OnWheelDown(static_cast<int32_t>(modifiers), x, y, &handled);
-}
-
-// A device change: which joysticks answer, then which pad slots are filled.
-void ioDeviceChange() {
-  bool present1 = false, present2 = false;
-  Joystick_Detect(&present1, &present2);
-  Gamepad_ScanConnections();
-}
-
-const SWindowInput kInputModule = {IO_OnKeyDown, IO_OnKeyUp,  ioCharacter,    IO_OnMouseDown, IO_OnMouseUp,
-                                   ioWheelUp,    ioWheelDown, IO_OnMouseMove, ioDeviceChange};
 
 WindowState& W() {
   static WindowState s;
   return s;
 }
 
-const SWindowInput* input() { return W().input ? W().input : &kInputModule; }
+const SWindowInput* input() { return W().input ? W().input : Render_Hooks().input; }
 
 const char* programTitle() {
   const char* display = Loader_DisplayName();
@@ -89,11 +55,11 @@ const char* programTitle() {
 }
 
 void keyDown(int key, bool repeat) {
-  if (const SWindowInput* in = input(); in->keyDown) in->keyDown(key, repeat);
+  if (const SWindowInput* in = input(); in && in->keyDown) in->keyDown(key, repeat);
 }
 
 void keyUp(int key) {
-  if (const SWindowInput* in = input(); in->keyUp) in->keyUp(key);
+  if (const SWindowInput* in = input(); in && in->keyUp) in->keyUp(key);
 }
 
 void onKey(const HostEvent& e, bool down) {
@@ -218,7 +184,7 @@ bool GR_Window_WndProc(const HostEvent& e) {
     case HostEventKind::FocusGained: s.shared[1] = 1; break;
     case HostEventKind::FocusLost:
       s.shared[1] = 0;
-      Tobrin_RaiseOSPauseEvent();
+      if (Render_Hooks().focusLost) Render_Hooks().focusLost();
       break;
     case HostEventKind::KeyDown: onKey(e, true); break;
     case HostEventKind::KeyUp: onKey(e, false); break;

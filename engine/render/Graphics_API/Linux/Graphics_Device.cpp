@@ -11,7 +11,6 @@
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Base/Timing.h"
 #include "engine/render/Buffer/Buffer_Vertex.h"
-#include "engine/debug/Debug/Debug_Overlay.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Bitmap.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
@@ -24,6 +23,8 @@
 #include "engine/render/Graphics_API/Graphics_Variables.h"
 #include "engine/render/Graphics_API/Graphics_VertexFormat.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
+#include "engine/render/Graphics_API/RenderHooks.h"
+#include "engine/render/Graphics_API/TimingMarks.h"
 #include "Host/Window/Window.h"
 #include "engine/core/Base/CoreHooks.h"
 #include "engine/core/Profiler/Profiler_Section.h"
@@ -308,7 +309,7 @@ void GR_D3D_EndScene() {
   DeviceState& s = D();
   if (!s.device || s.sceneDepth != 1) return;
   GR_Batch_Flush();
-  DebugOverlay_EndFrame();
+  if (Render_Hooks().overlayEndFrame) Render_Hooks().overlayEndFrame();
   GR_D3D_UpdateFrameTiming();
   s.sceneDepth = 0;
   GR_Batch_Flush();
@@ -454,7 +455,7 @@ uint32_t GR_D3D_GetScreenPixel(int x, int y) {
 }
 
 void GR_D3D_Shutdown() {
-  DebugOverlay_Shutdown();
+  if (Render_Hooks().overlayShutdown) Render_Hooks().overlayShutdown();
   GR_Surface_FreeAll();
   VertexBuffer_ReleaseFrozen();
   VertexFormat_ReleaseDeclarations();
@@ -480,7 +481,7 @@ void GR_D3D_InitFrameTiming() {
   s.timingAccumulated = 0;
   s.framesThisSecond = s.framesLastSecond = 0;
   GR_D3D_ClearStateShadows();
-  DebugOverlay_Init();
+  if (Render_Hooks().overlayInit) Render_Hooks().overlayInit();
 }
 
 void GR_D3D_UpdateFrameTiming() {
@@ -503,7 +504,7 @@ void GR_D3D_LogFPS() {
   const char* dashes = "---------------------------------------------------------------";
   LogConsole->Output("%s\n", dashes);
   LogConsole->Output("minFPS, maxFPS, avgFPS\n");
-  OverlayFPSFigures f = DebugOverlay_GetFPSFigures();
+  OverlayFPSFigures f = Render_Hooks().overlayFigures ? Render_Hooks().overlayFigures() : OverlayFPSFigures{};
   LogConsole->Output("%d, %d, %d\n", static_cast<int>(f.minimum), static_cast<int>(f.maximum), static_cast<int>(f.average));
   LogConsole->Output("%s\n", dashes);
 }

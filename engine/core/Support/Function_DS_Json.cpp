@@ -1,6 +1,6 @@
 // JSON text of data-structure maps through json-c. Encoding walks the map in its iteration order;
 // decoding builds each nested map or list when its key is reached and marks it in its parent's value.
-#include "engine/builtins/Function/Function_DS_Json.h"
+#include "engine/core/Support/Function_DS_Json.h"
 
 #include <json-c/json.h>
 

@@ -1,7 +1,9 @@
 // The run globals and their reset.
-#include "engine/run/Run/Run_Globals.h"
+#include "engine/world/Run/Run_Globals.h"
 
 #include "engine/core/Base/Common.h"
+#include "engine/world/Room/Room.h"
+#include "engine/world/Room/Room_Table.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -23,3 +25,10 @@ const char* Run_GetCaptionHealth() { return gGlobals.captionHealth ? gGlobals.ca
 void Run_SetCaptionScore(const char* text) { replaceText(gGlobals.captionScore, text); }
 void Run_SetCaptionLives(const char* text) { replaceText(gGlobals.captionLives, text); }
 void Run_SetCaptionHealth(const char* text) { replaceText(gGlobals.captionHealth, text); }
+
+int32_t Run_RoomSpeed() {
+  CRoom* room = Room_GetCurrent();
+  if (!room) return 60;
+  if (room->room_speed <= 0) room->room_speed = 1;
+  return room->room_speed;
+}

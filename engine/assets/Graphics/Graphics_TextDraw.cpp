@@ -2,9 +2,9 @@
 // and rotated, in the draw colour or with four corner colours.
 #include <cmath>
 
-#include "engine/debug/Debug/Debug_Frame.h"
+#include "engine/render/Graphics_API/TimingMarks.h"
 #include "engine/assets/Font/Font_Class.h"
-#include "engine/render/Graphics/Graphics_Text.h"
+#include "engine/assets/Graphics/Graphics_Text.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/run/Run/Async_Http.h"
+#include "engine/core/Async/Async_Http.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,7 +9,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Thread.h"
-#include "engine/run/Run/Async_Internal.h"
+#include "engine/core/Async/Async_Internal.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "Host/Http/Http.h"
 #include "engine/core/Platform/MemoryManager.h"

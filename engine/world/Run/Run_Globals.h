@@ -34,3 +34,6 @@ const char* Run_GetCaptionHealth();
 void Run_SetCaptionScore(const char* text);
 void Run_SetCaptionLives(const char* text);
 void Run_SetCaptionHealth(const char* text);
+
+// The current room's speed, storing 1 into a speed of 0 or less; 60 without a room.
+int32_t Run_RoomSpeed();

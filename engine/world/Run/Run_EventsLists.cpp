@@ -1,9 +1,28 @@
-// The per-event object lists and the collision pair list, built once when the game starts.
+// The per-event object lists and the collision pair list, built once when the game starts, and the
+// search for an object's event handler through its parent chain.
 #include "engine/world/Object/Object.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/world/Object/Object_EventLists.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
+
+// The object's parent, or null when the parent index is negative or names no object.
+const CObject* parentOf(const CObject* o) { return o->parent < 0 ? nullptr : Object_Get(o->parent); }
+
+// A parent chain has at most one object per index, so a longer walk has met a cycle.
+int32_t chainLimit() { return Object_Count() + 1; }
+
+// The first handler for (type, number) along the chain starting at o; owner receives where it was found.
+CEvent* findInChain(const CObject* o, int32_t type, int32_t number, int32_t* owner) {
+  int32_t limit = chainLimit();
+  for (int32_t steps = 0; o && steps < limit; o = parentOf(o), ++steps) {
+    if (CEvent* e = o->GetEvent(type, number)) {
+      if (owner) *owner = o->index;
+      return e;
+    }
+  }
+  return nullptr;
+}
 
 uint32_t gGeneration = 0;
 
@@ -130,4 +149,20 @@ uint32_t ObjectLists_Generation() { return gGeneration; }
 const SCollisionPair* ObjectLists_Pairs(int32_t* count) {
   if (count) *count = gPairs.count;
   return gPairs.pairs;
+}
+
+CEvent* FindEventHandler(int32_t objectIndex, int32_t type, int32_t number, int32_t* owner) {
+  if (owner) *owner = objectIndex;
+  const CObject* o = Object_Get(objectIndex);
+  if (!o) return nullptr;
+  if (CEvent* e = findInChain(o, type, number, owner)) return e;
+  if (type != ev_collision) return nullptr;
+  const CObject* target = Object_Get(number);
+  if (!target) return nullptr;
+  int32_t limit = chainLimit();
+  int32_t steps = 0;
+  for (const CObject* c = parentOf(target); c && steps < limit; c = parentOf(c), ++steps) {
+    if (CEvent* e = findInChain(o, ev_collision, c->index, owner)) return e;
+  }
+  return nullptr;
 }

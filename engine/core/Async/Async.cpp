@@ -1,16 +1,12 @@
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 
 #include <cstring>
 
 #include "engine/core/Base/Common.h"
-#include "engine/run/Run/Async_Http.h"
-#include "engine/run/Run/Async_Internal.h"
-#include "engine/net/IAP/IAP.h"
-#include "engine/net/Networking/Tobrin_Tick.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/core/Async/Async_Http.h"
+#include "engine/core/Async/Async_Internal.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
-#include "engine/core/Support/Platform.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -25,17 +21,16 @@ AsyncEventObserver gObserver = nullptr;
 uint64_t gPumpRun = 1;
 bool gPumping = false;
 
-bool madeThisRun(const HTTP_REQ_CONTEXT* request) { return gPumping && request->madeInPumpRun == gPumpRun; }
+}  // namespace
 
-bool inList(const HTTP_REQ_CONTEXT* request) {
+bool Async_InList(const HTTP_REQ_CONTEXT* request) {
   for (HTTP_REQ_CONTEXT* r = gHead; r; r = r->next) {
     if (r == request) return true;
   }
   return false;
 }
 
-// Takes a record out of the list; false when it was not in it.
-bool unlink(HTTP_REQ_CONTEXT* request) {
+bool Async_Unlink(HTTP_REQ_CONTEXT* request) {
   HTTP_REQ_CONTEXT* previous = nullptr;
   for (HTTP_REQ_CONTEXT* r = gHead; r; previous = r, r = r->next) {
     if (r != request) continue;
@@ -46,26 +41,7 @@ bool unlink(HTTP_REQ_CONTEXT* request) {
   return false;
 }
 
-// Raises the event a callback returned (60 and up), then destroys the map it left in async_load, unless
-// the event already destroyed it; async_load ends at -1.
-void raiseAndClear(int32_t eventNumber) {
-  int32_t load = gAsyncLoad;
-  uint64_t made = load >= 0 ? DS_MapSerial(load) : 0;
-  if (eventNumber >= ASYNC_EVENT_FIRST) {
-    Dispatch_AsyncEvent(eventNumber);
-    if (gObserver) gObserver(eventNumber, load);
-  }
-  if (made && DS_MapSerial(load) == made) DS_MapDestroy(load);
-  gAsyncLoad = -1;
-}
-
-void complete(HTTP_REQ_CONTEXT* request) {
-  gAsyncLoad = -1;
-  int32_t eventNumber = request->onResult ? request->onResult(request, request->target, &gAsyncLoad) : 0;
-  raiseAndClear(eventNumber);
-  if (request->onCleanup) request->onCleanup(request);
-  delete request;
-}
+namespace {
 
 // Adds one "key: value" line to a map; lines without ": " are skipped.
 void addHeaderLine(CDS_Map* map, const char* line, size_t length) {
@@ -139,44 +115,23 @@ HTTP_REQ_CONTEXT* Async_RequestList() { return gHead; }
 int32_t Async_PeekRequestId() { return gNextId; }
 
 void LoadSave_RemoveRequest(HTTP_REQ_CONTEXT* request) {
-  if (!request || !unlink(request)) return;
+  if (!request || !Async_Unlink(request)) return;
   if (AsyncHttp_DetachRunning(request)) return;
   delete request;
 }
 
-void Async_ProcessRequests() {
-  IAP_ProcessEvents();
-  Push_ProcessEvents();
-  Tobrin_ProcessScriptCallbacks();
-  LoadSave_PollHttpThreads();
-  ++gPumpRun;
-  gPumping = true;
-  HTTP_REQ_CONTEXT* r = gHead;
-  while (r) {
-    if (!r->active || madeThisRun(r)) {
-      r = r->next;
-      continue;
-    }
-    if (r->onProcess) r->onProcess(r);
-    int32_t state = r->state.load();
-    if (state == ASYNC_STATE_HEADERS && r->onResult) {
-      gAsyncLoad = -1;
-      raiseAndClear(LoadSave_HttpProgressResult(r, r->target, &gAsyncLoad));
-      // The event may have removed the record: walk again from the head.
-      if (!inList(r)) {
-        r = gHead;
-        continue;
-      }
-    } else if (state == ASYNC_STATE_DONE) {
-      unlink(r);
-      complete(r);
-      r = gHead;
-      continue;
-    }
-    r = r->next;
-  }
-  gPumping = false;
+bool Async_MadeThisRun(const HTTP_REQ_CONTEXT* request) {
+  return gPumping && request->madeInPumpRun == gPumpRun;
 }
+
+void Async_SetPumping(bool on) {
+  if (on) ++gPumpRun;
+  gPumping = on;
+}
+
+int32_t* Async_LoadSlot() { return &gAsyncLoad; }
+
+AsyncEventObserver Async_Observer() { return gObserver; }
 
 int32_t Async_GetLoad() { return gAsyncLoad; }
 

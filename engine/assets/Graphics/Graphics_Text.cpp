@@ -1,5 +1,5 @@
 // The text state, line splitting and measuring.
-#include "engine/render/Graphics/Graphics_Text.h"
+#include "engine/assets/Graphics/Graphics_Text.h"
 
 #include <cmath>
 #include <cstdio>

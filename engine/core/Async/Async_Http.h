@@ -13,7 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/run/Run/Async.h"
+#include "engine/core/Async/Async.h"
 
 inline constexpr int32_t HTTP_DATA_SIZE = 131072;       // the data buffer a transfer starts with
 inline constexpr int32_t HTTP_MAX_TRANSFERS = 8;        // transfer threads running at once
