@@ -104,9 +104,13 @@ TEST(MemoryManager, ManyBlocksFreedOutOfOrder) {
     ASSERT_EQ(MemoryManager::BlockSize(live[i]), static_cast<uint32_t>(1 + i % 61)) << k;
     MEM_FREE(live[i]);
     freed[i] = true;
-    if (k % 97 == 0)
-      for (int j = 0; j < kCount; j += 101)
-        if (!freed[j]) ASSERT_EQ(MemoryManager::BlockSize(live[j]), static_cast<uint32_t>(1 + j % 61)) << j;
+    if (k % 97 == 0) {
+      for (int j = 0; j < kCount; j += 101) {
+        if (!freed[j]) {
+          ASSERT_EQ(MemoryManager::BlockSize(live[j]), static_cast<uint32_t>(1 + j % 61)) << j;
+        }
+      }
+    }
   }
   EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);

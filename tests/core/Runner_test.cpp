@@ -41,7 +41,11 @@ class Relocation : public testing::Test {
   void SetUp() override {
     char buf[4096];
     saved = getcwd(buf, sizeof buf);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    // Two levels down in a folder of our own, so that what "..@..@x" could reach is ours to look at.
+    std::string inner = dir.path() + "/up/down";
+    ASSERT_EQ(mkdir((dir.path() + "/up").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(inner.c_str()), 0);
   }
   void TearDown() override { ASSERT_EQ(chdir(saved.c_str()), 0); }
   static bool exists(const std::string& p) {
@@ -68,6 +72,7 @@ TEST_F(Relocation, UnsafeNamesStayWhereTheyAre) {
     EXPECT_TRUE(exists(name)) << name;
   }
   EXPECT_FALSE(exists("../x"));
+  EXPECT_FALSE(exists("../../x"));
   EXPECT_FALSE(exists("x"));
 }
 
