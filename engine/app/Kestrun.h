@@ -16,8 +16,9 @@ void Runner_StopDevices();
 // The program's message pump: the window's events go to the drawing module and, in debug mode, to the
 // debugger's windows. Installed as the core's pump by Runner_InstallHooks.
 void Runner_PumpMessages();
-// Installs the calls that the lower layers make upwards (the core's hooks, the loader's start-up steps);
-// start-up does this first, and so do test programs.
+// Installs the calls that the lower layers make upwards (the core's, the buffer table's, the world's,
+// rendering's and the frame loop's hooks, the compiler's resource finders, the loader's start-up steps);
+// start-up does this first, and so do test programs, fuzz targets and in-process benchmarks.
 void Runner_InstallHooks();
 
 // The open-file dialog; a new tracked path, or null when cancelled.
