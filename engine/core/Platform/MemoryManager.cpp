@@ -32,21 +32,27 @@ std::atomic<int32_t> gSmallBytes{0};
 std::atomic<int32_t> gSmallBlocks{0};
 bool gInitialised = false;
 
-// The caller addresses of live tracked blocks, as one bit for every 8-byte-aligned address of each 4 KB
-// page that holds a block start: pages in an open-addressed table (linear probing, deletion by shifting
-// the run back, so no tombstones) kept at most half full, held in untracked memory. Blocks made one after
-// another mostly share a page, so the page last used is tried first. A block's size is in its header,
-// read only once the registry has said the address starts a block of ours.
-// Function-local so that it outlives every static object that may still release blocks at exit.
-class Registry {
+// A short spin lock: every tracked allocation takes one, and holders never block inside it.
+class SpinLock {
  public:
-  // A short spin lock: every tracked allocation takes it, and holders never block inside it.
   void lock() {
     while (busy_.exchange(true, std::memory_order_acquire))
       while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
   }
   void unlock() { busy_.store(false, std::memory_order_release); }
 
+ private:
+  std::atomic<bool> busy_{false};
+};
+
+// The caller addresses of live tracked blocks, as one bit for every 8-byte-aligned address of each 4 KB
+// page that holds a block start: pages in an open-addressed table (linear probing, deletion by shifting
+// the run back, so no tombstones) kept at most half full, held in untracked memory. Blocks made one after
+// another mostly share a page, so the page last used is tried first. A block's size is in its header,
+// read only once the registry has said the address starts a block of ours.
+// Function-local so that it outlives every static object that may still release blocks at exit.
+class Registry : public SpinLock {
+ public:
   // Whether a block starts at address.
   bool find(uintptr_t address) const {
     const Page* p = pageOf(address >> kPageShift);
@@ -138,7 +144,6 @@ class Registry {
     std::free(old);
   }
 
-  std::atomic<bool> busy_{false};
   Page* slots_ = nullptr;
   size_t mask_ = 0;
   size_t used_ = 0;
@@ -186,7 +191,8 @@ bool isInterior(const void* p) {
   return offset < MemoryManager::kInteriorMaxOffset && a - offset == base;
 }
 
-// Called under the registry's lock, which orders every writer: plain stores, atomic only for readers.
+// Called under the lock that owns the total (the registry's or the small blocks'), which orders every
+// writer: plain stores, atomic only for readers.
 void bump(std::atomic<int32_t>& total, int32_t by) {
   total.store(total.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
@@ -213,7 +219,7 @@ class SmallBlocks {
   void* take(size_t size) {
     size_t stride = strideOf(size);
     SizeClass& c = classes_[stride / 8 - 1];
-    lock();
+    std::lock_guard<SpinLock> g(lock_);
     void* p;
     if (c.free) {
       p = c.free;
@@ -225,19 +231,17 @@ class SmallBlocks {
     }
     bump(gSmallBytes, static_cast<int32_t>(size));
     bump(gSmallBlocks, 1);
-    unlock();
     return p;
   }
 
   void give(void* p, size_t size) {
     SizeClass& c = classes_[strideOf(size) / 8 - 1];
-    lock();
+    std::lock_guard<SpinLock> g(lock_);
     auto* f = static_cast<FreeBlock*>(p);
     f->next = c.free;
     c.free = f;
     bump(gSmallBytes, -static_cast<int32_t>(size));
     bump(gSmallBlocks, -1);
-    unlock();
   }
 
  private:
@@ -252,14 +256,6 @@ class SmallBlocks {
   static constexpr size_t kSlabBytes = 96 * 1024;
 
   static size_t strideOf(size_t size) { return size < 8 ? 8 : (size + 7) & ~size_t{7}; }
-  static void bump(std::atomic<int32_t>& total, int32_t by) {
-    total.store(total.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
-  }
-  void lock() {
-    while (busy_.exchange(true, std::memory_order_acquire))
-      while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
-  }
-  void unlock() { busy_.store(false, std::memory_order_release); }
   static void newSlab(SizeClass& c, size_t stride) {
     size_t bytes = kSlabBytes - kSlabBytes % stride;
     c.carve = static_cast<char*>(std::malloc(bytes));
@@ -267,7 +263,7 @@ class SmallBlocks {
     c.carveEnd = c.carve + bytes;
   }
 
-  std::atomic<bool> busy_{false};
+  SpinLock lock_;
   SizeClass classes_[MemoryManager::kSmallLimit / 8];
 };
 SmallBlocks& smallBlocks() {
@@ -380,8 +376,7 @@ void* ResizeRef(void** pp, size_t newSize, const char* file, int line) {
 uint32_t BlockSize(const void* p) {
   if (!p) return 0;
   uint32_t size = 0;
-  if (isBlockStart(p, &size)) return headerOf(p)->size & ~kInteriorBit;
-  return 0;
+  return isBlockStart(p, &size) ? size : 0;
 }
 
 void* AllocateSmall(size_t size, bool clear) {
