@@ -1,7 +1,9 @@
 // What an instance costs the frame loop when it has nothing to do, what making one costs (by
 // instance_create and by being placed in the room), and the memory a plain one takes.
+#include <algorithm>
 #include <cmath>
 
+#include "engine/core/Platform/MemoryManager.h"
 #include "engine/core/Variable/VariableList.h"
 #include "bench/bunnymark/InstanceWorld.h"
 
@@ -93,16 +95,23 @@ void roomStart(BenchReport& report) {
 BENCH_CASE("room start", roomStart);
 
 // Heap bytes a plain instance takes, made by instance_create, beside the budget of 400 bytes; the
-// reference's bytes per bunny table as a note.
+// reference's bytes per bunny table as a note. Cases run before this one leave pooled blocks that the
+// new instances reuse without growing the heap, so the allocator's own count of the bytes they hold
+// stands in when it is the larger.
 void memoryPerInstance(BenchReport& report) {
   constexpr int kCount = 100000;
   InstanceWorld world(Bench_RoomGame(0, -1));
   double before = Bench_HeapBytes();
+  double trackedBefore = MemoryManager::TotalBytes();
   if (!world.Error().empty() || world.RunCode(createLoop(kCount, "obj_plain")) < 0) {
     report.note("instance_create failed: " + world.Error());
     return;
   }
-  double perInstance = (Bench_HeapBytes() - before) / kCount;
+  double heap = (Bench_HeapBytes() - before) / kCount;
+  double tracked = (MemoryManager::TotalBytes() - trackedBefore) / kCount;
+  double perInstance = std::max(heap, tracked);
+  report.note("heap growth " + std::to_string(heap) + " B, held by the allocator " + std::to_string(tracked) +
+              " B an instance");
   report.figure("heap bytes a plain instance (vs 400 B budget)", perInstance, 400.0, "B", 1.0);
   double table = Bench_LoveFigure({"memory", std::to_string(kCount)});
   if (table > 0) report.note("the reference's bunny table: " + std::to_string(table) + " B");
