@@ -4,6 +4,7 @@
 
 #include "engine/core/Base/CoreHooks.h"
 #include "engine/core/Base/RunSettings.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 TConsole gDebugConsole(false);
@@ -42,3 +43,8 @@ void TConsole::OutputV(const char* format, va_list args) {
 }
 
 void Console_Shutdown() {}
+
+void LogTotalMemory() {
+  int32_t total = MemoryManager::TotalBytes();
+  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", total, static_cast<unsigned long>(static_cast<uint32_t>(total)));
+}

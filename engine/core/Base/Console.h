@@ -28,3 +28,6 @@ extern tagIConsole* LogConsole;
 inline constexpr int kConsoleLineSize = 4096;
 
 void Console_Shutdown();
+
+// Writes "Total memory used = ..." (the memory manager's running total) to the runner console.
+void LogTotalMemory();

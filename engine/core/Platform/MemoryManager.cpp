@@ -10,7 +10,6 @@
 #include <new>
 #include <thread>
 
-#include "engine/core/Base/Console.h"
 #include "Host/Dialogs/Dialogs.h"
 
 namespace {
@@ -428,8 +427,3 @@ int32_t TotalBlocks() { return gBlocks.load() + gSmallBlocks.load(); }
 int32_t FrameCount() { return gFrames.load(); }
 
 }  // namespace MemoryManager
-
-void LogTotalMemory() {
-  int32_t total = MemoryManager::TotalBytes();
-  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", total, static_cast<unsigned long>(static_cast<uint32_t>(total)));
-}

@@ -50,9 +50,6 @@ int32_t FrameCount();
 
 }  // namespace MemoryManager
 
-// Writes "Total memory used = ..." to the runner console.
-void LogTotalMemory();
-
 #define MEM_ALLOC(size) MemoryManager::Allocate((size), __FILE__, __LINE__, true)
 #define MEM_ALLOC_NOCLEAR(size) MemoryManager::Allocate((size), __FILE__, __LINE__, false)
 #define MEM_RESIZE(p, size) MemoryManager::Resize((p), (size), __FILE__, __LINE__)
