@@ -165,11 +165,6 @@ char* Value_ToText(const SValue* v);
 // Prints the debug form of a value (variable dumps, call tracing) on a console.
 void Value_DebugPrint(tagIConsole* console, const SValue* v);
 
-// Writes the binary form of a value through the buffer's typed writes.
-void Value_Serialise(const SValue* v, IBuffer* buffer);
-// Reads the binary form into a fresh value (released or never used).
-void Value_Deserialise(SValue* v, IBuffer* buffer);
-
 // The number of a real, 32-bit or 64-bit integer value; false (out untouched) for any other kind and for null.
 bool Value_Number(const SValue* v, double* out);
 // The number of a real, 32-bit or 64-bit integer value; 0 for any other kind and for null.

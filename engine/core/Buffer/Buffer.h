@@ -154,3 +154,8 @@ class Buffer_Fast : public IBuffer {
 // a null dest or source or a source length that is not positive; 0 when dest has size 0 and may not grow.
 int32_t CopyMemoryToBuffer(IBuffer* dest, const void* source, int32_t sourceLength, int32_t sourceOffset,
                            int32_t count, int32_t destOffset, bool grow, bool destWraps, bool sourceWraps);
+
+// Writes the binary form of a value through the buffer's typed writes.
+void Value_Serialise(const SValue* v, IBuffer* buffer);
+// Reads the binary form into a fresh value (released or never used).
+void Value_Deserialise(SValue* v, IBuffer* buffer);
