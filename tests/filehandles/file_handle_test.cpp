@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/core/Buffer/Buffer.h"
-#include "engine/core/Support/FileHandle.h"
+#include "engine/core/Buffer/FileHandle.h"
 #include "files/PolicyFixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Support/FileAccess_Internal.h"
-#include "engine/core/Support/FileHandle.h"
+#include "engine/core/Buffer/FileHandle.h"
 #include "engine/core/Support/Support_File.h"
 #include "files/PolicyFixture.h"
 

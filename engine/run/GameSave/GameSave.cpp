@@ -14,7 +14,7 @@
 #include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/FileHandle.h"
+#include "engine/core/Buffer/FileHandle.h"
 #include "engine/core/Variable/Variable_Global.h"
 #include "engine/core/Platform/MemoryManager.h"
 

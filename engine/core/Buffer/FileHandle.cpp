@@ -1,5 +1,5 @@
 // Emulated file handles over whole-file byte buffers, and the direct whole-file writer.
-#include "engine/core/Support/FileHandle.h"
+#include "engine/core/Buffer/FileHandle.h"
 
 #include <locale.h>
 #include <stdlib.h>
