@@ -27,7 +27,7 @@
 #include "engine/core/Variable/Variable_BuiltIn.h"
 #include "engine/core/Variable/Variable_BuiltInTable.h"
 #include "engine/builtins/Variable/Variable_BuiltIn_Internal.h"
-#include "engine/core/Variable/Variable_WorkingDirectory.h"
+#include "engine/core/Support/Variable_WorkingDirectory.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 

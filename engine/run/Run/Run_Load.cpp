@@ -16,7 +16,7 @@
 #include "engine/code/Extension/DLL.h"
 #include "engine/code/Extension/Extension.h"
 #include "engine/core/Variable/Variable_Names.h"
-#include "engine/core/Variable/Variable_WorkingDirectory.h"
+#include "engine/core/Support/Variable_WorkingDirectory.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
