@@ -16,7 +16,7 @@
 #include "engine/debug/Debug/Debug_Overlay.h"
 #include "engine/render/Graphics_API/Graphics_Variables.h"
 #include "engine/input/IO/IO_Main.h"
-#include "engine/net/Networking/IAP_Data.h"
+#include "engine/net/IAP/IAP_Data.h"
 #include "engine/physics/Physics/Physics_Body.h"
 #include "engine/core/Variable/Variable_BuiltIn.h"
 #include "engine/core/Platform/MemoryManager.h"

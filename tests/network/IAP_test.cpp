@@ -11,7 +11,7 @@
 #include "engine/code/Code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/net/IAP/IAP.h"
-#include "engine/net/Networking/IAP_Data.h"
+#include "engine/net/IAP/IAP_Data.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_List.h"
 #include "engine/core/Support/DS_Map.h"

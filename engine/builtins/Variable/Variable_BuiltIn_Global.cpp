@@ -11,7 +11,7 @@
 #include "engine/code/Code/Code_Arguments.h"
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/render/Graphics_API/Graphics_Variables.h"
-#include "engine/net/Networking/IAP_Data.h"
+#include "engine/net/IAP/IAP_Data.h"
 #include "engine/net/Networking/OS_Variables.h"
 #include "engine/world/Object/Event.h"
 #include "engine/world/Object/Instance.h"

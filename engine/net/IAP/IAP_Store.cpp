@@ -12,7 +12,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/net/IAP/IAP_Internal.h"
-#include "engine/net/Networking/IAP_Data.h"
+#include "engine/net/IAP/IAP_Data.h"
 #include "engine/world/Object/Event_Types.h"
 #include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Support/DS_Handles.h"

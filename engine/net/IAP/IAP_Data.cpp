@@ -1,5 +1,5 @@
 // Placeholder of the purchase event's map index until the store services exist.
-#include "engine/net/Networking/IAP_Data.h"
+#include "engine/net/IAP/IAP_Data.h"
 
 namespace {
 int32_t gDataMap = -1;
