@@ -13,7 +13,7 @@
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/app/Kestrun.h"
 

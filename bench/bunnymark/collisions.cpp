@@ -28,7 +28,7 @@
 #include "engine/run/Run/Run_Load.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/code/Script/Script.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/world/Timeline/TimeLine.h"
 #include "engine/core/Variable/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"

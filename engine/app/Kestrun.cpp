@@ -57,7 +57,7 @@
 #include "engine/render/Graphics_API/Shader.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/audio/Sound/Audio_Services.h"
-#include "engine/assets/Sprite/Assets_Services.h"
+#include "engine/assets/Assets/Assets_Services.h"
 #include "engine/core/Support/Support_File.h"
 #include "engine/core/Variable/Variable_BuiltIn.h"
 #include "engine/assets/Background/Background_Access.h"

@@ -19,7 +19,7 @@
 #include "engine/run/Run/Run_Main.h"
 #include "engine/run/Run/Run_Transition.h"
 #include "engine/run/Run/Run_World.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/world/Timeline/TimeLine.h"
 #include "engine/app/Kestrun.h"
 #include "rooms/RoomTestSupport.h"

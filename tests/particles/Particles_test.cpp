@@ -13,7 +13,7 @@
 #include "engine/assets/Particle/Particle_Internal.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/assets/Sprite/Assets_Services.h"
+#include "engine/assets/Assets/Assets_Services.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "Host/Window/Window.h"
 #include "support/BuiltInCaller.h"

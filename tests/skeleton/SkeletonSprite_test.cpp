@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/Animation/SkeletonAnimation_Class.h"
+#include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/assets/Background/Background_Table.h"
 #include "engine/code/Code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
@@ -33,9 +33,9 @@
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/assets/Sprite/Assets_DrawState.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
-#include "engine/assets/Sprite/Assets_Room.h"
-#include "engine/assets/Sprite/Assets_Services.h"
+#include "engine/assets/Assets/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Room.h"
+#include "engine/assets/Assets/Assets_Services.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/core/Support/DS_Handles.h"

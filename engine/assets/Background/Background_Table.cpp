@@ -12,7 +12,6 @@
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/render/Graphics/Graphics_Bitmap32.h"
 #include "engine/core/Async/Async_Http.h"
-#include "engine/assets/Sprite/Assets_Services.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"

@@ -41,6 +41,8 @@ TBitmap* Background_GetBitmap(int32_t index);
 
 // Deletes every background and name and empties the table.
 void Background_Init();
+// Shut-down: as Background_Init, the table's storage released too.
+void Background_Shutdown();
 // Reads the BGND chunk at chunkOffset (chunkSize bytes) of the game data; false when it is damaged. Page
 // entries must already be read.
 bool Background_Load(const uint8_t* data, size_t dataSize, uint32_t chunkOffset, uint32_t chunkSize);

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "engine/assets/Animation/SkeletonAnimation_Class.h"
+#include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Console.h"
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/render/Graphics/Graphics_Bitmap32.h"

@@ -2,7 +2,7 @@
 // else from its run-time texture. Frames far outside the view are culled by the bounding radius.
 #include <cmath>
 
-#include "engine/assets/Animation/SkeletonAnimation_Class.h"
+#include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Profiler/Profiler_Section.h"
 #include "engine/render/Graphics/Graphics_Quad.h"

@@ -14,7 +14,6 @@
 #include "engine/render/Graphics/Graphics_Bitmap32.h"
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/core/Async/Async_Http.h"
-#include "engine/assets/Sprite/Assets_Services.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/FileAccess.h"

@@ -98,3 +98,5 @@ bool Sprite_ReplaceAlpha(int32_t index, const char* fileName, int32_t frames, bo
                          int32_t xorigin, int32_t yorigin);
 void Sprite_DeleteAll();
 void Sprite_ShutdownHook();
+// Shut-down: every sprite and the table go.
+void Sprite_Shutdown();

@@ -30,7 +30,7 @@
 #include "engine/run/Run/Run_World.h"
 #include "engine/code/Script/Script.h"
 #include "engine/audio/Sound/Sound_Table.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/core/Support/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"

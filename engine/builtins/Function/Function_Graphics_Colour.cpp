@@ -10,7 +10,7 @@
 #include "engine/render/Graphics_API/Graphics_Variables.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
 #include "engine/run/Run/Run_World.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 using namespace gfxargs;

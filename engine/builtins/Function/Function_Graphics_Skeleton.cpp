@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/assets/Animation/SkeletonAnimation_Class.h"
+#include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"

@@ -12,7 +12,7 @@
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/run/Run/Run_World.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 using namespace gfxargs;

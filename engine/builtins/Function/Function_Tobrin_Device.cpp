@@ -26,7 +26,7 @@
 #include "engine/input/IO/IO_Main.h"
 #include "engine/net/Networking/Tobrin_Tick.h"
 #include "engine/run/Run/Run_Load.h"
-#include "engine/assets/Sprite/Assets_Room.h"
+#include "engine/assets/Assets/Assets_Room.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Support/Platform.h"
 #include "engine/core/Platform/MemoryManager.h"

@@ -5,7 +5,7 @@
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Instance_Services.h"
 #include "engine/run/Run/Run_Main.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/core/Variable/Variable_BuiltIn.h"
 #include "engine/builtins/Variable/Variable_BuiltIn_Internal.h"
 

@@ -13,7 +13,7 @@
 #include "engine/world/Room/Room_Table.h"
 #include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace GameSaveInternal {

@@ -19,7 +19,7 @@
 #include "engine/run/Run/Run_Events.h"
 #include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main_Internal.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/world/Timeline/TimeLine.h"
 #include "engine/core/Profiler/Profiler_Section.h"
 

@@ -18,7 +18,7 @@
 #include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Load.h"
 #include "engine/run/Run/Run_Main_Internal.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/world/Path/Path.h"
 #include "engine/run/Run/Run_World_Internal.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"
 #include "engine/run/Run/Run_World.h"
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 

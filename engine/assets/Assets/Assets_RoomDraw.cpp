@@ -18,7 +18,7 @@
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/world/Object/WorldHooks.h"
-#include "engine/assets/Sprite/Assets_Room.h"
+#include "engine/assets/Assets/Assets_Room.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/core/Profiler/Profiler_Section.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/assets/Animation/SkeletonAnimation_Class.h"
+#include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/render/Graphics/Graphics_Texture.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/assets/Animation/SkeletonAnimation_Class.h"
+#include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/assets/Sprite/Sprite_Class.h"

@@ -1,4 +1,4 @@
-#include "engine/assets/Sprite/Assets_Frame.h"
+#include "engine/assets/Assets/Assets_Frame.h"
 
 #include <cstddef>
 

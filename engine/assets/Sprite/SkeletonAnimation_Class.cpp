@@ -1,5 +1,5 @@
 // Skeleton sprites: loading the atlas and skeleton texts with their page textures, and drawing poses.
-#include "engine/assets/Animation/SkeletonAnimation_Class.h"
+#include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 
 #include <cmath>
 #include <cstring>
