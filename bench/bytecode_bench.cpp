@@ -22,7 +22,7 @@
 #include "engine/code/Code/Code_Execute.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/run/Run/Run_Load.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "engine/core/Variable/Variable_BuiltIn.h"
 #include "engine/core/Variable/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"

@@ -28,7 +28,7 @@
 #include "engine/run/Run/Run_Events.h"
 #include "engine/run/Run/Run_Load.h"
 #include "engine/run/Run/Run_Main.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/core/Variable/Variable_Global.h"
 #include "engine/world/Timeline/TimeLine.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <random>
 
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 
 namespace {
 

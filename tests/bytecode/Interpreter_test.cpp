@@ -5,7 +5,7 @@
 #include "engine/code/Code/Code_Interpreter_Internal.h"
 #include "engine/code/Code/Code_Function.h"
 #include "engine/core/Profiler/Profiler.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "debugger/DebuggerTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/core/Option/GameOptions.h"
 #include "engine/run/Run/Run_Load.h"
 #include "engine/run/Run/Run_Main.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "engine/core/Variable/Variable.h"
 #include "tools/DataFile/DataFileWriter.h"
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/code/Extension/DLL.h"
-#include "engine/code/Extension/Extension.h"
-#include "engine/code/Extension/Extension_Internal.h"
+#include "engine/code/Code/DLL.h"
+#include "engine/code/Code/Extension.h"
+#include "engine/code/Code/Extension_Internal.h"
 #include "engine/builtins/Function/Function_Misc.h"
 #include "engine/run/Run/Run_Load.h"
 #include "support/CaptureConsole.h"

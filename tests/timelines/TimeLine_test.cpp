@@ -4,7 +4,7 @@
 
 #include "engine/code/Code/Code_Error.h"
 #include "engine/code/Code/Code_Function.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "events/EventTestSupport.h"
 
 namespace {

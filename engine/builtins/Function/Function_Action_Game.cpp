@@ -28,7 +28,7 @@
 #include "engine/run/Run/Run_Events.h"
 #include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_World.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "engine/audio/Sound/Sound_Table.h"
 #include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/assets/Sprite/Sprite_Table.h"

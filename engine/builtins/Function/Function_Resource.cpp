@@ -14,7 +14,7 @@
 #include "engine/core/Option/GameOptions.h"
 #include "engine/world/Path/Path.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "engine/audio/Sound/Sound_Table.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/world/Timeline/TimeLine.h"

@@ -6,7 +6,7 @@
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Resource_Internal.h"
 #include "engine/world/Path/Path.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 
 namespace {
 

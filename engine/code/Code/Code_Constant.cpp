@@ -8,7 +8,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
 #include "engine/core/Option/GameOptions.h"
-#include "engine/code/Script/Script_Access.h"
+#include "engine/code/Code/Script_Access.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

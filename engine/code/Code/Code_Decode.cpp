@@ -14,7 +14,7 @@
 #include "engine/code/Code/Code.h"
 #include "engine/code/Code/Code_Function.h"
 #include "engine/code/Code/Code_Interpreter_Internal.h"
-#include "engine/code/Extension/Extension.h"
+#include "engine/code/Code/Extension.h"
 #include "engine/core/Data/DataView_Game.h"
 #include "engine/core/Variable/Variable.h"
 #include "engine/core/Variable/Variable_BuiltInTable.h"

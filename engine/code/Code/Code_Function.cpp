@@ -5,8 +5,8 @@
 
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Extension/Extension_Access.h"
-#include "engine/code/Script/Script_Access.h"
+#include "engine/code/Code/Extension_Access.h"
+#include "engine/code/Code/Script_Access.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

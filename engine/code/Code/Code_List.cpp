@@ -3,7 +3,7 @@
 
 #include "engine/code/Code/Code.h"
 #include "engine/core/Data/DataView_Game.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

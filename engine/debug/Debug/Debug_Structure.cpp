@@ -14,7 +14,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
 #include "engine/run/Run/Run_Load.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "engine/core/Variable/Variable_BuiltInTable.h"
 #include "engine/core/Variable/VariableList.h"
 #include "engine/core/Variable/Variable_Names.h"

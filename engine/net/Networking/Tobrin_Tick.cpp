@@ -12,7 +12,7 @@
 #include "engine/net/IAP/IAP.h"
 #include "engine/net/Networking/AchievementCache.h"
 #include "engine/net/Networking/Network_Services.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/Platform.h"
 

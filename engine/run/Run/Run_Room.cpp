@@ -5,7 +5,7 @@
 #include "engine/code/Code/Code.h"
 #include "engine/code/Code/Code_Execute.h"
 #include "engine/run/Run/Run_Hooks.h"
-#include "engine/code/Extension/Extension_Calls.h"
+#include "engine/code/Code/Extension_Calls.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
 #include "engine/input/IO/IO_Services.h"
 #include "engine/world/Object/Event.h"

@@ -6,11 +6,11 @@
 #include "engine/code/Code/Code_Arguments.h"
 #include "engine/code/Code/Code_Error.h"
 #include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Extension/Extension.h"
-#include "engine/code/Extension/Extension_Internal.h"
+#include "engine/code/Code/Extension.h"
+#include "engine/code/Code/Extension_Internal.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/code/Script/Script.h"
-#include "engine/code/Script/Script_Access.h"
+#include "engine/code/Code/Script.h"
+#include "engine/code/Code/Script_Access.h"
 
 namespace {
 

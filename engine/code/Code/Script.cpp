@@ -1,4 +1,4 @@
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/code/Extension/Extension_Access.h"
-#include "engine/code/Extension/Extension_Calls.h"
+#include "engine/code/Code/Extension_Access.h"
+#include "engine/code/Code/Extension_Calls.h"
 
 class CInstance;
 struct DataChunk;

@@ -1,7 +1,7 @@
 // The table of external function definitions and the calls made through it. Libraries load only from
 // the game folder and only by a plain file name, once per path; a call checks its argument kinds
 // against the definition before anything reaches the library.
-#include "engine/code/Extension/DLL.h"
+#include "engine/code/Code/DLL.h"
 
 #include <cstdlib>
 #include <cstring>

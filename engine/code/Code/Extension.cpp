@@ -1,7 +1,7 @@
 // Preparing the extension packages and calling their functions: the id tables (call kind, library
 // definition, compiled code per function id), the calls of the interpreter and the tree executor, and
 // the initialisation and finalisation functions at game start and end.
-#include "engine/code/Extension/Extension.h"
+#include "engine/code/Code/Extension.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +16,10 @@
 #include "engine/code/Code/Code_Error.h"
 #include "engine/code/Code/Code_ErrorEntry.h"
 #include "engine/code/Code/Code_Execute.h"
-#include "engine/code/Extension/DLL.h"
-#include "engine/code/Extension/Extension_Internal.h"
-#include "engine/code/Script/Script.h"
-#include "engine/code/Script/Script_Access.h"
+#include "engine/code/Code/DLL.h"
+#include "engine/code/Code/Extension_Internal.h"
+#include "engine/code/Code/Script.h"
+#include "engine/code/Code/Script_Access.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

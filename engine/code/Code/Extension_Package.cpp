@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/core/Base/Common.h"
-#include "engine/code/Extension/Extension.h"
-#include "engine/code/Extension/Extension_Internal.h"
+#include "engine/code/Code/Extension.h"
+#include "engine/code/Code/Extension_Internal.h"
 #include "engine/core/Data/DataView.h"
 #include "engine/core/Data/DataView_Game.h"
 #include "engine/core/Platform/MemoryManager.h"

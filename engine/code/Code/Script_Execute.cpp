@@ -6,7 +6,7 @@
 #include "engine/code/Code/Code_Arguments.h"
 #include "engine/code/Code/Code_ErrorEntry.h"
 #include "engine/code/Code/Code_Execute.h"
-#include "engine/code/Script/Script.h"
+#include "engine/code/Code/Script.h"
 
 namespace {
 

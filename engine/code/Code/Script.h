@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/Data/DataView.h"
-#include "engine/code/Script/Script_Access.h"
+#include "engine/code/Code/Script_Access.h"
 
 class CCode;
 class CInstance;
