@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/Base/RunSettings.h"
-#include "engine/render/Graphics_API/Graphics_ReadBack.h"
+#include "engine/render/Graphics/Graphics_ReadBack.h"
 #include "engine/input/IO/IO_Main.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/assets/Background/Background_Table.h"
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Bitmap/TBitmap.h"
 #include "files/PolicyFixture.h"
 

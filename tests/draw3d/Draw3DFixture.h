@@ -13,7 +13,7 @@
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/render/Graphics/Graphics_3D_Model.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics_API/Graphics_3D.h"
+#include "engine/render/Graphics/Graphics_3D.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/core/Support/Stream.h"
 

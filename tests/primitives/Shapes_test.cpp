@@ -9,7 +9,7 @@
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
-#include "engine/render/Graphics_API/Graphics_Draw.h"
+#include "engine/render/Graphics/Graphics_Draw.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_Primitives.h"
 #include "support/BuiltInCaller.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Graphics/Graphics_TexturePage.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/render/Bitmap/TBitmap.h"

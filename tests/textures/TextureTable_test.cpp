@@ -10,7 +10,7 @@
 #include "engine/assets/Background/Background_Table.h"
 #include "engine/code/Code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/Base/Console.h"
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Graphics/Graphics_Quad.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics/Graphics_TexturePage.h"

@@ -10,7 +10,7 @@
 #include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Console.h"
 #include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_ReadTexture.h"

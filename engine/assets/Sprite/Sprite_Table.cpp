@@ -11,7 +11,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/core/Async/Async_Http.h"
 #include "engine/assets/Sprite/Sprite_Class.h"

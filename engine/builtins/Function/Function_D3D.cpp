@@ -10,7 +10,7 @@
 #include "engine/builtins/Function/Function_D3D.h"
 #include "engine/render/Graphics/Graphics_3D_Model.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics_API/Graphics_3D.h"
+#include "engine/render/Graphics/Graphics_3D.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
 

@@ -6,7 +6,7 @@
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_ReadBack.h"
+#include "engine/render/Graphics/Graphics_ReadBack.h"
 #include "engine/render/Graphics_API/Graphics_Variables.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
 #include "engine/run/Run/Run_World.h"

@@ -2,7 +2,7 @@
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
-#include "engine/render/Graphics_API/Graphics_Draw.h"
+#include "engine/render/Graphics/Graphics_Draw.h"
 #include "engine/render/Graphics_API/Graphics_Primitives.h"
 #include "engine/world/Path/Path.h"
 

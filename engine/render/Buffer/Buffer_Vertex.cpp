@@ -7,13 +7,17 @@
 
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_VertexFormat.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 
+// Frozen buffers live in device memory: the shut-down releases them.
 std::vector<CVertexBuilderBuffer*>& table() {
   static std::vector<CVertexBuilderBuffer*> t;
+  static const bool followsDevice = (GR_D3D_AddClient({nullptr, VertexBuffer_ReleaseFrozen, nullptr}), true);
+  (void)followsDevice;
   return t;
 }
 

@@ -6,14 +6,18 @@
 #include <cstring>
 #include <string>
 
-#include "engine/render/Graphics_API/Graphics_3D.h"
+#include "engine/render/Graphics/Graphics_3D.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 
+// The models' recorded buffers live in device memory: the shut-down releases them.
 std::vector<C3DModel*>& table() {
   static std::vector<C3DModel*> t;
+  static const bool followsDevice = (GR_D3D_AddClient({nullptr, GR_Model_ReleaseBuffers, nullptr}), true);
+  (void)followsDevice;
   return t;
 }
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "engine/render/Graphics/Graphics_TexturePage.h"
-#include "engine/render/Graphics_API/Graphics_3D.h"
+#include "engine/render/Graphics/Graphics_3D.h"
 
 inline constexpr int32_t kModelMaxItems = 1000000;
 

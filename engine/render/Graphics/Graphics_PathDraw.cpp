@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "engine/core/Base/Convert.h"
-#include "engine/render/Graphics_API/Graphics_Draw.h"
+#include "engine/render/Graphics/Graphics_Draw.h"
 #include "engine/world/Path/Path.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "engine/render/Graphics/Graphics_Texture.h"
 #include "engine/render/Graphics/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Textures.h"
 
@@ -17,8 +18,18 @@ struct SQuadState {
   float viewX = 0, viewY = 0, viewWidth = 0, viewHeight = 0;
 };
 
+// Tiled drawing follows the device's projection rectangle: the one set so far, then each new one.
 SQuadState& quadState() {
   static SQuadState s;
+  static const bool followsDevice = [] {
+    int x = 0, y = 0, width = 0, height = 0, angle = 0;
+    GR_D3D_GetProjectionRect(&x, &y, &width, &height, &angle);
+    s.viewX = static_cast<float>(x), s.viewY = static_cast<float>(y);
+    s.viewWidth = static_cast<float>(width), s.viewHeight = static_cast<float>(height);
+    GR_D3D_AddClient({nullptr, nullptr, GR_Quad_SetProjectionRect});
+    return true;
+  }();
+  (void)followsDevice;
   return s;
 }
 

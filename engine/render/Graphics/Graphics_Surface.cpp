@@ -7,10 +7,10 @@
 #include "engine/render/Graphics/Graphics_Quad.h"
 #include "engine/render/Graphics/Graphics_SurfaceView.h"
 #include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_ReadTexture.h"
 #include "engine/render/Graphics_API/Textures.h"
-#include "engine/render/Graphics_API/Textures_Internal.h"
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/core/Platform/Hash.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -43,8 +43,11 @@ struct SSurfaceTable {
   int32_t floorBelow = 0;  // the floor before the room drawer set its base target
 };
 
+// The surfaces live in device memory: a reset and the shut-down free them all.
 SSurfaceTable& surfaces() {
   static SSurfaceTable t;
+  static const bool followsDevice = (GR_D3D_AddClient({GR_Surface_FreeAll, GR_Surface_FreeAll, nullptr}), true);
+  (void)followsDevice;
   return t;
 }
 

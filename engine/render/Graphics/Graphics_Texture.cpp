@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Graphics/Graphics_Surface.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
 #include "engine/render/Graphics_API/Textures.h"

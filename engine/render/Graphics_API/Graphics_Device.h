@@ -40,6 +40,18 @@ TBitmap* GR_D3D_GrabScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t 
 uint32_t GR_D3D_GetScreenPixel(int x, int y);
 void GR_D3D_Shutdown();
 void GR_D3D_ReleaseDevice();
+
+// A drawing module above the device that keeps device resources or follows the projection: it adds itself
+// the first time it holds state, and its handlers (any may be null) then run, in the order the modules
+// were added, when a reset begins (what the reset invalidates goes), at shut-down before the device's own
+// releases, and whenever GR_D3D_SetProjection changes the projection rectangle.
+struct SDeviceClient {
+  void (*reset)();
+  void (*shutdown)();
+  void (*projection)(float x, float y, float width, float height);
+};
+// Adds a client (copied); a client added twice runs twice.
+void GR_D3D_AddClient(const SDeviceClient& client);
 void GR_D3D_InitFrameTiming();
 void GR_D3D_UpdateFrameTiming();
 void GR_D3D_LogFPS();

@@ -69,6 +69,13 @@ void Textures_FlushHook(STexture* record);
 // The newest record of the list of all textures.
 STexture* Textures_First();
 
+// True while a device exists.
+bool Textures_DevicePresent();
+// Copies the texture's top-left width x height pixels to the same place of the current render target,
+// when that gives what an opaque, untinted, unscaled draw of it would: one target, no shader, no blending,
+// alpha test or colour mask. False (and nothing done) otherwise.
+bool Textures_DeviceCopyToTarget(const STexture* source, int32_t width, int32_t height);
+
 // Render targets: the device has up to 4 slots; slot 0 also takes the record's depth buffer. The
 // record is marked stale (resolve pending) until it is sampled.
 bool Textures_SetRenderTarget(int32_t slot, STexture* record);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Graphics_API/Graphics_Later.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "engine/render/Graphics_API/Textures_Internal.h"

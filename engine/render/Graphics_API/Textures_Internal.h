@@ -27,8 +27,6 @@ void Textures_DeviceRelease(STexture* record);
 // A BMP file as opaque 0xAARRGGBB pixels (tracked block), or null.
 uint32_t* Textures_DecodeBmp(const uint8_t* data, size_t byteCount, int32_t* width, int32_t* height);
 
-// True while a device exists.
-bool Textures_DevicePresent();
 // The device's simultaneous render targets, at most 4.
 int32_t Textures_DeviceTargetSlots();
 // The current target of a slot and the current depth buffer (0 where none or the query fails).
@@ -41,7 +39,3 @@ bool Textures_DeviceRead(const STexture* record, int32_t x, int32_t y, int32_t w
 // Copies a rectangle between two textures' device objects (already clipped to both).
 bool Textures_DeviceCopy(const STexture* source, int32_t sx, int32_t sy, const STexture* destination, int32_t dx,
                          int32_t dy, int32_t width, int32_t height);
-// Copies the texture's top-left width x height pixels to the same place of the current render target,
-// when that gives what an opaque, untinted, unscaled draw of it would: one target, no shader, no blending,
-// alpha test or colour mask. False (and nothing done) otherwise.
-bool Textures_DeviceCopyToTarget(const STexture* source, int32_t width, int32_t height);

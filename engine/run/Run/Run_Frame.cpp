@@ -6,7 +6,7 @@
 #include "engine/core/Base/RunSettings.h"
 #include "engine/render/Graphics_API/TimingMarks.h"
 #include "engine/run/Run/Run_Hooks.h"
-#include "engine/render/Graphics_API/Graphics_ReadBack.h"
+#include "engine/render/Graphics/Graphics_ReadBack.h"
 #include "engine/input/IO/IO_Services.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "engine/world/Object/Instance.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/render/Graphics_API/Graphics_ReadBack.h"
+#include "engine/render/Graphics/Graphics_ReadBack.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/world/Run/Run_Globals.h"
 #include "engine/run/Run/Run_Main.h"

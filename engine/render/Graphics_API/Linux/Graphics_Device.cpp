@@ -10,13 +10,9 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Base/Timing.h"
-#include "engine/render/Buffer/Buffer_Vertex.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Bitmap.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics/Graphics_3D_Model.h"
-#include "engine/render/Graphics/Graphics_Quad.h"
-#include "engine/render/Graphics/Graphics_Surface.h"
 #include "engine/render/Graphics_API/Graphics_Later.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
@@ -60,6 +56,33 @@ DeviceState& D() {
   return s;
 }
 
+// The modules above that follow the device; a handler may add a client while the list is walked.
+struct SDeviceClients {
+  static constexpr int32_t kMax = 8;
+  SDeviceClient entries[kMax];
+  int32_t count = 0;
+};
+
+SDeviceClients& clients() {
+  static SDeviceClients c;
+  return c;
+}
+
+void notifyReset() {
+  for (int32_t i = 0; i < clients().count; ++i)
+    if (clients().entries[i].reset) clients().entries[i].reset();
+}
+
+void notifyShutdown() {
+  for (int32_t i = 0; i < clients().count; ++i)
+    if (clients().entries[i].shutdown) clients().entries[i].shutdown();
+}
+
+void notifyProjection(float x, float y, float width, float height) {
+  for (int32_t i = 0; i < clients().count; ++i)
+    if (clients().entries[i].projection) clients().entries[i].projection(x, y, width, height);
+}
+
 GraphicsDevice* makeDevice(const GfxPresentParams& p) {
   GR_DeviceFactory f = D().factory;
   return f ? f(p) : GraphicsDevice_CreateGL(p);
@@ -75,6 +98,11 @@ void desktopSize(int* w, int* h) {
 }  // namespace
 
 GraphicsDevice* GR_D3D_GetDevice() { return D().device; }
+
+void GR_D3D_AddClient(const SDeviceClient& client) {
+  SDeviceClients& c = clients();
+  if (c.count < SDeviceClients::kMax) c.entries[c.count++] = client;
+}
 void GR_D3D_SetDeviceFactory(GR_DeviceFactory factory) { D().factory = factory; }
 
 bool GR_D3D_Init(int width, int height, uint32_t infoFlags) {
@@ -178,10 +206,11 @@ void GR_D3D_CheckIntelAdapter() {
   }
 }
 
-// Every reset, from a frame or before a dialog, frees the surfaces first.
+// Every reset, from a frame or before a dialog, first lets the clients free what it invalidates (the
+// surfaces).
 bool Graphics::Reset() {
   DeviceState& s = D();
-  GR_Surface_FreeAll();
+  notifyReset();
   int sw, sh;
   GR_Window_GetSavedWindowedSize(&sw, &sh);
   if (!GR_Window_GetFullScreen() && sw >= 0) {
@@ -399,8 +428,7 @@ void GR_D3D_SetProjection(int x, int y, int w, int h, int angle) {
   s.projWidth = w;
   s.projHeight = h;
   s.projAngle = angle;
-  GR_Quad_SetProjectionRect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                            static_cast<float>(h));
+  notifyProjection(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h));
   float cx = static_cast<float>(x) + static_cast<float>(w) * 0.5f;
   float cy = static_cast<float>(y) + static_cast<float>(h) * 0.5f;
   float a = static_cast<float>(angle) * -0.017453292f;
@@ -456,10 +484,8 @@ uint32_t GR_D3D_GetScreenPixel(int x, int y) {
 
 void GR_D3D_Shutdown() {
   if (Render_Hooks().overlayShutdown) Render_Hooks().overlayShutdown();
-  GR_Surface_FreeAll();
-  VertexBuffer_ReleaseFrozen();
+  notifyShutdown();
   VertexFormat_ReleaseDeclarations();
-  GR_Model_ReleaseBuffers();
   GR_Batch_FreeAll();
   GR_D3D_ReleaseDevice();
 }

@@ -8,7 +8,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/render/Graphics_API/Graphics_3D.h"
+#include "engine/render/Graphics_API/Graphics_Lights.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_Later.h"

@@ -1,6 +1,5 @@
-// The primitive buffer of 3-D drawing, its early draws that let strips and fans span batches, and the
-// lights with their mirror.
-#include "engine/render/Graphics_API/Graphics_3D.h"
+// The primitive buffer of 3-D drawing and its early draws that let strips and fans span batches.
+#include "engine/render/Graphics/Graphics_3D.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,7 +22,6 @@ struct PrimitiveState {
   float pageWidth = 1.0f, pageHeight = 1.0f;
   int32_t limit = 0;
   C3DPrimitiveSink* recorder = nullptr;
-  S3DLightMirror mirror;
 };
 
 PrimitiveState& P() {
@@ -101,12 +99,6 @@ void bottomFan(float cx, float cy, float rx, float ry, float z1, STextureRef tex
   GR_3D_PrimitiveEnd();
 }
 
-void lightColour(int32_t colour, float rgb[3]) {
-  uint32_t c = static_cast<uint32_t>(colour) | 0xFF000000u;
-  rgb[0] = static_cast<float>(c & 0xFF) / 255.0f;
-  rgb[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
-  rgb[2] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
-}
 
 }  // namespace
 
@@ -325,70 +317,11 @@ void GR_3D_DrawFloor(float x1, float y1, float z1, float x2, float y2, float z2,
   GR_3D_PrimitiveEnd();
 }
 
-const S3DLightMirror& GR_3D_GetLightMirror() { return P().mirror; }
-void GR_3D_SetMirrorLighting(bool on) { P().mirror.lighting = on; }
-
-void GR_3D_LightDefineAmbient(int32_t colour) {
-  P().mirror.ambient = colour;
-  GraphicsDevice* d = GR_D3D_GetDevice();
-  if (!d) return;
-  GfxMaterial m;
-  m.diffuse = m.ambient = m.specular = GfxColourValue{1, 1, 1, 1};
-  m.power = 1;
-  d->SetMaterial(m);
-  uint32_t c = static_cast<uint32_t>(colour);
-  d->SetRenderState(GfxRS::Ambient, (c & 0xFF00FF00u) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF));
-}
-
-void GR_3D_LightDefineDirection(int32_t index, float dx, float dy, float dz, int32_t colour) {
-  S3DLightMirror& m = P().mirror;
-  int32_t i = index & 7;
-  float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-  float nx = length > 0 ? dx / length : 0, ny = length > 0 ? dy / length : 0, nz = length > 0 ? dz / length : 0;
-  float rgb[3];
-  lightColour(colour, rgb);
-  for (int k = 0; k < 4; ++k) m.positionRange[i][k] = 0;
-  m.colour[i][0] = rgb[0], m.colour[i][1] = rgb[1], m.colour[i][2] = rgb[2], m.colour[i][3] = 1;
-  m.direction[i][0] = -nx, m.direction[i][1] = -ny, m.direction[i][2] = -nz, m.direction[i][3] = 1;
-  GraphicsDevice* d = GR_D3D_GetDevice();
-  if (!d) return;
-  GfxLight light;
-  light.type = GfxLightType::Directional;
-  light.diffuse = GfxColourValue{rgb[0], rgb[1], rgb[2], 0};
-  light.direction[0] = nx, light.direction[1] = ny, light.direction[2] = nz;
-  d->SetLight(static_cast<uint32_t>(i), light);
-}
-
-void GR_3D_LightDefinePoint(int32_t index, float x, float y, float z, float range, int32_t colour) {
-  S3DLightMirror& m = P().mirror;
-  int32_t i = index & 7;
-  float rgb[3];
-  lightColour(colour, rgb);
-  m.positionRange[i][0] = x, m.positionRange[i][1] = y, m.positionRange[i][2] = z, m.positionRange[i][3] = range;
-  m.colour[i][0] = rgb[0], m.colour[i][1] = rgb[1], m.colour[i][2] = rgb[2], m.colour[i][3] = 1;
-  for (int k = 0; k < 4; ++k) m.direction[i][k] = 0;
-  GraphicsDevice* d = GR_D3D_GetDevice();
-  if (!d) return;
-  GfxLight light;
-  light.type = GfxLightType::Point;
-  light.diffuse = GfxColourValue{rgb[0], rgb[1], rgb[2], 0};
-  light.position[0] = x, light.position[1] = y, light.position[2] = z;
-  light.range = range;
-  light.attenuation0 = 1;
-  light.attenuation1 = range > 0 ? 1 / range : 0;
-  d->SetLight(static_cast<uint32_t>(i), light);
-}
-
-void GR_3D_LightEnable(int32_t index, bool on) {
-  P().mirror.enabled[index & 7] = on ? 1.0f : 0.0f;
-  if (GraphicsDevice* d = GR_D3D_GetDevice()) d->LightEnable(static_cast<uint32_t>(index & 7), on);
-}
-
 void GR_3D_Reset() {
   PrimitiveState& s = P();
   s.count = s.kind = s.limit = 0;
   s.textureId = -1;
   s.entry = nullptr;
   s.recorder = nullptr;
-  s.mirror = S3DLightMirror{};
+  GR_3D_ResetLights();
 }

@@ -7,6 +7,7 @@
 
 #include "engine/render/Graphics/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
+#include "engine/render/Graphics_API/Graphics_Lights.h"
 
 inline constexpr int32_t kPrimitiveBufferSize = 1000;
 
@@ -57,20 +58,5 @@ void GR_3D_DrawWall(float x1, float y1, float z1, float x2, float y2, float z2, 
 void GR_3D_DrawFloor(float x1, float y1, float z1, float x2, float y2, float z2, STextureRef texture,
                      float hrepeat, float vrepeat);
 
-// The lights as shaders see them.
-struct S3DLightMirror {
-  int32_t ambient = 0;  // engine colour 0xBBGGRR
-  bool lighting = false;
-  float positionRange[8][4] = {};
-  float enabled[8] = {};
-  float colour[8][4] = {};
-  float direction[8][4] = {};
-};
-const S3DLightMirror& GR_3D_GetLightMirror();
-void GR_3D_SetMirrorLighting(bool on);
-void GR_3D_LightDefineAmbient(int32_t colour);
-void GR_3D_LightDefineDirection(int32_t index, float dx, float dy, float dz, int32_t colour);
-void GR_3D_LightDefinePoint(int32_t index, float x, float y, float z, float range, int32_t colour);
-void GR_3D_LightEnable(int32_t index, bool on);
 // The primitive state and the mirror back to their start (tests, restart).
 void GR_3D_Reset();

@@ -1,4 +1,4 @@
-#include "engine/render/Graphics_API/Graphics_ReadBack.h"
+#include "engine/render/Graphics/Graphics_ReadBack.h"
 
 #include <algorithm>
 

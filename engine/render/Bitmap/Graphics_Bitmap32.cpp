@@ -1,4 +1,4 @@
-#include "engine/render/Graphics/Graphics_Bitmap32.h"
+#include "engine/render/Bitmap/Graphics_Bitmap32.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/render/Graphics_API/Graphics_Draw.h"
+#include "engine/render/Graphics/Graphics_Draw.h"
 
 #include <cstring>
 
