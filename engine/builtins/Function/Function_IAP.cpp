@@ -7,7 +7,7 @@
 #include "engine/code/Code/Code_ErrorReport.h"
 #include "engine/code/Code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
-#include "engine/net/IAP/IAP_Internal.h"
+#include "engine/net/IAP/IAP.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_List.h"
 
@@ -17,16 +17,6 @@ bool countIs(int32_t argc, int32_t expected) {
   if (argc == expected) return true;
   Code_Function_ErrorArgCount();
   return false;
-}
-
-void routeSimple(int32_t type) {
-  IAPRequestEntry entry{"type", static_cast<double>(type), nullptr};
-  IAP_QueueOrSend(IAP_MakeRequestMap(1, &entry), type);
-}
-
-void routeForProduct(int32_t type, const char* product) {
-  IAPRequestEntry entries[] = {{"type", static_cast<double>(type), nullptr}, {"product", 0, product ? product : ""}};
-  IAP_QueueOrSend(IAP_MakeRequestMap(2, entries), type);
 }
 
 // The product named by a built-in's string argument; -1 after the does-not-exist line.
@@ -48,7 +38,7 @@ void F_IAPActivate(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*
     const char* text = args[0].value.text ? args[0].value.text : "";
     Value_SetReal(&result, IAP_ReadProductJson(text));
   }
-  routeSimple(IAP_REQUEST_ACTIVATE);
+  IAP_Activate();
 }
 
 void F_IAPStatus(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetReal(&result, IAP_Status()); }
@@ -62,16 +52,8 @@ void F_IAPAcquire(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* 
   }
   int32_t index = knownProduct(args[0]);
   if (index < 0) return;
-  const char* id = IAP_GetProduct(index)->id;
-  int32_t slot = IAP_AddPurchaseSlot();
-  IAP_GetPurchase(slot)->SetProductId(id);
   const char* payload = Value_Kind(&args[1]) == KIND_STRING ? Value_TextOrNull(&args[1]) : nullptr;
-  IAPRequestEntry entries[4] = {{"type", IAP_REQUEST_PURCHASE, nullptr}, {"product", 0, id ? id : ""}};
-  int32_t count = 2;
-  if (payload) entries[count++] = {"payload", 0, payload};
-  entries[count++] = {"purchaseIndex", static_cast<double>(slot), nullptr};
-  IAP_QueueOrSend(IAP_MakeRequestMap(count, entries), IAP_REQUEST_PURCHASE);
-  Value_SetReal(&result, slot);
+  Value_SetReal(&result, IAP_Acquire(index, payload));
 }
 
 void F_IAPConsume(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
@@ -81,7 +63,7 @@ void F_IAPConsume(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
     return;
   }
   int32_t index = knownProduct(args[0]);
-  if (index >= 0) routeForProduct(IAP_REQUEST_CONSUME, IAP_GetProduct(index)->id);
+  if (index >= 0) IAP_Consume(index);
 }
 
 void F_IAPIsPurchased(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
@@ -108,23 +90,18 @@ void F_IAPEnumerateProducts(SValue&, CInstance*, CInstance*, int32_t argc, SValu
   }
 }
 
-void F_IAPRestoreAll(SValue&, CInstance*, CInstance*, int32_t, SValue*) { routeSimple(IAP_REQUEST_RESTORE); }
+void F_IAPRestoreAll(SValue&, CInstance*, CInstance*, int32_t, SValue*) { IAP_RestoreAll(); }
 
 void F_IAPProductDetails(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
   if (!countIs(argc, 2)) return;
-  IAPProduct_Class* product = IAP_GetProduct(IAP_FindProduct(&args[0]));
-  if (!product) return;
-  if (!product->verified) routeForProduct(IAP_REQUEST_PRODUCT_DETAILS, product->id);
-  product->WriteToMap(Convert_RoundToInt32(Value_RealOrZero(&args[1])));
-  Value_SetReal(&result, 1);
+  if (IAP_WriteProductDetails(IAP_FindProduct(&args[0]), Convert_RoundToInt32(Value_RealOrZero(&args[1]))))
+    Value_SetReal(&result, 1);
 }
 
 void F_IAPPurchaseDetails(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
   if (!countIs(argc, 2)) return;
-  const IAPPurchase_Class* purchase = IAP_GetPurchase(IAP_FindPurchase(&args[0]));
-  if (!purchase) return;
-  purchase->WriteToMap(Convert_RoundToInt32(Value_RealOrZero(&args[1])));
-  Value_SetReal(&result, 1);
+  if (IAP_WritePurchaseDetails(IAP_FindPurchase(&args[0]), Convert_RoundToInt32(Value_RealOrZero(&args[1]))))
+    Value_SetReal(&result, 1);
 }
 
 void F_IAPDeprecated(SValue&, CInstance*, CInstance*, int32_t, SValue*) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct json_object;
+struct SValue;
 
 // Store status values (iap_status).
 enum IAPStatus : int32_t {
@@ -49,6 +50,32 @@ const IAPStore* IAP_SetStore(const IAPStore* store);
 
 // The store status, -2 before any activation.
 int32_t IAP_Status();
+
+// What the iap_* built-ins ask of the module. Requests go to the store or wait for it by its status.
+// Appends the products of a ds_list of product map indices (negative elements skipped).
+void IAP_ReadProducts(int32_t list);
+// Appends the products of a JSON product list; the decoded map's index, or -1 when it did not decode.
+int32_t IAP_ReadProductJson(const char* text);
+// Asks the store to activate.
+void IAP_Activate();
+// A real value is a product index (rounded, checked), anything else a product id; -1 when none.
+int32_t IAP_FindProduct(const SValue* value);
+// A real value is a purchase index (rounded, unchecked); otherwise an order id; -1 when none.
+int32_t IAP_FindPurchase(const SValue* value);
+// The slot of a completed purchase of the product id; -1 when none.
+int32_t IAP_FindCompletedPurchase(const char* productId);
+// Starts a purchase of the product at that index (a found one) with an optional payload text: a new
+// purchase slot and the purchase request. The slot's index.
+int32_t IAP_Acquire(int32_t product, const char* payload);
+// Asks the store to consume the product at that index (a found one).
+void IAP_Consume(int32_t product);
+// Asks the store to restore the purchases.
+void IAP_RestoreAll();
+// Writes the product at that index into the ds_map of that index, asking the store for its details first
+// while it is not verified; false (nothing done) when there is no such product.
+bool IAP_WriteProductDetails(int32_t product, int32_t map);
+// Writes the purchase in that slot into the ds_map of that index; false when the slot holds none.
+bool IAP_WritePurchaseDetails(int32_t purchase, int32_t map);
 
 // Store answers, safe from any thread: the status response {"type": 0, "status": status}, and a
 // response of another type whose "json" member is the given object (taken over; null for none).

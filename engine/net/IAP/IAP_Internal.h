@@ -67,22 +67,13 @@ class IAPPurchase_Class {
 // The product table: appended only; a product's index is its position.
 int32_t IAP_AddProduct();  // a new empty product; its index
 IAPProduct_Class* IAP_GetProduct(int32_t index);
-// A real value is a product index (rounded, checked), anything else a product id; -1 when none.
-int32_t IAP_FindProduct(const SValue* value);
 int32_t IAP_FindProductById(const char* id);
-// Appends the products of a ds_list of product map indices (negative elements skipped).
-void IAP_ReadProducts(int32_t list);
-// Appends the products of a JSON product list; the decoded map's index, or -1 when it did not decode.
-int32_t IAP_ReadProductJson(const char* text);
 
 // The purchase table: slots are reused after invalidation; a slot's index is the purchase index.
 int32_t IAP_AddPurchaseSlot();
 // The purchase in a slot; null for an empty slot or an index outside the table.
 IAPPurchase_Class* IAP_GetPurchase(int32_t index);
-// A real value is a purchase index (rounded, unchecked); otherwise an order id; -1 when none.
-int32_t IAP_FindPurchase(const SValue* value);
 int32_t IAP_FindPurchaseByOrder(const char* orderId);
-int32_t IAP_FindCompletedPurchase(const char* productId);
 // Frees the purchases of that product id and token and empties their slots.
 void IAP_InvalidatePurchase(const char* productId, const char* token);
 void IAP_FreeTables();
