@@ -37,6 +37,14 @@ bool Extension_Call(int32_t id, CInstance* self, CInstance* other, int32_t argc,
                     SValue* result);
 // The number of package slots (empty ones included) and the highest function id of the tables.
 int32_t Extension_PackageCount();
+// The files of a package slot; 0 for an empty slot or one outside the table.
+int32_t Extension_FileCount(int32_t package);
+// The name of a file's initialisation (or finalisation) function as stored (null or empty when it has
+// none); null for a file outside the package.
+const char* Extension_FileFunction(int32_t package, int32_t file, bool initialisation);
+// The id of the package's first function, its files in order, named exactly like the text; false (id
+// untouched) when none.
+bool Extension_PackageFunction(int32_t package, const char* name, int32_t* id);
 int32_t Extension_HighestId();
 // Frees every package and the id tables.
 void Extension_Free();

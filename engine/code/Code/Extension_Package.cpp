@@ -155,6 +155,24 @@ CExtensionFunction* CExtensionPackage::FindFunctionById(int32_t wanted) const {
 CExtensionPackage** Extension_Packages() { return gPackages.items; }
 int32_t Extension_PackageCount() { return gPackages.count; }
 
+int32_t Extension_FileCount(int32_t package) {
+  if (package < 0 || package >= gPackages.count || !gPackages.items[package]) return 0;
+  return gPackages.items[package]->fileCount;
+}
+
+const char* Extension_FileFunction(int32_t package, int32_t file, bool initialisation) {
+  if (file < 0 || file >= Extension_FileCount(package)) return nullptr;
+  const CExtensionFile* f = gPackages.items[package]->files[file];
+  return initialisation ? f->initFunction : f->finalFunction;
+}
+
+bool Extension_PackageFunction(int32_t package, const char* name, int32_t* id) {
+  if (package < 0 || package >= gPackages.count || !gPackages.items[package]) return false;
+  const CExtensionFunction* f = gPackages.items[package]->FindFunction(name);
+  if (f) *id = f->id;
+  return f != nullptr;
+}
+
 void Extension_SetPackageCount(int32_t count) {
   for (int32_t i = 0; i < gPackages.count; ++i) delete gPackages.items[i];
   std::free(gPackages.items);

@@ -7,7 +7,6 @@
 #include "engine/code/Code/Code_Error.h"
 #include "engine/code/Code/Code_ErrorEntry.h"
 #include "engine/code/Code/Extension.h"
-#include "engine/code/Code/Extension_Internal.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/code/Code/Script.h"
 #include "engine/code/Code/Script_Access.h"
@@ -15,7 +14,7 @@
 namespace {
 
 // Runs a file's initialisation or finalisation function; false after the fatal report.
-bool runFileFunction(CExtensionPackage* package, const char* name, const char* missing, bool freeResult) {
+bool runFileFunction(int32_t package, const char* name, const char* missing, bool freeResult) {
   CInstance* temporary = Instance_CreateTemporary();
   SValue values[kArgumentSlots] = {};
   SArgumentList list{0, values};
@@ -27,9 +26,9 @@ bool runFileFunction(CExtensionPackage* package, const char* name, const char* m
       Error_Show(Error_LastText() ? Error_LastText() : "", true);
       ok = false;
     }
-  } else if (CExtensionFunction* f = package->FindFunction(name)) {
+  } else if (int32_t id = 0; Extension_PackageFunction(package, name, &id)) {
     if (freeResult) Value_Free(&result);
-    Extension_CallById(f->id, 0, values, &result);
+    Extension_CallById(id, 0, values, &result);
   } else {
     char report[1200];
     std::snprintf(report, sizeof report, missing, name);
@@ -42,15 +41,11 @@ bool runFileFunction(CExtensionPackage* package, const char* name, const char* m
 }
 
 bool runFileFunctions(bool initialisation) {
-  CExtensionPackage** packages = Extension_Packages();
   for (int32_t p = 0; p < Extension_PackageCount(); ++p) {
-    CExtensionPackage* package = packages[p];
-    if (!package) continue;
-    for (int32_t f = 0; f < package->fileCount; ++f) {
-      CExtensionFile* file = package->files[f];
-      const char* name = initialisation ? file->initFunction : file->finalFunction;
+    for (int32_t f = 0; f < Extension_FileCount(p); ++f) {
+      const char* name = Extension_FileFunction(p, f, initialisation);
       if (!name || !*name) continue;
-      if (!runFileFunction(package, name,
+      if (!runFileFunction(p, name,
                            initialisation ? "Could not locate initialization function %s"
                                           : "Could not locate finalization function %s",
                            !initialisation))
