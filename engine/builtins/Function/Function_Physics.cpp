@@ -15,8 +15,10 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object.h"
-#include "engine/physics/Physics/Physics_Internal.h"
+#include "engine/physics/Physics/Physics_Object.h"
+#include "engine/physics/Physics/Physics_Script.h"
 #include "engine/physics/Physics/Physics_Services.h"
+#include "engine/physics/Physics/Physics_World.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 
@@ -46,7 +48,8 @@ void reportInvalid(const char* builtIn) { report((std::string(builtIn) + ": The 
 float toRadians(float degrees) { return degrees * kPhysicsPi / 180.0f; }
 
 CPhysicsWorld* world() { return Physics_CurrentWorld(); }
-CPhysicsObject* bodyOf(CInstance* i) { return i && i->physicsBody && i->physicsBody->body ? i->physicsBody : nullptr; }
+float scaleOf(const CPhysicsWorld* w) { return PhysicsWorld_GetScale(w); }
+CPhysicsObject* bodyOf(CInstance* i) { return PhysicsObject_OfInstance(i); }
 
 CPhysicsFixture* fixtureArg(const SValue* a) {
   CPhysicsFixture* f = PhysicsFixture_Find(idx(a, 0));
@@ -123,7 +126,7 @@ bool jointBodies(const char* name, const SValue* a, CInstance* self, CInstance* 
     report((std::string(name) + ": An instance does not have an associated physics representation").c_str());
     return false;
   }
-  if ((*pa)->body == (*pb)->body) {
+  if (PhysicsObject_SameBody(*pa, *pb)) {
     report((std::string(name) + ": A joint cannot join a body to itself").c_str());
     return false;
   }
@@ -144,7 +147,7 @@ int32_t bindToTarget(int32_t id, int32_t target, CInstance* self, float ox, floa
   std::vector<CInstance*> list;
   if (!targets(target, self, M7, &list)) return -1;
   int32_t result = -1;
-  for (CInstance* i : list) result = w->BindFixture(f, i, ox, oy);
+  for (CInstance* i : list) result = PhysicsWorld_BindTemplate(w, f, i, ox, oy);
   return result;
 }
 
@@ -156,11 +159,11 @@ void F_WorldCreate(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   float scale = f32(a, 0);
   if (!Physics_Finite(scale) || !(scale > 0.0f)) return reportInvalid("physics_world_create");
   if (room->physicsWorld) {
-    room->physicsWorld->scale = scale;
-    room->physicsWorld->updateSpeed = room->room_speed;
+    PhysicsWorld_SetScale(room->physicsWorld, scale);
+    PhysicsWorld_SetUpdateSpeed(room->physicsWorld, room->room_speed);
     return;
   }
-  room->physicsWorld = new CPhysicsWorld(scale, room->room_speed);
+  room->physicsWorld = PhysicsWorld_Create(scale, room->room_speed);
 }
 
 // The current room's world, after M1 or M2 when there is none.
@@ -178,7 +181,7 @@ void F_WorldGravity(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   CPhysicsWorld* w = worldOrReport();
   if (!w) return;
   if (!Physics_Magnitude(f32(a, 0)) || !Physics_Magnitude(f32(a, 1))) return reportInvalid("physics_world_gravity");
-  w->SetGravity(f32(a, 0), f32(a, 1));
+  PhysicsWorld_SetGravity(w, f32(a, 0), f32(a, 1));
 }
 
 void F_WorldUpdateSpeed(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
@@ -186,7 +189,7 @@ void F_WorldUpdateSpeed(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   if (!w) return;
   int32_t speed = idx(a, 0);
   if (speed > kMaxUpdateSpeed) return reportInvalid("physics_world_update_speed");
-  w->updateSpeed = speed;
+  PhysicsWorld_SetUpdateSpeed(w, speed);
 }
 
 void F_WorldUpdateIterations(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
@@ -194,75 +197,66 @@ void F_WorldUpdateIterations(SValue&, CInstance*, CInstance*, int32_t, SValue* a
   if (!w) return;
   int32_t n = idx(a, 0);
   if (n > kMaxIterations) return reportInvalid("physics_world_update_iterations");
-  w->iterations = n;
+  PhysicsWorld_SetIterations(w, n);
 }
 
 void F_WorldDrawDebug(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   CPhysicsWorld* w = world();
   if (!w) return report(M2);
-  w->DrawDebug(Convert_RealToInt32(num(a, 0)));
+  PhysicsWorld_DrawDebug(w, Convert_RealToInt32(num(a, 0)));
 }
 
 void F_PauseEnable(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   CPhysicsWorld* w = world();
   if (!w) return report(M9);
-  w->paused = num(a, 0) > 0.5;
+  PhysicsWorld_SetPaused(w, num(a, 0) > 0.5);
 }
 
 // Fixture templates.
 
-void F_FixtureCreate(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, PhysicsFixture_Create()->id); }
+void F_FixtureCreate(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, PhysicsFixture_Id(PhysicsFixture_Create())); }
 
 void F_FixtureSetKinematic(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) f->kinematic = true;
+  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_SetKinematic(f);
 }
 
 void F_FixtureSetAwake(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) f->awake = num(a, 1) > 0.5;
+  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_SetAwake(f, num(a, 1) > 0.5);
 }
 
 // Settings that must be finite and, where NonNegative, not below 0 (a negative friction would make the
 // library's mixed friction the root of a negative number).
-template <float CPhysicsFixture::*Field, bool NonNegative>
+template <PhysicsFixtureFloat Setting, bool NonNegative>
 void setTemplateFloat(const char* name, SValue* a) {
   CPhysicsFixture* f = fixtureArg(a);
   if (!f) return;
   float v = f32(a, 1);
   if (!Physics_Magnitude(v) || (NonNegative && v < 0.0f)) return reportInvalid(name);
-  f->*Field = v;
-}
-
-template <float b2FixtureDef::*Field, bool NonNegative>
-void setDefinitionFloat(const char* name, SValue* a) {
-  CPhysicsFixture* f = fixtureArg(a);
-  if (!f) return;
-  float v = f32(a, 1);
-  if (!Physics_Magnitude(v) || (NonNegative && v < 0.0f)) return reportInvalid(name);
-  f->def.*Field = v;
+  PhysicsFixture_SetFloat(f, Setting, v);
 }
 
 void F_FixtureSetDensity(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setDefinitionFloat<&b2FixtureDef::density, true>("physics_fixture_set_density", a);
+  setTemplateFloat<PhysicsFixtureFloat::Density, true>("physics_fixture_set_density", a);
 }
 void F_FixtureSetRestitution(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setDefinitionFloat<&b2FixtureDef::restitution, true>("physics_fixture_set_restitution", a);
+  setTemplateFloat<PhysicsFixtureFloat::Restitution, true>("physics_fixture_set_restitution", a);
 }
 void F_FixtureSetFriction(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setDefinitionFloat<&b2FixtureDef::friction, true>("physics_fixture_set_friction", a);
+  setTemplateFloat<PhysicsFixtureFloat::Friction, true>("physics_fixture_set_friction", a);
 }
 void F_FixtureSetLinearDamping(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setTemplateFloat<&CPhysicsFixture::linearDamping, true>("physics_fixture_set_linear_damping", a);
+  setTemplateFloat<PhysicsFixtureFloat::LinearDamping, true>("physics_fixture_set_linear_damping", a);
 }
 void F_FixtureSetAngularDamping(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setTemplateFloat<&CPhysicsFixture::angularDamping, true>("physics_fixture_set_angular_damping", a);
+  setTemplateFloat<PhysicsFixtureFloat::AngularDamping, true>("physics_fixture_set_angular_damping", a);
 }
 
 void F_FixtureSetCollisionGroup(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) f->def.filter.groupIndex = static_cast<int16_t>(idx(a, 1));
+  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_SetCollisionGroup(f, static_cast<int16_t>(idx(a, 1)));
 }
 
 void F_FixtureSetSensor(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) f->def.isSensor = num(a, 1) > 0.5;
+  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_SetSensor(f, num(a, 1) > 0.5);
 }
 
 // The template and the world of a shape setter, after M3 or M2.
@@ -278,26 +272,26 @@ void F_FixtureSetCircleShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a
   CPhysicsFixture* f;
   CPhysicsWorld* w;
   if (!shapeTarget(a, &f, &w)) return;
-  if (!f->SetCircleShape(f32(a, 1) * w->scale)) reportInvalid("physics_fixture_set_circle_shape");
+  if (!PhysicsFixture_SetCircleShape(f, f32(a, 1) * scaleOf(w))) reportInvalid("physics_fixture_set_circle_shape");
 }
 
 void F_FixtureSetBoxShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   CPhysicsFixture* f;
   CPhysicsWorld* w;
   if (!shapeTarget(a, &f, &w)) return;
-  if (!f->SetBoxShape(f32(a, 1) * w->scale, f32(a, 2) * w->scale)) reportInvalid("physics_fixture_set_box_shape");
+  if (!PhysicsFixture_SetBoxShape(f, f32(a, 1) * scaleOf(w), f32(a, 2) * scaleOf(w))) reportInvalid("physics_fixture_set_box_shape");
 }
 
 void F_FixtureSetPolygonShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) f->BeginPolygon();
+  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_BeginPolygon(f);
 }
 
 void F_FixtureSetEdgeShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   CPhysicsFixture* f;
   CPhysicsWorld* w;
   if (!shapeTarget(a, &f, &w)) return;
-  float k = w->scale;
-  if (!f->SetEdgeShape(f32(a, 1) * k, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k))
+  float k = scaleOf(w);
+  if (!PhysicsFixture_SetEdgeShape(f, f32(a, 1) * k, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k))
     reportInvalid("physics_fixture_set_edge_shape");
 }
 
@@ -305,7 +299,7 @@ void F_FixtureAddPoint(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   CPhysicsFixture* f;
   CPhysicsWorld* w;
   if (!shapeTarget(a, &f, &w)) return;
-  if (!f->AddPoint(f32(a, 1) * w->scale, f32(a, 2) * w->scale)) report(kBadPoint);
+  if (!PhysicsFixture_AddPoint(f, f32(a, 1) * scaleOf(w), f32(a, 2) * scaleOf(w))) report(kBadPoint);
 }
 
 void F_FixtureBind(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
@@ -335,40 +329,40 @@ CPhysicsObject* selfAndWorld(CInstance* self, CPhysicsWorld** w) {
   return o;
 }
 
-template <void (CPhysicsObject::*Apply)(float, float, float, float)>
+template <void (*Apply)(CPhysicsObject*, float, float, float, float)>
 void applyAt(CInstance* self, SValue* a) {
   CPhysicsWorld* w;
   CPhysicsObject* o = selfAndWorld(self, &w);
-  if (o) (o->*Apply)(f32(a, 0) * w->scale, f32(a, 1) * w->scale, f32(a, 2), f32(a, 3));
+  if (o) Apply(o, f32(a, 0) * scaleOf(w), f32(a, 1) * scaleOf(w), f32(a, 2), f32(a, 3));
 }
 
-void F_ApplyForce(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) { applyAt<&CPhysicsObject::ApplyForce>(self, a); }
+void F_ApplyForce(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) { applyAt<PhysicsObject_ApplyForce>(self, a); }
 void F_ApplyImpulse(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
-  applyAt<&CPhysicsObject::ApplyImpulse>(self, a);
+  applyAt<PhysicsObject_ApplyImpulse>(self, a);
 }
 void F_ApplyLocalForce(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
-  applyAt<&CPhysicsObject::ApplyLocalForce>(self, a);
+  applyAt<PhysicsObject_ApplyLocalForce>(self, a);
 }
 void F_ApplyLocalImpulse(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
-  applyAt<&CPhysicsObject::ApplyLocalImpulse>(self, a);
+  applyAt<PhysicsObject_ApplyLocalImpulse>(self, a);
 }
 
 void F_ApplyTorque(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
   CPhysicsObject* o = bodyOf(self);
   if (!o) return report(M4);
-  o->ApplyTorque(f32(a, 0));
+  PhysicsObject_ApplyTorque(o, f32(a, 0));
 }
 
 void F_MassProperties(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
   CPhysicsWorld* w;
   CPhysicsObject* o = selfAndWorld(self, &w);
-  if (o) o->SetMassProperties(f32(a, 0), f32(a, 1) * w->scale, f32(a, 2) * w->scale, f32(a, 3));
+  if (o) PhysicsObject_SetMassProperties(o, f32(a, 0), f32(a, 1) * scaleOf(w), f32(a, 2) * scaleOf(w), f32(a, 3));
 }
 
 void F_DrawDebug(SValue&, CInstance* self, CInstance*, int32_t, SValue*) {
   CPhysicsWorld* w = world();
   if (!w) return report(M2);
-  if (CPhysicsObject* o = bodyOf(self)) o->DrawDebug(1.0f / w->scale);
+  if (CPhysicsObject* o = bodyOf(self)) PhysicsObject_DrawDebug(o, 1.0f / scaleOf(w));
 }
 
 void F_TestOverlap(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
@@ -379,7 +373,7 @@ void F_TestOverlap(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
   if (target == -1) target = self->id;
   std::vector<CInstance*> list;
   if (!targets(target, self, M10, &list)) return;
-  float k = w->scale;
+  float k = scaleOf(w);
   for (CInstance* i : list) {
     if (Physics_TestOverlap(self, i, f32(a, 0) * k, f32(a, 1) * k, toRadians(f32(a, 2)))) {
       setReal(r, 1.0);
@@ -394,34 +388,34 @@ void F_RemoveFixture(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a)
   std::vector<CInstance*> list;
   if (!targets(idx(a, 0), self, M7, &list)) return;
   for (CInstance* i : list)
-    if (CPhysicsObject* o = bodyOf(i)) setReal(r, o->RemoveFixture(idx(a, 1)) ? 1.0 : 0.0);
+    if (CPhysicsObject* o = bodyOf(i)) setReal(r, PhysicsObject_RemoveFixture(o, idx(a, 1)) ? 1.0 : 0.0);
 }
 
-template <double (CPhysicsObject::*Get)(int32_t) const>
+template <double (*Get)(const CPhysicsObject*, int32_t)>
 void getMaterial(SValue& r, CInstance* self, SValue* a) {
   setReal(r, -1.0);
   CPhysicsObject* o = bodyOf(self);
   if (!o) return report(M4);
-  setReal(r, (o->*Get)(idx(a, 0)));
+  setReal(r, Get(o, idx(a, 0)));
 }
 
-template <void (CPhysicsObject::*Set)(int32_t, float)>
+template <void (*Set)(CPhysicsObject*, int32_t, float)>
 void setMaterial(SValue& r, CInstance* self, SValue* a) {
   setReal(r, 0.0);
   CPhysicsObject* o = bodyOf(self);
   if (!o) return report(M4);
-  (o->*Set)(idx(a, 0), f32(a, 1));
+  Set(o, idx(a, 0), f32(a, 1));
 }
 
-void F_GetFriction(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { getMaterial<&CPhysicsObject::GetFriction>(r, s, a); }
-void F_GetDensity(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { getMaterial<&CPhysicsObject::GetDensity>(r, s, a); }
+void F_GetFriction(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { getMaterial<PhysicsObject_GetFriction>(r, s, a); }
+void F_GetDensity(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { getMaterial<PhysicsObject_GetDensity>(r, s, a); }
 void F_GetRestitution(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) {
-  getMaterial<&CPhysicsObject::GetRestitution>(r, s, a);
+  getMaterial<PhysicsObject_GetRestitution>(r, s, a);
 }
-void F_SetFriction(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { setMaterial<&CPhysicsObject::SetFriction>(r, s, a); }
-void F_SetDensity(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { setMaterial<&CPhysicsObject::SetDensity>(r, s, a); }
+void F_SetFriction(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { setMaterial<PhysicsObject_SetFriction>(r, s, a); }
+void F_SetDensity(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { setMaterial<PhysicsObject_SetDensity>(r, s, a); }
 void F_SetRestitution(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) {
-  setMaterial<&CPhysicsObject::SetRestitution>(r, s, a);
+  setMaterial<PhysicsObject_SetRestitution>(r, s, a);
 }
 
 // Joints.
@@ -436,8 +430,8 @@ void F_JointDistance(SValue& r, CInstance* self, CInstance* other, int32_t, SVal
   constexpr const char* kName = "physics_joint_distance_create";
   CPhysicsObject *pa, *pb;
   if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
-  float k = world()->scale;
-  createdOrInvalid(r, world()->CreateDistanceJoint(pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k, f32(a, 5) * k,
+  float k = scaleOf(world());
+  createdOrInvalid(r, PhysicsWorld_CreateDistanceJoint(world(), pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k, f32(a, 5) * k,
                                                    roundedOn(a, 6)),
                    kName);
 }
@@ -447,8 +441,8 @@ void F_JointRevolute(SValue& r, CInstance* self, CInstance* other, int32_t, SVal
   constexpr const char* kName = "physics_joint_revolute_create";
   CPhysicsObject *pa, *pb;
   if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
-  float k = world()->scale;
-  createdOrInvalid(r, world()->CreateRevoluteJoint(pa, pb, f32(a, 2) * k, f32(a, 3) * k, toRadians(f32(a, 4)),
+  float k = scaleOf(world());
+  createdOrInvalid(r, PhysicsWorld_CreateRevoluteJoint(world(), pa, pb, f32(a, 2) * k, f32(a, 3) * k, toRadians(f32(a, 4)),
                                                    toRadians(f32(a, 5)), roundedOn(a, 6), f32(a, 7), f32(a, 8),
                                                    roundedOn(a, 9), roundedOn(a, 10)),
                    kName);
@@ -459,8 +453,8 @@ void F_JointPrismatic(SValue& r, CInstance* self, CInstance* other, int32_t, SVa
   constexpr const char* kName = "physics_joint_prismatic_create";
   CPhysicsObject *pa, *pb;
   if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
-  float k = world()->scale;
-  createdOrInvalid(r, world()->CreatePrismaticJoint(pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4), f32(a, 5),
+  float k = scaleOf(world());
+  createdOrInvalid(r, PhysicsWorld_CreatePrismaticJoint(world(), pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4), f32(a, 5),
                                                     f32(a, 6) * k, f32(a, 7) * k, roundedOn(a, 8), f32(a, 9),
                                                     f32(a, 10), roundedOn(a, 11), roundedOn(a, 12)),
                    kName);
@@ -471,8 +465,8 @@ void F_JointPulley(SValue& r, CInstance* self, CInstance* other, int32_t, SValue
   constexpr const char* kName = "physics_joint_pulley_create";
   CPhysicsObject *pa, *pb;
   if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
-  float k = world()->scale;
-  createdOrInvalid(r, world()->CreatePulleyJoint(pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k, f32(a, 5) * k,
+  float k = scaleOf(world());
+  createdOrInvalid(r, PhysicsWorld_CreatePulleyJoint(world(), pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k, f32(a, 5) * k,
                                                  f32(a, 6) * k, f32(a, 7) * k, f32(a, 8) * k, f32(a, 9) * k,
                                                  f32(a, 10), f32(a, 11) * k, f32(a, 12) * k, roundedOn(a, 13)),
                    kName);
@@ -486,9 +480,9 @@ void F_JointGear(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* 
   CPhysicsJoint* jb = PhysicsJoint_Find(idx(a, 3));
   if (!ja || !jb) return report(M5);
   CPhysicsWorld* w = world();
-  if (!w || ja->world != w || jb->world != w) return report(M2);
+  if (!w || PhysicsJoint_World(ja) != w || PhysicsJoint_World(jb) != w) return report(M2);
   // A gear over joints of the wrong kind is refused without a message.
-  setReal(r, w->CreateGearJoint(pa, pb, ja->joint, jb->joint, f32(a, 4)));
+  setReal(r, PhysicsWorld_CreateGearJoint(w, pa, pb, ja, jb, f32(a, 4)));
 }
 
 CPhysicsJoint* jointArg(const SValue* a) {
@@ -498,21 +492,21 @@ CPhysicsJoint* jointArg(const SValue* a) {
 }
 
 void F_JointEnableMotor(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsJoint* j = jointArg(a)) j->EnableMotor(roundedOn(a, 1));
+  if (CPhysicsJoint* j = jointArg(a)) PhysicsJoint_EnableMotor(j, roundedOn(a, 1));
 }
 
 void F_JointGetValue(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsJoint* j = jointArg(a)) setReal(r, j->GetValue(idx(a, 1)));
+  if (CPhysicsJoint* j = jointArg(a)) setReal(r, PhysicsJoint_GetValue(j, idx(a, 1)));
 }
 
 void F_JointSetValue(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsJoint* j = jointArg(a)) j->SetValue(idx(a, 1), f32(a, 2));
+  if (CPhysicsJoint* j = jointArg(a)) PhysicsJoint_SetValue(j, idx(a, 1), f32(a, 2));
 }
 
 void F_JointDelete(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
   CPhysicsWorld* w = world();
   if (!w) return report(M2);
-  w->DeleteJoint(idx(a, 0));
+  PhysicsWorld_DeleteJoint(w, idx(a, 0));
 }
 
 const SBuiltInEntry kPhysicsFunctions[] = {

@@ -11,13 +11,12 @@
 #include <cstdint>
 
 #include "engine/core/Platform/Hash.h"
+#include "engine/physics/Physics/Physics_Script.h"
 
 class CInstance;
 class CPhysicsWorld;
 class CPhysicsObject;
 
-// pi as the engine converts angles with it (the 32-bit float value).
-inline constexpr float kPhysicsPi = 3.1415927410125732f;
 // The most manifolds one touching fixture pair keeps per step.
 inline constexpr int32_t kMaxContactManifolds = 8;
 // Collision category slots of a world.
@@ -35,9 +34,6 @@ inline constexpr double kMinInertia = 1.0e-12, kMaxInertia = 1.0e24;
 inline constexpr float kMinRadius = 0.5f * b2_linearSlop;
 // Largest spring frequency (Hz) and damping ratio of a distance joint.
 inline constexpr float kMaxSpring = 1000.0f;
-// Upper bounds of the step settings, so that no script can make one game step run without end.
-inline constexpr int32_t kMaxUpdateSpeed = 1000;
-inline constexpr int32_t kMaxIterations = 1000;
 
 // 32-bit collision filter words of a body fixture. The library's own filter is 16 bits wide, so the words
 // live in the fixture's user data (category in the low half, mask in the high half) and the world's
@@ -274,8 +270,6 @@ class CPhysicsWorld {
   const b2WorldManifold* manifoldOfPoint(const CInstance* instance, int32_t index, int32_t* point) const;
 };
 
-// Whether the instance's fixtures, placed at (x, y) metres and angle radians, overlap the other's body.
-bool Physics_TestOverlap(CInstance* instance, CInstance* other, float x, float y, float angle);
 
 // The instance a body carries (null when none).
 inline CInstance* Physics_BodyInstance(const b2Body* body) {
@@ -286,18 +280,14 @@ inline CInstance* Physics_BodyInstance(const b2Body* body) {
 // Rotates (x, y) by a radians; (0, 0) stays as it is.
 void Physics_RotateOffset(float a, float* x, float* y);
 
-// The current room's world, null when there is none.
-CPhysicsWorld* Physics_CurrentWorld();
 
 // Reports a failure as a non-fatal run-time error.
 void Physics_Report(const char* text);
 // Reports a library assertion that the adapter caught before the call, through the assertion hook.
 void Physics_Assert(const char* text);
 
-// Fixture templates (Physics_Fixture.cpp owns the table).
-CPhysicsFixture* PhysicsFixture_Create();
-CPhysicsFixture* PhysicsFixture_Find(int32_t id);
-bool PhysicsFixture_Delete(int32_t id);
+// Fixture templates: Physics_Fixture.cpp owns the table (PhysicsFixture_Create, _Find and _Delete are in
+// Physics_Script.h).
 
 // Joint handles (Physics_Joint.cpp owns the table).
 struct CPhysicsJoint {
@@ -311,7 +301,6 @@ struct CPhysicsJoint {
   void SetValue(int32_t kind, float value);
 };
 CPhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef& def);
-CPhysicsJoint* PhysicsJoint_Find(int32_t id);
 bool PhysicsJoint_Delete(CPhysicsWorld* world, int32_t id);
 CPhysicsJoint* PhysicsJoint_FindByB2Joint(const b2Joint* joint);
 // Empties the handle table (program end).
@@ -319,10 +308,8 @@ void PhysicsJoint_FreeTable();
 // Drops the handles of the world's joints without touching the library (the world is going).
 void PhysicsJoint_ForgetWorld(const CPhysicsWorld* world);
 
-// Guards (Physics_Guard.cpp).
-bool Physics_Finite(float x);
+// Guards (Physics_Guard.cpp; Physics_Finite and Physics_Magnitude are in Physics_Script.h).
 bool Physics_Coordinate(float x);  // finite and within kMaxCoordinate
-bool Physics_Magnitude(float x);   // finite and within kMaxMagnitude
 // Whether the points make a polygon the library accepts (3 to 8 distinct points spanning an area).
 bool Physics_PolygonUsable(const b2Vec2* points, int32_t count);
 // Whether the body's mass data can be computed again without the library's inertia assertion, after
