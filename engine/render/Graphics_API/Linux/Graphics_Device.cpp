@@ -56,31 +56,26 @@ DeviceState& D() {
   return s;
 }
 
-// The modules above that follow the device; a handler may add a client while the list is walked.
-struct SDeviceClients {
-  static constexpr int32_t kMax = 8;
-  SDeviceClient entries[kMax];
-  int32_t count = 0;
-};
-
-SDeviceClients& clients() {
-  static SDeviceClients c;
+// The modules above that follow the device. A handler may add a client while the list is walked, so the
+// walks go by index.
+std::vector<SDeviceClient>& clients() {
+  static std::vector<SDeviceClient> c;
   return c;
 }
 
 void notifyReset() {
-  for (int32_t i = 0; i < clients().count; ++i)
-    if (clients().entries[i].reset) clients().entries[i].reset();
+  for (size_t i = 0; i < clients().size(); ++i)
+    if (auto reset = clients()[i].reset) reset();
 }
 
 void notifyShutdown() {
-  for (int32_t i = 0; i < clients().count; ++i)
-    if (clients().entries[i].shutdown) clients().entries[i].shutdown();
+  for (size_t i = 0; i < clients().size(); ++i)
+    if (auto shutdown = clients()[i].shutdown) shutdown();
 }
 
 void notifyProjection(float x, float y, float width, float height) {
-  for (int32_t i = 0; i < clients().count; ++i)
-    if (clients().entries[i].projection) clients().entries[i].projection(x, y, width, height);
+  for (size_t i = 0; i < clients().size(); ++i)
+    if (auto projection = clients()[i].projection) projection(x, y, width, height);
 }
 
 GraphicsDevice* makeDevice(const GfxPresentParams& p) {
@@ -99,10 +94,7 @@ void desktopSize(int* w, int* h) {
 
 GraphicsDevice* GR_D3D_GetDevice() { return D().device; }
 
-void GR_D3D_AddClient(const SDeviceClient& client) {
-  SDeviceClients& c = clients();
-  if (c.count < SDeviceClients::kMax) c.entries[c.count++] = client;
-}
+void GR_D3D_AddClient(const SDeviceClient& client) { clients().push_back(client); }
 void GR_D3D_SetDeviceFactory(GR_DeviceFactory factory) { D().factory = factory; }
 
 bool GR_D3D_Init(int width, int height, uint32_t infoFlags) {
