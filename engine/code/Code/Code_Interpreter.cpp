@@ -170,7 +170,7 @@ inline void releaseLocals() {
   LocalsPool& pool = gVM.locals;
   if (pool.count == 0) return;
   CVariableList* list = pool.lists[--pool.count];
-  if (list->count > 0) list->Clear();
+  if (list->count > 0) list->ClearLocals();
 }
 
 // The return from the call of frame f, whose names were filled: the caller's come back.
@@ -294,7 +294,7 @@ CVariableList* VM_NewLocals() {
   CVariableList*& list = pool.lists[pool.count++];
   // The pool's lists live until shut-down, outside the tracked totals of any one run.
   if (!list) list = ::new (std::malloc(sizeof(CVariableList))) CVariableList();
-  else if (list->count > 0) list->Clear();
+  else if (list->count > 0) list->ClearLocals();
   return list;
 }
 
@@ -302,7 +302,7 @@ void VM_ReleaseLocals() {
   LocalsPool& pool = gVM.locals;
   if (pool.count == 0) return;
   CVariableList* list = pool.lists[--pool.count];
-  if (list->count > 0) list->Clear();
+  if (list->count > 0) list->ClearLocals();
 }
 
 void VM_FreeLocalsPool() {
