@@ -343,9 +343,6 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
        "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i] * j; print(s)",
        "push.v [stack].g[]", "3\n", 4},
       {"var i; for (i = 0; i < 3; i += 1) print(2)", "conv.i.v", "2\n2\n2\n", 3},
-      // `local += real` stores the sum itself, unless the pop after the add is under a breakpoint.
-      {"var i, s; s = 0; arr[0] = 5; arr[1] = 6; for (i = 0; i < 2; i += 1) s += arr[i]; print(s)",
-       "pop.v.v -7.s", "11\n", 2},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);

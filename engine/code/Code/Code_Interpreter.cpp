@@ -1527,19 +1527,6 @@ L_PUSH_LOCAL_TEXT: {
 L_ADD_TEXT: {
   SValue* slot = cached(base, op->b);
   if (Value_Kind(&sp[1].v) != KIND_PTR || !slot || sp[1].v.value.ptr != slot) {
-    // local += a real, on a real: the sum goes straight into the local, as the add and the pop after it
-    // would leave it (never while the debugger's table runs, which must stop at the pop).
-    double right;
-    const VMOp& pop = op[1];
-    if (pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && pop.b == op->b &&
-        table == normal && slot && ownsNothing(Value_Kind(slot)) && Value_Kind(&sp[1].v) == KIND_REAL &&
-        realOperand(op->t1, sp, &right)) {
-      slot->value.real = sp[1].v.value.real + right;
-      slot->kind = op->t1 == VM_TYPE_VARIABLE ? sp[1].v.kind : KIND_REAL;
-      sp += 2;
-      op += 2;
-      DISPATCH();
-    }
     if (op->t1 == VM_TYPE_VARIABLE) goto L_ADD_VV;
     goto L_BINARY;
   }
