@@ -250,6 +250,14 @@ const char* const kSamePrograms[] = {
     "var i, s, n; s = 0; i = 0; repeat (5000) { s += i; i += 1; } print(s, i); repeat (3) repeat (4) s += 1; print(s); "
     "repeat (10) { s += 1; if (s > 10005) break; } print(s); repeat (0) s = 0; repeat (-3) s = 0; print(s); "
     "n = 7; repeat (n) { n -= 1; s += 1; } print(s, n); repeat (4) { if (s mod 2) { s += 1; continue; } s += 3; } print(s)",
+    // Constants and comparisons stored whole over locals and variables of self, other and globalvar names
+    // that held a text, an array, a real or nothing, twice over (the second store finds the variable);
+    // reals and texts added to locals.
+    "var l, m, k; for (k = 0; k < 2; k += 1) { l = 'text'; l = 3; m[1] = 2; m = 5; print(l, m); l = 2 > 1; m = l < 0; "
+    "print(l, m + 1); iv = 'a'; iv = 7; ia[2] = 1; ia = -4; print(iv, ia); iv = 1 < 0; ia = 0.25; print(iv, ia + 1); "
+    "other.oi = 'z'; other.oi = 9; print(other.oi); with (other) { wi = 3; wi = 2 == 2; } print(other.wi); "
+    "nv = 12; nv = nv + 1; globalvar gz; gz = 'g'; gz = 6; print(nv, gz, global.gz); x = 5; y = x > 2; print(x, y); "
+    "l = 1; l += 0.5; l += l * 2; l += x; m = 'a'; m += 'b'; m += string(l); print(l, m); }",
 };
 
 TEST_F(Both, SameOutput) {

@@ -92,6 +92,35 @@ TEST_F(VariableListTest, ClearedNodesAreReusedAndValuesReleased) {
   MEM_FREE(reused);
 }
 
+// Both clears leave every bucket empty, whether the list held a few nodes (whose buckets are emptied one
+// by one) or many, with ids that share buckets; only Clear counts as a change.
+TEST_F(VariableListTest, ClearsEmptyEveryBucketAndOnlyClearCountsAsAChange) {
+  for (int32_t nodes : {1, 3, 8, 9, 40}) {
+    for (bool locals : {false, true}) {
+      CVariableList list;
+      for (int32_t k = 0; k < nodes; ++k) {
+        SValue v = Real(k);
+        list.Write(100000 + k * 37, -1, &v);  // 37 and 64 share no factor: buckets collide only past 64
+      }
+      SValue shared = Real(-1);
+      list.Write(100000 + 64, -1, &shared);  // the bucket of 100000
+      uint64_t before = CVariableList::Changes();
+      if (locals) list.ClearLocals();
+      else list.Clear();
+      EXPECT_EQ(CVariableList::Changes() != before, !locals) << nodes;
+      EXPECT_EQ(list.count, 0);
+      EXPECT_EQ(list.list, nullptr);
+      for (SVariableNode* head : list.buckets) EXPECT_EQ(head, nullptr) << nodes << (locals ? " locals" : "");
+      SValue v = Real(5);
+      list.Write(100000 + 64, -1, &v);
+      EXPECT_EQ(list.count, 1);
+      EXPECT_EQ(list.Find(100000), nullptr);
+      ASSERT_NE(list.Find(100000 + 64), nullptr);
+      EXPECT_EQ(list.Find(100000 + 64)->value.value.real, 5);
+    }
+  }
+}
+
 TEST_F(VariableListTest, CopyFromDuplicatesArraysAndIgnoresItself) {
   CVariableList source, copy;
   SValue one = Real(1), two = Real(2);

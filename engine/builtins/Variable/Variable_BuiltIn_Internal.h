@@ -39,7 +39,13 @@ std::span<const SBuiltInRow> BuiltIn_RoomRows();
 std::span<const SBuiltInRow> BuiltIn_InputRows();
 
 // The number of a real, 32-bit or 64-bit integer value; false for any other kind and for null.
-inline bool BuiltIn_Number(const SValue* value, double* out) { return Value_Number(value, out); }
+inline bool BuiltIn_Number(const SValue* value, double* out) {
+  if (value && Value_Kind(value) == KIND_REAL) {  // the common case, without the call
+    *out = value->value.real;
+    return true;
+  }
+  return Value_Number(value, out);
+}
 
 // Single precision; magnitudes at or beyond FLT_MAX plus half its last place give an infinity, as the
 // processor's conversion does.

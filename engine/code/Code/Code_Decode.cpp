@@ -789,6 +789,7 @@ class Checker {
     if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
     m_program->variables =
         static_cast<VMVarCache*>(MEM_ALLOC(sizeof(VMVarCache) * static_cast<size_t>(m_program->count + 1)));
+    for (int32_t i = 0; i <= m_program->count; ++i) ops[i].cache = &m_program->variables[i];
   }
 
   // Marks code whose `with` changes self and other, and the values the next instruction returns.

@@ -170,7 +170,7 @@ inline void releaseLocals() {
   LocalsPool& pool = gVM.locals;
   if (pool.count == 0) return;
   CVariableList* list = pool.lists[--pool.count];
-  if (list->count > 0) list->Clear();
+  if (list->count > 0) list->ClearLocals();
 }
 
 // The return from the call of frame f, whose names were filled: the caller's come back.
@@ -294,7 +294,7 @@ CVariableList* VM_NewLocals() {
   CVariableList*& list = pool.lists[pool.count++];
   // The pool's lists live until shut-down, outside the tracked totals of any one run.
   if (!list) list = ::new (std::malloc(sizeof(CVariableList))) CVariableList();
-  else if (list->count > 0) list->Clear();
+  else if (list->count > 0) list->ClearLocals();
   return list;
 }
 
@@ -302,7 +302,7 @@ void VM_ReleaseLocals() {
   LocalsPool& pool = gVM.locals;
   if (pool.count == 0) return;
   CVariableList* list = pool.lists[--pool.count];
-  if (list->count > 0) list->Clear();
+  if (list->count > 0) list->ClearLocals();
 }
 
 void VM_FreeLocalsPool() {
@@ -629,6 +629,19 @@ inline CVariableList* instanceList(const VMExecContext* cx, int32_t target, int3
     return true;
   }
   return false;
+}
+
+// The real a slot of a number type holds, as the value a store of it makes (VM_SlotToValue): false for a
+// v, a text and every other type.
+[[gnu::always_inline]] inline bool numberSlot(uint32_t type, const VMSlot* slot, double* out) {
+  switch (type) {
+    case VM_TYPE_DOUBLE: *out = slot->d; return true;
+    case VM_TYPE_INT: *out = slot->i; return true;
+    case VM_TYPE_BOOL: *out = slot->i != 0 ? 1.0 : 0.0; return true;
+    case VM_TYPE_FLOAT: *out = slot->f; return true;
+    case VM_TYPE_LONG: *out = static_cast<double>(slot->l); return true;
+    default: return false;
+  }
 }
 
 // The list an element access reaches directly: the instance list of instanceList, or the global list for
@@ -964,7 +977,7 @@ void Machine::Run(SValue* result) {
     VM_Error(cx, "Bytecode of %s refused: %s", cx->name ? cx->name : "<null>", why ? why : "");
     return;
   }
-  int32_t savedArgumentCount = Code_GetArgumentCount();
+  int32_t savedArgumentCount = m_arguments->count;
   if (!m_level->values.base) m_level->values.grow(16384);
   regionsMoved();
   VMSlot* sp = valuesEnd();
@@ -981,7 +994,8 @@ void Machine::Run(SValue* result) {
 void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                    int32_t savedArgumentCount) {
   VMExecContext* cx = m_context;
-  std::memset(static_cast<void*>(base), 0, sizeof(VMSlot) * static_cast<size_t>(cacheSlots(program)));
+  if (program->cacheSlots > 0)
+    std::memset(static_cast<void*>(base), 0, sizeof(VMSlot) * static_cast<size_t>(cacheSlots(program)));
   sp = base;
   cx->stackBase = m_level->frames.base;
   cx->stackSize = static_cast<int32_t>(m_level->frames.size);
@@ -1325,7 +1339,7 @@ L_LOAD_VAR_ELEMENT: {
   const SValue* index = cached(base, op->a);
   if (!index || Value_Kind(index) != KIND_REAL) goto L_PUSH_CONST;
   const VMOp* access = op + 3;
-  SVariableNode* node = directNode(cx, &program->variables[access - ops], op->x.i, access->a, false);
+  SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
   SValue* element = node ? plainElement(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
   if (!element) goto L_PUSH_CONST;
   ArrayIndexError.failed = false;
@@ -1339,7 +1353,7 @@ L_STORE_VAR_ELEMENT: {
   const SValue* index = cached(base, op->a);
   if (!index || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
   const VMOp* access = op + 3;
-  SVariableNode* node = directNode(cx, &program->variables[access - ops], op->x.i, access->a, false);
+  SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
   SValue* element = node ? plainElementForWrite(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
   if (!element) goto L_PUSH_CONST;
   ArrayIndexError.failed = false;
@@ -1540,7 +1554,7 @@ L_ADD_TEXT: {
 L_PUSH_GLOBAL: {
   if (op->a >= VARIABLE_LIST_MIN_ID) {
     // A real global is copied as the list's read would copy it.
-    const SVariableNode* node = directNode(cx, &program->variables[op - program->ops], SCOPE_GLOBAL, op->a, false);
+    const SVariableNode* node = directNode(cx, op->cache, SCOPE_GLOBAL, op->a, false);
     if (node && Value_Kind(&node->value) == KIND_REAL) {
       ArrayIndexError.failed = false;
       --sp;
@@ -1604,18 +1618,19 @@ L_ARG_CMP_BRANCH_LT: {
 }
 
 L_PUSH_VAR: {
-  if (op->flags == 0) {
+  if (op->flags == 0 && op->a >= VARIABLE_LIST_MIN_ID) {
     // A real instance variable is copied as the list's read would copy it.
-    const SVariableNode* node = directNode(cx, &program->variables[op - program->ops], op->b, op->a, false);
+    const SVariableNode* node = directNode(cx, op->cache, op->b, op->a, false);
     if (node && Value_Kind(&node->value) == KIND_REAL) {
       ArrayIndexError.failed = false;
       --sp;
       copyFields(&sp->v, &node->value);
       NEXT();
     }
+  } else if (op->flags == 0) {
     // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
     CInstance* instance = nullptr;
-    const SBuiltInVariable* entry = builtInOf(cx, &program->variables[op - program->ops], op->b, op->a, &instance);
+    const SBuiltInVariable* entry = builtInOf(cx, op->cache, op->b, op->a, &instance);
     if (entry && entry->getter) {
       cx->pc = op->pc;
       ArrayIndexError.failed = false;
@@ -1631,7 +1646,7 @@ L_PUSH_VAR: {
   int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
   if (index != VALUE_WHOLE) {
     // An element that exists and owns nothing is copied as the list's read would copy it.
-    SVariableNode* node = directNode(cx, &program->variables[op - program->ops], target, op->a, false);
+    SVariableNode* node = directNode(cx, op->cache, target, op->a, false);
     if (SValue* element = node ? plainElement(&node->value, index) : nullptr) {
       ArrayIndexError.failed = false;
       sp = at - 1;
@@ -1648,12 +1663,19 @@ L_PUSH_VAR: {
 }
 
 L_POP_LOCAL:
-  if (op->flags == 0 && op->t2 == VM_TYPE_VARIABLE) {
-    // The value moves into the variable.
+  if (op->flags == 0) {
     SValue* whole = cached(base, op->b);
-    if (whole && ownsNothing(Value_Kind(whole)) && Value_Kind(&sp->v) != KIND_ARRAY) {
-      whole->value = sp->v.value;
-      whole->kind = sp->v.kind;
+    if (op->t2 == VM_TYPE_VARIABLE) {
+      // The value moves into the variable.
+      if (whole && ownsNothing(Value_Kind(whole)) && Value_Kind(&sp->v) != KIND_ARRAY) {
+        whole->value = sp->v.value;
+        whole->kind = sp->v.kind;
+        ++sp;
+        NEXT();
+      }
+    } else if (double number; whole && ownsNothing(Value_Kind(whole)) && numberSlot(op->t2, sp, &number)) {
+      // A number of a typed slot (a constant, a comparison) stored as its real.
+      Value_SetReal(whole, number);
       ++sp;
       NEXT();
     }
@@ -1690,21 +1712,28 @@ L_POP_LOCAL:
 }
 
 L_POP_VAR: {
-  if (op->flags == 0 && op->t1 == VM_TYPE_VARIABLE && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&sp->v) == KIND_REAL) {
-    // A real stored over an instance variable that holds nothing to release: the list's write of it.
-    SVariableNode* node = directNode(cx, &program->variables[op - program->ops], op->b, op->a, true);
+  if (op->flags == 0 && op->t1 == VM_TYPE_VARIABLE && op->a >= VARIABLE_LIST_MIN_ID) {
+    // A real stored over an instance variable that holds nothing to release: the list's write of it. A
+    // number of a typed slot is stored as its real.
+    double number = 0;
+    bool real = op->t2 == VM_TYPE_VARIABLE ? Value_Kind(&sp->v) == KIND_REAL : numberSlot(op->t2, sp, &number);
+    SVariableNode* node = real ? directNode(cx, op->cache, op->b, op->a, true) : nullptr;
     if (node && ownsNothing(Value_Kind(&node->value))) {
       ArrayIndexError.failed = false;
-      node->value.value = sp->v.value;
-      node->value.kind = sp->v.kind;
+      if (op->t2 == VM_TYPE_VARIABLE) {
+        node->value.value = sp->v.value;
+        node->value.kind = sp->v.kind;
+      } else {
+        Value_SetReal(&node->value, number);
+      }
       ++sp;
       NEXT();
     }
   }
-  if (op->flags == 0) {
+  if (op->flags == 0 && op->a < VARIABLE_LIST_MIN_ID) {
     // A built-in variable's setter, called and checked as the general write calls and checks it.
     CInstance* instance = nullptr;
-    const SBuiltInVariable* entry = builtInOf(cx, &program->variables[op - program->ops], op->b, op->a, &instance);
+    const SBuiltInVariable* entry = builtInOf(cx, op->cache, op->b, op->a, &instance);
     if (entry && entry->setter) {
       SValue value;
       if (op->t2 == VM_TYPE_VARIABLE) value = sp->v;
@@ -1734,7 +1763,7 @@ L_POP_VAR: {
   if (index != VALUE_WHOLE && op->t2 == VM_TYPE_VARIABLE && ownsNothing(Value_Kind(&valueSlot->v))) {
     // A value that owns nothing stored over an existing element of an array this holder owns: in place,
     // as the list's element write stores it.
-    SVariableNode* node = directNode(cx, &program->variables[op - program->ops], target, op->a, false);
+    SVariableNode* node = directNode(cx, op->cache, target, op->a, false);
     if (SValue* element = node ? plainElementForWrite(&node->value, index) : nullptr) {
       ArrayIndexError.failed = false;
       element->value = valueSlot->v.value;
@@ -2296,7 +2325,7 @@ abort:
 done:
   if (rearm) VM_ArmBreakpoints();
   if (cx->locals) VM_ReleaseLocals();
-  Code_SetArgumentCount(savedArgumentCount);
+  m_arguments->count = savedArgumentCount;
 
 #undef DISPATCH
 #undef NEXT

@@ -172,6 +172,8 @@ inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
 // to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 
+struct VMVarCache;
+
 struct VMOp {
   uint8_t kind;
   uint8_t t1;
@@ -188,7 +190,11 @@ struct VMOp {
     const char* s;
     uint64_t bits;
   } x;
+  // What the op's variable access found last (its entry of the program's variables), reached without
+  // the program; the op takes 32 bytes, so that an op's index is a shift away from its address.
+  VMVarCache* cache;
 };
+static_assert(sizeof(VMOp) == 32);
 
 // What a script call found for its script: the code and its decoded form, valid while no buffer has
 // been forgotten since (generation: the interpreter's count of forgotten buffers then, never 0).

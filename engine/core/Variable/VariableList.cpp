@@ -26,16 +26,27 @@ void CVariableList::operator delete(void* p) { MEM_FREE(p); }
 
 void CVariableList::Clear() {
   NoteChange();
+  releaseNodes();
+}
+
+void CVariableList::ClearLocals() { releaseNodes(); }
+
+void CVariableList::releaseNodes() {
+  // Every node is on the whole list, so emptying the buckets of its nodes empties every bucket; a list
+  // of a few nodes (a code's locals) does that instead of clearing the whole table.
+  bool few = count <= kBucketCount / 8;
   SVariableNode* node = list;
   while (node) {
     SVariableNode* next = node->nextInList;
     Value_Free(&node->value);
+    if (few) buckets[BucketOf(node->id)] = nullptr;
     node->nextInBucket = nullptr;
     node->nextInList = gSpareNodes;
     gSpareNodes = node;
     node = next;
   }
-  for (SVariableNode*& head : buckets) head = nullptr;
+  if (!few)
+    for (SVariableNode*& head : buckets) head = nullptr;
   list = nullptr;
   count = 0;
 }

@@ -39,6 +39,9 @@ class CVariableList {
 
   // Releases every value and moves every node to the free list.
   void Clear();
+  // Clear for a list whose nodes no access keeps between runs (a running code's locals): not counted as
+  // a change, so the accesses that keep nodes of the instances' and the global lists keep them.
+  void ClearLocals();
   // Reads element index of variable id into out (overwritten without release). A missing variable
   // reads as real 0 (true), or as 12345678.9 (false) when uninitialised variables are errors.
   bool Read(int32_t id, int32_t index, SValue* out);
@@ -83,5 +86,7 @@ class CVariableList {
   int32_t count;
 
  private:
+  void releaseNodes();
+
   static uint64_t s_changes;
 };
