@@ -15,6 +15,7 @@ const gm::Var vview_yview{"view_yview"};
 
 class BoardPictureTest : public BoardTest {
  protected:
+  BoardPictureTest() { game.DrawFrames(true); }
   void SetUp() override {
     BoardTest::SetUp();
     setUpBoard();

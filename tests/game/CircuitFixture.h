@@ -21,6 +21,8 @@ inline constexpr int32_t kLevelRoom = 4;  // ep1_1, a level of robot A
 
 class CircuitTest : public ::testing::Test {
  public:
+  // Most circuit tests look at no picture; those that do draw their frames again.
+  CircuitTest() { game.DrawFrames(false); }
   void SetUp() override {
     ASSERT_TRUE(game.Start(kLevelRoom));
     ASSERT_EQ(game.Room(), kLevelRoom);

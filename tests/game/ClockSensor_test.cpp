@@ -81,6 +81,7 @@ TEST_F(ClockTest, PinRowsForEachCountAndPlace) {
 class ClockRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    game.DrawFrames(false);
     ASSERT_TRUE(game.Start(kRoomThreeOutputs));
     ASSERT_EQ(game.Instances(obj::timer_time1).size(), 1u);
     clock = game.Instances(obj::timer_time1)[0];

@@ -46,6 +46,7 @@ constexpr int32_t kSlowX = 736, kSlowY = 352;  // TGo at (3744, 2352), 24 below 
 
 class LevelScreenTest : public CircuitTest {
  protected:
+  LevelScreenTest() { game.DrawFrames(true); }
   void SetUp() override { start(kLevelRoom); }
   void start(int32_t room) {
     ASSERT_TRUE(game.Start(room));
