@@ -10,7 +10,6 @@
 namespace circuit_test {
 namespace {
 
-const gm::Var vview_xview{"view_xview"};
 const gm::Var vview_yview{"view_yview"};
 
 class BoardPictureTest : public BoardTest {

@@ -9,8 +9,6 @@ SValue* ksc_Script_timerT(CInstance* self, CInstance* other, SValue* result, int
 namespace circuit_test {
 namespace {
 
-constexpr int32_t kSpace = 32;
-constexpr int32_t kZero = 48;
 constexpr int32_t kRoomThreeOutputs = 20;  // ep3_6
 
 class ClockTest : public CircuitTest {

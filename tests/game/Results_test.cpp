@@ -13,8 +13,6 @@
 namespace circuit_test {
 namespace {
 
-constexpr int32_t kCompletion = 69;
-constexpr int32_t kCotitle = 30;
 constexpr int32_t kNumpi = 51;
 
 std::string playerIni() {
