@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Base/RunSettings.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics/Graphics_ReadBack.h"
 #include "engine/input/IO/IO_Main.h"
 #include "engine/world/Object/Instance.h"
@@ -15,6 +16,7 @@
 #include "engine/run/Run/Run_Load.h"
 #include "engine/run/Run/Run_Main.h"
 #include "Game/Native/Game.h"
+#include "Host/Graphics/GraphicsDevice.h"
 #include "Host/Window/Window.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/app/Kestrun.h"
@@ -28,6 +30,8 @@ int64_t fakeNow() { return gNow; }
 void fakeSleep(int64_t us) { gNow += us; }
 
 bool gOwnSaveArea = true;
+
+GraphicsDevice* undrawnDevice(const GfxPresentParams& params) { return GraphicsDevice_CreateGL(params, false); }
 
 // The harness's own save area: a private folder for the whole process (set before the runner first
 // asks for its save folder), removed at exit.
@@ -67,6 +71,8 @@ bool GameHarness::Start(int32_t room) {
   Game_Install();
   SRunClock clock{fakeNow, fakeSleep};
   Run_SetClock(&clock);
+  m_drawn = m_drawFrames;
+  if (!m_drawn) GR_D3D_SetDeviceFactory(undrawnDevice);
   Runner_SetCommandLine("");
   Runner_ParseCommandLine(Runner_CommandLine());
   Runner_Init();
@@ -100,6 +106,7 @@ void GameHarness::End() {
   emptySaveArea();
   Run_FreeGlobals();
   Run_SetClock(nullptr);
+  if (!m_drawn) GR_D3D_SetDeviceFactory(nullptr);
   // The program keeps the game file name for its next cycle; a harness run ends here.
   MEM_FREE(Runner_Settings().gameFileName);
   Runner_Settings().gameFileName = nullptr;
@@ -165,6 +172,7 @@ std::vector<CInstance*> GameHarness::Instances(int32_t object) const {
 }
 
 bool GameHarness::GrabFrame(std::vector<uint8_t>* rgba, int32_t* width, int32_t* height) const {
+  if (!m_drawn) return false;
   int32_t w = 0, h = 0;
   uint32_t* pixels = GR_D3D_ReadScreenPixels(-1, -1, 0, 0, &w, &h);
   if (!pixels) return false;

@@ -25,6 +25,11 @@ class GameHarness {
   // Tests that set up their own save area (and keep files across runs) turn that off before the first
   // start.
   static void UseOwnSaveArea(bool on);
+  // Whether the games this harness starts from then on draw their frames into pixels (on by default).
+  // Off, the device does all of a draw's work but writing pixels, which is most of a headless frame's
+  // time: the game runs alike, its draw events included, and GrabFrame answers false. Tests that look at
+  // no picture turn it off.
+  void DrawFrames(bool on) { m_drawFrames = on; }
   // Runs n frames (fewer when the game ends); the scripted input of each frame is applied before it.
   void Frames(int n);
   // Ends the game and frees everything it made; the harness can start again.
@@ -67,5 +72,7 @@ class GameHarness {
   int32_t m_mouseX = 0;
   int32_t m_mouseY = 0;
   bool m_started = false;
+  bool m_drawFrames = true;
+  bool m_drawn = true;
   int64_t m_frames = 0;
 };

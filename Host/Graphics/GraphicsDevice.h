@@ -338,6 +338,8 @@ uint32_t Gfx_FvfStride(uint32_t fvf);
 uint32_t Gfx_DeclTypeSize(uint8_t type);
 
 // The OpenGL device on the main window (Host/Window must have made it); null when no context can be made.
-GraphicsDevice* GraphicsDevice_CreateGL(const GfxPresentParams& params);
+// With rasterise off, draws and clears set every state as usual but write no pixel: for headless runs
+// that never look at the picture, where the software rasteriser's work is most of a frame's time.
+GraphicsDevice* GraphicsDevice_CreateGL(const GfxPresentParams& params, bool rasterise = true);
 // A device that keeps everything in memory and draws nothing (ReadPixels gives what Clear left).
 GraphicsDevice* GraphicsDevice_CreateMemory(const GfxPresentParams& params, const GfxCaps& caps);

@@ -126,8 +126,8 @@ void multiply(const float a[16], const float b[16], float out[16]) {
 
 class GlDevice final : public GraphicsDevice {
  public:
-  GlDevice(SDL_Window* window, SDL_GLContext context, const GfxPresentParams& params)
-      : window_(window), context_(context), params_(params) {}
+  GlDevice(SDL_Window* window, SDL_GLContext context, const GfxPresentParams& params, bool rasterise)
+      : window_(window), context_(context), params_(params), rasterise_(rasterise) {}
 
   ~GlDevice() override {
     programs_.reset();
@@ -229,7 +229,7 @@ class GlDevice final : public GraphicsDevice {
     glStencilMask(0xFFFFFFFFu);
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport_.x, viewport_.y, viewport_.width, viewport_.height);
-    glClear(bits);
+    if (rasterise_) glClear(bits);
     glDisable(GL_SCISSOR_TEST);
     applyRenderState(GfxRS::ColorWriteEnable);
     applyRenderState(GfxRS::ZWriteEnable);
@@ -684,6 +684,8 @@ class GlDevice final : public GraphicsDevice {
   SDL_Window* window_;
   SDL_GLContext context_;
   GfxPresentParams params_;
+  // Off, draws and clears do all their state work but reach no pixel (see GraphicsDevice_CreateGL).
+  bool rasterise_;
   GfxCaps caps_;
   std::unordered_map<uint32_t, GlTexture> textures_;
   std::unordered_map<uint32_t, GlBuffer> buffers_;
@@ -1041,7 +1043,7 @@ bool GlDevice::drawWithProgram(uint32_t type, uint32_t count, const uint8_t* bas
   if (!programs_->Begin(program_, registers_, 1.0f / w, 1.0f / h, layout, base, stride)) return false;
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
-  glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
+  if (rasterise_) glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
   programs_->End();
   return true;
 }
@@ -1151,19 +1153,19 @@ bool GlDevice::drawVertices(uint32_t type, uint32_t count, const uint8_t* base, 
 void GlDevice::drawArrays(uint32_t type, uint32_t count, bool pretransformed) {
   bool ranged = rs_[GfxRS::Lighting] != 0 && !pretransformed && GlRangedLighting::Needed(fixed_) &&
                 lighting_->Begin(fixed_, rs_[GfxRS::ColorVertex] != 0);
-  glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
+  if (rasterise_) glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
   if (ranged) lighting_->End();
 }
 
 }  // namespace
 
-GraphicsDevice* GraphicsDevice_CreateGL(const GfxPresentParams& params) {
+GraphicsDevice* GraphicsDevice_CreateGL(const GfxPresentParams& params, bool rasterise) {
   SDL_Window* window = Window_SdlWindow();
   if (!window || params.width < 1 || params.height < 1) return nullptr;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) return nullptr;
-  auto* device = new GlDevice(window, context, params);
+  auto* device = new GlDevice(window, context, params, rasterise);
   if (!device->Start()) {
     delete device;
     return nullptr;

@@ -7,6 +7,8 @@
 
 namespace circuit_test {
 
+inline const gm::Var vview_xview{"view_xview"};
+
 class BoardTest : public CircuitTest {
  public:
   // The tool bar's icon centres once CrtAll has made it: (3040 + 32 + 70 i, 1872 - 12 + 25).

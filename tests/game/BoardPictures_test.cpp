@@ -10,11 +10,11 @@
 namespace circuit_test {
 namespace {
 
-const gm::Var vview_xview{"view_xview"};
 const gm::Var vview_yview{"view_yview"};
 
 class BoardPictureTest : public BoardTest {
  protected:
+  BoardPictureTest() { game.DrawFrames(true); }
   void SetUp() override {
     BoardTest::SetUp();
     setUpBoard();

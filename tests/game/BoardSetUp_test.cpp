@@ -10,7 +10,6 @@ namespace circuit_test {
 namespace {
 
 const gm::Var vdepth{"depth"};
-const gm::Var vview_xview{"view_xview"};
 const gm::Var vimage_index{"image_index"};
 
 class BoardSetUpTest : public BoardTest {

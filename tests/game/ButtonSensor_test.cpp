@@ -5,8 +5,6 @@
 namespace circuit_test {
 namespace {
 
-constexpr int32_t kSpace = 32;
-constexpr int32_t kZero = 48;
 constexpr int32_t kViewMockUp = 36;  // oMock
 
 class ButtonTest : public CircuitTest {

@@ -18,9 +18,16 @@ namespace circuit_test {
 using gm::Val;
 
 inline constexpr int32_t kLevelRoom = 4;  // ep1_1, a level of robot A
+inline constexpr int32_t kCotitle = 30;    // the completion screen's title
+inline constexpr int32_t kWall = 63;       // wall (16 x 16 box)
+inline constexpr int32_t kCompletion = 69;  // the completion room
+inline constexpr int32_t kSpace = 32;      // the space key starts and stops a run
+inline constexpr int32_t kZero = 48;       // the 0 key
 
 class CircuitTest : public ::testing::Test {
  public:
+  // Most circuit tests look at no picture; those that do draw their frames again.
+  CircuitTest() { game.DrawFrames(false); }
   void SetUp() override {
     ASSERT_TRUE(game.Start(kLevelRoom));
     ASSERT_EQ(game.Room(), kLevelRoom);

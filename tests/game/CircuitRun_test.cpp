@@ -5,8 +5,6 @@
 namespace circuit_test {
 namespace {
 
-constexpr int32_t kSpace = 32;
-constexpr int32_t kZero = 48;
 
 class RunTest : public CircuitTest {
  protected:

@@ -5,7 +5,6 @@
 namespace circuit_test {
 namespace {
 
-constexpr int32_t kSpace = 32;
 
 struct Path {
   CInstance* sensor;

@@ -9,8 +9,6 @@ SValue* ksc_Script_timerT(CInstance* self, CInstance* other, SValue* result, int
 namespace circuit_test {
 namespace {
 
-constexpr int32_t kSpace = 32;
-constexpr int32_t kZero = 48;
 constexpr int32_t kRoomThreeOutputs = 20;  // ep3_6
 
 class ClockTest : public CircuitTest {
@@ -81,6 +79,7 @@ TEST_F(ClockTest, PinRowsForEachCountAndPlace) {
 class ClockRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    game.DrawFrames(false);
     ASSERT_TRUE(game.Start(kRoomThreeOutputs));
     ASSERT_EQ(game.Instances(obj::timer_time1).size(), 1u);
     clock = game.Instances(obj::timer_time1)[0];

@@ -5,8 +5,6 @@
 namespace circuit_test {
 namespace {
 
-constexpr int32_t kSpace = 32;
-constexpr int32_t kZero = 48;
 constexpr int32_t kRobotB = 66;  // chap
 enum Floor : int32_t { ugreen = 69, ublue = 70, ured = 71, upurple = 72, uteal = 73, uyellow = 74, uwhite = 75 };
 

@@ -52,6 +52,7 @@ std::string saveFile(const std::string& name) {
 class EditorSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    game.DrawFrames(false);  // tests that compare pictures draw their frames
     removeFiles();
     gm::SetGlobal(G::num, 0);
     Dialogs_ClearQueue();
@@ -124,6 +125,7 @@ class EditorSessionTest : public ::testing::Test {
 };
 
 TEST_F(EditorSessionTest, DrawWithTheTypesPaletteSaveLoadTestRunAndReturn) {
+  game.DrawFrames(true);
   openNewLevel();
 
   // Type 11 (robot B with colour floors) from the second row of the type list: twelve palette items.
@@ -241,6 +243,7 @@ TEST_F(EditorSessionTest, DrawWithTheTypesPaletteSaveLoadTestRunAndReturn) {
 // The type list says what each type gives (robot and sensors); the level list's numbers, "cur" and "NEW"
 // stand out on their buttons.
 TEST_F(EditorSessionTest, TheTypeAndLevelListsAsThePlayerSeesThem) {
+  game.DrawFrames(true);
   openNewLevel();
   click(216, 20);
   game.Frames(2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/code/Code/Code.h"
 #include "engine/input/IO/IO_Main.h"
@@ -55,6 +56,23 @@ TEST(GameRun, TheFirstRoomRuns300FramesAndTheGameEndsCleanly) {
   game.End();
   EXPECT_FALSE(game.Running());
   EXPECT_FALSE(Code_NativeMode());
+}
+
+// A game started with its frames undrawn runs and gives no picture; the next start draws again.
+TEST(GameRun, AnUndrawnRunGivesNoFrameAndTheNextDrawnOneDoes) {
+  GameHarness game;
+  game.DrawFrames(false);
+  ASSERT_TRUE(game.Start(72));
+  game.Frames(2);
+  EXPECT_EQ(game.Instances(103).size(), 85u);
+  std::vector<uint8_t> rgba;
+  int32_t w = 0, h = 0;
+  EXPECT_FALSE(game.GrabFrame(&rgba, &w, &h));
+  game.DrawFrames(true);
+  ASSERT_TRUE(game.Start(72));
+  game.Frames(2);
+  EXPECT_TRUE(game.GrabFrame(&rgba, &w, &h));
+  EXPECT_EQ(w * h * 4, static_cast<int32_t>(rgba.size()));
 }
 
 TEST(GameRun, TheHarnessStartsInAChosenRoom) {

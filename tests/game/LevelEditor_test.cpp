@@ -33,6 +33,7 @@ std::string saved(const std::string& name) {
 class LevelEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    game.DrawFrames(false);
     for (const char* f : {"localedit.ini", "edt1.s", "test555.s"}) std::remove((std::string(GetSaveDirectory()) + f).c_str());
     gm::SetGlobal(G::num, 0);
   }

@@ -6,8 +6,6 @@
 namespace circuit_test {
 namespace {
 
-constexpr int32_t kSpace = 32;
-constexpr int32_t kWall = 63;
 constexpr int32_t kWater = 67;
 constexpr int32_t kRmanwtr = 82;
 

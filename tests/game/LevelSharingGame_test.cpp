@@ -94,6 +94,7 @@ class TricklingServer {
 class LevelSharingGameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    game.DrawFrames(false);  // the test that compares a picture draws its frames
     setenv("no_proxy", "127.0.0.1", 1);
     setenv("NO_PROXY", "127.0.0.1", 1);
     ASSERT_TRUE(store.Open(dir.path() + "/levels.db")) << store.error();
@@ -134,6 +135,7 @@ class LevelSharingGameTest : public ::testing::Test {
 };
 
 TEST_F(LevelSharingGameTest, BrowserListsThePageAndStartsTheChosenLevel) {
+  game.DrawFrames(true);
   for (int i = 1; i <= 7; ++i)
     store.Publish({"Level number " + std::to_string(i), "ann", static_cast<double>(i % 3), "AwED" + std::to_string(i)});
   gm::SetGlobal(G::page, 0);

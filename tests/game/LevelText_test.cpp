@@ -126,6 +126,7 @@ class LevelRoomTest : public ::testing::Test {
   static constexpr int32_t kEditorRoom = 72;
 
   void start(int32_t room) {
+    game.DrawFrames(false);
     ASSERT_TRUE(game.Start(room));
     ASSERT_EQ(game.Room(), room);
     auto placed = game.Instances(room == kEditorRoom ? leveldata::ob::editor : 6);

@@ -23,11 +23,7 @@ const gm::BuiltIn window_set_size{"window_set_size"};
 const gm::BuiltIn window_get_width{"window_get_width"};
 const gm::BuiltIn window_get_height{"window_get_height"};
 
-constexpr int32_t kSpace = 32;
 constexpr int32_t kEpEd = 70;
-constexpr int32_t kCompletion = 69;
-constexpr int32_t kCotitle = 30;
-constexpr int32_t kWall = 63;
 
 struct Rect {
   double x, y, w, h;
@@ -46,6 +42,7 @@ constexpr int32_t kSlowX = 736, kSlowY = 352;  // TGo at (3744, 2352), 24 below 
 
 class LevelScreenTest : public CircuitTest {
  protected:
+  LevelScreenTest() { game.DrawFrames(true); }
   void SetUp() override { start(kLevelRoom); }
   void start(int32_t room) {
     ASSERT_TRUE(game.Start(room));

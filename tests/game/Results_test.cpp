@@ -13,8 +13,6 @@
 namespace circuit_test {
 namespace {
 
-constexpr int32_t kCompletion = 69;
-constexpr int32_t kCotitle = 30;
 constexpr int32_t kNumpi = 51;
 
 std::string playerIni() {
@@ -28,6 +26,7 @@ class CompletionTest : public ::testing::Test {
  protected:
   // The completion screen entered with the given result globals.
   void enter(double ntest, double time, double cand, double cor, double cnot, double cxor, double backToEd = 0) {
+    game.DrawFrames(false);
     ASSERT_TRUE(game.Start(kCompletion));
     gm::SetGlobal(G::ntest, ntest);
     gm::SetGlobal(G::ctime, time);

@@ -7,7 +7,6 @@ namespace {
 
 constexpr int32_t kRobotB = 66;  // chap
 constexpr int32_t kBonus = 60;   // spdbon (7 x 7 box from (5, 5))
-constexpr int32_t kWall = 63;    // wall (16 x 16 box)
 constexpr int32_t kZ = 90;
 // Robot B at (400, 1000): the scans start from its centre.
 constexpr double kOx = 416, kOy = 1016;

@@ -189,4 +189,22 @@ TEST_F(GLDevice, ClearsResetDepthAndStencilWrittenSinceTheLastClear) {
   }
 }
 
+// A device made with rasterising off takes every draw and clear as done but changes no pixel.
+TEST_F(GLDevice, WithRasterisingOffDrawsAndClearsWriteNoPixel) {
+  device.reset();
+  GfxPresentParams p;
+  p.width = kW;
+  p.height = kH;
+  device.reset(GraphicsDevice_CreateGL(p, false));
+  ASSERT_NE(device, nullptr);
+  device->SetRenderState(GfxRS::Lighting, 0);
+  device->SetRenderState(GfxRS::CullMode, GfxCull::None);
+  device->SetRenderState(GfxRS::ZEnable, 0);
+  setPixelProjection(kW, kH);
+  std::vector<uint32_t> before = read(kW, kH);
+  EXPECT_TRUE(device->Clear(GfxClear::Target, 0xFF123456u, 1.0f, 0));
+  quad(2, 1, 6, 4, 0xFFFF0000u);
+  EXPECT_EQ(read(kW, kH), before);
+}
+
 }  // namespace

@@ -68,6 +68,9 @@ std::map<std::string, double> storedResult(const std::string& text) {
 
 class LevelTest : public ::testing::TestWithParam<std::string> {
  protected:
+  // Playing a level looks at no picture: its frames need not reach pixels.
+  void SetUp() override { game.DrawFrames(false); }
+
   // Starts the game, then enters the room as the level selection does (with its level and board views),
   // with the given circuit file ("" for none) stored as the level's circuit.
   void enter(const std::string& circuit) {
@@ -210,7 +213,10 @@ INSTANTIATE_TEST_SUITE_P(Rooms, LevelTest, ::testing::ValuesIn(layoutRooms()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 // The first level of each episode as the player first sees it: the level view and the board beside it.
-class EpisodePicture : public LevelTest {};
+class EpisodePicture : public LevelTest {
+ protected:
+  void SetUp() override { game.DrawFrames(true); }
+};
 
 TEST_P(EpisodePicture, TheLevelAtItsStart) {
   enter("");

@@ -81,6 +81,7 @@ TEST_F(ExtraLevelsTest, AButtonEntersItsLevelFromTheFirstPageOnly) {
 }
 
 TEST_F(ExtraLevelsTest, PictureOfTheSelectionWithBothSpecialButtons) {
+  game.DrawFrames(true);
   writeSave("player.ini", "[COMPLETED]\nsp13=\"1\"\nt66=\"1\"\n");
   openSelection();
   game.Frames(8);
@@ -95,6 +96,7 @@ TEST_F(ExtraLevelsTest, PictureOfTheSelectionWithBothSpecialButtons) {
 // right of the small board; the picture shows it there, and the level view with the level's panel moved
 // 240 pixels to the right (the run buttons moved with it, out of the window).
 TEST_F(ExtraLevelsTest, TheScrollerMovesTheLevelEightPixelsAStep) {
+  game.DrawFrames(true);
   openSelection();
   click(177 + 74 * 2, 183);  // level 3, which has a robot
   game.Frames(1);

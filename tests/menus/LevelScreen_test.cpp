@@ -99,6 +99,7 @@ TEST_F(LevelScreenTest, TheBackButtonWaitsForTheLevelView) {
 // of the zoom tint, orange (255, 160, 64) with 20 % blue = (204, 128, 102): about (99, 80, 74); while
 // the run-speed button is held, by 35 % of orange with 60 % green (102, 140, 25): about (77, 91, 50).
 TEST_F(LevelScreenTest, TheBackdropFillsViewZeroWithTheTintOfTheMoment) {
+  game.DrawFrames(true);
   ASSERT_TRUE(game.Start(4));
   game.Frames(3);
   CInstance* backdrop = game.Instances(kBackdrop).at(0);

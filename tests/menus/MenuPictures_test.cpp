@@ -17,6 +17,7 @@ std::string picture(GameHarness& game, const char* name) {
 }
 
 TEST_F(MenusTest, PicturesOfTheTitleAndTheSelection) {
+  game.DrawFrames(true);
   writeSave("player.ini",
             "[COMPLETED]\nt1=\"1\"\nt2=\"1\"\nt12=\"1\"\n[TIME]\nt12=\"12.50\"\n"
             "[GATES]\nand12=\"3\"\nor12=\"0\"\nnot12=\"0\"\nxor12=\"0\"\n");

@@ -33,6 +33,8 @@ inline const std::string& PrivateRoot() {
 
 class MenusTest : public ::testing::Test {
  protected:
+  // Most menu tests look at no picture; those that do draw their frames again.
+  MenusTest() { game.DrawFrames(false); }
   void SetUp() override {
     namespace fs = std::filesystem;
     gameDir = PrivateRoot() + "/game";

@@ -111,6 +111,7 @@ TEST_F(TestEntriesTest, TheMouseOverAnEntryIsTracked) {
 // The entries' strip of the title screen: level 1 in the first mode's colour with its time, level 2
 // half-way to white under the mouse, level 3 locked in dark grey.
 TEST_F(TestEntriesTest, PictureOfOpenHoveredAndLockedEntries) {
+  game.DrawFrames(true);
   writeSave("player.ini", "[normal]\nlevel=\"1\"\ntime1=\"12.5\"\n");
   startAtTitle();
   place({1, 2, 3}, 350, 260);

@@ -353,6 +353,7 @@ TEST_F(TutorialTest, TheClickMarkerSways) {
 
 // The board with the second step's arrow at the sensor's first output, fully faded in.
 TEST_F(TutorialTest, PictureOfTheArrowAtTheFirstOutput) {
+  game.DrawFrames(true);
   enter(kEp1_4);
   game.Frames(4);
   switchToBoard();

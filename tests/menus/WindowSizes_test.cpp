@@ -60,6 +60,7 @@ bool drawnStart(const Frame& f, WindowPoint* centre) {
 
 class WindowSizeTest : public PlayTest {
  protected:
+  WindowSizeTest() { game.DrawFrames(true); }
   void clickAt(WindowPoint p) { click(p.x, p.y); }
   CInstance* start() {
     for (CInstance* b : game.Instances(kButtonObject))
