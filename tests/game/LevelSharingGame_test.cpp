@@ -265,7 +265,9 @@ TEST_F(LevelSharingGameTest, RefusedConnectionLeavesThePageEmpty) {
 // whole number starts no download. A page far beyond any real page builds nothing and shows nothing.
 TEST_F(LevelSharingGameTest, SlowOddAndHugePagesKeepTheFramesGoing) {
   {
-    TricklingServer slow("12|Good|ann|1~~|~abc|Bad id|bob|0~", 4, std::chrono::milliseconds(500));
+    // Two pieces 1.5 s apart: a frame that waited for the transfer would take 1.5 s or more, far above
+    // the longest frame a loaded machine shows.
+    TricklingServer slow("12|Good|ann|1~~|~abc|Bad id|bob|0~", 2, std::chrono::milliseconds(1500));
     pointAt(slow.port());
     gm::SetGlobal(G::page, 0);
     ASSERT_TRUE(game.Start(kUserLevels));
@@ -281,7 +283,7 @@ TEST_F(LevelSharingGameTest, SlowOddAndHugePagesKeepTheFramesGoing) {
       return made;
     }));
     EXPECT_TRUE(emptyWhileArriving);
-    EXPECT_LT(longest, std::chrono::milliseconds(400)) << "a frame waited for the transfer";
+    EXPECT_LT(longest, std::chrono::milliseconds(1000)) << "a frame waited for the transfer";
     auto entries = game.Instances(leveldata::ob::usellv);
     ASSERT_EQ(entries.size(), 3u);
     CInstance* bad = nullptr;
