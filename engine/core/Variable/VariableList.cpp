@@ -45,7 +45,7 @@ SVariableNode* CVariableList::NewNode(int32_t id) {
   if (node) {
     gSpareNodes = node->nextInList;
   } else {
-    node = static_cast<SVariableNode*>(MemoryManager::AllocateSmall(sizeof(SVariableNode), true));
+    node = static_cast<SVariableNode*>(MEM_ALLOC(sizeof(SVariableNode)));
   }
   node->nextInBucket = nullptr;
   node->nextInList = nullptr;
@@ -58,7 +58,7 @@ SVariableNode* CVariableList::NewNode(int32_t id) {
 void CVariableList::FreeSpareNodes() {
   while (gSpareNodes) {
     SVariableNode* next = gSpareNodes->nextInList;
-    MemoryManager::ReleaseSmall(gSpareNodes, sizeof(SVariableNode));
+    MEM_FREE(gSpareNodes);
     gSpareNodes = next;
   }
 }
