@@ -69,7 +69,13 @@ class IdIndex {
   }
 
  private:
-  uint32_t slotOf(int32_t key) const { return (static_cast<uint32_t>(key) * 2654435769u) >> m_shift; }
+  // Keys folded onto themselves by shifted copies, on even slots: a run of consecutive keys (ids are
+  // handed out one after another) lands on neighbouring even slots with a free slot between each, so a
+  // removal finds the end of its run at once, while keys that differ only in high bits still spread.
+  uint32_t slotOf(int32_t key) const {
+    uint32_t k = static_cast<uint32_t>(key);
+    return ((k ^ (k >> 11) ^ (k >> 22)) << 1) & m_mask;
+  }
 
   void grow() {
     uint32_t oldSize = m_slots ? m_mask + 1 : 0;
@@ -78,8 +84,6 @@ class IdIndex {
     m_slots = static_cast<Entry*>(std::calloc(size, sizeof(Entry)));
     if (!m_slots) MemoryManager::OutOfMemory();
     m_mask = size - 1;
-    m_shift = 32;
-    for (uint32_t s = size; s > 1; s >>= 1) --m_shift;
     m_used = 0;
     for (uint32_t i = 0; i < oldSize; ++i) {
       if (old[i].count == 0) continue;
@@ -91,6 +95,5 @@ class IdIndex {
 
   Entry* m_slots = nullptr;
   uint32_t m_mask = 0;
-  uint32_t m_shift = 32;
   uint32_t m_used = 0;
 };

@@ -190,8 +190,8 @@ bool isInterior(const void* p) {
   return offset < MemoryManager::kInteriorMaxOffset && a - offset == base;
 }
 
-// Called under the lock that owns the total (the registry's or the small blocks'), which orders every
-// writer: plain stores, atomic only for readers.
+// Called under the registry's lock, or by the small blocks' one thread, which orders every writer of
+// the total: plain stores, atomic only for readers.
 void bump(std::atomic<int32_t>& total, int32_t by) {
   total.store(total.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
@@ -213,21 +213,27 @@ void addTotals(int32_t bytes, int32_t blocks) {
 // Small blocks by size, in steps of 8 bytes: each size carves blocks from slabs of its own and keeps
 // released ones on a free list threaded through them. Slabs are never given back (the blocks are reused
 // by the next records of the same size). Slabs stay below malloc's mapping threshold, inside the heap.
+// When every block of a size is back (a room's instances all gone), its free list is dropped and the
+// slabs are carved again from the first, so the next records lie one after another in memory instead
+// of in the order the last ones were released.
+// Like the records it holds, the pool belongs to the main thread (or to a thread the main thread waits
+// for, as the debugger's while a modal dialog is up): it takes no lock, as a locked exchange for every
+// block would stall on the stores into the block made just before.
 class SmallBlocks {
  public:
   void* take(size_t size) {
     size_t stride = strideOf(size);
     SizeClass& c = classes_[stride / 8 - 1];
-    std::lock_guard<SpinLock> g(lock_);
     void* p;
     if (c.free) {
       p = c.free;
       c.free = c.free->next;
     } else {
-      if (c.carve + stride > c.carveEnd) newSlab(c, stride);
+      if (c.carve + stride > c.carveEnd) nextSlab(c, stride);
       p = c.carve;
       c.carve += stride;
     }
+    ++c.live;
     bump(gSmallBytes, static_cast<int32_t>(size));
     bump(gSmallBlocks, 1);
     return p;
@@ -235,10 +241,10 @@ class SmallBlocks {
 
   void give(void* p, size_t size) {
     SizeClass& c = classes_[strideOf(size) / 8 - 1];
-    std::lock_guard<SpinLock> g(lock_);
     auto* f = static_cast<FreeBlock*>(p);
     f->next = c.free;
     c.free = f;
+    if (--c.live == 0) rewind(c);
     bump(gSmallBytes, -static_cast<int32_t>(size));
     bump(gSmallBlocks, -1);
   }
@@ -251,18 +257,41 @@ class SmallBlocks {
     FreeBlock* free = nullptr;
     char* carve = nullptr;
     char* carveEnd = nullptr;
+    char** slabs = nullptr;  // in the order they were made (untracked memory)
+    size_t slabCount = 0;
+    size_t slabCapacity = 0;
+    size_t slabNext = 0;  // the slab carved after the current one
+    size_t live = 0;      // blocks handed out and not yet released
   };
   static constexpr size_t kSlabBytes = 96 * 1024;
 
   static size_t strideOf(size_t size) { return size < 8 ? 8 : (size + 7) & ~size_t{7}; }
-  static void newSlab(SizeClass& c, size_t stride) {
-    size_t bytes = kSlabBytes - kSlabBytes % stride;
-    c.carve = static_cast<char*>(std::malloc(bytes));
-    if (!c.carve) MemoryManager::OutOfMemory();
+  static size_t slabBytes(size_t stride) { return kSlabBytes - kSlabBytes % stride; }
+  // Moves the carving on to the next slab, making one when every slab has been carved.
+  static void nextSlab(SizeClass& c, size_t stride) {
+    size_t bytes = slabBytes(stride);
+    if (c.slabNext == c.slabCount) {
+      if (c.slabCount == c.slabCapacity) {
+        size_t capacity = c.slabCapacity ? c.slabCapacity * 2 : 16;
+        auto* grown = static_cast<char**>(std::realloc(c.slabs, capacity * sizeof(char*)));
+        if (!grown) MemoryManager::OutOfMemory();
+        c.slabs = grown;
+        c.slabCapacity = capacity;
+      }
+      char* slab = static_cast<char*>(std::malloc(bytes));
+      if (!slab) MemoryManager::OutOfMemory();
+      c.slabs[c.slabCount++] = slab;
+    }
+    c.carve = c.slabs[c.slabNext++];
     c.carveEnd = c.carve + bytes;
   }
+  // Every block of the class is free: carving starts again at the first slab.
+  static void rewind(SizeClass& c) {
+    c.free = nullptr;
+    c.slabNext = 0;
+    c.carve = c.carveEnd = nullptr;
+  }
 
-  SpinLock lock_;
   SizeClass classes_[MemoryManager::kSmallLimit / 8];
 };
 SmallBlocks& smallBlocks() {

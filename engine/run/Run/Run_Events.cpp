@@ -35,6 +35,14 @@ int32_t runHandler(CEvent* handler, int32_t owner, CInstance* self, CInstance* o
   return ok ? 1 : 0;
 }
 
+// Whether any object answers (type, number), itself or through its parents.
+bool anyObjectAnswers(int32_t type, int32_t number) {
+  int32_t objects = Object_Count();
+  for (int32_t o = 0; o < objects; ++o)
+    if (FindEventHandler(o, type, number, nullptr)) return true;
+  return false;
+}
+
 }  // namespace
 
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
@@ -52,12 +60,26 @@ int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, in
 void PerformEventAll(int32_t type, int32_t number) {
   if (Run_GetRoomChange() != kRoomChangeNone) return;
   CRoom* room = Room_GetCurrent();
-  if (!room) return;
+  // A walk that could run nothing is skipped (a room start with many instances and no such event).
+  if (!room || !anyObjectAnswers(type, number)) return;
+  // Neighbours in the list are mostly of one object: its handler is looked up again only when the object
+  // changes or the object table did (an event may change it).
+  int32_t objectIndex = -1;
+  uint32_t table = 0;
+  int32_t owner = -1;
+  CEvent* handler = nullptr;
   CInstance* next = nullptr;
   for (CInstance* instance = room->activeFirst; instance; instance = next) {
     next = instance->next;
     if (instance->destroyed || instance->deactivated) continue;
-    PerformEvent(instance, instance, instance->object_index, type, number);
+    if (Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && instance->persistent)) continue;
+    if (instance->object_index != objectIndex || Object_TableChanges() != table || objectIndex < 0) {
+      objectIndex = instance->object_index;
+      table = Object_TableChanges();
+      owner = objectIndex;
+      handler = FindEventHandler(objectIndex, type, number, &owner);
+    }
+    runHandler(handler, owner, instance, instance, type, number);
   }
 }
 

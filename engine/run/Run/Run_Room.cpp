@@ -150,7 +150,7 @@ void storeRoom(CRoom* room) {
 
 void performAllAndClean(CRoom* room, int32_t number) {
   PerformEventAll(ev_other, number);
-  room->DestroyMarkedInstances();
+  room->DestroyMarkedInstancesIfAny();
 }
 
 }  // namespace
@@ -241,7 +241,7 @@ void Run_EnterRoom(int32_t n, bool first) {
   Room_UpdateWindowSize();
   placeCarried(room);
   if (created) createRoomInstances(room);
-  room->DestroyMarkedInstances();
+  room->DestroyMarkedInstancesIfAny();
   if (first) performAllAndClean(room, ev_game_start);
   if (created && room->creationCode) runRoomCreationCode(room);
   performAllAndClean(room, ev_room_start);
@@ -251,7 +251,7 @@ void Run_LeaveRoom(bool ending) {
   SRunState& s = Run_State();
   CRoom* room = Room_GetCurrent();
   if (!room) return;
-  room->DestroyMarkedInstances();
+  room->DestroyMarkedInstancesIfAny();
   int32_t saved = s.roomChange;
   s.roomChange = kRoomChangeNone;
   performAllAndClean(room, ev_room_end);
@@ -268,7 +268,7 @@ void Run_LeaveRoom(bool ending) {
     appendCarried(copyOf(i));
     Instance_MarkDestroyed(i);
   }
-  room->DestroyMarkedInstances();
+  room->DestroyMarkedInstancesIfAny();
 
   int32_t index = Room_GetCurrentIndex();
   if (room->room_persistent) {

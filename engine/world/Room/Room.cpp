@@ -104,6 +104,7 @@ void CRoom::Clear() {
   clearSettings();
   DeleteAllInstances();
   DeleteAllInactive();
+  sweptMarks = Instance_DestroyMarks();  // no instance is left to sweep
   MEM_FREE(newInstanceIds);
   newInstanceIds = nullptr;
   newInstanceCount = 0;
