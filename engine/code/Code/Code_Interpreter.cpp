@@ -631,19 +631,6 @@ inline CVariableList* instanceList(const VMExecContext* cx, int32_t target, int3
   return false;
 }
 
-// The real a slot of a number type holds, as the value a store of it makes (VM_SlotToValue): false for a
-// v, a text and every other type.
-[[gnu::always_inline]] inline bool numberSlot(uint32_t type, const VMSlot* slot, double* out) {
-  switch (type) {
-    case VM_TYPE_DOUBLE: *out = slot->d; return true;
-    case VM_TYPE_INT: *out = slot->i; return true;
-    case VM_TYPE_BOOL: *out = slot->i != 0 ? 1.0 : 0.0; return true;
-    case VM_TYPE_FLOAT: *out = slot->f; return true;
-    case VM_TYPE_LONG: *out = static_cast<double>(slot->l); return true;
-    default: return false;
-  }
-}
-
 // The list an element access reaches directly: the instance list of instanceList, or the global list for
 // the global scope and for a globalvar name under the scope that means self. Null for every other access.
 inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_t id) {
@@ -1673,7 +1660,7 @@ L_POP_LOCAL:
         ++sp;
         NEXT();
       }
-    } else if (double number; whole && ownsNothing(Value_Kind(whole)) && numberSlot(op->t2, sp, &number)) {
+    } else if (double number; whole && ownsNothing(Value_Kind(whole)) && VM_SlotNumber(op->t2, sp, &number)) {
       // A number of a typed slot (a constant, a comparison) stored as its real.
       Value_SetReal(whole, number);
       ++sp;
@@ -1716,7 +1703,7 @@ L_POP_VAR: {
     // A real stored over an instance variable that holds nothing to release: the list's write of it. A
     // number of a typed slot is stored as its real.
     double number = 0;
-    bool real = op->t2 == VM_TYPE_VARIABLE ? Value_Kind(&sp->v) == KIND_REAL : numberSlot(op->t2, sp, &number);
+    bool real = op->t2 == VM_TYPE_VARIABLE ? Value_Kind(&sp->v) == KIND_REAL : VM_SlotNumber(op->t2, sp, &number);
     SVariableNode* node = real ? directNode(cx, op->cache, op->b, op->a, true) : nullptr;
     if (node && ownsNothing(Value_Kind(&node->value))) {
       ArrayIndexError.failed = false;

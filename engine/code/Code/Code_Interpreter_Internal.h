@@ -265,6 +265,18 @@ void VM_DoConv(uint32_t from, uint32_t to, VMSlot* top, VMExecContext* context, 
 bool VM_ReadVariable(VMExecContext* context, int32_t target, int32_t id, int32_t index, SValue* out);
 // Stores value (left to the caller to free) into a variable; false after a reported error.
 bool VM_WriteVariable(VMExecContext* context, int32_t target, int32_t id, int32_t index, SValue* value);
+// The real a slot of a number type holds, as the value a store of it makes: false for a v, a text and
+// every other type.
+[[gnu::always_inline]] inline bool VM_SlotNumber(uint32_t type, const VMSlot* slot, double* out) {
+  switch (type) {
+    case VM_TYPE_DOUBLE: *out = slot->d; return true;
+    case VM_TYPE_INT: *out = slot->i; return true;
+    case VM_TYPE_BOOL: *out = slot->i != 0 ? 1.0 : 0.0; return true;
+    case VM_TYPE_FLOAT: *out = slot->f; return true;
+    case VM_TYPE_LONG: *out = static_cast<double>(slot->l); return true;
+    default: return false;
+  }
+}
 // Makes a value of a typed slot (v slots are moved).
 void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out);
 // Releases what a slot of a type owns.

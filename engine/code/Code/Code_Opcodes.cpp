@@ -285,16 +285,11 @@ void VM_ReleaseSlot(uint32_t type, VMSlot* slot) {
 }
 
 void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out) {
-  switch (type) {
-    case VM_TYPE_DOUBLE: Value_SetReal(out, slot->d); break;
-    case VM_TYPE_FLOAT: Value_SetReal(out, slot->f); break;
-    case VM_TYPE_INT: Value_SetReal(out, slot->i); break;
-    case VM_TYPE_LONG: Value_SetReal(out, static_cast<double>(slot->l)); break;
-    case VM_TYPE_BOOL: Value_SetReal(out, slot->i != 0 ? 1.0 : 0.0); break;
-    case VM_TYPE_STRING: Value_SetStringOwned(out, slot->s); break;
-    case VM_TYPE_VARIABLE: *out = slot->v; break;
-    default: Value_SetReal(out, 0.0); break;
-  }
+  double number;
+  if (VM_SlotNumber(type, slot, &number)) Value_SetReal(out, number);
+  else if (type == VM_TYPE_STRING) Value_SetStringOwned(out, slot->s);
+  else if (type == VM_TYPE_VARIABLE) *out = slot->v;
+  else Value_SetReal(out, 0.0);
 }
 
 VMSlot* VM_DoBinary(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, VMExecContext* context, bool* failed) {

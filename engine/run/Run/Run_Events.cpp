@@ -43,10 +43,38 @@ bool anyObjectAnswers(int32_t type, int32_t number) {
   return false;
 }
 
+// While the room changes, only a persistent instance's Create event still runs.
+bool heldByRoomChange(int32_t type, const CInstance* self) {
+  return Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && self && self->persistent);
+}
+
+// One event run for the instances of a walk. Neighbours are mostly of one object: its handler is looked up
+// again only when the object changes, or the object table or the event lists did (an event may change them).
+struct WalkedEvent {
+  int32_t type, number;
+  int32_t objectIndex = -1;
+  int32_t owner = -1;
+  CEvent* handler = nullptr;
+  uint32_t lists = 0, objects = 0;
+
+  void run(CInstance* instance, int32_t object) {
+    if (heldByRoomChange(type, instance)) return;
+    if (object != objectIndex || object < 0 || objects != Object_TableChanges() ||
+        lists != ObjectLists_Generation()) {
+      objectIndex = object;
+      objects = Object_TableChanges();
+      lists = ObjectLists_Generation();
+      owner = object;
+      handler = FindEventHandler(object, type, number, &owner);
+    }
+    runHandler(handler, owner, instance, instance, type, number);
+  }
+};
+
 }  // namespace
 
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
-  if (Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && self && self->persistent)) return 0;
+  if (heldByRoomChange(type, self)) return 0;
   int32_t owner = objectIndex;
   CEvent* handler = FindEventHandler(objectIndex, type, number, &owner);
   return runHandler(handler, owner, self, other, type, number);
@@ -62,24 +90,12 @@ void PerformEventAll(int32_t type, int32_t number) {
   CRoom* room = Room_GetCurrent();
   // A walk that could run nothing is skipped (a room start with many instances and no such event).
   if (!room || !anyObjectAnswers(type, number)) return;
-  // Neighbours in the list are mostly of one object: its handler is looked up again only when the object
-  // changes or the object table did (an event may change it).
-  int32_t objectIndex = -1;
-  uint32_t table = 0;
-  int32_t owner = -1;
-  CEvent* handler = nullptr;
+  WalkedEvent event{type, number};
   CInstance* next = nullptr;
   for (CInstance* instance = room->activeFirst; instance; instance = next) {
     next = instance->next;
     if (instance->destroyed || instance->deactivated) continue;
-    if (Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && instance->persistent)) continue;
-    if (instance->object_index != objectIndex || Object_TableChanges() != table || objectIndex < 0) {
-      objectIndex = instance->object_index;
-      table = Object_TableChanges();
-      owner = objectIndex;
-      handler = FindEventHandler(objectIndex, type, number, &owner);
-    }
-    runHandler(handler, owner, instance, instance, type, number);
+    event.run(instance, instance->object_index);
   }
 }
 
@@ -114,28 +130,12 @@ void Events_ForEachListed(int32_t type, int32_t number, ListedInstanceVisitor vi
 }
 
 void Events_PerformListed(int32_t type, int32_t number) {
-  // Every instance of a listed object runs the same handler: it is looked up once per object, and again
-  // only after the lists were rebuilt or the object table changed (an event may do either).
-  struct Listed {
-    int32_t type, number;
-    int32_t objectIndex = -1;
-    int32_t owner = -1;
-    CEvent* handler = nullptr;
-    uint32_t lists = 0, objects = 0;
-  } event{type, number};
+  // Every instance of a listed object runs the same handler, looked up once per object.
+  WalkedEvent event{type, number};
   Events_ForEachListed(
       type, number,
       [](CInstance* instance, int32_t objectIndex, void* context) {
-        Listed* e = static_cast<Listed*>(context);
-        if (Run_GetRoomChange() != kRoomChangeNone && !(e->type == ev_create && instance->persistent)) return;
-        if (objectIndex != e->objectIndex || e->lists != ObjectLists_Generation() ||
-            e->objects != Object_TableChanges()) {
-          e->objectIndex = objectIndex;
-          e->lists = ObjectLists_Generation();
-          e->objects = Object_TableChanges();
-          e->handler = FindEventHandler(objectIndex, e->type, e->number, &e->owner);
-        }
-        runHandler(e->handler, e->owner, instance, instance, e->type, e->number);
+        static_cast<WalkedEvent*>(context)->run(instance, objectIndex);
       },
       &event, false);
 }
