@@ -409,7 +409,9 @@ TEST_F(Instances, IdLookupAfterManyIdsAndSharedIds) {
   for (CInstance* i = it.First(); i; i = it.Next(), ++walked) {
     int32_t bucket = i->id & (INSTANCE_HASH_BUCKETS - 1);
     ASSERT_GE(bucket, previousBucket);
-    if (bucket == previousBucket) ASSERT_GT(i->id, previousId);
+    if (bucket == previousBucket) {
+      ASSERT_GT(i->id, previousId);
+    }
     previousBucket = bucket;
     previousId = i->id;
   }

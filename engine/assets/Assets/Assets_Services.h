@@ -1,8 +1,6 @@
 // What the runtime and the world call of the graphic assets at start-up and shut-down.
 #pragma once
 
-void InitGraphicFunctions();
-void InitParticleFunctions();
 void Sprite_Shutdown();
 void Background_Shutdown();
 void Font_Shutdown();

@@ -16,7 +16,6 @@
 #include "engine/builtins/Function/Function_File_Internal.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Support/Support_File.h"
-#include "engine/core/Support/Support_Links.h"
 #include "engine/core/Base/CommandLine.h"
 #include "engine/core/Platform/MemoryManager.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code/Code_Function.h"
 #include "engine/assets/Particle/Particle.h"
-#include "engine/assets/Assets/Assets_Services.h"
+#include "engine/builtins/Function/Function_Particle.h"
 
 class CInstance;
 

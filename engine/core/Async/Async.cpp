@@ -5,6 +5,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Async/Async_Http.h"
 #include "engine/core/Async/Async_Internal.h"
+#include "engine/core/Async/Async_Pump.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"

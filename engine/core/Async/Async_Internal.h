@@ -1,4 +1,4 @@
-// What the request list shares with the HTTP transfers and the frame's pump.
+// What the request list shares with the HTTP transfers.
 #pragma once
 #include "engine/core/Async/Async.h"
 
@@ -8,16 +8,3 @@
 bool AsyncHttp_DetachRunning(HTTP_REQ_CONTEXT* request);
 // Tells every running transfer to stop, joins the threads and deletes the records already unlinked.
 void AsyncHttp_StopAll();
-
-// What the frame's pump (Async_ProcessRequests) shares with the request list.
-// Whether a record is in the list.
-bool Async_InList(const HTTP_REQ_CONTEXT* request);
-// Takes a record out of the list; false when it was not in it.
-bool Async_Unlink(HTTP_REQ_CONTEXT* request);
-// Whether the record was made during the pump run under way (it then waits for the next run).
-bool Async_MadeThisRun(const HTTP_REQ_CONTEXT* request);
-// Starts a pump run (on) or ends it.
-void Async_SetPumping(bool on);
-// async_load's slot, which result callbacks fill.
-int32_t* Async_LoadSlot();
-AsyncEventObserver Async_Observer();

@@ -8,7 +8,6 @@
 struct SValue;
 struct SValueArray;
 struct tagIConsole;
-class IBuffer;
 
 // The kind of a value: the low 24 bits of its kind word.
 enum ValueKind : uint32_t {

@@ -17,7 +17,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Support/FileAccess_Internal.h"
 #include "engine/core/Support/Support_File.h"
-#include "engine/core/Support/Support_Links.h"
+#include "engine/core/Support/Variable_WorkingDirectory.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -151,7 +151,7 @@ LoadSaveRoots LoadSave_CurrentRoots() {
     size_t cut = program.rfind('/');
     r.game = cut == std::string::npos ? base : LoadSave_FullPath(program.substr(0, cut + 1), base);
   }
-  const char* working = Variable_GetWorkingDirectory();
+  const char* working = Variable_CurrentWorkingDirectory();
   if (working && *working) r.working = LoadSave_FullPath(working, base);
   r.save = LoadSave_FullPath(GetSaveDirectory(), base);
   return r;

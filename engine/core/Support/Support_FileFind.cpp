@@ -10,7 +10,6 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Support/Support_File.h"
 #include "engine/core/Support/Support_File_Internal.h"
-#include "engine/core/Support/Support_Links.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

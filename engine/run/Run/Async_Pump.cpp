@@ -4,7 +4,7 @@
 #include "engine/net/Networking/Tobrin_Tick.h"
 #include "engine/core/Async/Async.h"
 #include "engine/core/Async/Async_Http.h"
-#include "engine/core/Async/Async_Internal.h"
+#include "engine/core/Async/Async_Pump.h"
 #include "engine/run/Run/Run_Events.h"
 #include "engine/run/Run/Run_Hooks.h"
 #include "engine/core/Support/DS_Handles.h"

@@ -28,6 +28,8 @@ int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, in
 // The event for every live, active instance of the current room in active-list order (ascending depth),
 // each as self and other. Nothing while a room change is pending.
 void PerformEventAll(int32_t type, int32_t number);
+// The event for every instance listed for it (see the order above), each as self and other.
+void Events_PerformListed(int32_t type, int32_t number);
 // The count of events being performed right now.
 int32_t Event_NestingDepth();
 

@@ -15,5 +15,3 @@ bool Events_Visitable(const CInstance* instance, uint64_t serial);
 // per listed object with serialPerObject.
 void Events_ForEachListed(int32_t type, int32_t number, ListedInstanceVisitor visit, void* context,
                           bool serialPerObject);
-// Performs (type, number) for every listed instance as self and other.
-void Events_PerformListed(int32_t type, int32_t number);
