@@ -10,7 +10,7 @@
 #include "engine/code/Code/Code_Constant.h"
 #include "engine/code/Code/Code_ErrorEntry.h"
 #include "engine/code/Code/Code_Function.h"
-#include "engine/core/Variable/Variable_Names.h"
+#include "engine/core/Variable/Variable_Global.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t blocks = MemoryManager::TotalBlocks();
   compileOnce(text.get(), false);
   compileOnce(text.get(), true);
-  Code_Variable_FreeNames();
+  // A globalvar declaration takes effect as it compiles: the globals and their flags go with the names.
+  Variable_Free();
   Error_FreeState();
   if (MemoryManager::TotalBytes() != bytes || MemoryManager::TotalBlocks() != blocks) __builtin_trap();
   return 0;
