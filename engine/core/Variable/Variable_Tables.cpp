@@ -243,5 +243,4 @@ void Variable_Free() {
   gGlobals = nullptr;
   resizeFlags(0);
   Code_Variable_FreeNames();
-  CVariableList::FreeSpareNodes();
 }
