@@ -1727,7 +1727,8 @@ L_POP_VAR: {
     const SBuiltInVariable* entry = builtInOf(cx, op->cache, op->b, op->a, &instance);
     if (entry && entry->setter) {
       SValue value;
-      if (op->t2 == VM_TYPE_VARIABLE) value = sp->v;
+      // Field by field: the slot was just written that way, and a whole copy would wait for the stores.
+      if (op->t2 == VM_TYPE_VARIABLE) copyFields(&value, &sp->v);
       else VM_SlotToValue(op->t2, sp, &value);
       cx->pc = op->pc;
       ArrayIndexError.failed = false;

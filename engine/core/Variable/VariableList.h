@@ -129,6 +129,7 @@ class CVariableList {
   int32_t count = 0;
 
  private:
+  // Laid out so that the count and the first two nodes share the first cache line.
   static constexpr int32_t kMaxChunks = 26;
 
   SVariableNode* atChunk(int32_t position) const {
@@ -147,10 +148,10 @@ class CVariableList {
   void release(void* block) const;
 
   int32_t indexMask = 0;              // the index's size minus one
+  SVariableNode nodes[kInlineCount];  // the first nodes
   int32_t* index = nullptr;           // positions by id (open addressing), -1 free; null while short
   SVariableNode** chunks = nullptr;   // kMaxChunks chunk pointers (entry 0 unused), null until needed
   bool untracked = false;             // chunks and index come from the plain heap
-  SVariableNode nodes[kInlineCount];  // the first nodes
 
   static uint64_t s_changes;
 };
