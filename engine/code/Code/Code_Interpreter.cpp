@@ -1331,7 +1331,7 @@ L_LOAD_VAR_ELEMENT: {
   if (!index || Value_Kind(index) != KIND_REAL) goto L_PUSH_CONST;
   const VMOp* access = op + 3;
   SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
-  SValue* element = node ? plainElement(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
+  SValue* element = node ? plainElementAtReal(&node->value, index->value.real) : nullptr;
   if (!element) goto L_PUSH_CONST;
   ArrayIndexError.failed = false;
   --sp;
@@ -1345,7 +1345,7 @@ L_STORE_VAR_ELEMENT: {
   if (!index || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
   const VMOp* access = op + 3;
   SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
-  SValue* element = node ? plainElementForWrite(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
+  SValue* element = node ? plainElementForWriteAtReal(&node->value, index->value.real) : nullptr;
   if (!element) goto L_PUSH_CONST;
   ArrayIndexError.failed = false;
   element->value = sp->v.value;
@@ -1622,6 +1622,15 @@ L_PUSH_VAR: {
     // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
     CInstance* instance = nullptr;
     const SBuiltInVariable* entry = builtInOf(cx, op->cache, op->b, op->a, &instance);
+    if (entry && entry->readsFloat) {
+      // The float the getter would read, as the real it would give.
+      float field;
+      std::memcpy(&field, reinterpret_cast<const char*>(instance) + entry->floatOffset, sizeof field);
+      ArrayIndexError.failed = false;
+      --sp;
+      Value_SetReal(&sp->v, field);
+      NEXT();
+    }
     if (entry && entry->getter) {
       cx->pc = op->pc;
       ArrayIndexError.failed = false;
