@@ -23,11 +23,18 @@ uint64_t CVariableList::s_changes = 1;
 CVariableList::~CVariableList() {
   NoteChange();
   releaseValues();
+  releaseRoom();
+}
+
+void CVariableList::releaseRoom() {
   if (chunks) {
     for (int32_t j = 1; j < kMaxChunks && chunks[j]; ++j) release(chunks[j]);
     release(chunks);
+    chunks = nullptr;
   }
   release(index);
+  index = nullptr;
+  indexMask = 0;
 }
 
 void* CVariableList::allocate(size_t size) const { return untracked ? std::malloc(size) : MEM_ALLOC(size); }
@@ -45,6 +52,7 @@ void CVariableList::operator delete(void* p) { MEM_FREE(p); }
 void CVariableList::Clear() {
   NoteChange();
   releaseValues();
+  releaseRoom();
 }
 
 void CVariableList::ClearLocals() { releaseValues(); }

@@ -47,10 +47,11 @@ class CVariableList {
   // taken from the plain heap too. Called while the list is empty.
   void KeepOutsideTotals() { untracked = true; }
 
-  // Releases every value and empties the list (its chunks are kept for the next nodes).
+  // Releases every value and empties the list, giving back the room beyond the nodes kept inside.
   void Clear();
   // Clear for a list whose nodes no access keeps between runs (a running code's locals): not counted as
-  // a change, so the accesses that keep nodes of the instances' and the global lists keep them.
+  // a change, so the accesses that keep nodes of the instances' and the global lists keep them. The
+  // room is kept for the next run's locals.
   void ClearLocals();
   // Reads element index of variable id into out (overwritten without release). A missing variable
   // reads as real 0 (true), or as 12345678.9 (false) when uninitialised variables are errors.
@@ -144,6 +145,7 @@ class CVariableList {
   SVariableNode* add(int32_t id);
   void reindex();
   void releaseValues();
+  void releaseRoom();
   void* allocate(size_t size) const;
   void release(void* block) const;
 
