@@ -8,6 +8,10 @@
 #include "engine/code/Code/Script.h"
 #include "debugger/DebuggerTestSupport.h"
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace bytecodetest;
@@ -501,6 +505,54 @@ TEST_F(Interpreter, CodeRunAgainFindsTheVariablesOfNow) {
   EXPECT_EQ(runFor(self, other), "11 11 11 1\n");
   EXPECT_EQ(VariableOf(self, "q"), "1");
   delete code;
+}
+
+// One code run for instances in turn, as a Step event runs: each access remembers where it found its
+// variable in the last list, and must not take that place in a list that holds another variable there
+// (made in another order, or shorter), nor lose a node it found when the same list grows past the
+// nodes it keeps inside (into chunks and an index) between two runs of the access.
+TEST_F(Interpreter, RememberedPlacesServeOnlyListsThatHoldTheVariableThere) {
+  struct Case {
+    const char* made;  // run first for the instance, to make its list in this order
+    double a, b;       // what a and b hold then
+  } cases[] = {
+      {"a = 1; b = 2;", 1, 2},
+      {"b = 2; a = 1;", 1, 2},
+      {"a = 1;", 1, 0},
+      {"b = 2;", 0, 2},
+      {"c = 5; d = 6; e = 7; b = 2; f = 8; a = 1;", 1, 2},
+      {"", 0, 0},
+  };
+  std::string grow;
+  for (int k = 0; k < 40; ++k) grow += "g" + std::to_string(k) + " = " + std::to_string(k) + "; ";
+  std::string source = "var oa, ob, k; oa = a; ob = b; for (k = 0; k < 2; k += 1) { a += 5; b += 5; if (k == 0) { " +
+                       grow + "} } print(oa, ob, a, b)";
+  CCode* step = CCode::ConstructFromText(source.c_str(), false);
+  ASSERT_TRUE(step->Compile("Object.obj.Step.0"));
+  std::vector<FakeInstance*> made;
+  for (const Case& c : cases) {
+    FakeInstance* f = world->Add(100100 + static_cast<int32_t>(made.size()), 0);
+    made.push_back(f);
+    CCode* create = CCode::ConstructFromText(c.made, false);
+    ASSERT_TRUE(create->Compile("Object.obj.Create.0"));
+    SValue result{};
+    Code_Execute(AsInstance(f), AsInstance(f), create, &result);
+    delete create;
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < made.size(); ++i) {
+      gPrinted.clear();
+      SValue result{};
+      Code_Execute(AsInstance(made[i]), AsInstance(made[i]), step, &result);
+      Value_Free(&result);
+      double a = cases[i].a + 10 * round, b = cases[i].b + 10 * round;
+      std::ostringstream expected;
+      expected << a << " " << b << " " << a + 10 << " " << b + 10 << "\n";
+      EXPECT_EQ(gPrinted, expected.str()) << cases[i].made << " round " << round;
+    }
+  }
+  EXPECT_EQ(VariableOf(made[1], "g39"), "39");
+  delete step;
 }
 
 TEST_F(Interpreter, ElementsAtRealIndices) {

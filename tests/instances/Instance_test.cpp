@@ -499,7 +499,6 @@ TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   delete a;
   delete b;
   delete c;
-  CVariableList::FreeSpareNodes();
   Code_Variable_FreeNames();
 }
 

@@ -1,8 +1,10 @@
 // Variable lists: missing reads under both settings of the uninitialised-variable option, writes that
-// extend arrays, spare-node reuse, deep copies, the save form and the debug dump.
+// extend arrays, nodes that stay put while a list grows, searches from a remembered position, the walks'
+// order, deep copies, the save form and the debug dump.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Buffer/Buffer.h"
@@ -44,7 +46,10 @@ TEST_F(VariableListTest, WritesReadBackAndCollidingIdsShareABucket) {
   EXPECT_EQ(out.value.real, 2);
   ASSERT_TRUE(list.Read(100064, -1, &out));
   EXPECT_EQ(out.value.real, 2);
-  EXPECT_EQ(list.list->id, 100064) << "newest node first";
+  std::vector<const SVariableNode*> order;
+  list.BucketOrder(&order);
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0]->id, 100064) << "newest node of a bucket first";
 }
 
 TEST_F(VariableListTest, ElementWriteCreatesAnArrayPaddedWithZeros) {
@@ -75,21 +80,106 @@ TEST_F(VariableListTest, ElementWriteCreatesAnArrayPaddedWithZeros) {
   EXPECT_EQ(out.value.real, 7);
 }
 
-TEST_F(VariableListTest, ClearedNodesAreReusedAndValuesReleased) {
-  auto* list = new CVariableList();
-  SValue text = {};
-  Value_SetString(&text, "hello");
-  list->Write(100002, -1, &text);
-  Value_Free(&text);
-  SVariableNode* node = list->Find(100002);
-  delete list;  // clears: the string is released, the node kept
-  SVariableNode* reused = CVariableList::NewNode(100003);
-  EXPECT_EQ(reused, node);
-  EXPECT_EQ(reused->id, 100003);
-  EXPECT_EQ(Value_Kind(&reused->value), KIND_REAL);
-  EXPECT_EQ(reused->value.value.real, 0);
-  EXPECT_EQ(reused->nextInBucket, nullptr);
-  MEM_FREE(reused);
+// Nodes never move while the list grows (an access keeps the node it found), and a cleared list reuses
+// its room: the first node after a clear is where the first one was.
+TEST_F(VariableListTest, NodesStayPutWhileTheListGrowsAndAreReusedAfterAClear) {
+  for (int32_t held : {0, 3, 4, 11, 12, 40}) {
+    CVariableList list;
+    std::vector<SVariableNode*> nodes;
+    for (int32_t k = 0; k <= 200; ++k) {
+      SValue v = Real(k);
+      list.Write(100000 + k, -1, &v);
+      nodes.push_back(list.Find(100000 + k));
+      if (k == held) {
+        SValue text = {};
+        Value_SetString(&text, "held");
+        Value_Copy(&nodes[held]->value, &text);
+        Value_Free(&text);
+      }
+    }
+    ASSERT_EQ(list.count, 201);
+    for (int32_t k = 0; k <= 200; ++k) {
+      ASSERT_EQ(list.Find(100000 + k), nodes[k]) << held << " " << k;
+      ASSERT_EQ(list.At(k), nodes[k]) << "insertion order";
+    }
+    EXPECT_STREQ(nodes[held]->value.value.text, "held");
+    list.Clear();  // releases the text (the leak check would see it)
+    EXPECT_EQ(list.Find(100000 + held), nullptr);
+    SValue v = Real(1);
+    list.Write(100500, -1, &v);
+    EXPECT_EQ(list.Find(100500), nodes[0]);
+  }
+}
+
+// What a search that starts at a remembered position finds: the id's node wherever it is, the hint
+// moved to it, or nothing (hint kept) when the list lacks it; positions past the end or negative are
+// only hints too. Two lists made in a different order share the hint without mixing their nodes up.
+TEST_F(VariableListTest, SearchesFromAHintFindTheRightNode) {
+  CVariableList ab, ba, longer;
+  SValue one = Real(1), two = Real(2);
+  ab.Write(100001, -1, &one);
+  ab.Write(100002, -1, &two);
+  ba.Write(100002, -1, &two);
+  ba.Write(100001, -1, &one);
+  for (int32_t k = 0; k < 30; ++k) {
+    SValue v = Real(k);
+    longer.Write(100100 + k, -1, &v);
+  }
+  longer.Write(100001, -1, &one);
+  struct Case {
+    CVariableList* list;
+    int32_t id;
+    int32_t hint;
+    int32_t position;  // -1: missing
+  } cases[] = {
+      {&ab, 100001, 0, 0},      {&ab, 100001, 1, 0},      {&ba, 100001, 0, 1},      {&ba, 100001, 1, 1},
+      {&ab, 100002, 7, 1},      {&ab, 100002, -3, 1},     {&ab, 100003, 1, -1},     {&longer, 100001, 0, 30},
+      {&longer, 100129, 29, 29}, {&longer, 100129, 5, 29}, {&longer, 100099, 2, -1},
+  };
+  for (const Case& c : cases) {
+    int32_t hint = c.hint;
+    SVariableNode* node = c.list->FindNear(c.id, &hint);
+    if (c.position < 0) {
+      EXPECT_EQ(node, nullptr) << c.id;
+      EXPECT_EQ(hint, c.hint);
+      continue;
+    }
+    ASSERT_NE(node, nullptr) << c.id;
+    EXPECT_EQ(node->id, c.id);
+    EXPECT_EQ(node, c.list->At(c.position));
+    EXPECT_EQ(hint, c.position);
+  }
+  // Adding through a hint puts the new node last and points the hint at it.
+  int32_t hint = 0;
+  SVariableNode* added = ab.FindOrAddNear(100777, &hint);
+  EXPECT_EQ(hint, 2);
+  EXPECT_EQ(added, ab.At(2));
+  EXPECT_EQ(Value_Kind(&added->value), KIND_REAL);
+  EXPECT_EQ(added->value.value.real, 0);
+}
+
+// The walks that saves, copies and dumps make keep the order of a 64-bucket table whose chains take new
+// nodes at the front: bucket ascending, newest first, whatever the list's size.
+TEST_F(VariableListTest, WalksVisitBucketsInOrderNewestFirst) {
+  for (int32_t n : {1, 5, 9, 64, 130}) {
+    CVariableList list;
+    std::vector<int32_t> added;
+    for (int32_t k = 0; k < n; ++k) {
+      int32_t id = 100000 + (k * 37) % 200;  // visits buckets out of order, shares some
+      SValue v = Real(k);
+      if (!list.Find(id)) added.push_back(id);
+      list.Write(id, -1, &v);
+    }
+    std::vector<int32_t> expected;
+    for (int32_t b = 0; b < 64; ++b)
+      for (auto it = added.rbegin(); it != added.rend(); ++it)
+        if (CVariableList::BucketOf(*it) == b) expected.push_back(*it);
+    std::vector<const SVariableNode*> order;
+    list.BucketOrder(&order);
+    std::vector<int32_t> ids;
+    for (const SVariableNode* node : order) ids.push_back(node->id);
+    EXPECT_EQ(ids, expected) << n;
+  }
 }
 
 // Both clears leave every bucket empty, whether the list held a few nodes (whose buckets are emptied one
@@ -109,8 +199,7 @@ TEST_F(VariableListTest, ClearsEmptyEveryBucketAndOnlyClearCountsAsAChange) {
       else list.Clear();
       EXPECT_EQ(CVariableList::Changes() != before, !locals) << nodes;
       EXPECT_EQ(list.count, 0);
-      EXPECT_EQ(list.list, nullptr);
-      for (SVariableNode* head : list.buckets) EXPECT_EQ(head, nullptr) << nodes << (locals ? " locals" : "");
+      for (int32_t k = 0; k < nodes; ++k) EXPECT_EQ(list.Find(100000 + k * 37), nullptr) << nodes << (locals ? " locals" : "");
       SValue v = Real(5);
       list.Write(100000 + 64, -1, &v);
       EXPECT_EQ(list.count, 1);

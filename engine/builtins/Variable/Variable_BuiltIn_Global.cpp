@@ -270,7 +270,10 @@ CBuiltInText::~CBuiltInText() {
 
 
 void BuiltIn_RegisterRows(std::span<const SBuiltInRow> rows) {
-  for (const SBuiltInRow& row : rows) Variable_RegisterBuiltIn(row.name, row.getter, row.setter);
+  for (const SBuiltInRow& row : rows) {
+    Variable_RegisterBuiltIn(row.name, row.getter, row.setter);
+    if (row.floatOffset >= 0) Variable_MarkBuiltInFloat(row.floatOffset);
+  }
 }
 
 std::span<const SBuiltInRow> BuiltIn_GameRows() { return kGameRows; }

@@ -1,6 +1,8 @@
 // The built-in variables of one instance: position and motion, identity, alarms, flags and depth, the
 // bounding box, sprite and image, path and time line; and the registration of every instance variable.
 // Each getter and setter works on the instance it is given and gives false without one.
+#include <cstddef>
+
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Instance_Services.h"
@@ -183,60 +185,65 @@ bool setImageBlend(CInstance* self, int32_t, const SValue* value) {
   return true;
 }
 
+// A getter that only reads a float field names the field's offset, so that readers may take the float
+// without the call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr SBuiltInRow kInstanceRows[] = {
-    {"x", getFloat<&CInstance::x>, setX},
-    {"y", getFloat<&CInstance::y>, setY},
-    {"xprevious", getFloat<&CInstance::xprevious>, setFloat<&CInstance::xprevious>},
-    {"yprevious", getFloat<&CInstance::yprevious>, setFloat<&CInstance::yprevious>},
-    {"xstart", getFloat<&CInstance::xstart>, setFloat<&CInstance::xstart>},
-    {"ystart", getFloat<&CInstance::ystart>, setFloat<&CInstance::ystart>},
-    {"hspeed", getFloat<&CInstance::hspeed>, callFloat<&CInstance::SetHSpeed>},
-    {"vspeed", getFloat<&CInstance::vspeed>, callFloat<&CInstance::SetVSpeed>},
-    {"direction", getFloat<&CInstance::direction>, callFloat<&CInstance::SetDirection>},
-    {"speed", getFloat<&CInstance::speed>, callFloat<&CInstance::SetSpeed>},
-    {"friction", getFloat<&CInstance::friction>, setFloat<&CInstance::friction>},
-    {"gravity", getFloat<&CInstance::gravity>, setFloat<&CInstance::gravity>},
-    {"gravity_direction", getFloat<&CInstance::gravity_direction>, setFloat<&CInstance::gravity_direction>},
+    {"x", getFloat<&CInstance::x>, setX, offsetof(CInstance, x)},
+    {"y", getFloat<&CInstance::y>, setY, offsetof(CInstance, y)},
+    {"xprevious", getFloat<&CInstance::xprevious>, setFloat<&CInstance::xprevious>, offsetof(CInstance, xprevious)},
+    {"yprevious", getFloat<&CInstance::yprevious>, setFloat<&CInstance::yprevious>, offsetof(CInstance, yprevious)},
+    {"xstart", getFloat<&CInstance::xstart>, setFloat<&CInstance::xstart>, offsetof(CInstance, xstart)},
+    {"ystart", getFloat<&CInstance::ystart>, setFloat<&CInstance::ystart>, offsetof(CInstance, ystart)},
+    {"hspeed", getFloat<&CInstance::hspeed>, callFloat<&CInstance::SetHSpeed>, offsetof(CInstance, hspeed)},
+    {"vspeed", getFloat<&CInstance::vspeed>, callFloat<&CInstance::SetVSpeed>, offsetof(CInstance, vspeed)},
+    {"direction", getFloat<&CInstance::direction>, callFloat<&CInstance::SetDirection>, offsetof(CInstance, direction)},
+    {"speed", getFloat<&CInstance::speed>, callFloat<&CInstance::SetSpeed>, offsetof(CInstance, speed)},
+    {"friction", getFloat<&CInstance::friction>, setFloat<&CInstance::friction>, offsetof(CInstance, friction)},
+    {"gravity", getFloat<&CInstance::gravity>, setFloat<&CInstance::gravity>, offsetof(CInstance, gravity)},
+    {"gravity_direction", getFloat<&CInstance::gravity_direction>, setFloat<&CInstance::gravity_direction>, offsetof(CInstance, gravity_direction)},
     {"object_index", getObjectIndex, nullptr},
     {"id", getInt<&CInstance::id>, nullptr},
     {"alarm", getAlarm, setAlarm},
     {"solid", getBool<&CInstance::solid>, setNonzeroFlag<&CInstance::solid>},
     {"visible", getBool<&CInstance::visible>, setNonzeroFlag<&CInstance::visible>},
     {"persistent", getBool<&CInstance::persistent>, setNonzeroFlag<&CInstance::persistent>},
-    {"depth", getFloat<&CInstance::depth>, setDepth},
+    {"depth", getFloat<&CInstance::depth>, setDepth, offsetof(CInstance, depth)},
     {"bbox_left", getBoxEdge<&SInstanceBox::left>, nullptr},
     {"bbox_right", getBoxEdge<&SInstanceBox::right>, nullptr},
     {"bbox_top", getBoxEdge<&SInstanceBox::top>, nullptr},
     {"bbox_bottom", getBoxEdge<&SInstanceBox::bottom>, nullptr},
     {"sprite_index", getInt<&CInstance::sprite_index>, callFloatRounded<&CInstance::SetSpriteIndex>},
-    {"image_index", getFloat<&CInstance::image_index>, setFloat<&CInstance::image_index>},
+    {"image_index", getFloat<&CInstance::image_index>, setFloat<&CInstance::image_index>, offsetof(CInstance, image_index)},
     {"image_single", getImageSingle, setImageSingle},
     {"image_number", getImageNumber, nullptr},
     {"sprite_width", getSpriteSize<true>, nullptr},
     {"sprite_height", getSpriteSize<false>, nullptr},
     {"sprite_xoffset", getSpriteOffset<true>, nullptr},
     {"sprite_yoffset", getSpriteOffset<false>, nullptr},
-    {"image_xscale", getFloat<&CInstance::image_xscale>, callFloat<&CInstance::SetImageXScale>},
-    {"image_yscale", getFloat<&CInstance::image_yscale>, callFloat<&CInstance::SetImageYScale>},
-    {"image_angle", getFloat<&CInstance::image_angle>, callFloat<&CInstance::SetImageAngle>},
-    {"image_alpha", getFloat<&CInstance::image_alpha>, setFloat<&CInstance::image_alpha>},
+    {"image_xscale", getFloat<&CInstance::image_xscale>, callFloat<&CInstance::SetImageXScale>, offsetof(CInstance, image_xscale)},
+    {"image_yscale", getFloat<&CInstance::image_yscale>, callFloat<&CInstance::SetImageYScale>, offsetof(CInstance, image_yscale)},
+    {"image_angle", getFloat<&CInstance::image_angle>, callFloat<&CInstance::SetImageAngle>, offsetof(CInstance, image_angle)},
+    {"image_alpha", getFloat<&CInstance::image_alpha>, setFloat<&CInstance::image_alpha>, offsetof(CInstance, image_alpha)},
     {"image_blend", getImageBlend, setImageBlend},
-    {"image_speed", getFloat<&CInstance::image_speed>, setFloat<&CInstance::image_speed>},
+    {"image_speed", getFloat<&CInstance::image_speed>, setFloat<&CInstance::image_speed>, offsetof(CInstance, image_speed)},
     {"mask_index", getInt<&CInstance::mask_index>, callFloatRounded<&CInstance::SetMaskIndex>},
     {"path_index", getInt<&CInstance::path_index>, nullptr},
-    {"path_position", getFloat<&CInstance::path_position>, callFloat<&CInstance::SetPathPosition>},
+    {"path_position", getFloat<&CInstance::path_position>, callFloat<&CInstance::SetPathPosition>, offsetof(CInstance, path_position)},
     {"path_positionprevious", getFloat<&CInstance::path_positionprevious>,
      callFloat<&CInstance::SetPathPositionPrevious>},
-    {"path_speed", getFloat<&CInstance::path_speed>, callFloat<&CInstance::SetPathSpeed>},
-    {"path_scale", getFloat<&CInstance::path_scale>, setFloat<&CInstance::path_scale>},
-    {"path_orientation", getFloat<&CInstance::path_orientation>, setFloat<&CInstance::path_orientation>},
+    {"path_speed", getFloat<&CInstance::path_speed>, callFloat<&CInstance::SetPathSpeed>, offsetof(CInstance, path_speed)},
+    {"path_scale", getFloat<&CInstance::path_scale>, setFloat<&CInstance::path_scale>, offsetof(CInstance, path_scale)},
+    {"path_orientation", getFloat<&CInstance::path_orientation>, setFloat<&CInstance::path_orientation>, offsetof(CInstance, path_orientation)},
     {"path_endaction", getInt<&CInstance::path_endaction>, setFloatRounded<&CInstance::path_endaction>},
     {"timeline_index", getInt<&CInstance::timeline_index>, setFloatRounded<&CInstance::timeline_index>},
-    {"timeline_position", getFloat<&CInstance::timeline_position>, setFloat<&CInstance::timeline_position>},
-    {"timeline_speed", getFloat<&CInstance::timeline_speed>, setFloat<&CInstance::timeline_speed>},
+    {"timeline_position", getFloat<&CInstance::timeline_position>, setFloat<&CInstance::timeline_position>, offsetof(CInstance, timeline_position)},
+    {"timeline_speed", getFloat<&CInstance::timeline_speed>, setFloat<&CInstance::timeline_speed>, offsetof(CInstance, timeline_speed)},
     {"timeline_running", getBool<&CInstance::timeline_running>, setFlag<&CInstance::timeline_running>},
     {"timeline_loop", getBool<&CInstance::timeline_loop>, setFlag<&CInstance::timeline_loop>},
 };
+#pragma GCC diagnostic pop
 
 }  // namespace
 

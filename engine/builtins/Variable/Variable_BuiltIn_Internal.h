@@ -21,6 +21,7 @@ struct SBuiltInRow {
   const char* name;
   BuiltInGetter getter;
   BuiltInSetter setter;
+  int32_t floatOffset = -1;  // where the getter only reads a float of the instance: its byte offset
 };
 
 // Registers the rows in order.

@@ -293,8 +293,10 @@ CVariableList* VM_NewLocals() {
   }
   CVariableList*& list = pool.lists[pool.count++];
   // The pool's lists live until shut-down, outside the tracked totals of any one run.
-  if (!list) list = ::new (std::malloc(sizeof(CVariableList))) CVariableList();
-  else if (list->count > 0) list->ClearLocals();
+  if (!list) {
+    list = ::new (std::malloc(sizeof(CVariableList))) CVariableList();
+    list->KeepOutsideTotals();
+  } else if (list->count > 0) list->ClearLocals();
   return list;
 }
 
@@ -651,7 +653,7 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
     // Resolved the same way as last time (nothing was declared globalvar since), for another instance.
     list = listOf(static_cast<CInstance*>(const_cast<void*>(owner)));
     if (!list) return nullptr;
-    SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
+    SVariableNode* node = add ? list->FindOrAddNear(id, &cache->position) : list->FindNear(id, &cache->position);
     if (node) {
       cache->owner = owner;
       cache->node = node;
@@ -660,8 +662,9 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
   }
   list = directList(cx, target, id);
   if (!list) return nullptr;
-  SVariableNode* node = add ? list->FindOrAdd(id) : list->Find(id);
-  if (node) *cache = VMVarCache{owner, node, changes, target, list == Variable_Globals()};
+  int32_t position = cache->position;
+  SVariableNode* node = add ? list->FindOrAddNear(id, &position) : list->FindNear(id, &position);
+  if (node) *cache = VMVarCache{owner, node, changes, target, position, list == Variable_Globals()};
   return node;
 }
 
@@ -676,7 +679,8 @@ inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int
   if (id < VARIABLE_LIST_MIN_ID) return nullptr;
   if (cache->changes == changes && cache->target == target && owner == gVM.listOwner && changes == gVM.listChanges) {
     // Resolved as last time, for the instance whose list was asked for last: that list.
-    SVariableNode* node = add ? gVM.ownerList->FindOrAdd(id) : gVM.ownerList->Find(id);
+    CVariableList* list = gVM.ownerList;
+    SVariableNode* node = add ? list->FindOrAddNear(id, &cache->position) : list->FindNear(id, &cache->position);
     if (node) {
       cache->owner = owner;
       cache->node = node;
@@ -702,7 +706,7 @@ inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* ca
   // when called.
   if (cache->target == kBuiltInEntry) return reinterpret_cast<const SBuiltInVariable*>(cache->node);
   const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
-  if (entry) *cache = VMVarCache{nullptr, reinterpret_cast<SVariableNode*>(const_cast<SBuiltInVariable*>(entry)), 0, kBuiltInEntry, false};
+  if (entry) *cache = VMVarCache{nullptr, reinterpret_cast<SVariableNode*>(const_cast<SBuiltInVariable*>(entry)), 0, kBuiltInEntry, 0, false};
   return entry;
 }
 
@@ -1327,7 +1331,7 @@ L_LOAD_VAR_ELEMENT: {
   if (!index || Value_Kind(index) != KIND_REAL) goto L_PUSH_CONST;
   const VMOp* access = op + 3;
   SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
-  SValue* element = node ? plainElement(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
+  SValue* element = node ? plainElementAtReal(&node->value, index->value.real) : nullptr;
   if (!element) goto L_PUSH_CONST;
   ArrayIndexError.failed = false;
   --sp;
@@ -1341,7 +1345,7 @@ L_STORE_VAR_ELEMENT: {
   if (!index || Value_Kind(index) != KIND_REAL || !ownsNothing(Value_Kind(&sp->v))) goto L_PUSH_CONST;
   const VMOp* access = op + 3;
   SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
-  SValue* element = node ? plainElementForWrite(&node->value, Convert_RealToInt32(index->value.real)) : nullptr;
+  SValue* element = node ? plainElementForWriteAtReal(&node->value, index->value.real) : nullptr;
   if (!element) goto L_PUSH_CONST;
   ArrayIndexError.failed = false;
   element->value = sp->v.value;
@@ -1618,6 +1622,15 @@ L_PUSH_VAR: {
     // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
     CInstance* instance = nullptr;
     const SBuiltInVariable* entry = builtInOf(cx, op->cache, op->b, op->a, &instance);
+    if (entry && entry->readsFloat) {
+      // The float the getter would read, as the real it would give.
+      float field;
+      std::memcpy(&field, reinterpret_cast<const char*>(instance) + entry->floatOffset, sizeof field);
+      ArrayIndexError.failed = false;
+      --sp;
+      Value_SetReal(&sp->v, field);
+      NEXT();
+    }
     if (entry && entry->getter) {
       cx->pc = op->pc;
       ArrayIndexError.failed = false;
@@ -1723,7 +1736,8 @@ L_POP_VAR: {
     const SBuiltInVariable* entry = builtInOf(cx, op->cache, op->b, op->a, &instance);
     if (entry && entry->setter) {
       SValue value;
-      if (op->t2 == VM_TYPE_VARIABLE) value = sp->v;
+      // Field by field: the slot was just written that way, and a whole copy would wait for the stores.
+      if (op->t2 == VM_TYPE_VARIABLE) copyFields(&value, &sp->v);
       else VM_SlotToValue(op->t2, sp, &value);
       cx->pc = op->pc;
       ArrayIndexError.failed = false;

@@ -205,12 +205,14 @@ struct VMCallTarget {
 };
 
 // What a variable access found last: the node of the variable in the list of owner (the instance, or
-// null for the global list) under a target, valid while the lists' change count is still `changes`.
+// null for the global list) under a target, valid while the lists' change count is still `changes`; and
+// its position in that list, where the next instance made by the same code most likely holds it too.
 struct VMVarCache {
   const void* owner;
   struct SVariableNode* node;
   uint64_t changes;  // 0: nothing found yet
   int32_t target;
+  int32_t position;  // a hint, any value
   bool global;       // the node is the global list's, the same whichever instance runs the access
 };
 

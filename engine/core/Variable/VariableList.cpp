@@ -1,5 +1,9 @@
 #include "engine/core/Variable/VariableList.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Buffer/Buffer.h"
@@ -9,16 +13,37 @@
 
 namespace {
 
-// Spare nodes, linked through nextInList.
-SVariableNode* gSpareNodes = nullptr;
+// The index slot an id starts its probe at: user ids run consecutively, so the low bits spread them.
+inline int32_t slotOf(int32_t id, int32_t mask) { return static_cast<int32_t>(static_cast<uint32_t>(id) & static_cast<uint32_t>(mask)); }
 
 }  // namespace
 
 uint64_t CVariableList::s_changes = 1;
 
-CVariableList::CVariableList() : buckets{}, list(nullptr), count(0) {}
+CVariableList::~CVariableList() {
+  NoteChange();
+  releaseValues();
+  releaseRoom();
+}
 
-CVariableList::~CVariableList() { Clear(); }
+void CVariableList::releaseRoom() {
+  if (chunks) {
+    for (int32_t j = 1; j < kMaxChunks && chunks[j]; ++j) release(chunks[j]);
+    release(chunks);
+    chunks = nullptr;
+  }
+  release(index);
+  index = nullptr;
+  indexMask = 0;
+}
+
+void* CVariableList::allocate(size_t size) const { return untracked ? std::malloc(size) : MEM_ALLOC(size); }
+
+void CVariableList::release(void* block) const {
+  if (!block) return;
+  if (untracked) std::free(block);
+  else MEM_FREE(block);
+}
 
 void* CVariableList::operator new(size_t size) { return MEM_ALLOC(size); }
 
@@ -26,52 +51,16 @@ void CVariableList::operator delete(void* p) { MEM_FREE(p); }
 
 void CVariableList::Clear() {
   NoteChange();
-  releaseNodes();
+  releaseValues();
+  releaseRoom();
 }
 
-void CVariableList::ClearLocals() { releaseNodes(); }
+void CVariableList::ClearLocals() { releaseValues(); }
 
-void CVariableList::releaseNodes() {
-  // Every node is on the whole list, so emptying the buckets of its nodes empties every bucket; a list
-  // of a few nodes (a code's locals) does that instead of clearing the whole table.
-  bool few = count <= kBucketCount / 8;
-  SVariableNode* node = list;
-  while (node) {
-    SVariableNode* next = node->nextInList;
-    Value_Free(&node->value);
-    if (few) buckets[BucketOf(node->id)] = nullptr;
-    node->nextInBucket = nullptr;
-    node->nextInList = gSpareNodes;
-    gSpareNodes = node;
-    node = next;
-  }
-  if (!few)
-    for (SVariableNode*& head : buckets) head = nullptr;
-  list = nullptr;
+void CVariableList::releaseValues() {
+  for (int32_t p = 0; p < count; ++p) Value_Free(&At(p)->value);
+  if (index) std::memset(index, 0xFF, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
   count = 0;
-}
-
-SVariableNode* CVariableList::NewNode(int32_t id) {
-  SVariableNode* node = gSpareNodes;
-  if (node) {
-    gSpareNodes = node->nextInList;
-  } else {
-    node = static_cast<SVariableNode*>(MEM_ALLOC(sizeof(SVariableNode)));
-  }
-  node->nextInBucket = nullptr;
-  node->nextInList = nullptr;
-  Value_SetReal(&node->value, 0.0);
-  node->value.extra = 0;
-  node->id = id;
-  return node;
-}
-
-void CVariableList::FreeSpareNodes() {
-  while (gSpareNodes) {
-    SVariableNode* next = gSpareNodes->nextInList;
-    MEM_FREE(gSpareNodes);
-    gSpareNodes = next;
-  }
 }
 
 bool CVariableList::ReadMissing(SValue* out) {
@@ -83,16 +72,60 @@ bool CVariableList::ReadMissing(SValue* out) {
   return true;
 }
 
-SVariableNode* CVariableList::FindOrAdd(int32_t id) {
-  SVariableNode* node = Find(id);
-  if (node) return node;
-  node = NewNode(id);
-  SVariableNode*& head = buckets[BucketOf(id)];
-  node->nextInBucket = head;
-  head = node;
-  node->nextInList = list;
-  list = node;
+int32_t CVariableList::indexed(int32_t id) const {
+  for (int32_t s = slotOf(id, indexMask);; s = (s + 1) & indexMask) {
+    int32_t p = index[s];
+    if (p < 0) return -1;
+    if (At(p)->id == id) return p;
+  }
+}
+
+int32_t CVariableList::scanChunks(int32_t id) const {
+  for (int32_t p = kInlineCount; p < count; ++p)
+    if (At(p)->id == id) return p;
+  return -1;
+}
+
+void CVariableList::reindex() {
+  int32_t size = 32;
+  while (size < count * 2 + 2) size *= 2;
+  if (size - 1 != indexMask || !index) {
+    release(index);
+    index = static_cast<int32_t*>(allocate(sizeof(int32_t) * static_cast<size_t>(size)));
+    indexMask = size - 1;
+  }
+  std::memset(index, 0xFF, sizeof(int32_t) * static_cast<size_t>(size));
+  for (int32_t p = 0; p < count; ++p) {
+    int32_t s = slotOf(At(p)->id, indexMask);
+    while (index[s] >= 0) s = (s + 1) & indexMask;
+    index[s] = p;
+  }
+}
+
+SVariableNode* CVariableList::add(int32_t id) {
+  int32_t p = count;
+  if (p >= kInlineCount) {
+    // Chunk j starts at position (kInlineCount << j) - kInlineCount.
+    int32_t j = 31 - __builtin_clz(static_cast<uint32_t>(p + kInlineCount)) - 2;
+    if (!chunks) {
+      chunks = static_cast<SVariableNode**>(allocate(sizeof(SVariableNode*) * kMaxChunks));
+      std::memset(chunks, 0, sizeof(SVariableNode*) * kMaxChunks);
+    }
+    if (!chunks[j])
+      chunks[j] = static_cast<SVariableNode*>(allocate(sizeof(SVariableNode) * (static_cast<size_t>(kInlineCount) << j)));
+  }
   ++count;
+  SVariableNode* node = At(p);
+  Value_SetReal(&node->value, 0.0);
+  node->value.extra = 0;
+  node->id = id;
+  if (index && count * 2 + 2 <= indexMask + 1) {
+    int32_t s = slotOf(id, indexMask);
+    while (index[s] >= 0) s = (s + 1) & indexMask;
+    index[s] = p;
+  } else if (count > kScanLimit) {
+    reindex();
+  }
   return node;
 }
 
@@ -108,25 +141,34 @@ void CVariableList::Write(int32_t id, int32_t index, SValue* value) {
   Value_WriteElement(&FindOrAdd(id)->value, value, index);
 }
 
+void CVariableList::BucketOrder(std::vector<const SVariableNode*>* out) const {
+  out->clear();
+  out->reserve(static_cast<size_t>(count));
+  for (int32_t p = count - 1; p >= 0; --p) out->push_back(At(p));
+  std::stable_sort(out->begin(), out->end(), [](const SVariableNode* a, const SVariableNode* b) {
+    return BucketOf(a->id) < BucketOf(b->id);
+  });
+}
+
 void CVariableList::CopyFrom(const CVariableList& other) {
   if (&other == this) return;
   Clear();
-  for (SVariableNode* const& head : other.buckets) {
-    for (const SVariableNode* node = head; node; node = node->nextInBucket) {
-      SVariableNode* copy = FindOrAdd(node->id);
-      Value_DeepCopy(&copy->value, &node->value);
-    }
+  std::vector<const SVariableNode*> order;
+  other.BucketOrder(&order);
+  for (const SVariableNode* node : order) {
+    SVariableNode* copy = FindOrAdd(node->id);
+    Value_DeepCopy(&copy->value, &node->value);
   }
 }
 
 void CVariableList::DebugPrint(tagIConsole* console) const {
   if (!console) return;
-  for (SVariableNode* const& head : buckets) {
-    for (const SVariableNode* node = head; node; node = node->nextInBucket) {
-      console->Output("%s(%d) = ", Code_Variable_GetName(node->id), node->id);
-      Value_DebugPrint(console, &node->value);
-      console->Output("\n");
-    }
+  std::vector<const SVariableNode*> order;
+  BucketOrder(&order);
+  for (const SVariableNode* node : order) {
+    console->Output("%s(%d) = ", Code_Variable_GetName(node->id), node->id);
+    Value_DebugPrint(console, &node->value);
+    console->Output("\n");
   }
 }
 
@@ -134,11 +176,11 @@ void CVariableList::Serialise(IBuffer* buffer) const {
   if (!buffer) return;
   Value_SetReal(&buffer->scratch, count);
   buffer->Write(BUFFER_S32, &buffer->scratch.value);
-  for (SVariableNode* const& head : buckets) {
-    for (const SVariableNode* node = head; node; node = node->nextInBucket) {
-      buffer->WriteString(Code_Variable_GetName(node->id));
-      Value_Serialise(&node->value, buffer);
-    }
+  std::vector<const SVariableNode*> order;
+  BucketOrder(&order);
+  for (const SVariableNode* node : order) {
+    buffer->WriteString(Code_Variable_GetName(node->id));
+    Value_Serialise(&node->value, buffer);
   }
 }
 

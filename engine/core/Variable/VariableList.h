@@ -1,9 +1,13 @@
-// Variable lists: the variables of one instance, the global variables, or the locals of a running code,
-// keyed by variable id in 64 bucket chains. Nodes are only ever removed all together; spare nodes wait on
-// one program-wide free list and are reused before any new one is allocated.
+// Variable lists: the variables of one instance, the global variables, or the locals of a running code.
+// Nodes sit in insertion order: the first few inside the list itself, the rest in chunks that double in
+// size and never move, so a node found stays where it is until the list is cleared or destroyed. A few
+// nodes are found by a scan; a longer list keeps an index of positions by id beside them.
+// Walks that files and scripts see (copies, the save form, dumps) visit the nodes in the order of the
+// 64-bucket table lists once kept: bucket (id % 64) ascending, and the newest first within a bucket.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Base/Value.h"
 
@@ -18,61 +22,103 @@ inline constexpr int32_t VARIABLE_USER_BASE = 100000;
 inline constexpr double VARIABLE_UNINITIALISED_VALUE = 12345678.9;
 
 struct SVariableNode {
-  SVariableNode* nextInBucket;  // next node of the same bucket
-  SVariableNode* nextInList;    // next node of the whole list (or of the free list)
   SValue value;
   int32_t id;
 };
 
 class CVariableList {
  public:
+  // The order walks visit is bucket by bucket of this many buckets.
   static constexpr int32_t kBucketCount = 64;
+  // Nodes kept inside the list; chunk j (from 1) holds kInlineCount << j more.
+  static constexpr int32_t kInlineCount = 4;
+  // Lists longer than this keep an index.
+  static constexpr int32_t kScanLimit = 8;
 
-  CVariableList();
-  virtual ~CVariableList();
+  CVariableList() = default;
+  ~CVariableList();
   CVariableList(const CVariableList&) = delete;
   CVariableList& operator=(const CVariableList&) = delete;
 
   // Lists live in tracked memory.
   static void* operator new(size_t size);
   static void operator delete(void* p);
+  // For a list that lives outside the tracked totals (kept until shut-down): its chunks and index are
+  // taken from the plain heap too. Called while the list is empty.
+  void KeepOutsideTotals() { untracked = true; }
 
-  // Releases every value and moves every node to the free list.
+  // Releases every value and empties the list, giving back the room beyond the nodes kept inside.
   void Clear();
   // Clear for a list whose nodes no access keeps between runs (a running code's locals): not counted as
-  // a change, so the accesses that keep nodes of the instances' and the global lists keep them.
+  // a change, so the accesses that keep nodes of the instances' and the global lists keep them. The
+  // room is kept for the next run's locals.
   void ClearLocals();
   // Reads element index of variable id into out (overwritten without release). A missing variable
   // reads as real 0 (true), or as 12345678.9 (false) when uninitialised variables are errors.
   bool Read(int32_t id, int32_t index, SValue* out);
   // Writes value to element index of variable id, adding the variable (real 0) when missing.
   void Write(int32_t id, int32_t index, SValue* value);
+
+  // The node at a position (0: the oldest); position < count.
+  SVariableNode* At(int32_t position) const {
+    if (position < kInlineCount) return const_cast<SVariableNode*>(&nodes[position]);
+    return atChunk(position);
+  }
+  // The position of id, or -1.
+  int32_t PositionOf(int32_t id) const {
+    if (index) return indexed(id);
+    int32_t n = count < kInlineCount ? count : kInlineCount;
+    for (int32_t p = 0; p < n; ++p)
+      if (nodes[p].id == id) return p;
+    return count > kInlineCount ? scanChunks(id) : -1;
+  }
   // The node of id, or null.
   SVariableNode* Find(int32_t id) const {
-    for (SVariableNode* node = buckets[BucketOf(id)]; node; node = node->nextInBucket)
-      if (node->id == id) return node;
-    return nullptr;
+    int32_t p = PositionOf(id);
+    return p >= 0 ? At(p) : nullptr;
   }
-  // The node of id, added with real 0 at the front of its bucket and of the list when missing.
-  SVariableNode* FindOrAdd(int32_t id);
-  // Replaces the contents with deep copies of other's variables (bucket by bucket, in chain order).
+  // Find, first trying the node at *position (a hint from an earlier search, any value); *position is
+  // set to where id was found. Lists made by the same code hold their variables at the same positions.
+  SVariableNode* FindNear(int32_t id, int32_t* position) const {
+    int32_t p = *position;
+    if (static_cast<uint32_t>(p) < static_cast<uint32_t>(count)) {
+      SVariableNode* node = At(p);
+      if (node->id == id) return node;
+    }
+    p = PositionOf(id);
+    if (p < 0) return nullptr;
+    *position = p;
+    return At(p);
+  }
+  // The node of id, added with real 0 after the others when missing.
+  SVariableNode* FindOrAdd(int32_t id) {
+    SVariableNode* node = Find(id);
+    return node ? node : add(id);
+  }
+  // FindOrAdd with a position hint, as FindNear.
+  SVariableNode* FindOrAddNear(int32_t id, int32_t* position) {
+    SVariableNode* node = FindNear(id, position);
+    if (node) return node;
+    *position = count;
+    return add(id);
+  }
+  // The nodes in the order of the walks below: bucket (BucketOf) ascending, the newest first in each.
+  void BucketOrder(std::vector<const SVariableNode*>* out) const;
+  // Replaces the contents with deep copies of other's variables, added in other's bucket order.
   void CopyFrom(const CVariableList& other);
-  // The save form: count (s32), then per node its name (string) and its value's binary form.
+  // The save form: count (s32), then per node in bucket order its name (string) and its value's binary
+  // form.
   void Serialise(IBuffer* buffer) const;
   // Clears, then reads the save form, mapping names to ids; unknown names are logged and skipped.
   void Deserialise(IBuffer* buffer);
-  // Prints "name(id) = value" lines, bucket by bucket, in chain order.
+  // Prints "name(id) = value" lines in bucket order.
   void DebugPrint(tagIConsole* console) const;
 
-  // A node from the free list or a new one: value real 0, links cleared.
-  static SVariableNode* NewNode(int32_t id);
-  // Returns the spare nodes to the memory manager (shut-down).
-  static void FreeSpareNodes();
   // Fills out for a missing variable: real 0 and true, or 12345678.9 and false when the game option
   // makes uninitialised variables errors.
   static bool ReadMissing(SValue* out);
 
-  // The bucket of an id (ids are never negative; a negative one still lands inside the table).
+  // The bucket of an id in the walks' order (ids are never negative; a negative one still lands inside).
   static int32_t BucketOf(int32_t id) { return static_cast<int32_t>(static_cast<uint32_t>(id) % kBucketCount); }
 
   // Counts every change that can take a variable's node away from the access that found it: a list
@@ -81,12 +127,33 @@ class CVariableList {
   static uint64_t Changes() { return s_changes; }
   static void NoteChange() { ++s_changes; }
 
-  SVariableNode* buckets[kBucketCount];
-  SVariableNode* list;  // every node, newest first
-  int32_t count;
+  int32_t count = 0;
 
  private:
-  void releaseNodes();
+  // Laid out so that the count and the first two nodes share the first cache line.
+  static constexpr int32_t kMaxChunks = 26;
+
+  SVariableNode* atChunk(int32_t position) const {
+    auto q = static_cast<uint32_t>(position + kInlineCount);
+    int32_t top = 31 - __builtin_clz(q);  // chunk j covers q in [kInlineCount << j, kInlineCount << (j + 1))
+    int32_t j = top - 2;
+    static_assert(kInlineCount == 4);
+    return &chunks[j][q - (static_cast<uint32_t>(kInlineCount) << j)];
+  }
+  int32_t indexed(int32_t id) const;
+  int32_t scanChunks(int32_t id) const;
+  SVariableNode* add(int32_t id);
+  void reindex();
+  void releaseValues();
+  void releaseRoom();
+  void* allocate(size_t size) const;
+  void release(void* block) const;
+
+  int32_t indexMask = 0;              // the index's size minus one
+  SVariableNode nodes[kInlineCount];  // the first nodes
+  int32_t* index = nullptr;           // positions by id (open addressing), -1 free; null while short
+  SVariableNode** chunks = nullptr;   // kMaxChunks chunk pointers (entry 0 unused), null until needed
+  bool untracked = false;             // chunks and index come from the plain heap
 
   static uint64_t s_changes;
 };

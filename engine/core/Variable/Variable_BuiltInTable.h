@@ -19,6 +19,10 @@ struct SBuiltInVariable {
   BuiltInGetter getter;
   BuiltInSetter setter;  // null for a read-only variable
   bool canSet;           // true when a setter was given
+  // The getter only reads a float of the instance as a real: the float at this byte offset, which a
+  // reader may take without the call.
+  bool readsFloat;
+  int32_t floatOffset;
 };
 
 inline constexpr int32_t kMaxBuiltInVariables = 500;
@@ -26,6 +30,8 @@ inline constexpr int32_t kMaxBuiltInVariables = 500;
 // Appends an entry (name copied). The 501st is refused with the message box
 // "INTERNAL ERROR: Adding too many variables".
 void Variable_RegisterBuiltIn(const char* name, BuiltInGetter getter, BuiltInSetter setter);
+// Marks the entry last registered as one whose getter only reads the instance's float at a byte offset.
+void Variable_MarkBuiltInFloat(int32_t floatOffset);
 // The index of the first entry whose name is equal byte for byte, in table order; -1 when none.
 int32_t Variable_FindBuiltIn(const char* name);
 // The entry's name; "<unknown built-in variable>" for an index outside the table.

@@ -118,6 +118,15 @@ void Variable_RegisterBuiltIn(const char* name, BuiltInGetter getter, BuiltInSet
   entry.getter = getter;
   entry.setter = setter;
   entry.canSet = setter != nullptr;
+  entry.readsFloat = false;
+  entry.floatOffset = 0;
+}
+
+void Variable_MarkBuiltInFloat(int32_t floatOffset) {
+  if (gBuiltInCount == 0 || floatOffset < 0) return;
+  SBuiltInVariable& entry = gBuiltIns[gBuiltInCount - 1];
+  entry.readsFloat = true;
+  entry.floatOffset = floatOffset;
 }
 
 int32_t Variable_FindBuiltIn(const char* name) {
@@ -243,5 +252,4 @@ void Variable_Free() {
   gGlobals = nullptr;
   resizeFlags(0);
   Code_Variable_FreeNames();
-  CVariableList::FreeSpareNodes();
 }

@@ -53,13 +53,13 @@ std::string builtInText(const char* name, CInstance* instance) {
 int32_t fillVariables(CDebugInfoWindow* window, const CVariableList* list, int32_t row) {
   if (!list) return row;
   std::string text;
-  for (const SVariableNode* bucket : list->buckets) {
-    for (const SVariableNode* node = bucket; node; node = node->nextInBucket) {
-      window->SetRow(0, row, Code_Variable_GetName(node->id));
-      Debug_FormatValue(&text, &node->value);
-      window->SetRow(1, row, text);
-      ++row;
-    }
+  std::vector<const SVariableNode*> order;
+  list->BucketOrder(&order);
+  for (const SVariableNode* node : order) {
+    window->SetRow(0, row, Code_Variable_GetName(node->id));
+    Debug_FormatValue(&text, &node->value);
+    window->SetRow(1, row, text);
+    ++row;
   }
   return row;
 }

@@ -186,12 +186,12 @@ void Debug_WriteVariableList(DebugWriter* out, const CVariableList* list) {
   out->U32(0);
   if (!list) return;
   uint32_t count = 0;
-  for (const SVariableNode* bucket : list->buckets) {
-    for (const SVariableNode* node = bucket; node; node = node->nextInBucket) {
-      out->U32(static_cast<uint32_t>(node->id));
-      Debug_WriteValue(&node->value, out);
-      ++count;
-    }
+  std::vector<const SVariableNode*> order;
+  list->BucketOrder(&order);
+  for (const SVariableNode* node : order) {
+    out->U32(static_cast<uint32_t>(node->id));
+    Debug_WriteValue(&node->value, out);
+    ++count;
   }
   out->PatchU32(countAt, count);
 }
