@@ -853,6 +853,7 @@ class Checker {
       if (ops[i + 1].kind != K_CONST_COMPARE || ops[i + 1].t2 != VM_SEQ || ops[i + 3].kind != K_BT) continue;
       if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
       dup.kind = K_CASE_BRANCH;
+      dup.x.d = static_cast<double>(ops[i + 1].x.i);
     }
     // A comparison with an int constant taken by a branch.
     for (int32_t i = 0; i + 2 < m_program->count; ++i) {

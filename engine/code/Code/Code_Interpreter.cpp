@@ -924,8 +924,11 @@ int32_t cacheSlots(const VMProgram* program) { return program->cacheSlots; }
 // x mod d for a real x and a non-zero d, as fmod gives it: a whole number within the exact range of a
 // double divides as an integer, with the sign of the dividend (-0 included).
 inline double realModInt(double x, int32_t d) {
-  if (x >= -2147483648.0 && x <= 2147483647.0 && x == static_cast<double>(static_cast<int32_t>(x)) && d != -1) {
-    int32_t r = static_cast<int32_t>(x) % d;  // the narrower division where it gives the same
+  // The truncation gives INT32_MIN for a real out of range (and NaN), which the test then refuses: so
+  // the narrower division never sees INT32_MIN % -1.
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(x));
+  if (static_cast<double>(whole) == x && whole != INT32_MIN) {
+    int32_t r = whole % d;  // the narrower division where it gives the same
     return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
   }
   if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
@@ -1505,7 +1508,15 @@ L_PUSH_LOCAL_TEXT: {
     SVariableNode* node = cx->locals->Find(op->a);
     if (node) slot = cached(base, op->b) = &node->value;
   }
-  if (!slot || Value_Kind(slot) != KIND_STRING) goto L_PUSH_LOCAL;
+  if (!slot || Value_Kind(slot) != KIND_STRING) {
+    if (slot && op->flags == 0 && ownsNothing(Value_Kind(slot))) {
+      // No text: the local's value is pushed as its plain push would push it.
+      --sp;
+      copyFields(&sp->v, slot);
+      NEXT();
+    }
+    goto L_PUSH_LOCAL;
+  }
   --sp;
   Value_SetPtr(&sp->v, slot);
   NEXT();
@@ -1514,8 +1525,18 @@ L_PUSH_LOCAL_TEXT: {
 L_ADD_TEXT: {
   SValue* slot = cached(base, op->b);
   if (Value_Kind(&sp[1].v) != KIND_PTR || !slot || sp[1].v.value.ptr != slot) {
-    if (op->t1 == VM_TYPE_VARIABLE) goto L_ADD_VV;
-    goto L_BINARY;
+    if (op->t1 != VM_TYPE_VARIABLE) goto L_BINARY;
+    // Two reals onto a local that holds no text or array: the sum goes straight into the local, as the
+    // add and the pop after it would leave it (unless the pop is to be stopped at or stepped onto).
+    if (Value_Kind(&sp[0].v) == KIND_REAL && Value_Kind(&sp[1].v) == KIND_REAL && slot &&
+        ownsNothing(Value_Kind(slot)) && op[1].kind == K_POP_LOCAL && table == normal) {
+      slot->value.real = sp[1].v.value.real + sp[0].v.value.real;
+      slot->kind = sp[1].v.kind;
+      sp += 2;
+      op += 2;
+      DISPATCH();
+    }
+    goto L_ADD_VV;
   }
   const char* more = nullptr;
   bool isText = true;
@@ -1985,6 +2006,16 @@ constantDone:
       DISPATCH();
     }
   }
+  if (op[2].kind == K_CONST_CMP_BRANCH) {
+    // A comparison with a constant takes the result and a branch takes that: the result is never stored.
+    op += 2;
+    bool truth = compareReal(op->t2, computed - op->x.i);
+    ++sp;
+    op += 2;
+    COUNT_BRANCH();
+    if (truth == (op->kind == K_BT)) JUMP(op->a);
+    NEXT();
+  }
   sp->v.value.real = computed;
   op += 2;
   DISPATCH();
@@ -2217,17 +2248,28 @@ leaveWithResult: {
 }
 
 L_POPZ:
+  // A number, or a v that owns nothing (a switch's value, a dropped result), needs no release.
+  if (op->t1 != VM_TYPE_STRING && (op->t1 != VM_TYPE_VARIABLE || ownsNothing(Value_Kind(&sp->v)))) {
+    ++sp;
+    NEXT();
+  }
   VM_ReleaseSlot(op->t1, sp);
   ++sp;
   NEXT();
 
 L_CASE_BRANCH: {
   if (Value_Kind(&sp->v) != KIND_REAL) goto L_DUP;
-  bool truth = compareReal(VM_SEQ, sp->v.value.real - op[1].x.i);
-  op += 3;
-  COUNT_BRANCH();
-  if (truth) JUMP(op->a);
-  NEXT();
+  // The case tests of a switch follow one another: they run here one after the other, each counted
+  // as its branch, until one is taken, the tests end or the debugger's table takes over.
+  const double value = sp->v.value.real;
+  do {
+    bool truth = std::fabs(value - op->x.d) < MathEpsilon;
+    op += 3;
+    COUNT_BRANCH();
+    if (truth) JUMP(op->a);
+    ++op;
+  } while (op->kind == K_CASE_BRANCH && table == normal);
+  DISPATCH();
 }
 
 L_CONST_CMP_BRANCH: {
