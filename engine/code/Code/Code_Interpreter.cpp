@@ -1015,7 +1015,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
-      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL};
+      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL,
+      &&L_LOCAL_ARITH, &&L_ARG_ARITH};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1590,6 +1591,42 @@ L_PUSH_ARGUMENT: {
   --sp;
   copyFields(&sp->v, slot);
   NEXT();
+}
+
+L_ARG_ARITH: {
+  const SValue* slot = &m_arguments->slots[op->x.i];
+  if (Value_Kind(slot) != KIND_REAL || Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_ARGUMENT;
+  computed = slot->value.real;
+  goto operandArithmetic;
+}
+
+L_LOCAL_ARITH: {
+  const SValue* slot = cached(base, op->b);
+  if (!slot || Value_Kind(slot) != KIND_REAL || Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_LOCAL;
+  computed = slot->value.real;
+  goto operandArithmetic;
+}
+
+operandArithmetic: {
+  // The operation after the push, on the v below (left) and the operand (right), as its own form
+  // leaves it: an add keeps the left value's words, a sub or a mul makes a plain real.
+  const VMOp* arithmetic = op + 1;
+  double left = sp->v.value.real;
+  if (arithmetic->kind == K_ADD_VV) {
+    double sum = left + computed;
+    if ((arithmetic->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal) {
+      SValue* to = &reinterpret_cast<Frame*>(cx->frame)->result->v;
+      to->value.real = sum;
+      to->extra = sp->v.extra;
+      to->kind = sp->v.kind;
+      goto leaveWithResult;
+    }
+    sp->v.value.real = sum;
+  } else {
+    Value_SetReal(&sp->v, arithmetic->a == VM_SUB ? left - computed : left * computed);
+  }
+  op += 2;
+  DISPATCH();
 }
 
 L_ARG_ADD_CONST: {

@@ -161,6 +161,11 @@ enum VMKind : uint8_t {
   K_LOCAL_LOCAL_ARITH,
   // An int constant's push and its conversion to a v right after it (x: the constant), as a real v.
   K_CONST_REAL,
+  // A whole local's push (a, b as K_PUSH_LOCAL) or an argument's (as K_PUSH_ARGUMENT), which the form
+  // falls back to when the operand or the v below it is no real, taken as the right operand by the add,
+  // sub or mul of two v's right after it.
+  K_LOCAL_ARITH,
+  K_ARG_ARITH,
   K_COUNT
 };
 
