@@ -113,6 +113,9 @@ const char* const kSamePrograms[] = {
     "var a; a = -2147483648; print(a mod -1, a mod 3, (a - 1) mod 7, -a mod 3, 2147483647 mod -1); a = -12; "
     "print(a mod 4, a mod -1, 0 mod 5, 4294967296 mod 7); if (a mod 5 == -2) print('eq'); if (a + 2 > -11) print('gt') "
     "else print('le'); a = 'x'; if (a + 'y' == 'xy') print('text')",
+    // Two locals' sum, difference or product going on to an int constant's arithmetic and comparison.
+    "var a, b; a = 7; b = -3; print((a + b) mod 3, (a - b) + 1, a * b - 2, (a + b) * 3, (b - a) mod 4, (b + b) mod 6); "
+    "if ((a + b) mod 2 == 0) print('even'); if (a * b + 21 == 0) print('zero'); a = 0.5; print((a + b) mod 2, a * a * 8)",
     // Locals and arguments taken straight as the right operand of an add, sub or mul, and added onto a
     // local, over reals, texts and nothing.
     "var a, b, c; a = 2.5; b = 4; c = x * b - a; print(c); c = (a + 1) * b; print(c); c += a - b; c += b * a; "

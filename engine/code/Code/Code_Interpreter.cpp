@@ -1370,6 +1370,19 @@ L_LOCAL_LOCAL_ARITH: {
     Value_SetReal(&sp->v, r);
   }
   op += 3;
+  // An int constant's arithmetic right after it takes the result as it is, not read back from the stack.
+  if (op->kind == K_CONST_MOD) {
+    computed = realModInt(r, op->x.i);
+    goto constantDone;
+  }
+  if (op->kind == K_CONST_ADD || op->kind == K_CONST_SUB) {
+    computed = op->kind == K_CONST_ADD ? r + op->x.i : r - op->x.i;
+    goto constantDone;
+  }
+  if (op->kind == K_CONST_MUL) {
+    computed = r * op->x.i;
+    goto constantDone;
+  }
   DISPATCH();
 }
 
