@@ -1383,6 +1383,18 @@ L_LOCAL_LOCAL_ARITH: {
     computed = r * op->x.i;
     goto constantDone;
   }
+  if (op->kind == K_ADD_TEXT && op->t1 == VM_TYPE_VARIABLE) {
+    // local += the result, on a local holding a real (see L_ADD_TEXT).
+    SValue* slot = cached(base, op->b);
+    if (Value_Kind(&sp[1].v) == KIND_REAL && slot && ownsNothing(Value_Kind(slot)) && op[1].kind == K_POP_LOCAL &&
+        table == normal) {
+      slot->value.real = sp[1].v.value.real + r;
+      slot->kind = sp[1].v.kind;
+      sp += 2;
+      op += 2;
+      DISPATCH();
+    }
+  }
   DISPATCH();
 }
 
