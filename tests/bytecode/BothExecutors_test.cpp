@@ -120,7 +120,8 @@ const char* const kSamePrograms[] = {
     // local, over reals, texts and nothing.
     "var a, b, c; a = 2.5; b = 4; c = x * b - a; print(c); c = (a + 1) * b; print(c); c += a - b; c += b * a; "
     "print(c); a = 'p'; b = 'q'; c = (a + '') + b; print(c); c += a + b; print(c); a = 3; c = 1; c += a - 1; "
-    "print(c, scr_mix(2, 3, 4), scr_mix(0.5, -2, 1.25), scr_sum3('a', 'b', 'c'), scr_sum3(1, 2, 3))",
+    "print(c, scr_mix(2, 3, 4), scr_mix(0.5, -2, 1.25), scr_sum3('a', 'b', 'c'), scr_sum3(1, 2, 3)); b = 2; "
+    "c = a * b - a + b + a; print(c)",
     // Statements.
     "if (0.5) print('then') else print('else')",
     "n = 0; if (0.4999999999) print('if'); print(n)",

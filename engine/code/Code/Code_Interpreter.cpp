@@ -1634,23 +1634,38 @@ L_LOCAL_ARITH: {
 
 operandArithmetic: {
   // The operation after the push, on the v below (left) and the operand (right), as its own form
-  // leaves it: an add keeps the left value's words, a sub or a mul makes a plain real.
-  const VMOp* arithmetic = op + 1;
+  // leaves it: an add keeps the left value's words, a sub or a mul makes a plain real. A run of such
+  // pushes and operations on the same value (a + b + c) goes on here with the value held in a register.
   double left = sp->v.value.real;
-  if (arithmetic->kind == K_ADD_VV) {
-    double sum = left + computed;
-    if ((arithmetic->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal) {
-      SValue* to = &reinterpret_cast<Frame*>(cx->frame)->result->v;
-      to->value.real = sum;
-      to->extra = sp->v.extra;
-      to->kind = sp->v.kind;
-      goto leaveWithResult;
+  for (;;) {
+    const VMOp* arithmetic = op + 1;
+    if (arithmetic->kind == K_ADD_VV) {
+      left += computed;
+      if ((arithmetic->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal) {
+        SValue* to = &reinterpret_cast<Frame*>(cx->frame)->result->v;
+        to->value.real = left;
+        to->extra = sp->v.extra;
+        to->kind = sp->v.kind;
+        goto leaveWithResult;
+      }
+    } else {
+      left = arithmetic->a == VM_SUB ? left - computed : left * computed;
+      sp->v.kind = KIND_REAL;
     }
-    sp->v.value.real = sum;
-  } else {
-    Value_SetReal(&sp->v, arithmetic->a == VM_SUB ? left - computed : left * computed);
+    op += 2;
+    if (op->kind == K_ARG_ARITH) {
+      const SValue* slot = &m_arguments->slots[op->x.i];
+      if (Value_Kind(slot) != KIND_REAL) break;
+      computed = slot->value.real;
+    } else if (op->kind == K_LOCAL_ARITH) {
+      const SValue* slot = cached(base, op->b);
+      if (!slot || Value_Kind(slot) != KIND_REAL) break;
+      computed = slot->value.real;
+    } else {
+      break;
+    }
   }
-  op += 2;
+  sp->v.value.real = left;
   DISPATCH();
 }
 
