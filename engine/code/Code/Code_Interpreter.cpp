@@ -1634,8 +1634,9 @@ L_LOCAL_ARITH: {
 
 operandArithmetic: {
   // The operation after the push, on the v below (left) and the operand (right), as its own form
-  // leaves it: an add keeps the left value's words, a sub or a mul makes a plain real. A run of such
-  // pushes and operations on the same value (a + b + c) goes on here with the value held in a register.
+  // leaves it: an add keeps the left value's words, a sub or a mul makes a plain real. A run of argument
+  // pushes and operations on the same value (argument0 + argument1 + argument2) goes on here with the
+  // value held in a register. (Taking locals into the run too made the rest of the loop spill more.)
   double left = sp->v.value.real;
   for (;;) {
     const VMOp* arithmetic = op + 1;
@@ -1656,10 +1657,6 @@ operandArithmetic: {
     if (op->kind == K_ARG_ARITH) {
       const SValue* slot = &m_arguments->slots[op->x.i];
       if (Value_Kind(slot) != KIND_REAL) break;
-      computed = slot->value.real;
-    } else if (op->kind == K_LOCAL_ARITH) {
-      const SValue* slot = cached(base, op->b);
-      if (!slot || Value_Kind(slot) != KIND_REAL) break;
       computed = slot->value.real;
     } else {
       break;
