@@ -880,6 +880,13 @@ class Checker {
       if (entered[i + 1] || entered[i + 2]) continue;
       push.kind = K_CONST_CMP_BRANCH;
     }
+    // An int constant's arithmetic whose result such a comparison takes.
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& arithmetic = ops[i];
+      bool constant = arithmetic.kind == K_CONST_ADD || arithmetic.kind == K_CONST_SUB ||
+                      arithmetic.kind == K_CONST_MUL || arithmetic.kind == K_CONST_MOD;
+      if (constant && arithmetic.flags == 0 && ops[i + 2].kind == K_CONST_CMP_BRANCH) arithmetic.flags = VM_FLAG_TESTED;
+    }
     for (int32_t i = 0; i + 2 < m_program->count; ++i) {
       VMOp& push = ops[i];
       const VMOp& next = ops[i + 1];

@@ -2070,25 +2070,26 @@ L_CONST_MOD:
 
 constantDone:
   if (op->flags) {
-    // The pop into a local that follows stores the result, as its own fast form would.
-    SValue* whole = cached(base, op->b);
-    if (whole && ownsNothing(Value_Kind(whole))) {
+    if (op->flags & VM_FLAG_TESTED) {
+      // A comparison with a constant takes the result and a branch takes that: the result is never
+      // stored.
+      if (op[2].kind == K_CONST_CMP_BRANCH) {
+        op += 2;
+        bool truth = compareReal(op->t2, computed - op->x.i);
+        ++sp;
+        op += 2;
+        COUNT_BRANCH();
+        if (truth == (op->kind == K_BT)) JUMP(op->a);
+        NEXT();
+      }
+    } else if (SValue* whole = cached(base, op->b); whole && ownsNothing(Value_Kind(whole))) {
+      // The pop into a local that follows stores the result, as its own fast form would.
       whole->value.real = computed;
       whole->kind = sp->v.kind;
       ++sp;
       op += 3;
       DISPATCH();
     }
-  }
-  if (op[2].kind == K_CONST_CMP_BRANCH) {
-    // A comparison with a constant takes the result and a branch takes that: the result is never stored.
-    op += 2;
-    bool truth = compareReal(op->t2, computed - op->x.i);
-    ++sp;
-    op += 2;
-    COUNT_BRANCH();
-    if (truth == (op->kind == K_BT)) JUMP(op->a);
-    NEXT();
   }
   sp->v.value.real = computed;
   op += 2;

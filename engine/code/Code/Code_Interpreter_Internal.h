@@ -177,6 +177,8 @@ inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
 // A K_PUSH_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
 // to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
+// A K_CONST_ADD, _SUB, _MUL or _MOD whose result the K_CONST_CMP_BRANCH right after it takes.
+inline constexpr uint8_t VM_FLAG_TESTED = 16;
 
 struct VMVarCache;
 
