@@ -49,6 +49,9 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_clobber", {"argument3 = 'c'; argument[5] = 5; argument0 = argument0 + 'z'; return argument0", -1}},
         ScriptDesc{"scr_outer", {"print(scr_clobber(argument1), argument0, argument1, argument2, argument3, argument5); "
                                  "print(scr_count(argument0), argument_count, scr_add(argument2, argument2))", -1}},
+        // Arguments as the right operands of the arithmetic after their pushes.
+        ScriptDesc{"scr_mix", {"return argument0 * argument1 - argument2 + argument0", -1}},
+        ScriptDesc{"scr_sum3", {"return argument0 + argument1 + argument2", -1}},
     };
     ASSERT_TRUE(LoadGame(game));
     ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
@@ -106,6 +109,19 @@ const char* const kSamePrograms[] = {
     "var a, b; a = 'text'; b = 7; a = b mod 4; print(a); a = 'again'; a = b - 1; print(a); a[2] = 1; a = b * 3; "
     "a = a + 2; print(a)",
     "var a, b; a = -7; b = 7.5; print(a mod 3, a mod -3, b mod 2, -6 mod 3, a mod 7, 9007199254740993 mod 10)",
+    // Whole reals at the ends of the narrow division, and a result taken by a comparison at once.
+    "var a; a = -2147483648; print(a mod -1, a mod 3, (a - 1) mod 7, -a mod 3, 2147483647 mod -1); a = -12; "
+    "print(a mod 4, a mod -1, 0 mod 5, 4294967296 mod 7); if (a mod 5 == -2) print('eq'); if (a + 2 > -11) print('gt') "
+    "else print('le'); a = 'x'; if (a + 'y' == 'xy') print('text')",
+    // Two locals' sum, difference or product going on to an int constant's arithmetic and comparison.
+    "var a, b; a = 7; b = -3; print((a + b) mod 3, (a - b) + 1, a * b - 2, (a + b) * 3, (b - a) mod 4, (b + b) mod 6); "
+    "if ((a + b) mod 2 == 0) print('even'); if (a * b + 21 == 0) print('zero'); a = 0.5; print((a + b) mod 2, a * a * 8)",
+    // Locals and arguments taken straight as the right operand of an add, sub or mul, and added onto a
+    // local, over reals, texts and nothing.
+    "var a, b, c; a = 2.5; b = 4; c = x * b - a; print(c); c = (a + 1) * b; print(c); c += a - b; c += b * a; "
+    "print(c); a = 'p'; b = 'q'; c = (a + '') + b; print(c); c += a + b; print(c); a = 3; c = 1; c += a - 1; "
+    "print(c, scr_mix(2, 3, 4), scr_mix(0.5, -2, 1.25), scr_sum3('a', 'b', 'c'), scr_sum3(1, 2, 3)); b = 2; "
+    "c = a * b - a + b + a; print(c)",
     // Statements.
     "if (0.5) print('then') else print('else')",
     "n = 0; if (0.4999999999) print('if'); print(n)",
@@ -127,6 +143,12 @@ const char* const kSamePrograms[] = {
     "s = 'x'; switch (s) { case 'x': print('x') }",
     "switch (5) { default: print('d'); case 5: print('five') }",
     "switch (7) { case 1: print(1) }; print('after')",
+    // A run of case tests broken by a real constant and a computed case, left at a match, at the
+    // default and with no match, over reals and a real near a case.
+    "var v, k; k = 5; for (v = 0; v < 7; v += 0.5) switch (v) { case 1: print('one'); break; case 2: case 3: "
+    "print('two or three', v); break; case 4.5: print('four and a half'); case k: print('k'); break; case 6: "
+    "print(6); default: if (v == 6.5) print('last', v) } switch (3.0000000000001) { case 3: print('near') } "
+    "switch ('b') { case 'a': print('a'); default: print('text') }",
     "switch (2) { case 1: print(1); case 2: case 3: print(3); exit; case 4: print(4) } print('never')",
     "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
     // Variables.
@@ -271,8 +293,8 @@ TEST_F(Both, SameOutput) {
 // Loop programs made from a fixed seed: a loop form (for up or down, while against a local limit, repeat,
 // do-until) around one to three statements on locals, instance variables of self and other, globals,
 // arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls with
-// arguments, texts built from numbers and a variable of every instance (one access meeting instance after instance), then
-// every variable printed. Indices stay whole and in range, so neither executor stops with an error.
+// arguments, switches, texts built from numbers and a variable of every instance (one access meeting instance after
+// instance), then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
       "for (i = 0; i < %d; i += 1)",  "for (i = 1; i <= %d; i += 2)", "for (i = %d; i > 0; i -= 1)",
@@ -300,8 +322,11 @@ std::string GeneratedLoop(std::mt19937& random) {
       "k = i mod 3; global.garr[k] = i; s += global.garr[k];",
       "k = i mod 3; m = i mod 2; lg[k, m] = s; s += lg[k, m];",
       "with (all) aw += i + x;",
+      "s += i - k; iv2 = iv2 * 0.5 - i * k + s;",
+      "switch (i mod 5) { case 0: case 1: s += 2; break; case 2: iv -= i; break; case 3: break; case 4: t += 'y'; }",
+      "s += scr_mix(i, 2, k) mod 7;",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 20), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 23), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);

@@ -221,6 +221,24 @@ TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
             "610 2 1 0 0 0\n");
 }
 
+// A run of adds, subs and muls on one value that takes its operands where they lie stops at an operand
+// that is no real (an int64 here, which the tree executor refuses beside a real) and leaves it to the
+// general way with the value computed so far.
+TEST_F(Interpreter, ARunOfOperandsStopsAtOneThatIsNoReal) {
+  Code_Function_Register("int64", [](SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
+    Value_SetInt64(&r, static_cast<int64_t>(a[0].value.real));
+  }, 1);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"sum3", {"return argument0 + argument1 + argument2", -1}},
+                  ScriptDesc{"mix", {"return argument0 * argument1 - argument2 + argument0", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(RunBytecode("var a, b, c; a = 3; b = int64(2); c = 8; x = 5; print(sum3(1, 2, int64(3)), mix(2, int64(3), 1), "
+                        "x + a + b + c, x * a - b, x - a * b)"),
+            "6 7 18 13 -1\n");
+}
+
 // A local index that is no whole number reaches the element its truncation names, in the fused
 // element forms as in the single instructions; beyond the int range it names no element.
 TEST_F(Interpreter, ElementIndicesAreTruncated) {

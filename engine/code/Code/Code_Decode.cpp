@@ -91,6 +91,7 @@ class Checker {
     markLoops();
     markReturnsAndWith();
     markConstantValues();
+    markOperandArithmetic();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -815,6 +816,23 @@ class Checker {
     }
   }
 
+  // A whole local or an argument pushed as the right operand of the add, sub or mul of two v's right
+  // after it. Last of the passes, so that the other forms find the plain pushes they look for.
+  void markOperandArithmetic() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      const VMOp& next = ops[i + 1];
+      bool local = push.kind == K_PUSH_LOCAL && push.flags == 0;
+      if ((!local && push.kind != K_PUSH_ARGUMENT) || !m_states[i] || !m_states[i + 1]) continue;
+      bool twoValues = next.t1 == VM_TYPE_VARIABLE && next.t2 == VM_TYPE_VARIABLE;
+      bool arithmetic = next.kind == K_ADD_VV ||
+                        (next.kind == K_BINARY && twoValues && (next.a == static_cast<int32_t>(VM_SUB) ||
+                                                                next.a == static_cast<int32_t>(VM_MUL)));
+      if (arithmetic) push.kind = local ? K_LOCAL_ARITH : K_ARG_ARITH;
+    }
+  }
+
   // An int constant pushed for the arithmetic or comparison right after it, on a v.
   void markConstantOperands() {
     VMOp* ops = m_program->ops;
@@ -853,6 +871,7 @@ class Checker {
       if (ops[i + 1].kind != K_CONST_COMPARE || ops[i + 1].t2 != VM_SEQ || ops[i + 3].kind != K_BT) continue;
       if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
       dup.kind = K_CASE_BRANCH;
+      dup.x.d = static_cast<double>(ops[i + 1].x.i);
     }
     // A comparison with an int constant taken by a branch.
     for (int32_t i = 0; i + 2 < m_program->count; ++i) {
@@ -860,6 +879,13 @@ class Checker {
       if (push.kind != K_CONST_COMPARE || (ops[i + 2].kind != K_BT && ops[i + 2].kind != K_BF)) continue;
       if (entered[i + 1] || entered[i + 2]) continue;
       push.kind = K_CONST_CMP_BRANCH;
+    }
+    // An int constant's arithmetic whose result such a comparison takes.
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& arithmetic = ops[i];
+      bool constant = arithmetic.kind == K_CONST_ADD || arithmetic.kind == K_CONST_SUB ||
+                      arithmetic.kind == K_CONST_MUL || arithmetic.kind == K_CONST_MOD;
+      if (constant && arithmetic.flags == 0 && ops[i + 2].kind == K_CONST_CMP_BRANCH) arithmetic.flags = VM_FLAG_TESTED;
     }
     for (int32_t i = 0; i + 2 < m_program->count; ++i) {
       VMOp& push = ops[i];
@@ -912,6 +938,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_TO_ELEMENT:
     case K_LOOP_TO_ELEMENT:
     case K_LOCAL_LOCAL_ARITH:
+    case K_LOCAL_ARITH:
       return K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
     case K_STORE_ELEMENT:
@@ -934,6 +961,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARG_ADD_CONST:
     case K_ARG_CMP_BRANCH:
     case K_ARG_CMP_BRANCH_LT:
+    case K_ARG_ARITH:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

@@ -928,8 +928,11 @@ int32_t cacheSlots(const VMProgram* program) { return program->cacheSlots; }
 // x mod d for a real x and a non-zero d, as fmod gives it: a whole number within the exact range of a
 // double divides as an integer, with the sign of the dividend (-0 included).
 inline double realModInt(double x, int32_t d) {
-  if (x >= -2147483648.0 && x <= 2147483647.0 && x == static_cast<double>(static_cast<int32_t>(x)) && d != -1) {
-    int32_t r = static_cast<int32_t>(x) % d;  // the narrower division where it gives the same
+  // The truncation gives INT32_MIN for a real out of range (and NaN), which the test then refuses: so
+  // the narrower division never sees INT32_MIN % -1.
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(x));
+  if (static_cast<double>(whole) == x && whole != INT32_MIN) {
+    int32_t r = whole % d;  // the narrower division where it gives the same
     return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
   }
   if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
@@ -1016,7 +1019,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCAL_STEP_LOOP_LT, &&L_ARG_CMP_BRANCH_LT, &&L_LOOP_ADD_LOCAL, &&L_LOOP_TO_ELEMENT, &&L_LOOP_ADD_ELEMENT,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
-      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL};
+      &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL,
+      &&L_LOCAL_ARITH, &&L_ARG_ARITH};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1370,6 +1374,31 @@ L_LOCAL_LOCAL_ARITH: {
     Value_SetReal(&sp->v, r);
   }
   op += 3;
+  // An int constant's arithmetic right after it takes the result as it is, not read back from the stack.
+  if (op->kind == K_CONST_MOD) {
+    computed = realModInt(r, op->x.i);
+    goto constantDone;
+  }
+  if (op->kind == K_CONST_ADD || op->kind == K_CONST_SUB) {
+    computed = op->kind == K_CONST_ADD ? r + op->x.i : r - op->x.i;
+    goto constantDone;
+  }
+  if (op->kind == K_CONST_MUL) {
+    computed = r * op->x.i;
+    goto constantDone;
+  }
+  if (op->kind == K_ADD_TEXT && op->t1 == VM_TYPE_VARIABLE) {
+    // local += the result, on a local holding a real (see L_ADD_TEXT).
+    SValue* slot = cached(base, op->b);
+    if (Value_Kind(&sp[1].v) == KIND_REAL && slot && ownsNothing(Value_Kind(slot)) && op[1].kind == K_POP_LOCAL &&
+        table == normal) {
+      slot->value.real = sp[1].v.value.real + r;
+      slot->kind = sp[1].v.kind;
+      sp += 2;
+      op += 2;
+      DISPATCH();
+    }
+  }
   DISPATCH();
 }
 
@@ -1509,7 +1538,15 @@ L_PUSH_LOCAL_TEXT: {
     SVariableNode* node = cx->locals->Find(op->a);
     if (node) slot = cached(base, op->b) = &node->value;
   }
-  if (!slot || Value_Kind(slot) != KIND_STRING) goto L_PUSH_LOCAL;
+  if (!slot || Value_Kind(slot) != KIND_STRING) {
+    if (slot && op->flags == 0 && ownsNothing(Value_Kind(slot))) {
+      // No text: the local's value is pushed as its plain push would push it.
+      --sp;
+      copyFields(&sp->v, slot);
+      NEXT();
+    }
+    goto L_PUSH_LOCAL;
+  }
   --sp;
   Value_SetPtr(&sp->v, slot);
   NEXT();
@@ -1518,8 +1555,18 @@ L_PUSH_LOCAL_TEXT: {
 L_ADD_TEXT: {
   SValue* slot = cached(base, op->b);
   if (Value_Kind(&sp[1].v) != KIND_PTR || !slot || sp[1].v.value.ptr != slot) {
-    if (op->t1 == VM_TYPE_VARIABLE) goto L_ADD_VV;
-    goto L_BINARY;
+    if (op->t1 != VM_TYPE_VARIABLE) goto L_BINARY;
+    // Two reals onto a local that holds no text or array: the sum goes straight into the local, as the
+    // add and the pop after it would leave it (unless the pop is to be stopped at or stepped onto).
+    if (Value_Kind(&sp[0].v) == KIND_REAL && Value_Kind(&sp[1].v) == KIND_REAL && slot &&
+        ownsNothing(Value_Kind(slot)) && op[1].kind == K_POP_LOCAL && table == normal) {
+      slot->value.real = sp[1].v.value.real + sp[0].v.value.real;
+      slot->kind = sp[1].v.kind;
+      sp += 2;
+      op += 2;
+      DISPATCH();
+    }
+    goto L_ADD_VV;
   }
   const char* more = nullptr;
   bool isText = true;
@@ -1573,6 +1620,54 @@ L_PUSH_ARGUMENT: {
   --sp;
   copyFields(&sp->v, slot);
   NEXT();
+}
+
+L_ARG_ARITH: {
+  const SValue* slot = &m_arguments->slots[op->x.i];
+  if (Value_Kind(slot) != KIND_REAL || Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_ARGUMENT;
+  computed = slot->value.real;
+  goto operandArithmetic;
+}
+
+L_LOCAL_ARITH: {
+  const SValue* slot = cached(base, op->b);
+  if (!slot || Value_Kind(slot) != KIND_REAL || Value_Kind(&sp->v) != KIND_REAL) goto L_PUSH_LOCAL;
+  computed = slot->value.real;
+  goto operandArithmetic;
+}
+
+operandArithmetic: {
+  // The operation after the push, on the v below (left) and the operand (right), as its own form
+  // leaves it: an add keeps the left value's words, a sub or a mul makes a plain real. A run of argument
+  // pushes and operations on the same value (argument0 + argument1 + argument2) goes on here with the
+  // value held in a register. (Taking locals into the run too made the rest of the loop spill more.)
+  double left = sp->v.value.real;
+  for (;;) {
+    const VMOp* arithmetic = op + 1;
+    if (arithmetic->kind == K_ADD_VV) {
+      left += computed;
+      if ((arithmetic->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal) {
+        SValue* to = &reinterpret_cast<Frame*>(cx->frame)->result->v;
+        to->value.real = left;
+        to->extra = sp->v.extra;
+        to->kind = sp->v.kind;
+        goto leaveWithResult;
+      }
+    } else {
+      left = arithmetic->a == VM_SUB ? left - computed : left * computed;
+      sp->v.kind = KIND_REAL;
+    }
+    op += 2;
+    if (op->kind == K_ARG_ARITH) {
+      const SValue* slot = &m_arguments->slots[op->x.i];
+      if (Value_Kind(slot) != KIND_REAL) break;
+      computed = slot->value.real;
+    } else {
+      break;
+    }
+  }
+  sp->v.value.real = left;
+  DISPATCH();
 }
 
 L_ARG_ADD_CONST: {
@@ -1989,9 +2084,20 @@ L_CONST_MOD:
 
 constantDone:
   if (op->flags) {
-    // The pop into a local that follows stores the result, as its own fast form would.
-    SValue* whole = cached(base, op->b);
-    if (whole && ownsNothing(Value_Kind(whole))) {
+    if (op->flags & VM_FLAG_TESTED) {
+      // A comparison with a constant takes the result and a branch takes that: the result is never
+      // stored.
+      if (op[2].kind == K_CONST_CMP_BRANCH) {
+        op += 2;
+        bool truth = compareReal(op->t2, computed - op->x.i);
+        ++sp;
+        op += 2;
+        COUNT_BRANCH();
+        if (truth == (op->kind == K_BT)) JUMP(op->a);
+        NEXT();
+      }
+    } else if (SValue* whole = cached(base, op->b); whole && ownsNothing(Value_Kind(whole))) {
+      // The pop into a local that follows stores the result, as its own fast form would.
       whole->value.real = computed;
       whole->kind = sp->v.kind;
       ++sp;
@@ -2231,17 +2337,28 @@ leaveWithResult: {
 }
 
 L_POPZ:
+  // A number, or a v that owns nothing (a switch's value, a dropped result), needs no release.
+  if (op->t1 != VM_TYPE_STRING && (op->t1 != VM_TYPE_VARIABLE || ownsNothing(Value_Kind(&sp->v)))) {
+    ++sp;
+    NEXT();
+  }
   VM_ReleaseSlot(op->t1, sp);
   ++sp;
   NEXT();
 
 L_CASE_BRANCH: {
   if (Value_Kind(&sp->v) != KIND_REAL) goto L_DUP;
-  bool truth = compareReal(VM_SEQ, sp->v.value.real - op[1].x.i);
-  op += 3;
-  COUNT_BRANCH();
-  if (truth) JUMP(op->a);
-  NEXT();
+  // The case tests of a switch follow one another: they run here one after the other, each counted
+  // as its branch, until one is taken, the tests end or the debugger's table takes over.
+  const double value = sp->v.value.real;
+  do {
+    bool truth = std::fabs(value - op->x.d) < MathEpsilon;
+    op += 3;
+    COUNT_BRANCH();
+    if (truth) JUMP(op->a);
+    ++op;
+  } while (op->kind == K_CASE_BRANCH && table == normal);
+  DISPATCH();
 }
 
 L_CONST_CMP_BRANCH: {

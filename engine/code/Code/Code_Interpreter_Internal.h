@@ -140,7 +140,8 @@ enum VMKind : uint8_t {
   // sub.i.i that takes it from the count, the count's dup, its conv to a bool and the bt back to the body.
   K_REPEAT_STEP,
   // A switch's case test: the dup of the switch value (a, t1 as K_DUP, which it falls back to when the
-  // value is no real), the K_CONST_COMPARE for equality with its int constant and the bt to the clause.
+  // value is no real), the K_CONST_COMPARE for equality with its int constant and the bt to the clause;
+  // x.d: that constant as a real.
   K_CASE_BRANCH,
   // A K_CONST_COMPARE (x, t2 as such, which it falls back to when the value below is no real) whose
   // result the bt or bf after it takes: the branch on the comparison.
@@ -160,6 +161,11 @@ enum VMKind : uint8_t {
   K_LOCAL_LOCAL_ARITH,
   // An int constant's push and its conversion to a v right after it (x: the constant), as a real v.
   K_CONST_REAL,
+  // A whole local's push (a, b as K_PUSH_LOCAL) or an argument's (as K_PUSH_ARGUMENT), which the form
+  // falls back to when the operand or the v below it is no real, taken as the right operand by the add,
+  // sub or mul of two v's right after it.
+  K_LOCAL_ARITH,
+  K_ARG_ARITH,
   K_COUNT
 };
 
@@ -171,6 +177,8 @@ inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
 // A K_PUSH_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
 // to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
+// A K_CONST_ADD, _SUB, _MUL or _MOD whose result the K_CONST_CMP_BRANCH right after it takes.
+inline constexpr uint8_t VM_FLAG_TESTED = 16;
 
 struct VMVarCache;
 
