@@ -85,6 +85,8 @@ TEST_F(ResolverTest, FoldingOfConstants) {
       {"y = ~0", "{y@-6 = -1}"},
       {"y = 'a' + 'b'", "{y@-6 = \"ab\"}"},
       {"y = 3 * 'ab'", "{y@-6 = \"ababab\"}"},
+      // A repeat too long to fold (here 4 GB) is left for the run, which makes it only if it gets there.
+      {"y = 2000000000 * 'ab'", "{y@-6 = (2000000000 * \"ab\")}"},
       {"y = 2 + 3 * 4 - 1 < 14", "{y@-6 = 1}"},
       {"y = 7 div 2 + 7 mod 4 + (1 << 4) + ($f0 | $0f)", "{y@-6 = 277}"},
       {"y = obj_player.x + obj_player.z", "{y@-6 = (x@3 + z@3)}"},

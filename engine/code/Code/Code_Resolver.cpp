@@ -1,6 +1,7 @@
 #include "engine/code/Code/Code_Resolver.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
@@ -123,8 +124,19 @@ class Folder {
 
   void foldBinary(STreeNode* node) {
     STreeNode* operands = node->children;
+    if (node->id == VALUE_OP_TIMES && hugeRepeat(&operands[0].value, &operands[1].value)) return;
     if (Code_Operator_Binary(m_code, operands[1].position, node->id, &operands[0].value, &operands[1].value))
       becomeConstant(node);
+  }
+
+  // A number times a text whose repeat would exceed kMaxFoldedText bytes: left for the run, which repeats
+  // it only if the code gets there (folding must not run out of memory on code that never runs).
+  static constexpr int64_t kMaxFoldedText = 1 << 20;
+  static bool hugeRepeat(const SValue* count, const SValue* unit) {
+    if (count->kind != KIND_REAL || unit->kind != KIND_STRING) return false;
+    int32_t times = Convert_RoundToInt32(count->value.real);
+    int64_t length = unit->value.text ? static_cast<int64_t>(std::strlen(unit->value.text)) : 0;
+    return times > 0 && length * times > kMaxFoldedText;
   }
 
   CCode* m_code;
