@@ -20,6 +20,7 @@
 #include "engine/run/Run/Run_Main_Internal.h"
 #include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/core/Profiler/Profiler.h"
 
 namespace {
 
@@ -99,8 +100,13 @@ void placeCarried(CRoom* room) {
 
 // Create events and instance creation code of the instances a new room was built with.
 void createRoomInstances(CRoom* room) {
+  // Codes without text run nothing; they are run only to be counted while the debugger profiles.
+  bool codeRuns = (room->record && room->record->instancesWithCode > 0) || ProfilerActive();
   for (int32_t k = 0; k < room->newInstanceCount; ++k) {
-    CInstance* instance = Instance_Get(room->newInstanceIds[k]);
+    // The instance the id finds: the one built for it while no instance has left the id hash since and
+    // no id came twice; else the lookup says.
+    bool built = !room->newInstanceIdsRepeat && Instance_HashRemovals() == room->newInstanceRemovals;
+    CInstance* instance = built ? room->newInstances[k] : Instance_Get(room->newInstanceIds[k]);
     if (!instance) continue;
     if (instance->carriedOver) {
       instance->carriedOver = false;
@@ -108,17 +114,14 @@ void createRoomInstances(CRoom* room) {
     }
     if (instance->destroyed) continue;
     PerformEvent(instance, instance, instance->object_index, ev_create, 0);
-    if (instance->creationCode) {
+    if (codeRuns && instance->creationCode) {
       SValue result{};
       Code_ExecuteReportError(instance, instance, instance->creationCode, &result);
       Value_Free(&result);
     }
     instance->created = true;
   }
-  MEM_FREE(room->newInstanceIds);
-  room->newInstanceIds = nullptr;
-  room->newInstanceCount = 0;
-  room->newInstanceCapacity = 0;
+  room->ClearNewInstances();
 }
 
 void runRoomCreationCode(CRoom* room) {

@@ -163,6 +163,9 @@ class CRoomRecord {
   RoomTileEntry* tiles = nullptr;
   int32_t tileCount = 0;
   int32_t tileCapacity = 0;
+  // Entries whose creation code has text: without any, entering the room runs no instance creation
+  // code and need not visit the code objects.
+  int32_t instancesWithCode = 0;
 
  private:
   CRoomRecord() = default;
@@ -188,6 +191,8 @@ class CRoom {
   // Builds this room from a resource: its settings, its record, copies of its instances and, with
   // fromRecord, the instances and tiles of its record (instance ids collected in newInstanceIds).
   void CreateFromResource(CRoom* resource, bool fromRecord);
+  // Frees the new-instance ids and the instances beside them.
+  void ClearNewInstances();
   // room_add: an empty record (no instances, no tiles) and the reset settings.
   void CreateEmptyRecord();
   // room_instance_add: appends an entry with the next instance id, the position truncated, no creation
@@ -274,8 +279,11 @@ class CRoom {
   CInstance* inactiveLast = nullptr;
   int32_t inactiveCount = 0;
   int32_t* newInstanceIds = nullptr;
+  CInstance** newInstances = nullptr;  // beside each id, the instance built for it
   int32_t newInstanceCount = 0;
   int32_t newInstanceCapacity = 0;  // grows by doubling
+  bool newInstanceIdsRepeat = false;  // an id came twice: the id hash finds the first for both
+  uint64_t newInstanceRemovals = 0;   // Instance_HashRemovals() when they were built
   uint64_t sweptMarks = 0;          // Instance_DestroyMarks() when the last sweep began
   CRoomRecord* record = nullptr;  // the source record, shared with the resource
   CPhysicsWorld* physicsWorld = nullptr;
@@ -290,7 +298,7 @@ class CRoom {
   void deleteList(CInstance*& first, CInstance*& last, int32_t& count);
   void buildFromRecord();
   void copyInstancesOf(const CRoom* resource);
-  void appendNewInstanceId(int32_t id);
+  void appendNewInstance(int32_t id, CInstance* instance);
   void removeTileAt(int32_t index);
   void reserveTiles(int32_t count);
 };
