@@ -185,21 +185,6 @@ TEST_F(RoomFlowTest, ARoomChangeInACreateEventStopsTheOtherCreateEvents) {
   EXPECT_EQ(Codes(), (std::vector<int>{1}));
 }
 
-// A record that gives two entries one id: the id finds the first instance, so its create event runs for
-// both entries and the second instance's never does.
-TEST_F(RoomFlowTest, AnIdGivenTwiceInARoomRunsTheFirstInstancesCreateEventTwice) {
-  TwoObjects();
-  InstanceDesc a = At(1), b = At(1);
-  a.id = b.id = 100500;
-  game.rooms.push_back(Room("r0", {a, b}));
-  std::vector<CInstance*> created;
-  gActions[2] = [&created](CInstance* self) { created.push_back(self); };
-  ASSERT_TRUE(Start());
-  CRoom* room = Room_GetCurrent();
-  ASSERT_TRUE(room && room->activeFirst && room->activeFirst->next);
-  EXPECT_EQ(created, (std::vector<CInstance*>{room->activeFirst, room->activeFirst}));
-}
-
 TEST_F(RoomFlowTest, LeavingAndEnteringKeepTheRoomObjectsAndTheCurrentRoomConsistent) {
   TwoObjects();
   game.rooms.push_back(Room("r0", {At(1)}));

@@ -103,10 +103,7 @@ void createRoomInstances(CRoom* room) {
   // Codes without text run nothing; they are run only to be counted while the debugger profiles.
   bool codeRuns = (room->record && room->record->instancesWithCode > 0) || ProfilerActive();
   for (int32_t k = 0; k < room->newInstanceCount; ++k) {
-    // The instance the id finds: the one built for it while no instance has left the id hash since and
-    // no id came twice; else the lookup says.
-    bool built = !room->newInstanceIdsRepeat && Instance_HashRemovals() == room->newInstanceRemovals;
-    CInstance* instance = built ? room->newInstances[k] : Instance_Get(room->newInstanceIds[k]);
+    CInstance* instance = Instance_Get(room->newInstanceIds[k]);
     if (!instance) continue;
     if (instance->carriedOver) {
       instance->carriedOver = false;

@@ -17,7 +17,6 @@ SInstanceHooks gHooks = {};
 int32_t gSlotCount = 0;
 uint64_t gStepCounter = 0;
 uint64_t gDestroyMarks = 0;
-uint64_t gHashRemovals = 0;
 // Made at program load, like the other static containers of the world.
 Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS, true);
 // Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
@@ -374,17 +373,13 @@ void Instance_RemoveFromHash(CInstance* instance) {
   if (n == entry->value) entry->value = entry->count > 1 ? nextWithKey(n) : nullptr;
   gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
   if (--entry->count == 0) gInstanceIds.Remove(entry);
-  ++gHashRemovals;
 }
-
-uint64_t Instance_HashRemovals() { return gHashRemovals; }
 
 void Instance_FreeAll() {
   Hash<CInstance>::Iterator it = gInstanceHash.Begin();
   for (CInstance* instance = it.First(); instance; instance = it.Next()) instance->Cleanup();
   gInstanceHash.Clear(HASH_DELETE_VALUE);
   gInstanceIds.Clear();
-  ++gHashRemovals;
 }
 
 CInstance* Instance_CreateTemporary() { return new CInstance(0.0f, 0.0f, 0, 0, false); }

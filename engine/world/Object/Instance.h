@@ -279,9 +279,6 @@ Hash<CInstance>* Instance_Hash();
 void Instance_AddToHash(CInstance* instance);
 // Removes the instance's id entry (the first node holding this instance).
 void Instance_RemoveFromHash(CInstance* instance);
-// Counts the instances that left the id hash so far (by Instance_RemoveFromHash or Instance_FreeAll):
-// while it stays the same, every id still finds the instance it found before.
-uint64_t Instance_HashRemovals();
 // Deletes every instance of the hash (each through Cleanup) and empties it.
 void Instance_FreeAll();
 

@@ -7,7 +7,6 @@
 #include "engine/core/Base/Common.h"
 #include "engine/code/Code/Code.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -235,29 +234,20 @@ void CRoom::ApplyActivations() {
   }
 }
 
-void CRoom::appendNewInstance(int32_t id, CInstance* instance) {
+void CRoom::appendNewInstanceId(int32_t id) {
   if (newInstanceCount == newInstanceCapacity) {
     newInstanceCapacity = newInstanceCapacity < 16 ? 16 : newInstanceCapacity * 2;
     MemoryManager::ResizeRef(newInstanceIds, sizeof(int32_t) * static_cast<size_t>(newInstanceCapacity), __FILE__,
                              __LINE__);
-    MemoryManager::ResizeRef(newInstances, sizeof(CInstance*) * static_cast<size_t>(newInstanceCapacity), __FILE__,
-                             __LINE__);
   }
-  newInstanceIds[newInstanceCount] = id;
-  newInstances[newInstanceCount++] = instance;
-  // Another instance found first by the id (an id that came twice) is the one the id stands for.
-  if (Instance_Get(id) != instance) newInstanceIdsRepeat = true;
+  newInstanceIds[newInstanceCount++] = id;
 }
 
 void CRoom::ClearNewInstances() {
   MEM_FREE(newInstanceIds);
-  MEM_FREE(newInstances);
   newInstanceIds = nullptr;
-  newInstances = nullptr;
   newInstanceCount = 0;
   newInstanceCapacity = 0;
-  newInstanceIdsRepeat = false;
-  newInstanceRemovals = 0;
 }
 
 void CRoom::buildFromRecord() {
@@ -274,9 +264,8 @@ void CRoom::buildFromRecord() {
     instance->CreatePhysicsFixture(physicsWorld);
     AddToDepthList(instance);
     Instance_AddToHash(instance);
-    appendNewInstance(e.id, instance);
+    appendNewInstanceId(e.id);
   }
-  newInstanceRemovals = Instance_HashRemovals();
   ClearTiles();
   reserveTiles(record->tileCount);
   for (int32_t i = 0; i < record->tileCount; ++i) {

@@ -191,7 +191,7 @@ class CRoom {
   // Builds this room from a resource: its settings, its record, copies of its instances and, with
   // fromRecord, the instances and tiles of its record (instance ids collected in newInstanceIds).
   void CreateFromResource(CRoom* resource, bool fromRecord);
-  // Frees the new-instance ids and the instances beside them.
+  // Frees the new-instance ids.
   void ClearNewInstances();
   // room_add: an empty record (no instances, no tiles) and the reset settings.
   void CreateEmptyRecord();
@@ -279,11 +279,8 @@ class CRoom {
   CInstance* inactiveLast = nullptr;
   int32_t inactiveCount = 0;
   int32_t* newInstanceIds = nullptr;
-  CInstance** newInstances = nullptr;  // beside each id, the instance built for it
   int32_t newInstanceCount = 0;
   int32_t newInstanceCapacity = 0;  // grows by doubling
-  bool newInstanceIdsRepeat = false;  // an id came twice: the id hash finds the first for both
-  uint64_t newInstanceRemovals = 0;   // Instance_HashRemovals() when they were built
   uint64_t sweptMarks = 0;          // Instance_DestroyMarks() when the last sweep began
   CRoomRecord* record = nullptr;  // the source record, shared with the resource
   CPhysicsWorld* physicsWorld = nullptr;
@@ -298,7 +295,7 @@ class CRoom {
   void deleteList(CInstance*& first, CInstance*& last, int32_t& count);
   void buildFromRecord();
   void copyInstancesOf(const CRoom* resource);
-  void appendNewInstance(int32_t id, CInstance* instance);
+  void appendNewInstanceId(int32_t id);
   void removeTileAt(int32_t index);
   void reserveTiles(int32_t count);
 };
