@@ -29,6 +29,7 @@
 #include "engine/run/Run/Run_Main.h"
 #include "engine/code/Code/Script.h"
 #include "engine/assets/Assets/Assets_Frame.h"
+#include "engine/render/Graphics_API/Graphics_Display.h"
 #include "engine/world/Timeline/TimeLine.h"
 #include "engine/core/Variable/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
@@ -134,6 +135,10 @@ class Arena {
     LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
     if (!Loader_LastError().empty() || !LoadGameData() || !Loader_LastError().empty()) return;
     RoomOrder_Load(Loader_RoomOrder(), Loader_RoomOrderCount());
+    // No window is made, so its client size is 0 x 0: an application surface of that size cannot be
+    // made, and every frame would ask for one again and log the failure. The frames draw straight to
+    // the (absent) window instead.
+    GR_AppSurface_SetEnabled(false);
     StartGame();
     m_started = true;
   }
@@ -163,6 +168,7 @@ class Arena {
     Option_Free();
     Variable_Free();
     Run_SetRoomChange(kRoomChangeNone);
+    GR_AppSurface_SetEnabled(true);
   }
 
   bool Started() const { return m_started; }

@@ -41,11 +41,15 @@ void noEventFrame(BenchReport& report) {
 BENCH_CASE("no-event instances", noEventFrame);
 
 // instance_create of 100,000 bunnies (each running its create event) beside the reference building
-// 100,000 bunny tables.
+// 100,000 bunny tables. Both figures are taken once the memory is warm: the first round here touches
+// fresh pages (on a virtual machine that alone takes many times the build), later rounds reuse the pooled
+// blocks; the reference likewise reports its best build after its allocator reuses freed pages. The
+// rounds alternate with the reference's runs.
 void createBunnies(BenchReport& report) {
   constexpr int kCount = 100000;
+  constexpr int kCreateRounds = 4;
   double ours = 1e300, reference = 1e300;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kCreateRounds; ++round) {
     {
       InstanceWorld world(Bench_RoomGame(0, -1));
       double took = world.Error().empty() ? world.RunCode(createLoop(kCount, "obj_bunny")) : -1.0;

@@ -32,6 +32,25 @@ TEST_P(HandlerTakenAwayTest, StepHandlerTakenAwayMidWalkIsNotRunAgain) {
   Dispatch_Step(ev_step_normal);
   EXPECT_EQ(CodeSelf(), (std::vector<std::pair<int, int32_t>>{{5, first->id}, {6, own->id}}));
 }
+
+// The same for instance_create, which runs one object's Create event again and again: once the inherited
+// handler is gone, the next instance of the object runs nothing.
+TEST_P(HandlerTakenAwayTest, CreateHandlerTakenAwayIsNotRunForTheNextInstance) {
+  const bool deleteParent = GetParam();
+  game.objects = {Obj("base", {On(ev_create, 0, 5)}), Obj("kid", {}, 0), Obj("own", {On(ev_create, 0, 6)})};
+  ASSERT_TRUE(Start());
+  gHooks[5] = [&](CInstance*, CInstance*) {
+    if (deleteParent)
+      Object_Delete(0);
+    else
+      Object_SetParent(1, -1);
+  };
+  CInstance* first = Command_InstanceCreate(0, 0, 1);
+  CInstance* second = Command_InstanceCreate(0, 0, 1);
+  CInstance* own = Command_InstanceCreate(0, 0, 2);
+  ASSERT_TRUE(first && second && own);
+  EXPECT_EQ(CodeSelf(), (std::vector<std::pair<int, int32_t>>{{5, first->id}, {6, own->id}}));
+}
 INSTANTIATE_TEST_SUITE_P(DeletedOrUnset, HandlerTakenAwayTest, testing::Bool());
 
 TEST_F(EventTest, AlarmsCountDownOnlyWithAHandler) {

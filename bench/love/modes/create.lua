@@ -1,5 +1,9 @@
 -- Building `count` bunny tables (what the engine's instance_create makes): `create <count> [jitoff]`.
--- The figure is the best of five builds in milliseconds.
+-- The figure is the best of twelve builds in milliseconds, each after a full collection (the collector's
+-- steps during a build are part of its cost). The first builds touch pages the allocator has just taken
+-- from the system, and it hands most of them back after each collection; on a virtual machine a first
+-- touch costs about as much as the build itself and varies widely, so the figure is taken once freed
+-- pages are reused (after four or five builds), as the engine's is taken after its first round.
 local mode = {window = false}
 
 local function build(n)
@@ -15,7 +19,7 @@ function mode.load(args)
   local n = tonumber(args[1]) or 100000
   if args[2] == "jitoff" then jit.off() end
   local best = math.huge
-  for _ = 1, 5 do
+  for _ = 1, 12 do
     collectgarbage("collect")
     local start = love.timer.getTime()
     local t = build(n)

@@ -148,6 +148,14 @@ BUILTIN(F_InstancePlace) {
 
 BUILTIN(F_InstanceCreate) {
   (void)self, (void)other;
+  // Three reals, as nearly every call passes them: read in place, with the conversions below.
+  if (argc == 3 && args && Value_Kind(&args[0]) == KIND_REAL && Value_Kind(&args[1]) == KIND_REAL &&
+      Value_Kind(&args[2]) == KIND_REAL) {
+    Value_SetReal(&result, F_InstanceCreate_Direct(static_cast<float>(args[0].value.real),
+                                                   static_cast<float>(args[1].value.real),
+                                                   Convert_RealToInt32(args[2].value.real)));
+    return;
+  }
   SGameArgs a(argc, args);
   Value_SetReal(&result, -1.0);
   if (a.IsString(0) || a.IsString(1) || a.IsString(2)) {

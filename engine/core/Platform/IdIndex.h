@@ -77,7 +77,8 @@ class IdIndex {
     return ((k ^ (k >> 11) ^ (k >> 22)) << 1) & m_mask;
   }
 
-  void grow() {
+  // Out of line, so that FindOrAdd's common path saves no registers for it.
+  [[gnu::noinline]] void grow() {
     uint32_t oldSize = m_slots ? m_mask + 1 : 0;
     Entry* old = m_slots;
     uint32_t size = oldSize ? oldSize * 2 : 64;

@@ -221,21 +221,33 @@ void addTotals(int32_t bytes, int32_t blocks) {
 // block would stall on the stores into the block made just before.
 class SmallBlocks {
  public:
-  void* take(size_t size) {
+  // A released block, or the next one of the slab being carved; null when a new slab is needed. It
+  // makes no call, so that the common path keeps the caller's registers where they are.
+  void* takeQuick(size_t size) {
     size_t stride = strideOf(size);
     SizeClass& c = classes_[stride / 8 - 1];
     void* p;
     if (c.free) {
       p = c.free;
       c.free = c.free->next;
-    } else {
-      if (c.carve + stride > c.carveEnd) nextSlab(c, stride);
+    } else if (static_cast<size_t>(c.carveEnd - c.carve) >= stride) {
       p = c.carve;
       c.carve += stride;
+    } else {
+      return nullptr;
     }
-    ++c.live;
-    bump(gSmallBytes, static_cast<int32_t>(size));
-    bump(gSmallBlocks, 1);
+    count(c, size);
+    return p;
+  }
+
+  void* take(size_t size) {
+    if (void* p = takeQuick(size)) return p;
+    size_t stride = strideOf(size);
+    SizeClass& c = classes_[stride / 8 - 1];
+    nextSlab(c, stride);
+    void* p = c.carve;
+    c.carve += stride;
+    count(c, size);
     return p;
   }
 
@@ -266,6 +278,11 @@ class SmallBlocks {
   static constexpr size_t kSlabBytes = 96 * 1024;
 
   static size_t strideOf(size_t size) { return size < 8 ? 8 : (size + 7) & ~size_t{7}; }
+  static void count(SizeClass& c, size_t size) {
+    ++c.live;
+    bump(gSmallBytes, static_cast<int32_t>(size));
+    bump(gSmallBlocks, 1);
+  }
   static size_t slabBytes(size_t stride) { return kSlabBytes - kSlabBytes % stride; }
   // Moves the carving on to the next slab, making one when every slab has been carved.
   static void nextSlab(SizeClass& c, size_t stride) {
@@ -294,10 +311,10 @@ class SmallBlocks {
 
   SizeClass classes_[MemoryManager::kSmallLimit / 8];
 };
-SmallBlocks& smallBlocks() {
-  static SmallBlocks* s = new SmallBlocks;  // never destroyed: blocks may be released during exit
-  return *s;
-}
+// Set up before any code runs (constant initialisation) and never destroyed (nothing to destroy), so
+// blocks may be made and released at any time, during exit too; no guard is tested on each call.
+constinit SmallBlocks gSmallBlocksPool;
+[[maybe_unused]] SmallBlocks& smallBlocks() { return gSmallBlocksPool; }
 
 void newHandler() { MemoryManager::OutOfMemory(); }
 
@@ -407,7 +424,10 @@ uint32_t BlockSize(const void* p) {
   return isBlockStart(p, &size) ? size : 0;
 }
 
-void* AllocateSmall(size_t size, bool clear) {
+namespace {
+
+// Sizes outside the pool, and blocks that need a new slab.
+[[gnu::noinline]] void* allocateSmallSlowly(size_t size, bool clear) {
   if (size == 0 || size > kSmallLimit) return Allocate(size, nullptr, 0, clear);
 #ifdef KESTRUN_SMALL_BLOCKS_EACH_ALONE
   void* p = std::malloc(size);
@@ -417,8 +437,18 @@ void* AllocateSmall(size_t size, bool clear) {
 #else
   void* p = smallBlocks().take(size);
 #endif
-  if (clear) std::memset(p, 0, size);
-  return p;
+  return clear ? std::memset(p, 0, size) : p;
+}
+
+}  // namespace
+
+void* AllocateSmall(size_t size, bool clear) {
+#ifndef KESTRUN_SMALL_BLOCKS_EACH_ALONE
+  if (size - 1 < kSmallLimit) {
+    if (void* p = smallBlocks().takeQuick(size)) return clear ? std::memset(p, 0, size) : p;
+  }
+#endif
+  return allocateSmallSlowly(size, clear);
 }
 
 void ReleaseSmall(void* p, size_t size) {

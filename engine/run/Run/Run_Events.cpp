@@ -48,6 +48,33 @@ bool heldByRoomChange(int32_t type, const CInstance* self) {
   return Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && self && self->persistent);
 }
 
+// The handler PerformEvent found last, for the next call with the same object and event: calls come in
+// runs (instance_create in a loop runs one object's Create event again and again), and the parent chain
+// need not be walked again for each. Stale once the object table or the event lists change.
+struct SHandlerMemo {
+  int32_t objectIndex = -1, type = -1, number = -1;
+  int32_t owner = -1;
+  CEvent* handler = nullptr;
+  uint32_t objects = 0, lists = 0;
+  bool filled = false;
+
+  CEvent* find(int32_t object, int32_t eventType, int32_t eventNumber, int32_t* ownerOut) {
+    if (!filled || object != objectIndex || eventType != type || eventNumber != number ||
+        objects != Object_TableChanges() || lists != ObjectLists_Generation()) {
+      objectIndex = object;
+      type = eventType;
+      number = eventNumber;
+      objects = Object_TableChanges();
+      lists = ObjectLists_Generation();
+      handler = FindEventHandler(object, eventType, eventNumber, &owner);
+      filled = true;
+    }
+    *ownerOut = owner;
+    return handler;
+  }
+};
+SHandlerMemo gLastHandler;
+
 // One event run for the instances of a walk. Neighbours are mostly of one object: its handler is looked up
 // again only when the object changes, or the object table or the event lists did (an event may change them).
 struct WalkedEvent {
@@ -76,7 +103,7 @@ struct WalkedEvent {
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
   if (heldByRoomChange(type, self)) return 0;
   int32_t owner = objectIndex;
-  CEvent* handler = FindEventHandler(objectIndex, type, number, &owner);
+  CEvent* handler = gLastHandler.find(objectIndex, type, number, &owner);
   return runHandler(handler, owner, self, other, type, number);
 }
 

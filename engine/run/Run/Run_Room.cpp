@@ -20,6 +20,7 @@
 #include "engine/run/Run/Run_Main_Internal.h"
 #include "engine/assets/Assets/Assets_Frame.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/core/Profiler/Profiler.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ void placeCarried(CRoom* room) {
 
 // Create events and instance creation code of the instances a new room was built with.
 void createRoomInstances(CRoom* room) {
+  // Codes without text run nothing; they are run only to be counted while the debugger profiles.
+  bool codeRuns = (room->record && room->record->instancesWithCode > 0) || ProfilerActive();
   for (int32_t k = 0; k < room->newInstanceCount; ++k) {
     CInstance* instance = Instance_Get(room->newInstanceIds[k]);
     if (!instance) continue;
@@ -108,17 +111,14 @@ void createRoomInstances(CRoom* room) {
     }
     if (instance->destroyed) continue;
     PerformEvent(instance, instance, instance->object_index, ev_create, 0);
-    if (instance->creationCode) {
+    if (codeRuns && instance->creationCode) {
       SValue result{};
       Code_ExecuteReportError(instance, instance, instance->creationCode, &result);
       Value_Free(&result);
     }
     instance->created = true;
   }
-  MEM_FREE(room->newInstanceIds);
-  room->newInstanceIds = nullptr;
-  room->newInstanceCount = 0;
-  room->newInstanceCapacity = 0;
+  room->ClearNewInstances();
 }
 
 void runRoomCreationCode(CRoom* room) {

@@ -57,7 +57,9 @@ void deleteVariableList(CVariableList* list) {
 
 }  // namespace
 
-void* CInstance::operator new(size_t size) { return MemoryManager::AllocateSmall(size, true); }
+// Not cleared: the constructor gives every field its value, and a second pass over the record's cache
+// lines costs a measurable share of instance_create.
+void* CInstance::operator new(size_t size) { return MemoryManager::AllocateSmall(size, false); }
 void CInstance::operator delete(void* p, size_t size) { MemoryManager::ReleaseSmall(p, size); }
 
 CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists) {

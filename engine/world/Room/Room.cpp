@@ -105,10 +105,7 @@ void CRoom::Clear() {
   DeleteAllInstances();
   DeleteAllInactive();
   sweptMarks = Instance_DestroyMarks();  // no instance is left to sweep
-  MEM_FREE(newInstanceIds);
-  newInstanceIds = nullptr;
-  newInstanceCount = 0;
-  newInstanceCapacity = 0;
+  ClearNewInstances();
   ClearTiles();
   if (record) record->Release();
   record = nullptr;
@@ -244,6 +241,13 @@ void CRoom::appendNewInstanceId(int32_t id) {
                              __LINE__);
   }
   newInstanceIds[newInstanceCount++] = id;
+}
+
+void CRoom::ClearNewInstances() {
+  MEM_FREE(newInstanceIds);
+  newInstanceIds = nullptr;
+  newInstanceCount = 0;
+  newInstanceCapacity = 0;
 }
 
 void CRoom::buildFromRecord() {

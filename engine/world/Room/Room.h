@@ -163,6 +163,9 @@ class CRoomRecord {
   RoomTileEntry* tiles = nullptr;
   int32_t tileCount = 0;
   int32_t tileCapacity = 0;
+  // Entries whose creation code has text: without any, entering the room runs no instance creation
+  // code and need not visit the code objects.
+  int32_t instancesWithCode = 0;
 
  private:
   CRoomRecord() = default;
@@ -188,6 +191,8 @@ class CRoom {
   // Builds this room from a resource: its settings, its record, copies of its instances and, with
   // fromRecord, the instances and tiles of its record (instance ids collected in newInstanceIds).
   void CreateFromResource(CRoom* resource, bool fromRecord);
+  // Frees the new-instance ids.
+  void ClearNewInstances();
   // room_add: an empty record (no instances, no tiles) and the reset settings.
   void CreateEmptyRecord();
   // room_instance_add: appends an entry with the next instance id, the position truncated, no creation

@@ -13,6 +13,12 @@
 
 namespace {
 
+// Whether running the code can do anything: all but a program made from no text or an empty one.
+bool hasText(const CCode* code) {
+  return code && !(code->fromText && code->kind == CODE_KIND_PROGRAM && !code->compiledEntry && !code->bytecode &&
+                   (!code->source || !*code->source));
+}
+
 int32_t gLastInstanceId = 0;
 int32_t gLastTileId = 0;
 
@@ -134,6 +140,7 @@ CRoomRecord* CRoomRecord::MakePrivate() {
   copy->instanceCount = copy->instanceCapacity = instanceCount;
   copy->tiles = copyItems(tiles, tileCount);
   copy->tileCount = copy->tileCapacity = tileCount;
+  copy->instancesWithCode = instancesWithCode;
   Release();
   return copy;
 }
@@ -217,6 +224,7 @@ bool CRoom::LoadFromData(DataView& view, uint32_t at, int32_t formatVersion) {
     std::memcpy(&e, view.Data() + entry, sizeof e);
     // The entry keeps the code-list position of its creation code from here on.
     e.creationCode = Code_Add(e.creationCode, false);
+    if (hasText(Code_GetByIndex(e.creationCode))) ++record->instancesWithCode;
     record->AddInstance(e);
   }
   list = readList(view, at + offsetof(RoomRecord, tiles), -1, "room tiles", &count);
