@@ -48,9 +48,10 @@ bool heldByRoomChange(int32_t type, const CInstance* self) {
   return Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && self && self->persistent);
 }
 
-// The handler PerformEvent found last, for the next call with the same object and event: calls come in
-// runs (instance_create in a loop runs one object's Create event again and again), and the parent chain
-// need not be walked again for each. Stale once the object table or the event lists change.
+// The handler found last for an object and event: calls come in runs (instance_create in a loop runs
+// one object's Create event again and again; a walk meets the instances of one object one after
+// another), and the parent chain need not be walked again for each. Looked up again when the object or
+// the event differs, or the object table or the event lists changed (an event may change either).
 struct SHandlerMemo {
   int32_t objectIndex = -1, type = -1, number = -1;
   int32_t owner = -1;
@@ -75,25 +76,15 @@ struct SHandlerMemo {
 };
 SHandlerMemo gLastHandler;
 
-// One event run for the instances of a walk. Neighbours are mostly of one object: its handler is looked up
-// again only when the object changes, or the object table or the event lists did (an event may change them).
+// One event run for the instances of a walk, with a handler memo of its own.
 struct WalkedEvent {
   int32_t type, number;
-  int32_t objectIndex = -1;
-  int32_t owner = -1;
-  CEvent* handler = nullptr;
-  uint32_t lists = 0, objects = 0;
+  SHandlerMemo memo;
 
   void run(CInstance* instance, int32_t object) {
     if (heldByRoomChange(type, instance)) return;
-    if (object != objectIndex || object < 0 || objects != Object_TableChanges() ||
-        lists != ObjectLists_Generation()) {
-      objectIndex = object;
-      objects = Object_TableChanges();
-      lists = ObjectLists_Generation();
-      owner = object;
-      handler = FindEventHandler(object, type, number, &owner);
-    }
+    int32_t owner = object;
+    CEvent* handler = memo.find(object, type, number, &owner);
     runHandler(handler, owner, instance, instance, type, number);
   }
 };
