@@ -275,6 +275,24 @@ TEST(ImageGif, InterlacedRowsComeOutInOrder) {
   MEM_FREE(pixels);
 }
 
+TEST(ImageGif, OnlyTheFirstFrameIsRead) {
+  // A second frame that claims 65535 x 65535 and then ends: the first frame is the picture, and nothing
+  // the size of the second is ever made.
+  Bytes data = encodeGif(2, 1, {1, 2}, false, -1);
+  ASSERT_EQ(data.back(), 0x3B);
+  data.pop_back();
+  data.insert(data.end(), {0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x08, 0x05, 0x00});
+  int32_t w = 0, h = 0;
+  uint32_t* pixels = GIF_Decode(data.data(), data.size(), &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(asVector(pixels, w, h), (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00}));
+  MEM_FREE(pixels);
+  // A file whose only frame claims more than its screen is refused before its raster is made.
+  Bytes huge = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
+                0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x08, 0x00};
+  EXPECT_EQ(GIF_Decode(huge.data(), huge.size(), &w, &h), nullptr);
+}
+
 TEST(ImageGif, RefusedShapes) {
   int32_t w = 0, h = 0;
   Bytes noGlobalMap = encodeGif(2, 1, {1, 2}, false, -1, false);

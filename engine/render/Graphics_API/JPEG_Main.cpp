@@ -102,30 +102,68 @@ int GIF_ReadCallback(GifFileType* gif, GifByteType* bytes, int count) {
   return static_cast<int>(n);
 }
 
-// The transparent index of the image's graphics-control extension, or -1.
-int transparentIndex(const SavedImage& image) {
-  for (int i = 0; i < image.ExtensionBlockCount; ++i) {
-    const ExtensionBlock& e = image.ExtensionBlocks[i];
-    if (e.Function == GRAPHICS_EXT_FUNC_CODE && e.ByteCount == 4 && (e.Bytes[0] & 1)) return e.Bytes[3];
-  }
-  return -1;
+// The transparent index a graphics-control extension's first block names, or -1 when it names none.
+int transparentIndex(const GifByteType* block) {
+  if (!block || block[0] != 4 || !(block[1] & 1)) return -1;
+  return block[4];
 }
 
-uint32_t* gifPixels(const GifFileType* gif, int32_t* width, int32_t* height) {
-  const ColorMapObject* map = gif->SColorMap;
-  if (!map || gif->ImageCount < 1) return nullptr;
-  const SavedImage& image = gif->SavedImages[0];
-  const GifImageDesc& d = image.ImageDesc;
-  int32_t w = gif->SWidth, h = gif->SHeight;
-  if (d.Left != 0 || d.Top != 0 || d.Width != w || d.Height != h || w <= 0 || h <= 0 || !image.RasterBits) {
-    return nullptr;
+// Reads the rest of an extension's blocks; false when the file ends inside them.
+bool skipExtension(GifFileType* gif, GifByteType* block) {
+  while (block) {
+    if (DGifGetExtensionNext(gif, &block) != GIF_OK) return false;
   }
-  if (int64_t{w} * h * 4 > kMaxPixelBytes) return nullptr;
-  int transparent = transparentIndex(image);
+  return true;
+}
+
+// Reads the first frame's indexes straight into rows, de-interlacing as it goes. The frame must cover
+// the whole screen, which is checked before anything the size of the frame is allocated: only the first
+// frame is read, so later frames cost nothing, however large they claim to be.
+uint8_t* gifFirstFrame(GifFileType* gif, int* transparent) {
+  *transparent = -1;
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return nullptr;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) return nullptr;
+      if (code == GRAPHICS_EXT_FUNC_CODE && *transparent < 0) *transparent = transparentIndex(block);
+      if (!skipExtension(gif, block)) return nullptr;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) return nullptr;  // the file ends before any frame
+    if (DGifGetImageDesc(gif) != GIF_OK) return nullptr;
+    const GifImageDesc& d = gif->Image;
+    int32_t w = gif->SWidth, h = gif->SHeight;
+    if (d.Left != 0 || d.Top != 0 || d.Width != w || d.Height != h || w <= 0 || h <= 0) return nullptr;
+    if (int64_t{w} * h * 4 > kMaxPixelBytes) return nullptr;
+    auto* raster = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(w) * h));
+    static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      int first = d.Interlace ? kStart[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
+      for (int y = first; y < h; y += step) {
+        if (DGifGetLine(gif, raster + static_cast<size_t>(y) * w, w) != GIF_OK) {
+          MEM_FREE(raster);
+          return nullptr;
+        }
+      }
+    }
+    return raster;
+  }
+}
+
+uint32_t* gifPixels(GifFileType* gif, int32_t* width, int32_t* height) {
+  const ColorMapObject* map = gif->SColorMap;
+  if (!map) return nullptr;
+  int transparent = -1;
+  uint8_t* raster = gifFirstFrame(gif, &transparent);
+  if (!raster) return nullptr;
+  int32_t w = gif->SWidth, h = gif->SHeight;
   auto* pixels = static_cast<uint32_t*>(MEM_ALLOC(static_cast<size_t>(w) * h * 4));
-  // DGifSlurp has already put interlaced rows in row order.
   for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
-    int index = image.RasterBits[i];
+    int index = raster[i];
     if (index >= map->ColorCount) {
       pixels[i] = 0xFF000000u;  // a code past the map's end reads as opaque black
       continue;
@@ -134,6 +172,7 @@ uint32_t* gifPixels(const GifFileType* gif, int32_t* width, int32_t* height) {
     uint32_t alpha = index == transparent ? 0u : 0xFF000000u;
     pixels[i] = alpha | uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue;
   }
+  MEM_FREE(raster);
   *width = w;
   *height = h;
   return pixels;
@@ -186,7 +225,7 @@ uint32_t* GIF_Decode(const uint8_t* data, size_t byteCount, int32_t* width, int3
   GifFileType* gif = DGifOpen(&source, GIF_ReadCallback, &error);
   if (!gif) return nullptr;
   uint32_t* pixels = nullptr;
-  if (gif->SWidth <= kImageMaxSide && gif->SHeight <= kImageMaxSide && DGifSlurp(gif) == GIF_OK) {
+  if (gif->SWidth <= kImageMaxSide && gif->SHeight <= kImageMaxSide) {
     pixels = gifPixels(gif, width, height);
   }
   DGifCloseFile(gif, &error);
