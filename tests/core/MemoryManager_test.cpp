@@ -82,6 +82,11 @@ TEST(MemoryManager, InteriorAddressesAreTrackedButNeverFreed) {
   MemoryManager::MarkInterior(block, 64);
   EXPECT_TRUE(MemoryManager::IsTracked(block + 64));
   EXPECT_FALSE(MemoryManager::IsTracked(block + 32));  // no marker there
+  // Addresses inside the first eight bytes share the start's bit in the registry: still not starts.
+  for (int offset = 1; offset < 8; ++offset) {
+    EXPECT_FALSE(MemoryManager::IsTracked(block + offset)) << offset;
+    EXPECT_EQ(MemoryManager::BlockSize(block + offset), 0u) << offset;
+  }
   int32_t blocks = MemoryManager::TotalBlocks();
   MemoryManager::Release(block + 64);
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);

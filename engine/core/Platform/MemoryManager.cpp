@@ -52,8 +52,10 @@ class SpinLock {
 // Function-local so that it outlives every static object that may still release blocks at exit.
 class Registry : public SpinLock {
  public:
-  // Whether a block starts at address.
+  // Whether a block starts at address. Block starts are 8-byte aligned, and the bitmap holds one bit
+  // for each aligned address, so an address between two of them is never a start.
   bool find(uintptr_t address) const {
+    if (address & 7) return false;
     const Page* p = pageOf(address >> kPageShift);
     return p && (p->bits[word(address)] & bit(address)) != 0;
   }
@@ -79,6 +81,7 @@ class Registry : public SpinLock {
 
   // Removes address; false when it is no block start.
   bool erase(uintptr_t address) {
+    if (address & 7) return false;
     Page* p = pageOf(address >> kPageShift);
     if (!p) return false;
     uint64_t& w = p->bits[word(address)];
