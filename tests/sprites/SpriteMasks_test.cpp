@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -215,6 +217,35 @@ TEST_F(SpriteMasks, AddingAFrameResizesItAndRefusesPageSprites) {
   EXPECT_EQ(paged.frameCount, 1);
   EXPECT_TRUE(paged.bitmaps.empty());
   delete frame;
+}
+
+}  // namespace
+
+namespace {
+
+// A data record of a bitmap sprite w x h with one frame (no page entry) and maskCount packed masks.
+std::vector<uint8_t> spriteRecord(int32_t w, int32_t h, int32_t maskCount) {
+  std::vector<uint8_t> r(72, 0);
+  auto put = [&r](size_t at, int32_t v) { std::memcpy(r.data() + at, &v, 4); };
+  put(4, w);
+  put(8, h);
+  put(56, 1);  // one frame, at offset 60 (no page entry)
+  put(64, maskCount);
+  return r;
+}
+
+TEST(SpriteRecord, MasksOfFramesWithoutPixelsAreBoundedByTheFrames) {
+  // A zero-width frame's masks take no bytes: a count of two thousand million must not make as many.
+  for (auto [w, h] : {std::pair{0, 5}, std::pair{5, 0}}) {
+    CSprite sprite;
+    std::vector<uint8_t> record = spriteRecord(w, h, 0x7FFFFFFF);
+    ASSERT_TRUE(sprite.LoadFromData(record.data(), record.size()));
+    EXPECT_LE(sprite.masks.size(), 1u);
+  }
+  // Masks that need bytes the record lacks are refused as before.
+  CSprite sprite;
+  std::vector<uint8_t> record = spriteRecord(8, 8, 2);
+  EXPECT_FALSE(sprite.LoadFromData(record.data(), record.size()));
 }
 
 }  // namespace

@@ -167,6 +167,9 @@ bool CSprite::LoadFromData(const uint8_t* record, size_t size) {
   size_t packed = rowBytes * static_cast<size_t>(height);
   if (maskCount > 0) {
     if (static_cast<uint64_t>(maskCount) * packed > size - at) return false;
+    // Masks of a frame without pixels take no bytes, so the record cannot bound their count: one for
+    // each frame says all they can (every one of them is empty).
+    if (packed == 0) maskCount = std::min(maskCount, std::max(count, 1));
     for (int32_t m = 0; m < maskCount; ++m, at += packed) {
       std::vector<uint8_t> mask(static_cast<size_t>(width) * static_cast<size_t>(height));
       for (int32_t y = 0; y < height; ++y)
