@@ -299,6 +299,8 @@ void VM_FillNames(VMExecContext* context);
 // The debugger's side of breakpoints and stepping.
 // Whether a single step is pending (the interpreter then tests before each instruction).
 bool VM_StepPending();
+// Where the step's kind is kept (VM_STEP_NONE when none is pending): the loop tests it without a call.
+const int32_t* VM_StepKindWord();
 // The step test before an instruction at pc of the running code; true when it must stop there.
 bool VM_StepShouldStop(VMExecContext* context);
 // The hooks the debugger installed.
