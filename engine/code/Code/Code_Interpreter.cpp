@@ -1054,7 +1054,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
       &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL,
-      &&L_LOCAL_ARITH, &&L_ARG_ARITH};
+      &&L_LOCAL_ARITH, &&L_ARG_ARITH, &&L_PUSH_FLOAT_FIELD};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1734,6 +1734,18 @@ L_ARG_CMP_BRANCH_LT: {
   op += 3;
   COUNT_BRANCH();
   if (!truth) JUMP(op->a);
+  NEXT();
+}
+
+L_PUSH_FLOAT_FIELD: {
+  // The float the getter would read, as the real it would give (as the built-in read of L_PUSH_VAR).
+  CInstance* instance = op->b == SCOPE_OTHER ? cx->other : cx->self;
+  if (!instance) goto L_PUSH_VAR;
+  float field;
+  std::memcpy(&field, reinterpret_cast<const char*>(instance) + op->x.i, sizeof field);
+  ArrayIndexError.failed = false;
+  --sp;
+  Value_SetReal(&sp->v, field);
   NEXT();
 }
 

@@ -166,6 +166,9 @@ enum VMKind : uint8_t {
   // sub or mul of two v's right after it.
   K_LOCAL_ARITH,
   K_ARG_ARITH,
+  // A whole built-in variable of self or other (a, b as K_PUSH_VAR, which it falls back to when there is no
+  // such instance) whose getter only reads a float of the instance: x.i, the float's byte offset.
+  K_PUSH_FLOAT_FIELD,
   K_COUNT
 };
 
