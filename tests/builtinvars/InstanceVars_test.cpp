@@ -1,6 +1,7 @@
 // The instance variables: conversions of each kind of setter, array forms, read-only entries, depth
 // changes, the image and sprite variables, and values of the wrong kind.
 #include <cmath>
+#include <cstdio>
 
 #include "BuiltInVarsTestSupport.h"
 #include "engine/code/Code/Code.h"
@@ -255,6 +256,48 @@ TEST_F(InstanceVarTest, CodeTextAssignsThroughTheTable) {
   Value_Free(&result);
   delete code;
   EXPECT_EQ(self->x, 5.0f);
+}
+
+// Position reads in code run on the bytecode interpreter take the float of the instance each scope means
+// at that moment: self, and inside a `with` the instance visited.
+class TwoThingsTest : public BuiltInVarTest {
+ protected:
+  void SetUp() override {
+    BuiltInVarTest::SetUp();
+    game.objects.push_back(Obj("thing", {}));
+    game.objects.push_back(Obj("two", {}));
+    game.rooms.push_back(Room("r0", {At(0, 10, 20), At(1, 30, 40)}));
+    ASSERT_TRUE(Start());
+    first = First(0);
+    second = First(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+  }
+  CInstance* first = nullptr;
+  CInstance* second = nullptr;
+};
+
+TEST_F(TwoThingsTest, FloatReadsFollowSelfAndWith) {
+  char text[160];
+  std::snprintf(text, sizeof text, "depth = x * 1000 + y; with (%d) image_angle = x * 1000 + y; image_alpha = x;", second->id);
+  CCode* code = CCode::ConstructFromText(text, false);
+  ASSERT_TRUE(code->Compile("Object.thing.Step.0"));
+  SValue result{};
+  for (int run = 0; run < 2; ++run) {  // decoded on the first run; the second runs the decoded form
+    first->y = 20 + run;
+    EXPECT_TRUE(Code_Execute(first, first, code, &result));
+    EXPECT_EQ(first->depth, 10020.0f + run);
+    EXPECT_EQ(second->image_angle, 30040.0f);
+    EXPECT_EQ(first->image_alpha, 10.0f);
+  }
+  // The same code run for the other instance: its own position before, inside and after the `with`.
+  second->x = 31;
+  EXPECT_TRUE(Code_Execute(second, second, code, &result));
+  EXPECT_EQ(second->depth, 31040.0f);
+  EXPECT_EQ(second->image_angle, 31040.0f);
+  EXPECT_EQ(second->image_alpha, 31.0f);
+  Value_Free(&result);
+  delete code;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "engine/core/Profiler/Profiler.h"
 #include "engine/code/Code/Script.h"
 #include "debugger/DebuggerTestSupport.h"
+#include "engine/code/Code/Code_ErrorEntry.h"
+#include "support/CaptureConsole.h"
 
 #include <sstream>
 #include <string>
@@ -449,6 +451,104 @@ TEST_F(Interpreter, SteppingStopsAtEachNewLine) {
   VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
   delete code;
   VM_SetDebugHooks(nullptr);
+}
+
+// One code entered again and again, as a Step event enters it for each instance: every run takes the
+// state of that moment, whatever the runs before it found.
+TEST_F(Interpreter, EachRunTakesTheDebuggerProfilerTraceAndErrorStateOfThatMoment) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  CCode* code = CCode::ConstructFromText("print(1); print(2)", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  SValue result{};
+  auto run = [&] {
+    gPrinted.clear();
+    gStops.clear();
+    gVMErrors.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, "1\n2\n");
+  };
+  run();  // decoded here; every later run enters the decoded form
+  // A step set between two runs stops the next one at its first instruction.
+  VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+  run();
+  EXPECT_EQ(gStops, std::vector<int32_t>{0});
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  run();
+  EXPECT_TRUE(gStops.empty());
+  // The profiler switched on between runs counts the next one.
+  CProfiler::Init();
+  CProfiler::SetEnabled(true);
+  CProfiler::BeginFrame();
+  run();
+  CProfiler::RecordFrame();
+  DebugWriter out;
+  CProfiler::WriteToBuffer(&out);
+  debuggertest::Reply r(out.bytes);
+  EXPECT_EQ(r.S32(), 1);
+  r.F32(), r.F32(), r.F32();
+  EXPECT_EQ(r.S32(), 3);  // root, the code run, the built-in
+  CProfiler::Shutdown();
+  run();
+  // The call trace switched on between runs names the next one.
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  run();
+  Runner_Settings().callTrace = 0;
+  run();
+  DebugConsole = saved;
+  EXPECT_EQ(console.text, "script = Script.s\nfunc call = print\nfunc call = print\n");
+  // A run clears the error flag a failure before it left set.
+  Error_SetFlag();
+  run();
+  EXPECT_FALSE(Error_Flag());
+  Value_Free(&result);
+  delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
+// A built-in that enters another code while a code runs, with self and other swapped: the entered code
+// runs one level deeper, and the code that called the built-in goes on with its own name, locals and self.
+CCode* gEntered = nullptr;
+void Enter(SValue& result, CInstance* self, CInstance* other, int32_t, SValue*) {
+  SValue inner{};
+  Code_Execute(other, self, gEntered, &inner);
+  Value_Free(&inner);
+  Value_SetReal(&result, 0);
+}
+
+TEST_F(Interpreter, ACodeEnteredFromABuiltInLeavesItsCallerAsItWas) {
+  Code_Function_Register("where", Where, 0);
+  Code_Function_Register("enter", Enter, 0);
+  CCode* inner = CCode::ConstructFromText("where(); print(x)", false);
+  CCode* outer = CCode::ConstructFromText("var t; t = 7; enter(); where(); print(t + x); enter()", false);
+  CCode* again = CCode::ConstructFromText(
+      "var k; global.depth += 1; k = global.depth; if (k < 3) enter(); where(); print(k * 10 + x)", false);
+  ASSERT_TRUE(inner->Compile("Script.inner"));
+  ASSERT_TRUE(outer->Compile("Script.outer"));
+  ASSERT_TRUE(again->Compile("Script.again"));
+  for (CCode* code : {inner, outer, again}) ASSERT_TRUE(VM_CheckBytecode(code->bytecode, nullptr));
+  EXPECT_EQ(RunBytecode("x = 3; other.x = 5; global.depth = 0"), "");
+  gEntered = inner;
+  gPlaces.clear();
+  gPrinted.clear();
+  SValue result{};
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), outer, &result));
+  EXPECT_EQ(gPrinted, "5\n10\n5\n");
+  EXPECT_EQ(gPlaces, (std::vector<std::string>{"Script.inner", "Script.outer", "Script.inner"}));
+  // The same code entered again from inside itself, three levels deep, for self, other and self.
+  gEntered = again;
+  gPlaces.clear();
+  gPrinted.clear();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), again, &result));
+  EXPECT_EQ(gPrinted, "33\n25\n13\n");
+  EXPECT_EQ(gPlaces, (std::vector<std::string>(3, "Script.again")));
+  Value_Free(&result);
+  delete again;
+  delete outer;
+  delete inner;
 }
 
 // Which `local += value` forms append to the local's text in place: only an add whose left operand is

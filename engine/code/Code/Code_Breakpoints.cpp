@@ -159,6 +159,7 @@ void VM_StepFromContext(int32_t kind, const VMExecContext* context) {
 
 int32_t VM_StepKind() { return gDebug.step.kind; }
 bool VM_StepPending() { return gDebug.step.kind >= 0; }
+const int32_t* VM_StepKindWord() { return &gDebug.step.kind; }
 
 bool VM_StepShouldStop(VMExecContext* context) {
   const StepState& step = gDebug.step;

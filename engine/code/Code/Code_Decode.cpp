@@ -92,6 +92,7 @@ class Checker {
     markReturnsAndWith();
     markConstantValues();
     markOperandArithmetic();
+    markFloatReads();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -781,6 +782,22 @@ class Checker {
   }
 
   // Gives each script call its entry in the program's table of call targets (all empty).
+  // Reads of built-in variables of self or other that are plain floats of the instance, left as single
+  // pushes by every other pass: the float's offset is found now, once.
+  void markFloatReads() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      if (op.kind != K_PUSH_VAR || op.flags != 0 || op.a < 0 || op.a >= VARIABLE_LIST_MIN_ID) continue;
+      if (op.b != SCOPE_SELF && op.b != SCOPE_OTHER && op.b != SCOPE_GLOBALVAR) continue;
+      const SBuiltInVariable* entry = Variable_GetBuiltIn(op.a);
+      if (!entry || !entry->readsFloat) continue;
+      op.kind = K_PUSH_FLOAT_FIELD;
+      op.x.bits = 0;
+      op.x.i = entry->floatOffset;
+    }
+  }
+
   void numberCalls() {
     VMOp* ops = m_program->ops;
     int32_t n = 0;

@@ -70,6 +70,7 @@ void Error_SetLastText(const char* text) {
 bool Error_Flag() { return gErrorFlag; }
 void Error_SetFlag() { gErrorFlag = true; }
 void Error_ClearFlag() { gErrorFlag = false; }
+bool* Error_FlagWord() { return &gErrorFlag; }
 
 void Error_FreeState() {
   MEM_FREE(gLastErrorText);

@@ -22,6 +22,8 @@ void Error_SetLastText(const char* text);
 bool Error_Flag();
 void Error_SetFlag();
 void Error_ClearFlag();
+// Where the flag is kept: the interpreter's entry clears it on every run without a call.
+bool* Error_FlagWord();
 // Frees every retained error state: the last error text and the flag, the last shown error (error_last),
 // error occurred and fatal shown (shut-down, and after each test).
 void Error_FreeState();

@@ -41,10 +41,8 @@ bool executeCode(CInstance* self, CInstance* other, CCode* code, SValue* result)
   return Code_TreeExecute(code, self, other, result);
 }
 
-}  // namespace
-
-// Every run of a code object is a profiled item while a debugger profiles.
-bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result) {
+// Every other run: constants, compiled code and code on the tree executor.
+[[gnu::noinline]] bool executeApart(CInstance* self, CInstance* other, CCode* code, SValue* result) {
   Error_ClearFlag();
   if (!code) return true;
   bool profiled = ProfilerActive();
@@ -52,6 +50,16 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result
   bool ok = executeCode(self, other, code, result);
   if (profiled && ProfilerActive()) CProfiler::Leave();
   return ok;
+}
+
+}  // namespace
+
+// Every run of a code object is a profiled item while a debugger profiles.
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result) {
+  // Code on the interpreter, the common case, goes there straight.
+  if (code && code->bytecode && code->kind != CODE_KIND_CONSTANT && !code->compiledEntry)
+    return VM_ExecCode(self, other, code, result);
+  return executeApart(self, other, code, result);
 }
 
 bool Code_ExecuteReportError(CInstance* self, CInstance* other, CCode* code, SValue* result) {

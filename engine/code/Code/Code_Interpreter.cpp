@@ -157,6 +157,21 @@ struct InterpreterState {
 };
 InterpreterState gVM;
 
+// The words every run of a code reads, found once: none of them ever moves.
+struct EntryWords {
+  bool* errorFlag;
+  const bool* profiling;
+  const uint8_t* callTrace;
+  const int32_t* stepKind;
+  SArgumentSlots* arguments;
+};
+inline const EntryWords& entryWords() {
+  static const EntryWords words{Error_FlagWord(), Profiler_ActiveWord(), &Runner_Settings().callTrace,
+                                VM_StepKindWord(), Code_ArgumentsInUse()};
+  return words;
+}
+inline bool stepPending() { return *entryWords().stepKind >= 0; }
+
 // VM_NewLocals and VM_ReleaseLocals for a script call, without a call while the pool's next list is
 // there and empty.
 inline CVariableList* newLocals() {
@@ -354,8 +369,12 @@ namespace {
 class Machine {
  public:
   Machine(VMExecContext* context, Level* level)
-      : m_context(context), m_level(level), m_arguments(Code_ArgumentsInUse()) {}
+      : m_context(context), m_level(level), m_arguments(entryWords().arguments) {}
+  Machine(VMExecContext* context, Level* level, SArgumentSlots* arguments)
+      : m_context(context), m_level(level), m_arguments(arguments) {}
   void Run(SValue* result);
+  // Runs a program already decoded from the context's bytecode.
+  void Run(SValue* result, VMProgram* program);
 
  private:
   VMSlot* valuesEnd() const { return m_valuesEnd; }
@@ -374,6 +393,8 @@ class Machine {
   // when it moves.
   bool ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32_t depth);
   bool ensureFrames(int32_t depth);
+  // Grows the regions for a run of program at depth 0; false when they would pass the limit.
+  [[gnu::noinline]] bool makeRoom(const VMProgram* program);
   [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                               int32_t savedArgumentCount);
   void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
@@ -971,18 +992,31 @@ void Machine::Run(SValue* result) {
     VM_Error(cx, "Bytecode of %s refused: %s", cx->name ? cx->name : "<null>", why ? why : "");
     return;
   }
-  int32_t savedArgumentCount = m_arguments->count;
+  Run(result, program);
+}
+
+inline void Machine::Run(SValue* result, VMProgram* program) {
+  // A level's regions are made at its first run and only grow: most runs find room at once.
+  size_t need = static_cast<size_t>(cacheSlots(program) + program->maxSlots + 8) * sizeof(VMSlot);
+  if (m_level->values.size < need || m_level->frames.size < kFrameTail + sizeof(Frame)) [[unlikely]] {
+    if (!makeRoom(program)) {
+      stackOverflow();
+      return;
+    }
+  }
+  regionsMoved();
+  VMSlot* sp = valuesEnd();
+  // The loop's own copies: nothing takes their addresses, so they can stay in registers.
+  Loop(result, program, sp, sp - cacheSlots(program), m_arguments->count);
+}
+
+bool Machine::makeRoom(const VMProgram* program) {
   if (!m_level->values.base) m_level->values.grow(16384);
   regionsMoved();
   VMSlot* sp = valuesEnd();
   VMSlot* base = sp - cacheSlots(program);
   bool framesFit = m_level->frames.size >= kFrameTail + sizeof(Frame);
-  if (!ensureValues(sp, base, cacheSlots(program) + program->maxSlots, 0) || (!framesFit && !ensureFrames(0))) {
-    stackOverflow();
-    return;
-  }
-  // The loop's own copies: nothing takes their addresses, so they can stay in registers.
-  Loop(result, program, sp, base, savedArgumentCount);
+  return ensureValues(sp, base, cacheSlots(program) + program->maxSlots, 0) && (framesFit || ensureFrames(0));
 }
 
 void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
@@ -1005,7 +1039,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   const VMSlot* valuesFloor = m_valuesBase;
   // The argument slots are reached through the member each time: a register held for them all through
   // the loop costs the other instructions more than the reloads cost the argument instructions.
-  bool trace = Runner_Settings().callTrace != 0;
+  bool trace = *entryWords().callTrace != 0;
   bool rearm = false;
   bool failed = false;
 
@@ -1020,11 +1054,11 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
       &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL,
-      &&L_LOCAL_ARITH, &&L_ARG_ARITH};
+      &&L_LOCAL_ARITH, &&L_ARG_ARITH, &&L_PUSH_FLOAT_FIELD};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
-  const void* const* table = VM_StepPending() ? debugTable : normal;
+  const void* const* table = stepPending() ? debugTable : normal;
   SValue returned{};
   double computed = 0;
 
@@ -1046,7 +1080,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       pumpMessages();                                                  \
       gVM.running = cx;                                                \
       if (gVM.stopRequested) FAIL();                                   \
-      table = (VM_StepPending() || rearm) ? debugTable : normal;       \
+      table = (stepPending() || rearm) ? debugTable : normal;       \
     }                                                                  \
   } while (0)
 #define FAIL() goto abort
@@ -1062,7 +1096,7 @@ L_DEBUG:
     rearm = false;
     VM_ArmBreakpoints();
   }
-  if (VM_StepPending()) {
+  if (stepPending()) {
     cx->pc = op->pc;
     if (VM_StepShouldStop(cx)) {
       VM_BreakpointStop(cx);
@@ -1070,7 +1104,7 @@ L_DEBUG:
       rearm = true;
     }
   }
-  table = (VM_StepPending() || rearm) ? debugTable : normal;
+  table = (stepPending() || rearm) ? debugTable : normal;
   // While stepping, fused forms run as their single instructions.
   goto* normal[VM_UnfusedKind(op)];
 
@@ -1700,6 +1734,18 @@ L_ARG_CMP_BRANCH_LT: {
   op += 3;
   COUNT_BRANCH();
   if (!truth) JUMP(op->a);
+  NEXT();
+}
+
+L_PUSH_FLOAT_FIELD: {
+  // The float the getter would read, as the real it would give (as the built-in read of L_PUSH_VAR).
+  CInstance* instance = op->b == SCOPE_OTHER ? cx->other : cx->self;
+  if (!instance) goto L_PUSH_VAR;
+  float field;
+  std::memcpy(&field, reinterpret_cast<const char*>(instance) + op->x.i, sizeof field);
+  ArrayIndexError.failed = false;
+  --sp;
+  Value_SetReal(&sp->v, field);
   NEXT();
 }
 
@@ -2468,6 +2514,56 @@ void VM_Interpret(VMExecContext* context, SValue* result) {
   Machine(context, level).Run(result);
   --gVM.nesting;
   gVM.running = previous;
+}
+
+namespace {
+
+// A run of a code that the entry leaves to the general path: profiled, traced, not decoded yet, refused
+// or nested too deep.
+[[gnu::noinline]] void execCodeApart(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
+  bool profiled = ProfilerActive();
+  if (profiled) CProfiler::Enter(kProfileCode, code->codeIndex);
+  VM_Exec(code->name, self, other, code->bytecode, result, code->debugInfo, code->text);
+  if (profiled && ProfilerActive()) CProfiler::Leave();
+}
+
+}  // namespace
+
+bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
+  const EntryWords& words = entryWords();
+  *words.errorFlag = false;
+  VMBuffer* bytecode = code->bytecode;
+  VMProgram* program = bytecode->program;
+  int32_t nesting = gVM.nesting;
+  if (*words.profiling || *words.callTrace || !program || program->refused || nesting >= kMaxNestedExecutions)
+      [[unlikely]] {
+    execCodeApart(self, other, code, result);
+    return true;
+  }
+  if (nesting == 0) gVM.stopRequested = false;
+  VMExecContext context;
+  context.stackBase = nullptr;
+  context.locals = nullptr;
+  context.self = self;
+  context.other = other;
+  context.code = bytecode->data;
+  context.frame = nullptr;
+  context.bytecode = bytecode;
+  context.name = code->name;
+  context.debugInfo = code->debugInfo;
+  context.text = code->text;
+  context.stackSize = 0;
+  context.pc = 0;
+  context.depth = 0;
+  context.codeSize = bytecode->size;
+  context.namedDepth = 0;
+  VMExecContext* previous = gVM.running;
+  gVM.running = &context;
+  gVM.nesting = nesting + 1;
+  Machine(&context, &gVM.levels[nesting], words.arguments).Run(result, program);
+  --gVM.nesting;
+  gVM.running = previous;
+  return true;
 }
 
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, SValue* result,

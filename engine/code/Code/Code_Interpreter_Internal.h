@@ -166,6 +166,9 @@ enum VMKind : uint8_t {
   // sub or mul of two v's right after it.
   K_LOCAL_ARITH,
   K_ARG_ARITH,
+  // A whole built-in variable of self or other (a, b as K_PUSH_VAR, which it falls back to when there is no
+  // such instance) whose getter only reads a float of the instance: x.i, the float's byte offset.
+  K_PUSH_FLOAT_FIELD,
   K_COUNT
 };
 
@@ -299,6 +302,8 @@ void VM_FillNames(VMExecContext* context);
 // The debugger's side of breakpoints and stepping.
 // Whether a single step is pending (the interpreter then tests before each instruction).
 bool VM_StepPending();
+// Where the step's kind is kept (VM_STEP_NONE when none is pending): the loop tests it without a call.
+const int32_t* VM_StepKindWord();
 // The step test before an instruction at pc of the running code; true when it must stop there.
 bool VM_StepShouldStop(VMExecContext* context);
 // The hooks the debugger installed.

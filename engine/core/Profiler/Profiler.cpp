@@ -81,6 +81,7 @@ int32_t findOrAddChild(int32_t kind, int32_t id) {
 }  // namespace
 
 bool ProfilerActive() { return gProfiler.active; }
+const bool* Profiler_ActiveWord() { return &gProfiler.active; }
 
 void CProfiler::Init() {
   Profiler& p = gProfiler;

@@ -16,6 +16,8 @@ inline constexpr int32_t kProfileGameStep = 21;
 
 // Whether profiling is active this frame: every call site tests it before Enter and Leave.
 bool ProfilerActive();
+// Where that is kept, for a caller that tests it on every run of a code without a call.
+const bool* Profiler_ActiveWord();
 
 class CProfiler {
  public:
