@@ -2,6 +2,8 @@
 // changes, the image and sprite variables, and values of the wrong kind.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "BuiltInVarsTestSupport.h"
 #include "engine/code/Code/Code.h"
@@ -197,6 +199,85 @@ TEST_F(InstanceVarTest, BoundingBoxIsRecomputedAfterAMove) {
   EXPECT_EQ(Get("bbox_bottom", self), 35);
 }
 
+// Position stores in code: a move marks the box for recomputing (on every run of the code, the first
+// and the decoded ones), a store of the same value leaves a clean box clean.
+TEST_F(InstanceVarTest, PositionStoresInCodeMarkTheBoxOnlyWhenTheyMove) {
+  self->SetSpriteIndex(0);  // 16 x 16 from the origin
+  CCode* code = CCode::ConstructFromText("x += 40; y = y - 5;", false);
+  CCode* same = CCode::ConstructFromText("x = x; y = y * 1;", false);
+  ASSERT_TRUE(code->Compile("Object.thing.Step.0"));
+  ASSERT_TRUE(same->Compile("Object.thing.Step.1"));
+  SValue result{};
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(Get("bbox_left", self), 10 + 40 * (run - 1));  // the box is clean now
+    EXPECT_TRUE(Code_Execute(self, self, code, &result));
+    EXPECT_EQ(Get("bbox_left", self), 10 + 40 * run);
+    EXPECT_EQ(Get("bbox_top", self), 20 - 5 * run);
+    EXPECT_TRUE(Code_Execute(self, self, same, &result));
+    EXPECT_FALSE(self->bboxDirty);
+  }
+  Value_Free(&result);
+  delete code;
+  delete same;
+}
+
+// Stores to the position and to plain float variables give the same fields, box state and result on
+// both executors, from the same start, for numbers of every slot type and values that are no numbers.
+TEST_F(InstanceVarTest, StoresToFloatVariablesAgreeBetweenExecutors) {
+  const char* const sources[] = {
+      "x = 0.1; y = -0.5; xstart = 1000000000000000000000000000000000000000; image_alpha = -xstart;",
+      "x = 4294967296; y = 7; ystart = 2147483648.5; gravity = 3 > 2;",
+      "x += 1; y -= 0.25; friction = x * 0.5; xprevious = y; timeline_speed = x / 3;",
+      "x = 10; y = 20; image_speed = x; z = -0.5; path_scale = z * 0;",
+      "z = -0.5; x = z * 0; y = 20;",
+      "z = -0.5; x = 0; w = bbox_left; x = z * 0; y = 20;",
+      // 340282356779733661637539395458142568448 (FLT_MAX and half its last place) and above give infinities.
+      "x = 340282356779733661637539395458142568448; y = -340282356779733661637539395458142568447; z = x;",
+      // With y not a number, an x store that leaves x as it is still marks the box.
+      "z = 1000000000000000000000000000000000000000; z = z * z * z * z * z * z * z * z * z; y = z - z; "
+      "w = bbox_left; x = 10;",
+  };
+  // The floats as bits (a NaN and a negative zero count), the box's flag and the result.
+  using Fields = std::vector<uint32_t>;
+  auto runOn = [&](bool bytecode, const char* source, int runs) {
+    Runner_Settings().runtimeCodeOnBytecode = bytecode ? 1 : 0;
+    CCode* code = CCode::ConstructFromText(source, false);
+    EXPECT_TRUE(code->Compile("Object.thing.Step.0"));
+    SValue result{};
+    bool ok = true;
+    for (int run = 0; run < runs; ++run) {
+      self->SetPosition(10, 20);
+      self->xstart = self->ystart = self->image_alpha = self->gravity = self->friction = 2;
+      self->xprevious = self->timeline_speed = self->image_speed = self->path_scale = 2;
+      Get("bbox_left", self);  // a clean box
+      ok = Code_Execute(self, self, code, &result);
+    }
+    Value_Free(&result);
+    delete code;
+    Runner_Settings().runtimeCodeOnBytecode = 1;
+    Fields fields;
+    for (float f : {self->x, self->y, self->xstart, self->ystart, self->image_alpha, self->gravity, self->friction,
+                    self->xprevious, self->timeline_speed, self->image_speed, self->path_scale}) {
+      uint32_t bits;
+      std::memcpy(&bits, &f, sizeof bits);
+      fields.push_back(bits);
+    }
+    fields.push_back(self->bboxDirty);
+    fields.push_back(ok);
+    return fields;
+  };
+  self->SetSpriteIndex(0);
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    Fields tree = runOn(false, source, 1);
+    for (int runs : {1, 2}) {
+      Fields bytecode = runOn(true, source, runs);
+      EXPECT_EQ(tree, bytecode) << runs;
+    }
+  }
+}
+
 TEST_F(InstanceVarTest, ReadOnlyVariablesAndMissingInstancesRefuse) {
   for (const char* name : {"object_index", "id", "bbox_left", "image_number", "sprite_width", "path_index"}) {
     SValue v = Real(42);
@@ -290,6 +371,19 @@ TEST_F(TwoThingsTest, FloatReadsFollowSelfAndWith) {
     EXPECT_EQ(second->image_angle, 30040.0f);
     EXPECT_EQ(first->image_alpha, 10.0f);
   }
+  // Stores to other (-2) and inside a `with` reach the instance each scope means.
+  CCode* stores = CCode::ConstructFromText("with (-2) { x += 1; image_alpha = 0.5; } (-2).y = y + 1;", false);
+  ASSERT_TRUE(stores->Compile("Object.thing.Step.1"));
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_TRUE(Code_Execute(first, second, stores, &result));
+    EXPECT_EQ(second->x, 31.0f + run);
+    EXPECT_EQ(second->y, first->y + 1);
+    EXPECT_EQ(second->image_alpha, 0.5f);
+    EXPECT_EQ(first->x, 10.0f);
+  }
+  delete stores;
+  second->x = 30;
+  second->y = 40;
   // The same code run for the other instance: its own position before, inside and after the `with`.
   second->x = 31;
   EXPECT_TRUE(Code_Execute(second, second, code, &result));

@@ -4,6 +4,7 @@
 // Where the two executors are specified to differ, the test says so and pins both outputs.
 #include "bytecode/BytecodeTestSupport.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <random>
 
@@ -53,10 +54,62 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_mix", {"return argument0 * argument1 - argument2 + argument0", -1}},
         ScriptDesc{"scr_sum3", {"return argument0 + argument1 + argument2", -1}},
     };
+    RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
     ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
     Code_Function_Register("string", StringOf, 1);
     Code_Function_Register("nothing", Nothing, 0);
+  }
+
+  // Built-in variables of the fake instances whose setters are plain stores, marked as such: plain (a
+  // float), px and py (a position: a move marks the box, an unchanged position does not), and boxes, whose
+  // read counts the marks so far and leaves the box clean.
+  static void RegisterFloatVariables() {
+    Variable_RegisterBuiltIn("plain", GetField<&FakeInstance::plain>, SetPlain);
+    Variable_MarkBuiltInFloat(offsetof(FakeInstance, plain));
+    Variable_MarkBuiltInStore(BUILTIN_STORE_FLOAT, offsetof(FakeInstance, plain));
+    Variable_RegisterBuiltIn("px", GetField<&FakeInstance::posX>, SetPosition<true>);
+    Variable_MarkBuiltInFloat(offsetof(FakeInstance, posX));
+    Variable_MarkBuiltInStore(BUILTIN_STORE_POSITION, offsetof(FakeInstance, posX), offsetof(FakeInstance, posY),
+                              offsetof(FakeInstance, boxDirty), MarkBox);
+    Variable_RegisterBuiltIn("py", GetField<&FakeInstance::posY>, SetPosition<false>);
+    Variable_MarkBuiltInStore(BUILTIN_STORE_POSITION, offsetof(FakeInstance, posY), offsetof(FakeInstance, posX),
+                              offsetof(FakeInstance, boxDirty), MarkBox);
+    Variable_RegisterBuiltIn("boxes", GetBoxes, nullptr);
+  }
+  template <float FakeInstance::*Field>
+  static bool GetField(CInstance* self, int32_t, SValue* out) {
+    if (!self) return false;
+    Value_SetReal(out, AsFake(self)->*Field);
+    return true;
+  }
+  static bool SetPlain(CInstance* self, int32_t, const SValue* value) {
+    double x;
+    if (!self || !Value_Number(value, &x)) return false;
+    AsFake(self)->plain = Variable_ToSingle(x);
+    return true;
+  }
+  template <bool X>
+  static bool SetPosition(CInstance* self, int32_t, const SValue* value) {
+    double number;
+    if (!self || !Value_Number(value, &number)) return false;
+    FakeInstance* f = AsFake(self);
+    float x = X ? Variable_ToSingle(number) : f->posX, y = X ? f->posY : Variable_ToSingle(number);
+    if (x == f->posX && y == f->posY) return true;
+    f->posX = x;
+    f->posY = y;
+    if (!f->boxDirty) MarkBox(self);
+    return true;
+  }
+  static void MarkBox(CInstance* self) {
+    AsFake(self)->boxDirty = true;
+    ++AsFake(self)->boxMarks;
+  }
+  static bool GetBoxes(CInstance* self, int32_t, SValue* out) {
+    if (!self) return false;
+    AsFake(self)->boxDirty = false;
+    Value_SetReal(out, AsFake(self)->boxMarks);
+    return true;
   }
 
   static void Nothing(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetUndefined(&result); }
@@ -293,8 +346,8 @@ TEST_F(Both, SameOutput) {
 // Loop programs made from a fixed seed: a loop form (for up or down, while against a local limit, repeat,
 // do-until) around one to three statements on locals, instance variables of self and other, globals,
 // arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls with
-// arguments, switches, texts built from numbers and a variable of every instance (one access meeting instance after
-// instance), then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
+// arguments, switches, texts built from numbers, a variable of every instance (one access meeting instance after
+// instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
       "for (i = 0; i < %d; i += 1)",  "for (i = 1; i <= %d; i += 2)", "for (i = %d; i > 0; i -= 1)",
@@ -325,8 +378,12 @@ std::string GeneratedLoop(std::mt19937& random) {
       "s += i - k; iv2 = iv2 * 0.5 - i * k + s;",
       "switch (i mod 5) { case 0: case 1: s += 2; break; case 2: iv -= i; break; case 3: break; case 4: t += 'y'; }",
       "s += scr_mix(i, 2, k) mod 7;",
+      "px += i * 0.5; py = py - 1; s += boxes;",
+      "other.px = px + i; plain += 0.25; with (other) plain = i / 3;",
+      "with (other) { py = i mod 2; px = px; s += boxes; } iv += other.py;",
+      "px = i mod 3; py = py; s += boxes; plain = 'q' == 'q';",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 23), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 27), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);
@@ -343,7 +400,8 @@ std::string GeneratedLoop(std::mt19937& random) {
   if (h >= 3) program += "i += 1; ";
   program += "}";
   if (h == 5) program += " until (i >= " + std::to_string(turns) + ");";
-  program += " print(s, iv, iv2, other.ov, global.gg, arr[0], arr[3], other.oarr[1], grid[1, 1], grid[2, 1], global.garr[1], lg[2, 1], t, i, aw, other.aw)";
+  program += " print(s, iv, iv2, other.ov, global.gg, arr[0], arr[3], other.oarr[1], grid[1, 1], grid[2, 1], global.garr[1], lg[2, 1], t, i, aw, other.aw); "
+             "print(plain, px, py, boxes, other.plain, other.px, other.py, other.boxes)";
   return program;
 }
 

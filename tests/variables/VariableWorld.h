@@ -21,6 +21,11 @@ struct FakeInstance {
   CVariableList* vars = nullptr;
   SValue slots[4] = {};
   int32_t slotCount = 0;
+  // Fields that tests give built-in variables of their own: a plain float, and a position with the flag
+  // of a box computed from it and the count of times the box was marked for recomputing.
+  float plain = 0, posX = 0, posY = 0;
+  bool boxDirty = true;
+  int32_t boxMarks = 0;
 };
 
 struct FakeObject {

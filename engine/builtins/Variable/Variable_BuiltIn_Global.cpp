@@ -273,6 +273,8 @@ void BuiltIn_RegisterRows(std::span<const SBuiltInRow> rows) {
   for (const SBuiltInRow& row : rows) {
     Variable_RegisterBuiltIn(row.name, row.getter, row.setter);
     if (row.floatOffset >= 0) Variable_MarkBuiltInFloat(row.floatOffset);
+    if (row.storeKind != BUILTIN_STORE_CALL && row.floatOffset >= 0)
+      Variable_MarkBuiltInStore(row.storeKind, row.floatOffset, row.pairOffset, row.boxDirtyOffset, row.markBox);
   }
 }
 

@@ -40,6 +40,12 @@ bool setFloat(CInstance* self, int32_t, const SValue* value) {
   return true;
 }
 
+// A float variable read and written as the plain field at offset.
+template <float CInstance::*Field>
+constexpr SBuiltInRow floatRow(const char* name, size_t offset) {
+  return {name, getFloat<Field>, setFloat<Field>, static_cast<int32_t>(offset), BUILTIN_STORE_FLOAT};
+}
+
 // The instance method called with the value in single precision.
 template <void (CInstance::*Method)(float)>
 bool callFloat(CInstance* self, int32_t, const SValue* value) {
@@ -95,6 +101,8 @@ bool setY(CInstance* self, int32_t, const SValue* value) {
   self->SetPosition(self->x, BuiltIn_ToSingle(y));
   return true;
 }
+
+void markBox(CInstance* self) { self->MarkBoxDirty(); }
 
 // An alarm index outside 0..11 (no index included) selects alarm 0.
 int32_t alarmIndex(int32_t arrayIndex) {
@@ -186,23 +194,26 @@ bool setImageBlend(CInstance* self, int32_t, const SValue* value) {
 }
 
 // A getter that only reads a float field names the field's offset, so that readers may take the float
-// without the call.
+// without the call. Rows whose setter is setFloat or setX/setY say so, so that writers given a number may
+// store it without the call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr SBuiltInRow kInstanceRows[] = {
-    {"x", getFloat<&CInstance::x>, setX, offsetof(CInstance, x)},
-    {"y", getFloat<&CInstance::y>, setY, offsetof(CInstance, y)},
-    {"xprevious", getFloat<&CInstance::xprevious>, setFloat<&CInstance::xprevious>, offsetof(CInstance, xprevious)},
-    {"yprevious", getFloat<&CInstance::yprevious>, setFloat<&CInstance::yprevious>, offsetof(CInstance, yprevious)},
-    {"xstart", getFloat<&CInstance::xstart>, setFloat<&CInstance::xstart>, offsetof(CInstance, xstart)},
-    {"ystart", getFloat<&CInstance::ystart>, setFloat<&CInstance::ystart>, offsetof(CInstance, ystart)},
+    {"x", getFloat<&CInstance::x>, setX, offsetof(CInstance, x), BUILTIN_STORE_POSITION, offsetof(CInstance, y),
+     offsetof(CInstance, bboxDirty), markBox},
+    {"y", getFloat<&CInstance::y>, setY, offsetof(CInstance, y), BUILTIN_STORE_POSITION, offsetof(CInstance, x),
+     offsetof(CInstance, bboxDirty), markBox},
+    floatRow<&CInstance::xprevious>("xprevious", offsetof(CInstance, xprevious)),
+    floatRow<&CInstance::yprevious>("yprevious", offsetof(CInstance, yprevious)),
+    floatRow<&CInstance::xstart>("xstart", offsetof(CInstance, xstart)),
+    floatRow<&CInstance::ystart>("ystart", offsetof(CInstance, ystart)),
     {"hspeed", getFloat<&CInstance::hspeed>, callFloat<&CInstance::SetHSpeed>, offsetof(CInstance, hspeed)},
     {"vspeed", getFloat<&CInstance::vspeed>, callFloat<&CInstance::SetVSpeed>, offsetof(CInstance, vspeed)},
     {"direction", getFloat<&CInstance::direction>, callFloat<&CInstance::SetDirection>, offsetof(CInstance, direction)},
     {"speed", getFloat<&CInstance::speed>, callFloat<&CInstance::SetSpeed>, offsetof(CInstance, speed)},
-    {"friction", getFloat<&CInstance::friction>, setFloat<&CInstance::friction>, offsetof(CInstance, friction)},
-    {"gravity", getFloat<&CInstance::gravity>, setFloat<&CInstance::gravity>, offsetof(CInstance, gravity)},
-    {"gravity_direction", getFloat<&CInstance::gravity_direction>, setFloat<&CInstance::gravity_direction>, offsetof(CInstance, gravity_direction)},
+    floatRow<&CInstance::friction>("friction", offsetof(CInstance, friction)),
+    floatRow<&CInstance::gravity>("gravity", offsetof(CInstance, gravity)),
+    floatRow<&CInstance::gravity_direction>("gravity_direction", offsetof(CInstance, gravity_direction)),
     {"object_index", getObjectIndex, nullptr},
     {"id", getInt<&CInstance::id>, nullptr},
     {"alarm", getAlarm, setAlarm},
@@ -215,7 +226,7 @@ constexpr SBuiltInRow kInstanceRows[] = {
     {"bbox_top", getBoxEdge<&SInstanceBox::top>, nullptr},
     {"bbox_bottom", getBoxEdge<&SInstanceBox::bottom>, nullptr},
     {"sprite_index", getInt<&CInstance::sprite_index>, callFloatRounded<&CInstance::SetSpriteIndex>},
-    {"image_index", getFloat<&CInstance::image_index>, setFloat<&CInstance::image_index>, offsetof(CInstance, image_index)},
+    floatRow<&CInstance::image_index>("image_index", offsetof(CInstance, image_index)),
     {"image_single", getImageSingle, setImageSingle},
     {"image_number", getImageNumber, nullptr},
     {"sprite_width", getSpriteSize<true>, nullptr},
@@ -225,21 +236,21 @@ constexpr SBuiltInRow kInstanceRows[] = {
     {"image_xscale", getFloat<&CInstance::image_xscale>, callFloat<&CInstance::SetImageXScale>, offsetof(CInstance, image_xscale)},
     {"image_yscale", getFloat<&CInstance::image_yscale>, callFloat<&CInstance::SetImageYScale>, offsetof(CInstance, image_yscale)},
     {"image_angle", getFloat<&CInstance::image_angle>, callFloat<&CInstance::SetImageAngle>, offsetof(CInstance, image_angle)},
-    {"image_alpha", getFloat<&CInstance::image_alpha>, setFloat<&CInstance::image_alpha>, offsetof(CInstance, image_alpha)},
+    floatRow<&CInstance::image_alpha>("image_alpha", offsetof(CInstance, image_alpha)),
     {"image_blend", getImageBlend, setImageBlend},
-    {"image_speed", getFloat<&CInstance::image_speed>, setFloat<&CInstance::image_speed>, offsetof(CInstance, image_speed)},
+    floatRow<&CInstance::image_speed>("image_speed", offsetof(CInstance, image_speed)),
     {"mask_index", getInt<&CInstance::mask_index>, callFloatRounded<&CInstance::SetMaskIndex>},
     {"path_index", getInt<&CInstance::path_index>, nullptr},
     {"path_position", getFloat<&CInstance::path_position>, callFloat<&CInstance::SetPathPosition>, offsetof(CInstance, path_position)},
     {"path_positionprevious", getFloat<&CInstance::path_positionprevious>,
      callFloat<&CInstance::SetPathPositionPrevious>},
     {"path_speed", getFloat<&CInstance::path_speed>, callFloat<&CInstance::SetPathSpeed>, offsetof(CInstance, path_speed)},
-    {"path_scale", getFloat<&CInstance::path_scale>, setFloat<&CInstance::path_scale>, offsetof(CInstance, path_scale)},
-    {"path_orientation", getFloat<&CInstance::path_orientation>, setFloat<&CInstance::path_orientation>, offsetof(CInstance, path_orientation)},
+    floatRow<&CInstance::path_scale>("path_scale", offsetof(CInstance, path_scale)),
+    floatRow<&CInstance::path_orientation>("path_orientation", offsetof(CInstance, path_orientation)),
     {"path_endaction", getInt<&CInstance::path_endaction>, setFloatRounded<&CInstance::path_endaction>},
     {"timeline_index", getInt<&CInstance::timeline_index>, setFloatRounded<&CInstance::timeline_index>},
-    {"timeline_position", getFloat<&CInstance::timeline_position>, setFloat<&CInstance::timeline_position>, offsetof(CInstance, timeline_position)},
-    {"timeline_speed", getFloat<&CInstance::timeline_speed>, setFloat<&CInstance::timeline_speed>, offsetof(CInstance, timeline_speed)},
+    floatRow<&CInstance::timeline_position>("timeline_position", offsetof(CInstance, timeline_position)),
+    floatRow<&CInstance::timeline_speed>("timeline_speed", offsetof(CInstance, timeline_speed)),
     {"timeline_running", getBool<&CInstance::timeline_running>, setFlag<&CInstance::timeline_running>},
     {"timeline_loop", getBool<&CInstance::timeline_loop>, setFlag<&CInstance::timeline_loop>},
 };

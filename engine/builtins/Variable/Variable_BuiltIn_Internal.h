@@ -22,6 +22,12 @@ struct SBuiltInRow {
   BuiltInGetter getter;
   BuiltInSetter setter;
   int32_t floatOffset = -1;  // where the getter only reads a float of the instance: its byte offset
+  // The setter as a plain store (see BuiltInStoreKind): a float store writes the float at floatOffset; a
+  // position store writes it too, with the other coordinate at pairOffset and the box's dirty flag and mark.
+  BuiltInStoreKind storeKind = BUILTIN_STORE_CALL;
+  int32_t pairOffset = -1;
+  int32_t boxDirtyOffset = -1;
+  BuiltInBoxMark markBox = nullptr;
 };
 
 // Registers the rows in order.
@@ -50,11 +56,7 @@ inline bool BuiltIn_Number(const SValue* value, double* out) {
 
 // Single precision; magnitudes at or beyond FLT_MAX plus half its last place give an infinity, as the
 // processor's conversion does.
-inline float BuiltIn_ToSingle(double x) {
-  constexpr double kSingleOverflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
-  if (std::fabs(x) >= kSingleOverflow && !std::isnan(x)) return std::signbit(x) ? -INFINITY : INFINITY;
-  return static_cast<float>(x);
-}
+inline float BuiltIn_ToSingle(double x) { return Variable_ToSingle(x); }
 
 // rounded: the nearest integer, halves to even.
 inline int32_t BuiltIn_Rounded(double x) { return Convert_RoundToInt32(x); }

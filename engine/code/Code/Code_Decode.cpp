@@ -93,6 +93,7 @@ class Checker {
     markConstantValues();
     markOperandArithmetic();
     markFloatReads();
+    markPlainStores();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -795,6 +796,27 @@ class Checker {
       op.kind = K_PUSH_FLOAT_FIELD;
       op.x.bits = 0;
       op.x.i = entry->floatOffset;
+    }
+  }
+
+  // Whole stores to built-in variables of self or other whose setters are plain stores of a float or of
+  // a coordinate, left as single pops by every other pass.
+  void markPlainStores() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      if (op.kind != K_POP_VAR || op.flags != 0 || op.a < 0 || op.a >= VARIABLE_LIST_MIN_ID) continue;
+      if (op.b != SCOPE_SELF && op.b != SCOPE_OTHER && op.b != SCOPE_GLOBALVAR) continue;
+      const SBuiltInVariable* entry = Variable_GetBuiltIn(op.a);
+      if (!entry || !entry->setter) continue;
+      if (entry->storeKind == BUILTIN_STORE_FLOAT) {
+        op.kind = K_POP_FLOAT_FIELD;
+        op.x.bits = 0;
+        op.x.i = entry->storeOffset;
+      } else if (entry->storeKind == BUILTIN_STORE_POSITION) {
+        op.kind = K_POP_POSITION;
+        op.x.p = entry;
+      }
     }
   }
 

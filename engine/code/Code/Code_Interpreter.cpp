@@ -738,6 +738,17 @@ inline int32_t index2d(const SValue* row, int32_t stride, const SValue* column) 
   return static_cast<int32_t>(r * static_cast<uint32_t>(stride) + c);
 }
 
+// The number a whole store of a built-in takes from the top slot of a type: a real value or a number of
+// a typed slot; false for anything else (which the setter converts or refuses itself).
+[[gnu::always_inline]] inline bool storedNumber(uint32_t type, const VMSlot* slot, double* out) {
+  if (type == VM_TYPE_VARIABLE) {
+    if (Value_Kind(&slot->v) != KIND_REAL) return false;
+    *out = slot->v.value.real;
+    return true;
+  }
+  return VM_SlotNumber(type, slot, out);
+}
+
 inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);
 }
@@ -1054,7 +1065,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_CMP_VV, &&L_LOCAL_CMP_LOCAL_BRANCH, &&L_LOCAL_STEP_LOOP_LOCAL, &&L_REPEAT_STEP,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
       &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL,
-      &&L_LOCAL_ARITH, &&L_ARG_ARITH, &&L_PUSH_FLOAT_FIELD};
+      &&L_LOCAL_ARITH, &&L_ARG_ARITH, &&L_PUSH_FLOAT_FIELD, &&L_POP_FLOAT_FIELD,
+      &&L_POP_POSITION};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -1746,6 +1758,40 @@ L_PUSH_FLOAT_FIELD: {
   ArrayIndexError.failed = false;
   --sp;
   Value_SetReal(&sp->v, field);
+  NEXT();
+}
+
+L_POP_FLOAT_FIELD: {
+  // The number stored as the setter stores it (as the built-in write of L_POP_VAR).
+  CInstance* instance = op->b == SCOPE_OTHER ? cx->other : cx->self;
+  double number;
+  if (!instance || !storedNumber(op->t2, sp, &number)) goto L_POP_VAR;
+  float field = Variable_ToSingle(number);
+  std::memcpy(reinterpret_cast<char*>(instance) + op->x.i, &field, sizeof field);
+  ArrayIndexError.failed = false;
+  ++sp;
+  NEXT();
+}
+
+L_POP_POSITION: {
+  // A coordinate stored as the setter stores it: an unchanged position stays as it is, and a changed one
+  // marks the box for recomputing.
+  CInstance* instance = op->b == SCOPE_OTHER ? cx->other : cx->self;
+  double number;
+  if (!instance || !storedNumber(op->t2, sp, &number)) goto L_POP_VAR;
+  const auto* entry = static_cast<const SBuiltInVariable*>(op->x.p);
+  char* bytes = reinterpret_cast<char*>(instance);
+  float field = Variable_ToSingle(number), old, pair;
+  std::memcpy(&old, bytes + entry->storeOffset, sizeof old);
+  std::memcpy(&pair, bytes + entry->pairOffset, sizeof pair);
+  if (field != old || pair != pair) {
+    std::memcpy(bytes + entry->storeOffset, &field, sizeof field);
+    bool boxDirty;
+    std::memcpy(&boxDirty, bytes + entry->boxDirtyOffset, sizeof boxDirty);
+    if (!boxDirty) entry->markBox(instance);
+  }
+  ArrayIndexError.failed = false;
+  ++sp;
   NEXT();
 }
 

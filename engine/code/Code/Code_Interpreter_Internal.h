@@ -169,6 +169,11 @@ enum VMKind : uint8_t {
   // A whole built-in variable of self or other (a, b as K_PUSH_VAR, which it falls back to when there is no
   // such instance) whose getter only reads a float of the instance: x.i, the float's byte offset.
   K_PUSH_FLOAT_FIELD,
+  // A whole store to a built-in variable of self or other (a, b, t1, t2 as K_POP_VAR, which it falls back
+  // to for a value that is no number and when there is no such instance) whose setter is a plain store:
+  // of a float (x.i, its byte offset) or of a coordinate of the position (x.s, the table entry).
+  K_POP_FLOAT_FIELD,
+  K_POP_POSITION,
   K_COUNT
 };
 
@@ -199,6 +204,7 @@ struct VMOp {
     int32_t i;
     float f;
     const char* s;
+    const void* p;
     uint64_t bits;
   } x;
   // What the op's variable access found last (its entry of the program's variables), reached without

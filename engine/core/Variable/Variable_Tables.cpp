@@ -120,6 +120,21 @@ void Variable_RegisterBuiltIn(const char* name, BuiltInGetter getter, BuiltInSet
   entry.canSet = setter != nullptr;
   entry.readsFloat = false;
   entry.floatOffset = 0;
+  entry.storeKind = BUILTIN_STORE_CALL;
+  entry.storeOffset = entry.pairOffset = entry.boxDirtyOffset = -1;
+  entry.markBox = nullptr;
+}
+
+void Variable_MarkBuiltInStore(BuiltInStoreKind kind, int32_t storeOffset, int32_t pairOffset, int32_t boxDirtyOffset,
+                               BuiltInBoxMark markBox) {
+  if (gBuiltInCount == 0 || storeOffset < 0) return;
+  if (kind == BUILTIN_STORE_POSITION && (pairOffset < 0 || boxDirtyOffset < 0 || !markBox)) return;
+  SBuiltInVariable& entry = gBuiltIns[gBuiltInCount - 1];
+  entry.storeKind = kind;
+  entry.storeOffset = storeOffset;
+  entry.pairOffset = pairOffset;
+  entry.boxDirtyOffset = boxDirtyOffset;
+  entry.markBox = markBox;
 }
 
 void Variable_MarkBuiltInFloat(int32_t floatOffset) {
