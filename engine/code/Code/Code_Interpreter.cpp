@@ -1778,8 +1778,9 @@ L_POP_POSITION: {
   // marks the box for recomputing.
   CInstance* instance = op->b == SCOPE_OTHER ? cx->other : cx->self;
   double number;
-  if (!instance || !storedNumber(op->t2, sp, &number)) goto L_POP_VAR;
   const auto* entry = static_cast<const SBuiltInVariable*>(op->x.p);
+  // The entry is read now: a table emptied since the decoding leaves the setter's way.
+  if (!instance || entry->storeKind != BUILTIN_STORE_POSITION || !storedNumber(op->t2, sp, &number)) goto L_POP_VAR;
   char* bytes = reinterpret_cast<char*>(instance);
   float field = Variable_ToSingle(number), old, pair;
   std::memcpy(&old, bytes + entry->storeOffset, sizeof old);
