@@ -109,12 +109,12 @@ class SLinkedList {
 
  private:
   Node* newNode() {
-    return static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmall(sizeof(Node), false)
+    return static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmallOf<sizeof(Node)>()
                                        : MEM_ALLOC_NOCLEAR(sizeof(Node)));
   }
   void freeNode(Node* n) {
     if (m_pooled)
-      MemoryManager::ReleaseSmall(n, sizeof(Node));
+      MemoryManager::ReleaseSmallOf<sizeof(Node)>(n);
     else
       MEM_FREE(n);
   }

@@ -46,21 +46,29 @@ bool clearObjectVisit(CInstance* instance, void* context) {
 // An instance's variable list lives beside it in the small-block pool: one is made for nearly every
 // instance of a game whose code is not compiled.
 CVariableList* newVariableList() {
-  return ::new (MemoryManager::AllocateSmall(sizeof(CVariableList), false)) CVariableList();
+  return ::new (MemoryManager::AllocateSmallOf<sizeof(CVariableList)>()) CVariableList();
 }
 
 void deleteVariableList(CVariableList* list) {
   if (!list) return;
   list->~CVariableList();
-  MemoryManager::ReleaseSmall(list, sizeof(CVariableList));
+  MemoryManager::ReleaseSmallOf<sizeof(CVariableList)>(list);
 }
 
 }  // namespace
 
 // Not cleared: the constructor gives every field its value, and a second pass over the record's cache
 // lines costs a measurable share of instance_create.
-void* CInstance::operator new(size_t size) { return MemoryManager::AllocateSmall(size, false); }
-void CInstance::operator delete(void* p, size_t size) { MemoryManager::ReleaseSmall(p, size); }
+void* CInstance::operator new(size_t size) {
+  return size == sizeof(CInstance) ? MemoryManager::AllocateSmallOf<sizeof(CInstance)>()
+                                   : MemoryManager::AllocateSmall(size, false);
+}
+void CInstance::operator delete(void* p, size_t size) {
+  if (size == sizeof(CInstance))
+    MemoryManager::ReleaseSmallOf<sizeof(CInstance)>(p);
+  else
+    MemoryManager::ReleaseSmall(p, size);
+}
 
 CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists) {
   // Fields an object would give start zeroed: an instance of a missing object takes nothing from one.
