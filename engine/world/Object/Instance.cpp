@@ -272,6 +272,12 @@ void CInstance::SetMaskIndex(int32_t index) {
 }
 
 void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
+  // An object without a sprite, as most are: nothing to look up.
+  if (index < 0 && !skeleton && !resetWithoutSprite) {
+    sprite_index = index;
+    MarkBoxDirty();
+    return;
+  }
   const SInstanceSpriteServices& services = Instance_SpriteServices();
   // A skeleton state belongs to the sprite it was made for.
   if (skeleton && index != sprite_index) {
