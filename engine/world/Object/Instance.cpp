@@ -57,26 +57,19 @@ void deleteVariableList(CVariableList* list) {
 
 }  // namespace
 
-// Not cleared: the constructor gives every field its value, and a second pass over the record's cache
-// lines costs a measurable share of instance_create.
-void* CInstance::operator new(size_t size) {
-  return size == sizeof(CInstance) ? MemoryManager::AllocateSmallOf<sizeof(CInstance)>()
-                                   : MemoryManager::AllocateSmall(size, false);
-}
-void CInstance::operator delete(void* p, size_t size) {
-  if (size == sizeof(CInstance))
-    MemoryManager::ReleaseSmallOf<sizeof(CInstance)>(p);
-  else
-    MemoryManager::ReleaseSmall(p, size);
-}
-
 CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists) {
   // Fields an object would give start zeroed: an instance of a missing object takes nothing from one.
   sprite_index = 0;
   mask_index = 0;
   id = newId;
   creationSerial = gStepCounter;
-  SetObject(objectIndex, addToLists);
+  // SetObject for a record in no list yet (its box already dirty).
+  object_index = objectIndex == -1 ? 0 : objectIndex;
+  object = Object_Get(object_index);
+  if (object) {
+    if (addToLists) object->AddInstance(this);
+    takeObjectFields();
+  }
   x = newX;
   y = newY;
   xstart = xprevious = newX;
@@ -101,6 +94,12 @@ void CInstance::takeObjectFields() {
   solid = object->GetSolid();
   visible = object->GetVisible();
   persistent = object->GetPersistent();
+  if (object->sprite < 0 && !skeleton) {
+    // No sprite, as most objects have: nothing to look up.
+    sprite_index = object->sprite;
+    MarkBoxDirty();
+    return;
+  }
   takeSprite(object->sprite, false);
 }
 
@@ -272,12 +271,6 @@ void CInstance::SetMaskIndex(int32_t index) {
 }
 
 void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
-  // An object without a sprite, as most are: nothing to look up.
-  if (index < 0 && !skeleton && !resetWithoutSprite) {
-    sprite_index = index;
-    MarkBoxDirty();
-    return;
-  }
   const SInstanceSpriteServices& services = Instance_SpriteServices();
   // A skeleton state belongs to the sprite it was made for.
   if (skeleton && index != sprite_index) {

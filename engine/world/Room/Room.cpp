@@ -162,7 +162,7 @@ void CRoom::RemoveFromInactiveList(CInstance* instance) {
 
 CInstance* CRoom::CreateInstance(float px, float py, int32_t object) {
   auto* instance = new CInstance(px, py, Room_NextInstanceId(), object, true);
-  instance->CreatePhysicsFixture(physicsWorld);
+  if (physicsWorld) instance->CreatePhysicsFixture(physicsWorld);
   AddToDepthList(instance);
   Instance_AddToHash(instance);
   return instance;
