@@ -22,6 +22,7 @@ Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS, true);
 // Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
 // id, so finding an id and removing an instance take constant time however long the chains grow.
 IdIndex<Hash<CInstance>::Node*> gInstanceIds;
+constexpr int32_t kIdPrefetchAhead = 16;
 
 // The node after `from` in its bucket with the same key, or null.
 Hash<CInstance>::Node* nextWithKey(Hash<CInstance>::Node* from) {
@@ -370,6 +371,9 @@ void Instance_AddToHash(CInstance* instance) {
   Hash<CInstance>::Node* node = gInstanceHash.Insert(instance->id, instance);
   auto* entry = gInstanceIds.FindOrAdd(instance->id);
   if (entry->count++ == 0) entry->value = node;
+  // Instances are mostly made in the order of their ids: the slot of one made a little later is
+  // fetched now, so that adding it does not wait for the memory.
+  gInstanceIds.Prefetch(instance->id + kIdPrefetchAhead);
 }
 
 void Instance_RemoveFromHash(CInstance* instance) {
