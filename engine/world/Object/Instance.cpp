@@ -376,6 +376,8 @@ void Instance_AddToHash(CInstance* instance) {
   gInstanceIds.Prefetch(instance->id + kIdPrefetchAhead);
 }
 
+void Instance_PrefetchId(int32_t id) { gInstanceIds.Prefetch(id); }
+
 void Instance_RemoveFromHash(CInstance* instance) {
   if (!instance) return;
   auto* entry = gInstanceIds.Find(instance->id);

@@ -289,6 +289,9 @@ Hash<CInstance>* Instance_Hash();
 void Instance_AddToHash(CInstance* instance);
 // Removes the instance's id entry (the first node holding this instance).
 void Instance_RemoveFromHash(CInstance* instance);
+// Starts fetching where the id is looked up, for a walk that looks up ids it knows in advance; it
+// changes nothing.
+void Instance_PrefetchId(int32_t id);
 // Deletes every instance of the hash (each through Cleanup) and empties it.
 void Instance_FreeAll();
 
