@@ -478,4 +478,43 @@ TEST_F(Objects, SetParentRefusesCyclesAndRelistsInstances) {
   EXPECT_EQ(Object_Get(1)->instancesRecursive.GetCount(), 0);
 }
 
+// An object without children shares one list for both; linking a child at run time gives the parent an
+// all-list of its own that keeps its instances first, in order, then the child's.
+TEST_F(Objects, AllListOfAnObjectGainingAChildKeepsItsOrder) {
+  GameDescription game;
+  game.objects = {object("oA"), object("oB")};
+  ASSERT_TRUE(load(game));
+  CObject* oA = Object_Get(0);
+  auto ids = [](const SLinkedList<CInstance>& list) {
+    std::vector<int32_t> out;
+    SLinkedList<CInstance>::Iterator it = list.Begin();
+    for (CInstance* i = it.First(); i; i = it.Next()) out.push_back(i->id);
+    return out;
+  };
+  CInstance* a1 = new CInstance(0, 0, 100001, 0, true);
+  CInstance* b1 = new CInstance(0, 0, 100002, 1, true);
+  CInstance* a2 = new CInstance(0, 0, 100003, 0, true);
+  EXPECT_EQ(ids(oA->instancesRecursive), (std::vector<int32_t>{100001, 100003}));
+  EXPECT_EQ(oA->instancesRecursive.GetLast()->value, a2);
+  EXPECT_TRUE(oA->instancesRecursive.Contains(a1));
+  EXPECT_FALSE(oA->instancesRecursive.Contains(b1));
+
+  ASSERT_EQ(Object_SetParent(1, 0), 0);
+  EXPECT_EQ(ids(oA->instancesRecursive), (std::vector<int32_t>{100001, 100003, 100002}));
+  delete a1;
+  EXPECT_EQ(ids(oA->instances), (std::vector<int32_t>{100003}));
+  EXPECT_EQ(ids(oA->instancesRecursive), (std::vector<int32_t>{100003, 100002}));
+  CInstance* a3 = new CInstance(0, 0, 100004, 0, true);
+  EXPECT_EQ(ids(oA->instancesRecursive), (std::vector<int32_t>{100003, 100002, 100004}));
+  EXPECT_EQ(ids(Object_Get(1)->instancesRecursive), (std::vector<int32_t>{100002}));
+
+  ASSERT_EQ(Object_SetParent(1, -1), 0);
+  EXPECT_EQ(ids(oA->instancesRecursive), (std::vector<int32_t>{100003, 100004}));
+  delete a2;
+  delete a3;
+  delete b1;
+  EXPECT_EQ(oA->instancesRecursive.GetCount(), 0);
+  EXPECT_EQ(oA->instancesRecursive.GetFirst(), nullptr);
+}
+
 }  // namespace

@@ -150,7 +150,11 @@ void F_Choose_Direct(SValue* result, int32_t count, SValue** values) {
   Value_Copy(result, values[Math_ChooseIndex(count)]);
 }
 
-BUILTIN(F_Random) { Value_SetReal(&result, F_Random_Direct(Math_ArgReal(args[0]))); }
+BUILTIN(F_Random) {
+  // A real, as nearly every call passes: read in place.
+  const SValue& arg = args[0];
+  Value_SetReal(&result, F_Random_Direct(Value_Kind(&arg) == KIND_REAL ? arg.value.real : Math_ArgReal(arg)));
+}
 
 BUILTIN(F_RandomRange) {
   double a = Math_ArgReal(args[0]);

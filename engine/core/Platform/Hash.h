@@ -102,7 +102,7 @@ class Hash {
 
   // Appends a node at the end of the key's bucket (after any node with the same key); returns it.
   Node* Insert(int32_t key, T* value) {
-    Node* n = static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmall(sizeof(Node), false)
+    Node* n = static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmallOf<sizeof(Node)>()
                                           : MEM_ALLOC_NOCLEAR(sizeof(Node)));
     n->key = key;
     n->value = value;
@@ -183,7 +183,7 @@ class Hash {
  private:
   void freeNode(Node* n) {
     if (m_pooled)
-      MemoryManager::ReleaseSmall(n, sizeof(Node));
+      MemoryManager::ReleaseSmallOf<sizeof(Node)>(n);
     else
       MEM_FREE(n);
   }

@@ -47,6 +47,12 @@ class IdIndex {
     }
   }
 
+  // Starts fetching the slot where the key would be found or added, for a caller that knows which keys
+  // come next (ids are handed out one after another); it changes nothing.
+  void Prefetch(int32_t key) const {
+    if (m_slots) __builtin_prefetch(&m_slots[slotOf(key)], 1);
+  }
+
   // Frees an entry of this table, moving later entries of the run back into the gap.
   void Remove(Entry* entry) {
     uint32_t hole = static_cast<uint32_t>(entry - m_slots);

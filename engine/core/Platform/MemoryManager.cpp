@@ -205,14 +205,6 @@ void addTotals(int32_t bytes, int32_t blocks) {
   bump(gBlocks, blocks);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KESTRUN_SMALL_BLOCKS_EACH_ALONE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTRUN_SMALL_BLOCKS_EACH_ALONE 1
-#endif
-#endif
-
 // Small blocks by size, in steps of 8 bytes: each size carves blocks from slabs of its own and keeps
 // released ones on a free list threaded through them. Slabs are never given back (the blocks are reused
 // by the next records of the same size). Slabs stay below malloc's mapping threshold, inside the heap.
@@ -222,13 +214,15 @@ void addTotals(int32_t bytes, int32_t blocks) {
 // Like the records it holds, the pool belongs to the main thread (or to a thread the main thread waits
 // for, as the debugger's while a modal dialog is up): it takes no lock, as a locked exchange for every
 // block would stall on the stores into the block made just before.
+// The state the common paths touch is MemoryManager::SmallClass (inlined into callers of a known size);
+// the slabs behind each size are kept here.
 class SmallBlocks {
  public:
   // A released block, or the next one of the slab being carved; null when a new slab is needed. It
   // makes no call, so that the common path keeps the caller's registers where they are.
-  void* takeQuick(size_t size) {
-    size_t stride = strideOf(size);
-    SizeClass& c = classes_[stride / 8 - 1];
+  static void* takeQuick(size_t size) {
+    size_t stride = MemoryManager::SmallStrideOf(size);
+    MemoryManager::SmallClass& c = MemoryManager::SmallClasses()[stride / 8 - 1];
     void* p;
     if (c.free) {
       p = c.free;
@@ -239,80 +233,78 @@ class SmallBlocks {
     } else {
       return nullptr;
     }
-    count(c, size);
+    ++c.live;
+    c.bytes += size;
     return p;
   }
 
   void* take(size_t size) {
     if (void* p = takeQuick(size)) return p;
-    size_t stride = strideOf(size);
-    SizeClass& c = classes_[stride / 8 - 1];
-    nextSlab(c, stride);
+    size_t stride = MemoryManager::SmallStrideOf(size);
+    MemoryManager::SmallClass& c = MemoryManager::SmallClasses()[stride / 8 - 1];
+    nextSlab(c, slabs_[stride / 8 - 1], stride);
     void* p = c.carve;
     c.carve += stride;
-    count(c, size);
+    ++c.live;
+    c.bytes += size;
     return p;
   }
 
   void give(void* p, size_t size) {
-    SizeClass& c = classes_[strideOf(size) / 8 - 1];
-    auto* f = static_cast<FreeBlock*>(p);
+    MemoryManager::SmallClass& c = MemoryManager::SmallClasses()[MemoryManager::SmallStrideOf(size) / 8 - 1];
+    auto* f = static_cast<MemoryManager::SmallClass::FreeBlock*>(p);
     f->next = c.free;
     c.free = f;
+    c.bytes -= size;
     if (--c.live == 0) rewind(c);
-    bump(gSmallBytes, -static_cast<int32_t>(size));
-    bump(gSmallBlocks, -1);
+  }
+
+  // Every block of the class is free: carving starts again at the first slab.
+  void rewind(MemoryManager::SmallClass& c) {
+    c.free = nullptr;
+    c.carve = c.carveEnd = nullptr;
+    slabs_[&c - MemoryManager::SmallClasses()].next = 0;
+  }
+
+  // Bytes and blocks the pool has handed out and not yet taken back.
+  static void totals(int64_t* bytes, int64_t* blocks) {
+    *bytes = *blocks = 0;
+    for (size_t i = 0; i < MemoryManager::kSmallLimit / 8; ++i) {
+      *bytes += static_cast<int64_t>(MemoryManager::SmallClasses()[i].bytes);
+      *blocks += static_cast<int64_t>(MemoryManager::SmallClasses()[i].live);
+    }
   }
 
  private:
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-  struct SizeClass {
-    FreeBlock* free = nullptr;
-    char* carve = nullptr;
-    char* carveEnd = nullptr;
+  struct Slabs {
     char** slabs = nullptr;  // in the order they were made (untracked memory)
-    size_t slabCount = 0;
-    size_t slabCapacity = 0;
-    size_t slabNext = 0;  // the slab carved after the current one
-    size_t live = 0;      // blocks handed out and not yet released
+    size_t count = 0;
+    size_t capacity = 0;
+    size_t next = 0;  // the slab carved after the current one
   };
   static constexpr size_t kSlabBytes = 96 * 1024;
 
-  static size_t strideOf(size_t size) { return size < 8 ? 8 : (size + 7) & ~size_t{7}; }
-  static void count(SizeClass& c, size_t size) {
-    ++c.live;
-    bump(gSmallBytes, static_cast<int32_t>(size));
-    bump(gSmallBlocks, 1);
-  }
   static size_t slabBytes(size_t stride) { return kSlabBytes - kSlabBytes % stride; }
   // Moves the carving on to the next slab, making one when every slab has been carved.
-  static void nextSlab(SizeClass& c, size_t stride) {
+  static void nextSlab(MemoryManager::SmallClass& c, Slabs& s, size_t stride) {
     size_t bytes = slabBytes(stride);
-    if (c.slabNext == c.slabCount) {
-      if (c.slabCount == c.slabCapacity) {
-        size_t capacity = c.slabCapacity ? c.slabCapacity * 2 : 16;
-        auto* grown = static_cast<char**>(std::realloc(c.slabs, capacity * sizeof(char*)));
+    if (s.next == s.count) {
+      if (s.count == s.capacity) {
+        size_t capacity = s.capacity ? s.capacity * 2 : 16;
+        auto* grown = static_cast<char**>(std::realloc(s.slabs, capacity * sizeof(char*)));
         if (!grown) MemoryManager::OutOfMemory();
-        c.slabs = grown;
-        c.slabCapacity = capacity;
+        s.slabs = grown;
+        s.capacity = capacity;
       }
       char* slab = static_cast<char*>(std::malloc(bytes));
       if (!slab) MemoryManager::OutOfMemory();
-      c.slabs[c.slabCount++] = slab;
+      s.slabs[s.count++] = slab;
     }
-    c.carve = c.slabs[c.slabNext++];
+    c.carve = s.slabs[s.next++];
     c.carveEnd = c.carve + bytes;
   }
-  // Every block of the class is free: carving starts again at the first slab.
-  static void rewind(SizeClass& c) {
-    c.free = nullptr;
-    c.slabNext = 0;
-    c.carve = c.carveEnd = nullptr;
-  }
 
-  SizeClass classes_[MemoryManager::kSmallLimit / 8];
+  Slabs slabs_[MemoryManager::kSmallLimit / 8];
 };
 // Set up before any code runs (constant initialisation) and never destroyed (nothing to destroy), so
 // blocks may be made and released at any time, during exit too; no guard is tested on each call.
@@ -331,6 +323,8 @@ struct LoadTimeInit {
 }  // namespace
 
 namespace MemoryManager {
+
+constinit SmallClass gSmallClassTable[kSmallLimit / 8];
 
 void Init() {
   if (gInitialised) return;
@@ -448,7 +442,7 @@ namespace {
 void* AllocateSmall(size_t size, bool clear) {
 #ifndef KESTRUN_SMALL_BLOCKS_EACH_ALONE
   if (size - 1 < kSmallLimit) {
-    if (void* p = smallBlocks().takeQuick(size)) return clear ? std::memset(p, 0, size) : p;
+    if (void* p = SmallBlocks::takeQuick(size)) return clear ? std::memset(p, 0, size) : p;
   }
 #endif
   return allocateSmallSlowly(size, clear);
@@ -469,6 +463,14 @@ void ReleaseSmall(void* p, size_t size) {
 #endif
 }
 
+void SmallClassEmptied(SmallClass& c) {
+#ifndef KESTRUN_SMALL_BLOCKS_EACH_ALONE
+  smallBlocks().rewind(c);
+#else
+  (void)c;
+#endif
+}
+
 void DumpStats(int, const char*) {}
 
 void NextFrame() { ++gFrames; }
@@ -484,8 +486,16 @@ void OutOfMemory() {
   std::_Exit(-1);
 }
 
-int32_t TotalBytes() { return gBytesInUse.load() + gSmallBytes.load(); }
-int32_t TotalBlocks() { return gBlocks.load() + gSmallBlocks.load(); }
+int32_t TotalBytes() {
+  int64_t bytes = 0, blocks = 0;
+  SmallBlocks::totals(&bytes, &blocks);
+  return gBytesInUse.load() + gSmallBytes.load() + static_cast<int32_t>(bytes);
+}
+int32_t TotalBlocks() {
+  int64_t bytes = 0, blocks = 0;
+  SmallBlocks::totals(&bytes, &blocks);
+  return gBlocks.load() + gSmallBlocks.load() + static_cast<int32_t>(blocks);
+}
 int32_t FrameCount() { return gFrames.load(); }
 
 }  // namespace MemoryManager

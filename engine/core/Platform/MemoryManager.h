@@ -38,6 +38,12 @@ uint32_t BlockSize(const void* p);
 inline constexpr size_t kSmallLimit = 1024;
 void* AllocateSmall(size_t size, bool clear);
 void ReleaseSmall(void* p, size_t size);
+// The same for a size known when compiling: the common case (a released block to reuse, or room left in
+// the slab being carved) is inlined into the caller; anything else takes the calls above.
+template <size_t Size>
+void* AllocateSmallOf();
+template <size_t Size>
+void ReleaseSmallOf(void* p);
 void DumpStats(int level, const char* title);
 void NextFrame();
 // Marks an address as pointing offset bytes into the tracked block that starts at base.
@@ -48,6 +54,73 @@ void MarkInterior(void* base, uint32_t offset);
 int32_t TotalBytes();
 int32_t TotalBlocks();
 int32_t FrameCount();
+
+// The pool's state for one block size, read by the inlined common paths above. Its owner is the pool in
+// MemoryManager.cpp; nothing else changes it.
+struct SmallClass {
+  struct FreeBlock {
+    FreeBlock* next;
+  };
+  FreeBlock* free = nullptr;
+  char* carve = nullptr;
+  char* carveEnd = nullptr;
+  size_t live = 0;   // blocks handed out and not yet released
+  size_t bytes = 0;  // the sizes they were asked for, summed
+};
+extern SmallClass gSmallClassTable[kSmallLimit / 8];
+inline SmallClass* SmallClasses() { return gSmallClassTable; }
+// Every block of a size is back: carving restarts at the first slab.
+void SmallClassEmptied(SmallClass& c);
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRUN_SMALL_BLOCKS_EACH_ALONE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRUN_SMALL_BLOCKS_EACH_ALONE 1
+#endif
+#endif
+
+inline constexpr size_t SmallStrideOf(size_t size) { return size < 8 ? 8 : (size + 7) & ~size_t{7}; }
+
+template <size_t Size>
+inline void* AllocateSmallOf() {
+  static_assert(Size > 0 && Size <= kSmallLimit);
+#ifndef KESTRUN_SMALL_BLOCKS_EACH_ALONE
+  constexpr size_t stride = SmallStrideOf(Size);
+  SmallClass& c = SmallClasses()[stride / 8 - 1];
+  void* p;
+  if (c.free) {
+    p = c.free;
+    c.free = c.free->next;
+  } else if (static_cast<size_t>(c.carveEnd - c.carve) >= stride) {
+    p = c.carve;
+    c.carve += stride;
+  } else {
+    return AllocateSmall(Size, false);
+  }
+  ++c.live;
+  c.bytes += Size;
+  return p;
+#else
+  return AllocateSmall(Size, false);
+#endif
+}
+
+template <size_t Size>
+inline void ReleaseSmallOf(void* p) {
+  static_assert(Size > 0 && Size <= kSmallLimit);
+#ifndef KESTRUN_SMALL_BLOCKS_EACH_ALONE
+  if (!p) return;
+  SmallClass& c = SmallClasses()[SmallStrideOf(Size) / 8 - 1];
+  auto* f = static_cast<SmallClass::FreeBlock*>(p);
+  f->next = c.free;
+  c.free = f;
+  c.bytes -= Size;
+  if (--c.live == 0) SmallClassEmptied(c);
+#else
+  ReleaseSmall(p, Size);
+#endif
+}
 
 }  // namespace MemoryManager
 

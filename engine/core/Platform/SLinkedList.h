@@ -1,6 +1,8 @@
 // SLinkedList<T>: a doubly linked list of pointers in order of addition. Nodes come from the tracking
 // allocator, or from its small-block pool for a list made with pooled nodes (lists that grow and shrink
 // with every instance); the values belong to their owners. A node whose value is null ends an iteration.
+// A list may follow another that holds the same values in the same order: it then shows that list's
+// nodes and holds none of its own, so one node serves both.
 #pragma once
 #include <cstdint>
 
@@ -22,7 +24,7 @@ class SLinkedList {
     explicit Iterator(const SLinkedList* list) : m_list(list) {}
     // Restarts the walk; the first value, or null when the list is empty.
     T* First() {
-      m_following = m_list ? m_list->m_first : nullptr;
+      m_following = m_list ? m_list->shown().m_first : nullptr;
       return Next();
     }
     // The next value, or null when the walk is over (or reached a null value).
@@ -46,8 +48,24 @@ class SLinkedList {
   SLinkedList(const SLinkedList&) = delete;
   SLinkedList& operator=(const SLinkedList&) = delete;
 
-  // Appends a node holding the value; returns it.
+  // Shows the nodes of `source` from now on (its own are freed); Add, Remove and Clear on this list then
+  // change nothing, as whoever changes `source` changes what this list shows.
+  void Follow(const SLinkedList* source) {
+    Clear();
+    m_follow = source;
+  }
+  // Stops following: takes nodes of its own holding what it showed, in the same order.
+  void Unfollow() {
+    const SLinkedList* source = m_follow;
+    if (!source) return;
+    m_follow = nullptr;
+    for (Node* n = source->m_first; n; n = n->next) Add(n->value);
+  }
+  bool Following() const { return m_follow != nullptr; }
+
+  // Appends a node holding the value; returns it (null, adding nothing, while following).
   Node* Add(T* value) {
+    if (m_follow) return nullptr;
     Node* n = newNode();
     n->value = value;
     n->prev = m_last;
@@ -63,7 +81,7 @@ class SLinkedList {
 
   // The first node holding the value, or null.
   Node* FindNode(const T* value) const {
-    for (Node* n = m_first; n; n = n->next)
+    for (Node* n = shown().m_first; n; n = n->next)
       if (n->value == value) return n;
     return nullptr;
   }
@@ -71,6 +89,7 @@ class SLinkedList {
 
   // Unlinks and frees the first node holding the value; false when no node holds it.
   bool Remove(const T* value) {
+    if (m_follow) return false;
     Node* n = FindNode(value);
     if (!n) return false;
     RemoveNode(n);
@@ -79,6 +98,7 @@ class SLinkedList {
 
   // Unlinks and frees a node of this list.
   void RemoveNode(Node* n) {
+    if (m_follow) return;
     if (n->prev)
       n->prev->next = n->next;
     else
@@ -91,7 +111,7 @@ class SLinkedList {
     freeNode(n);
   }
 
-  // Frees every node.
+  // Frees every node (a following list has none).
   void Clear() {
     for (Node* n = m_first; n;) {
       Node* next = n->next;
@@ -102,19 +122,20 @@ class SLinkedList {
     m_count = 0;
   }
 
-  int32_t GetCount() const { return m_count; }
-  Node* GetFirst() const { return m_first; }
-  Node* GetLast() const { return m_last; }
+  int32_t GetCount() const { return shown().m_count; }
+  Node* GetFirst() const { return shown().m_first; }
+  Node* GetLast() const { return shown().m_last; }
   Iterator Begin() const { return Iterator(this); }
 
  private:
+  const SLinkedList& shown() const { return m_follow ? *m_follow : *this; }
   Node* newNode() {
-    return static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmall(sizeof(Node), false)
+    return static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmallOf<sizeof(Node)>()
                                        : MEM_ALLOC_NOCLEAR(sizeof(Node)));
   }
   void freeNode(Node* n) {
     if (m_pooled)
-      MemoryManager::ReleaseSmall(n, sizeof(Node));
+      MemoryManager::ReleaseSmallOf<sizeof(Node)>(n);
     else
       MEM_FREE(n);
   }
@@ -123,4 +144,5 @@ class SLinkedList {
   Node* m_last = nullptr;
   int32_t m_count = 0;
   bool m_pooled = false;
+  const SLinkedList* m_follow = nullptr;
 };

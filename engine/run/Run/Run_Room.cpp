@@ -102,7 +102,9 @@ void placeCarried(CRoom* room) {
 void createRoomInstances(CRoom* room) {
   // Codes without text run nothing; they are run only to be counted while the debugger profiles.
   bool codeRuns = (room->record && room->record->instancesWithCode > 0) || ProfilerActive();
+  constexpr int32_t kLookAhead = 16;  // ids looked up ahead of the one being created
   for (int32_t k = 0; k < room->newInstanceCount; ++k) {
+    if (k + kLookAhead < room->newInstanceCount) Instance_PrefetchId(room->newInstanceIds[k + kLookAhead]);
     CInstance* instance = Instance_Get(room->newInstanceIds[k]);
     if (!instance) continue;
     if (instance->carriedOver) {

@@ -22,6 +22,7 @@ Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS, true);
 // Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
 // id, so finding an id and removing an instance take constant time however long the chains grow.
 IdIndex<Hash<CInstance>::Node*> gInstanceIds;
+constexpr int32_t kIdPrefetchAhead = 16;
 
 // The node after `from` in its bucket with the same key, or null.
 Hash<CInstance>::Node* nextWithKey(Hash<CInstance>::Node* from) {
@@ -46,21 +47,18 @@ bool clearObjectVisit(CInstance* instance, void* context) {
 // An instance's variable list lives beside it in the small-block pool: one is made for nearly every
 // instance of a game whose code is not compiled.
 CVariableList* newVariableList() {
-  return ::new (MemoryManager::AllocateSmall(sizeof(CVariableList), false)) CVariableList();
+  // Default-initialised: the list's fields get their values, and its nodes are written when added (no
+  // node at or past the count is read), so the block is not cleared first.
+  return ::new (MemoryManager::AllocateSmallOf<sizeof(CVariableList)>()) CVariableList;
 }
 
 void deleteVariableList(CVariableList* list) {
   if (!list) return;
   list->~CVariableList();
-  MemoryManager::ReleaseSmall(list, sizeof(CVariableList));
+  MemoryManager::ReleaseSmallOf<sizeof(CVariableList)>(list);
 }
 
 }  // namespace
-
-// Not cleared: the constructor gives every field its value, and a second pass over the record's cache
-// lines costs a measurable share of instance_create.
-void* CInstance::operator new(size_t size) { return MemoryManager::AllocateSmall(size, false); }
-void CInstance::operator delete(void* p, size_t size) { MemoryManager::ReleaseSmall(p, size); }
 
 CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists) {
   // Fields an object would give start zeroed: an instance of a missing object takes nothing from one.
@@ -68,7 +66,13 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
   mask_index = 0;
   id = newId;
   creationSerial = gStepCounter;
-  SetObject(objectIndex, addToLists);
+  // SetObject for a record in no list yet (its box already dirty).
+  object_index = objectIndex == -1 ? 0 : objectIndex;
+  object = Object_Get(object_index);
+  if (object) {
+    if (addToLists) object->AddInstance(this);
+    takeObjectFields();
+  }
   x = newX;
   y = newY;
   xstart = xprevious = newX;
@@ -93,6 +97,12 @@ void CInstance::takeObjectFields() {
   solid = object->GetSolid();
   visible = object->GetVisible();
   persistent = object->GetPersistent();
+  if (object->sprite < 0 && !skeleton) {
+    // No sprite, as most objects have: nothing to look up.
+    sprite_index = object->sprite;
+    MarkBoxDirty();
+    return;
+  }
   takeSprite(object->sprite, false);
 }
 
@@ -361,7 +371,12 @@ void Instance_AddToHash(CInstance* instance) {
   Hash<CInstance>::Node* node = gInstanceHash.Insert(instance->id, instance);
   auto* entry = gInstanceIds.FindOrAdd(instance->id);
   if (entry->count++ == 0) entry->value = node;
+  // Instances are mostly made in the order of their ids: the slot of one made a little later is
+  // fetched now, so that adding it does not wait for the memory.
+  gInstanceIds.Prefetch(instance->id + kIdPrefetchAhead);
 }
+
+void Instance_PrefetchId(int32_t id) { gInstanceIds.Prefetch(id); }
 
 void Instance_RemoveFromHash(CInstance* instance) {
   if (!instance) return;

@@ -8,6 +8,7 @@
 
 #include "engine/core/Base/Value.h"
 #include "engine/core/Platform/Hash.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 class CObject;
 class CCode;
@@ -49,9 +50,18 @@ class CInstance {
   ~CInstance();
   CInstance(const CInstance&) = delete;
   CInstance& operator=(const CInstance&) = delete;
-  // Instances live in the tracking allocator's small-block pool (counted, without a block header).
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size);
+  // Instances live in the tracking allocator's small-block pool (counted, without a block header). Not
+  // cleared: the constructor gives every field its value.
+  static void* operator new(size_t size) {
+    return size == sizeof(CInstance) ? MemoryManager::AllocateSmallOf<sizeof(CInstance)>()
+                                     : MemoryManager::AllocateSmall(size, false);
+  }
+  static void operator delete(void* p, size_t size) {
+    if (size == sizeof(CInstance))
+      MemoryManager::ReleaseSmallOf<sizeof(CInstance)>(p);
+    else
+      MemoryManager::ReleaseSmall(p, size);
+  }
 
   // Leaves the old object's lists; stores the index (-1 becomes 0) and looks the object up; when it
   // exists, optionally joins its lists and takes mask, depth, solid, visible, persistent and sprite.
@@ -279,6 +289,9 @@ Hash<CInstance>* Instance_Hash();
 void Instance_AddToHash(CInstance* instance);
 // Removes the instance's id entry (the first node holding this instance).
 void Instance_RemoveFromHash(CInstance* instance);
+// Starts fetching where the id is looked up, for a walk that looks up ids it knows in advance; it
+// changes nothing.
+void Instance_PrefetchId(int32_t id);
 // Deletes every instance of the hash (each through Cleanup) and empties it.
 void Instance_FreeAll();
 

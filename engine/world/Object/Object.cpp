@@ -29,6 +29,7 @@ CObject::CObject(int32_t objectIndex) {
   Clear();
   index = objectIndex;
   parentObject = nullptr;
+  instancesRecursive.Follow(&instances);
 }
 
 CObject::~CObject() {
@@ -235,6 +236,7 @@ void CObject::SetParent(int32_t parentIndex) {
   }
   parent = parentIndex;
   parentObject = parentIndex <= kSetParentLimit ? Object_Get(parentIndex) : nullptr;
+  if (parentObject) parentObject->PrepareForChild();
 }
 
 void CObject::AddInstance(CInstance* instance) {
@@ -258,6 +260,9 @@ void Object_LinkParents() {
   Hash<CObject>::Iterator it = table->Begin();
   for (CObject* o = it.First(); o; o = it.Next()) {
     if (o->parent < 0 || o->parent > kLinkParentLimit) continue;
-    if (CObject* p = Object_Get(o->parent)) o->parentObject = p;
+    if (CObject* p = Object_Get(o->parent)) {
+      p->PrepareForChild();
+      o->parentObject = p;
+    }
   }
 }

@@ -1,7 +1,8 @@
 // Objects: the classes of game entities (default sprite, mask, depth and flags, a parent, the event
 // handlers, the physics properties) and the program-wide object table read from the OBJT chunk.
 // Each object keeps two lists of live, active instances: its own, and those of itself and every
-// descendant. The parent relation has no cycle: the loader refuses one and `Object_SetParent` never
+// descendant. Until an object has a child the second holds what the first does, so it follows the
+// first and shares its nodes; it takes nodes of its own when a child is linked. The parent relation has no cycle: the loader refuses one and `Object_SetParent` never
 // makes one (`CObject::SetParent` leaves that check to its caller).
 #pragma once
 #include <cstddef>
@@ -148,6 +149,8 @@ class CObject {
   SObjectEventList events[OBJECT_EVENT_TYPE_COUNT];
   SLinkedList<CInstance> instances{true};            // own live, active instances, in order of addition
   SLinkedList<CInstance> instancesRecursive{true};  // those of this object and of every descendant
+  // Gives the all-list nodes of its own before an object is linked to this one as its child.
+  void PrepareForChild() { instancesRecursive.Unfollow(); }
 
  private:
   void setFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }

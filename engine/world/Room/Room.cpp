@@ -162,7 +162,7 @@ void CRoom::RemoveFromInactiveList(CInstance* instance) {
 
 CInstance* CRoom::CreateInstance(float px, float py, int32_t object) {
   auto* instance = new CInstance(px, py, Room_NextInstanceId(), object, true);
-  instance->CreatePhysicsFixture(physicsWorld);
+  if (physicsWorld) instance->CreatePhysicsFixture(physicsWorld);
   AddToDepthList(instance);
   Instance_AddToHash(instance);
   return instance;
@@ -243,6 +243,13 @@ void CRoom::appendNewInstanceId(int32_t id) {
   newInstanceIds[newInstanceCount++] = id;
 }
 
+void CRoom::reserveNewInstanceIds(int32_t count) {
+  if (count <= newInstanceCapacity) return;
+  newInstanceCapacity = count;
+  MemoryManager::ResizeRef(newInstanceIds, sizeof(int32_t) * static_cast<size_t>(newInstanceCapacity), __FILE__,
+                           __LINE__);
+}
+
 void CRoom::ClearNewInstances() {
   MEM_FREE(newInstanceIds);
   newInstanceIds = nullptr;
@@ -251,6 +258,7 @@ void CRoom::ClearNewInstances() {
 }
 
 void CRoom::buildFromRecord() {
+  reserveNewInstanceIds(record->instanceCount);
   for (int32_t i = 0; i < record->instanceCount; ++i) {
     const RoomInstanceEntry& e = record->instances[i];
     if (e.object < 0) continue;
@@ -261,7 +269,7 @@ void CRoom::buildFromRecord() {
     instance->image_blend = e.colour & 0xFFFFFFu;
     instance->image_alpha = static_cast<float>(e.colour >> 24) / 255.0f;
     instance->SetImageAngle(e.rotation);
-    instance->CreatePhysicsFixture(physicsWorld);
+    if (physicsWorld) instance->CreatePhysicsFixture(physicsWorld);
     AddToDepthList(instance);
     Instance_AddToHash(instance);
     appendNewInstanceId(e.id);

@@ -296,6 +296,8 @@ class CRoom {
   void buildFromRecord();
   void copyInstancesOf(const CRoom* resource);
   void appendNewInstanceId(int32_t id);
+  // Room for count ids in newInstanceIds (a record's instances, known before they are made).
+  void reserveNewInstanceIds(int32_t count);
   void removeTileAt(int32_t index);
   void reserveTiles(int32_t count);
 };
