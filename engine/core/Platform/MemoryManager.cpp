@@ -218,25 +218,8 @@ void addTotals(int32_t bytes, int32_t blocks) {
 // the slabs behind each size are kept here.
 class SmallBlocks {
  public:
-  // A released block, or the next one of the slab being carved; null when a new slab is needed. It
-  // makes no call, so that the common path keeps the caller's registers where they are.
-  static void* takeQuick(size_t size) {
-    size_t stride = MemoryManager::SmallStrideOf(size);
-    MemoryManager::SmallClass& c = MemoryManager::SmallClasses()[stride / 8 - 1];
-    void* p;
-    if (c.free) {
-      p = c.free;
-      c.free = c.free->next;
-    } else if (static_cast<size_t>(c.carveEnd - c.carve) >= stride) {
-      p = c.carve;
-      c.carve += stride;
-    } else {
-      return nullptr;
-    }
-    ++c.live;
-    c.bytes += size;
-    return p;
-  }
+  // A released block, or the next one of the slab being carved; null when a new slab is needed.
+  static void* takeQuick(size_t size) { return MemoryManager::TakeSmallQuick(size); }
 
   void* take(size_t size) {
     if (void* p = takeQuick(size)) return p;

@@ -82,11 +82,10 @@ void SmallClassEmptied(SmallClass& c);
 
 inline constexpr size_t SmallStrideOf(size_t size) { return size < 8 ? 8 : (size + 7) & ~size_t{7}; }
 
-template <size_t Size>
-inline void* AllocateSmallOf() {
-  static_assert(Size > 0 && Size <= kSmallLimit);
-#ifndef KESTRUN_SMALL_BLOCKS_EACH_ALONE
-  constexpr size_t stride = SmallStrideOf(Size);
+// A released block of the size's class, or the next one of the slab being carved; null when a new slab
+// is needed. It makes no call, so that the common path keeps the caller's registers where they are.
+inline void* TakeSmallQuick(size_t size) {
+  size_t stride = SmallStrideOf(size);
   SmallClass& c = SmallClasses()[stride / 8 - 1];
   void* p;
   if (c.free) {
@@ -96,11 +95,19 @@ inline void* AllocateSmallOf() {
     p = c.carve;
     c.carve += stride;
   } else {
-    return AllocateSmall(Size, false);
+    return nullptr;
   }
   ++c.live;
-  c.bytes += Size;
+  c.bytes += size;
   return p;
+}
+
+template <size_t Size>
+inline void* AllocateSmallOf() {
+  static_assert(Size > 0 && Size <= kSmallLimit);
+#ifndef KESTRUN_SMALL_BLOCKS_EACH_ALONE
+  void* p = TakeSmallQuick(Size);
+  return p ? p : AllocateSmall(Size, false);
 #else
   return AllocateSmall(Size, false);
 #endif

@@ -108,7 +108,7 @@ void PerformEventAll(int32_t type, int32_t number) {
   CRoom* room = Room_GetCurrent();
   // A walk that could run nothing is skipped (a room start with many instances and no such event).
   if (!room || !anyObjectAnswers(type, number)) return;
-  WalkedEvent event{type, number};
+  WalkedEvent event{type, number, {}};
   CInstance* next = nullptr;
   for (CInstance* instance = room->activeFirst; instance; instance = next) {
     next = instance->next;
@@ -149,7 +149,7 @@ void Events_ForEachListed(int32_t type, int32_t number, ListedInstanceVisitor vi
 
 void Events_PerformListed(int32_t type, int32_t number) {
   // Every instance of a listed object runs the same handler, looked up once per object.
-  WalkedEvent event{type, number};
+  WalkedEvent event{type, number, {}};
   Events_ForEachListed(
       type, number,
       [](CInstance* instance, int32_t objectIndex, void* context) {
