@@ -5,6 +5,7 @@
 // reaches each instruction with the same types on the stack (so no handler reads a value as a type
 // it was not pushed as, and no pop goes below the code's own stack).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,6 +22,16 @@
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
+
+// The decoded instructions start on a cache line, so that no 32-byte instruction straddles two: where
+// the heap happened to put them otherwise decided whether a tight loop ran fast or 20% slower.
+VMOp* allocateOps(size_t count) {
+  size_t bytes = (sizeof(VMOp) * count + 63) & ~size_t{63};
+  auto* ops = static_cast<VMOp*>(std::aligned_alloc(64, bytes));
+  if (!ops) MemoryManager::OutOfMemory();
+  return ops;
+}
+void freeOps(VMOp* ops) { std::free(ops); }
 
 const char* const kErrorMessages[] = {
     "DoConv :: Execution Error",
@@ -142,7 +153,7 @@ class Checker {
     end.pc = m_words * 4;
     ops.push_back(end);
     m_program->count = static_cast<int32_t>(ops.size()) - 1;
-    m_program->ops = static_cast<VMOp*>(MEM_ALLOC(sizeof(VMOp) * ops.size()));
+    m_program->ops = allocateOps(ops.size());
     std::memcpy(m_program->ops, ops.data(), sizeof(VMOp) * ops.size());
     return true;
   }
@@ -1016,7 +1027,7 @@ void VM_Unfuse(VMProgram* program) {
 
 void VM_FreeProgram(VMProgram* program) {
   if (!program) return;
-  MEM_FREE(program->ops);
+  freeOps(program->ops);
   MEM_FREE(program->opAtWord);
   MEM_FREE(program->cleanups);
   MEM_FREE(program->entryState);
@@ -1030,7 +1041,7 @@ VMProgram* VM_DecodeWords(VMBuffer* buffer, const char** why) {
   auto* program = new VMProgram();
   Checker checker(buffer, program);
   if (!checker.Run()) {
-    MEM_FREE(program->ops);
+    freeOps(program->ops);
     MEM_FREE(program->opAtWord);
     MEM_FREE(program->cleanups);
     MEM_FREE(program->entryState);
