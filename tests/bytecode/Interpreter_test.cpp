@@ -306,7 +306,15 @@ TEST_F(Interpreter, BreakpointsByCodeAndOffset) {
   EXPECT_EQ(VM_BreakpointCount(), 254);
   VM_ClearBreakpoints();
   EXPECT_EQ(VM_BreakpointCount(), 0);
+  // Another code going away leaves a held breakpoint alone; its own code going away takes it, also
+  // after the slots were cleared and filled again.
+  CCode* bystander = CCode::ConstructFromText("x = 2;", false);
+  ASSERT_TRUE(bystander->Compile("Script.t"));
+  EXPECT_TRUE(VM_AddBreakpoint(code, 0));
+  delete bystander;
+  EXPECT_EQ(VM_BreakpointCount(), 1);
   delete code;
+  EXPECT_EQ(VM_BreakpointCount(), 0);
   VM_SetDebugHooks(nullptr);
 }
 

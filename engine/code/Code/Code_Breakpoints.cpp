@@ -34,6 +34,7 @@ struct StepState {
 
 struct DebugState {
   Breakpoint slots[kSlots];
+  int32_t held = 0;  // slots with a buffer: while none has, freeing a buffer need not look at them
   StepState step;
 };
 DebugState gDebug;
@@ -93,6 +94,7 @@ bool VM_AddBreakpoint(const CCode* code, int32_t offset) {
     Breakpoint& b = gDebug.slots[i];
     if (b.buffer) continue;
     b = Breakpoint{buffer, offset, buffer->data[offset / 4], false, VMOp{}};
+    ++gDebug.held;
     return true;
   }
   return false;
@@ -104,10 +106,12 @@ void VM_RemoveBreakpoint(const CCode* code, int32_t offset) {
   if (i < 0) return;
   disarm(gDebug.slots[i]);
   gDebug.slots[i] = Breakpoint{};
+  --gDebug.held;
 }
 
 void VM_ClearBreakpoints() {
   for (Breakpoint& b : gDebug.slots) b = Breakpoint{};
+  gDebug.held = 0;
 }
 
 void VM_ArmBreakpoints() {
@@ -127,8 +131,12 @@ int32_t VM_BreakpointCount() {
 }
 
 void VM_ForgetBreakpoints(const VMBuffer* buffer) {
+  if (gDebug.held == 0) return;
   for (Breakpoint& b : gDebug.slots)
-    if (b.buffer == buffer) b = Breakpoint{};
+    if (b.buffer == buffer) {
+      b = Breakpoint{};
+      --gDebug.held;
+    }
 }
 
 bool VM_BreakpointSavedWord(const VMBuffer* buffer, int32_t offset, uint32_t* word) {
