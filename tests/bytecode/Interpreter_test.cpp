@@ -10,6 +10,7 @@
 #include "engine/code/Code/Code_ErrorEntry.h"
 #include "support/CaptureConsole.h"
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -463,6 +464,22 @@ TEST_F(Interpreter, SteppingStopsAtEachNewLine) {
 
 // One code entered again and again, as a Step event enters it for each instance: every run takes the
 // state of that moment, whatever the runs before it found.
+// Runs run inside one frame of a freshly enabled profiler and returns the profile's reply, read up to its
+// count of items (the profiler stays on).
+debuggertest::Reply profileOneFrame(const std::function<void()>& run) {
+  CProfiler::Init();
+  CProfiler::SetEnabled(true);
+  CProfiler::BeginFrame();
+  run();
+  CProfiler::RecordFrame();
+  DebugWriter out;
+  CProfiler::WriteToBuffer(&out);
+  debuggertest::Reply r(out.bytes);
+  EXPECT_EQ(r.S32(), 1);
+  r.F32(), r.F32(), r.F32();
+  return r;
+}
+
 TEST_F(Interpreter, EachRunTakesTheDebuggerProfilerTraceAndErrorStateOfThatMoment) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
@@ -485,16 +502,7 @@ TEST_F(Interpreter, EachRunTakesTheDebuggerProfilerTraceAndErrorStateOfThatMomen
   run();
   EXPECT_TRUE(gStops.empty());
   // The profiler switched on between runs counts the next one.
-  CProfiler::Init();
-  CProfiler::SetEnabled(true);
-  CProfiler::BeginFrame();
-  run();
-  CProfiler::RecordFrame();
-  DebugWriter out;
-  CProfiler::WriteToBuffer(&out);
-  debuggertest::Reply r(out.bytes);
-  EXPECT_EQ(r.S32(), 1);
-  r.F32(), r.F32(), r.F32();
+  debuggertest::Reply r = profileOneFrame(run);
   EXPECT_EQ(r.S32(), 3);  // root, the code run, the built-in
   CProfiler::Shutdown();
   run();
@@ -746,16 +754,8 @@ using InterpreterProfiling = BytecodeTest;
 TEST_F(InterpreterProfiling, BuiltInCallsAreItemsOfTheCodeRun) {
   int32_t print = -1;
   ASSERT_TRUE(Code_Function_Resolve("print", &print));
-  CProfiler::Init();
-  CProfiler::SetEnabled(true);
-  CProfiler::BeginFrame();
-  EXPECT_EQ(RunBytecode("print(1); print(2); print(3)"), "1\n2\n3\n");
-  CProfiler::RecordFrame();
-  DebugWriter out;
-  CProfiler::WriteToBuffer(&out);
-  debuggertest::Reply r(out.bytes);
-  EXPECT_EQ(r.S32(), 1);
-  r.F32(), r.F32(), r.F32();
+  debuggertest::Reply r =
+      profileOneFrame([this] { EXPECT_EQ(RunBytecode("print(1); print(2); print(3)"), "1\n2\n3\n"); });
   ASSERT_EQ(r.S32(), 3);  // root, the code run, the built-in
   uint32_t ids[3], calls[3];
   for (int i = 0; i < 3; ++i) {

@@ -793,16 +793,22 @@ class Checker {
     }
   }
 
-  // Gives each script call its entry in the program's table of call targets (all empty).
-  // Reads of built-in variables of self or other that are plain floats of the instance, left as single
-  // pushes by every other pass: the float's offset is found now, once.
+  // The built-in variable a whole (unindexed) push or pop of self, other or a globalvar name reaches, or
+  // null when the op reaches none.
+  static const SBuiltInVariable* wholeBuiltIn(const VMOp& op) {
+    if (op.flags != 0 || op.a < 0 || op.a >= VARIABLE_LIST_MIN_ID) return nullptr;
+    if (op.b != SCOPE_SELF && op.b != SCOPE_OTHER && op.b != SCOPE_GLOBALVAR) return nullptr;
+    return Variable_GetBuiltIn(op.a);
+  }
+
+  // Reads of built-in variables that are plain floats of the instance, left as single pushes by every
+  // other pass: the float's offset is found now, once.
   void markFloatReads() {
     VMOp* ops = m_program->ops;
     for (int32_t i = 0; i < m_program->count; ++i) {
       VMOp& op = ops[i];
-      if (op.kind != K_PUSH_VAR || op.flags != 0 || op.a < 0 || op.a >= VARIABLE_LIST_MIN_ID) continue;
-      if (op.b != SCOPE_SELF && op.b != SCOPE_OTHER && op.b != SCOPE_GLOBALVAR) continue;
-      const SBuiltInVariable* entry = Variable_GetBuiltIn(op.a);
+      if (op.kind != K_PUSH_VAR) continue;
+      const SBuiltInVariable* entry = wholeBuiltIn(op);
       if (!entry || !entry->readsFloat) continue;
       op.kind = K_PUSH_FLOAT_FIELD;
       op.x.bits = 0;
@@ -810,15 +816,14 @@ class Checker {
     }
   }
 
-  // Whole stores to built-in variables of self or other whose setters are plain stores of a float or of
-  // a coordinate, left as single pops by every other pass.
+  // Whole stores to built-in variables whose setters are plain stores of a float or of a coordinate, left
+  // as single pops by every other pass.
   void markPlainStores() {
     VMOp* ops = m_program->ops;
     for (int32_t i = 0; i < m_program->count; ++i) {
       VMOp& op = ops[i];
-      if (op.kind != K_POP_VAR || op.flags != 0 || op.a < 0 || op.a >= VARIABLE_LIST_MIN_ID) continue;
-      if (op.b != SCOPE_SELF && op.b != SCOPE_OTHER && op.b != SCOPE_GLOBALVAR) continue;
-      const SBuiltInVariable* entry = Variable_GetBuiltIn(op.a);
+      if (op.kind != K_POP_VAR) continue;
+      const SBuiltInVariable* entry = wholeBuiltIn(op);
       if (!entry || !entry->setter) continue;
       if (entry->storeKind == BUILTIN_STORE_FLOAT) {
         op.kind = K_POP_FLOAT_FIELD;
@@ -831,6 +836,7 @@ class Checker {
     }
   }
 
+  // Gives each script call its entry in the program's table of call targets (all empty).
   void numberCalls() {
     VMOp* ops = m_program->ops;
     int32_t n = 0;

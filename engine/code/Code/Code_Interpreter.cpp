@@ -2576,6 +2576,31 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// Sets every field of a fresh context by name: a cleared whole would be one long string store on each
+// entry. code and codeSize stay empty until the decoded form is known.
+inline void startContext(VMExecContext* cx, const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode,
+                         VMBuffer* debugInfo, const char* text) {
+  cx->stackBase = nullptr;
+  cx->locals = nullptr;
+  cx->self = self;
+  cx->other = other;
+  cx->code = nullptr;
+  cx->frame = nullptr;
+  cx->bytecode = bytecode;
+  cx->name = name;
+  cx->debugInfo = debugInfo;
+  cx->text = text;
+  cx->stackSize = 0;
+  cx->pc = 0;
+  cx->depth = 0;
+  cx->codeSize = 0;
+  cx->namedDepth = 0;
+}
+
+}  // namespace
+
 bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
   const EntryWords& words = entryWords();
   *words.errorFlag = false;
@@ -2589,21 +2614,9 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
   }
   if (nesting == 0) gVM.stopRequested = false;
   VMExecContext context;
-  context.stackBase = nullptr;
-  context.locals = nullptr;
-  context.self = self;
-  context.other = other;
+  startContext(&context, code->name, self, other, bytecode, code->debugInfo, code->text);
   context.code = bytecode->data;
-  context.frame = nullptr;
-  context.bytecode = bytecode;
-  context.name = code->name;
-  context.debugInfo = code->debugInfo;
-  context.text = code->text;
-  context.stackSize = 0;
-  context.pc = 0;
-  context.depth = 0;
   context.codeSize = bytecode->size;
-  context.namedDepth = 0;
   VMExecContext* previous = gVM.running;
   gVM.running = &context;
   gVM.nesting = nesting + 1;
@@ -2616,22 +2629,7 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, SValue* result,
              VMBuffer* debugInfo, const char* text) {
   if (Runner_Settings().callTrace) DebugConsole->Output("script = %s\n", name ? name : "");
-  // Every field set by name: a cleared whole would be one long string store on each entry.
   VMExecContext context;
-  context.stackBase = nullptr;
-  context.locals = nullptr;
-  context.self = self;
-  context.other = other;
-  context.code = nullptr;
-  context.frame = nullptr;
-  context.bytecode = bytecode;
-  context.name = name;
-  context.debugInfo = debugInfo;
-  context.text = text;
-  context.stackSize = 0;
-  context.pc = 0;
-  context.depth = 0;
-  context.codeSize = 0;
-  context.namedDepth = 0;
+  startContext(&context, name, self, other, bytecode, debugInfo, text);
   VM_Interpret(&context, result);
 }

@@ -218,11 +218,9 @@ void addTotals(int32_t bytes, int32_t blocks) {
 // the slabs behind each size are kept here.
 class SmallBlocks {
  public:
-  // A released block, or the next one of the slab being carved; null when a new slab is needed.
-  static void* takeQuick(size_t size) { return MemoryManager::TakeSmallQuick(size); }
 
   void* take(size_t size) {
-    if (void* p = takeQuick(size)) return p;
+    if (void* p = MemoryManager::TakeSmallQuick(size)) return p;
     size_t stride = MemoryManager::SmallStrideOf(size);
     MemoryManager::SmallClass& c = MemoryManager::SmallClasses()[stride / 8 - 1];
     nextSlab(c, slabs_[stride / 8 - 1], stride);
@@ -425,7 +423,7 @@ namespace {
 void* AllocateSmall(size_t size, bool clear) {
 #ifndef KESTRUN_SMALL_BLOCKS_EACH_ALONE
   if (size - 1 < kSmallLimit) {
-    if (void* p = SmallBlocks::takeQuick(size)) return clear ? std::memset(p, 0, size) : p;
+    if (void* p = TakeSmallQuick(size)) return clear ? std::memset(p, 0, size) : p;
   }
 #endif
   return allocateSmallSlowly(size, clear);
