@@ -29,6 +29,10 @@ TEST_F(Interpreter, BytecodeFromOutsideIsCheckedBeforeItRuns) {
   std::vector<uint32_t> seventeen;
   for (int k = 0; k < 17; ++k) seventeen.insert(seventeen.end(), {W(VM_PUSH, VM_TYPE_NONE, 0, 1), W(VM_CONV, I, V)});
   seventeen.insert(seventeen.end(), {W(VM_CALL, I, 0, 17), static_cast<uint32_t>(printIndex)});
+  // Each dup piles up 65536 values: a few dozen words whose recorded stacks would take gigabytes.
+  std::vector<uint32_t> deep = Cat({PushS(0), {W(VM_CONV, S, V)}});
+  for (int k = 0; k < 15; ++k) deep.push_back(W(VM_DUP, V, 0, 0xFFFF));
+  for (int k = 0; k < 10; ++k) deep = Cat({deep, PushI(1)});
   struct Case {
     std::vector<uint32_t> words;
     const char* why;
@@ -50,6 +54,7 @@ TEST_F(Interpreter, BytecodeFromOutsideIsCheckedBeforeItRuns) {
       {{W(VM_POPENV, 0)}, "popenv without a with record"},
       {Cat({PushS(0), {W(VM_DUP, I, 0, 0)}}), "dup copies values it cannot copy"},
       {{W(VM_PUSH, 7), 0u}, "no debugger string table is installed"},
+      {deep, "the stack grows without bound"},
   };
   for (const Case& c : cases) {
     VMBuffer* buffer = MakeBuffer(c.words, {"a"});

@@ -4,6 +4,7 @@
 // counts, string indices, variable ids and function ids lie inside their tables, and every path
 // reaches each instruction with the same types on the stack (so no handler reads a value as a type
 // it was not pushed as, and no pop goes below the code's own stack).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,10 @@
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
+
+// Stack entries recorded over all instructions of one code: far beyond what compiled code reaches
+// (its stack is a few values deep), small enough that checking hostile words stays cheap.
+constexpr size_t kMaxRecordedState = size_t{1} << 24;
 
 // The decoded instructions start on a cache line, so that no 32-byte instruction straddles two: where
 // the heap happened to put them otherwise decided whether a tight loop ran fast or 20% slower.
@@ -174,6 +179,10 @@ class Checker {
     for (uint8_t t : state) slots += slotsOf(t);
     if (slots > m_program->maxSlots) m_program->maxSlots = slots;
     if (slots > 1 << 20) return fail(m_program->ops[index].pc, "the stack grows without bound");
+    // Every instruction keeps the stack it starts with, and the records of what to release copy it
+    // again: a short code that piles up a deep stack would otherwise take gigabytes to check.
+    m_stateTotal += state.size();
+    if (m_stateTotal > kMaxRecordedState) return fail(m_program->ops[index].pc, "the stack grows without bound");
     m_stateStore.push_back(std::make_unique<TypeStack>(state));
     m_states[index] = m_stateStore.back().get();
     m_work.push_back(index);
@@ -184,7 +193,13 @@ class Checker {
   int32_t cleanupRecord(const TypeStack& state, size_t keep) {
     int32_t at = m_program->cleanupSize;
     size_t n = state.size() - keep;
-    MemoryManager::ResizeRef(m_program->cleanups, static_cast<size_t>(at) + n + 1, __FILE__, __LINE__);
+    size_t need = static_cast<size_t>(at) + n + 1;
+    if (need > m_cleanupCapacity) {
+      // Grown by half again each time: one record an instruction, so growing by each record's size
+      // copied the whole list over and over.
+      m_cleanupCapacity = std::max(need, m_cleanupCapacity + m_cleanupCapacity / 2);
+      MemoryManager::ResizeRef(m_program->cleanups, m_cleanupCapacity, __FILE__, __LINE__);
+    }
     for (size_t i = 0; i < n; ++i) m_program->cleanups[at + static_cast<int32_t>(i)] = state[i];
     m_program->cleanups[at + static_cast<int32_t>(n)] = 0xFF;
     m_program->cleanupSize = at + static_cast<int32_t>(n) + 1;
@@ -965,6 +980,8 @@ class Checker {
   std::vector<TypeStack*> m_states;
   std::vector<std::unique_ptr<TypeStack>> m_stateStore;
   std::vector<int32_t> m_work;
+  size_t m_stateTotal = 0;
+  size_t m_cleanupCapacity = 0;
   std::vector<int32_t> m_locals;
 };
 
