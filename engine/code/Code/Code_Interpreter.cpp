@@ -1053,6 +1053,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   // The argument slots are reached through the member each time: a register held for them all through
   // the loop costs the other instructions more than the reloads cost the argument instructions.
   const EntryWords& words = entryWords();
+  auto stepping = [&words] { return *words.stepKind >= 0; };
   bool trace = *words.callTrace != 0;
   bool rearm = false;
   bool failed = false;
@@ -1073,7 +1074,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
-  const void* const* table = stepPending() ? debugTable : normal;
+  const void* const* table = stepping() ? debugTable : normal;
   SValue returned{};
   double computed = 0;
 
@@ -1095,7 +1096,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       pumpMessages();                                                  \
       gVM.running = cx;                                                \
       if (gVM.stopRequested) FAIL();                                   \
-      table = (stepPending() || rearm) ? debugTable : normal;       \
+      table = (stepping() || rearm) ? debugTable : normal;             \
     }                                                                  \
   } while (0)
 #define FAIL() goto abort
@@ -1111,7 +1112,7 @@ L_DEBUG:
     rearm = false;
     VM_ArmBreakpoints();
   }
-  if (stepPending()) {
+  if (stepping()) {
     cx->pc = op->pc;
     if (VM_StepShouldStop(cx)) {
       VM_BreakpointStop(cx);
@@ -1119,7 +1120,7 @@ L_DEBUG:
       rearm = true;
     }
   }
-  table = (stepPending() || rearm) ? debugTable : normal;
+  table = (stepping() || rearm) ? debugTable : normal;
   // While stepping, fused forms run as their single instructions.
   goto* normal[VM_UnfusedKind(op)];
 
