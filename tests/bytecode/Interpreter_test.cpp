@@ -773,4 +773,61 @@ TEST_F(InterpreterProfiling, BuiltInCallsAreItemsOfTheCodeRun) {
   CProfiler::Shutdown();
 }
 
+// A built-in of one argument whose real form gives another number than its whole call, so that a run
+// shows which of the two served each call.
+void Hundredfold(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
+  Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL ? args[0].value.real * 100 : -1);
+}
+void Thousandfold(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
+  Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL ? args[0].value.real * 1000 : -2);
+}
+double Tenfold(double x) { return x * 10; }
+
+// The real form serves a real argument of a call nobody watches; any other argument, the call trace and
+// the profiler take the whole call, and a code decoded before the table grew or the built-in was bound
+// elsewhere calls what the table holds then.
+TEST_F(InterpreterProfiling, ARealFormServesOnlyARealArgumentOfAnUnwatchedCall) {
+  Code_Function_Register("fold", Hundredfold, 1);
+  Code_Function_Register("other_fold", Thousandfold, 1);
+  Code_Function_SetRealForm("fold", Tenfold);
+  CCode* code = CCode::ConstructFromText("print(fold(3), fold(\"3\"), other_fold(2))", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] {
+    gPrinted.clear();
+    SValue result{};
+    Code_Execute(AsInstance(self), AsInstance(other), code, &result);
+    Value_Free(&result);
+    return gPrinted;
+  };
+  EXPECT_EQ(run(), "30 -1 2000\n");
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  EXPECT_EQ(run(), "300 -1 2000\n");
+  Runner_Settings().callTrace = 0;
+  DebugConsole = saved;
+  EXPECT_EQ(console.text, "script = Script.s\nfunc call = other_fold\nfunc call = fold\nfunc call = fold\nfunc call = print\n");
+  int32_t fold = -1;
+  ASSERT_TRUE(Code_Function_Resolve("fold", &fold));
+  debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), "300 -1 2000\n"); });
+  int32_t items = r.S32();
+  EXPECT_EQ(items, 5);  // root, the code run, fold, other_fold, print
+  uint32_t foldCalls = 0;
+  for (int32_t i = 0; i < items; ++i) {
+    uint32_t id = r.U32(), calls = r.U32();
+    r.U32(), r.S32(), r.S32();
+    if (id == static_cast<uint32_t>(fold)) foldCalls = calls;
+  }
+  EXPECT_EQ(foldCalls, 2u);
+  CProfiler::Shutdown();
+  for (int k = 0; k < 600; ++k) Code_Function_Register(("filler" + std::to_string(k)).c_str(), Hundredfold, 1);
+  EXPECT_EQ(run(), "30 -1 2000\n");
+  Code_Function_Rebind("other_fold", Hundredfold);
+  EXPECT_EQ(run(), "30 -1 200\n");
+  Code_Function_Rebind("fold", Thousandfold);
+  EXPECT_EQ(run(), "3000 -2 200\n");
+  delete code;
+}
+
 }  // namespace

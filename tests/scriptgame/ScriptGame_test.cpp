@@ -110,6 +110,21 @@ const Case kCases[] = {
     {"With", "x = 10; with (obj_main) x += 1; show_debug_message(\"OUT:\" + string(x));", "11\n"},
     {"Exit", "show_debug_message(\"OUT:before\"); if (true) { game_end(); exit; } show_debug_message(\"OUT:after\");",
      "before\n"},
+    // Create events entered from create events, one instance destroying itself in its own: each stores
+    // into its own instance's new variables.
+    {"CreateEventsInCreateEvents",
+     "if (!variable_global_exists(\"n\")) global.n = 0; global.n += 1; a = global.n; if (a == 3) instance_destroy(); "
+     "b = a * 2; if (a < 5) instance_create(0, 0, obj_main); c = a + b; "
+     "if (a == 1) { var s; s = 0; with (obj_main) s += a * 1000000 + b * 1000 + c; "
+     "show_debug_message(\"OUT:\" + string(s) + \" \" + string(instance_number(obj_main))); }",
+     "12024036 4\n"},
+    // The generator's draws for a seed: the first scaled to show it whole, then a draw for each argument
+    // kind.
+    {"SeededRandom",
+     "random_set_seed(1234); var a, b, c, d; a = random(4294967296); b = random(-4000); c = random(\"1\"); "
+     "d = random(1000); show_debug_message(\"OUT:\" + string(a) + \" \" + string(b) + \" \" + string(c) + \" \" + "
+     "string(d));",
+     "161068241 -3615.81 0 941.22\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),

@@ -156,6 +156,19 @@ TEST_F(VariableListTest, SearchesFromAHintFindTheRightNode) {
   EXPECT_EQ(added, ab.At(2));
   EXPECT_EQ(Value_Kind(&added->value), KIND_REAL);
   EXPECT_EQ(added->value.value.real, 0);
+  // A hint at the end of a short list adds nothing the list holds already.
+  hint = 3;
+  EXPECT_EQ(ab.FindOrAddNear(100002, &hint), ab.At(1));
+  EXPECT_EQ(hint, 1);
+  EXPECT_EQ(ab.count, 3);
+  // A list emptied for new locals keeps its index: nodes added to it again are found through it.
+  longer.ClearLocals();
+  for (int32_t k = 0; k < 3; ++k) {
+    hint = k;
+    EXPECT_EQ(longer.FindOrAddNear(100200 + k, &hint), longer.At(k));
+  }
+  EXPECT_EQ(longer.count, 3);
+  for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(longer.Find(100200 + k), longer.At(k)) << k;
 }
 
 // The walks that saves, copies and dumps make keep the order of a 64-bucket table whose chains take new

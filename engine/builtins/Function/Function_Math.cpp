@@ -123,6 +123,7 @@ static_assert(sizeof kMathTable / sizeof kMathTable[0] == 102);
 
 void InitMathFunctions() {
   Code_Function_RegisterTable(kMathTable);
+  Code_Function_SetRealForm("random", F_Random_Direct);
 }
 
 double Math_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }

@@ -143,7 +143,8 @@ int64_t Math_RandomInt64(int64_t n) {
   return n < 0 ? -rest : rest;
 }
 
-double F_Random_Direct(double x) { return Random_Real(1.0) * x; }
+// The draw scaled by x (multiplying the draw by 1.0 first changes no bit).
+double F_Random_Direct(double x) { return Random_Real(x); }
 
 void F_Choose_Direct(SValue* result, int32_t count, SValue** values) {
   if (count <= 0 || !values) return;

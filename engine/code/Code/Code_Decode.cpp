@@ -110,6 +110,7 @@ class Checker {
     markOperandArithmetic();
     markFloatReads();
     markPlainStores();
+    markRealCalls();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -537,7 +538,7 @@ class Checker {
       case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_COMPARE: case K_CMP_IV:
       case K_CMP_VV:
         return 2;
-      case K_CALL_BUILTIN: case K_CALL_SCRIPT: case K_CALL_EXTENSION:
+      case K_CALL_BUILTIN: case K_CALL_SCRIPT: case K_CALL_EXTENSION: case K_CALL_REAL:
         return op.b;
       default:
         return -1;
@@ -848,6 +849,15 @@ class Checker {
         op.kind = K_POP_POSITION;
         op.x.p = entry;
       }
+    }
+  }
+
+  // Calls of one argument to built-ins with a real form, left as single calls by every other pass.
+  void markRealCalls() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      if (op.kind == K_CALL_BUILTIN && op.b == 1 && Code_Function_RealForm(op.a)) op.kind = K_CALL_REAL;
     }
   }
 

@@ -71,6 +71,16 @@ bool Code_ExecuteReportError(CInstance* self, CInstance* other, CCode* code, SVa
   return ok;
 }
 
+bool Code_ExecuteReportErrorNoResult(CInstance* self, CInstance* other, CCode* code) {
+  // The interpreter reports its own errors and always succeeds.
+  if (code && code->bytecode && code->kind != CODE_KIND_CONSTANT && !code->compiledEntry)
+    return VM_ExecCode(self, other, code, nullptr);
+  SValue result{};
+  bool ok = Code_ExecuteReportError(self, other, code, &result);
+  Value_Free(&result);
+  return ok;
+}
+
 bool Code_ExecuteErrorString(CInstance* self, CInstance* other, CCode* code, SValue* result) {
   bool ok = Code_Execute(self, other, code, result);
   if (!ok) {

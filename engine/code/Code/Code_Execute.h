@@ -15,5 +15,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result
 // Code_Execute; on failure the last error text is shown through Error_ShowRuntime (not fatal) and the
 // error flag is cleared.
 bool Code_ExecuteReportError(CInstance* self, CInstance* other, CCode* code, SValue* result);
+// Code_ExecuteReportError for a caller that drops the result (an event's code): code on the interpreter
+// runs without making one.
+bool Code_ExecuteReportErrorNoResult(CInstance* self, CInstance* other, CCode* code);
 // Code_Execute; on failure result becomes the string "ERROR".
 bool Code_ExecuteErrorString(CInstance* self, CInstance* other, CCode* code, SValue* result);

@@ -14,6 +14,7 @@ namespace {
 constexpr int32_t kGrowth = 500;
 
 SBuiltInFunction* gTable = nullptr;
+BuiltInRealForm* gRealForms = nullptr;  // capacity entries, beside the table's
 int32_t gCount = 0;
 int32_t gCapacity = 0;
 
@@ -51,7 +52,9 @@ int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t arg
   if (gCount == gCapacity) {
     gCapacity += kGrowth;
     MemoryManager::ResizeRef(gTable, sizeof(SBuiltInFunction) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+    MemoryManager::ResizeRef(gRealForms, sizeof(BuiltInRealForm) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
   }
+  gRealForms[gCount] = nullptr;
   SBuiltInFunction& entry = gTable[gCount];
   std::memset(entry.name, 0, sizeof entry.name);
   if (name) std::strncpy(entry.name, name, kBuiltInNameSize - 1);
@@ -68,8 +71,22 @@ void Code_Function_RegisterTable(const SBuiltInEntry* table, size_t count) {
 void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
   if (!name) return;
   int32_t index = findBuiltIn(name);
-  if (index >= 0) gTable[index].fn = fn;
+  if (index < 0) return;
+  gTable[index].fn = fn;
+  gRealForms[index] = nullptr;
 }
+
+void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index >= 0) gRealForms[index] = form;
+}
+
+BuiltInRealForm Code_Function_RealForm(int32_t index) {
+  return index >= 0 && index < gCount ? gRealForms[index] : nullptr;
+}
+
+BuiltInRealForm* const* Code_Function_RealFormsWord() { return &gRealForms; }
 
 bool Code_Function_Resolve(const char* name, int32_t* id) {
   int32_t found = -1;
@@ -100,6 +117,8 @@ SBuiltInFunction* Code_Function_Get(int32_t index) {
   return &gTable[index];
 }
 
+SBuiltInFunction* const* Code_Function_TableWord() { return &gTable; }
+
 int32_t Code_Function_Count() { return gCount; }
 
 int32_t Code_Function_Capacity() { return gCapacity; }
@@ -107,6 +126,8 @@ int32_t Code_Function_Capacity() { return gCapacity; }
 void Code_Function_Clear() {
   MEM_FREE(gTable);
   gTable = nullptr;
+  MEM_FREE(gRealForms);
+  gRealForms = nullptr;
   gCount = 0;
   gCapacity = 0;
 }

@@ -49,8 +49,19 @@ template <size_t N>
 void Code_Function_RegisterTable(const SBuiltInEntry (&table)[N]) {
   Code_Function_RegisterTable(table, N);
 }
-// Points the first entry named exactly so at another implementation; nothing when there is none.
+// Points the first entry named exactly so at another implementation; nothing when there is none. The
+// entry's real form (below) is dropped.
 void Code_Function_Rebind(const char* name, BuiltInFunction fn);
+// A built-in's form for one real argument that gives a real, kept beside the table (one per entry, null
+// for none): the interpreter calls it without making values when the argument is a real. It gives what
+// the entry's implementation gives for that argument, runs no code and reports no error.
+using BuiltInRealForm = double (*)(double x);
+// Gives the first entry named exactly so a real form; nothing when there is none.
+void Code_Function_SetRealForm(const char* name, BuiltInRealForm form);
+// The real form of the entry at index, or null (none, or outside the table).
+BuiltInRealForm Code_Function_RealForm(int32_t index);
+// Where the real forms' address is kept (the word never moves; the forms move with the table).
+BuiltInRealForm* const* Code_Function_RealFormsWord();
 // The id of a name: a script, then an extension function, then the first built-in of that name
 // (case-sensitive). False and -1 for a null or empty name and for an unknown one.
 bool Code_Function_Resolve(const char* name, int32_t* id);
@@ -59,6 +70,9 @@ bool Code_Function_Resolve(const char* name, int32_t* id);
 int32_t Code_Function_ArgCount(int32_t id);
 // The entry at index, or null outside the table.
 SBuiltInFunction* Code_Function_Get(int32_t index);
+// Where the table's address is kept (the word never moves; the table does when it grows): the interpreter
+// reads an entry it checked when decoding through it, without a call.
+SBuiltInFunction* const* Code_Function_TableWord();
 int32_t Code_Function_Count();
 // The number of entries the table has room for (it grows by 500 at a time).
 int32_t Code_Function_Capacity();

@@ -38,9 +38,15 @@
 
 namespace {
 
-// A built-in call timed as a profiled item while a debugger profiles (out of the dispatch loop).
-__attribute__((noinline)) void callProfiled(SBuiltInFunction* entry, int32_t id, SValue& value, VMExecContext* cx,
-                                            int32_t n, SValue* args) {
+// A built-in call while the call trace is on or a debugger profiles (out of the dispatch loop): traced,
+// and timed as a profiled item.
+[[gnu::noinline]] void callApart(SBuiltInFunction* entry, int32_t id, SValue& value, VMExecContext* cx, int32_t n,
+                                 SValue* args, bool trace) {
+  if (trace) DebugConsole->Output("func call = %s\n", entry->name);
+  if (!ProfilerActive()) {
+    entry->fn(value, cx->self, cx->other, n, args);
+    return;
+  }
   CProfiler::Enter(kProfileBuiltIn, id);
   entry->fn(value, cx->self, cx->other, n, args);
   if (ProfilerActive()) CProfiler::Leave();
@@ -164,10 +170,14 @@ struct EntryWords {
   const uint8_t* callTrace;
   const int32_t* stepKind;
   SArgumentSlots* arguments;
+  SBuiltInFunction* const* builtIns;  // the built-in table's address
+  BuiltInRealForm* const* realForms;  // and that of the real forms beside it
+  int32_t* currentBuiltIn;
 };
 inline const EntryWords& entryWords() {
-  static const EntryWords words{Error_FlagWord(), Profiler_ActiveWord(), &Runner_Settings().callTrace,
-                                VM_StepKindWord(), Code_ArgumentsInUse()};
+  static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
+                                VM_StepKindWord(),     Code_ArgumentsInUse(),     Code_Function_TableWord(),
+                                Code_Function_RealFormsWord(), VM_CurrentBuiltInWord()};
   return words;
 }
 inline bool stepPending() { return *entryWords().stepKind >= 0; }
@@ -662,17 +672,35 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
   return instanceList(cx, target, id);
 }
 
+// The list of another instance than the last asked for, which becomes the last asked for.
+[[gnu::noinline]] CVariableList* listOfAnother(CInstance* instance) { return listOf(instance); }
+
+// directNode after its cache missed and the access must be resolved again.
+[[gnu::noinline]] SVariableNode* directNodeMissed(const VMExecContext* cx, VMVarCache* cache, const void* owner,
+                                                  uint64_t changes, int32_t target, int32_t id, bool add) {
+  CVariableList* list = directList(cx, target, id);
+  if (!list) return nullptr;
+  int32_t position = cache->position;
+  SVariableNode* node = add ? list->FindOrAddNear(id, &position) : list->FindNear(id, &position);
+  if (node) *cache = VMVarCache{owner, node, changes, target, position, list == Variable_Globals()};
+  return node;
+}
+
 // The node of the variable an access reaches directly (see directList), as the access's cache last found
 // it while the same instance is asked for and no node can have moved since; else looked up (and added
 // when `add`) and kept. Null when the access does not go directly or the variable is missing.
-// directNode after its cache missed: the access resolved again, or only the new instance's list asked for
-// when nothing can have changed the resolution since the cache was filled.
-[[gnu::noinline]] SVariableNode* directNodeMissed(const VMExecContext* cx, VMVarCache* cache, const void* owner,
-                                                  uint64_t changes, int32_t target, int32_t id, bool add) {
-  CVariableList* list;
+inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
+  const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
+                      : target == SCOPE_GLOBAL ? nullptr
+                                               : static_cast<const void*>(cx->self);
+  uint64_t changes = CVariableList::Changes();
+  // Only a variable of the lists fills the cache with the change count (a built-in's entry keeps 0).
   if (cache->changes == changes && cache->target == target) {
-    // Resolved the same way as last time (nothing was declared globalvar since), for another instance.
-    list = listOf(static_cast<CInstance*>(const_cast<void*>(owner)));
+    if (cache->owner == owner || cache->global) return cache->node;
+    // Resolved as last time (nothing was declared globalvar since), for another instance: its list, most
+    // often the one asked for last.
+    auto* instance = static_cast<CInstance*>(const_cast<void*>(owner));
+    CVariableList* list = instance == gVM.listOwner && changes == gVM.listChanges ? gVM.ownerList : listOfAnother(instance);
     if (!list) return nullptr;
     SVariableNode* node = add ? list->FindOrAddNear(id, &cache->position) : list->FindNear(id, &cache->position);
     if (node) {
@@ -681,33 +709,7 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
     }
     return node;
   }
-  list = directList(cx, target, id);
-  if (!list) return nullptr;
-  int32_t position = cache->position;
-  SVariableNode* node = add ? list->FindOrAddNear(id, &position) : list->FindNear(id, &position);
-  if (node) *cache = VMVarCache{owner, node, changes, target, position, list == Variable_Globals()};
-  return node;
-}
-
-inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
-  const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
-                      : target == SCOPE_GLOBAL ? nullptr
-                                               : static_cast<const void*>(cx->self);
-  uint64_t changes = CVariableList::Changes();
-  if (cache->changes == changes && cache->target == target && (cache->owner == owner || cache->global))
-    return cache->node;
-  // A built-in variable's access never fills the cache this way.
   if (id < VARIABLE_LIST_MIN_ID) return nullptr;
-  if (cache->changes == changes && cache->target == target && owner == gVM.listOwner && changes == gVM.listChanges) {
-    // Resolved as last time, for the instance whose list was asked for last: that list.
-    CVariableList* list = gVM.ownerList;
-    SVariableNode* node = add ? list->FindOrAddNear(id, &cache->position) : list->FindNear(id, &cache->position);
-    if (node) {
-      cache->owner = owner;
-      cache->node = node;
-    }
-    return node;
-  }
   return directNodeMissed(cx, cache, owner, changes, target, id, add);
 }
 
@@ -1050,7 +1052,9 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   const VMSlot* valuesFloor = m_valuesBase;
   // The argument slots are reached through the member each time: a register held for them all through
   // the loop costs the other instructions more than the reloads cost the argument instructions.
-  bool trace = *entryWords().callTrace != 0;
+  const EntryWords& words = entryWords();
+  auto stepping = [&words] { return *words.stepKind >= 0; };
+  bool trace = *words.callTrace != 0;
   bool rearm = false;
   bool failed = false;
 
@@ -1066,11 +1070,11 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
       &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL,
       &&L_LOCAL_ARITH, &&L_ARG_ARITH, &&L_PUSH_FLOAT_FIELD, &&L_POP_FLOAT_FIELD,
-      &&L_POP_POSITION};
+      &&L_POP_POSITION, &&L_CALL_REAL};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
-  const void* const* table = stepPending() ? debugTable : normal;
+  const void* const* table = stepping() ? debugTable : normal;
   SValue returned{};
   double computed = 0;
 
@@ -1092,7 +1096,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       pumpMessages();                                                  \
       gVM.running = cx;                                                \
       if (gVM.stopRequested) FAIL();                                   \
-      table = (stepPending() || rearm) ? debugTable : normal;       \
+      table = (stepping() || rearm) ? debugTable : normal;             \
     }                                                                  \
   } while (0)
 #define FAIL() goto abort
@@ -1108,7 +1112,7 @@ L_DEBUG:
     rearm = false;
     VM_ArmBreakpoints();
   }
-  if (stepPending()) {
+  if (stepping()) {
     cx->pc = op->pc;
     if (VM_StepShouldStop(cx)) {
       VM_BreakpointStop(cx);
@@ -1116,7 +1120,7 @@ L_DEBUG:
       rearm = true;
     }
   }
-  table = (stepPending() || rearm) ? debugTable : normal;
+  table = (stepping() || rearm) ? debugTable : normal;
   // While stepping, fused forms run as their single instructions.
   goto* normal[VM_UnfusedKind(op)];
 
@@ -2256,15 +2260,15 @@ L_UNARY:
   NEXT();
 
 L_CALL_BUILTIN: {
-  SBuiltInFunction* entry = Code_Function_Get(op->a);
+  // The decoder checked the index against the table, which only grows while codes run.
+  SBuiltInFunction* entry = *words.builtIns + op->a;
   int32_t n = op->b;
   cx->pc = op->pc;
-  VM_SetCurrentBuiltIn(op->a);
-  if (trace) DebugConsole->Output("func call = %s\n", entry->name);
+  *words.currentBuiltIn = op->a;
   SValue value;
   Value_SetReal(&value, 0.0);
-  if (ProfilerActive()) {
-    callProfiled(entry, op->a, value, cx, n, &sp->v);
+  if (trace || *words.profiling) [[unlikely]] {
+    callApart(entry, op->a, value, cx, n, &sp->v, trace);
   } else {
     entry->fn(value, cx->self, cx->other, n, &sp->v);
   }
@@ -2272,6 +2276,17 @@ L_CALL_BUILTIN: {
   for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
   sp += n - 1;
   sp->v = value;
+  NEXT();
+}
+
+L_CALL_REAL: {
+  // The real form takes the real in place and gives the result there; its built-in is recorded as the
+  // one being called, as for the whole call.
+  BuiltInRealForm form = (*words.realForms)[op->a];
+  if (!form || Value_Kind(&sp->v) != KIND_REAL || trace || *words.profiling) goto L_CALL_BUILTIN;
+  cx->pc = op->pc;
+  *words.currentBuiltIn = op->a;
+  Value_SetReal(&sp->v, form(sp->v.value.real));
   NEXT();
 }
 

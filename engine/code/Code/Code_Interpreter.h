@@ -66,7 +66,7 @@ void VM_SetCurrentContext(VMExecContext* context);
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, SValue* result,
              VMBuffer* debugInfo, const char* text);
 // Runs a code's bytecode as Code_Execute does: the error flag cleared, the run a profiled item while the
-// profiler is on; always true (the interpreter reports its own errors).
+// profiler is on; always true (the interpreter reports its own errors). A null result drops the value.
 bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* result);
 // Runs a context that the caller filled (name, self, other, bytecode, debugInfo, text; the rest is
 // set here), as the debugger's watch evaluation does.

@@ -174,6 +174,10 @@ enum VMKind : uint8_t {
   // of a float (x.i, its byte offset) or of a coordinate of the position (x.s, the table entry).
   K_POP_FLOAT_FIELD,
   K_POP_POSITION,
+  // A K_CALL_BUILTIN of one argument (a, b as such, which it falls back to when the argument is no real,
+  // the built-in has no real form any more, or the call trace or the profiler is on) whose built-in had a
+  // real form when decoded.
+  K_CALL_REAL,
   K_COUNT
 };
 

@@ -92,6 +92,8 @@ SBuiltInFunction* VM_CurrentBuiltIn() { return gCurrentBuiltIn >= 0 ? Code_Funct
 
 void VM_SetCurrentBuiltIn(int32_t index) { gCurrentBuiltIn = index; }
 
+int32_t* VM_CurrentBuiltInWord() { return &gCurrentBuiltIn; }
+
 const char* VM_CurrentBuiltInName() {
   if (gCurrentBuiltIn >= 0) {
     const SBuiltInFunction* entry = Code_Function_Get(gCurrentBuiltIn);

@@ -71,6 +71,8 @@ char* VM_ConcatStrings(const char* a, const char* b);
 SBuiltInFunction* VM_CurrentBuiltIn();
 // Records the table entry at index as `CurrentBuiltIn` (the interpreters do this before each call).
 void VM_SetCurrentBuiltIn(int32_t index);
+// Where the recorded index is kept (it never moves): the interpreter's loop stores it without a call.
+int32_t* VM_CurrentBuiltInWord();
 // The name of the built-in being called ("" when none); printed by the argument getters.
 const char* VM_CurrentBuiltInName();
 // Records a name for the argument getters' messages without a table entry (clears `CurrentBuiltIn`).

@@ -97,6 +97,22 @@ class CVariableList {
   }
   // FindOrAdd with a position hint, as FindNear.
   SVariableNode* FindOrAddNear(int32_t id, int32_t* position) {
+    if (count < kInlineCount && !index) {
+      // A short list (a new instance's first variables): its few nodes scanned, a missing id appended in
+      // place.
+      for (int32_t p = 0; p < count; ++p) {
+        if (nodes[p].id == id) {
+          *position = p;
+          return &nodes[p];
+        }
+      }
+      *position = count;
+      SVariableNode* node = &nodes[count++];
+      Value_SetReal(&node->value, 0.0);
+      node->value.extra = 0;
+      node->id = id;
+      return node;
+    }
     SVariableNode* node = FindNear(id, position);
     if (node) return node;
     *position = count;

@@ -12,17 +12,28 @@ namespace {
 
 int32_t gDepth = 0;
 
+// The words every performed event reads, found once when the program starts (the accessors only give
+// addresses): none of them ever moves.
+struct EventWords {
+  const int32_t* roomChange;
+  const uint32_t* objects;  // the object table's changes
+  const uint32_t* lists;    // the event lists' rebuilds
+  SEventContext* context;
+};
+const EventWords gEventWords{Run_RoomChangeWord(), Object_TableChangesWord(), ObjectLists_GenerationWord(),
+                             &Event_Context()};
+
 // Runs a handler found for (type, number) in the event context of its owner; 0 without one, when the
 // nesting limit is passed or when its code failed.
-int32_t runHandler(CEvent* handler, int32_t owner, CInstance* self, CInstance* other, int32_t type,
-                   int32_t number) {
+[[gnu::always_inline]] inline int32_t runHandler(CEvent* handler, int32_t owner, CInstance* self, CInstance* other,
+                                               int32_t type, int32_t number) {
   if (!handler) return 0;
   if (++gDepth > EVENT_NESTING_LIMIT) {
     Error_ShowRuntime(EVENT_RECURSION_MESSAGE, true);
     --gDepth;
     return 0;
   }
-  SEventContext& context = Event_Context();
+  SEventContext& context = *gEventWords.context;
   SEventContext saved = context;
   context.objectIndex = owner;
   context.number = number;
@@ -45,7 +56,7 @@ bool anyObjectAnswers(int32_t type, int32_t number) {
 
 // While the room changes, only a persistent instance's Create event still runs.
 bool heldByRoomChange(int32_t type, const CInstance* self) {
-  return Run_GetRoomChange() != kRoomChangeNone && !(type == ev_create && self && self->persistent);
+  return *gEventWords.roomChange != kRoomChangeNone && !(type == ev_create && self && self->persistent);
 }
 
 // The handler found last for an object and event: calls come in runs (instance_create in a loop runs
@@ -60,13 +71,14 @@ struct SHandlerMemo {
   bool filled = false;
 
   CEvent* find(int32_t object, int32_t eventType, int32_t eventNumber, int32_t* ownerOut) {
+    const EventWords& words = gEventWords;
     if (!filled || object != objectIndex || eventType != type || eventNumber != number ||
-        objects != Object_TableChanges() || lists != ObjectLists_Generation()) {
+        objects != *words.objects || lists != *words.lists) {
       objectIndex = object;
       type = eventType;
       number = eventNumber;
-      objects = Object_TableChanges();
-      lists = ObjectLists_Generation();
+      objects = *words.objects;
+      lists = *words.lists;
       handler = FindEventHandler(object, eventType, eventNumber, &owner);
       filled = true;
     }

@@ -233,6 +233,8 @@ void Run_SetWaitForDebugger(bool wait) { gRun.waitForDebugger = wait; }
 bool Run_GetWaitForDebugger() { return gRun.waitForDebugger; }
 
 int32_t Run_GetRoomChange() { return gRun.roomChange; }
+
+const int32_t* Run_RoomChangeWord() { return &gRun.roomChange; }
 void Run_SetRoomChange(int32_t code) { gRun.roomChange = code; }
 int32_t Run_FramesPerSecond() { return gRun.clock.fps; }
 void Run_SetWaitEnabled(bool enabled) { gRun.waitEnabled = enabled; }

@@ -83,6 +83,8 @@ void Run_SetWaitForDebugger(bool wait);
 bool Run_GetWaitForDebugger();
 
 int32_t Run_GetRoomChange();
+// Where the pending room change is kept (the word never moves), for code that tests it on every event.
+const int32_t* Run_RoomChangeWord();
 void Run_SetRoomChange(int32_t code);
 // Frames counted in the last full second (the fps built-in).
 int32_t Run_FramesPerSecond();

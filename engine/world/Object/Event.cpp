@@ -96,9 +96,7 @@ bool CEvent::Compile() {
 bool CEvent::Execute(CInstance* self, CInstance* other) {
   bool relative = gRelative;
   gRelative = false;
-  SValue result{};
-  bool ok = Code_ExecuteReportError(self, other, code, &result);
-  Value_Free(&result);
+  bool ok = Code_ExecuteReportErrorNoResult(self, other, code);
   gRelative = relative;
   return ok;
 }

@@ -191,6 +191,8 @@ bool Object_Delete(int32_t index);
 // Counts the changes that can end or move an event handler found earlier: an object added, deleted or
 // given another parent, the table remade. A handler looked up under the same count is still the one to run.
 uint32_t Object_TableChanges();
+// Where that count is kept (the word never moves), for code that tests it on every event.
+const uint32_t* Object_TableChangesWord();
 // object_set_parent's checks: 0 done, 1 the parent does not exist, 2 it would make a cycle, -1 no
 // object. A negative parent clears the parent.
 int32_t Object_SetParent(int32_t index, int32_t parentIndex);

@@ -23,6 +23,8 @@ const SCollisionPair* ObjectLists_Pairs(int32_t* count);
 // Counts the rebuilds of the lists; a walk that sees it change fetches its list again (an event may
 // change a parent or clear an event, which rebuilds the lists under the walk).
 uint32_t ObjectLists_Generation();
+// Where that count is kept (the word never moves), for code that tests it on every event.
+const uint32_t* ObjectLists_GenerationWord();
 
 // The handler that instances of object o run for (type, number), found through o's parent chain and,
 // for a collision with an existing object, the chain again for each ancestor of that object. owner (may

@@ -70,6 +70,8 @@ Hash<CObject>* Object_Table() { return gTable.hash; }
 int32_t Object_Count() { return gTable.count; }
 uint32_t Object_TableChanges() { return gTable.changes; }
 
+const uint32_t* Object_TableChangesWord() { return &gTable.changes; }
+
 void Object_Init() {
   Object_Free();
   gTable.hash = new (MEM_ALLOC(sizeof(Hash<CObject>))) Hash<CObject>(OBJECT_TABLE_BUCKETS);

@@ -146,6 +146,8 @@ const int32_t* ObjectLists_Get(int32_t type, int32_t number, int32_t* count) {
 
 uint32_t ObjectLists_Generation() { return gGeneration; }
 
+const uint32_t* ObjectLists_GenerationWord() { return &gGeneration; }
+
 const SCollisionPair* ObjectLists_Pairs(int32_t* count) {
   if (count) *count = gPairs.count;
   return gPairs.pairs;
