@@ -50,7 +50,7 @@ class IdIndex {
   // Starts fetching the slot where the key would be found or added, for a caller that knows which keys
   // come next (ids are handed out one after another); it changes nothing.
   void Prefetch(int32_t key) const {
-    if (m_slots) __builtin_prefetch(&m_slots[slotOf(key)], 1);
+    if (m_slots) MemoryManager::PrefetchForWrite(&m_slots[slotOf(key)]);
   }
 
   // Frees an entry of this table, moving later entries of the run back into the gap.
