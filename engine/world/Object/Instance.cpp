@@ -390,6 +390,10 @@ void Instance_AddToHash(CInstance* instance) {
 
 uint64_t Instance_IdChanges() { return gIdChanges; }
 
+void Instance_ReserveIds(int32_t count) {
+  if (count > 0) gInstanceIds.Reserve(static_cast<uint32_t>(count));
+}
+
 void Instance_RemoveFromHash(CInstance* instance) {
   if (!instance) return;
   auto* entry = gInstanceIds.Find(instance->id);

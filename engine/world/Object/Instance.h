@@ -302,6 +302,8 @@ uint64_t Instance_TakeSerial();
 // Instance_RemoveFromHash, which keep the direct id index beside it.
 Hash<CInstance>* Instance_Hash();
 void Instance_AddToHash(CInstance* instance);
+// Makes room in the id index for `count` more ids (a room about to place that many instances).
+void Instance_ReserveIds(int32_t count);
 // Removes the instance's id entry (the first node holding this instance).
 void Instance_RemoveFromHash(CInstance* instance);
 // Counts the changes that can make looking an id up give another instance than before: a node leaving

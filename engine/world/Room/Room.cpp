@@ -265,6 +265,7 @@ void CRoom::ClearNewInstances() {
 
 void CRoom::buildFromRecord() {
   reserveNewInstances(record->instanceCount);
+  Instance_ReserveIds(record->instanceCount);
   newInstanceIdChanges = Instance_IdChanges();
   // Placed instances mostly come in runs of one object: it is looked up once a run.
   int32_t lastObject = -1;
