@@ -185,6 +185,31 @@ TEST_F(RoomFlowTest, ARoomChangeInACreateEventStopsTheOtherCreateEvents) {
   EXPECT_EQ(Codes(), (std::vector<int>{1}));
 }
 
+// Each create event of a new room goes to the instance its id finds when its turn comes: a repeated id
+// finds the first instance made with it, and an instance deleted by an earlier create event gets none.
+TEST_F(RoomFlowTest, CreateEventsGoToWhatEachIdFindsWhenItsTurnComes) {
+  TwoObjects();
+  std::vector<InstanceDesc> placed = {At(1), At(1), At(1), At(1), At(1)};
+  const int32_t ids[] = {100030, 100030, 100031, 100032, 100033};
+  for (size_t k = 0; k < placed.size(); ++k) placed[k].id = ids[k];
+  game.rooms.push_back(Room("r0", placed));
+  int locals = 0;
+  gActions[2] = [&locals](CInstance*) {
+    if (locals++ == 1) Room_GetCurrent()->DeleteInstance(Instance_Get(100032));
+  };
+  ASSERT_TRUE(Start());
+  // Create events by the record's ids, then the room start of the instances left.
+  EXPECT_EQ(CodeSelf(), (std::vector<std::pair<int, int32_t>>{{2, 100030},
+                                                              {2, 100030},
+                                                              {2, 100031},
+                                                              {2, 100033},
+                                                              {3, 100030},
+                                                              {3, 100030},
+                                                              {3, 100031},
+                                                              {3, 100033}}));
+  EXPECT_EQ(RoomIds(), (std::vector<int32_t>{100030, 100030, 100031, 100033}));
+}
+
 TEST_F(RoomFlowTest, LeavingAndEnteringKeepTheRoomObjectsAndTheCurrentRoomConsistent) {
   TwoObjects();
   game.rooms.push_back(Room("r0", {At(1)}));

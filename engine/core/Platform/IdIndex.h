@@ -47,10 +47,20 @@ class IdIndex {
     }
   }
 
+  // Makes room for `more` keys beyond those held, so that adding them does not grow the table step by
+  // step (each step moving every key again).
+  void Reserve(uint32_t more) {
+    uint64_t needed = (static_cast<uint64_t>(m_used) + more) * 2;
+    uint64_t size = m_slots ? m_mask + 1 : 64;
+    while (size < needed) size *= 2;
+    if (size > (uint64_t{1} << 31)) return;  // beyond any table a program could fill
+    if (!m_slots || size > m_mask + 1) growTo(static_cast<uint32_t>(size));
+  }
+
   // Starts fetching the slot where the key would be found or added, for a caller that knows which keys
   // come next (ids are handed out one after another); it changes nothing.
   void Prefetch(int32_t key) const {
-    if (m_slots) __builtin_prefetch(&m_slots[slotOf(key)], 1);
+    if (m_slots) MemoryManager::PrefetchForWrite(&m_slots[slotOf(key)]);
   }
 
   // Frees an entry of this table, moving later entries of the run back into the gap.
@@ -84,10 +94,11 @@ class IdIndex {
   }
 
   // Out of line, so that FindOrAdd's common path saves no registers for it.
-  [[gnu::noinline]] void grow() {
+  [[gnu::noinline]] void grow() { growTo(m_slots ? (m_mask + 1) * 2 : 64); }
+
+  void growTo(uint32_t size) {
     uint32_t oldSize = m_slots ? m_mask + 1 : 0;
     Entry* old = m_slots;
-    uint32_t size = oldSize ? oldSize * 2 : 64;
     m_slots = static_cast<Entry*>(std::calloc(size, sizeof(Entry)));
     if (!m_slots) MemoryManager::OutOfMemory();
     m_mask = size - 1;

@@ -264,6 +264,7 @@ class SmallBlocks {
     size_t next = 0;  // the slab carved after the current one
   };
   static constexpr size_t kSlabBytes = 96 * 1024;
+  static constexpr size_t kSlabAlign = 64;
 
   static size_t slabBytes(size_t stride) { return kSlabBytes - kSlabBytes % stride; }
   // Moves the carving on to the next slab, making one when every slab has been carved.
@@ -277,7 +278,8 @@ class SmallBlocks {
         s.slabs = grown;
         s.capacity = capacity;
       }
-      char* slab = static_cast<char*>(std::malloc(bytes));
+      // On a cache line, so that a record's place within its lines follows from its size alone.
+      char* slab = static_cast<char*>(std::aligned_alloc(kSlabAlign, kSlabBytes));
       if (!slab) MemoryManager::OutOfMemory();
       s.slabs[s.count++] = slab;
     }

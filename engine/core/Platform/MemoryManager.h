@@ -80,6 +80,15 @@ void SmallClassEmptied(SmallClass& c);
 #endif
 #endif
 
+// Fetches the cache line holding p for writing; changes nothing.
+inline void PrefetchForWrite(const void* p) {
+#if defined(__x86_64__)
+  __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
 inline constexpr size_t SmallStrideOf(size_t size) { return size < 8 ? 8 : (size + 7) & ~size_t{7}; }
 
 // A released block of the size's class, or the next one of the slab being carved; null when a new slab
@@ -110,6 +119,23 @@ inline void* AllocateSmallOf() {
   return p ? p : AllocateSmall(Size, false);
 #else
   return AllocateSmall(Size, false);
+#endif
+}
+
+// Starts fetching, for writing, the block of the size that the pool's carving hands out `ahead` blocks
+// from now (nothing when the carving is not that far from its slab's end, or blocks come from the free
+// list). A caller making many records one after another keeps their first stores from waiting.
+template <size_t Size>
+inline void PrefetchCarveAhead(size_t ahead) {
+#ifndef KESTRUN_SMALL_BLOCKS_EACH_ALONE
+  constexpr size_t stride = SmallStrideOf(Size);
+  const SmallClass& c = SmallClasses()[stride / 8 - 1];
+  const char* at = c.carve + ahead * stride;
+  if (c.free || at + stride > c.carveEnd) return;  // no carving: both are null
+  for (size_t offset = 0; offset < stride; offset += 64) PrefetchForWrite(at + offset);
+  PrefetchForWrite(at + stride - 1);
+#else
+  (void)ahead;
 #endif
 }
 

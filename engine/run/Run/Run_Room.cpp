@@ -102,11 +102,20 @@ void placeCarried(CRoom* room) {
 void createRoomInstances(CRoom* room) {
   // Codes without text run nothing; they are run only to be counted while the debugger profiles.
   bool codeRuns = (room->record && room->record->instancesWithCode > 0) || ProfilerActive();
-  constexpr int32_t kLookAhead = 16;  // ids looked up ahead of the one being created
-  for (int32_t k = 0; k < room->newInstanceCount; ++k) {
-    if (k + kLookAhead < room->newInstanceCount) Instance_PrefetchId(room->newInstanceIds[k + kLookAhead]);
-    CInstance* instance = Instance_Get(room->newInstanceIds[k]);
-    if (!instance) continue;
+  // While no id has left the hash or been added twice since the room was built, each id finds the
+  // instance made for it, and the walk takes that one without looking the id up (nor waiting for the
+  // hash's memory); the record a few places on is fetched meanwhile.
+  constexpr int32_t kAhead = 24;
+  const int32_t count = room->newInstanceCount;
+  for (int32_t k = 0; k < count; ++k) {
+    CInstance* instance;
+    if (Instance_IdChanges() == room->newInstanceIdChanges) {
+      if (k + kAhead < count) Instance_PrefetchState(room->newInstances[k + kAhead]);
+      instance = room->newInstances[k];
+    } else {
+      instance = Instance_Get(room->newInstanceIds[k]);
+      if (!instance) continue;
+    }
     if (instance->carriedOver) {
       instance->carriedOver = false;
       continue;

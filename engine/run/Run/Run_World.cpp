@@ -79,13 +79,14 @@ const char* Command_MakeMessage(const char* message, int32_t number) {
 }
 
 CInstance* Command_InstanceCreate(float x, float y, int32_t object) {
-  if (!Object_Exists(object)) {
+  CObject* found = Object_Get(object);
+  if (!found) {
     Error_ShowRuntime(Command_MakeMessage("Creating instance for non-existing object: ", object), false);
     return nullptr;
   }
   CRoom* room = Room_GetCurrent();
   if (!room) return nullptr;
-  CInstance* instance = room->CreateInstance(x, y, object);
+  CInstance* instance = room->CreateInstance(x, y, object, found);
   PerformEvent(instance, instance, instance->object_index, ev_create, 0);
   instance->created = true;
   return instance;

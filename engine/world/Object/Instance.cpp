@@ -17,12 +17,14 @@ SInstanceHooks gHooks = {};
 int32_t gSlotCount = 0;
 uint64_t gStepCounter = 0;
 uint64_t gDestroyMarks = 0;
+uint64_t gIdChanges = 0;
 // Made at program load, like the other static containers of the world.
 Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS, true);
 // Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
 // id, so finding an id and removing an instance take constant time however long the chains grow.
 IdIndex<Hash<CInstance>::Node*> gInstanceIds;
 constexpr int32_t kIdPrefetchAhead = 16;
+constexpr size_t kNodePrefetchAhead = 8;
 
 // The node after `from` in its bucket with the same key, or null.
 Hash<CInstance>::Node* nextWithKey(Hash<CInstance>::Node* from) {
@@ -60,15 +62,20 @@ void deleteVariableList(CVariableList* list) {
 
 }  // namespace
 
-CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists) {
+CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists)
+    : CInstance(newX, newY, newId, objectIndex == -1 ? 0 : objectIndex,
+                Object_Get(objectIndex == -1 ? 0 : objectIndex), addToLists) {}
+
+CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, CObject* found,
+                     bool addToLists) {
   // Fields an object would give start zeroed: an instance of a missing object takes nothing from one.
   sprite_index = 0;
   mask_index = 0;
   id = newId;
   creationSerial = gStepCounter;
   // SetObject for a record in no list yet (its box already dirty).
-  object_index = objectIndex == -1 ? 0 : objectIndex;
-  object = Object_Get(object_index);
+  object_index = objectIndex;
+  object = found;
   if (object) {
     if (addToLists) object->AddInstance(this);
     takeObjectFields();
@@ -368,15 +375,24 @@ CInstance* Instance_Get(int32_t id) {
 
 void Instance_AddToHash(CInstance* instance) {
   if (!instance) return;
+  // Nodes made a little later (by the next instances) are fetched for writing now.
+  MemoryManager::PrefetchCarveAhead<sizeof(Hash<CInstance>::Node)>(kNodePrefetchAhead);
   Hash<CInstance>::Node* node = gInstanceHash.Insert(instance->id, instance);
   auto* entry = gInstanceIds.FindOrAdd(instance->id);
-  if (entry->count++ == 0) entry->value = node;
+  if (entry->count++ == 0)
+    entry->value = node;
+  else
+    ++gIdChanges;
   // Instances are mostly made in the order of their ids: the slot of one made a little later is
   // fetched now, so that adding it does not wait for the memory.
   gInstanceIds.Prefetch(instance->id + kIdPrefetchAhead);
 }
 
-void Instance_PrefetchId(int32_t id) { gInstanceIds.Prefetch(id); }
+uint64_t Instance_IdChanges() { return gIdChanges; }
+
+void Instance_ReserveIds(int32_t count) {
+  if (count > 0) gInstanceIds.Reserve(static_cast<uint32_t>(count));
+}
 
 void Instance_RemoveFromHash(CInstance* instance) {
   if (!instance) return;
@@ -385,6 +401,7 @@ void Instance_RemoveFromHash(CInstance* instance) {
   Hash<CInstance>::Node* n = entry->value;
   while (n && n->value != instance) n = nextWithKey(n);  // only instances sharing an id walk
   if (!n) return;
+  ++gIdChanges;
   if (n == entry->value) entry->value = entry->count > 1 ? nextWithKey(n) : nullptr;
   gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
   if (--entry->count == 0) gInstanceIds.Remove(entry);
@@ -395,6 +412,7 @@ void Instance_FreeAll() {
   for (CInstance* instance = it.First(); instance; instance = it.Next()) instance->Cleanup();
   gInstanceHash.Clear(HASH_DELETE_VALUE);
   gInstanceIds.Clear();
+  ++gIdChanges;
 }
 
 CInstance* Instance_CreateTemporary() { return new CInstance(0.0f, 0.0f, 0, 0, false); }

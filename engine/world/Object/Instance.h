@@ -46,15 +46,21 @@ class CInstance {
   // when the slot count is positive, else an empty variable list. The creation serial is the step
   // counter's current value.
   CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToLists);
+  // The same for a caller that has looked the object up: `found` is the object of objectIndex (not -1),
+  // or null when there is none.
+  CInstance(float x, float y, int32_t id, int32_t objectIndex, CObject* found, bool addToLists);
   // Runs Cleanup when it has not run yet.
   ~CInstance();
+  // Records made this many later are fetched for writing when one is made.
+  static constexpr size_t kRecordPrefetchAhead = 4;
   CInstance(const CInstance&) = delete;
   CInstance& operator=(const CInstance&) = delete;
   // Instances live in the tracking allocator's small-block pool (counted, without a block header). Not
   // cleared: the constructor gives every field its value.
   static void* operator new(size_t size) {
-    return size == sizeof(CInstance) ? MemoryManager::AllocateSmallOf<sizeof(CInstance)>()
-                                     : MemoryManager::AllocateSmall(size, false);
+    if (size != sizeof(CInstance)) return MemoryManager::AllocateSmall(size, false);
+    MemoryManager::PrefetchCarveAhead<sizeof(CInstance)>(kRecordPrefetchAhead);
+    return MemoryManager::AllocateSmallOf<sizeof(CInstance)>();
   }
   static void operator delete(void* p, size_t size) {
     if (size == sizeof(CInstance))
@@ -166,6 +172,13 @@ class CInstance {
   float image_speed = 1.0f;
   float path_position = 0.0f;
   float path_positionprevious = 0.0f;
+  float image_xscale = 1.0f;
+  float image_yscale = 1.0f;
+  float image_angle = 0.0f;
+  float image_alpha = 1.0f;
+  // From here to the flags below, 32 bytes on a 32-byte step of the record: what a room start reads of
+  // every new instance lies in one cache line (the pool's slabs start on a cache line, and while the
+  // record's size is a multiple of 32 bytes each record starts on a 32-byte step of one).
   float depth = 0.0f;
   int32_t id = 0;
   int32_t object_index = 0;
@@ -173,10 +186,6 @@ class CInstance {
   bool destroyed = false;  // set through Instance_MarkDestroyed, so the frame sweeps it away
   bool deactivated = false;
   bool timeline_running = false;
-  float image_xscale = 1.0f;
-  float image_yscale = 1.0f;
-  float image_angle = 0.0f;
-  float image_alpha = 1.0f;
   uint64_t creationSerial = 0;
   bool bboxDirty = true;
   bool solid = false;
@@ -249,6 +258,12 @@ inline void Instance_PrefetchAhead(const CInstance* instance, ptrdiff_t ahead) {
   __builtin_prefetch(reinterpret_cast<const void*>(at + 127));
 }
 
+// Starts fetching the fields a room start reads and writes of each new instance (object, destroyed,
+// carried-over and created flags), which share one cache line.
+inline void Instance_PrefetchState(const CInstance* instance) {
+  MemoryManager::PrefetchForWrite(&instance->depth);
+}
+
 // While a journal is set, every instance whose clean box turns dirty is appended to it (the collision
 // dispatcher's broad phase keeps its index current this way); null stops the watch.
 void Instance_WatchBoxChanges(std::vector<CInstance*>* journal);
@@ -287,11 +302,14 @@ uint64_t Instance_TakeSerial();
 // Instance_RemoveFromHash, which keep the direct id index beside it.
 Hash<CInstance>* Instance_Hash();
 void Instance_AddToHash(CInstance* instance);
+// Makes room in the id index for `count` more ids (a room about to place that many instances).
+void Instance_ReserveIds(int32_t count);
 // Removes the instance's id entry (the first node holding this instance).
 void Instance_RemoveFromHash(CInstance* instance);
-// Starts fetching where the id is looked up, for a walk that looks up ids it knows in advance; it
-// changes nothing.
-void Instance_PrefetchId(int32_t id);
+// Counts the changes that can make looking an id up give another instance than before: a node leaving
+// the hash, the hash emptied, an id added while it is already there. An instance added with an id new
+// to the hash is what looking that id up gives for as long as this count stays the same.
+uint64_t Instance_IdChanges();
 // Deletes every instance of the hash (each through Cleanup) and empties it.
 void Instance_FreeAll();
 

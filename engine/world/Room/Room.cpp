@@ -161,7 +161,12 @@ void CRoom::RemoveFromInactiveList(CInstance* instance) {
 }
 
 CInstance* CRoom::CreateInstance(float px, float py, int32_t object) {
-  auto* instance = new CInstance(px, py, Room_NextInstanceId(), object, true);
+  int32_t index = object == -1 ? 0 : object;
+  return CreateInstance(px, py, index, Object_Get(index));
+}
+
+CInstance* CRoom::CreateInstance(float px, float py, int32_t object, CObject* found) {
+  auto* instance = new CInstance(px, py, Room_NextInstanceId(), object, found, true);
   if (physicsWorld) instance->CreatePhysicsFixture(physicsWorld);
   AddToDepthList(instance);
   Instance_AddToHash(instance);
@@ -234,35 +239,46 @@ void CRoom::ApplyActivations() {
   }
 }
 
-void CRoom::appendNewInstanceId(int32_t id) {
-  if (newInstanceCount == newInstanceCapacity) {
-    newInstanceCapacity = newInstanceCapacity < 16 ? 16 : newInstanceCapacity * 2;
-    MemoryManager::ResizeRef(newInstanceIds, sizeof(int32_t) * static_cast<size_t>(newInstanceCapacity), __FILE__,
-                             __LINE__);
-  }
-  newInstanceIds[newInstanceCount++] = id;
+void CRoom::appendNewInstance(CInstance* instance) {
+  if (newInstanceCount == newInstanceCapacity)
+    reserveNewInstances(newInstanceCapacity < 16 ? 16 : newInstanceCapacity * 2);
+  newInstanceIds[newInstanceCount] = instance->id;
+  newInstances[newInstanceCount++] = instance;
 }
 
-void CRoom::reserveNewInstanceIds(int32_t count) {
+void CRoom::reserveNewInstances(int32_t count) {
   if (count <= newInstanceCapacity) return;
   newInstanceCapacity = count;
-  MemoryManager::ResizeRef(newInstanceIds, sizeof(int32_t) * static_cast<size_t>(newInstanceCapacity), __FILE__,
-                           __LINE__);
+  size_t n = static_cast<size_t>(newInstanceCapacity);
+  MemoryManager::ResizeRef(newInstanceIds, sizeof(int32_t) * n, __FILE__, __LINE__);
+  MemoryManager::ResizeRef(newInstances, sizeof(CInstance*) * n, __FILE__, __LINE__);
 }
 
 void CRoom::ClearNewInstances() {
   MEM_FREE(newInstanceIds);
+  MEM_FREE(newInstances);
   newInstanceIds = nullptr;
+  newInstances = nullptr;
   newInstanceCount = 0;
   newInstanceCapacity = 0;
 }
 
 void CRoom::buildFromRecord() {
-  reserveNewInstanceIds(record->instanceCount);
+  reserveNewInstances(record->instanceCount);
+  Instance_ReserveIds(record->instanceCount);
+  newInstanceIdChanges = Instance_IdChanges();
+  // Placed instances mostly come in runs of one object: it is looked up once a run.
+  int32_t lastObject = -1;
+  CObject* found = nullptr;
   for (int32_t i = 0; i < record->instanceCount; ++i) {
     const RoomInstanceEntry& e = record->instances[i];
     if (e.object < 0) continue;
-    auto* instance = new CInstance(static_cast<float>(e.x), static_cast<float>(e.y), e.id, e.object, true);
+    if (e.object != lastObject) {
+      lastObject = e.object;
+      found = Object_Get(e.object);
+    }
+    auto* instance =
+        new CInstance(static_cast<float>(e.x), static_cast<float>(e.y), e.id, e.object, found, true);
     instance->creationCode = Code_GetByIndex(e.creationCode);
     instance->SetImageXScale(e.xscale);
     instance->SetImageYScale(e.yscale);
@@ -272,7 +288,7 @@ void CRoom::buildFromRecord() {
     if (physicsWorld) instance->CreatePhysicsFixture(physicsWorld);
     AddToDepthList(instance);
     Instance_AddToHash(instance);
-    appendNewInstanceId(e.id);
+    appendNewInstance(instance);
   }
   ClearTiles();
   reserveTiles(record->tileCount);

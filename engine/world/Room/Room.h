@@ -11,6 +11,7 @@
 
 class CCode;
 class CInstance;
+class CObject;
 class CPhysicsWorld;
 class IBuffer;
 
@@ -205,6 +206,8 @@ class CRoom {
   // A new instance with the next instance id, in its object's lists, the active list and the id hash,
   // with its physics fixture. No event runs.
   CInstance* CreateInstance(float x, float y, int32_t object);
+  // The same for an object the caller has looked up: `found` is the object of index `object` (not -1).
+  CInstance* CreateInstance(float x, float y, int32_t object, CObject* found);
   // Removes the instance from the id hash and from its list, cleans it up and frees it.
   void DeleteInstance(CInstance* instance);
   // Deletes every active instance marked destroyed (dropped from the frame's depth-change list first).
@@ -279,6 +282,10 @@ class CRoom {
   CInstance* inactiveLast = nullptr;
   int32_t inactiveCount = 0;
   int32_t* newInstanceIds = nullptr;
+  // Beside each id, the instance made for it: what looking the id up gives as long as
+  // Instance_IdChanges() has not moved since newInstanceIdChanges (taken before the first was made).
+  CInstance** newInstances = nullptr;
+  uint64_t newInstanceIdChanges = 0;
   int32_t newInstanceCount = 0;
   int32_t newInstanceCapacity = 0;  // grows by doubling
   uint64_t sweptMarks = 0;          // Instance_DestroyMarks() when the last sweep began
@@ -295,9 +302,10 @@ class CRoom {
   void deleteList(CInstance*& first, CInstance*& last, int32_t& count);
   void buildFromRecord();
   void copyInstancesOf(const CRoom* resource);
-  void appendNewInstanceId(int32_t id);
-  // Room for count ids in newInstanceIds (a record's instances, known before they are made).
-  void reserveNewInstanceIds(int32_t count);
+  void appendNewInstance(CInstance* instance);
+  // Room for count entries in newInstanceIds and newInstances (a record's instances, known before they
+  // are made).
+  void reserveNewInstances(int32_t count);
   void removeTileAt(int32_t index);
   void reserveTiles(int32_t count);
 };
