@@ -49,7 +49,8 @@ uint32_t Random_Next() {
   return st[i];
 }
 
-double Random_Real(double x) { return static_cast<double>(Random_Next()) / 4294967296.0 * x; }
+// 2^-32 is exact: the product is the quotient, bit for bit, without the division's wait.
+double Random_Real(double x) { return static_cast<double>(Random_Next()) * (1.0 / 4294967296.0) * x; }
 
 int32_t Random_Int(int32_t n) {
   uint32_t m = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
