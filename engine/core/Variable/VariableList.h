@@ -97,6 +97,12 @@ class CVariableList {
   }
   // FindOrAdd with a position hint, as FindNear.
   SVariableNode* FindOrAddNear(int32_t id, int32_t* position) {
+    int32_t hint = *position;
+    if (static_cast<uint32_t>(hint) < static_cast<uint32_t>(count)) {
+      // Where the access found it last (another instance with the same variables): one node read.
+      SVariableNode* node = At(hint);
+      if (node->id == id) return node;
+    }
     if (count < kInlineCount && !index) {
       // A short list (a new instance's first variables): its few nodes scanned, a missing id appended in
       // place.
