@@ -47,7 +47,7 @@ void BM_RoomDraw_10000Sprites_3Views(benchmark::State& state) {
     CInstance* inst =
         room->CreateInstance(static_cast<float>(Random_Real(1280)), static_cast<float>(Random_Real(960)), object);
     inst->visible = true;
-    inst->sprite_index = sprite;
+    inst->SetSpriteIndex(sprite);
   }
   for (auto _ : state) {
     Room_Draw();

@@ -146,7 +146,7 @@ TEST_F(InstanceVarTest, SpriteSizeAndOffsetFollowTheScalesSign) {
   Instance_SetSpriteServices(&sprites);
   for (const char* name : {"sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset"})
     EXPECT_EQ(Get(name, self), 0) << name << " without a sprite";
-  self->sprite_index = 3;
+  self->SetSpriteIndex(3);
   self->image_xscale = -2.0f;
   self->image_yscale = 0.5f;
   EXPECT_EQ(Get("sprite_width", self), -64);

@@ -249,7 +249,7 @@ TEST_F(DebugWindows, WatchCommandsAskForTheirTextAndTheMouseLabelNamesTheInstanc
 
   // The actor (sprite 0, 16 x 16 from its position) lies under the mouse; with Control and a button
   // held its locals window opens.
-  First(0)->sprite_index = 0;
+  First(0)->SetSpriteIndex(0);
   First(0)->bboxDirty = true;
   IO_OnMouseMove(45, 55);
   Frames(1);

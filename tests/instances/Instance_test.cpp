@@ -502,6 +502,36 @@ TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   Code_Variable_FreeNames();
 }
 
+// The count of records holding a sprite follows every way sprite_index changes and returns to where it
+// started once they are gone: drawing skips its walk while it is 0.
+TEST_F(Instances, SpriteHoldersFollowEverySpriteChange) {
+  const int64_t start = Instance_SpriteHolders();
+  CInstance* plain = new CInstance(0, 0, 100001, 0, true);  // object without a sprite
+  EXPECT_EQ(Instance_SpriteHolders(), start);
+  CInstance* withSprite = new CInstance(0, 0, 100002, 1, true);
+  CInstance* missingObject = new CInstance(0, 0, 100003, 55, true);  // sprite 0
+  EXPECT_EQ(Instance_SpriteHolders(), start + 2);
+  plain->SetSpriteIndex(3);
+  EXPECT_EQ(Instance_SpriteHolders(), start + 3);
+  plain->SetSpriteIndex(-1);
+  withSprite->SetSpriteIndex(-1);
+  EXPECT_EQ(Instance_SpriteHolders(), start + 1);
+  withSprite->ChangeObject(1);  // takes the object's sprite again
+  EXPECT_EQ(Instance_SpriteHolders(), start + 2);
+  plain->CopyFrom(withSprite, false);
+  EXPECT_EQ(Instance_SpriteHolders(), start + 3);
+  Buffer_Standard buffer(16, BUFFER_GROW, 1);
+  missingObject->SetSpriteIndex(-1);
+  missingObject->Serialise(&buffer);
+  buffer.Seek(0, 0);
+  plain->Deserialise(&buffer, false);  // a record without a sprite
+  EXPECT_EQ(Instance_SpriteHolders(), start + 1);
+  delete plain;
+  delete withSprite;
+  delete missingObject;
+  EXPECT_EQ(Instance_SpriteHolders(), start);
+}
+
 TEST_F(Instances, SavedSlotValuesBeyondTheSlotsAreDropped) {
   struct Case {
     int32_t saved, slots;

@@ -266,10 +266,9 @@ TEST_F(ResourceTest, MarkingTheUsersOfASprite) {
   CInstance* inactive = room.CreateInstance(0, 0, 2);
   CInstance* other = room.CreateInstance(0, 0, 2);
   for (CInstance* i : {active, inactive, other}) {
-    i->sprite_index = 4;
+    i->SetSpriteIndex(i == other ? 5 : 4);
     i->bboxDirty = false;
   }
-  other->sprite_index = 5;
   inactive->deactivated = true;
   room.ApplyActivations();
   ASSERT_EQ(room.inactiveFirst, inactive);

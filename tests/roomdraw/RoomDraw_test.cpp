@@ -117,7 +117,7 @@ class RoomDraw : public testing::Test {
     int32_t object = Object_Add();
     CInstance* inst = room->CreateInstance(x, y, object);
     inst->visible = true;
-    inst->sprite_index = sprite;
+    inst->SetSpriteIndex(sprite);
     inst->depth = depth;
     room->RemoveFromDepthList(inst);
     room->AddToDepthList(inst);

@@ -122,7 +122,7 @@ class VectorDraw : public testing::Test {
   CInstance* place(int32_t sprite, float x, float y) {
     CInstance* inst = room->CreateInstance(x, y, Object_Add());
     inst->visible = true;
-    inst->sprite_index = sprite;
+    inst->SetSpriteIndex(sprite);
     return inst;
   }
   std::vector<uint32_t> screen() {

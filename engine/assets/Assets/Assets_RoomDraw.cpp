@@ -165,10 +165,17 @@ void Room_DrawInstancesAndParticles() {
 void Room_DrawInstances() {
   CRoom* room = Room_GetCurrent();
   if (!room) return;
+  // An instance without a sprite draws only through a draw event: with neither anywhere, there is
+  // nothing to walk for.
+  const bool drawEvents = Object_AnyHasEvent(kEventDraw, kDrawNormal);
+  if (!drawEvents && Instance_SpriteHolders() == 0) {
+    endMerge();
+    return;
+  }
   for (CInstance* inst = room->activeLast; inst;) {
     Instance_PrefetchAhead(inst, -INSTANCE_PREFETCH_AHEAD);
     CInstance* previous = inst->prev;
-    if (!drawable(inst)) {
+    if ((!drawEvents && inst->sprite_index < 0) || !drawable(inst)) {
       inst = previous;
       continue;
     }

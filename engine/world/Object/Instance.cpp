@@ -18,6 +18,8 @@ int32_t gSlotCount = 0;
 uint64_t gStepCounter = 0;
 uint64_t gDestroyMarks = 0;
 uint64_t gIdChanges = 0;
+// Live records whose sprite_index is 0 or more.
+int64_t gSpriteHolders = 0;
 // Made at program load, like the other static containers of the world.
 Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS, true);
 // Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
@@ -69,7 +71,7 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
 CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, CObject* found,
                      bool addToLists) {
   // Fields an object would give start zeroed: an instance of a missing object takes nothing from one.
-  sprite_index = 0;
+  setSpriteField(0);
   mask_index = 0;
   id = newId;
   creationSerial = gStepCounter;
@@ -95,6 +97,12 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
 
 CInstance::~CInstance() {
   if (!cleanedUp) Cleanup();
+  setSpriteField(-1);
+}
+
+void CInstance::setSpriteField(int32_t index) {
+  gSpriteHolders += static_cast<int64_t>(index >= 0) - static_cast<int64_t>(sprite_index >= 0);
+  sprite_index = index;
 }
 
 void CInstance::takeObjectFields() {
@@ -106,7 +114,7 @@ void CInstance::takeObjectFields() {
   persistent = object->GetPersistent();
   if (object->sprite < 0 && !skeleton) {
     // No sprite, as most objects have: nothing to look up.
-    sprite_index = object->sprite;
+    setSpriteField(object->sprite);
     MarkBoxDirty();
     return;
   }
@@ -169,7 +177,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   id = source->id;
   object_index = source->object_index;
   object = source->object;
-  sprite_index = source->sprite_index;
+  setSpriteField(source->sprite_index);
   image_index = source->image_index;
   image_speed = source->image_speed;
   image_xscale = source->image_xscale;
@@ -287,7 +295,7 @@ void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
     services.skeletonFree(skeleton);
     skeleton = nullptr;
   }
-  sprite_index = index;
+  setSpriteField(index);
   MarkBoxDirty();
   SSpriteCollisionInfo info;
   bool exists = spriteInfo(index, &info);
@@ -361,6 +369,7 @@ void Instance_MarkDestroyed(CInstance* instance) {
   ++gDestroyMarks;
 }
 uint64_t Instance_DestroyMarks() { return gDestroyMarks; }
+int64_t Instance_SpriteHolders() { return gSpriteHolders; }
 void Instance_NoteDestroyed() { ++gDestroyMarks; }
 
 uint64_t Instance_CurrentSerial() { return gStepCounter; }

@@ -167,7 +167,7 @@ class CInstance {
   float friction = 0.0f;
   float gravity = 0.0f;
   int32_t path_index = -1;
-  int32_t sprite_index = -1;
+  int32_t sprite_index = -1;  // written through setSpriteField only (the count of sprite holders)
   float image_index = 0.0f;
   float image_speed = 1.0f;
   float path_position = 0.0f;
@@ -238,6 +238,7 @@ class CInstance {
   void freeAlarms();
   void takeObjectFields();
   void takeSprite(int32_t index, bool resetWithoutSprite);
+  void setSpriteField(int32_t index);
   void freeVariables();
   void copyVariables(const CInstance* source);
   bool prepareCollisionBox();
@@ -292,6 +293,9 @@ void Instance_MarkDestroyed(CInstance* instance);
 // Counts the instances marked destroyed so far (by Instance_MarkDestroyed, a copy or a saved record);
 // a room whose last sweep saw the same count has nothing to delete.
 uint64_t Instance_DestroyMarks();
+// How many instance records are alive with a sprite_index of 0 or more (in any room, active or not, or
+// outside every room). While it is 0 and no object has a draw event, drawing the instances draws nothing.
+int64_t Instance_SpriteHolders();
 // Counts a mark made on the field directly.
 void Instance_NoteDestroyed();
 uint64_t Instance_CurrentSerial();
