@@ -1,5 +1,6 @@
 // 100,000 scripted bunnies with nothing drawn: the best frame of the engine beside the reference moving
-// the same bunnies, with its compiler and with its interpreter only.
+// the same bunnies, with its compiler and with its interpreter only. Each round of either runs in a
+// process of its own.
 #include "bench/bunnymark/InstanceWorld.h"
 
 namespace {
@@ -7,17 +8,23 @@ namespace {
 constexpr int kBunnies = 100000;
 constexpr int kRounds = 3;
 
+// The best frame of one room of bunnies (in a process of its own).
+double bunnyFrame() {
+  InstanceWorld world(Bench_RoomGame(kBunnies, 0));
+  if (!world.Error().empty() || world.ActiveCount() != kBunnies) return -1.0;
+  return world.BestFrameMs(10, 40);
+}
+BENCH_FIGURE("bunnies", bunnyFrame);
+
 void scriptedBunnies(BenchReport& report) {
   double ours = 1e300, jit = 1e300, interpreter = 1e300;
   for (int round = 0; round < kRounds; ++round) {
-    {
-      InstanceWorld world(Bench_RoomGame(kBunnies, 0));
-      if (!world.Error().empty() || world.ActiveCount() != kBunnies) {
-        report.note("the bunny room did not start: " + world.Error());
-        return;
-      }
-      ours = std::min(ours, world.BestFrameMs(10, 40));
+    double o = Bench_FigureInProcess("bunnies");
+    if (o < 0) {
+      report.note("the bunny room did not start");
+      return;
     }
+    ours = std::min(ours, o);
     double j = Bench_LoveFigure({"bunnies", std::to_string(kBunnies)});
     double i = Bench_LoveFigure({"bunnies", std::to_string(kBunnies), "jitoff"});
     if (j > 0) jit = std::min(jit, j);

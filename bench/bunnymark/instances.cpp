@@ -20,19 +20,25 @@ std::string createLoop(int count, const char* object) {
 }
 
 // 100,000 instances without events: the best frame beside the reference's interpreter moving 100,000
-// bunnies (the target is half of that).
+// bunnies (the target is half of that). Each round of either runs in a process of its own.
+double noEventFigure() {
+  constexpr int kCount = 100000;
+  InstanceWorld world(Bench_RoomGame(kCount, kObjPlain));
+  if (!world.Error().empty() || world.ActiveCount() != kCount) return -1.0;
+  return world.BestFrameMs(10, 40);
+}
+BENCH_FIGURE("no-event instances", noEventFigure);
+
 void noEventFrame(BenchReport& report) {
   constexpr int kCount = 100000;
   double ours = 1e300, reference = 1e300;
   for (int round = 0; round < kRounds; ++round) {
-    {
-      InstanceWorld world(Bench_RoomGame(kCount, kObjPlain));
-      if (!world.Error().empty() || world.ActiveCount() != kCount) {
-        report.note("the room did not start: " + world.Error());
-        return;
-      }
-      ours = std::min(ours, world.BestFrameMs(10, 40));
+    double o = Bench_FigureInProcess("no-event instances");
+    if (o < 0) {
+      report.note("the room did not start");
+      return;
     }
+    ours = std::min(ours, o);
     double r = Bench_LoveFigure({"bunnies", std::to_string(kCount), "jitoff"});
     if (r > 0) reference = std::min(reference, r);
   }
@@ -41,25 +47,37 @@ void noEventFrame(BenchReport& report) {
 BENCH_CASE("no-event instances", noEventFrame);
 
 // instance_create of 100,000 bunnies (each running its create event) beside the reference building
-// 100,000 bunny tables. Both figures are taken once the memory is warm: the first round here touches
-// fresh pages (on a virtual machine that alone takes many times the build), later rounds reuse the pooled
-// blocks; the reference likewise reports its best build after its allocator reuses freed pages. The
-// rounds alternate with the reference's runs.
+// 100,000 bunny tables. Both figures are taken once the memory is warm: the first build in a process
+// touches fresh pages (on a virtual machine that alone takes many times the build), later builds reuse
+// the pooled blocks; the reference likewise reports its best build after its allocator reuses freed
+// pages. Each of our rounds is a process of its own, as each of the reference's is, and the rounds
+// alternate with the reference's runs.
+constexpr int kCreateCount = 100000;
+
+double createFigure() {
+  constexpr int kBuilds = 3;
+  double best = 1e300;
+  for (int build = 0; build < kBuilds; ++build) {
+    InstanceWorld world(Bench_RoomGame(0, -1));
+    double took = world.Error().empty() ? world.RunCode(createLoop(kCreateCount, "obj_bunny")) : -1.0;
+    if (took < 0 || world.ActiveCount() != kCreateCount) return -1.0;
+    best = std::min(best, took);
+  }
+  return best;
+}
+BENCH_FIGURE("instance_create", createFigure);
+
 void createBunnies(BenchReport& report) {
-  constexpr int kCount = 100000;
   constexpr int kCreateRounds = 4;
   double ours = 1e300, reference = 1e300;
   for (int round = 0; round < kCreateRounds; ++round) {
-    {
-      InstanceWorld world(Bench_RoomGame(0, -1));
-      double took = world.Error().empty() ? world.RunCode(createLoop(kCount, "obj_bunny")) : -1.0;
-      if (took < 0 || world.ActiveCount() != kCount) {
-        report.note("instance_create failed: " + world.Error());
-        return;
-      }
-      ours = std::min(ours, took);
+    double o = Bench_FigureInProcess("instance_create");
+    if (o < 0) {
+      report.note("instance_create failed");
+      return;
     }
-    double r = Bench_LoveFigure({"create", std::to_string(kCount)});
+    ours = std::min(ours, o);
+    double r = Bench_LoveFigure({"create", std::to_string(kCreateCount)});
     if (r > 0) reference = std::min(reference, r);
   }
   report.figure("instance_create of 100k bunnies", ours, orNone(reference), "ms", 2.0);

@@ -17,6 +17,17 @@ using BenchCaseFn = void (*)(BenchReport&);
 bool Bench_Register(const char* name, BenchCaseFn fn);
 #define BENCH_CASE(name, fn) [[maybe_unused]] static const bool fn##_registered = Bench_Register(name, fn)
 
+// A figure that a case measures in a new process of this program, so that each of its rounds starts
+// with a heap (and memory pages) of its own, as each run of the reference does: rounds in one process
+// reuse the same blocks and share whatever that memory costs. The function returns the figure, or a
+// negative value when it failed.
+using BenchFigureFn = double (*)();
+bool Bench_RegisterFigure(const char* name, BenchFigureFn fn);
+#define BENCH_FIGURE(name, fn) [[maybe_unused]] static const bool fn##_figure = Bench_RegisterFigure(name, fn)
+// Runs the figure registered under `name` in a new process of this program ("--figure NAME"); its value,
+// or a negative value when it failed.
+double Bench_FigureInProcess(const char* name);
+
 // Runs a reference program and returns its last output line that starts with "result=" (the text after
 // it), or an empty string when the program is missing or failed. `argv[0]` is looked up on PATH.
 std::string Bench_RunReference(const std::vector<std::string>& argv);

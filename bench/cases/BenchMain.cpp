@@ -16,6 +16,11 @@ std::map<std::string, BenchCaseFn>& cases() {
   return table;
 }
 
+std::map<std::string, BenchFigureFn>& figures() {
+  static std::map<std::string, BenchFigureFn> table;
+  return table;
+}
+
 std::string shellQuote(const std::string& s) {
   std::string out = "'";
   for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -27,6 +32,20 @@ std::string shellQuote(const std::string& s) {
 bool Bench_Register(const char* name, BenchCaseFn fn) {
   cases()[name] = fn;
   return true;
+}
+
+bool Bench_RegisterFigure(const char* name, BenchFigureFn fn) {
+  figures()[name] = fn;
+  return true;
+}
+
+double Bench_FigureInProcess(const char* name) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return -1.0;
+  self[n] = '\0';
+  std::string text = Bench_RunReference({self, "--figure", name});
+  return text.empty() ? -1.0 : std::atof(text.c_str());
 }
 
 void BenchReport::figure(const std::string& name, double ours, double reference, const std::string& unit,
@@ -74,6 +93,14 @@ std::string Bench_RunReference(const std::vector<std::string>& argv) {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--figure") == 0) {
+    auto found = figures().find(argv[2]);
+    if (found == figures().end()) return 2;
+    double value = found->second();
+    if (value < 0) return 1;
+    std::printf("result=%.6f\n", value);
+    return 0;
+  }
   for (const auto& [name, fn] : cases()) {
     bool wanted = argc < 2;
     for (int i = 1; i < argc; ++i) wanted = wanted || name.find(argv[i]) != std::string::npos;
