@@ -44,9 +44,11 @@ uint32_t Random_Next() {
   uint32_t d = a ^ ((a << 5) & 0xDA442D24u);
   i = (i + 15) & 15;
   a = st[i];
-  st[i] = a ^ b ^ d ^ (a << 2) ^ (b << 18) ^ (c << 28);
+  // The new word is returned as computed: read back after the index's store, it waited for the store.
+  uint32_t out = a ^ b ^ d ^ (a << 2) ^ (b << 18) ^ (c << 28);
+  st[i] = out;
   gRandom.index = i;
-  return st[i];
+  return out;
 }
 
 // 2^-32 is exact: the product is the quotient, bit for bit, without the division's wait.
