@@ -50,12 +50,12 @@ BENCH_CASE("no-event instances", noEventFrame);
 // 100,000 bunny tables. Both figures are taken once the memory is warm: the first build in a process
 // touches fresh pages (on a virtual machine that alone takes many times the build), later builds reuse
 // the pooled blocks; the reference likewise reports its best build after its allocator reuses freed
-// pages. Each of our rounds is a process of its own, as each of the reference's is, and the rounds
-// alternate with the reference's runs.
+// pages (its best of twelve builds). Each of our rounds is a process of its own making six builds, as
+// each of the reference's is a process of its own, and the rounds alternate with the reference's runs.
 constexpr int kCreateCount = 100000;
 
 double createFigure() {
-  constexpr int kBuilds = 3;
+  constexpr int kBuilds = 6;
   double best = 1e300;
   for (int build = 0; build < kBuilds; ++build) {
     InstanceWorld world(Bench_RoomGame(0, -1));

@@ -51,6 +51,8 @@ bool clearObjectVisit(CInstance* instance, void* context) {
 // An instance's variable list lives beside it in the small-block pool: one is made for nearly every
 // instance of a game whose code is not compiled.
 CVariableList* newVariableList() {
+  // Lists are made one after another as instances are: the one made a few later starts coming now.
+  MemoryManager::PrefetchCarveAhead<sizeof(CVariableList)>(CInstance::kRecordPrefetchAhead);
   // Default-initialised: the list's fields get their values, and its nodes are written when added (no
   // node at or past the count is read), so the block is not cleared first.
   return ::new (MemoryManager::AllocateSmallOf<sizeof(CVariableList)>()) CVariableList;
