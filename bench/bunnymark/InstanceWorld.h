@@ -201,6 +201,34 @@ inline double Bench_LoveFigure(const std::vector<std::string>& modeAndArgs) {
   return text.empty() ? -1.0 : std::stod(text);
 }
 
+// The best figures of `rounds` rounds that alternate our figure (registered under `figure`, each round in
+// a process of its own) with a run of each of the reference's modes. `ours` is negative when a round of
+// ours failed, a reference's entry when it never answered.
+struct BenchRounds {
+  double ours = 1e300;
+  std::vector<double> references;
+};
+inline BenchRounds Bench_AlternateRounds(int rounds, const char* figure,
+                                         const std::vector<std::vector<std::string>>& referenceModes) {
+  BenchRounds best;
+  best.references.assign(referenceModes.size(), 1e300);
+  for (int round = 0; round < rounds; ++round) {
+    double o = Bench_FigureInProcess(figure);
+    if (o < 0) {
+      best.ours = -1.0;
+      return best;
+    }
+    best.ours = std::min(best.ours, o);
+    for (size_t m = 0; m < referenceModes.size(); ++m) {
+      double r = Bench_LoveFigure(referenceModes[m]);
+      if (r > 0) best.references[m] = std::min(best.references[m], r);
+    }
+  }
+  for (double& r : best.references)
+    if (r >= 1e300) r = -1.0;
+  return best;
+}
+
 // The bunny: created with a random velocity, moved every step, bouncing off an 800 x 600 room's edges
 // under gravity 0.5. Nothing is drawn (no sprite, no draw event).
 inline ObjectDesc Bench_BunnyObject() {

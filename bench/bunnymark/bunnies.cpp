@@ -17,22 +17,14 @@ double bunnyFrame() {
 BENCH_FIGURE("bunnies", bunnyFrame);
 
 void scriptedBunnies(BenchReport& report) {
-  double ours = 1e300, jit = 1e300, interpreter = 1e300;
-  for (int round = 0; round < kRounds; ++round) {
-    double o = Bench_FigureInProcess("bunnies");
-    if (o < 0) {
-      report.note("the bunny room did not start");
-      return;
-    }
-    ours = std::min(ours, o);
-    double j = Bench_LoveFigure({"bunnies", std::to_string(kBunnies)});
-    double i = Bench_LoveFigure({"bunnies", std::to_string(kBunnies), "jitoff"});
-    if (j > 0) jit = std::min(jit, j);
-    if (i > 0) interpreter = std::min(interpreter, i);
+  const std::string count = std::to_string(kBunnies);
+  BenchRounds best = Bench_AlternateRounds(kRounds, "bunnies", {{"bunnies", count}, {"bunnies", count, "jitoff"}});
+  if (best.ours < 0) {
+    report.note("the bunny room did not start");
+    return;
   }
-  auto orNone = [](double v) { return v < 1e300 ? v : -1.0; };
-  report.figure("100k bunnies, nothing drawn (vs interpreter)", ours, orNone(interpreter), "ms", 2.0);
-  report.figure("100k bunnies, nothing drawn (vs as shipped)", ours, orNone(jit), "ms", 0.0);
+  report.figure("100k bunnies, nothing drawn (vs interpreter)", best.ours, best.references[1], "ms", 2.0);
+  report.figure("100k bunnies, nothing drawn (vs as shipped)", best.ours, best.references[0], "ms", 0.0);
 }
 BENCH_CASE("bunnies", scriptedBunnies);
 

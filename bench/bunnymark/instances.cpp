@@ -13,36 +13,28 @@ constexpr int kRounds = 3;
 constexpr int kObjBunny = 0;
 constexpr int kObjPlain = 1;
 
-double orNone(double v) { return v < 1e300 ? v : -1.0; }
-
 std::string createLoop(int count, const char* object) {
   return "repeat (" + std::to_string(count) + ") instance_create(random(800), random(600), " + object + ");";
 }
 
 // 100,000 instances without events: the best frame beside the reference's interpreter moving 100,000
 // bunnies (the target is half of that). Each round of either runs in a process of its own.
+constexpr int kNoEventCount = 100000;
+
 double noEventFigure() {
-  constexpr int kCount = 100000;
-  InstanceWorld world(Bench_RoomGame(kCount, kObjPlain));
-  if (!world.Error().empty() || world.ActiveCount() != kCount) return -1.0;
+  InstanceWorld world(Bench_RoomGame(kNoEventCount, kObjPlain));
+  if (!world.Error().empty() || world.ActiveCount() != kNoEventCount) return -1.0;
   return world.BestFrameMs(10, 40);
 }
 BENCH_FIGURE("no-event instances", noEventFigure);
 
 void noEventFrame(BenchReport& report) {
-  constexpr int kCount = 100000;
-  double ours = 1e300, reference = 1e300;
-  for (int round = 0; round < kRounds; ++round) {
-    double o = Bench_FigureInProcess("no-event instances");
-    if (o < 0) {
-      report.note("the room did not start");
-      return;
-    }
-    ours = std::min(ours, o);
-    double r = Bench_LoveFigure({"bunnies", std::to_string(kCount), "jitoff"});
-    if (r > 0) reference = std::min(reference, r);
+  BenchRounds best = Bench_AlternateRounds(kRounds, "no-event instances", {{"bunnies", std::to_string(kNoEventCount), "jitoff"}});
+  if (best.ours < 0) {
+    report.note("the room did not start");
+    return;
   }
-  report.figure("100k instances, no events (vs interpreter bunnies)", ours, orNone(reference), "ms", 0.5);
+  report.figure("100k instances, no events (vs interpreter bunnies)", best.ours, best.references[0], "ms", 0.5);
 }
 BENCH_CASE("no-event instances", noEventFrame);
 
@@ -69,18 +61,13 @@ BENCH_FIGURE("instance_create", createFigure);
 
 void createBunnies(BenchReport& report) {
   constexpr int kCreateRounds = 4;
-  double ours = 1e300, reference = 1e300;
-  for (int round = 0; round < kCreateRounds; ++round) {
-    double o = Bench_FigureInProcess("instance_create");
-    if (o < 0) {
-      report.note("instance_create failed");
-      return;
-    }
-    ours = std::min(ours, o);
-    double r = Bench_LoveFigure({"create", std::to_string(kCreateCount)});
-    if (r > 0) reference = std::min(reference, r);
+  BenchRounds best =
+      Bench_AlternateRounds(kCreateRounds, "instance_create", {{"create", std::to_string(kCreateCount)}});
+  if (best.ours < 0) {
+    report.note("instance_create failed");
+    return;
   }
-  report.figure("instance_create of 100k bunnies", ours, orNone(reference), "ms", 2.0);
+  report.figure("instance_create of 100k bunnies", best.ours, best.references[0], "ms", 2.0);
 }
 BENCH_CASE("instance_create", createBunnies);
 
