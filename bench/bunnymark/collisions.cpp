@@ -179,15 +179,15 @@ class Arena {
   SInstanceSpriteServices m_sprites{};
 };
 
-// The best frame time in milliseconds over a few runs of `frames` frames, and the meetings counted.
-double frameMs(int count, int frames, int64_t* meetings) {
+// The best frame time in milliseconds over `runs` runs of `frames` frames, and the meetings counted.
+double frameMs(int count, int runs, int frames, int64_t* meetings) {
   Arena arena(count);
   if (!arena.Started()) return -1;
   // The first frames spread the instances out of their rows, after which neighbours meet at a steady rate.
   for (int f = 0; f < kWarmUpFrames; ++f) Run_Frame();
   double best = 1e30;
   gMeetings = 0;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < runs; ++run) {
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) Run_Frame();
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -198,17 +198,20 @@ double frameMs(int count, int frames, int64_t* meetings) {
 }
 
 void collisionsAtConstantDensity(BenchReport& report) {
+  // The large room's frames are few and long: more runs of them, so that one slow moment of the machine
+  // does not decide its best.
+  constexpr int kSmallRuns = 3, kSmallFrames = 20, kLargeRuns = 10, kLargeFrames = 2;
   int64_t smallMeetings = 0, largeMeetings = 0;
-  double small = frameMs(1000, 20, &smallMeetings);
-  double large = frameMs(10000, 2, &largeMeetings);
+  double small = frameMs(1000, kSmallRuns, kSmallFrames, &smallMeetings);
+  double large = frameMs(10000, kLargeRuns, kLargeFrames, &largeMeetings);
   if (small <= 0 || large <= 0) {
     report.note("the arena did not start");
     return;
   }
   report.note("1k instances: " + std::to_string(small) + " ms a frame, " + std::to_string(smallMeetings) +
-              " collision events over 60 frames");
+              " collision events over " + std::to_string(kSmallRuns * kSmallFrames) + " frames");
   report.note("10k instances: " + std::to_string(large) + " ms a frame, " + std::to_string(largeMeetings) +
-              " collision events over 6 frames");
+              " collision events over " + std::to_string(kLargeRuns * kLargeFrames) + " frames");
   report.figure("10k vs 1k instances, collision event", large, small, "ms", 15.0);
 }
 

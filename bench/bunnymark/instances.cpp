@@ -76,7 +76,10 @@ BENCH_CASE("instance_create", createBunnies);
 void roomStart(BenchReport& report) {
   double start[2] = {1e300, 1e300}, create[2] = {1e300, 1e300};
   const int counts[2] = {100000, 200000};
-  for (int round = 0; round < kRounds; ++round) {
+  // Both sides run in this process, one after the other, so that they share its memory; more rounds
+  // than elsewhere, as each figure is a single room start or a single loop.
+  constexpr int kStartRounds = 5;
+  for (int round = 0; round < kStartRounds; ++round) {
     for (int k = 0; k < 2; ++k) {
       {
         InstanceWorld world(Bench_RoomGame(counts[k], kObjPlain));
