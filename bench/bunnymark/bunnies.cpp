@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kBunnies = 100000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;  // alternating, so that a slow phase of the machine meets both sides
 
 // The best frame of one room of bunnies (in a process of its own).
 double bunnyFrame() {

@@ -42,12 +42,14 @@ BENCH_CASE("no-event instances", noEventFrame);
 // 100,000 bunny tables. Both figures are taken once the memory is warm: the first build in a process
 // touches fresh pages (on a virtual machine that alone takes many times the build), later builds reuse
 // the pooled blocks; the reference likewise reports its best build after its allocator reuses freed
-// pages (its best of twelve builds). Each of our rounds is a process of its own making six builds, as
-// each of the reference's is a process of its own, and the rounds alternate with the reference's runs.
+// pages (its best of twelve builds). Each of our rounds is a process of its own making four builds, as
+// each of the reference's is a process of its own, and the rounds alternate with the reference's runs:
+// eight of each, as this machine's slow phases (everything on a core near half its speed for seconds at
+// a time) otherwise decided which side's best was taken in one.
 constexpr int kCreateCount = 100000;
 
 double createFigure() {
-  constexpr int kBuilds = 6;
+  constexpr int kBuilds = 4;
   double best = 1e300;
   for (int build = 0; build < kBuilds; ++build) {
     InstanceWorld world(Bench_RoomGame(0, -1));
@@ -60,7 +62,7 @@ double createFigure() {
 BENCH_FIGURE("instance_create", createFigure);
 
 void createBunnies(BenchReport& report) {
-  constexpr int kCreateRounds = 4;
+  constexpr int kCreateRounds = 8;
   BenchRounds best =
       Bench_AlternateRounds(kCreateRounds, "instance_create", {{"create", std::to_string(kCreateCount)}});
   if (best.ours < 0) {
