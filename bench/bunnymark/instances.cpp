@@ -29,7 +29,8 @@ double noEventFigure() {
 BENCH_FIGURE("no-event instances", noEventFigure);
 
 void noEventFrame(BenchReport& report) {
-  BenchRounds best = Bench_AlternateRounds(kRounds, "no-event instances", {{"bunnies", std::to_string(kNoEventCount), "jitoff"}});
+  BenchRounds best =
+      Bench_AlternateRounds(kRounds, "no-event instances", {{"bunnies", std::to_string(kNoEventCount), "jitoff"}});
   if (best.ours < 0) {
     report.note("the room did not start");
     return;

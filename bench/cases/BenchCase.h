@@ -17,10 +17,10 @@ using BenchCaseFn = void (*)(BenchReport&);
 bool Bench_Register(const char* name, BenchCaseFn fn);
 #define BENCH_CASE(name, fn) [[maybe_unused]] static const bool fn##_registered = Bench_Register(name, fn)
 
-// A figure that a case measures in a new process of this program, so that each of its rounds starts
-// with a heap (and memory pages) of its own, as each run of the reference does: rounds in one process
-// reuse the same blocks and share whatever that memory costs. The function returns the figure, or a
-// negative value when it failed.
+// A figure that a case measures in a new process of this program, so that each of its rounds is a
+// process of its own, as each run of the reference is: a process's speed can differ from the next one's
+// on a shared machine, and rounds kept in one process all drew the same. The function returns the
+// figure, or a negative value when it failed.
 using BenchFigureFn = double (*)();
 bool Bench_RegisterFigure(const char* name, BenchFigureFn fn);
 #define BENCH_FIGURE(name, fn) [[maybe_unused]] static const bool fn##_figure = Bench_RegisterFigure(name, fn)

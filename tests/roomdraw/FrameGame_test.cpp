@@ -266,10 +266,6 @@ TEST_F(FrameGame, TheCompositeHonoursAColourMaskLeftByTheDrawEvent) {
   EXPECT_TRUE(near(p.at(40, 30), 0xFF4040));
 }
 
-}  // namespace
-
-namespace {
-
 // An instance of an object without a sprite or a draw event draws nothing until a step gives it a sprite,
 // and nothing again once the sprite is taken away: the frames in between draw the sprite.
 TEST_F(FrameGame, ASpriteGivenAndTakenAtRunTime) {
@@ -278,10 +274,10 @@ TEST_F(FrameGame, ASpriteGivenAndTakenAtRunTime) {
       "var s; s = surface_create(8, 8); surface_set_target(s); draw_clear(c_red); surface_reset_target();"
       "spr = sprite_create_from_surface(s, 0, 0, 8, 8, false, false, 0, 0); surface_free(s);";
   const char* step = "if (frame == 2) sprite_index = spr; if (frame == 4) sprite_index = -1;";
-  ASSERT_TRUE(run(create, step, {}, {2, 3, 5}, 0x00FF00)) << out;
-  const uint32_t expected[3] = {0x00FF00, 0xFF0000, 0x00FF00};
-  const int shots[3] = {2, 3, 5};
-  for (int k = 0; k < 3; ++k) {
+  const std::vector<int> shots = {2, 3, 5};
+  const uint32_t expected[3] = {0x00FF00, 0xFF0000, 0x00FF00};  // before, with and after the sprite
+  ASSERT_TRUE(run(create, step, {}, shots, 0x00FF00)) << out;
+  for (size_t k = 0; k < shots.size(); ++k) {
     Picture p = shot(shots[k]);
     ASSERT_EQ(p.width, kW) << out;
     EXPECT_TRUE(near(p.at(3, 3), expected[k])) << "shot " << shots[k];

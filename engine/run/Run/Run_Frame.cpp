@@ -56,8 +56,7 @@ SAnimationScan animateInstances() {
     i->yprevious = i->y;
     i->path_positionprevious = i->path_position;
     i->image_index += i->image_speed;
-    // Without a sprite there are no frames: no sprite to look up.
-    float frames = i->sprite_index < 0 ? 0.0f : static_cast<float>(i->GetImageNumber());
+    float frames = static_cast<float>(i->GetImageNumber());
     if (Convert_RealToInt32(i->image_index) >= static_cast<int32_t>(frames)) {
       i->image_index -= frames;
       if (animationEnd) PerformEvent(i, i, i->object_index, ev_other, ev_animation_end);

@@ -309,7 +309,7 @@ void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
 
 void CInstance::SetSpriteIndex(int32_t index) { takeSprite(index, true); }
 
-int32_t CInstance::GetImageNumber() {
+int32_t CInstance::spriteImageNumber() {
   SSpriteCollisionInfo info;
   if (!spriteInfo(sprite_index, &info)) return 0;
   if (info.skeleton) {
@@ -371,8 +371,8 @@ void Instance_MarkDestroyed(CInstance* instance) {
   ++gDestroyMarks;
 }
 uint64_t Instance_DestroyMarks() { return gDestroyMarks; }
-int64_t Instance_SpriteHolders() { return gSpriteHolders; }
 void Instance_NoteDestroyed() { ++gDestroyMarks; }
+int64_t Instance_SpriteHolders() { return gSpriteHolders; }
 
 uint64_t Instance_CurrentSerial() { return gStepCounter; }
 uint64_t Instance_TakeSerial() { return gStepCounter++; }

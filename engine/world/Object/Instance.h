@@ -96,8 +96,9 @@ class CInstance {
   // Stores the index (box always dirty), makes the skeleton state when needed, and resets an
   // image_index at or past the frame count to 0.
   void SetSpriteIndex(int32_t index);
-  // The sprite's frame count (the animation's for a skeleton sprite); 0 without sprite.
-  int32_t GetImageNumber();
+  // The sprite's frame count (the animation's for a skeleton sprite); 0 without sprite, found without a
+  // look-up (the frame's animation step asks it of every instance).
+  int32_t GetImageNumber() { return sprite_index < 0 ? 0 : spriteImageNumber(); }
   // The skeleton state, made on first use for a skeleton sprite; null otherwise.
   CSkeletonInstance* GetSkeleton();
   // Alarms 0..11; -1 is off. Outside 0..11: -1, and setting does nothing.
@@ -239,6 +240,7 @@ class CInstance {
   void takeObjectFields();
   void takeSprite(int32_t index, bool resetWithoutSprite);
   void setSpriteField(int32_t index);
+  int32_t spriteImageNumber();
   void freeVariables();
   void copyVariables(const CInstance* source);
   bool prepareCollisionBox();
@@ -293,11 +295,11 @@ void Instance_MarkDestroyed(CInstance* instance);
 // Counts the instances marked destroyed so far (by Instance_MarkDestroyed, a copy or a saved record);
 // a room whose last sweep saw the same count has nothing to delete.
 uint64_t Instance_DestroyMarks();
+// Counts a mark made on the field directly.
+void Instance_NoteDestroyed();
 // How many instance records are alive with a sprite_index of 0 or more (in any room, active or not, or
 // outside every room). While it is 0 and no object has a draw event, drawing the instances draws nothing.
 int64_t Instance_SpriteHolders();
-// Counts a mark made on the field directly.
-void Instance_NoteDestroyed();
 uint64_t Instance_CurrentSerial();
 uint64_t Instance_TakeSerial();
 
