@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "Host/ImGuiGl/ImGuiGl.h"
 #include "Host/Window/Window_Internal.h"
 
 namespace {
@@ -235,6 +236,7 @@ bool DebugUi_Open(const char* title, int32_t width, int32_t height, int32_t clos
   ImGui::StyleColorsDark();
   ImGui_ImplSDL2_InitForOpenGL(s.window, s.context);
   ImGui_ImplOpenGL2_Init();
+  ImGuiGl_Init();
   ImGui::SetCurrentContext(previousUi);
   if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
   s.windowId = SDL_GetWindowID(s.window);
@@ -290,7 +292,7 @@ void DebugUi_Frame(const std::vector<DebugUiPanel>& panels, std::vector<DebugUiA
       glViewport(0, 0, w, h);
       glClearColor(0.16f, 0.17f, 0.19f, 1.0f);
       glClear(GL_COLOR_BUFFER_BIT);
-      ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+      ImGuiGl_Render(ImGui::GetDrawData());
       SDL_GL_SwapWindow(s.window);
     }
   }

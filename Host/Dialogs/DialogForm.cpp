@@ -21,25 +21,20 @@ float loginLabelWidth() {
          ImGui::GetStyle().ItemSpacing.x * 2;
 }
 
+// An edit's buffer holding a text (as the edit holds it), cut to the longest contents.
 std::vector<char> editBuffer(const std::string& start) {
   std::vector<char> b(DialogForm::kEditBytes + 1, '\0');
-  std::memcpy(b.data(), start.data(), std::min(start.size(), DialogForm::kEditBytes));
+  std::string_view kept = DialogChar_Cut(start, DialogForm::kEditBytes);
+  std::memcpy(b.data(), kept.data(), kept.size());
   return b;
 }
 
 bool keyPressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
 
-// The width of the widest line of a text.
-float widestLine(const std::string& text) {
-  float widest = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    widest = std::max(widest, ImGui::CalcTextSize(text.data() + start, text.data() + end).x);
-    start = end + 1;
-  }
-  return widest;
+// An answer cut to the longest an edit gives, at a whole character.
+std::string cutAnswer(std::string text) {
+  text.resize(DialogChar_Cut(text, DialogForm::kEditBytes).size());
+  return text;
 }
 
 DialogRect lastItemRect() {
@@ -77,7 +72,21 @@ DialogRequest DialogRequest_Standard(DialogKind kind, const std::string& caption
 }
 
 DialogForm::DialogForm(DialogRequest request)
-    : request_(std::move(request)), text_(editBuffer(request_.defaultText)), password_(editBuffer(request_.defaultPassword)) {}
+    : request_(std::move(request)),
+      text_(editBuffer(chars_.ToEdit(request_.defaultText))),
+      password_(editBuffer(chars_.ToEdit(request_.defaultPassword))) {}
+
+const char* DialogForm::Pasted(const char* clipboard) {
+  pasted_ = chars_.ToEdit(clipboard ? clipboard : "");
+  return pasted_.c_str();
+}
+
+// The edits' character filter: a kept character typed on the keyboard becomes its stand-in.
+int DialogForm::filterTyped(ImGuiInputTextCallbackData* data) {
+  auto* form = static_cast<DialogForm*>(data->UserData);
+  data->EventChar = static_cast<ImWchar>(form->chars_.Filter(data->EventChar));
+  return 0;
+}
 
 void DialogForm::press(int id) {
   if (answered_) return;
@@ -94,8 +103,8 @@ DialogAnswer DialogForm::Answer() const {
   a.button = pressed_;
   a.accepted = request_.kind == DialogKind::Message || pressed_ == 1;
   if (a.accepted && (request_.kind == DialogKind::Input || request_.kind == DialogKind::Login)) {
-    a.text = text_.data();
-    if (request_.kind == DialogKind::Login) a.password = password_.data();
+    a.text = cutAnswer(chars_.FromEdit(text_.data()));
+    if (request_.kind == DialogKind::Login) a.password = cutAnswer(chars_.FromEdit(password_.data()));
   }
   return a;
 }
@@ -104,7 +113,7 @@ DialogAnswer DialogForm::Answer() const {
 // It is worked out before drawing, since a window that fits its contents cannot place them by its width.
 float DialogForm::contentWidth() const {
   const ImGuiStyle& style = ImGui::GetStyle();
-  float width = std::max(kMinWidth, std::min(widestLine(request_.text), kWrapWidth));
+  float width = std::max(kMinWidth, shownText_.Width());
   if (request_.kind == DialogKind::Input) width = std::max(width, kEditWidth);
   if (request_.kind == DialogKind::Login) width = std::max(width, loginLabelWidth() + kLoginEditWidth);
   float count = static_cast<float>(request_.buttons.size());
@@ -112,54 +121,29 @@ float DialogForm::contentWidth() const {
 }
 
 void DialogForm::drawText() {
-  if (request_.text.empty()) return;
-  float natural = widestLine(request_.text);
-  float wrap = std::min(natural, kWrapWidth);
-  float height = ImGui::CalcTextSize(request_.text.c_str(), nullptr, false, wrap).y;
-  bool scrolls = height > kMaxTextHeight;
-  if (scrolls) {
-    ImGui::BeginChild("text", ImVec2(wrap + ImGui::GetStyle().ScrollbarSize + 4.0f, kMaxTextHeight));
-  }
-  if (request_.centred && natural <= kWrapWidth) {
-    // Each line centred in the width of the widest.
-    float left = ImGui::GetCursorPosX();
-    size_t start = 0;
-    while (start <= request_.text.size()) {
-      size_t end = request_.text.find('\n', start);
-      if (end == std::string::npos) end = request_.text.size();
-      const char* a = request_.text.data() + start;
-      const char* b = request_.text.data() + end;
-      ImGui::SetCursorPosX(left + (width_ - ImGui::CalcTextSize(a, b).x) * 0.5f);
-      ImGui::TextUnformatted(a, b);
-      start = end + 1;
-    }
-  } else {
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
-    ImGui::TextUnformatted(request_.text.c_str());
-    ImGui::PopTextWrapPos();
-  }
-  if (scrolls) ImGui::EndChild();
+  shownText_.Draw(request_.centred, width_, kMaxTextHeight);
 }
 
 // The input's edit or the login's two; true when Enter was pressed in an edit.
 bool DialogForm::drawEdits() {
   bool entered = false;
-  const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll;
+  const ImGuiInputTextFlags flags =
+      ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_AutoSelectAll | ImGuiInputTextFlags_CallbackCharFilter;
   if (request_.kind == DialogKind::Input) {
     if (!focusSet_) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(width_);
-    entered = ImGui::InputText("##answer", text_.data(), text_.size(), flags);
+    entered = ImGui::InputText("##answer", text_.data(), text_.size(), flags, filterTyped, this);
   } else if (request_.kind == DialogKind::Login) {
     float labels = ImGui::GetCursorPosX() + loginLabelWidth();
     ImGui::TextUnformatted("Username");
     ImGui::SameLine(labels);
     if (!focusSet_) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(kLoginEditWidth);
-    entered |= ImGui::InputText("##user", text_.data(), text_.size(), flags);
+    entered |= ImGui::InputText("##user", text_.data(), text_.size(), flags, filterTyped, this);
     ImGui::TextUnformatted("Password");
     ImGui::SameLine(labels);
     ImGui::SetNextItemWidth(kLoginEditWidth);
-    entered |= ImGui::InputText("##password", password_.data(), password_.size(), flags | ImGuiInputTextFlags_Password);
+    entered |= ImGui::InputText("##password", password_.data(), password_.size(), flags | ImGuiInputTextFlags_Password, filterTyped, this);
   }
   focusSet_ = true;
   return entered;
@@ -196,6 +180,10 @@ void DialogForm::Draw() {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
   ImGui::Begin("##dialog", nullptr, flags);
+  if (!laidOut_) {
+    shownText_.Layout(request_.text, kWrapWidth);
+    laidOut_ = true;
+  }
   width_ = contentWidth();
   drawText();
   if (!request_.text.empty() && (request_.kind == DialogKind::Input || request_.kind == DialogKind::Login)) ImGui::Spacing();
@@ -208,6 +196,7 @@ void DialogForm::Draw() {
   windowHeight_ = size.y;
   ImGui::End();
   ImGui::PopStyleVar(3);
+  chars_.EndFrame();
   if (entered || keyPressed(ImGuiKey_Enter) || keyPressed(ImGuiKey_KeyPadEnter)) press(request_.defaultId);
   if (keyPressed(ImGuiKey_Escape)) Close();
 }

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Host/Dialogs/DialogChars.h"
+#include "Host/Dialogs/DialogText.h"
 #include "Host/Dialogs/Dialogs.h"
+
+struct ImGuiInputTextCallbackData;
 
 // What a dialog shows and how its keys answer.
 struct DialogRequest {
@@ -37,7 +41,7 @@ struct DialogRect {
 
 class DialogForm {
  public:
-  // Longest edit contents in bytes; a longer answer is cut.
+  // Longest edit contents and answer in bytes; a longer one is cut at a whole character.
   static constexpr size_t kEditBytes = 8194;
 
   explicit DialogForm(DialogRequest request);
@@ -55,8 +59,16 @@ class DialogForm {
   float Width() const { return windowWidth_; }
   float Height() const { return windowHeight_; }
   const std::vector<DialogRect>& ButtonRects() const { return buttonRects_; }
+  const DialogText& Text() const { return shownText_; }
+
+  // Text typed on the keyboard (UTF-8) as the characters to give ImGui's input, every one kept whole.
+  std::vector<char32_t> Typed(const char* text) { return chars_.Typed(text); }
+  // The clipboard's text as an edit pastes it, and an edit's copied text as the clipboard gets it.
+  const char* Pasted(const char* clipboard);
+  std::string Copied(const char* edit) const { return chars_.FromEdit(edit); }
 
  private:
+  static int filterTyped(ImGuiInputTextCallbackData* data);
   void press(int id);
   float contentWidth() const;
   void drawText();
@@ -64,6 +76,10 @@ class DialogForm {
   void drawButtons();
 
   DialogRequest request_;
+  DialogChars chars_;           // what the edits hold of characters beyond ImGui's
+  DialogText shownText_;        // request_.text laid out, once the font is known
+  bool laidOut_ = false;
+  std::string pasted_;
   std::vector<char> text_;      // the edit's contents, NUL-terminated
   std::vector<char> password_;  // the login's password edit
   bool answered_ = false;

@@ -11,24 +11,56 @@
 #include <cstdio>
 #include <utility>
 
+#include "Host/ImGuiGl/ImGuiGl.h"
 #include "Host/Window/Window_Internal.h"
 
 namespace {
 
-// The dialogs' face: DejaVu Sans (installed with the program) with the Latin, Greek, Cyrillic,
-// punctuation, arrow and box-drawing characters; ImGui's own font when it is missing.
+// The dialogs' face: DejaVu Sans (installed with the program) with its Latin, Greek, Cyrillic,
+// punctuation, symbol, arrow, box-drawing and shape characters, ImGui's own font when it is missing; a
+// CJK font of the system, where one is installed, adds the common Chinese and Japanese characters. Any
+// other character draws as a box.
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFallbackFiles[] = {
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/truetype/noto/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+    "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+};
 constexpr float kFontPixels = 15.0f;
-const ImWchar kGlyphRanges[] = {0x0020, 0x024F, 0x0400, 0x04FF, 0x2000, 0x206F, 0x20AC, 0x20AC, 0};
+const ImWchar kGlyphRanges[] = {0x0020, 0x052F, 0x1E00, 0x1FFF, 0x2000, 0x22FF, 0x2300, 0x23FF,
+                                0x2500, 0x26FF, 0x2700, 0x27BF, 0};
+
+bool readable(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+// The first CJK font installed, merged into the face for the common characters of its scripts.
+void mergeFallbackFont(ImFontAtlas& atlas) {
+  for (const char* path : kFallbackFiles) {
+    if (!readable(path)) continue;
+    ImFontConfig merge;
+    merge.MergeMode = true;
+    atlas.AddFontFromFileTTF(path, kFontPixels, &merge, atlas.GetGlyphRangesChineseSimplifiedCommon());
+    atlas.AddFontFromFileTTF(path, kFontPixels, &merge, atlas.GetGlyphRangesJapanese());
+    return;
+  }
+}
 
 // The font atlas, built once and shared by every dialog's ImGui context (each uploads its own texture).
 // It is never freed: a dialog still open when the program ends must find it whole.
 ImFontAtlas& fontAtlas() {
   static ImFontAtlas& atlas = *new ImFontAtlas;
   if (atlas.Fonts.empty()) {
-    if (std::FILE* f = std::fopen(kFontFile, "rb")) {
-      std::fclose(f);
-      atlas.AddFontFromFileTTF(kFontFile, kFontPixels, nullptr, kGlyphRanges);
+    if (readable(kFontFile)) {
+      ImFont* face = atlas.AddFontFromFileTTF(kFontFile, kFontPixels, nullptr, kGlyphRanges);
+      if (face) {
+        mergeFallbackFont(atlas);
+        face->FallbackChar = static_cast<ImWchar>(kDialogBoxChar);  // the box for what no font has
+      }
     }
     if (atlas.Fonts.empty()) atlas.AddFontDefault();
     atlas.Build();
@@ -72,16 +104,19 @@ class CurrentScope {
   void* ours_;
 };
 
-const char* clipboardText(void* held) {
-  char*& text = *static_cast<char**>(held);
-  if (text) SDL_free(text);
-  text = SDL_GetClipboardText();
-  return text ? text : "";
+// The clipboard through the form, so that an edit copies and pastes every character whole.
+const char* clipboardText(void* form) {
+  char* text = SDL_GetClipboardText();
+  const char* pasted = static_cast<DialogForm*>(form)->Pasted(text);
+  SDL_free(text);
+  return pasted;
 }
 
-void setClipboardText(void*, const char* text) { SDL_SetClipboardText(text); }
+void setClipboardText(void* form, const char* text) {
+  SDL_SetClipboardText(static_cast<DialogForm*>(form)->Copied(text).c_str());
+}
 
-void setUpIo(ImGuiIO& io, char** clipboardHeld) {
+void setUpIo(ImGuiIO& io, DialogForm* form) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   const int keys[][2] = {{ImGuiKey_Tab, SDL_SCANCODE_TAB},          {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
@@ -98,7 +133,7 @@ void setUpIo(ImGuiIO& io, char** clipboardHeld) {
   for (const auto& k : keys) io.KeyMap[k[0]] = k[1];
   io.GetClipboardTextFn = clipboardText;
   io.SetClipboardTextFn = setClipboardText;
-  io.ClipboardUserData = clipboardHeld;
+  io.ClipboardUserData = form;
   ImGui::StyleColorsLight();
   // The window is as large as the dialog: nothing of it may be kept clear of the edges.
   ImGui::GetStyle().DisplaySafeAreaPadding = ImVec2(0, 0);
@@ -111,9 +146,6 @@ DialogWindow::DialogWindow(DialogRequest request) : form_(std::move(request)) {}
 DialogWindow::~DialogWindow() {
   if (imgui_) {
     CurrentScope scope(window_, context_, imgui_);
-    char** held = static_cast<char**>(ImGui::GetIO().ClipboardUserData);
-    if (held && *held) SDL_free(*held);
-    delete held;
     ImGui_ImplOpenGL2_Shutdown();
     ImGui::DestroyContext(imgui_);
     imgui_ = nullptr;
@@ -126,7 +158,7 @@ bool DialogWindow::Open() {
   if (!Window_StartVideo()) return false;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   const std::string& caption = form_.Request().caption;
-  window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 560,
+  window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 560,
                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP);
   if (!window_) return false;
   context_ = sharedContext(window_);
@@ -134,18 +166,19 @@ bool DialogWindow::Open() {
   windowId_ = SDL_GetWindowID(window_);
   ImGuiContext* previousUi = ImGui::GetCurrentContext();
   imgui_ = ImGui::CreateContext(&fontAtlas());
-  setUpIo(ImGui::GetIO(), new char*(nullptr));
+  setUpIo(ImGui::GetIO(), &form_);
   ImGui::SetCurrentContext(previousUi);
   {
     CurrentScope scope(window_, context_, imgui_);
     SDL_GL_SetSwapInterval(0);
     ImGui_ImplOpenGL2_Init();
+    ImGuiGl_Init();
   }
   // Two frames lay the form out; the window then takes its size and shows.
   drawFrame(false);
   drawFrame(false);
   fitToForm();
-  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  placeOverOwner();
   if (SDL_Window* main = Window_SdlWindow()) SDL_SetWindowModalFor(window_, main);
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
@@ -208,7 +241,7 @@ void DialogWindow::feed() {
       io.MouseWheel += static_cast<float>(e.wheel.y);
       io.MouseWheelH += static_cast<float>(e.wheel.x);
     } else if (e.type == SDL_TEXTINPUT) {
-      io.AddInputCharactersUTF8(e.text.text);
+      for (char32_t c : form_.Typed(e.text.text)) io.AddInputCharacter(c);
     } else if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) form_.Close();
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
@@ -246,7 +279,7 @@ void DialogWindow::drawFrame(bool present) {
   glViewport(0, 0, dw, dh);
   glClearColor(back.x, back.y, back.z, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+  ImGuiGl_Render(ImGui::GetDrawData());
   glFinish();
   // The picture is read before the swap, while the frame is still in the back buffer.
   pictureWidth_ = dw;
@@ -254,6 +287,33 @@ void DialogWindow::drawFrame(bool present) {
   picture_.assign(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4, 0);
   glReadPixels(0, 0, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, picture_.data());
   SDL_GL_SwapWindow(window_);
+}
+
+void DialogWindow_Place(const DialogScreenRect& owner, const DialogScreenRect& display, int width, int height,
+                        int* x, int* y) {
+  const DialogScreenRect& over = owner.width > 0 && owner.height > 0 ? owner : display;
+  *x = over.x + (over.width - width) / 2;
+  *y = over.y + (over.height - height) / 2;
+  if (display.width <= 0 || display.height <= 0) return;
+  // Inside the display where it fits; its top-left corner on it where it does not.
+  *x = std::max(display.x, std::min(*x, display.x + display.width - width));
+  *y = std::max(display.y, std::min(*y, display.y + display.height - height));
+}
+
+void DialogWindow::placeOverOwner() {
+  DialogScreenRect owner, display;
+  int index = 0;
+  if (SDL_Window* main = Window_SdlWindow()) {
+    SDL_GetWindowPosition(main, &owner.x, &owner.y);
+    SDL_GetWindowSize(main, &owner.width, &owner.height);
+    index = std::max(0, SDL_GetWindowDisplayIndex(main));
+  }
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(index, &usable) == 0) display = DialogScreenRect{usable.x, usable.y, usable.w, usable.h};
+  int w = 0, h = 0, x = 0, y = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  DialogWindow_Place(owner, display, w, h, &x, &y);
+  SDL_SetWindowPosition(window_, x, y);
 }
 
 void DialogWindow::fitToForm() {

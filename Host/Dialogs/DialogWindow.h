@@ -1,5 +1,5 @@
 // A dialog in a desktop window of its own: an SDL window with its own GL and Dear ImGui contexts that
-// draws a DialogForm, sized to what the form needs and centred on the screen. It is fed the SDL events
+// draws a DialogForm, sized to what the form needs and centred over the game's window. It is fed the SDL events
 // of its window (Take) and draws a frame when asked (Frame); nothing outside the program is needed.
 #pragma once
 #include <SDL2/SDL_events.h>
@@ -12,6 +12,16 @@
 
 struct SDL_Window;
 struct ImGuiContext;
+
+// A rectangle of the desktop in screen pixels.
+struct DialogScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// The top-left corner of a dialog of a size: centred over its owner (the game's window; none when its
+// size is 0) or else over the display, and moved inside the display's usable area where it would
+// cross an edge (a dialog larger than the display keeps its top-left corner on it).
+void DialogWindow_Place(const DialogScreenRect& owner, const DialogScreenRect& display, int width, int height,
+                        int* x, int* y);
 
 class DialogWindow {
  public:
@@ -37,6 +47,7 @@ class DialogWindow {
   void drawFrame(bool present);
   void feed();
   void fitToForm();
+  void placeOverOwner();
 
   DialogForm form_;
   SDL_Window* window_ = nullptr;

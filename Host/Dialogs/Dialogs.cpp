@@ -33,6 +33,7 @@ struct DialogState {
   int nextHandle = 1;
   std::vector<DialogWindow*> modal;  // the modal dialogs on screen, innermost last
   bool sinkAdded = false;
+  uint32_t focusReturnedTo = 0;  // the window the last dialog closed gave the keyboard to
 };
 
 DialogState& state() {
@@ -115,8 +116,19 @@ bool keptForLater(const SDL_Event& e) {
          e.type == SDL_JOYDEVICEREMOVED || e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED;
 }
 
+// Gives the keyboard back once a dialog closed: to the innermost modal dialog still open, else to the
+// game's window.
+void returnFocus() {
+  DialogState& s = state();
+  SDL_Window* to = !s.modal.empty() ? SDL_GetWindowFromID(s.modal.back()->WindowId()) : Window_SdlWindow();
+  if (!to) return;
+  SDL_RaiseWindow(to);
+  SDL_SetWindowInputFocus(to);
+  s.focusReturnedTo = SDL_GetWindowID(to);
+}
+
 // Shows a dialog in a window of its own until it is answered; false when no window can be made.
-bool runModal(const DialogRequest& request, DialogAnswer* answer) {
+bool runModalWindow(const DialogRequest& request, DialogAnswer* answer) {
   DialogWindow window(request);
   if (!window.Open()) return false;
   addSink();
@@ -138,6 +150,13 @@ bool runModal(const DialogRequest& request, DialogAnswer* answer) {
   s.modal.pop_back();
   for (SDL_Event& e : later) SDL_PushEvent(&e);
   *answer = window.Answer();
+  return true;
+}
+
+// A modal dialog; once its window is gone the keyboard goes back.
+bool runModal(const DialogRequest& request, DialogAnswer* answer) {
+  if (!runModalWindow(request, answer)) return false;
+  returnFocus();
   return true;
 }
 
@@ -427,16 +446,24 @@ bool Dialogs_PollModeless(int handle, DialogAnswer* answer) {
     if (!it->second->Answered()) return false;
     *answer = it->second->Answer();
   }
+  bool hadWindow = it->second != nullptr;
   s.modeless.erase(handle);
   s.modelessKind.erase(handle);
+  if (hadWindow) returnFocus();
   return true;
 }
 
 void Dialogs_CloseModeless(int handle) {
   DialogState& s = state();
-  s.modeless.erase(handle);
+  auto it = s.modeless.find(handle);
+  if (it == s.modeless.end()) return;
+  bool hadWindow = it->second != nullptr;
+  s.modeless.erase(it);
   s.modelessKind.erase(handle);
+  if (hadWindow) returnFocus();
 }
+
+uint32_t Dialogs_FocusReturnedTo() { return state().focusReturnedTo; }
 
 uint32_t Dialogs_ModelessWindowId(int handle) {
   DialogState& s = state();

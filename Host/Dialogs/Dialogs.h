@@ -78,6 +78,10 @@ int Dialogs_OpenModeless(DialogKind kind, const char* caption, const char* text,
 bool Dialogs_PollModeless(int handle, DialogAnswer* answer);
 // Closes an open modeless dialog without an answer.
 void Dialogs_CloseModeless(int handle);
+// A dialog opens centred over the game's window; when its window closes, the keyboard goes back to the
+// innermost modal dialog still open, else to the game's window. This gives the SDL window id it went to
+// last (0 before any), for tests: SDL's offscreen driver keeps no focus to ask.
+uint32_t Dialogs_FocusReturnedTo();
 
 // The SDL window id of an open modeless dialog's window, 0 when it has none (headless); and the picture
 // of its last frame, RGBA top row first (false without a window). For driving a dialog in tests.
