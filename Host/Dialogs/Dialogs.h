@@ -3,8 +3,14 @@
 // With a display, every message, question, input, login and error dialog is drawn by the program itself
 // (Dear ImGui over SDL2 and OpenGL, in a window of its own; see DialogWindow), so no other program is
 // needed; the file dialogs run as a zenity process where one is installed. Texts break their lines at
-// '\n', '\r' and "\r\n" alike. Headless (no display, or an offscreen/dummy video driver), a dialog takes
-// the next answer that a test queued, or its default answer at once; it never blocks.
+// '\n', '\r' and "\r\n" alike; a text of any length shows, wrapped at the dialog's width and scrolled
+// where it is taller than the dialog (a run of characters too narrow to wrap breaks every 1,024 bytes; a
+// text of more than 200,000 lines shows its first 199,999 and a last line "…"). Characters that the
+// dialogs' font lacks (emoji; CJK where no CJK font is installed) draw as a box, and every character
+// typed, pasted or given as a default comes back byte for byte. A dialog opens centred over the game's
+// window and gives it the keyboard back when it closes. Headless (no display, or an offscreen/dummy video
+// driver), a dialog takes the next answer that a test queued, or its default answer at once; it never
+// blocks.
 // Default answers: OK for messages, Abort or Ignore for errors (see below), Cancel/No for the rest.
 #pragma once
 #include <cstdint>

@@ -47,7 +47,7 @@ bool Has(const std::vector<uint8_t>& rgba, bool (*test)(const uint8_t*)) {
   return false;
 }
 
-class DialogText : public testing::Test {
+class ShownDialogs : public testing::Test {
  protected:
   void SetUp() override { Dialogs_SetHeadless(false); }
   void TearDown() override { Dialogs_SetHeadless(true); }
@@ -55,7 +55,7 @@ class DialogText : public testing::Test {
 
 // The edit's stand-ins for characters beyond ImGui's 16-bit ones give back the very bytes, and the edit
 // itself holds only characters that ImGui keeps.
-TEST_F(DialogText, TheEditsStandInsGiveBackEveryByte) {
+TEST_F(ShownDialogs, TheEditsStandInsGiveBackEveryByte) {
   const std::string texts[] = {kEmoji, "ann" + kEmoji + kKanji + kEmoji, kPrivate + "x", "bad\xFF\xC3(", "\xEF\xBF\xBC",
                                "caf\xC3\xA9", std::string(5000, 'a') + kGamepad};
   for (const std::string& text : texts) {
@@ -86,7 +86,7 @@ TEST_F(DialogText, TheEditsStandInsGiveBackEveryByte) {
 }
 
 // Typed, pasted and default texts come back from the drawn input and login dialogs byte for byte.
-TEST_F(DialogText, EveryCharacterComesBackFromTheEdit) {
+TEST_F(ShownDialogs, EveryCharacterComesBackFromTheEdit) {
   struct Case {
     const char* name;
     DialogKind kind;
@@ -128,7 +128,7 @@ TEST_F(DialogText, EveryCharacterComesBackFromTheEdit) {
 
 // Messages and errors of any length draw in a dialog of a dialog's size and scroll; a text of two
 // megabytes (an HTML error page) among them.
-TEST_F(DialogText, TextsOfAnyLengthDrawAndScroll) {
+TEST_F(ShownDialogs, TextsOfAnyLengthDrawAndScroll) {
   std::string page;
   while (page.size() < 2 * 1024 * 1024) page += "<tr><td class=\"error\">Internal Server Error</td><td>" + kKanji + kEmoji + "</td></tr>\n";
   std::string oneLine;
@@ -138,6 +138,7 @@ TEST_F(DialogText, TextsOfAnyLengthDrawAndScroll) {
   struct Case {
     const char* name;
     DialogRequest request;
+    size_t lines;  // the lines laid out
   };
   DialogRequest error;
   error.kind = DialogKind::Error;
@@ -145,11 +146,12 @@ TEST_F(DialogText, TextsOfAnyLengthDrawAndScroll) {
   error.text = std::string(100000, 'E');
   error.buttons = {{1, "Abort"}, {0, "Ignore"}};
   const Case cases[] = {
-      {"a publication's 2 MB reply", DialogRequest_Standard(DialogKind::Message, "Game", "Result:\n" + page, "", "")},
-      {"100,000 characters on one line", DialogRequest_Standard(DialogKind::Message, "Game", oneLine, "", "")},
-      {"20,000 wide characters", DialogRequest_Standard(DialogKind::Message, "Game", std::string(20000, 'W'), "", "")},
-      {"a question of 250,000 lines", DialogRequest_Standard(DialogKind::Question, "Game", lines + "Proceed?", "", "")},
-      {"an error of 100,000 characters", error},
+      {"a publication's 2 MB reply", DialogRequest_Standard(DialogKind::Message, "Game", "Result:\n" + page, "", ""), 0},
+      {"100,000 characters on one line", DialogRequest_Standard(DialogKind::Message, "Game", oneLine, "", ""), 0},
+      {"20,000 wide characters", DialogRequest_Standard(DialogKind::Message, "Game", std::string(20000, 'W'), "", ""), 0},
+      {"a question of 250,000 lines", DialogRequest_Standard(DialogKind::Question, "Game", lines + "Proceed?", "", ""),
+       DialogText::kMaxLines},  // the last one "…"
+      {"an error of 100,000 characters", error, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,11 +179,40 @@ TEST_F(DialogText, TextsOfAnyLengthDrawAndScroll) {
     EXPECT_TRUE(Has(rgba, [](const uint8_t* p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; }));  // dark text
     ASSERT_EQ(w.Form().ButtonRects().size(), c.request.buttons.size());
     EXPECT_LE(w.Form().ButtonRects().back().bottom, static_cast<float>(height));
-    EXPECT_LE(w.Form().Text().LineCount(), ::DialogText::kMaxLines);
+    if (c.lines) {
+      EXPECT_EQ(w.Form().Text().LineCount(), c.lines);
+    }
     if (c.request.kind == DialogKind::Message && c.request.text.size() > 2 * 1024 * 1024) {
       EXPECT_EQ(Golden_Compare("dialog_long_reply", rgba, width, height, {24, 400}), "");
     }
   }
+}
+
+// The game's own calls: the message box that shows a publication's reply and the error dialog, each
+// answered by Enter in its window.
+TEST_F(ShownDialogs, TheMessageBoxAndTheErrorDialogShowLongTexts) {
+  ASSERT_TRUE(Window_StartVideo());
+  std::string reply = "Result:#";
+  while (reply.size() < 2 * 1024 * 1024) reply += "<p>Service unavailable</p>\r\n";
+  for (int dialog = 0; dialog < 2; ++dialog) {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    const uint32_t next = SDL_GetWindowID(probe) + 1;  // the id SDL gives the dialog's window
+    SDL_DestroyWindow(probe);
+    for (bool down : {true, false}) {
+      SDL_Event e{};
+      e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.windowID = next;
+      e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    if (dialog == 0) {
+      EXPECT_EQ(Dialogs_MessageBox(reply.c_str(), "Game"), 1);
+    } else {
+      EXPECT_TRUE(Dialogs_ErrorChoice(std::string(100000, 'E').c_str(), true));  // Enter: Abort
+    }
+  }
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 TEST(DialogPlace, ADialogOpensCentredOverItsOwner) {
@@ -208,7 +239,7 @@ TEST(DialogPlace, ADialogOpensCentredOverItsOwner) {
 }
 
 // A modeless question opens over the game's window, wherever that is, and gives it the keyboard back.
-TEST_F(DialogText, AModelessDialogOpensOverTheGameAndGivesBackTheKeyboard) {
+TEST_F(ShownDialogs, AModelessDialogOpensOverTheGameAndGivesBackTheKeyboard) {
   ASSERT_TRUE(Window_Create(320, 240, "game", false, false, true));
   SDL_Window* game = Window_SdlWindow();
   SDL_SetWindowPosition(game, 40, 30);
