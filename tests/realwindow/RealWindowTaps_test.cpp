@@ -1,0 +1,186 @@
+// The game in a real X window (a virtual X server of its own), tapped as a player's touchpad, remote
+// desktop or quick finger taps it: each press and its release reach the window together, sent through the
+// X server's test extension by xdotool, and the game takes every one of them. The test runs the frames
+// itself, so both events of a tap are waiting in one pump. Skipped where Xvfb or xdotool is missing
+// (scripts/install-deps installs both).
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/input/IO/IO_Main.h"
+#include "Host/Window/Window.h"
+#include "support/TestSupport.h"
+#include "tests/game/BoardFixture.h"
+
+namespace circuit_test {
+namespace {
+
+constexpr int kTaps = 50;
+// Frames a tap may take to arrive: its events reach the window's next pump, the frame after takes them.
+constexpr int kFramesPerTap = 20;
+
+std::string onPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A virtual X server on the first free display from :90, for the whole test program; the game's window
+// opens on it through SDL's X11 driver.
+class VirtualDisplay {
+ public:
+  static VirtualDisplay& Get() {
+    static VirtualDisplay display;
+    return display;
+  }
+  bool Up() const { return m_server != nullptr; }
+  const std::string& Why() const { return m_why; }
+  // Runs xdotool with the arguments to its end.
+  bool Send(const std::vector<std::string>& args) const {
+    return RunProgram(m_xdotool, args, "/").exitCode == 0;
+  }
+
+ private:
+  VirtualDisplay() {
+    std::string xvfb = onPath("Xvfb");
+    m_xdotool = onPath("xdotool");
+    if (xvfb.empty() || m_xdotool.empty()) {
+      m_why = "Xvfb or xdotool is not installed";
+      return;
+    }
+    for (int n = 90 + getpid() % 50; n < 200 && !m_server; ++n) {
+      if (exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+      std::string display = ":" + std::to_string(n);
+      auto server = std::make_unique<BackgroundProgram>(
+          xvfb, std::vector<std::string>{display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "/");
+      for (int wait = 0; wait < 100 && server->Running(); ++wait) {
+        if (exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+          setenv("DISPLAY", display.c_str(), 1);
+          setenv("SDL_VIDEODRIVER", "x11", 1);
+          m_server = std::move(server);
+          return;
+        }
+        usleep(50000);
+      }
+    }
+    m_why = "no virtual X server could start";
+  }
+  std::string m_xdotool;
+  std::unique_ptr<BackgroundProgram> m_server;
+  std::string m_why;
+};
+
+// Where a client point of the game's window lies on the X screen.
+void screenPoint(int32_t x, int32_t y, int* sx, int* sy) {
+  int left = 0, top = 0, bl = 0, bt = 0, br = 0, bb = 0;
+  Window_GetPosition(&left, &top);
+  Window_GetBorders(&bl, &bt, &br, &bb);
+  *sx = left + bl + x;
+  *sy = top + bt + y;
+}
+
+// Moves the pointer to a client point (keys go to the window under it).
+bool moveTo(int32_t x, int32_t y) {
+  int sx = 0, sy = 0;
+  screenPoint(x, y, &sx, &sy);
+  return VirtualDisplay::Get().Send({"mousemove", std::to_string(sx), std::to_string(sy)});
+}
+
+// One tap of the left button at a client point: move, press and release in one burst.
+bool tapAt(int32_t x, int32_t y) {
+  int sx = 0, sy = 0;
+  screenPoint(x, y, &sx, &sy);
+  return VirtualDisplay::Get().Send(
+      {"mousemove", std::to_string(sx), std::to_string(sy), "mousedown", "1", "mouseup", "1"});
+}
+
+bool tapKey(const char* key) { return VirtualDisplay::Get().Send({"keydown", key, "keyup", key}); }
+
+// Runs frames until done answers true (at most kFramesPerTap); whether it did.
+bool framesUntil(GameHarness& game, const std::function<bool()>& done) {
+  for (int f = 0; f < kFramesPerTap; ++f) {
+    game.Frames(1);
+    if (done()) return true;
+  }
+  return false;
+}
+
+class RealWindowBoard : public BoardTest {
+ protected:
+  void SetUp() override {
+    if (!VirtualDisplay::Get().Up()) GTEST_SKIP() << VirtualDisplay::Get().Why();
+    BoardTest::SetUp();
+    setUpBoard();
+    game.Frames(2);
+  }
+};
+
+TEST_F(RealWindowBoard, EveryTapOnAPinPicksIt) {
+  CInstance* pins[2] = {sensorPin(4), sensorPin(2)};
+  int taken = 0;
+  for (int i = 0; i < kTaps; ++i) {
+    CInstance* pin = pins[i % 2];
+    ASSERT_TRUE(tapAt(px(pin), py(pin)));
+    if (framesUntil(game, [&] { return var(tool, V::INP) == pin->id; })) ++taken;
+  }
+  EXPECT_EQ(taken, kTaps);
+}
+
+TEST_F(RealWindowBoard, EveryTapOfSpaceStartsOrStopsTheRun) {
+  CInstance* sensor = game.Instances(obj::timer).at(0);
+  ASSERT_TRUE(moveTo(400, 250));
+  game.Frames(2);
+  int taken = 0, heldAtThePress = 0;
+  for (int i = 0; i < kTaps; ++i) {
+    bool running = var(sensor, V::time) >= 0;
+    ASSERT_TRUE(tapKey("space"));
+    if (framesUntil(game, [&] { return (var(sensor, V::time) >= 0) != running; })) {
+      ++taken;
+      if (IO_KeyDown(kSpace) || !IO_KeyReleased(kSpace)) ++heldAtThePress;
+    }
+  }
+  EXPECT_EQ(taken, kTaps);
+  EXPECT_EQ(heldAtThePress, 0) << "each press and its release reached the game in the same frame";
+}
+
+TEST(RealWindowTitle, EveryTapOnTheFrameRateButtonSwitchesIt) {
+  if (!VirtualDisplay::Get().Up()) GTEST_SKIP() << VirtualDisplay::Get().Why();
+  GameHarness game;
+  game.DrawFrames(false);
+  ASSERT_TRUE(game.Start());
+  ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11") << "the game's window is a real one";
+  game.Frames(3);
+  ASSERT_EQ(game.Room(), 0);
+  int taken = 0, heldAtThePress = 0;
+  for (int i = 0; i < kTaps; ++i) {
+    double before = game.Global(G::is_fps).Real();
+    ASSERT_TRUE(tapAt(10, 5));
+    if (framesUntil(game, [&] { return game.Global(G::is_fps).Real() != before; })) {
+      ++taken;
+      if (IO_MouseDown(1) || !IO_MouseReleased(1)) ++heldAtThePress;
+    }
+  }
+  EXPECT_EQ(taken, kTaps);
+  EXPECT_EQ(heldAtThePress, 0) << "each press and its release reached the game in the same frame";
+  game.End();
+}
+
+}  // namespace
+}  // namespace circuit_test
