@@ -4,13 +4,16 @@
 // itself, so both events of a tap are waiting in one pump. Skipped where Xvfb or xdotool is missing
 // (scripts/install-deps installs both).
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,24 +40,25 @@ std::string onPath(const char* name) {
   return "";
 }
 
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-// A virtual X server on the first free display from :90, for the whole test program; the game's window
-// opens on it through SDL's X11 driver.
+// A virtual X server for the whole test program, on a display it picks itself (-displayfd); the game's
+// window opens on it through SDL's X11 driver. It is stopped with SIGTERM, so that it removes its lock, and
+// ends by itself when its last client leaves, should the test program end without stopping it.
 class VirtualDisplay {
  public:
   static VirtualDisplay& Get() {
     static VirtualDisplay display;
     return display;
   }
-  bool Up() const { return m_server != nullptr; }
+  bool Up() const { return m_pid > 0; }
   const std::string& Why() const { return m_why; }
   // Runs xdotool with the arguments to its end.
   bool Send(const std::vector<std::string>& args) const {
     return RunProgram(m_xdotool, args, "/").exitCode == 0;
+  }
+  ~VirtualDisplay() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
   }
 
  private:
@@ -65,25 +69,49 @@ class VirtualDisplay {
       m_why = "Xvfb or xdotool is not installed";
       return;
     }
-    for (int n = 90 + getpid() % 50; n < 200 && !m_server; ++n) {
-      if (exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      std::string display = ":" + std::to_string(n);
-      auto server = std::make_unique<BackgroundProgram>(
-          xvfb, std::vector<std::string>{display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, "/");
-      for (int wait = 0; wait < 100 && server->Running(); ++wait) {
-        if (exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          setenv("DISPLAY", display.c_str(), 1);
-          setenv("SDL_VIDEODRIVER", "x11", 1);
-          m_server = std::move(server);
-          return;
-        }
-        usleep(50000);
-      }
-    }
+    int number = -1;
+    if (!start(xvfb, &number)) return;
+    setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  }
+  // Starts the server with its display number written to a pipe once it takes connections.
+  bool start(const std::string& xvfb, int* number) {
     m_why = "no virtual X server could start";
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {"Xvfb",        "-displayfd", "3",   "-screen",   "0",
+                                     "1024x768x24", "-nolisten",  "tcp", "-terminate"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    bool spawned = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    pollfd p{fds[0], POLLIN, 0};
+    char c = 0;
+    while (spawned && text.find('\n') == std::string::npos && poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1)
+      text += c;
+    close(fds[0]);
+    if (!spawned) return false;
+    if (text.find('\n') == std::string::npos) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      return false;
+    }
+    m_pid = pid;
+    *number = std::atoi(text.c_str());
+    m_why.clear();
+    return true;
   }
   std::string m_xdotool;
-  std::unique_ptr<BackgroundProgram> m_server;
+  pid_t m_pid = -1;
   std::string m_why;
 };
 
