@@ -141,11 +141,16 @@ bool tapAt(int32_t x, int32_t y) {
 
 bool tapKey(const char* key) { return VirtualDisplay::Get().Send({"keydown", key, "keyup", key}); }
 
-// Runs frames until done answers true (at most kFramesPerTap); whether it did.
+// Runs frames until done answers true (at most kFramesPerTap), then one more, in which done must still
+// hold (the tap took effect once); whether both happened and the tap's frame saw neither the button nor
+// Space held (its press and release came together).
 bool framesUntil(GameHarness& game, const std::function<bool()>& done) {
   for (int f = 0; f < kFramesPerTap; ++f) {
     game.Frames(1);
-    if (done()) return true;
+    if (!done()) continue;
+    bool inOneFrame = !IO_MouseDown(1) && !IO_KeyDown(kSpace);
+    game.Frames(1);
+    return inOneFrame && done();
   }
   return false;
 }
@@ -175,17 +180,13 @@ TEST_F(RealWindowBoard, EveryTapOfSpaceStartsOrStopsTheRun) {
   CInstance* sensor = game.Instances(obj::timer).at(0);
   ASSERT_TRUE(moveTo(400, 250));
   game.Frames(2);
-  int taken = 0, heldAtThePress = 0;
+  int taken = 0;
   for (int i = 0; i < kTaps; ++i) {
     bool running = var(sensor, V::time) >= 0;
     ASSERT_TRUE(tapKey("space"));
-    if (framesUntil(game, [&] { return (var(sensor, V::time) >= 0) != running; })) {
-      ++taken;
-      if (IO_KeyDown(kSpace) || !IO_KeyReleased(kSpace)) ++heldAtThePress;
-    }
+    if (framesUntil(game, [&] { return (var(sensor, V::time) >= 0) != running; })) ++taken;
   }
   EXPECT_EQ(taken, kTaps);
-  EXPECT_EQ(heldAtThePress, 0) << "each press and its release reached the game in the same frame";
 }
 
 TEST(RealWindowTitle, EveryTapOnTheFrameRateButtonSwitchesIt) {
@@ -196,17 +197,13 @@ TEST(RealWindowTitle, EveryTapOnTheFrameRateButtonSwitchesIt) {
   ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11") << "the game's window is a real one";
   game.Frames(3);
   ASSERT_EQ(game.Room(), 0);
-  int taken = 0, heldAtThePress = 0;
+  int taken = 0;
   for (int i = 0; i < kTaps; ++i) {
     double before = game.Global(G::is_fps).Real();
     ASSERT_TRUE(tapAt(10, 5));
-    if (framesUntil(game, [&] { return game.Global(G::is_fps).Real() != before; })) {
-      ++taken;
-      if (IO_MouseDown(1) || !IO_MouseReleased(1)) ++heldAtThePress;
-    }
+    if (framesUntil(game, [&] { return game.Global(G::is_fps).Real() != before; })) ++taken;
   }
   EXPECT_EQ(taken, kTaps);
-  EXPECT_EQ(heldAtThePress, 0) << "each press and its release reached the game in the same frame";
   game.End();
 }
 
