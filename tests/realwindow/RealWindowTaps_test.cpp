@@ -1,8 +1,9 @@
 // The game in a real X window (a virtual X server of its own), tapped as a player's touchpad, remote
 // desktop or quick finger taps it: each press and its release reach the window together, sent through the
-// X server's test extension by xdotool, and the game takes every one of them. The test runs the frames
-// itself, so both events of a tap are waiting in one pump. Skipped where Xvfb or xdotool is missing
-// (scripts/install-deps installs both).
+// X server's test extension by xdotool, and the game takes every one of them. The game in the harness runs
+// the frames the test asks for, so both events of a tap are waiting in one pump; the runner program runs a
+// small game of its own on the real clock, where taps land wherever they fall between frames. Skipped where
+// Xvfb or xdotool is missing (scripts/install-deps installs both).
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,16 +13,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/input/IO/IO_Main.h"
+#include "engine/world/Object/Event_Types.h"
 #include "Host/Window/Window.h"
 #include "support/TestSupport.h"
 #include "tests/game/BoardFixture.h"
+#include "tools/DataFile/DataFileModel.h"
+#include "tools/DataFile/DataFileWriter.h"
 
 namespace circuit_test {
 namespace {
@@ -205,6 +212,87 @@ TEST(RealWindowTitle, EveryTapOnTheFrameRateButtonSwitchesIt) {
   }
   EXPECT_EQ(taken, kTaps);
   game.End();
+}
+
+// The runner program itself, its frames at the room's speed on the real clock, taps arriving whenever they
+// come: a game of code text prints a line on each press event of the left button and of Space.
+class RunnerWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!VirtualDisplay::Get().Up()) GTEST_SKIP() << VirtualDisplay::Get().Why();
+    const char* runner = std::getenv("RUNNER");
+    if (!runner || !*runner) GTEST_SKIP() << "RUNNER not set";
+    GameDescription g;
+    g.header.displayName = "tap_game";
+    g.header.windowWidth = 320;
+    g.header.windowHeight = 240;
+    ObjectDesc o;
+    o.name = "obj_taps";
+    // The window is shown by the first frame's end: the third step tells where it lies.
+    o.events.push_back(EventDesc{0, 0, {"taps = 0; keys = 0; steps = 0;", -1}});
+    o.events.push_back(EventDesc{3, 0, {"steps += 1; if (steps == 3) show_debug_message(\"OUT:window \" + "
+                                        "string(window_get_x()) + \" \" + string(window_get_y()));", -1}});
+    o.events.push_back(EventDesc{6, ev_global_left_press,
+                                 {"taps += 1; show_debug_message(\"OUT:tap \" + string(taps) + \" \" + "
+                                  "string(mouse_x) + \" \" + string(mouse_y));", -1}});
+    o.events.push_back(EventDesc{9, kSpace,
+                                 {"keys += 1; show_debug_message(\"OUT:key \" + string(keys));", -1}});
+    g.objects.push_back(o);
+    RoomDesc r;
+    r.name = "room_taps";
+    r.width = 320;
+    r.height = 240;
+    r.speed = 30;
+    r.instances.push_back(InstanceDesc{});
+    g.rooms.push_back(r);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(DataFile_Write(g, &bytes, &error)) << error;
+    std::ofstream(dir.file("taps.win"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    program = std::make_unique<BackgroundProgram>(
+        runner, std::vector<std::string>{"-game", dir.file("taps.win"), "-noaudio"}, dir.path());
+    ASSERT_TRUE(program->Started());
+  }
+  // Waits for the line "OUT:" + head, alone or followed by a space and the rest, which it gives.
+  bool awaitLine(const std::string& head, std::string* rest = nullptr, int timeoutMs = 5000) {
+    const std::string wanted = "OUT:" + head;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+      std::istringstream lines(program->Output());
+      for (std::string line; std::getline(lines, line) && !lines.eof();) {
+        if (line.rfind(wanted, 0) != 0 || (line.size() > wanted.size() && line[wanted.size()] != ' ')) continue;
+        if (rest) *rest = line.size() > wanted.size() ? line.substr(wanted.size() + 1) : "";
+        return true;
+      }
+      usleep(2000);
+    } while (std::chrono::steady_clock::now() < until && program->Running());
+    return false;
+  }
+  TempDir dir;
+  std::unique_ptr<BackgroundProgram> program;
+};
+
+TEST_F(RunnerWindow, EveryTapOfTheButtonAndOfSpaceIsAPressEvent) {
+  std::string position;
+  ASSERT_TRUE(awaitLine("window", &position)) << program->Output();
+  std::istringstream window(position);
+  int left = -1, top = -1;
+  window >> left >> top;
+  ASSERT_GE(left, 0) << program->Output();
+  for (int i = 1; i <= kTaps; ++i) {
+    const std::string n = std::to_string(i);
+    int x = 20 + 5 * i, y = 200 - 3 * i;
+    ASSERT_TRUE(VirtualDisplay::Get().Send({"mousemove", std::to_string(left + x), std::to_string(top + y),
+                                            "mousedown", "1", "mouseup", "1"}));
+    std::string at;
+    ASSERT_TRUE(awaitLine("tap " + n, &at)) << "tap " << i << " was lost";
+    EXPECT_EQ(at, std::to_string(x) + " " + std::to_string(y)) << "the room's mouse at tap " << i;
+    ASSERT_TRUE(tapKey("space"));
+    ASSERT_TRUE(awaitLine("key " + n)) << "Space " << i << " was lost";
+  }
+  EXPECT_FALSE(awaitLine("tap " + std::to_string(kTaps + 1), nullptr, 100)) << "a tap counted twice";
+  EXPECT_FALSE(awaitLine("key " + std::to_string(kTaps + 1), nullptr, 100)) << "a key counted twice";
 }
 
 }  // namespace
