@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,14 @@ class HostWindowEvents : public testing::Test {
     e.key.keysym.sym = sym;
     e.key.keysym.scancode = scancode;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  static std::string KeyFlags(int key) {
+    return std::string(IO_KeyDown(key) ? "H" : "-") + (IO_KeyPressed(key) ? "P" : "-") +
+           (IO_KeyReleased(key) ? "R" : "-");
+  }
+  static std::string MouseFlags(int b) {
+    return std::string(IO_MouseDown(b, 0) ? "H" : "-") + (IO_MousePressed(b, 0) ? "P" : "-") +
+           (IO_MouseReleased(b, 0) ? "R" : "-");
   }
   // Every waiting event through the window procedure, as the frame loop's pump does.
   static std::vector<HostEvent> Pump() {
@@ -107,6 +116,42 @@ TEST_F(HostWindowEvents, MouseButtonsArriveAsLeftRightMiddle) {
     IO_Update();
     EXPECT_TRUE(IO_MouseReleased(r.button, 0)) << r.button;
     IO_Update();
+  }
+}
+
+// A tap: the press and its release reach the window in one pump before a step. The step sees the press
+// and the release once each, the held state as it stands (up), and the next step sees neither.
+TEST_F(HostWindowEvents, ATapInOnePumpPressesAndReleasesOnce) {
+  auto button = [](Uint32 type, uint8_t b) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = b;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = 30;
+    e.button.y = 40;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  };
+  const struct Row {
+    const char* what;
+    std::function<void(bool down)> push;
+    std::function<std::string()> reads;  // held, pressed, released in this step
+  } rows[] = {
+      {"space", [](bool down) { PushKey(down, SDLK_SPACE, SDL_SCANCODE_SPACE); }, [] { return KeyFlags(32); }},
+      {"escape", [](bool down) { PushKey(down, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); }, [] { return KeyFlags(27); }},
+      {"left button", [&](bool down) { button(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT); },
+       [] { return MouseFlags(1); }},
+      {"right button", [&](bool down) { button(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT); },
+       [] { return MouseFlags(2); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.push(true);
+    r.push(false);
+    EXPECT_EQ(Pump().size(), 2u);
+    IO_Update();
+    EXPECT_EQ(r.reads(), "-PR");
+    IO_Update();
+    EXPECT_EQ(r.reads(), "---");
   }
 }
 

@@ -49,8 +49,10 @@ TEST_F(InputTest, KeysAcrossSteps) {
       {"still held", {}, "H--", 65, 65},
       {"auto-repeat sets no press", {1065}, "H--", 65, 65},
       {"goes up", {-65}, "--R", 0, 65},
-      {"down and up between two steps", {65, -65}, "--R", 0, 65},
+      {"down and up between two steps: a tap", {65, -65}, "-PR", 0, 65},
       {"quiet again", {}, "---", 0, 65},
+      {"two taps between two steps read as one", {65, -65, 65, -65}, "-PR", 0, 65},
+      {"and are gone in the next step", {}, "---", 0, 65},
       {"up, then down again between steps", {65, -65, 65}, "HPR", 65, 65},
       {"a key-up of another key keeps keyboard_key", {-66}, "H--", 65, 65},
   };
@@ -220,7 +222,7 @@ TEST_F(InputTest, MouseButtonsAndWheel) {
   IO_OnMouseUp(2, 0, 0);
   Step();
   EXPECT_EQ(MouseFlags(1), "--R");
-  EXPECT_EQ(MouseFlags(2), "--R") << "pressed and released between two steps reads released only";
+  EXPECT_EQ(MouseFlags(2), "-PR") << "pressed and released between two steps reads pressed and released";
   EXPECT_EQ(IO_GetMouseButton(0), 0);
   EXPECT_EQ(IO_GetMouseLastButton(0), 2);
 }

@@ -74,6 +74,12 @@ class RecordingTest : public testing::Test {
       bool handled = false;
       IO_OnWheelUp(0, 0, 0, &handled);
     }
+    if (step == 5) {  // taps: down and up again before the step
+      IO_OnKeyDown(32, false);
+      IO_OnKeyUp(32);
+      IO_OnMouseDown(2, 0, 0);
+      IO_OnMouseUp(2, 0, 0);
+    }
   }
   uintmax_t FileSize() const { return std::filesystem::file_size(m_path); }
   std::string m_path;
@@ -98,6 +104,9 @@ TEST_F(RecordingTest, ARecordedRunReplaysToTheSameStepsAndWindowInputIsIgnored) 
   EXPECT_FALSE(IO_KeyDown(66));
   EXPECT_EQ(IO_GetDeviceMouseX(0), 100);
   EXPECT_EQ(IO_GetDeviceMouseY(0), 200);
+  // The last step's taps replay as taps.
+  EXPECT_TRUE(IO_KeyPressed(32) && IO_KeyReleased(32) && !IO_KeyDown(32));
+  EXPECT_TRUE(IO_MousePressed(2, 0) && IO_MouseReleased(2, 0) && !IO_MouseDown(2, 0));
 }
 
 TEST_F(RecordingTest, ThreeStepsWriteThreeBlocksAndTheEndOfPlaybackKeepsHeldKeys) {

@@ -4,6 +4,7 @@
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
+#include "engine/input/IO/IO_Main.h"
 
 using namespace gfxargs;
 
@@ -48,8 +49,9 @@ BUILTIN(F_DisplayReset) {
   GR_Window_SetResetPending(true);
 }
 
-BUILTIN(F_DisplayMouseGetX) { setReal(result, GR_Display_MouseGetX()); }
-BUILTIN(F_DisplayMouseGetY) { setReal(result, GR_Display_MouseGetY()); }
+// The cursor on the screen as the step's input state holds it, so that a played-back run reads the record's.
+BUILTIN(F_DisplayMouseGetX) { setReal(result, IO_InputState().cursorX); }
+BUILTIN(F_DisplayMouseGetY) { setReal(result, IO_InputState().cursorY); }
 BUILTIN(F_DisplayMouseSet) { GR_Display_MouseSet(Int(args, 0), Int(args, 1)); }
 
 BUILTIN(F_DrawEnableDrawEvent) {

@@ -21,13 +21,15 @@ struct SPendingInput {
   int32_t lastKey;
   int32_t key;
   uint8_t keysHeld[IO_KEY_COUNT];
-  uint8_t keysReleased[IO_KEY_COUNT];  // everything since the previous step
-  uint8_t keysPressed[IO_KEY_COUNT];
+  // Latches of everything since the previous step: a key that went down (not by auto-repeat) and came up
+  // again before the step has both set, so the step sees the tap although the key no longer reads held.
+  uint8_t keysCameUp[IO_KEY_COUNT];
+  uint8_t keysWentDown[IO_KEY_COUNT];
   int32_t mouseLastButton;
   int32_t mouseButton;
   uint8_t mouseHeld[IO_MOUSE_BUTTONS];
-  uint8_t mouseReleased[IO_MOUSE_BUTTONS];
-  uint8_t mousePressed[IO_MOUSE_BUTTONS];
+  uint8_t mouseCameUp[IO_MOUSE_BUTTONS];
+  uint8_t mouseWentDown[IO_MOUSE_BUTTONS];
   uint8_t wheelUp;
   uint8_t wheelDown;
   int32_t mouseX, mouseY;
@@ -69,13 +71,13 @@ void seedPendingFromCurrent() {
   p.lastKey = c.lastKey;
   p.key = c.key;
   std::memcpy(p.keysHeld, c.keysHeld, sizeof p.keysHeld);
-  std::memcpy(p.keysReleased, c.keysReleased, sizeof p.keysReleased);
-  std::memcpy(p.keysPressed, c.keysPressed, sizeof p.keysPressed);
+  std::memcpy(p.keysCameUp, c.keysReleased, sizeof p.keysCameUp);
+  std::memcpy(p.keysWentDown, c.keysPressed, sizeof p.keysWentDown);
   p.mouseLastButton = c.mouseLastButton[0];
   p.mouseButton = c.mouseButton[0];
   std::memcpy(p.mouseHeld, c.mouseHeld, sizeof p.mouseHeld);
-  std::memcpy(p.mouseReleased, c.mouseReleased, sizeof p.mouseReleased);
-  std::memcpy(p.mousePressed, c.mousePressed, sizeof p.mousePressed);
+  std::memcpy(p.mouseCameUp, c.mouseReleased, sizeof p.mouseCameUp);
+  std::memcpy(p.mouseWentDown, c.mousePressed, sizeof p.mouseWentDown);
   p.wheelUp = c.wheelUp[0];
   p.wheelDown = c.wheelDown[0];
 }
@@ -92,7 +94,7 @@ void IO_OnKeyDown(int32_t key, bool repeat) {
   SPendingInput& p = pend();
   p.lastKey = key;
   p.key = key;
-  if (!p.keysHeld[key] && !repeat) p.keysPressed[key] = 1;
+  if (!p.keysHeld[key] && !repeat) p.keysWentDown[key] = 1;
   p.keysHeld[key] = 1;
 }
 
@@ -102,8 +104,7 @@ void IO_OnKeyUp(int32_t key) {
   SPendingInput& p = pend();
   if (p.key == key) p.key = 0;
   p.keysHeld[key] = 0;
-  p.keysPressed[key] = 0;
-  p.keysReleased[key] = 1;
+  p.keysCameUp[key] = 1;
 }
 
 void IO_OnChar(uint16_t character) {
@@ -133,7 +134,7 @@ void IO_OnMouseDown(int32_t button, int32_t, int32_t) {
   SPendingInput& p = pend();
   p.mouseLastButton = button;
   p.mouseButton = button;
-  if (!p.mouseHeld[button - 1]) p.mousePressed[button - 1] = 1;
+  if (!p.mouseHeld[button - 1]) p.mouseWentDown[button - 1] = 1;
   p.mouseHeld[button - 1] = 1;
 }
 
@@ -142,8 +143,7 @@ void IO_OnMouseUp(int32_t button, int32_t, int32_t) {
   SPendingInput& p = pend();
   p.mouseButton = 0;
   p.mouseHeld[button - 1] = 0;
-  p.mousePressed[button - 1] = 0;
-  p.mouseReleased[button - 1] = 1;
+  p.mouseCameUp[button - 1] = 1;
 }
 
 void IO_OnMouseMove(int32_t x, int32_t y) {
@@ -187,8 +187,8 @@ void IO_SnapshotWindowInput() {
   c.key = p.key;
   std::memcpy(c.keysHeld, p.keysHeld, sizeof c.keysHeld);
   for (int32_t k = 0; k < IO_KEY_COUNT; ++k) {
-    if (p.keysPressed[k]) c.keysPressed[k] = 1;
-    if (p.keysReleased[k]) c.keysReleased[k] = 1;
+    if (p.keysWentDown[k]) c.keysPressed[k] = 1;
+    if (p.keysCameUp[k]) c.keysReleased[k] = 1;
   }
   c.mouseButton[0] = p.mouseButton;
   c.mouseLastButton[0] = p.mouseLastButton;
@@ -196,13 +196,13 @@ void IO_SnapshotWindowInput() {
   c.wheelDown[0] = p.wheelDown;
   c.wheelUp[0] = p.wheelUp;
   for (int32_t b = 0; b < IO_MOUSE_BUTTONS; ++b) {
-    if (p.mousePressed[b]) c.mousePressed[b] = 1;
-    if (p.mouseReleased[b]) c.mouseReleased[b] = 1;
+    if (p.mouseWentDown[b]) c.mousePressed[b] = 1;
+    if (p.mouseCameUp[b]) c.mouseReleased[b] = 1;
   }
-  std::memset(p.keysPressed, 0, sizeof p.keysPressed);
-  std::memset(p.keysReleased, 0, sizeof p.keysReleased);
-  std::memset(p.mousePressed, 0, sizeof p.mousePressed);
-  std::memset(p.mouseReleased, 0, sizeof p.mouseReleased);
+  std::memset(p.keysWentDown, 0, sizeof p.keysWentDown);
+  std::memset(p.keysCameUp, 0, sizeof p.keysCameUp);
+  std::memset(p.mouseWentDown, 0, sizeof p.mouseWentDown);
+  std::memset(p.mouseCameUp, 0, sizeof p.mouseCameUp);
   p.wheelUp = p.wheelDown = 0;
 }
 
@@ -218,8 +218,8 @@ void IO_Clear() {
   c.wheelUp[0] = c.wheelDown[0] = 0;
   p.wheelUp = p.wheelDown = 0;
   std::memset(p.mouseHeld, 0, sizeof p.mouseHeld);
-  std::memset(p.mousePressed, 0, sizeof p.mousePressed);
-  std::memset(p.mouseReleased, 0, sizeof p.mouseReleased);
+  std::memset(p.mouseWentDown, 0, sizeof p.mouseWentDown);
+  std::memset(p.mouseCameUp, 0, sizeof p.mouseCameUp);
   for (int32_t b = 0; b < IO_MOUSE_BUTTONS; ++b) c.mouseHeld[b] = c.mousePressed[b] = c.mouseReleased[b] = 0;
 }
 
@@ -267,7 +267,7 @@ void IO_ClearKey(int32_t key) {
   SInputState& c = cur();
   SPendingInput& p = pend();
   c.keysHeld[key] = c.keysPressed[key] = c.keysReleased[key] = 0;
-  p.keysHeld[key] = p.keysPressed[key] = p.keysReleased[key] = 0;
+  p.keysHeld[key] = p.keysWentDown[key] = p.keysCameUp[key] = 0;
 }
 
 void IO_ClearKeyboard() {
@@ -277,8 +277,8 @@ void IO_ClearKeyboard() {
   std::memset(c.keysPressed, 0, sizeof c.keysPressed);
   std::memset(c.keysReleased, 0, sizeof c.keysReleased);
   std::memset(p.keysHeld, 0, sizeof p.keysHeld);
-  std::memset(p.keysPressed, 0, sizeof p.keysPressed);
-  std::memset(p.keysReleased, 0, sizeof p.keysReleased);
+  std::memset(p.keysWentDown, 0, sizeof p.keysWentDown);
+  std::memset(p.keysCameUp, 0, sizeof p.keysCameUp);
   c.lastKey = c.key = p.lastKey = p.key = 0;
   c.lastChar = p.lastChar = 0;
 }
@@ -313,7 +313,7 @@ void IO_ClearMouseButton(int32_t button, int32_t device) {
   c.mouseHeld[slot] = c.mousePressed[slot] = c.mouseReleased[slot] = 0;
   if (device != 0) return;
   SPendingInput& p = pend();
-  p.mouseHeld[button - 1] = p.mousePressed[button - 1] = p.mouseReleased[button - 1] = 0;
+  p.mouseHeld[button - 1] = p.mouseWentDown[button - 1] = p.mouseCameUp[button - 1] = 0;
 }
 
 int32_t IO_GetDeviceMouseX(int32_t device) { return validDevice(device) ? cur().deviceMouseX[device] : 0; }
@@ -355,9 +355,9 @@ bool IO_CheckMouseButtonReleased(int32_t button, int32_t device) {
 }
 
 bool IO_PendingKeyDown(int32_t key) {
-  return validKey(key) && (pend().keysHeld[key] != 0 || pend().keysPressed[key] != 0);
+  return validKey(key) && (pend().keysHeld[key] != 0 || pend().keysWentDown[key] != 0);
 }
 
 bool IO_PendingMouseDown(int32_t button) {
-  return validButton(button) && (pend().mouseHeld[button - 1] != 0 || pend().mousePressed[button - 1] != 0);
+  return validButton(button) && (pend().mouseHeld[button - 1] != 0 || pend().mouseWentDown[button - 1] != 0);
 }

@@ -51,6 +51,8 @@ SInputState& IO_InputState();
 void IO_ResetState();
 
 // The window procedure's entry points, all on the pending copy.
+// A key or button that goes down and up again between two steps reads pressed and released, not held, in
+// the next step: the step sees every press and release, and the held state as it stands at the step.
 // A key went down; repeat is the key's previous-state bit (auto-repeat). The code goes through the key map.
 void IO_OnKeyDown(int32_t key, bool repeat);
 void IO_OnKeyUp(int32_t key);

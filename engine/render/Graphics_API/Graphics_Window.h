@@ -42,6 +42,7 @@ int GR_Window_GetHeight();
 void GR_Window_SetSize(int width, int height);
 void GR_Window_SetRectangle(int x, int y, int width, int height);
 void GR_Window_Center();
+// Device 0's mouse of the input state in client pixels: what the step saw, or the played-back record.
 int GR_Window_MouseGetX();
 int GR_Window_MouseGetY();
 void GR_Window_MouseSet(int x, int y);
@@ -96,8 +97,6 @@ bool GR_Display_TestAll(int width, int height, int frequency, int depth);
 bool GR_Display_SetSize(int width, int height);
 bool GR_Display_SetFrequency(int frequency);
 bool GR_Display_SetColourDepth(int depth);
-int GR_Display_MouseGetX();
-int GR_Display_MouseGetY();
 void GR_Display_MouseSet(int x, int y);
 void GR_Display_SetAntialias(int level);
 void GR_Display_SetVSync(bool on);

@@ -276,14 +276,14 @@ void GR_Window_Center() {
 }
 
 int GR_Window_MouseGetX() {
-  int x, y;
-  Window_GetMouse(&x, &y);
+  int32_t x = 0, y = 0;
+  Render_DeviceMouse(0, &x, &y);
   return x;
 }
 
 int GR_Window_MouseGetY() {
-  int x, y;
-  Window_GetMouse(&x, &y);
+  int32_t x = 0, y = 0;
+  Render_DeviceMouse(0, &x, &y);
   return y;
 }
 
@@ -468,18 +468,6 @@ bool GR_Display_TestAll(int width, int height, int frequency, int depth) {
 bool GR_Display_SetSize(int width, int height) { return GR_Display_SetAll(width, height, 0, 0); }
 bool GR_Display_SetFrequency(int frequency) { return GR_Display_SetAll(0, 0, frequency, 0); }
 bool GR_Display_SetColourDepth(int depth) { return GR_Display_SetAll(0, 0, 0, depth); }
-
-int GR_Display_MouseGetX() {
-  int x, y;
-  Window_GetGlobalMouse(&x, &y);
-  return x;
-}
-
-int GR_Display_MouseGetY() {
-  int x, y;
-  Window_GetGlobalMouse(&x, &y);
-  return y;
-}
 
 void GR_Display_MouseSet(int x, int y) {
   if (W().shared[1]) Window_WarpMouseGlobal(x, y);
