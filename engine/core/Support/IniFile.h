@@ -11,16 +11,20 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
+// Names and values hold every byte the reader took, NUL bytes included; lookups by a C string see the
+// names up to their first NUL only.
 struct IniKey {
   IniKey* next = nullptr;
-  char* key = nullptr;    // owned
-  char* value = nullptr;  // owned, never null once written
+  std::string key;
+  std::string value;
 
   IniKey() = default;
   IniKey(const IniKey&) = delete;
   IniKey& operator=(const IniKey&) = delete;
-  ~IniKey();
   static void* operator new(size_t size);
   static void operator delete(void* p);
 };
@@ -28,12 +32,14 @@ struct IniKey {
 struct IniSection {
   IniSection* next = nullptr;
   IniKey* keys = nullptr;  // newest first
-  char* name = nullptr;    // owned
+  std::string name;
+  // Each key name's first key in the list, so that a lookup or a write never walks the list.
+  std::unordered_map<std::string_view, IniKey*> index;
 
   IniSection() = default;
   IniSection(const IniSection&) = delete;
   IniSection& operator=(const IniSection&) = delete;
-  // Frees the name and every key.
+  // Frees every key.
   ~IniSection();
   static void* operator new(size_t size);
   static void operator delete(void* p);
@@ -51,14 +57,17 @@ class IniFile {
   static void* operator new(size_t size);
   static void operator delete(void* p);
 
-  // Empties every field without freeing anything (initialises a raw document object).
+  // Empties every field without freeing the sections or the texts (initialises a new document).
   void Reset();
   // Parses a copy of text; false for a null text.
   bool OpenFromString(const char* text);
+  // Parses a copy of the bytes, NUL bytes included.
+  bool OpenFromBytes(std::string_view bytes);
   // Reads the held text (loading the file first when none is held) into the lists, replacing them,
   // and frees the text. False when there is no text.
   bool Parse();
 
+  // Case-sensitive lookups through the indexes, the same cost at any size.
   IniSection* FindSection(const char* section) const;
   IniKey* FindKey(const char* section, const char* key) const;
   // The stored value (owned by the document) or def when the key is missing.
@@ -85,6 +94,8 @@ class IniFile {
   char* fileName;        // owned; null for a document parsed from a string
   int32_t size;          // length of the text being parsed
   IniSection* sections;  // newest first
+  // Each section name's first section in the list.
+  std::unordered_map<std::string_view, IniSection*> sectionIndex;
   int32_t position;      // parse cursor
   char* text;            // owned, NUL-terminated, held only while parsing
   int32_t line;          // line ends passed while parsing
@@ -93,6 +104,9 @@ class IniFile {
  private:
   void loadText();
   void freeSections();
+  // Puts the section, or the key of s, at the front of its list and of its name's index entry.
+  void pushSection(IniSection* section);
+  static void pushKey(IniSection* s, IniKey* key);
   void skipBlanks();
   IniSection* readSection();
   IniKey* readKey();
