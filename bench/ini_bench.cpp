@@ -1,5 +1,6 @@
 // Ini documents: the work of one ini_write_real (its "%f" text and the document's write) on a key of a
-// section holding 2,000, 20,000 and 200,000 keys; the time per write should not grow with the section.
+// section holding 2,000, 20,000 and 200,000 keys, each round writing the next key in turn (the time is per
+// write); it should not grow with the section beyond what the caches make of a larger table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,9 +28,6 @@ void BM_IniWriteReal(benchmark::State& state) {
     ini.WriteString("s", names[static_cast<size_t>(n % keys)].c_str(), value);
     ++n;
   }
-  state.counters["us/write"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_IniWriteReal)->Arg(2000)->Arg(20000)->Arg(200000);
 
