@@ -1,8 +1,8 @@
 // libFuzzer target: the ini parser. Arbitrary bytes (NUL bytes included) are parsed, every key is looked
-// up, and the document is flushed to text. A flushed text parses to the same keys, and since each parse reverses the lists,
-// two further rounds give the first flushed text back byte for byte. A value that can be represented
-// (no line end, no trailing blank, not holding both quote marks when it needs quoting) survives a write,
-// a flush and a second parse. No tracked memory is left behind.
+// up, and the document is flushed to text. A flushed text parses to the same keys, and since each parse
+// reverses the lists, two further rounds give the first flushed text back byte for byte. A value that can
+// be represented (no line end, no trailing blank, not holding both quote marks when it needs quoting)
+// survives a write, a flush and a second parse. No tracked memory is left behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

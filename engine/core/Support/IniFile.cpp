@@ -35,7 +35,8 @@ size_t formLength(const IniSection* sections) {
   size_t n = 0;
   for (const IniSection* s = sections; s; s = s->next) {
     n += s->name.size() + 4;
-    for (const IniKey* k = s->keys; k; k = k->next) n += k->key.size() + k->value.size() + 3 + (quoteFor(k->value) ? 2 : 0);
+    for (const IniKey* k = s->keys; k; k = k->next)
+      n += k->key.size() + k->value.size() + 3 + (quoteFor(k->value) ? 2 : 0);
   }
   return n;
 }
@@ -312,7 +313,8 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
 bool IniFile::DeleteKey(const char* section, const char* key) {
   IniSection* s = FindSection(section);
   if (!s || !key) return false;
-  IniKey* gone = unlinkFirst(s->keys, s->index, std::string_view(key), [](const IniKey* k) { return std::string_view(k->key); });
+  IniKey* gone =
+      unlinkFirst(s->keys, s->index, std::string_view(key), [](const IniKey* k) { return std::string_view(k->key); });
   if (!gone) return false;
   delete gone;
   dirty = true;

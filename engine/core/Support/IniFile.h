@@ -2,9 +2,10 @@
 // changed and written back whole. Files are read from the save area first, else from the game folder,
 // and written into the save area (FileAccess.h).
 //
-// Both lists keep their newest entry first and are searched from the front, so of two equal names the
-// one nearer the end of the file is found, and a document read and flushed again has its sections and
-// the keys of each section in reverse order. Names compare byte for byte. The text form is "[" name "]"
+// Both lists keep their newest entry first, and a lookup finds the front-most entry of a name (through
+// an index by name, never by walking the list), so of two equal names the one nearer the end of the file
+// is found, and a document read and flushed again has its sections and the keys of each section in
+// reverse order. Names compare byte for byte. The text form is "[" name "]"
 // CR LF per section, then key "=" value CR LF per key; a value that would not read back as it is (empty,
 // holding '#' or ';', or starting with a blank or a quote) is written in double quotes, or in single
 // quotes when it holds a double quote.
