@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -210,6 +211,22 @@ TEST_F(BufferFunctions, QueriesResizeFillAndCopy) {
   EXPECT_EQ(Call("buffer_sizeof", {Real(BUFFER_F64)}).real(), 8);
   EXPECT_EQ(Call("buffer_sizeof", {Real(BUFFER_STRING)}).real(), 0);
   EXPECT_EQ(Call("buffer_sizeof", {Real(99)}).real(), 0);
+}
+
+// A folder of the save area that links out of it takes no saved buffer and gives none back.
+TEST_F(BufferFunctions, ALinkedFolderLeadsNowhere) {
+  std::string outside = folders.root + "/outside";
+  std::filesystem::remove_all(outside);
+  std::filesystem::create_directories(outside);
+  WriteFileText(outside + "/old.bin", "keep");
+  std::filesystem::create_directory_symlink(outside, save + "/linked");
+  int32_t b = Create(4, BUFFER_FIXED);
+  std::memcpy(Buffer_Get(b)->data, "abcd", 4);
+  Call("buffer_save", {Real(b), Text("linked/new.bin")});
+  Call("buffer_save", {Real(b), Text("linked/old.bin")});
+  EXPECT_FALSE(std::filesystem::exists(outside + "/new.bin"));
+  EXPECT_EQ(ReadFileText(outside + "/old.bin"), "keep");
+  EXPECT_EQ(Call("buffer_load", {Text("linked/old.bin")}).real(), -1);
 }
 
 TEST_F(BufferFunctions, SaveAndLoadFiles) {

@@ -116,4 +116,58 @@ TEST_F(FileFns, EnvironmentAndParameters) {
   Runner_ParseCommandLine("");
 }
 
+// A link in the save area or the game folder that leads out of it is refused as a name outside the roots
+// is: no built-in writes, deletes, lists or reads through it.
+TEST_F(FileFns, LinksOutOfTheRootsLeadNowhere) {
+  namespace fs = std::filesystem;
+  std::string outside = folders.root + "/outside";
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  WriteFileText(outside + "/victim.txt", "keep");
+  fs::create_symlink(outside + "/victim.txt", save + "/link.txt");
+  fs::create_directory_symlink(outside, save + "/linked");
+  fs::create_directory_symlink(outside, game + "/shipped");
+
+  double h = Num("file_text_open_write", {Text("link.txt")});
+  Num("file_text_write_string", {Real(h), Text("overwritten")});
+  Num("file_text_close", {Real(h)});
+  h = Num("file_text_open_write", {Text("linked/new.txt")});
+  Num("file_text_write_string", {Real(h), Text("new")});
+  Num("file_text_close", {Real(h)});
+  EXPECT_EQ(Num("file_delete", {Text("linked/victim.txt")}), 0);
+  EXPECT_EQ(Num("file_delete", {Text("link.txt")}), 0);
+  Num("directory_create", {Text("linked/made")});
+  EXPECT_EQ(Str("file_find_first", {Text("linked/*"), Real(0)}), "");
+  EXPECT_EQ(Str("file_find_first", {Text("shipped/*"), Real(0)}), "");
+  Num("file_find_close", {});
+  EXPECT_EQ(Num("file_exists", {Text("link.txt")}), 0);
+  EXPECT_EQ(Num("file_exists", {Text("shipped/victim.txt")}), 0);
+  EXPECT_EQ(Num("directory_exists", {Text("linked")}), 0);
+  EXPECT_EQ(Num("file_text_open_read", {Text("shipped/victim.txt")}), -1);
+
+  EXPECT_EQ(ReadFileText(outside + "/victim.txt"), "keep");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(outside)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"victim.txt"});
+}
+
+// Looking at names outside the roots (existence, reading, searching) refuses them silently: only writes
+// report "not allowing save".
+TEST_F(FileFns, LookingOutsideTheRootsLogsNoRefusal) {
+  for (const char* name : {"/etc/passwd", "../outside.txt", "/tmp"}) {
+    SCOPED_TRACE(name);
+    console.text.clear();
+    EXPECT_EQ(Num("file_exists", {Text(name)}), 0);
+    EXPECT_EQ(Num("directory_exists", {Text(name)}), 0);
+    EXPECT_EQ(Str("file_find_first", {Text((std::string(name) + "/*").c_str()), Real(0)}), "");
+    Num("file_find_close", {});
+    Num("file_attributes", {Text(name), Real(0)});
+    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(Num("file_text_open_read", {Text(name)}), -1);
+    EXPECT_EQ(console.text, std::string("ERROR!!! :: Failed to open file: ") + name + "\n");
+  }
+  Num("file_text_open_write", {Text("/etc/refused.txt")});
+  EXPECT_NE(console.text.find("Error! not allowing save with filename '/etc/refused.txt'\n"), std::string::npos);
+}
+
 }  // namespace

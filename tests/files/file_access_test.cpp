@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -106,18 +107,35 @@ TEST(FileAccessResolve, PickedFilesOutsideTheRoots) {
   DebugConsole = old;
 }
 
-TEST(FileAccessResolve, PickedFileInsideCurrentIsRedirectedWithWarning) {
+// A picked file is the file used, wherever it lies: one inside the current folder is not moved into the
+// save area or the game folder.
+TEST(FileAccessResolve, PickedFilesInsideTheRootsAreUsedAsPicked) {
   CaptureConsole log;
   tagIConsole* old = DebugConsole;
   DebugConsole = &log;
-  LoadSave_AddWriteWhiteList("/g/in.sav");
-  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, "/g/in.sav"), "/s/in.sav");
-  EXPECT_EQ(log.text, "Warning! Save location - redirected to: '/s/in.sav'\n");
-  log.text.clear();
-  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, "/g/other.sav"), "/s/other.sav");
-  EXPECT_EQ(log.text, "") << "names nobody picked are redirected without a message";
+  LoadSave_AddWriteWhiteList("/g/shots/in.png");
+  LoadSave_AddReadWhiteList("/c/level.txt");
+  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, "/g/shots/in.png"), "/g/shots/in.png");
+  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, "shots/in.png"), "/g/shots/in.png") << "the same file by a relative name";
+  EXPECT_EQ(LoadSave_ResolveBundleWith(kElsewhere, "/c/level.txt"), "/c/level.txt");
+  EXPECT_EQ(LoadSave_ResolveBundleWith(kElsewhere, "level.txt"), "/c/level.txt");
+  EXPECT_EQ(log.text, "");
+  EXPECT_EQ(LoadSave_ResolveSaveWith(kSame, "/g/other.png"), "/s/other.png") << "names nobody picked are redirected";
+  EXPECT_EQ(LoadSave_ResolveBundleWith(kElsewhere, "other.txt"), "/g/other.txt");
+  EXPECT_EQ(log.text, "");
   LoadSave_FreeWhiteLists();
   DebugConsole = old;
+}
+
+TEST(FileAccessResolve, FindSaveLogsNoRefusal) {
+  CaptureConsole log;
+  tagIConsole* old = DebugConsole;
+  DebugConsole = &log;
+  EXPECT_EQ(LoadSave_FindSaveWith(kSame, "/etc/passwd"), "");
+  EXPECT_EQ(LoadSave_FindSaveWith(kSame, "../up.txt"), "");
+  EXPECT_EQ(LoadSave_FindSaveWith(kSame, "a.txt"), "/s/a.txt");
+  DebugConsole = old;
+  EXPECT_EQ(log.text, "");
 }
 
 TEST(FileAccessResolve, FullPathNormalisesLexically) {
@@ -299,4 +317,127 @@ TEST_F(FileAccessFiles, FullDiskIsReportedAsFailure) {
   std::string big(1 << 16, 'x');
   EXPECT_FALSE(LoadSave_WriteFile("/dev/full", big.data(), big.size()));
   LoadSave_FreeWhiteLists();
+}
+
+namespace {
+
+// Runs checks in a child process and gives what they report ("" when all passed); a child still running
+// after five seconds is killed and reported as hanging.
+std::string promptly(const std::function<std::string()>& checks) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::string report = checks();
+    ssize_t written = write(pipeEnds[1], report.data(), report.size());
+    _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      close(pipeEnds[0]);
+      return "hung";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::string report;
+  char chunk[256];
+  for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : report + " (child failed)";
+}
+
+}  // namespace
+
+// A pipe, a device or a socket is no file: the exists checks, reads and writes refuse it at once, as
+// they refuse a missing file, and never wait for a writer or a reader.
+TEST_F(FileAccessFiles, SpecialFilesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo((save + "/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((game + "/pipe").c_str(), 0644), 0);
+  LoadSave_AddReadWhiteList("/dev/zero");
+  LoadSave_AddWriteWhiteList("/dev/null");
+  std::string pipeInGame = game + "/pipe";
+  std::string report = promptly([&] {
+    std::string failed;
+    int32_t size = 0;
+    char out[2048];
+    if (LoadSave_SaveFileExists("pipe")) failed += "save area exists; ";
+    if (LoadSave_BundleFileExists("pipe")) failed += "game folder exists; ";
+    if (LoadSave_ReadSaveFile("pipe", &size)) failed += "save area read; ";
+    if (LoadSave_ReadBundleFile("pipe", &size)) failed += "game folder read; ";
+    if (LoadSave_ReadWholeFile(pipeInGame.c_str(), &size)) failed += "read by path; ";
+    if (LoadSave_WriteFile("pipe", "x", 1)) failed += "written; ";
+    if (LoadSave_ResolveSavePath(out, sizeof out, "pipe")) failed += "write resolution; ";
+    if (LoadSave_ResolveBundlePath(out, sizeof out, "pipe")) failed += "read resolution; ";
+    if (LoadSave_BundleFileExists("/dev/zero")) failed += "picked device exists; ";
+    if (LoadSave_WriteFile("/dev/null", "x", 1)) failed += "picked device written; ";
+    return failed;
+  });
+  LoadSave_FreeWhiteLists();
+  EXPECT_EQ(report, "");
+}
+
+// A link that leads out of its root is refused; links that stay inside it work as before, and so does a
+// root that is itself reached through a link.
+TEST_F(FileAccessFiles, LinksAreFollowedOnlyInsideTheirRoot) {
+  namespace fs = std::filesystem;
+  std::string outside = folders.root + "/outside";
+  fs::remove_all(outside);
+  fs::create_directories(outside);
+  WriteFileText(outside + "/victim.txt", "keep");
+  fs::create_symlink(outside + "/victim.txt", save + "/link.txt");
+  fs::create_directory_symlink(outside, save + "/linked");
+  fs::create_symlink(outside + "/new.txt", save + "/dangling.txt");
+  fs::create_symlink(outside + "/victim.txt", game + "/link.txt");
+  fs::create_directory_symlink(outside, game + "/linked");
+  fs::create_symlink(save + "/loop", save + "/loop");
+
+  char out[2048];
+  int32_t size = 0;
+  struct {
+    const char* what;
+    bool done;
+  } refused[] = {
+      {"write through a file link", LoadSave_WriteFile("link.txt", "x", 1)},
+      {"write into a linked folder", LoadSave_WriteFile("linked/new.txt", "x", 1)},
+      {"write through a dangling link", LoadSave_WriteFile("dangling.txt", "x", 1)},
+      {"write through a looping link", LoadSave_WriteFile("loop/x.txt", "x", 1)},
+      {"game save through a link", _WriteFile("link.txt", "x", 1)},
+      {"save area exists", LoadSave_SaveFileExists("link.txt")},
+      {"save area exists in a linked folder", LoadSave_SaveFileExists("linked/victim.txt")},
+      {"game folder exists", LoadSave_BundleFileExists("link.txt")},
+      {"game folder exists in a linked folder", LoadSave_BundleFileExists("linked/victim.txt")},
+      {"save area read", LoadSave_ReadSaveFile("link.txt", &size) != nullptr},
+      {"game folder read", LoadSave_ReadBundleFile("linked/victim.txt", &size) != nullptr},
+      {"write resolution of a linked folder", LoadSave_ResolveSavePath(out, sizeof out, "linked/x")},
+      {"read resolution of a linked folder", LoadSave_ResolveBundlePath(out, sizeof out, "linked/x")},
+  };
+  for (const auto& r : refused) EXPECT_FALSE(r.done) << r.what;
+  EXPECT_EQ(ReadFileText(outside + "/victim.txt"), "keep");
+  EXPECT_EQ(namesIn(outside), std::vector<std::string>{"victim.txt"});
+  EXPECT_NE(console.text.find("Error! not allowing save with filename '" + game + "/link.txt'\n"), std::string::npos);
+
+  WriteFileText(save + "/real.txt", "old");
+  fs::create_symlink(save + "/real.txt", save + "/inner.txt");
+  fs::create_directories(save + "/sub");
+  fs::create_directory_symlink(save + "/sub", save + "/innerdir");
+  EXPECT_TRUE(LoadSave_WriteFile("inner.txt", "new", 3));
+  EXPECT_EQ(ReadFileText(save + "/real.txt"), "new");
+  EXPECT_TRUE(LoadSave_WriteFile("innerdir/a.txt", "a", 1));
+  EXPECT_EQ(ReadFileText(save + "/sub/a.txt"), "a");
+  EXPECT_TRUE(LoadSave_SaveFileExists("innerdir/a.txt"));
+
+  fs::remove(folders.root + "/gamelink");
+  fs::create_directory_symlink(game, folders.root + "/gamelink");
+  LoadSaveRoots viaLink{game, folders.root + "/gamelink", folders.root + "/gamelink", save};
+  WriteFileText(game + "/level.txt", "1");
+  EXPECT_EQ(LoadSave_ResolveBundleWith(viaLink, "level.txt"), folders.root + "/gamelink/level.txt");
+  EXPECT_EQ(LoadSave_ResolveBundleWith(viaLink, (folders.root + "/gamelink/level.txt").c_str()),
+            folders.root + "/gamelink/level.txt");
+  fs::remove(folders.root + "/gamelink");
 }

@@ -1,8 +1,8 @@
-// libFuzzer target: the ini parser. Arbitrary text is parsed, every key is looked up, and the document
-// is flushed to text. A flushed text parses to the same keys, and since each parse reverses the lists,
-// two further rounds give the first flushed text back byte for byte. A value that can be represented
-// (no line end, no trailing blank, not holding both quote marks when it needs quoting) survives a write,
-// a flush and a second parse. No tracked memory is left behind.
+// libFuzzer target: the ini parser. Arbitrary bytes (NUL bytes included) are parsed, every key is looked
+// up, and the document is flushed to text. A flushed text parses to the same keys, and since each parse
+// reverses the lists, two further rounds give the first flushed text back byte for byte. A value that can
+// be represented (no line end, no trailing blank, not holding both quote marks when it needs quoting)
+// survives a write, a flush and a second parse. No tracked memory is left behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,16 +30,17 @@ int32_t keyCount(const IniFile& doc) {
 // Looks up every key by its names: the first section and key of each name are the ones found.
 void readEveryKey(const IniFile& doc) {
   for (const IniSection* s = doc.sections; s; s = s->next) {
-    if (!s->name) __builtin_trap();
-    const IniSection* found = doc.FindSection(s->name);
+    // A name with a NUL byte is found through its part before the NUL, if at all.
+    if (s->name.find('\0') != std::string::npos) continue;
+    const IniSection* found = doc.FindSection(s->name.c_str());
     if (!found) __builtin_trap();
     for (const IniKey* k = s->keys; k; k = k->next) {
-      if (!k->key || !k->value) __builtin_trap();
-      doc.ReadInt(s->name, k->key, -1);
+      if (k->key.find('\0') != std::string::npos) continue;
+      doc.ReadInt(s->name.c_str(), k->key.c_str(), -1);
       // A later section of the same name is hidden by the first.
       if (found != s) continue;
-      const IniKey* first = doc.FindKey(s->name, k->key);
-      if (!first || doc.ReadString(s->name, k->key, nullptr) != first->value) __builtin_trap();
+      const IniKey* first = doc.FindKey(s->name.c_str(), k->key.c_str());
+      if (!first || doc.ReadString(s->name.c_str(), k->key.c_str(), nullptr) != first->value.c_str()) __builtin_trap();
       bool earlier = first == k;
       for (const IniKey* e = s->keys; e != k && !earlier; e = e->next) earlier = e == first;
       if (!earlier) __builtin_trap();
@@ -48,17 +49,18 @@ void readEveryKey(const IniFile& doc) {
 }
 
 std::string flushed(IniFile& doc) {
+  int32_t length = doc.TextLength();
   char* text = doc.Flush();
-  std::string out = text;
+  std::string out(text, static_cast<size_t>(length));
+  if (text[length] != '\0') __builtin_trap();
   MEM_FREE(text);
-  if (static_cast<int32_t>(out.size()) != doc.TextLength()) __builtin_trap();
   return out;
 }
 
 // Parses text, checks its lookups and gives its flushed form and key count.
 std::string parseAndFlush(const std::string& text, int32_t* keys) {
   IniFile doc;
-  if (!doc.OpenFromString(text.c_str())) __builtin_trap();
+  if (!doc.OpenFromBytes(text)) __builtin_trap();
   readEveryKey(doc);
   *keys = keyCount(doc);
   return flushed(doc);
@@ -76,14 +78,14 @@ bool representable(const std::string& value) {
 // Writes value under a fixed section and key of a parsed document and reads it back through a flush.
 void writeAndReread(const std::string& text, const std::string& value) {
   IniFile doc;
-  doc.OpenFromString(text.c_str());
+  doc.OpenFromBytes(text);
   while (doc.DeleteSection("fuzz")) {
   }
   doc.WriteString("fuzz", "key", value.c_str());
   doc.WriteString("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW");
   std::string form = flushed(doc);
   IniFile again;
-  again.OpenFromString(form.c_str());
+  again.OpenFromBytes(form);
   const char* back = again.ReadString("fuzz", "key", nullptr);
   if (representable(value) && (!back || value != back)) __builtin_trap();
   doc.DeleteKey("fuzz", "key");
@@ -98,10 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DebugConsole = &silent;
   int32_t before = MemoryManager::TotalBytes();
   {
-    // The text ends at the first zero byte; the bytes after it become a value to write.
+    // The text ends at the last zero byte (it may hold others); the bytes after it become a value to write.
     std::string input(reinterpret_cast<const char*>(data), size);
-    std::string text = input.c_str();
-    std::string value = text.size() < input.size() ? std::string(input.c_str() + text.size() + 1) : "";
+    size_t cut = input.rfind('\0');
+    std::string text = cut == std::string::npos ? input : input.substr(0, cut);
+    std::string value = cut == std::string::npos ? std::string() : input.substr(cut + 1);
 
     int32_t keys1 = 0, keys2 = 0, keys3 = 0;
     std::string once = parseAndFlush(text, &keys1);

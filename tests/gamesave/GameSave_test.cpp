@@ -453,6 +453,23 @@ TEST_F(GameSaveTest, DamagedSavesAreRefusedWithTheWorldUntouched) {
   EXPECT_EQ(Room_GetCurrentIndex(), 1);
 }
 
+// A save through a link that leads out of the save area is refused and writes nothing there.
+TEST_F(GameSaveTest, ASaveThroughALinkOutOfTheSaveAreaIsRefused) {
+  BuildWorld();
+  std::string outside = folders.root + "/outside";
+  std::filesystem::remove_all(outside);
+  std::filesystem::create_directories(outside);
+  WriteFileText(outside + "/slot.sav", "keep");
+  std::filesystem::create_directory_symlink(outside, folders.save + "/linked");
+  std::filesystem::create_symlink(outside + "/slot.sav", folders.save + "/slot.sav");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(GameSave_Save("linked/new.sav"));
+  EXPECT_FALSE(GameSave_Save("slot.sav"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(std::filesystem::exists(outside + "/new.sav"));
+  EXPECT_EQ(ReadFileText(outside + "/slot.sav"), "keep");
+}
+
 TEST_F(GameSaveTest, FailedWritesAreReportedAndLeaveTheBufferAlone) {
   BuildWorld();
   std::vector<uint8_t> saved = SaveBytes();

@@ -129,6 +129,43 @@ TEST(IniText, OddValuesSurviveFlushAndReread) {
     EXPECT_STREQ(back.ReadString("v", std::to_string(i).c_str(), "<missing>"), values[i]) << i;
 }
 
+// A write finds its section and key through the indexes: with the key list of a 200,000-key section
+// taken away, a write still reaches the key it names and adds none.
+TEST(IniText, AWriteReachesItsKeyWithoutWalkingTheSection) {
+  std::string text = "[s]\r\n";
+  for (int i = 0; i < 200000; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  IniFile ini;
+  ASSERT_TRUE(ini.OpenFromString(text.c_str()));
+  IniSection* section = ini.FindSection("s");
+  ASSERT_NE(section, nullptr);
+  IniKey* deep = ini.FindKey("s", "k0");
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(std::string(deep->value), "0");
+  IniKey* list = section->keys;
+  section->keys = nullptr;
+  EXPECT_TRUE(ini.WriteString("s", "k0", "written"));
+  IniKey* added = section->keys;
+  section->keys = list;
+  EXPECT_EQ(added, nullptr) << "the write added a key instead of finding k0";
+  EXPECT_EQ(std::string(deep->value), "written");
+  EXPECT_EQ(ini.FindKey("s", "k0"), deep);
+}
+
+// Deleting the first of two keys of one name makes the other the one found; the indexes follow.
+TEST(IniText, DeletingADuplicateFindsTheNextOne) {
+  IniFile ini;
+  ASSERT_TRUE(ini.OpenFromString("[s]\nk=old\nk=new\n[t]\na=1\n[s]\nk=last\n"));
+  EXPECT_STREQ(ini.ReadString("s", "k", nullptr), "last");
+  EXPECT_TRUE(ini.DeleteSection("s"));
+  EXPECT_STREQ(ini.ReadString("s", "k", nullptr), "new");
+  EXPECT_TRUE(ini.DeleteKey("s", "k"));
+  EXPECT_STREQ(ini.ReadString("s", "k", nullptr), "old");
+  EXPECT_TRUE(ini.DeleteKey("s", "k"));
+  EXPECT_EQ(ini.ReadString("s", "k", nullptr), nullptr);
+  EXPECT_FALSE(ini.DeleteKey("s", "k"));
+  EXPECT_EQ(flushed(ini), "[t]\r\na=1\r\n[s]\r\n");
+}
+
 TEST(IniText, ReadIntFollowsAtol) {
   IniFile ini;
   ASSERT_TRUE(ini.OpenFromString(
@@ -202,7 +239,7 @@ TEST(IniMemory, DocumentsComeFromTheTrackingAllocator) {
   int32_t before = MemoryManager::TotalBlocks();
   auto* ini = new IniFile("name.ini", false);
   ini->WriteString("s", "k", "v");
-  EXPECT_GT(MemoryManager::TotalBlocks(), before + 4);
+  EXPECT_GE(MemoryManager::TotalBlocks(), before + 4) << "the document, its name, the section and the key";
   delete ini;
   EXPECT_EQ(MemoryManager::TotalBlocks(), before);
 }

@@ -31,6 +31,18 @@ TEST_F(IniFns, ReadsFromTheGameFolderAndWritesIntoTheSaveArea) {
   EXPECT_EQ(ReadFileText(save + "/options.cfg"), "");
 }
 
+// A rewrite keeps every byte the reader took: NUL bytes in values, key names and section names too.
+TEST_F(IniFns, NulBytesSurviveARewrite) {
+  const std::string file("[A]\r\nk=v\0w\r\nn\0m=1\r\n\0z=4\r\n[B\0C]\r\nx=2\r\n[D]\r\ny=3\r\n", 47);
+  WriteFileText(save + "/nul.ini", file);
+  Num("ini_open", {Text("nul.ini")});
+  EXPECT_EQ(Num("ini_read_real", {Text("D"), Text("y"), Real(0)}), 3);
+  Num("ini_write_real", {Text("D"), Text("w"), Real(5)});
+  Str("ini_close", {});
+  EXPECT_EQ(ReadFileText(save + "/nul.ini"),
+            std::string("[D]\r\nw=5.000000\r\ny=3\r\n[B\0C]\r\nx=2\r\n[A]\r\n\0z=4\r\nn\0m=1\r\nk=v\0w\r\n", 59));
+}
+
 TEST_F(IniFns, DefaultsFromStringsAndTheSystemSection) {
   Num("ini_open_from_string", {Text("[s]\nk=v\n")});
   EXPECT_EQ(Str("ini_read_string", {Text("s"), Text("missing"), Real(2.9)}), "2");

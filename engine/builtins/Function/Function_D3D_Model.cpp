@@ -51,7 +51,7 @@ void F_D3dModelLoad(SValue& result, CInstance*, CInstance*, int32_t argc, SValue
   if (!nameArgs(argc, args)) return Value_SetReal(&result, -1.0);
   const char* name = args[1].value.text;
   char path[kPathSize];
-  bool found = (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, kPathSize, name)) ||
+  bool found = (LoadSave_SaveFileExists(name) && LoadSave_FindSavePath(path, kPathSize, name)) ||
                (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, kPathSize, name));
   if (!found) {
     LogConsole->Output("d3d_model_load - unable to find file %s\n", name);

@@ -73,7 +73,7 @@ const char* File_ArgName(const SValue& arg) {
 }
 
 bool File_ResolveReadPath(char* out, int32_t size, const char* name) {
-  if (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(out, size, name)) return true;
+  if (LoadSave_SaveFileExists(name) && LoadSave_FindSavePath(out, size, name)) return true;
   if (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(out, size, name)) return true;
   if (size > 0) out[0] = '\0';
   return false;
@@ -90,7 +90,7 @@ BUILTIN(F_FileFindFirst) {
   const char* mask = File_ArgName(args[0]);
   char save[kFilePathSize];
   char game[kFilePathSize];
-  bool inSave = LoadSave_ResolveSavePath(save, kFilePathSize, mask);
+  bool inSave = LoadSave_FindSavePath(save, kFilePathSize, mask);
   bool inGame = LoadSave_ResolveBundlePath(game, kFilePathSize, mask);
   FoundNameList& list = found();
   File_FindFirst(&list, inSave ? save : nullptr, inGame ? game : nullptr, Value_RealOrZero(&args[1]));
@@ -154,7 +154,7 @@ BUILTIN(F_FileCopy) {
 BUILTIN(F_DirectoryExists) {
   const char* name = File_ArgName(args[0]);
   char path[kFilePathSize];
-  bool exists = (LoadSave_ResolveSavePath(path, kFilePathSize, name) && File_DirectoryExists(path)) ||
+  bool exists = (LoadSave_FindSavePath(path, kFilePathSize, name) && File_DirectoryExists(path)) ||
                 (LoadSave_ResolveBundlePath(path, kFilePathSize, name) && File_DirectoryExists(path));
   Value_SetReal(&result, exists ? 1 : 0);
 }
@@ -168,7 +168,7 @@ BUILTIN(F_FileAttributes) {
   const char* name = Value_TextOrNull(&args[0]);
   if (!name) return;
   char path[kFilePathSize];
-  if ((LoadSave_ResolveSavePath(path, kFilePathSize, name) && pathExists(path)) ||
+  if ((LoadSave_FindSavePath(path, kFilePathSize, name) && pathExists(path)) ||
       (LoadSave_ResolveBundlePath(path, kFilePathSize, name) && pathExists(path)))
     Value_SetReal(&result, File_GetAttributes(path));
 }

@@ -156,9 +156,9 @@ void digestOfFile(SValue& result, int32_t argc, const SValue* args, DigestFn dig
 // there, else the save area.
 std::string runPath(const char* name) {
   char path[1024] = {};
-  if (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, sizeof path, name)) return path;
+  if (LoadSave_SaveFileExists(name) && LoadSave_FindSavePath(path, sizeof path, name)) return path;
   if (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, sizeof path, name)) return path;
-  LoadSave_ResolveSavePath(path, sizeof path, name);
+  LoadSave_FindSavePath(path, sizeof path, name);
   return path;
 }
 

@@ -60,7 +60,7 @@ void postAchievement(int32_t argc, const SValue* args, Send send) {
 // message "ERROR!!! :: Failed to open file: %s\n".
 char* readCloudFile(const char* name) {
   char path[1024] = {};
-  bool found = (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, sizeof path, name)) ||
+  bool found = (LoadSave_SaveFileExists(name) && LoadSave_FindSavePath(path, sizeof path, name)) ||
                (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, sizeof path, name));
   if (!found) {
     DebugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);

@@ -253,9 +253,9 @@ void storeName(char* names, int32_t capacity, int32_t nameSize, zip_uint64_t ind
 // name; empty when the name resolves nowhere.
 std::string archivePathFor(const char* name) {
   char path[kPathSize];
-  if (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, kPathSize, name)) return path;
+  if (LoadSave_SaveFileExists(name) && LoadSave_FindSavePath(path, kPathSize, name)) return path;
   if (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, kPathSize, name)) return path;
-  if (LoadSave_ResolveSavePath(path, kPathSize, name)) return path;
+  if (LoadSave_FindSavePath(path, kPathSize, name)) return path;
   return std::string();
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,24 +95,77 @@ bool copyOut(char* out, int size, const std::string& text) {
   return true;
 }
 
-// Opens a regular file for reading; -1 when it cannot be opened or is a folder.
+// Opens a regular file for reading without waiting on it (a pipe or a device is never opened);
+// -1 when it cannot be opened or is no regular file.
 int openForReading(const std::string& path, struct stat* st) {
-  if (path.empty()) return -1;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (path.empty() || stat(path.c_str(), st) != 0 || !S_ISREG(st->st_mode)) return -1;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
-  if (fstat(fd, st) != 0 || S_ISDIR(st->st_mode)) {
+  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
     close(fd);
     return -1;
   }
   return fd;
 }
 
+// A regular file that can be read, judged by its attributes alone (never opened).
 bool readable(const std::string& path) {
   struct stat st;
-  int fd = openForReading(path, &st);
-  if (fd < 0) return false;
-  close(fd);
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+// The absolute, normalised path with every link of its existing part resolved and its missing steps
+// appended as they are. False when an existing step does not resolve (a dangling or looping link, a
+// folder that cannot be searched).
+bool canonical(const std::string& abs, std::string& out) {
+  char real[PATH_MAX];
+  if (realpath(abs.c_str(), real)) {
+    out = real;
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  struct stat st;
+  if (lstat(abs.c_str(), &st) == 0 || errno != ENOENT) return false;
+  size_t cut = abs.rfind('/');
+  if (cut == std::string::npos) return false;
+  if (!canonical(cut == 0 ? std::string("/") : abs.substr(0, cut), out)) return false;
+  out = join(out, abs.substr(cut + 1));
   return true;
+}
+
+// Whether path stays inside root once the links of both are resolved.
+bool fenced(const std::string& path, const std::string& root) {
+  std::string realPath, realRoot, rest;
+  return canonical(path, realPath) && canonical(root, realRoot) && under(realPath, realRoot, rest);
+}
+
+// Whether path is missing, a regular file or a folder: anything else (a pipe, a socket, a device) is no
+// file of the game's.
+bool plainOrMissing(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return true;
+  return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+}
+
+// A resolved path that may be handed out: inside root after links (no root for a picked file) and no
+// special file.
+std::string admitted(const std::string& path, const std::string* root) {
+  if (path.empty() || (root && !fenced(path, *root)) || !plainOrMissing(path)) return std::string();
+  return path;
+}
+
+// The write resolution; a refusal is logged when report is set.
+std::string resolveSave(const LoadSaveRoots& roots, const char* name, bool report) {
+  if (!name) return std::string();
+  std::string abs = LoadSave_FullPath(name, roots.current.empty() ? "/" : roots.current);
+  std::string rest, result;
+  if (listed(gWriteWhiteList, abs, roots.current)) {
+    result = admitted(abs, nullptr);
+  } else if (under(abs, roots.current, rest) || under(abs, roots.working, rest) || under(abs, roots.save, rest)) {
+    result = admitted(join(roots.save, rest), &roots.save);
+  }
+  if (result.empty() && report) DebugConsole->Output("Error! not allowing save with filename '%s'\n", abs.c_str());
+  return result;
 }
 
 }  // namespace
@@ -160,29 +214,28 @@ LoadSaveRoots LoadSave_CurrentRoots() {
 std::string LoadSave_ResolveBundleWith(const LoadSaveRoots& roots, const char* name) {
   if (!name) return std::string();
   std::string abs = LoadSave_FullPath(name, roots.current.empty() ? "/" : roots.current);
+  if (listed(gReadWhiteList, abs, roots.current)) return admitted(abs, nullptr);
   std::string rest, ignored;
-  if (under(abs, roots.current, rest)) return under(abs, roots.game, ignored) ? abs : join(roots.game, rest);
-  if (under(abs, roots.working, rest)) return join(roots.game, rest);
-  return listed(gReadWhiteList, abs, roots.current) ? abs : std::string();
+  if (under(abs, roots.current, rest))
+    return admitted(under(abs, roots.game, ignored) ? abs : join(roots.game, rest), &roots.game);
+  if (under(abs, roots.working, rest)) return admitted(join(roots.game, rest), &roots.game);
+  return std::string();
 }
 
 std::string LoadSave_ResolveSaveWith(const LoadSaveRoots& roots, const char* name) {
-  if (!name) return std::string();
-  std::string abs = LoadSave_FullPath(name, roots.current.empty() ? "/" : roots.current);
-  bool chosen = listed(gWriteWhiteList, abs, roots.current);
-  std::string rest, result;
-  if (under(abs, roots.current, rest) || under(abs, roots.working, rest) || under(abs, roots.save, rest)) {
-    result = join(roots.save, rest);
-    if (chosen) DebugConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
-    return result;
-  }
-  if (chosen) return abs;
-  DebugConsole->Output("Error! not allowing save with filename '%s'\n", abs.c_str());
-  return std::string();
+  return resolveSave(roots, name, true);
+}
+
+std::string LoadSave_FindSaveWith(const LoadSaveRoots& roots, const char* name) {
+  return resolveSave(roots, name, false);
 }
 
 bool LoadSave_ResolveBundlePath(char* out, int size, const char* name) {
   return copyOut(out, size, LoadSave_ResolveBundleWith(LoadSave_CurrentRoots(), name));
+}
+
+bool LoadSave_FindSavePath(char* out, int size, const char* name) {
+  return copyOut(out, size, LoadSave_FindSaveWith(LoadSave_CurrentRoots(), name));
 }
 
 bool LoadSave_ResolveSavePath(char* out, int size, const char* name) {
@@ -219,7 +272,7 @@ void* LoadSave_ReadWholeFile(const char* path, int32_t* size) {
 }
 
 void* LoadSave_ReadSaveFile(const char* name, int32_t* size) {
-  return LoadSave_ReadWholeFile(LoadSave_ResolveSaveWith(LoadSave_CurrentRoots(), name).c_str(), size);
+  return LoadSave_ReadWholeFile(LoadSave_FindSaveWith(LoadSave_CurrentRoots(), name).c_str(), size);
 }
 
 void* LoadSave_ReadBundleFile(const char* name, int32_t* size) {
@@ -234,7 +287,7 @@ void* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size) {
 }
 
 bool LoadSave_SaveFileExists(const char* name) {
-  return readable(LoadSave_ResolveSaveWith(LoadSave_CurrentRoots(), name));
+  return readable(LoadSave_FindSaveWith(LoadSave_CurrentRoots(), name));
 }
 
 bool LoadSave_BundleFileExists(const char* name) {

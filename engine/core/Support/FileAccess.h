@@ -6,6 +6,10 @@
 // Names may use '\' or '/' as separators. A name is made absolute against the current folder and
 // normalised lexically ("." and ".." steps, repeated separators; the file need not exist). Folder
 // prefixes are compared component by component, letter case included. Resolved paths use '/'.
+// A path re-rooted on the game folder or the save area must stay inside that root once the symbolic
+// links of its existing part are resolved; a path naming anything but a regular file or a folder (a
+// pipe, a socket, a device) is refused, and nothing here opens such a thing or waits on it. A path the
+// user picked in a dialog is used exactly as picked (links and all), but never as a special file.
 // Callers that read a file the game may have written ask the save area first
 // (LoadSave_SaveFileExists, LoadSave_ReadSaveFile), then the game folder (LoadSave_BundleFileExists,
 // LoadSave_ReadBundleFile).
@@ -13,20 +17,23 @@
 #include <cstddef>
 #include <cstdint>
 
-// Read resolution into out (size bytes with its NUL): a name under the current folder or under
-// working_directory is re-rooted on the game folder (a name already in the game folder stays as it
-// is); any other name only when it equals a path picked in an open-file dialog. A refused name, a null
+// Read resolution into out (size bytes with its NUL): a name picked in an open-file dialog is used as
+// it is; a name under the current folder or under working_directory is re-rooted on the game folder (a
+// name already in the game folder stays as it is); any other name is refused. A refused name, a null
 // name or a result that does not fit gives the empty text and false. Nothing is logged.
 bool LoadSave_ResolveBundlePath(char* out, int size, const char* name);
-// Write resolution into out: a name under the current folder, working_directory or the save area (in
-// that order) is re-rooted on the save area; a name picked in a save-file dialog that lies there logs
-// "Warning! Save location - redirected to: '%s'\n"; a picked name outside them is used as it is; any
-// other name gives the empty text and logs "Error! not allowing save with filename '%s'\n". False
-// when the result is empty.
+// Write resolution into out: a name picked in a save-file dialog is used as it is; a name under the
+// current folder, working_directory or the save area (in that order) is re-rooted on the save area; any
+// other name gives the empty text and logs "Error! not allowing save with filename '%s'\n". False when
+// the result is empty.
 bool LoadSave_ResolveSavePath(char* out, int size, const char* name);
+// The write resolution for looking only (exists checks, reads, searches): the same path, but a refusal
+// is not logged.
+bool LoadSave_FindSavePath(char* out, int size, const char* name);
 
 // The whole file at path in a new tracked block (1 byte for an empty file; no terminator), or null
-// when it cannot be opened or read whole, is a folder or does not fit 2 GiB. *size gets the length
+// when it cannot be opened or read whole, is no regular file (never waiting on a pipe or a device) or
+// does not fit 2 GiB. *size gets the length
 // when the file was read; it is left alone otherwise.
 void* LoadSave_ReadWholeFile(const char* path, int32_t* size);
 // LoadSave_ReadWholeFile of the name resolved into the save area.
@@ -36,9 +43,9 @@ void* LoadSave_ReadBundleFile(const char* name, int32_t* size);
 // The file of the name from the save area when it is there, else from the game folder; null when neither
 // holds it.
 void* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size);
-// The name resolved into the save area names a file that can be opened for reading (not a folder).
+// The name resolved into the save area names a regular file that may be read; judged without opening it.
 bool LoadSave_SaveFileExists(const char* name);
-// The name resolved into the game folder names a file that can be opened for reading (not a folder).
+// The name resolved into the game folder names a regular file that may be read; judged without opening it.
 bool LoadSave_BundleFileExists(const char* name);
 // Writes count bytes as the whole file of the name resolved into the save area, creating its missing
 // folders first; the file is replaced whole or left as it was. True only when every byte was written.

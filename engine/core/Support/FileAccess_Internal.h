@@ -18,6 +18,7 @@ LoadSaveRoots LoadSave_CurrentRoots();
 // repeated separators vanish, ".." removes the step before it (never going above the root).
 std::string LoadSave_FullPath(const std::string& name, const std::string& folder);
 // The resolutions of LoadSave_ResolveBundlePath and LoadSave_ResolveSavePath over the given roots;
-// the empty text when refused.
+// the empty text when refused. LoadSave_FindSaveWith is the write resolution without its log line.
 std::string LoadSave_ResolveBundleWith(const LoadSaveRoots& roots, const char* name);
 std::string LoadSave_ResolveSaveWith(const LoadSaveRoots& roots, const char* name);
+std::string LoadSave_FindSaveWith(const LoadSaveRoots& roots, const char* name);

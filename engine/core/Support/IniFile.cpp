@@ -1,6 +1,7 @@
 // Ini documents: parsing, lookups, changes and the text form.
 #include "engine/core/Support/IniFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -20,12 +21,12 @@ bool isKeyTrail(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The quote a value is written in, or 0 when it reads back as it is without one (or cannot be quoted).
-char quoteFor(const char* value) {
-  bool needs = value[0] == '\0' || value[0] == ' ' || value[0] == '\t' || value[0] == '"' || value[0] == '\'' ||
-               std::strpbrk(value, "#;") != nullptr;
+char quoteFor(const std::string& value) {
+  bool needs = value.empty() || value[0] == ' ' || value[0] == '\t' || value[0] == '"' || value[0] == '\'' ||
+               value.find_first_of("#;") != std::string::npos;
   if (!needs) return 0;
-  if (!std::strchr(value, '"')) return '"';
-  if (!std::strchr(value, '\'')) return '\'';
+  if (value.find('"') == std::string::npos) return '"';
+  if (value.find('\'') == std::string::npos) return '\'';
   return 0;
 }
 
@@ -33,11 +34,32 @@ char quoteFor(const char* value) {
 size_t formLength(const IniSection* sections) {
   size_t n = 0;
   for (const IniSection* s = sections; s; s = s->next) {
-    n += std::strlen(s->name) + 4;
+    n += s->name.size() + 4;
     for (const IniKey* k = s->keys; k; k = k->next)
-      n += std::strlen(k->key) + std::strlen(k->value) + 3 + (quoteFor(k->value) ? 2 : 0);
+      n += k->key.size() + k->value.size() + 3 + (quoteFor(k->value) ? 2 : 0);
   }
   return n;
+}
+
+// Unlinks the first entry of the list named name and gives it; the index entry of the name moves to the
+// next entry of that name, or goes. Null when the name is not in the index.
+template <typename Entry, typename NameOf>
+Entry* unlinkFirst(Entry*& head, std::unordered_map<std::string_view, Entry*>& index, std::string_view name,
+                   NameOf nameOfEntry) {
+  auto found = index.find(name);
+  if (found == index.end()) return nullptr;
+  Entry* gone = found->second;
+  Entry** link = &head;
+  while (*link != gone) link = &(*link)->next;
+  *link = gone->next;
+  index.erase(found);
+  for (Entry* e = gone->next; e; e = e->next) {
+    if (nameOfEntry(e) == name) {
+      index.emplace(nameOfEntry(e), e);
+      break;
+    }
+  }
+  return gone;
 }
 
 }  // namespace
@@ -49,13 +71,7 @@ void IniSection::operator delete(void* p) { MEM_FREE(p); }
 void* IniFile::operator new(size_t size) { return MEM_ALLOC(size); }
 void IniFile::operator delete(void* p) { MEM_FREE(p); }
 
-IniKey::~IniKey() {
-  MEM_FREE(key);
-  MEM_FREE(value);
-}
-
 IniSection::~IniSection() {
-  MEM_FREE(name);
   while (keys) {
     IniKey* next = keys->next;
     delete keys;
@@ -82,6 +98,7 @@ void IniFile::Reset() {
   fileName = nullptr;
   size = 0;
   sections = nullptr;
+  sectionIndex.clear();
   position = 0;
   text = nullptr;
   line = 0;
@@ -94,6 +111,21 @@ void IniFile::freeSections() {
     delete sections;
     sections = next;
   }
+  sectionIndex.clear();
+}
+
+void IniFile::pushSection(IniSection* section) {
+  section->next = sections;
+  sections = section;
+  sectionIndex.erase(section->name);
+  sectionIndex.emplace(section->name, section);
+}
+
+void IniFile::pushKey(IniSection* s, IniKey* key) {
+  key->next = s->keys;
+  s->keys = key;
+  s->index.erase(key->key);
+  s->index.emplace(key->key, key);
 }
 
 // Reads the named file, save area first, else the game folder, and logs its contents.
@@ -112,10 +144,13 @@ void IniFile::loadText() {
 
 bool IniFile::OpenFromString(const char* source) {
   if (!source) return false;
+  return OpenFromBytes(source);
+}
+
+bool IniFile::OpenFromBytes(std::string_view bytes) {
   MEM_FREE(text);
-  size_t n = std::strlen(source);
-  if (n > INT32_MAX) n = INT32_MAX;
-  text = String_DuplicateRange(source, n);
+  size_t n = std::min<size_t>(bytes.size(), INT32_MAX);
+  text = String_DuplicateRange(bytes.data(), n);
   size = static_cast<int32_t>(n);
   return Parse();
 }
@@ -149,7 +184,7 @@ IniSection* IniFile::readSection() {
   while (position < size && text[position] != ']') ++position;
   if (position >= size) return nullptr;
   auto* section = new IniSection;
-  section->name = String_DuplicateRange(text + start, static_cast<size_t>(position - start));
+  section->name.assign(text + start, static_cast<size_t>(position - start));
   ++position;
   return section;
 }
@@ -186,8 +221,8 @@ IniKey* IniFile::readKey() {
   }
   while (valueEnd > valueStart && (text[valueEnd - 1] == ' ' || text[valueEnd - 1] == '\t')) --valueEnd;
   auto* key = new IniKey;
-  key->key = String_DuplicateRange(text + start, static_cast<size_t>(end - start));
-  key->value = String_DuplicateRange(text + valueStart, static_cast<size_t>(valueEnd - valueStart));
+  key->key.assign(text + start, static_cast<size_t>(end - start));
+  key->value.assign(text + valueStart, static_cast<size_t>(valueEnd - valueStart));
   return key;
 }
 
@@ -201,16 +236,14 @@ bool IniFile::Parse() {
     position = 3;
   freeSections();
   IniSection* current = readSection();
-  sections = current;
+  if (current) pushSection(current);
   while (current && position < size) {
     if (IniKey* key = readKey()) {
-      key->next = current->keys;
-      current->keys = key;
+      pushKey(current, key);
     } else if (position < size && text[position] == '[') {
       IniSection* section = readSection();
       if (!section) break;
-      section->next = sections;
-      sections = section;
+      pushSection(section);
       current = section;
     }
   }
@@ -221,28 +254,26 @@ bool IniFile::Parse() {
 
 IniSection* IniFile::FindSection(const char* section) const {
   if (!section) return nullptr;
-  for (IniSection* s = sections; s; s = s->next)
-    if (std::strcmp(s->name, section) == 0) return s;
-  return nullptr;
+  auto found = sectionIndex.find(std::string_view(section));
+  return found == sectionIndex.end() ? nullptr : found->second;
 }
 
 IniKey* IniFile::FindKey(const char* section, const char* key) const {
   IniSection* s = FindSection(section);
   if (!s || !key) return nullptr;
-  for (IniKey* k = s->keys; k; k = k->next)
-    if (std::strcmp(k->key, key) == 0) return k;
-  return nullptr;
+  auto found = s->index.find(std::string_view(key));
+  return found == s->index.end() ? nullptr : found->second;
 }
 
 const char* IniFile::ReadString(const char* section, const char* key, const char* def) const {
   IniKey* k = FindKey(section, key);
-  return k ? k->value : def;
+  return k ? k->value.c_str() : def;
 }
 
 int32_t IniFile::ReadInt(const char* section, const char* key, int32_t def) const {
   IniKey* k = FindKey(section, key);
   if (!k) return def;
-  const char* p = k->value;
+  const char* p = k->value.c_str();
   while (isCSpace(*p)) ++p;
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
@@ -266,49 +297,38 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
   IniSection* s = FindSection(section);
   if (!s) {
     s = new IniSection;
-    s->name = copyText(section);
-    s->next = sections;
-    sections = s;
+    s->name = section;
+    pushSection(s);
   }
   IniKey* k = FindKey(section, key);
   if (!k) {
     k = new IniKey;
-    k->key = copyText(key);
-    k->next = s->keys;
-    s->keys = k;
+    k->key = key;
+    pushKey(s, k);
   }
-  MEM_FREE(k->value);
-  k->value = copyText(value ? value : "");
+  k->value = value ? value : "";
   return true;
 }
 
 bool IniFile::DeleteKey(const char* section, const char* key) {
   IniSection* s = FindSection(section);
   if (!s || !key) return false;
-  for (IniKey** link = &s->keys; *link; link = &(*link)->next) {
-    if (std::strcmp((*link)->key, key) == 0) {
-      IniKey* gone = *link;
-      *link = gone->next;
-      delete gone;
-      dirty = true;
-      return true;
-    }
-  }
-  return false;
+  IniKey* gone =
+      unlinkFirst(s->keys, s->index, std::string_view(key), [](const IniKey* k) { return std::string_view(k->key); });
+  if (!gone) return false;
+  delete gone;
+  dirty = true;
+  return true;
 }
 
 bool IniFile::DeleteSection(const char* section) {
   if (!section) return false;
-  for (IniSection** link = &sections; *link; link = &(*link)->next) {
-    if (std::strcmp((*link)->name, section) == 0) {
-      IniSection* gone = *link;
-      *link = gone->next;
-      delete gone;
-      dirty = true;
-      return true;
-    }
-  }
-  return false;
+  IniSection* gone = unlinkFirst(sections, sectionIndex, std::string_view(section),
+                                 [](const IniSection* s) { return std::string_view(s->name); });
+  if (!gone) return false;
+  delete gone;
+  dirty = true;
+  return true;
 }
 
 int32_t IniFile::TextLength() const {
@@ -326,14 +346,14 @@ char* IniFile::Flush() {
   };
   for (IniSection* s = sections; s; s = s->next) {
     put("[", 1);
-    put(s->name, std::strlen(s->name));
+    put(s->name.data(), s->name.size());
     put("]\r\n", 3);
     for (IniKey* k = s->keys; k; k = k->next) {
       char quote = quoteFor(k->value);
-      put(k->key, std::strlen(k->key));
+      put(k->key.data(), k->key.size());
       put("=", 1);
       if (quote) put(&quote, 1);
-      put(k->value, std::strlen(k->value));
+      put(k->value.data(), k->value.size());
       if (quote) put(&quote, 1);
       put("\r\n", 2);
     }

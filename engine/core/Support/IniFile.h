@@ -2,25 +2,30 @@
 // changed and written back whole. Files are read from the save area first, else from the game folder,
 // and written into the save area (FileAccess.h).
 //
-// Both lists keep their newest entry first and are searched from the front, so of two equal names the
-// one nearer the end of the file is found, and a document read and flushed again has its sections and
-// the keys of each section in reverse order. Names compare byte for byte. The text form is "[" name "]"
+// Both lists keep their newest entry first, and a lookup finds the front-most entry of a name (through
+// an index by name, never by walking the list), so of two equal names the one nearer the end of the file
+// is found, and a document read and flushed again has its sections and the keys of each section in
+// reverse order. Names compare byte for byte. The text form is "[" name "]"
 // CR LF per section, then key "=" value CR LF per key; a value that would not read back as it is (empty,
 // holding '#' or ';', or starting with a blank or a quote) is written in double quotes, or in single
 // quotes when it holds a double quote.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
+// Names and values hold every byte the reader took, NUL bytes included; lookups by a C string see the
+// names up to their first NUL only.
 struct IniKey {
   IniKey* next = nullptr;
-  char* key = nullptr;    // owned
-  char* value = nullptr;  // owned, never null once written
+  std::string key;
+  std::string value;
 
   IniKey() = default;
   IniKey(const IniKey&) = delete;
   IniKey& operator=(const IniKey&) = delete;
-  ~IniKey();
   static void* operator new(size_t size);
   static void operator delete(void* p);
 };
@@ -28,12 +33,14 @@ struct IniKey {
 struct IniSection {
   IniSection* next = nullptr;
   IniKey* keys = nullptr;  // newest first
-  char* name = nullptr;    // owned
+  std::string name;
+  // Each key name's first key in the list, so that a lookup or a write never walks the list.
+  std::unordered_map<std::string_view, IniKey*> index;
 
   IniSection() = default;
   IniSection(const IniSection&) = delete;
   IniSection& operator=(const IniSection&) = delete;
-  // Frees the name and every key.
+  // Frees every key.
   ~IniSection();
   static void* operator new(size_t size);
   static void operator delete(void* p);
@@ -51,14 +58,17 @@ class IniFile {
   static void* operator new(size_t size);
   static void operator delete(void* p);
 
-  // Empties every field without freeing anything (initialises a raw document object).
+  // Empties every field without freeing the sections or the texts (initialises a new document).
   void Reset();
   // Parses a copy of text; false for a null text.
   bool OpenFromString(const char* text);
+  // Parses a copy of the bytes, NUL bytes included.
+  bool OpenFromBytes(std::string_view bytes);
   // Reads the held text (loading the file first when none is held) into the lists, replacing them,
   // and frees the text. False when there is no text.
   bool Parse();
 
+  // Case-sensitive lookups through the indexes, the same cost at any size.
   IniSection* FindSection(const char* section) const;
   IniKey* FindKey(const char* section, const char* key) const;
   // The stored value (owned by the document) or def when the key is missing.
@@ -85,6 +95,8 @@ class IniFile {
   char* fileName;        // owned; null for a document parsed from a string
   int32_t size;          // length of the text being parsed
   IniSection* sections;  // newest first
+  // Each section name's first section in the list.
+  std::unordered_map<std::string_view, IniSection*> sectionIndex;
   int32_t position;      // parse cursor
   char* text;            // owned, NUL-terminated, held only while parsing
   int32_t line;          // line ends passed while parsing
@@ -93,6 +105,9 @@ class IniFile {
  private:
   void loadText();
   void freeSections();
+  // Puts the section, or the key of s, at the front of its list and of its name's index entry.
+  void pushSection(IniSection* section);
+  static void pushKey(IniSection* s, IniKey* key);
   void skipBlanks();
   IniSection* readSection();
   IniKey* readKey();

@@ -44,7 +44,7 @@ void logNumber(const char* format, int number) {
 // The path of a file in the save area, else in the game's folder; empty when it is in neither.
 std::string localFile(const char* name) {
   char path[1024] = {};
-  if (LoadSave_SaveFileExists(name) && LoadSave_ResolveSavePath(path, sizeof path, name)) return path;
+  if (LoadSave_SaveFileExists(name) && LoadSave_FindSavePath(path, sizeof path, name)) return path;
   if (LoadSave_BundleFileExists(name) && LoadSave_ResolveBundlePath(path, sizeof path, name)) return path;
   return "";
 }

@@ -222,7 +222,7 @@ bool GameSave_Load(const char* fileName) {
   void* data = nullptr;
   int32_t size = 0;
   if (LoadSave_SaveFileExists(fileName)) {
-    LoadSave_ResolveSavePath(path, kPathSize, fileName);
+    LoadSave_FindSavePath(path, kPathSize, fileName);
     data = LoadSave_ReadSaveFile(fileName, &size);
   } else if (LoadSave_BundleFileExists(fileName)) {
     LoadSave_ResolveBundlePath(path, kPathSize, fileName);
