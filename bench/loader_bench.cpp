@@ -1,5 +1,6 @@
 // Writing and loading a data file the size of the game's: 126 objects, 73 rooms, 136 sprites, 67 scripts
-// (about 1.2 MB). Prints the write time and the load-and-prepare time of both loader passes.
+// (about 1.2 MB). Prints the write time and the load-and-prepare time of both loader passes; and the
+// load of a file holding one smooth path of 100,000 points, with the bytes its computed points hold.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -14,6 +15,8 @@
 #include "engine/code/Code/Code_Function.h"
 #include "engine/run/Run/Run_Load.h"
 #include "engine/core/Variable/Variable_BuiltIn.h"
+#include "engine/core/Platform/MemoryManager.h"
+#include "engine/world/Path/Path.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "engine/app/Kestrun.h"
@@ -121,6 +124,49 @@ void BM_LoadAndPrepareGameSizedFile(benchmark::State& state) {
   Code_SetCompiledTable(nullptr, 0);
 }
 BENCHMARK(BM_LoadAndPrepareGameSizedFile)->Unit(benchmark::kMillisecond);
+
+// A zigzag whose arms are long enough for every curve to split to the full depth of its precision.
+void BM_LoadSmoothPath100k(benchmark::State& state) {
+  Dialogs_SetHeadless(true);
+  Loader_SetExitOnFailure(false);
+  Variable_BuiltIn_Init();
+  GameDescription g;
+  PathDesc path;
+  path.name = "path_long";
+  path.kind = 1;
+  path.precision = static_cast<int32_t>(state.range(0));
+  for (int i = 0; i < 100000; ++i) path.points.push_back({static_cast<float>(i * 2000), static_cast<float>(i % 2 * 2000), 100});
+  g.paths.push_back(path);
+  std::vector<uint8_t> file;
+  std::string error;
+  if (!DataFile_Write(g, &file, &error)) state.SkipWithError(error.c_str());
+  std::fflush(stdout);
+  int savedOut = dup(1);
+  int devNull = open("/dev/null", O_WRONLY);
+  dup2(devNull, 1);
+  Runner_InstallHooks();
+  double computed = 0, held = 0;
+  for (auto _ : state) {
+    Code_Function_Clear();
+    Runner_SetGameData(file.data(), file.size());
+    LoadGameHeader(Runner_GameData(), Runner_GameDataSize());
+    if (!Loader_LastError().empty() || !LoadGameData()) state.SkipWithError(Loader_LastError().c_str());
+    state.PauseTiming();
+    if (CPath* p = Path_Get(0)) {
+      computed = p->GetComputedCount();
+      held = MemoryManager::BlockSize(p->GetComputedPoints());
+    }
+    Loader_FreeResources();
+    state.ResumeTiming();
+  }
+  std::fflush(stdout);
+  dup2(savedOut, 1);
+  close(savedOut);
+  close(devNull);
+  state.counters["computed_points"] = computed;
+  state.counters["computed_bytes"] = held;
+}
+BENCHMARK(BM_LoadSmoothPath100k)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -118,6 +118,11 @@ TEST_F(BufferFunctions, CreateChecksItsArguments) {
     const char* message;
   } cases[] = {
       {{0, BUFFER_GROW, 1}, "buffer_create: Illegal size"},
+      // Sizes no block can hold are refused the same way instead of ending the game.
+      {{2147483000, BUFFER_GROW, 1}, "buffer_create: Illegal size"},
+      {{BUFFER_MAX_SIZE + 1.0, BUFFER_FAST, 1}, "buffer_create: Illegal size"},
+      {{2147483647, BUFFER_FIXED, 1024}, "buffer_create: Illegal size"},
+      {{1e12, BUFFER_GROW, 1}, "buffer_create: Illegal size"},
       {{16, BUFFER_GROW, 0}, "buffer_create: Illegal alignment size"},
       {{16, BUFFER_GROW, 1025}, "buffer_create: Illegal alignment size"},
       {{16, BUFFER_GROW}, "buffer_create: Illegal argument count"},

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/core/Base/Console.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -164,6 +167,50 @@ TEST(MemoryManager, SmallBlocksAreCountedAndReused) {
   for (auto& [p, size] : live) MemoryManager::ReleaseSmall(p, size);
   EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
+}
+
+// Sizes past the largest block are refused by the Try forms, which leave what they were given as it was.
+TEST(MemoryManager, TryFormsRefuseSizesPastTheLargestBlock) {
+  int64_t bytes = MemoryManager::TotalBytes();
+  EXPECT_EQ(MemoryManager::TryAllocate(MemoryManager::kMaxBlockSize + 1, __FILE__, __LINE__, true), nullptr);
+  EXPECT_EQ(MemoryManager::TryAllocate(SIZE_MAX - 8, __FILE__, __LINE__, false), nullptr);
+  void* none = nullptr;
+  EXPECT_FALSE(MemoryManager::TryResizeRef(&none, size_t{1} << 40, __FILE__, __LINE__));
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+  void* p = MEM_ALLOC(64);
+  std::memset(p, 0x11, 64);
+  void* kept = p;
+  EXPECT_FALSE(MemoryManager::TryResizeRef(&p, MemoryManager::kMaxBlockSize + 1, __FILE__, __LINE__));
+  EXPECT_EQ(p, kept);
+  EXPECT_TRUE(MemoryManager::IsTracked(p));
+  EXPECT_EQ(MemoryManager::BlockSize(p), 64u);
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(static_cast<uint8_t*>(p)[i], 0x11);
+  EXPECT_TRUE(MemoryManager::TryResizeRef(&p, 128, __FILE__, __LINE__));
+  EXPECT_EQ(MemoryManager::BlockSize(p), 128u);
+  MEM_FREE(p);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+}
+
+// Two blocks of 1.2 GB (never touched, so the system lends their pages lazily) take the total past 2^31
+// bytes: it counts on, and the memory line prints it whole.
+TEST(MemoryManager, TotalsCountPast2GiB) {
+  int64_t bytes = MemoryManager::TotalBytes();
+  const size_t big = size_t{1200} * 1000 * 1000;
+  void* a = MEM_ALLOC_NOCLEAR(big);
+  void* b = MEM_ALLOC_NOCLEAR(big);
+  int64_t total = bytes + 2 * static_cast<int64_t>(big);
+  EXPECT_EQ(MemoryManager::TotalBytes(), total);
+  testing::internal::CaptureStdout();
+  LogTotalMemory();
+  std::string line = testing::internal::GetCapturedStdout();
+  char want[96];
+  std::snprintf(want, sizeof want, "Total memory used = %lld(0x%08llx) bytes\n", static_cast<long long>(total),
+                static_cast<unsigned long long>(total));
+  EXPECT_EQ(line, want);
+  MEM_FREE(a);
+  MEM_FREE(b);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(DSGrid, SizesRoundAndKeepAZeroDimension) {
   struct Case {
     double w, h;
     double width, height;
-  } cases[] = {{0, 5, 0, 5}, {5, 0, 5, 0}, {-3, 2, 0, 2}, {2.5, 3.5, 2, 4}, {1, 1, 1, 1}, {-1, -1, 0, 0}};
+  } cases[] = {{0, 5, 0, 5}, {5, 0, 5, 0}, {0, 0, 0, 0}, {2.5, 3.5, 2, 4}, {1, 1, 1, 1}};
   for (const Case& c : cases) {
     double g = Num("ds_grid_create", {Real(c.w), Real(c.h)});
     EXPECT_EQ(Num("ds_grid_width", {Real(g)}), c.width) << c.w << "x" << c.h;
@@ -65,6 +65,24 @@ TEST_F(DSGrid, SizesRoundAndKeepAZeroDimension) {
   EXPECT_EQ(Num("ds_grid_get_sum", {Real(empty), Real(0), Real(0), Real(9), Real(9)}), 0);
   EXPECT_EQ(Num("ds_grid_value_x", {Real(empty), Real(0), Real(0), Real(9), Real(9), Real(0)}), -1);
   EXPECT_TRUE(NothingReported());
+}
+
+// A negative size, or more cells than any block can hold, makes no grid: a run-time error and -1, and the
+// game goes on. A resize to such a size leaves the grid as it was.
+TEST_F(DSGrid, SizesNoMemoryCanHoldAreRefused) {
+  struct Case {
+    double w, h;
+  } cases[] = {{-5, 7}, {7, -5}, {-1, -1}, {100000, 100000}, {65536, 65536}, {1e12, 1}, {2, 1e9}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Num("ds_grid_create", {Real(c.w), Real(c.h)}), -1) << c.w << "x" << c.h;
+    EXPECT_TRUE(Reported("ds_grid_create: Illegal size", false)) << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(F_DsGridCreate_Direct(-5, 7), -1);
+  EXPECT_TRUE(Reported("ds_grid_create: Illegal size", false));
+  double g = Base(3, 2);
+  Call("ds_grid_resize", {Real(g), Real(100000), Real(100000)});
+  EXPECT_TRUE(Reported("ds_grid_resize: Illegal size", false));
+  ExpectCells(g, 3, 2, [](int x, int y) { return x + 10.0 * y; }, "after a refused resize");
 }
 
 TEST_F(DSGrid, ResizeKeepsOverlappingCellsAndRefusesZero) {

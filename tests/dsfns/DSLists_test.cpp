@@ -200,6 +200,7 @@ TEST_F(DSLists, ListPositionsFollowTheirRows) {
   Call("ds_list_insert", {Real(l), Real(0.5), Real(1)}); // 0.5 rounds to 0
   EXPECT_EQ(Reals(l), (std::vector<double>{1, 0, 0, 0, 0, 0, 9, 7}));
   Call("ds_list_set", {Real(l), Real(-1), Real(3)});
+  Call("ds_list_set", {Real(l), Real(1e9), Text("far")});  // past what any block can hold: nothing
   Call("ds_list_replace", {Real(l), Real(8), Real(3)});
   Call("ds_list_replace", {Real(l), Real(1), Real(2)});
   Call("ds_list_delete", {Real(l), Real(7)});

@@ -46,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(text.get(), data, size);
   text[size] = 0;
 
-  int32_t bytes = MemoryManager::TotalBytes();
-  int32_t blocks = MemoryManager::TotalBlocks();
+  int64_t bytes = MemoryManager::TotalBytes();
+  int64_t blocks = MemoryManager::TotalBlocks();
   compileOnce(text.get(), false);
   compileOnce(text.get(), true);
   // A globalvar declaration takes effect as it compiles: the globals and their flags go with the names.

@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::vector<uint8_t> bytes =
       data[0] & 1 ? damagedSave(data + 1, size - 1) : std::vector<uint8_t>(data + 1, data + size);
-  int32_t blocks = MemoryManager::TotalBlocks();
+  int64_t blocks = MemoryManager::TotalBlocks();
   int64_t total = MemoryManager::TotalBytes();
   if (!loadWorld(bytes)) {
     if (MemoryManager::TotalBlocks() != blocks || MemoryManager::TotalBytes() != total) __builtin_trap();

@@ -30,7 +30,7 @@ int32_t checkResult(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad) {
   if (!whole && r->data && received < r->dataSize && r->data[received] != 0) __builtin_trap();
   *asyncLoad = DS_MapCreateFromEntries({
       {"id", static_cast<double>(r->id), nullptr},
-      {"status", whole && received > 1 ? 0.0 : -1.0, nullptr},
+      {"status", whole ? 0.0 : -1.0, nullptr},
       {"response_headers", static_cast<double>(r->headerMap), nullptr},
   });
   gDone = true;

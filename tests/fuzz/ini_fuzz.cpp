@@ -98,7 +98,7 @@ void writeAndReread(const std::string& text, const std::string& value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SilentConsole silent;
   DebugConsole = &silent;
-  int32_t before = MemoryManager::TotalBytes();
+  int64_t before = MemoryManager::TotalBytes();
   {
     // The text ends at the last zero byte (it may hold others); the bytes after it become a value to write.
     std::string input(reinterpret_cast<const char*>(data), size);

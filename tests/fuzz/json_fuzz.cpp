@@ -12,7 +12,7 @@
 #include "engine/core/Platform/MemoryManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  int32_t before = MemoryManager::TotalBytes();
+  int64_t before = MemoryManager::TotalBytes();
   {
     std::string text(reinterpret_cast<const char*>(data), size);
     int32_t map = F_JsonDecode(text.c_str());

@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static SilentConsole silent;
   DebugConsole = &silent;
   if (size > (1 << 20)) return 0;
-  int32_t before = MemoryManager::TotalBytes();
+  int64_t before = MemoryManager::TotalBytes();
   checkHex(data, size);
   checkReads(data, size);
   checkInflate(data, size);

@@ -1,7 +1,7 @@
 // The game against a level-sharing server on 127.0.0.1: the browser lists a page and starts the level
 // clicked on, a downloaded level is played to its exit and its result stored under its number,
-// publishing sends a level through the dialog chain, and a server that refuses connections leaves the
-// browser empty without holding up the frames.
+// publishing sends a level through the dialog chain, a page past the last level says there is none, and
+// a server that refuses connections leaves the browser empty without holding up the frames.
 // A level text of 16,000 characters is published as the game sends it, too.
 #include <gtest/gtest.h>
 
@@ -245,6 +245,22 @@ TEST_F(LevelSharingGameTest, PublishingSendsTheEditorsLevel) {
   ASSERT_TRUE(until([&] { return Dialogs_LastShown().text.find("number 1002") != std::string::npos; }))
       << Dialogs_LastShown().text;
   EXPECT_EQ(*store.Level(2), big);
+}
+
+// The server answers a page past its last level with an empty body: the first page lists its level and
+// says nothing; a click on the right arrow asks for the second page, and the browser says it has none.
+TEST_F(LevelSharingGameTest, APagePastTheLastLevelSaysThereAreNone) {
+  store.Publish({"Only one", "ann", 1, "AwED1"});
+  gm::SetGlobal(G::page, 0);
+  std::string shownBefore = Dialogs_LastShown().text;
+  ASSERT_TRUE(game.Start(kUserLevels));
+  ASSERT_TRUE(until([&] { return game.Instances(leveldata::ob::usellv).size() == 1; }));
+  EXPECT_EQ(Dialogs_LastShown().text, shownBefore);
+  click(710, 200);
+  ASSERT_TRUE(until([&] { return Dialogs_LastShown().text == "There are no levels on page 2"; }))
+      << Dialogs_LastShown().text;
+  EXPECT_TRUE(game.Instances(leveldata::ob::usellv).empty());
+  EXPECT_EQ(game.Room(), kUserLevels);
 }
 
 TEST_F(LevelSharingGameTest, RefusedConnectionLeavesThePageEmpty) {

@@ -36,7 +36,7 @@ struct Seen {
 };
 
 // Answers each connection once and closes it. Paths: /text, /empty, /bytes (with a zero byte), /missing
-// (404 with a page), /echo (200 with the method and body).
+// (404 with a page), /echo (200 with the method and body), /noreply (closed without an answer).
 class TinyServer {
  public:
   TinyServer() {
@@ -98,9 +98,11 @@ class TinyServer {
         {"/chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n"},
         {"/cut", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0123456789"},
         {"/chunkcut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n10\r\nabc"},
+        {"/chunkedempty", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
+        {"/noreply", ""},
     };
     if (verbatim.count(s.path)) {
-      send(c, verbatim.at(s.path).data(), verbatim.at(s.path).size(), MSG_NOSIGNAL);
+      if (!verbatim.at(s.path).empty()) send(c, verbatim.at(s.path).data(), verbatim.at(s.path).size(), MSG_NOSIGNAL);
       return;
     }
     if (s.path.rfind("/sized/", 0) == 0) {
@@ -194,9 +196,6 @@ TEST_F(HttpFns, TextAnswers) {
   EXPECT_EQ(a["status"], "0");
   EXPECT_EQ(a["X-Test"], "yes");
 
-  a = Wait(Num("http_get", {Text(server.url("/empty").c_str())}));
-  EXPECT_EQ(a["http_status"], "200");
-  EXPECT_EQ(a["status"], "-1");
   a = Wait(Num("http_get", {Text(server.url("/bytes").c_str())}));
   EXPECT_EQ(a["result"], "AB");  // cut at the first zero byte
 
@@ -235,6 +234,35 @@ TEST_F(HttpFns, CutAndOversizedRepliesAreFailures) {
     }
   }
   LoadSave_SetHttpBodyLimit(0);
+}
+
+// A transfer that completed with an empty body succeeds with nothing in it; one that got no answer at
+// all (closed without a reply, or a refused connection) fails. Text, buffer and file answers alike.
+TEST_F(HttpFns, EmptyBodiesCompleteAndMissingAnswersFail) {
+  const std::string refused = "http://127.0.0.1:1/none";
+  struct Case {
+    std::string url;
+    const char* status;
+  } cases[] = {
+      {server.url("/empty"), "0"},
+      {server.url("/chunkedempty"), "0"},
+      {server.url("/noreply"), "-1"},
+      {refused, "-1"},
+  };
+  for (const Case& c : cases) {
+    Answer a = Wait(Num("http_get", {Text(c.url.c_str())}));
+    EXPECT_EQ(a["status"], c.status) << c.url;
+    EXPECT_EQ(a["result"], "") << c.url;
+    int32_t in = Buffer_Create(4, 1, 1);
+    a = Wait(Num("http_request", {Text(c.url.c_str()), Text("GET"), Real(-1), Real(in)}));
+    EXPECT_EQ(a["status"], c.status) << c.url << " into a buffer";
+    EXPECT_EQ(a["result"], "0") << c.url << " into a buffer";
+    EXPECT_EQ(a["sizeDownloaded"], "0") << c.url << " into a buffer";
+    WriteFileText(save + "/dl.txt", "old");
+    a = Wait(Num("http_get_file", {Text(c.url.c_str()), Text("dl.txt")}));
+    EXPECT_EQ(a["status"], c.status) << c.url << " into a file";
+    EXPECT_EQ(ReadFileText(save + "/dl.txt"), c.status == std::string("0") ? "" : "old") << c.url << " into a file";
+  }
 }
 
 TEST_F(HttpFns, OnlyHttpAndHttpsAddressesStartRequests) {

@@ -125,6 +125,13 @@ const Case kCases[] = {
      "d = random(1000); show_debug_message(\"OUT:\" + string(a) + \" \" + string(b) + \" \" + string(c) + \" \" + "
      "string(d));",
      "161068241 -3615.81 0 941.22\n"},
+    // Sizes that no block can hold are refused as the creators refuse bad sizes (a run-time error and
+    // -1), and the game goes on.
+    {"SizesNoMemoryCanHoldAreRefused",
+     "show_debug_message(\"OUT:\" + string(ds_grid_create(100000, 100000)) + \" \" + string(ds_grid_create(65536, 65536)) + "
+     "\" \" + string(ds_grid_create(-5, 7)) + \" \" + string(buffer_create(2147483000, 1, 1))); "
+     "var g; g = ds_grid_create(0, 0); show_debug_message(\"OUT:\" + string(g) + \" \" + string(ds_grid_width(g)));",
+     "-1 -1 -1 -1\n0 0\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),

@@ -14,8 +14,8 @@
 namespace {
 
 class MemoryTotalsListener : public testing::EmptyTestEventListener {
-  int32_t m_bytes = 0;
-  int32_t m_blocks = 0;
+  int64_t m_bytes = 0;
+  int64_t m_blocks = 0;
   void OnTestStart(const testing::TestInfo&) override {
     m_bytes = MemoryManager::TotalBytes();
     m_blocks = MemoryManager::TotalBlocks();
@@ -26,10 +26,10 @@ class MemoryTotalsListener : public testing::EmptyTestEventListener {
     Loader_FreeResources();  // a loaded game's tables live until the next load or shut-down
     Code_Function_Clear();   // loading a header registers every built-in family
     Gamepad_Shutdown();      // and the gamepad family makes its pads
-    int32_t bytes = MemoryManager::TotalBytes() - m_bytes;
-    int32_t blocks = MemoryManager::TotalBlocks() - m_blocks;
+    long long bytes = MemoryManager::TotalBytes() - m_bytes;
+    long long blocks = MemoryManager::TotalBlocks() - m_blocks;
     if (bytes || blocks) {
-      std::fprintf(stderr, "LEAK: %s.%s changed the tracked totals by %d bytes in %d blocks\n",
+      std::fprintf(stderr, "LEAK: %s.%s changed the tracked totals by %lld bytes in %lld blocks\n",
                    info.test_suite_name(), info.name(), bytes, blocks);
       leaked = true;
     }

@@ -44,7 +44,10 @@ void F_BufferCreate(SValue& result, CInstance*, CInstance*, int32_t argc, SValue
   int32_t alignment = intArg(args, 2);
   if (size < 1) return report("buffer_create: Illegal size");
   if (alignment < 1 || alignment > BUFFER_MAX_ALIGNMENT) return report("buffer_create: Illegal alignment size");
-  Value_SetReal(&result, Buffer_Create(size, intArg(args, 1), alignment));
+  // A size that no block can hold is refused as a size below 1 is.
+  int32_t index = Buffer_Create(size, intArg(args, 1), alignment);
+  if (index < 0) return report("buffer_create: Illegal size");
+  Value_SetReal(&result, index);
 }
 
 void F_BufferDelete(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {

@@ -13,8 +13,9 @@ void InitDSFunctions();
 // the release-mode ones that skip the reports (false). Lasts until it is called again.
 void DS_SetGridChecks(bool checked);
 
-// The create step of ds_grid_create: negative sizes count as 0; a grid with a 0 size has no cells but
-// keeps the other size. The new grid's handle.
+// The create step of ds_grid_create: a grid with a 0 size has no cells but keeps the other size. The new
+// grid's handle; a negative size, or more cells than memory can hold, reports "ds_grid_create: Illegal
+// size" (non-fatal) and gives -1.
 int32_t F_DsGridCreate_Direct(int32_t width, int32_t height);
 // The compiled code's checked grid store: as ds_grid_set.
 void F_DsGridSet_Direct(int32_t grid, int32_t x, int32_t y, const SValue* value);

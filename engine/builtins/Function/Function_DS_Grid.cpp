@@ -113,13 +113,23 @@ void diskSearch(SValue& result, int32_t argc, SValue* args, const char* name, Di
   if (a.ok()) (grid->*search)(&result, xm, ym, r, &args[4]);
 }
 
+// Reports a size that no grid can take (non-fatal); -1, a creator's result when it makes nothing.
+int32_t refuseSize(const char* message) {
+  Error_ShowRuntime(message, false);
+  return -1;
+}
+
 }  // namespace
 
 int32_t F_DsGridCreate_Direct(int32_t width, int32_t height) {
-  if (width < 0) width = 0;
-  if (height < 0) height = 0;
-  int32_t index = DS_GridCreate(width, height);
+  // A negative size, or more cells than the memory manager can hold, is refused as a creator refuses.
+  if (width < 0 || height < 0) return refuseSize("ds_grid_create: Illegal size");
+  int32_t index = DS_GridCreate(0, 0);
   CDS_Grid* grid = DS_GridAt(index);
+  if (!grid->SetSize(width, height)) {
+    DS_GridDestroy(index);
+    return refuseSize("ds_grid_create: Illegal size");
+  }
   // A grid with a 0 size holds no cells but keeps both sizes (every walk is bounded by their product).
   if (!grid->cells) {
     grid->width = width;
@@ -174,7 +184,8 @@ BUILTIN(F_DsGridResize) {
   double w = a.Real(1), h = a.Real(2);
   if (!a.ok()) return;
   if (!(w > 0) || !(h > 0)) return Error_ShowRuntime("Error: Can not resize a grid with a dimension of 0\n", true);
-  grid->Resize(Convert_RoundToInt32(w), Convert_RoundToInt32(h));
+  // More cells than the memory manager can hold: refused, the grid left as it was.
+  if (!grid->Resize(Convert_RoundToInt32(w), Convert_RoundToInt32(h))) refuseSize("ds_grid_resize: Illegal size");
 }
 
 BUILTIN(F_DsGridWidth) {

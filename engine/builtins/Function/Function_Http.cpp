@@ -1,9 +1,10 @@
 // The HTTP built-ins: requests started through the asynchronous request list and their results, which
 // the asynchronous pump hands to the "HTTP" event (62) as the async_load map.
 //
-// A file download is written only from a whole answer with a success status (2xx): an error page or
-// a cut transfer leaves the file as it was and reports status -1. A text or buffer answer that was cut
-// short, or refused for passing the body limit, reports status -1 too, with the bytes that arrived.
+// A transfer that completed reports status 0, its body empty or not. A file download is written only
+// from a whole answer with a success status (2xx): an error page or a cut transfer leaves the file as it
+// was and reports status -1. A text or buffer answer that failed before any data arrived, was cut short,
+// or was refused for passing the body limit, reports status -1 too, with the bytes that arrived.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -41,11 +42,9 @@ int32_t bodyLength(const HTTP_REQ_CONTEXT* request) {
   return received;
 }
 
-// "status" of a body reply: 0 for a whole reply with at least one byte; -1 for an empty one and for a
-// reply that was cut short or refused as too large, whatever its bytes.
-double replyStatus(const HTTP_REQ_CONTEXT* request) {
-  return transferComplete(request) && bodyLength(request) > 0 ? 0.0 : -1.0;
-}
+// "status" of a body reply: 0 for a whole reply, an empty body included; -1 for a transfer that failed
+// before any data arrived, was cut short or was refused as too large, whatever its bytes.
+double replyStatus(const HTTP_REQ_CONTEXT* request) { return transferComplete(request) ? 0.0 : -1.0; }
 
 // The body as text, cut at its first zero byte: the data block itself, taken from the record without a
 // copy (a 0 byte always follows the body). Null for no body.

@@ -45,6 +45,6 @@ void TConsole::OutputV(const char* format, va_list args) {
 void Console_Shutdown() {}
 
 void LogTotalMemory() {
-  int32_t total = MemoryManager::TotalBytes();
-  DebugConsole->Output("Total memory used = %d(0x%08lx) bytes\n", total, static_cast<unsigned long>(static_cast<uint32_t>(total)));
+  long long total = MemoryManager::TotalBytes();
+  DebugConsole->Output("Total memory used = %lld(0x%08llx) bytes\n", total, static_cast<unsigned long long>(total));
 }

@@ -36,6 +36,8 @@ int32_t Buffer_DataTypeSize(int32_t type);
 
 // Largest alignment a buffer takes; alignments round up to a power of two up to this.
 inline constexpr int32_t BUFFER_MAX_ALIGNMENT = 1024;
+// Largest size a buffer takes: its bytes and its alignment fit the memory manager's largest block.
+inline constexpr int32_t BUFFER_MAX_SIZE = 0x7FFFFFFF - 16 - BUFFER_MAX_ALIGNMENT;
 
 // Status codes of Write and Read.
 inline constexpr int32_t BUFFER_OK = 0;

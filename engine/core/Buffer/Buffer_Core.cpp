@@ -11,8 +11,8 @@ using namespace BufferInternal;
 
 namespace {
 
-// The largest size a buffer may take: size + alignment must fit the 32-bit allocation size.
-constexpr int64_t kMaxSize = INT32_MAX - BUFFER_MAX_ALIGNMENT;
+constexpr int64_t kMaxSize = BUFFER_MAX_SIZE;
+static_assert(BUFFER_MAX_SIZE + size_t{BUFFER_MAX_ALIGNMENT} == MemoryManager::kMaxBlockSize);
 
 uint8_t* alignUp(uint8_t* p, int32_t alignment) {
   auto address = reinterpret_cast<uintptr_t>(p);
@@ -71,7 +71,13 @@ IBuffer::IBuffer(int32_t size, int32_t kind, int32_t alignment) {
   this->kind = kind;
   this->alignment = roundAlignment(alignment);
   allocSize = this->size + this->alignment;
-  rawData = static_cast<uint8_t*>(MEM_ALLOC(allocSize));
+  rawData = static_cast<uint8_t*>(MemoryManager::TryAllocate(allocSize, __FILE__, __LINE__, true));
+  if (!rawData) {
+    // The system has no block of that size: the buffer holds nothing (Buffer_Create refuses it).
+    this->size = 0;
+    allocSize = 0;
+    return;
+  }
   data = alignUp(rawData, this->alignment);
   usedSize = this->size;
 }
@@ -154,7 +160,8 @@ void IBuffer::Resize(int32_t newSize) {
   // A buffer over memory it does not own is never resized; a negative size is ignored.
   if (!ownsData || newSize < 0 || newSize > kMaxSize) return;
   int32_t newAlloc = newSize + alignment;
-  auto* block = static_cast<uint8_t*>(MEM_ALLOC(newAlloc));
+  auto* block = static_cast<uint8_t*>(MemoryManager::TryAllocate(newAlloc, __FILE__, __LINE__, true));
+  if (!block) return;  // no block of that size: the buffer stays as it was
   uint8_t* aligned = alignUp(block, alignment);
   if (data && size > 0) std::memcpy(aligned, data, std::min(size, newSize));
   if (rawData) MEM_FREE(rawData);
@@ -221,6 +228,7 @@ int32_t CopyMemoryToBuffer(IBuffer* dest, const void* source, int32_t sourceLeng
       bool inside = dest->data && src >= dest->data && src < dest->data + dest->size;
       ptrdiff_t rebase = inside ? src - dest->data : 0;
       dest->Resize(static_cast<int32_t>(dstOffset + n));
+      if (dest->size < dstOffset + n) return 0;
       if (inside) src = dest->data + rebase;
     }
     destWraps = destWraps && dest->size > 0;

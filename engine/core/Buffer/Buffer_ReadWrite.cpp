@@ -10,7 +10,7 @@ using namespace BufferInternal;
 
 namespace {
 
-constexpr int64_t kMaxSize = INT32_MAX - BUFFER_MAX_ALIGNMENT;
+constexpr int64_t kMaxSize = BUFFER_MAX_SIZE;
 
 // Moves the position of a wrap buffer on by n bytes, continuing at byte 0 each time it reaches the end.
 void advanceWrapping(IBuffer* b, int64_t n) {

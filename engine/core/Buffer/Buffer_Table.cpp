@@ -35,8 +35,13 @@ int32_t Buffer_FindFreeSlot() {
 }
 
 int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment) {
+  if (size > BUFFER_MAX_SIZE) return -1;
   IBuffer* buffer = kind == BUFFER_FAST ? static_cast<IBuffer*>(new Buffer_Fast(size, kind, alignment))
                                         : static_cast<IBuffer*>(new Buffer_Standard(size, kind, alignment));
+  if (!buffer->rawData) {
+    delete buffer;
+    return -1;
+  }
   return Buffer_Place(buffer);
 }
 

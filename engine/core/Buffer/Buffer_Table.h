@@ -12,6 +12,7 @@ IBuffer* Buffer_Get(int32_t index);
 // is returned.
 int32_t Buffer_FindFreeSlot();
 // A new Buffer_Fast (kind BUFFER_FAST) or Buffer_Standard (any other kind) in a free slot; its index.
+// -1, with nothing made, for a size past BUFFER_MAX_SIZE or one the system has no memory for.
 int32_t Buffer_Create(int32_t size, int32_t kind, int32_t alignment);
 // A fixed Buffer_Standard over existing memory, alignment 1, in a free slot; its index.
 int32_t Buffer_CreateOverMemory(void* data, int32_t size, bool owns);

@@ -22,13 +22,13 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == MemoryManager::kHeaderSize);
 
-std::atomic<int32_t> gBytesInUse{0};
-std::atomic<int32_t> gBytesTotal2{0};
-std::atomic<int32_t> gBytesTotal3{0};
-std::atomic<int32_t> gBlocks{0};
+std::atomic<int64_t> gBytesInUse{0};
+std::atomic<int64_t> gBytesTotal2{0};
+std::atomic<int64_t> gBytesTotal3{0};
+std::atomic<int64_t> gBlocks{0};
 std::atomic<int32_t> gFrames{0};
-std::atomic<int32_t> gSmallBytes{0};
-std::atomic<int32_t> gSmallBlocks{0};
+std::atomic<int64_t> gSmallBytes{0};
+std::atomic<int64_t> gSmallBlocks{0};
 bool gInitialised = false;
 
 // A short spin lock: every tracked allocation takes one, and holders never block inside it.
@@ -195,10 +195,10 @@ bool isInterior(const void* p) {
 
 // Called under the registry's lock, or by the small blocks' one thread, which orders every writer of
 // the total: plain stores, atomic only for readers.
-void bump(std::atomic<int32_t>& total, int32_t by) {
+void bump(std::atomic<int64_t>& total, int64_t by) {
   total.store(total.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
-void addTotals(int32_t bytes, int32_t blocks) {
+void addTotals(int64_t bytes, int64_t blocks) {
   bump(gBytesInUse, bytes);
   bump(gBytesTotal2, bytes);
   bump(gBytesTotal3, bytes);
@@ -317,11 +317,17 @@ void Init() {
 
 void Startup() {}
 
-void* Allocate(size_t size, const char*, int, bool clear) {
+void* Allocate(size_t size, const char* file, int line, bool clear) {
   if (size == 0) return nullptr;
-  if (size > 0x7FFFFFFFu - kHeaderSize) OutOfMemory();
+  void* user = TryAllocate(size, file, line, clear);
+  if (!user) OutOfMemory();
+  return user;
+}
+
+void* TryAllocate(size_t size, const char*, int, bool clear) {
+  if (size == 0 || size > kMaxBlockSize) return nullptr;
   void* raw = std::malloc(size + kHeaderSize);
-  if (!raw) OutOfMemory();
+  if (!raw) return nullptr;
   BlockHeader* h = static_cast<BlockHeader*>(raw);
   h->size = static_cast<uint32_t>(size);
   h->magicA = kMagicA;
@@ -333,7 +339,7 @@ void* Allocate(size_t size, const char*, int, bool clear) {
     Registry& r = registry();
     std::lock_guard<Registry> g(r);
     r.insert(reinterpret_cast<uintptr_t>(user));
-    addTotals(static_cast<int32_t>(size), 1);
+    addTotals(static_cast<int64_t>(size), 1);
   }
   return user;
 }
@@ -346,7 +352,7 @@ void Release(void* p) {
     std::lock_guard<Registry> g(r);
     if (r.erase(reinterpret_cast<uintptr_t>(p))) {
       size = headerOf(p)->size & ~kInteriorBit;
-      addTotals(-static_cast<int32_t>(size), -1);
+      addTotals(-static_cast<int64_t>(size), -1);
       std::free(headerOf(p));
       return;
     }
@@ -362,22 +368,41 @@ bool IsTracked(const void* p) {
 
 void* Resize(void* p, size_t newSize, const char* file, int line) {
   if (!p) return Allocate(newSize, file, line, true);
+  if (!TryResizeRef(&p, newSize, file, line)) OutOfMemory();
+  return p;
+}
+
+void* ResizeRef(void** pp, size_t newSize, const char* file, int line) {
+  *pp = Resize(*pp, newSize, file, line);
+  return *pp;
+}
+
+bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
+  void* p = *pp;
+  if (!p) {
+    *pp = TryAllocate(newSize, file, line, true);
+    return *pp || newSize == 0;
+  }
   uint32_t oldSize = 0;
   if (!isBlockStart(p, &oldSize)) {
     std::fprintf(stderr, "MemoryManager::Resize of an untracked address (%s:%d)\n", file ? file : "?", line);
     std::abort();
   }
-  if (oldSize >= newSize) return p;
-  if (newSize > 0x7FFFFFFFu - kHeaderSize) OutOfMemory();
+  if (oldSize >= newSize) return true;
+  if (newSize > kMaxBlockSize) return false;
   // The block grows where it lies when it can (a large block is remapped, not copied); the registry
-  // forgets the old address first, as the block may move.
+  // forgets the old address first, as the block may move, and takes it back when it cannot grow.
   Registry& r = registry();
   {
     std::lock_guard<Registry> g(r);
     r.erase(reinterpret_cast<uintptr_t>(p));
   }
   void* raw = std::realloc(headerOf(p), newSize + kHeaderSize);
-  if (!raw) OutOfMemory();
+  if (!raw) {
+    std::lock_guard<Registry> g(r);
+    r.insert(reinterpret_cast<uintptr_t>(p));
+    return false;
+  }
   // A grown block reads as fresh: its size, and the spare word cleared as a new block's is.
   static_cast<BlockHeader*>(raw)->size = static_cast<uint32_t>(newSize);
   static_cast<BlockHeader*>(raw)->zero = 0;
@@ -386,16 +411,10 @@ void* Resize(void* p, size_t newSize, const char* file, int line) {
   {
     std::lock_guard<Registry> g(r);
     r.insert(reinterpret_cast<uintptr_t>(user));
-    addTotals(static_cast<int32_t>(newSize - oldSize), 0);
+    addTotals(static_cast<int64_t>(newSize - oldSize), 0);
   }
-  (void)file;
-  (void)line;
-  return user;
-}
-
-void* ResizeRef(void** pp, size_t newSize, const char* file, int line) {
-  *pp = Resize(*pp, newSize, file, line);
-  return *pp;
+  *pp = user;
+  return true;
 }
 
 uint32_t BlockSize(const void* p) {
@@ -412,7 +431,7 @@ namespace {
 #ifdef KESTRUN_SMALL_BLOCKS_EACH_ALONE
   void* p = std::malloc(size);
   if (!p) OutOfMemory();
-  gSmallBytes.fetch_add(static_cast<int32_t>(size));
+  gSmallBytes.fetch_add(static_cast<int64_t>(size));
   gSmallBlocks.fetch_add(1);
 #else
   void* p = smallBlocks().take(size);
@@ -438,7 +457,7 @@ void ReleaseSmall(void* p, size_t size) {
     return;
   }
 #ifdef KESTRUN_SMALL_BLOCKS_EACH_ALONE
-  gSmallBytes.fetch_sub(static_cast<int32_t>(size));
+  gSmallBytes.fetch_sub(static_cast<int64_t>(size));
   gSmallBlocks.fetch_sub(1);
   std::free(p);
 #else
@@ -469,15 +488,15 @@ void OutOfMemory() {
   std::_Exit(-1);
 }
 
-int32_t TotalBytes() {
+int64_t TotalBytes() {
   int64_t bytes = 0, blocks = 0;
   SmallBlocks::totals(&bytes, &blocks);
-  return gBytesInUse.load() + gSmallBytes.load() + static_cast<int32_t>(bytes);
+  return gBytesInUse.load() + gSmallBytes.load() + bytes;
 }
-int32_t TotalBlocks() {
+int64_t TotalBlocks() {
   int64_t bytes = 0, blocks = 0;
   SmallBlocks::totals(&bytes, &blocks);
-  return gBlocks.load() + gSmallBlocks.load() + static_cast<int32_t>(blocks);
+  return gBlocks.load() + gSmallBlocks.load() + blocks;
 }
 int32_t FrameCount() { return gFrames.load(); }
 

@@ -12,17 +12,25 @@ inline constexpr uint32_t kMagicB = 0xBAADB00Bu;  // third header word
 inline constexpr size_t kHeaderSize = 16;
 inline constexpr uint32_t kInteriorBit = 0x80000000u;
 inline constexpr uint32_t kInteriorMaxOffset = 8192;
+// The largest block made: a block's size is kept in the 31 low bits of its first header word.
+inline constexpr size_t kMaxBlockSize = 0x7FFFFFFFu - kHeaderSize;
 
 void Init();
 void Startup();
-// Returns null for size 0; the block is zero-filled when clear is set. Never returns null otherwise.
+// Returns null for size 0; the block is zero-filled when clear is set. Never returns null otherwise: a
+// size past kMaxBlockSize, or one the system cannot give, ends the program as out of memory.
 void* Allocate(size_t size, const char* file, int line, bool clear);
+// As Allocate, but null, with nothing held, where Allocate would end the program: for sizes that come
+// from outside (a script's or a file's), which are refused instead.
+void* TryAllocate(size_t size, const char* file, int line, bool clear);
 // Frees a tracked block; ignores null and interior addresses; anything else goes to free().
 void Release(void* p);
 bool IsTracked(const void* p);
 // A block of at least newSize bytes holding the old contents; null gives a fresh zeroed block.
 void* Resize(void* p, size_t newSize, const char* file, int line);
 void* ResizeRef(void** pp, size_t newSize, const char* file, int line);
+// As ResizeRef, but false, with the block as it was, where Resize would end the program.
+bool TryResizeRef(void** pp, size_t newSize, const char* file, int line);
 template <typename T>
 T* ResizeRef(T*& p, size_t newSize, const char* file, int line) {
   void* v = p;
@@ -50,9 +58,10 @@ void NextFrame();
 void MarkInterior(void* base, uint32_t offset);
 [[noreturn]] void OutOfMemory();
 
-// Running totals (bytes in use is the one reported).
-int32_t TotalBytes();
-int32_t TotalBlocks();
+// Running totals (bytes in use is the one reported), counted in 64 bits: several blocks near the largest
+// size pass 2^31 bytes together.
+int64_t TotalBytes();
+int64_t TotalBlocks();
 int32_t FrameCount();
 
 // The pool's state for one block size, read by the inlined common paths above. Its owner is the pool in

@@ -191,21 +191,22 @@ void CDS_Grid::FreeCells() {
   height = 0;
 }
 
-void CDS_Grid::SetSize(int32_t w, int32_t h) {
+bool CDS_Grid::SetSize(int32_t w, int32_t h) {
   FreeCells();
-  if (w <= 0 || h <= 0) return;
-  DS_GrowSlots(cells, static_cast<int64_t>(w) * h);
+  if (w <= 0 || h <= 0) return true;
+  if (!DS_TryGrowSlots(cells, static_cast<int64_t>(w) * h)) return false;
   width = w;
   height = h;
+  return true;
 }
 
-void CDS_Grid::Resize(int32_t w, int32_t h) {
+bool CDS_Grid::Resize(int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) {
     FreeCells();
-    return;
+    return true;
   }
   SValue* grown = nullptr;
-  DS_GrowSlots(grown, static_cast<int64_t>(w) * h);
+  if (!DS_TryGrowSlots(grown, static_cast<int64_t>(w) * h)) return false;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       SValue& old = cells[x + y * width];
@@ -219,11 +220,13 @@ void CDS_Grid::Resize(int32_t w, int32_t h) {
   cells = grown;
   width = w;
   height = h;
+  return true;
 }
 
 void CDS_Grid::Copy(const CDS_Grid* other) {
   if (!other || other == this) return;
-  SetSize(other->width, other->height);
+  // The other grid's cells exist already: only a system out of memory fails here.
+  if (!SetSize(other->width, other->height)) MemoryManager::OutOfMemory();
   for (int32_t i = 0; i < width * height; ++i) Value_Copy(&cells[i], &other->cells[i]);
 }
 

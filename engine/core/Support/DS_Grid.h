@@ -25,10 +25,12 @@ class CDS_Grid {
   CDS_Grid& operator=(const CDS_Grid&) = delete;
 
   // Releases every cell; with both sizes above 0 the grid has width x height cells of real 0, else none
-  // and both sizes 0 (negative sizes count as 0).
-  void SetSize(int32_t width, int32_t height);
-  // Keeps the cells inside both the old and the new size at their (x, y); new cells are real 0.
-  void Resize(int32_t width, int32_t height);
+  // and both sizes 0 (negative sizes count as 0). False, with no cells and both sizes 0, when the
+  // memory manager cannot hold that many cells.
+  bool SetSize(int32_t width, int32_t height);
+  // Keeps the cells inside both the old and the new size at their (x, y); new cells are real 0. False,
+  // with the grid as it was, when the memory manager cannot hold that many cells.
+  bool Resize(int32_t width, int32_t height);
   void Copy(const CDS_Grid* other);
   // Every cell becomes a copy of the value.
   void Clear(const SValue* value);

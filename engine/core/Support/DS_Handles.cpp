@@ -160,16 +160,23 @@ void DS_CopyIntoSlot(SValue* slot, const SValue* v) {
 }
 
 void DS_GrowSlots(SValue*& block, int64_t slots) {
-  if (slots <= 0) return;
-  // The memory manager refuses blocks of 2 GB and more as out of memory.
-  constexpr int64_t kMaxSlots = 0x7FFFFFFF / static_cast<int64_t>(sizeof(SValue));
-  if (slots > kMaxSlots) MemoryManager::OutOfMemory();
+  if (!DS_TryGrowSlots(block, slots)) MemoryManager::OutOfMemory();
+}
+
+bool DS_TryGrowSlots(SValue*& block, int64_t slots) {
+  if (slots <= 0) return true;
+  constexpr int64_t kMaxSlots = static_cast<int64_t>(MemoryManager::kMaxBlockSize / sizeof(SValue));
+  if (slots > kMaxSlots) return false;
   int64_t held = MemoryManager::BlockSize(block) / static_cast<int64_t>(sizeof(SValue));
-  if (slots <= held) return;
+  if (slots <= held) return true;
   // A block that grows grows by half again at least, so that structures whose capacity steps by 16
   // slots stay linear; the slots past a structure's capacity stay real 0.
   int64_t want = held > 0 ? std::max(slots, std::min(held + held / 2, kMaxSlots)) : slots;
-  MemoryManager::ResizeRef(block, static_cast<size_t>(want) * sizeof(SValue), __FILE__, __LINE__);
+  void* p = block;
+  bool grown = MemoryManager::TryResizeRef(&p, static_cast<size_t>(want) * sizeof(SValue), __FILE__, __LINE__) ||
+               MemoryManager::TryResizeRef(&p, static_cast<size_t>(slots) * sizeof(SValue), __FILE__, __LINE__);
+  block = static_cast<SValue*>(p);
+  return grown;
 }
 
 void DS_FreeSlots(SValue*& block, int32_t n) {

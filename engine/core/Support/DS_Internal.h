@@ -21,6 +21,9 @@ void DS_CopyIntoSlot(SValue* slot, const SValue* v);
 // slots grows by half again at least. A count that the memory manager cannot provide ends the program
 // as out of memory.
 void DS_GrowSlots(SValue*& block, int64_t slots);
+// The same for a count that comes from a script: false, with the block as it was, for a count that the
+// memory manager cannot provide.
+bool DS_TryGrowSlots(SValue*& block, int64_t slots);
 // Releases the first n slots of a block and frees it; block becomes null.
 void DS_FreeSlots(SValue*& block, int32_t n);
 

@@ -159,7 +159,11 @@ SValue* CDS_List::Set(int32_t index, const SValue* value, SValue* out) {
   Value_Copy(&copy, value);
   if (index >= count) {
     if (static_cast<int64_t>(index) + 1 >= capacity) {
-      DS_GrowSlots(items, static_cast<int64_t>(index) + 17);
+      // A position past what any block can hold stores nothing, as a negative one does.
+      if (!DS_TryGrowSlots(items, static_cast<int64_t>(index) + 17)) {
+        Value_Free(&copy);
+        return nullptr;
+      }
       capacity = index + 17;
     }
     count = index + 1;

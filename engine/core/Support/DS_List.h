@@ -19,7 +19,8 @@ class CDS_List {
   // Inserts a copy at 0 <= index <= count; anything else does nothing.
   void Insert(int32_t index, const SValue* value);
   // Stores a copy at index >= 0, extending the list with reals 0 as needed. out (released or fresh),
-  // when given, first receives a copy of the old value (DS_CopyOut: without marks). Returns out.
+  // when given, first receives a copy of the old value (DS_CopyOut: without marks). Returns out; null,
+  // with nothing stored, for an index past what the memory manager can hold.
   SValue* Set(int32_t index, const SValue* value, SValue* out = nullptr);
   // Stores a copy at 0 <= index < count.
   void Replace(int32_t index, const SValue* value);

@@ -30,6 +30,7 @@ Lead classify(const uint8_t* p, int32_t left, uint32_t* payload) {
 bool tbSocket::deliver(const uint8_t* payload, int32_t length) {
   int32_t index = Buffer_Create(length, BUFFER_FIXED, 1);
   IBuffer* buffer = Buffer_Get(index);
+  if (!buffer) return !destroyed;  // no memory for the frame: it is dropped
   if (length > 0) std::memcpy(buffer->data, payload, static_cast<size_t>(length));
   Network_SendDataEvent(socketId, index, length);
   // The event may have deleted the buffer itself, and a new one may have taken its index.

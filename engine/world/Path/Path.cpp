@@ -1,5 +1,6 @@
 #include "engine/world/Path/Path.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Base/Convert.h"
@@ -9,6 +10,8 @@ namespace {
 
 constexpr float kCentreBound = 100000000.0f;
 constexpr int32_t kControlGrowth = 6;
+// The computed points grow by half again when full (at least kComputedGrowth), so that a path of many
+// points is built with a number of block resizes that grows with the logarithm of its size.
 constexpr int32_t kComputedGrowth = 10;
 // A subdivision stops splitting a half whose control arm is at most 4 units long (16 squared).
 constexpr float kSplitDistanceSq = 16.0f;
@@ -51,7 +54,7 @@ void CPath::ReserveControl(int32_t count) {
 
 void CPath::AddComputed(float x, float y, float speed) {
   if (m_computedCount >= m_computedCapacity) {
-    int32_t capacity = m_computedCount + kComputedGrowth;
+    int32_t capacity = std::max(m_computedCount + kComputedGrowth, m_computedCapacity + m_computedCapacity / 2);
     MemoryManager::ResizeRef(m_computed, sizeof(PathComputedPoint) * static_cast<size_t>(capacity), __FILE__,
                              __LINE__);
     m_computedCapacity = capacity;
