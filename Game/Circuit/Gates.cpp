@@ -133,9 +133,16 @@ SValue* ksc_Script_OWNERS(CInstance* self, CInstance* other, SValue* result, int
   for (V pin : {V::p1, V::p2, V::out})
     if (Truth(Get(self, pin))) SetOf(Get(self, pin), V::OWNER, me);
   if (meetsGate(self, other)) {
-    while (meetsGate(self, other)) {
+    // A diagonal step of 8 pixels leaves each other gate behind within 20 steps (the largest gate is 70
+    // pixels tall), so that many steps per gate always free it; a position that is not finite, or too
+    // large for a step of 8 to change, ends the push at once.
+    double steps = instance_number(self, other, {obj::GATE_P}).Real() * 20;
+    for (double k = 0; k < steps && meetsGate(self, other); ++k) {
+      double fromX = x(self).Real(), fromY = y(self).Real();
       gm::Set(self, vx, x(self) + Val(8));
       gm::Set(self, vy, y(self) + Val(8));
+      double toX = x(self).Real(), toY = y(self).Real();
+      if (!std::isfinite(toX) || !std::isfinite(toY) || (toX == fromX && toY == fromY)) break;
     }
     gm::CallScript(ksc_Script_Snap, self, other);
     event_user(self, other, {15});

@@ -66,15 +66,15 @@ Val firstLineOf(CInstance* self, CInstance* other, const Val& name) {
 }
 
 // Replaces the level file whole, its line feeds written as CR LF as a text file writes them; a crash or
-// a full disk during the save leaves the old file.
-void saveLevelFile(const std::string& name, const std::string& text) {
+// a full disk during the save leaves the old file. False when the file could not be written.
+bool saveLevelFile(const std::string& name, const std::string& text) {
   std::string bytes;
   bytes.reserve(text.size() + text.size() / 16);
   for (char c : text) {
     if (c == '\n') bytes += '\r';
     bytes += c;
   }
-  LoadSave_WriteFile(name.c_str(), bytes.data(), bytes.size());
+  return LoadSave_WriteFile(name.c_str(), bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -86,8 +86,9 @@ void ksc_Object_esavel_Other_10(CInstance* self, CInstance* other) {
   Set(self, V::str, gm::CallScript(ksc_Script_gen_level, self, other));
   Set(self, V::level_to_load, Val(editorVar(V::level).Text()));
   Val name = Val("edt") + Get(self, V::level_to_load) + Val(".s");
-  if (!Get(self, V::str).Text().empty()) saveLevelFile(name.Text(), Get(self, V::str).Text());
-  phrase(self, other, Val("level ") + Get(self, V::level_to_load) + Val(" saved"));
+  bool written = Get(self, V::str).Text().empty() || saveLevelFile(name.Text(), Get(self, V::str).Text());
+  Val level = Val("level ") + Get(self, V::level_to_load);
+  phrase(self, other, level + Val(written ? " saved" : " could not be saved!"));
 }
 
 void ksc_Object_erun_Mouse_4(CInstance* self, CInstance* other) {

@@ -1,5 +1,6 @@
 // Reading a circuit document into what a load may build, and the circuit text's two encodings. Nothing
 // here touches the running game, so the same code serves the level controller, the tests and the fuzzer.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,13 @@ double number(const IniFile& ini, const char* section, const char* key, double d
   if (!text) return def;
   double v = std::atof(text);
   return std::isfinite(v) ? v : def;
+}
+
+// A gate's coordinate as the load places it: -4 when the key is missing or not a finite number (the
+// place of a missing key), else held to the board's span [low, high].
+double coordinate(const IniFile& ini, const char* section, const char* key, double low, double high) {
+  double v = number(ini, section, key, kNone);
+  return v == kNone ? v : std::clamp(v, low, high);
 }
 
 // The last whole number a loop "for i = 0 up to and including max" reaches, held to [-1, limit].
@@ -68,8 +76,8 @@ void CircuitPlan_Read(const char* iniText, CircuitPlan* plan) {
       ++plan->refused;
       continue;
     }
-    gate.x = number(*ini, section, "x", kNone);
-    gate.y = number(*ini, section, "y", kNone);
+    gate.x = coordinate(*ini, section, "x", kCircuitBoardLeft, kCircuitBoardRight);
+    gate.y = coordinate(*ini, section, "y", kCircuitBoardTop, kCircuitBoardBottom);
     gate.p1o = number(*ini, section, "p1o", kNone);
     gate.p1w = number(*ini, section, "p1w", kNone);
     gate.p2o = number(*ini, section, "p2o", kNone);

@@ -4,7 +4,8 @@
 //
 // Both forms are outside input (an edited file, a pasted text): CircuitPlan_Read checks what a load may
 // build from them before the level controller builds anything. Only the five gate objects can be named,
-// gate and pin numbers are bounded, and positions and links that are not finite numbers are dropped.
+// gate and pin numbers are bounded, positions and links that are not finite numbers are dropped, and a
+// gate's position is held to the board.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,6 +16,11 @@ class CInstance;
 // The highest gate number and pin number a circuit document may name; larger maxima are cut to these.
 inline constexpr int32_t kCircuitMaxGates = 1000;
 inline constexpr int32_t kCircuitMaxPins = 4000;
+
+// The circuit board in room coordinates (608 x 288 pixels from (8, 8)): a loaded gate's given position
+// is held to it.
+inline constexpr double kCircuitBoardLeft = 8, kCircuitBoardTop = 8;
+inline constexpr double kCircuitBoardRight = 616, kCircuitBoardBottom = 296;
 
 // One saved gate: its object (one of the five gate objects) and place, and the pin numbers its pins
 // were linked to (-4 for none).

@@ -1,6 +1,6 @@
 // Feeds arbitrary circuit files and circuit texts to the circuit reader. Whatever the bytes, the plan
-// names only gate objects, keeps its counts within their bounds, and holds only finite numbers; without
-// a crash, a hang or a sanitizer report.
+// names only gate objects, keeps its counts within their bounds and its gates on the board (or at -4, the
+// place of a missing key), and holds only finite numbers; without a crash, a hang or a sanitizer report.
 //
 // Input: a first byte with bit 0 clear reads the rest as a circuit file; with bit 0 set, as circuit text.
 #include <cmath>
@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const CircuitGate& g : plan.gates) {
     check(g.object >= 22 && g.object <= 26);
     for (double v : {g.x, g.y, g.p1o, g.p1w, g.p2o, g.p2w, g.outo, g.outw}) check(std::isfinite(v));
+    check(g.x == -4 || (g.x >= kCircuitBoardLeft && g.x <= kCircuitBoardRight));
+    check(g.y == -4 || (g.y >= kCircuitBoardTop && g.y <= kCircuitBoardBottom));
   }
   for (double v : {plan.wleft, plan.wright, plan.wjet, plan.wup, plan.wdown, plan.tpc}) check(std::isfinite(v));
   return 0;

@@ -157,6 +157,27 @@ TEST(CircuitPlan, OutsideDocumentsBuildOnlyGates) {
   EXPECT_EQ(plan.tpc, -1) << "a tpc that is no number matches no level";
 }
 
+// A gate's given place is held to the board (608 x 288 from (8, 8)); a missing or non-finite one is -4.
+TEST(CircuitPlan, GatePlacesAreHeldToTheBoard) {
+  struct Case {
+    const char* x;
+    const char* y;
+    double gx, gy;
+  } cases[] = {{"1e308", "1e308", 616, 296}, {"-1e308", "-1e308", 8, 8}, {"1e30", "-3", 616, 8},
+               {"inf", "-inf", -4, -4},      {"nan", "200", -4, 200},    {"300", "100", 300, 100},
+               {"-4", "1e308", -4, 296},     {nullptr, "7.5", -4, 8}};
+  for (const Case& c : cases) {
+    std::string doc = "[MAIN]\r\nmaxgid=1\r\n[GATE1]\r\nobjname=andgate\r\n";
+    if (c.x) doc += std::string("x=") + c.x + "\r\n";
+    doc += std::string("y=") + c.y + "\r\n";
+    CircuitPlan plan;
+    CircuitPlan_Read(doc.c_str(), &plan);
+    ASSERT_EQ(plan.gates.size(), 1u) << doc;
+    EXPECT_EQ(plan.gates[0].x, c.gx) << doc;
+    EXPECT_EQ(plan.gates[0].y, c.gy) << doc;
+  }
+}
+
 TEST_F(CircuitFileTest, AnEditedFileNamingOtherObjectsCreatesNothing) {
   board();
   auto total = [&] {

@@ -1,5 +1,7 @@
 // Pins and gates in a running level room: signal delays through wires, gates and the splitter, unlinking
 // when a pin goes, feedback, the truth functions, placement on the grid and the pins' numbers.
+#include <cmath>
+
 #include "tests/game/CircuitFixture.h"
 
 namespace circuit_test {
@@ -151,6 +153,13 @@ TEST_F(CircuitTest, GatesSnapToTheGridAndPlaceTheirPins) {
   EXPECT_GT(var(second, "x"), 500);
   EXPECT_EQ(var(second, "x") - 500, var(second, "y") - 100);
   EXPECT_EQ(var(pinOf(second, V::out), "x"), var(second, "x") + 33);
+  // Onto another at a place where a step of 8 changes nothing (infinite, or too large for it), or at no
+  // number at all, the push gives up at once instead of stepping for ever.
+  for (double far : {1e308, -1e308, 1e30, std::nan("")}) {
+    create(obj::andgate, far, far);
+    CInstance* pushed = create(obj::andgate, far, far);
+    EXPECT_EQ(var(pushed, V::T), 0) << far << ": its Create came to its end";
+  }
 }
 
 TEST_F(CircuitTest, PlacementHelpers) {

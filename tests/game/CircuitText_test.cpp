@@ -114,5 +114,35 @@ TEST_F(CircuitTextTest, APasteOnAnEmptyBoardRestartsAtOnce) {
   EXPECT_EQ(gates[0]->object_index, obj::xorgate);
 }
 
+// Two gates pasted onto one place far off the board, or at a place that is no number: the load comes
+// back at once with both on the board (or at -4, the place of a missing key), the second pushed clear of
+// the first, and both with finite boxes.
+TEST_F(CircuitTextTest, APasteFarOffTheBoardLoadsOnTheBoard) {
+  struct Case {
+    const char* place;
+    double x, y;  // the first gate, snapped
+  } cases[] = {{"1e308", 620, 300}, {"-1e308", 12, 12}, {"inf", -4, -4}, {"nan", -4, -4}};
+  for (const Case& c : cases) {
+    std::string doc = "[MAIN]\r\ntpc=0\r\nmaxgid=2\r\n";
+    for (const char* gate : {"[GATE1]\r\nobjname=andgate", "[GATE2]\r\nobjname=orgate"})
+      doc += std::string(gate) + "\r\nx=" + c.place + "\r\ny=" + c.place + "\r\n";
+    gm::SetGlobal(G::Z64, Val(CircuitText_Encode(doc)));
+    static const gm::BuiltIn room_restart{"room_restart"};
+    room_restart(controller, controller);
+    untilRestarted();
+    auto gates = game.Instances(obj::GATE_P);
+    ASSERT_EQ(gates.size(), 2u) << c.place;
+    EXPECT_EQ(var(gates[0], "x"), c.x) << c.place;
+    EXPECT_EQ(var(gates[0], "y"), c.y) << c.place;
+    EXPECT_GT(var(gates[1], "x"), c.x) << c.place;
+    EXPECT_GT(var(gates[1], "y"), c.y) << c.place;
+    for (CInstance* g : gates) {
+      EXPECT_LT(var(g, "x"), 1000) << c.place;
+      EXPECT_LT(var(g, "bbox_right"), 1000) << c.place;
+      EXPECT_GT(var(g, "bbox_left"), -100) << c.place;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace circuit_test

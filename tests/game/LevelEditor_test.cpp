@@ -1,9 +1,13 @@
 // The level editor on the harness: a fresh start opens the level list, "NEW" makes level 1, a left press
 // paints a wall in the cell under the mouse, saving writes the level file, a test run goes to ep_ed with
-// the test number 555, and coming back reloads the saved level.
+// the test number 555, coming back reloads the saved level, and a save that cannot write says so.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -101,6 +105,49 @@ TEST_F(LevelEditorTest, DrawSaveTestRunAndReturn) {
   EXPECT_EQ(gm::Get(editor, V::nc).Real(), 0) << "coming back loads the level, no list";
   EXPECT_EQ(game.Instances(leveldata::ob::e_wall).size(), 1u);
   EXPECT_EQ(lastPhrase(), "level 1 loaded");
+}
+
+// A save that cannot write says so and leaves what was there: a save area with no room left (a file size
+// limit of 0, which holds for every user) keeps the old file byte for byte, and a level name taken by a
+// folder keeps the folder and what it holds.
+TEST_F(LevelEditorTest, ASaveThatCannotWriteSaysSoAndKeepsTheOldFile) {
+  ASSERT_TRUE(game.Start(kEditorRoom));
+  game.Frames(2);
+  auto entries = game.Instances(kLevelEntry);
+  ASSERT_EQ(entries.size(), 1u);
+  ksc_Object_ebtnl_Mouse_4(entries[0], entries[0]);
+  game.Frames(3);
+  CInstance* save = game.Instances(kSave)[0];
+  ksc_Object_esavel_Mouse_4(save, save);
+  ASSERT_EQ(lastPhrase(), "level 1 saved");
+  const std::string path = std::string(GetSaveDirectory()) + "edt1.s";
+  const std::string old = "old level\r\n";
+  std::ofstream(path, std::ios::binary) << old;
+
+  struct rlimit limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  struct rlimit none = limit;
+  none.rlim_cur = 0;
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+  ksc_Object_esavel_Mouse_4(save, save);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(lastPhrase(), "level 1 could not be saved!");
+  EXPECT_EQ(saved("edt1.s"), old);
+
+  std::remove(path.c_str());
+  std::filesystem::create_directory(path);
+  std::ofstream(path + "/kept", std::ios::binary) << "kept";
+  ksc_Object_esavel_Mouse_4(save, save);
+  EXPECT_EQ(lastPhrase(), "level 1 could not be saved!");
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_EQ(saved("edt1.s/kept"), "kept");
+
+  std::filesystem::remove_all(path);
+  ksc_Object_esavel_Mouse_4(save, save);
+  EXPECT_EQ(lastPhrase(), "level 1 saved");
+  EXPECT_NE(saved("edt1.s"), old);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,6 +118,45 @@ TEST_F(Collisions, BoundingBoxRotated) {
   EXPECT_EQ(d.top, 89);
   EXPECT_EQ(d.bottom, 110);
   delete i;
+}
+
+// A position beyond +-2^30 pixels, an infinite one included, pins the box at that side of the limit; a
+// NaN position keeps the box the instance had.
+TEST_F(Collisions, BoxesOfPositionsThatAreNotFiniteStayFinite) {
+  constexpr int32_t kLimit = 1 << 30;
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float x, y, angle;
+    int32_t sprite;
+    SInstanceBox box;
+  };
+  for (Case c : {Case{inf, 50, 0, 0, {kLimit, 50, kLimit, 65}}, Case{-inf, 50, 0, 0, {-kLimit, 50, -kLimit, 65}},
+                 Case{1e30f, -1e30f, 0, 0, {kLimit, -kLimit, kLimit, -kLimit}},
+                 Case{3e9f, 50, 0, 0, {kLimit, 50, kLimit, 65}}, Case{inf, -inf, 0, -1, {kLimit, -kLimit, kLimit, -kLimit}},
+                 Case{inf, 100, 45, 0, {kLimit, 89, kLimit, 110}}}) {
+    CInstance* i = make(c.x, c.y, c.sprite);
+    i->SetImageAngle(c.angle);
+    const SInstanceBox& b = i->GetBoundingBox();
+    EXPECT_EQ(b.left, c.box.left) << c.x << " " << c.y << " " << c.angle;
+    EXPECT_EQ(b.top, c.box.top) << c.x << " " << c.y << " " << c.angle;
+    EXPECT_EQ(b.right, c.box.right) << c.x << " " << c.y << " " << c.angle;
+    EXPECT_EQ(b.bottom, c.box.bottom) << c.x << " " << c.y << " " << c.angle;
+    delete i;
+  }
+  CInstance* i = make(100, 50, 0);
+  i->GetBoundingBox();
+  for (float nan : {std::nanf(""), -std::nanf("")}) {
+    i->SetPosition(nan, 50);
+    const SInstanceBox& b = i->GetBoundingBox();
+    EXPECT_EQ(b.left, 100);
+    EXPECT_EQ(b.top, 50);
+    EXPECT_EQ(b.right, 115);
+    EXPECT_EQ(b.bottom, 65);
+  }
+  CInstance* far = make(inf, inf, 0);
+  CInstance* near = make(100, 50, 0);
+  EXPECT_FALSE(far->CollisionInstance(near, true));
+  for (CInstance* d : {i, far, near}) delete d;
 }
 
 TEST_F(Collisions, PointsAndRectangles) {

@@ -128,6 +128,8 @@ class CInstance {
   // The collision sprite: mask_index when 0 or more, else sprite_index.
   int32_t CollisionSprite() const { return mask_index >= 0 ? mask_index : sprite_index; }
   // Recomputes the box from the collision sprite, position, scales and angle; clears the dirty flag.
+  // Edges are held to +-2^30 (a position beyond, an infinite one included, pins the box at that side);
+  // when an edge comes out NaN (a NaN position, scale or angle) the box stays as it was.
   void ComputeBoundingBox();
   // The box, recomputed first when dirty (a skeleton's bounding attachments take precedence).
   const SInstanceBox& GetBoundingBox();

@@ -15,6 +15,16 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 
 int32_t nearest(double v) { return Convert_RoundToInt32(v); }
 
+// Box edges and placements stay within +-2^30, so that a sum or difference of two never overflows; a
+// position beyond (an infinite one included) gives a box pinned at that side, never one that wraps.
+constexpr double kEdgeLimit = 1073741824.0;
+
+// An edge already whole, held to the limit (a NaN is the caller's to refuse).
+int32_t heldEdge(double whole) { return Convert_RealToInt32(std::clamp(whole, -kEdgeLimit, kEdgeLimit)); }
+
+// The nearest whole pixel of v (halves to even), held to the limit.
+int32_t heldNearest(double v) { return heldEdge(Convert_RoundHalfEven(v)); }
+
 // The collision sprite's facts; false when it does not exist.
 bool collisionInfo(const CInstance* instance, SSpriteCollisionInfo* info) {
   *info = {};
@@ -28,7 +38,7 @@ bool hasFrames(const CInstance* instance, SSpriteCollisionInfo* info) {
 }
 
 SSpritePlacement placementOf(const CInstance* instance) {
-  return {Convert_RealToInt32(instance->image_index), nearest(instance->x), nearest(instance->y),
+  return {Convert_RealToInt32(instance->image_index), heldNearest(instance->x), heldNearest(instance->y),
           instance->image_xscale, instance->image_yscale, instance->image_angle};
 }
 
@@ -67,34 +77,40 @@ void CInstance::ComputeBoundingBox() {
   ProfilerSection section(kSectionBoundingBox);
   bboxDirty = false;
   SSpriteCollisionInfo info;
-  if (!collisionInfo(this, &info)) {
-    bbox.left = bbox.right = Convert_RealToInt32(x);
-    bbox.top = bbox.bottom = Convert_RealToInt32(y);
-    precise = false;
-    return;
-  }
-  double sx = image_xscale, sy = image_yscale;
-  double L = info.left, T = info.top, R = info.right, B = info.bottom;
-  double ox = info.xorigin, oy = info.yorigin;
-  if (image_angle == 0.0f) {
-    int32_t left = nearest((L - ox) * sx + x);
-    int32_t right = nearest((R - L + 1) * sx + left);
-    if (right < left) std::swap(left, right);
-    int32_t top = nearest((T - oy) * sy + y);
-    int32_t bottom = nearest((B - T + 1) * sy + top);
-    if (bottom < top) std::swap(top, bottom);
-    bbox = {left, top, right - 1, bottom - 1};
+  bool shaped = collisionInfo(this, &info);
+  precise = shaped && info.precise;
+  // Edges are found as whole reals and held to the limit only at the end; a NaN edge (a NaN position,
+  // scale or angle) keeps the box as it was.
+  double left, top, right, bottom;
+  if (!shaped) {
+    left = right = std::trunc(x);
+    top = bottom = std::trunc(y);
+  } else if (image_angle == 0.0f) {
+    double sx = image_xscale, sy = image_yscale;
+    double L = info.left, T = info.top, R = info.right, B = info.bottom;
+    left = Convert_RoundHalfEven((L - info.xorigin) * sx + x);
+    double rightEdge = Convert_RoundHalfEven((R - L + 1) * sx + left);
+    if (rightEdge < left) std::swap(left, rightEdge);
+    top = Convert_RoundHalfEven((T - info.yorigin) * sy + y);
+    double bottomEdge = Convert_RoundHalfEven((B - T + 1) * sy + top);
+    if (bottomEdge < top) std::swap(top, bottomEdge);
+    right = rightEdge - 1;
+    bottom = bottomEdge - 1;
   } else {
+    double sx = image_xscale, sy = image_yscale;
+    double L = info.left, T = info.top, R = info.right, B = info.bottom;
+    double ox = info.xorigin, oy = info.yorigin;
     double x1 = (std::min(L, R) - ox) * sx, x2 = (std::max(L, R) - ox + 1) * sx;
     double y1 = (std::min(T, B) - oy) * sy, y2 = (std::max(T, B) - oy + 1) * sy;
     double a = image_angle * kDegToRad;
     double c = std::cos(a), s = std::sin(a);
-    bbox.left = nearest(x + std::min(c * x1, c * x2) + std::min(s * y1, s * y2));
-    bbox.right = nearest(x + std::max(c * x1, c * x2) + std::max(s * y1, s * y2)) - 1;
-    bbox.top = nearest(y + std::min(c * y1, c * y2) - std::max(s * x1, s * x2));
-    bbox.bottom = nearest(y + std::max(c * y1, c * y2) - std::min(s * x1, s * x2)) - 1;
+    left = Convert_RoundHalfEven(x + std::min(c * x1, c * x2) + std::min(s * y1, s * y2));
+    right = Convert_RoundHalfEven(x + std::max(c * x1, c * x2) + std::max(s * y1, s * y2)) - 1;
+    top = Convert_RoundHalfEven(y + std::min(c * y1, c * y2) - std::max(s * x1, s * x2));
+    bottom = Convert_RoundHalfEven(y + std::max(c * y1, c * y2) - std::min(s * x1, s * x2)) - 1;
   }
-  precise = info.precise;
+  if (std::isnan(left) || std::isnan(top) || std::isnan(right) || std::isnan(bottom)) return;
+  bbox = {heldEdge(left), heldEdge(top), heldEdge(right), heldEdge(bottom)};
 }
 
 bool CInstance::prepareCollisionBox() {
