@@ -42,7 +42,7 @@ std::vector<uint8_t> drawnPicture(bool trim, std::string* out) {
   o.events.push_back(EventDesc{0, 0, {"global.frame = 0; global.copy = sprite_duplicate(spr_bordered);", -1}});
   o.events.push_back(EventDesc{
       8, 0,
-      {"draw_clear(c_black);"
+      {"draw_clear(c_black); draw_sprite_tiled(spr_bordered, 1, 5, 3);"
        "draw_sprite(spr_bordered, 0, 8, 8); draw_sprite(spr_bordered, 1, 24, 8);"
        "draw_sprite_ext(spr_bordered, 0, 44, 12, 2, -1, 0, c_white, 1);"
        "draw_sprite_ext(spr_bordered, 1, 70, 14, 3, 2, 90, c_white, 1);"
