@@ -14,6 +14,12 @@
 //   never see this shift: GetTransform returns what was set. A renderer that wants texels mapped 1:1
 //   onto pixels shifts its own projection by -0.5 pixel (the half-pixel rule), which cancels it: a quad
 //   from (0, 0) to (w, h) then covers exactly pixels 0..w-1 by 0..h-1.
+// - A point (or a polygon's vertex in point fill mode) lights the one pixel whose centre is nearest; a
+//   point on a pixel corner lights the pixel above and left of that corner, as a one-pixel square filled
+//   by the top-left rule would. OpenGL breaks that tie the other way, so the device moves points 1/64
+//   pixel up and left. Lines light what OpenGL's diamond-exit rule gives: a line between two pixel
+//   corners lights the pixels it passes through after the first corner, up to the last (the renderer's
+//   outlined rectangles add their corners as points).
 // - Every render target, the back buffer included, stores its top row first: row 0 of ReadPixels,
 //   of a texture's pixels and of texture coordinate v = 0 is the top of the picture. Triangle winding is
 //   judged on screen with y down (CullMode Cw culls triangles that turn clockwise on screen).

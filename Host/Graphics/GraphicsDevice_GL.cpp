@@ -92,6 +92,10 @@ GLenum glPrimitive(uint32_t type) {
   }
 }
 
+// How far points are moved up and left, in pixels: OpenGL gives a point that lies on a pixel corner to the
+// pixel below and right of it, the renderer expects the one above and left (see the header).
+constexpr float kPointTieShift = 1.0f / 64.0f;
+
 GLint glAddress(uint32_t v) {
   switch (v) {
     case GfxSamp::Mirror: return GL_MIRRORED_REPEAT;
@@ -671,7 +675,10 @@ class GlDevice final : public GraphicsDevice {
   void applyBlend();
   void applyStencil();
   void applyStages();
-  void applyMatrices(bool pretransformed);
+  void applyMatrices(bool pretransformed, bool points);
+  bool drawsPoints(uint32_t type) const {
+    return glPrimitive(type) == GL_POINTS || rs_[GfxRS::FillMode] == GfxFill::Point;
+  }
   void applyFog();
   void applyLights();
   bool pointDeclaration(const std::vector<GfxVertexElement>& elements, const uint8_t* base, uint32_t stride);
@@ -702,7 +709,7 @@ class GlDevice final : public GraphicsDevice {
   GfxTexture depth_ = 0;
   GfxTexture stages_[8] = {};
   bool targetsDirty_ = true, stagesDirty_ = true, matricesDirty_ = true, fogDirty_ = true;
-  bool lastPretransformed_ = false;
+  bool lastPretransformed_ = false, lastPoints_ = false;
   bool lightsDirty_ = true;
   GfxFixedState fixed_;
   bool inScene_ = false;
@@ -893,13 +900,15 @@ void GlDevice::applyStages() {
   glActiveTexture(GL_TEXTURE0);
 }
 
-// Sends world × view and the projection with the flip, the half-pixel shift and the depth range of
-// OpenGL appended; pre-transformed vertices get a projection from viewport pixels instead.
-void GlDevice::applyMatrices(bool pretransformed) {
+// Sends world × view and the projection with the flip, the half-pixel shift (less the points' tie shift
+// when points are drawn) and the depth range of OpenGL appended; pre-transformed vertices get a
+// projection from viewport pixels instead.
+void GlDevice::applyMatrices(bool pretransformed, bool points) {
   const GfxViewport& v = viewport_;
   float w = v.width > 0 ? static_cast<float>(v.width) : 1.0f;
   float h = v.height > 0 ? static_cast<float>(v.height) : 1.0f;
-  const float adjust[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 1.0f / w, 1.0f / h, -1, 1};
+  float shift = points ? 1.0f - 2.0f * kPointTieShift : 1.0f;
+  const float adjust[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, shift / w, shift / h, -1, 1};
   float modelView[16], projection[16];
   if (pretransformed) {
     Gfx_Identity(modelView);
@@ -1040,7 +1049,8 @@ bool GlDevice::drawWithProgram(uint32_t type, uint32_t count, const uint8_t* bas
   stagesDirty_ = true;
   float w = viewport_.width > 0 ? static_cast<float>(viewport_.width) : 1.0f;
   float h = viewport_.height > 0 ? static_cast<float>(viewport_.height) : 1.0f;
-  if (!programs_->Begin(program_, registers_, 1.0f / w, 1.0f / h, layout, base, stride)) return false;
+  float shift = drawsPoints(type) ? 1.0f - 2.0f * kPointTieShift : 1.0f;
+  if (!programs_->Begin(program_, registers_, shift / w, shift / h, layout, base, stride)) return false;
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, static_cast<GLsizei>(stride), base);
   if (rasterise_) glDrawArrays(glPrimitive(type), 0, static_cast<GLsizei>(count));
@@ -1094,10 +1104,12 @@ bool GlDevice::drawVertices(uint32_t type, uint32_t count, const uint8_t* base, 
   noteDepthWrites();
   if (program_ != 0) return drawWithProgram(type, count, base, stride);
   bool pretransformed = (fvf_ & GfxFvf::XyzRhw) != 0;
-  if (matricesDirty_ || lightsDirty_ || pretransformed != lastPretransformed_) {
-    applyMatrices(pretransformed);
+  bool points = drawsPoints(type);
+  if (matricesDirty_ || lightsDirty_ || pretransformed != lastPretransformed_ || points != lastPoints_) {
+    applyMatrices(pretransformed, points);
     matricesDirty_ = false;
     lastPretransformed_ = pretransformed;
+    lastPoints_ = points;
   }
   if (stagesDirty_) {
     applyStages();

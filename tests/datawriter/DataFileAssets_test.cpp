@@ -7,6 +7,7 @@
 #include "datawriter/DataFileTestReader.h"
 #include "support/TestSupport.h"
 #include "tools/DataFile/DataFileImage.h"
+#include "tools/DataFile/DataFileJson.h"
 
 namespace {
 
@@ -53,21 +54,26 @@ std::vector<DataFileImage> pages(const DataFileTestReader& f) {
   return out;
 }
 
-// The rectangle of the entry on its page holds exactly the image's pixels.
-void expectOnPage(const std::vector<DataFileImage>& pageImages, const PageEntry& e, const ImageDesc& img) {
+// The rectangle of the entry on its page holds exactly the pixels of the image's part (the whole image when
+// no part is given), drawn at the part's place inside the image's full size.
+void expectOnPage(const std::vector<DataFileImage>& pageImages, const PageEntry& e, const ImageDesc& img,
+                  DataFileRect part = {}) {
+  if (part.width == 0) part = {0, 0, img.width, img.height};
   ASSERT_LT(e.page, pageImages.size());
   const DataFileImage& page = pageImages[e.page];
-  ASSERT_EQ(e.sw, img.width);
-  ASSERT_EQ(e.sh, img.height);
+  ASSERT_EQ(e.sw, part.width);
+  ASSERT_EQ(e.sh, part.height);
   ASSERT_LE(e.sx + e.sw, page.width);
   ASSERT_LE(e.sy + e.sh, page.height);
-  EXPECT_EQ(e.tx, 0);
-  EXPECT_EQ(e.ty, 0);
-  EXPECT_EQ(e.tw, img.width);
+  EXPECT_EQ(e.tx, part.x);
+  EXPECT_EQ(e.ty, part.y);
+  EXPECT_EQ(e.tw, part.width);
+  EXPECT_EQ(e.th, part.height);
+  EXPECT_EQ(e.bw, img.width);
   EXPECT_EQ(e.bh, img.height);
-  for (uint32_t y = 0; y < img.height; ++y) {
-    EXPECT_EQ(0, std::memcmp(&page.rgba[((e.sy + y) * page.width + e.sx) * 4], &img.rgba[y * img.width * 4],
-                             img.width * 4))
+  for (uint32_t y = 0; y < part.height; ++y) {
+    EXPECT_EQ(0, std::memcmp(&page.rgba[((e.sy + y) * page.width + e.sx) * 4],
+                             &img.rgba[((part.y + y) * img.width + part.x) * 4], part.width * 4))
         << "row " << y;
   }
 }
@@ -93,8 +99,9 @@ TEST(DataFileSprites, RecordBoxMasksAndFramesOnAPage) {
   const int32_t head[] = {10, 6, 1, 7, 5, 1, 1, 1, 1, 0, 1, 5, -3, 2};  // from +4: size, box l r b t, flags, ...
   for (int k = 0; k < 14; ++k) EXPECT_EQ(f.I32(a + 4 + 4 * k), head[k]) << "SPRT +" << 4 + 4 * k;
   std::vector<DataFileImage> pageImages = pages(f);
-  for (int frame = 0; frame < 2; ++frame)
-    expectOnPage(pageImages, pageEntry(f, f.Offset(a + 60 + 4 * frame)), s.frames[frame]);
+  // Each frame is trimmed to its own opaque pixels; the box and the masks keep the whole frames.
+  expectOnPage(pageImages, pageEntry(f, f.Offset(a + 60)), s.frames[0], {2, 1, 6, 4});
+  expectOnPage(pageImages, pageEntry(f, f.Offset(a + 64)), s.frames[1], {1, 2, 5, 4});
   EXPECT_EQ(f.U32(a + 68), 2u) << "one mask per frame";
   uint32_t mask0 = a + 72, mask1 = mask0 + 12;
   EXPECT_EQ(f.U8(mask0 + 0), 0);
@@ -108,6 +115,7 @@ TEST(DataFileSprites, RecordBoxMasksAndFramesOnAPage) {
   EXPECT_EQ(f.I32(b + 20), 5);
   EXPECT_EQ(f.I32(b + 24), 0);
   EXPECT_EQ(f.U32(b + 64), 0u) << "no masks for a sprite that is not precise";
+  expectOnPage(pageImages, pageEntry(f, f.Offset(b + 60)), opaque.frames[0]);
 
   s.bboxMode = 2;
   s.bbox = {1, 2, 3, 4};
@@ -118,6 +126,44 @@ TEST(DataFileSprites, RecordBoxMasksAndFramesOnAPage) {
   EXPECT_EQ(f.I32(a + 16), 3);
   EXPECT_EQ(f.I32(a + 20), 4);
   EXPECT_EQ(f.I32(a + 24), 2);
+}
+
+TEST(DataFileSprites, FramesAreTrimmedUnlessKeptWhole) {
+  ImageDesc bordered = boxImage(12, 9, 3, 2, 8, 5, 1), clear = boxImage(5, 4, 9, 9, 9, 9, 2);
+  const DataFileRect trimmed{3, 2, 6, 4}, whole{0, 0, 12, 9};
+  const struct {
+    std::optional<bool> trim;
+    bool trimSprites;
+    DataFileRect part;
+  } cases[] = {{std::nullopt, true, trimmed}, {false, true, whole}, {std::nullopt, false, whole}, {true, false, trimmed}};
+  for (const auto& c : cases) {
+    GameDescription g;
+    g.trimSprites = c.trimSprites;
+    SpriteDesc s;
+    s.name = "spr";
+    s.trim = c.trim;
+    s.frames = {bordered};
+    g.sprites = {s};
+    DataFileTestReader f = WriteAndRead(g);
+    expectOnPage(pages(f), pageEntry(f, f.Offset(f.ChunkList("SPRT")[0] + 60)), bordered, c.part);
+  }
+  // A frame with no opaque pixel keeps its top-left pixel.
+  GameDescription g;
+  SpriteDesc s;
+  s.name = "spr_clear";
+  s.frames = {clear};
+  g.sprites = {s};
+  DataFileTestReader f = WriteAndRead(g);
+  expectOnPage(pages(f), pageEntry(f, f.Offset(f.ChunkList("SPRT")[0] + 60)), clear, {0, 0, 1, 1});
+
+  GameDescription parsed;
+  std::string error;
+  ASSERT_TRUE(DataFileJson_Parse(R"({"trimSprites": false, "sprites": [{"name": "a", "trim": true}, {"name": "b"}]})",
+                                 ".", &parsed, &error))
+      << error;
+  EXPECT_FALSE(parsed.trimSprites);
+  EXPECT_EQ(parsed.sprites[0]->trim, std::optional<bool>(true));
+  EXPECT_EQ(parsed.sprites[1]->trim, std::nullopt);
 }
 
 TEST(DataFileSprites, AllClearFramesGiveAnInvertedBox) {

@@ -277,11 +277,11 @@ TEST(DataFilePaths, RecordAndPoints) {
   EXPECT_EQ(f.U32(at + 16), 0u);
 }
 
-TEST(DataFileTimelines, MomentsInGivenOrder) {
+TEST(DataFileTimelines, MomentsSortedByTimeEqualTimesInGivenOrder) {
   GameDescription g;
   TimelineDesc t;
   t.name = "tl";
-  t.moments = {{0, {"first", -1}}, {10, {"second", -1}}, {20, {"", -1}}};
+  t.moments = {{20, {"", -1}}, {10, {"second", -1}}, {0, {"first", -1}}, {20, {"fourth", -1}}};
   g.timelines = {t, std::nullopt};
   DataFileTestReader f = WriteAndRead(g);
   std::vector<uint32_t> tls = f.ChunkList("TMLN");
@@ -289,10 +289,11 @@ TEST(DataFileTimelines, MomentsInGivenOrder) {
   EXPECT_EQ(tls[1], 0u);
   uint32_t at = tls[0];
   EXPECT_EQ(f.String(at), "tl");
-  ASSERT_EQ(f.U32(at + 4), 3u);
-  const char* texts[] = {"first", "second", ""};
-  for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(f.I32(at + 8 + 8 * k), 10 * k);
+  ASSERT_EQ(f.U32(at + 4), 4u);
+  const char* texts[] = {"first", "second", "", "fourth"};
+  const int32_t times[] = {0, 10, 20, 20};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(f.I32(at + 8 + 8 * k), times[k]);
     uint32_t actions = f.Offset(at + 12 + 8 * k);
     EXPECT_EQ(f.U32(actions), 1u);
     EXPECT_EQ(f.OptionalString(f.Offset(actions + 4) + 60), texts[k]);

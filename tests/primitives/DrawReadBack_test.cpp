@@ -1,6 +1,7 @@
 // Shapes and textured quads drawn on the headless OpenGL device and read back pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,49 @@ class DrawReadBack : public testing::Test {
 TEST_F(DrawReadBack, AFilledRectangleCoversItsCornersInclusive) {
   GR_Draw_Rectangle(10, 10, 3, 2, false);  // corners given in reverse
   expectBox(read(), 3, 2, 10, 10, 0xFFFF0000u);
+}
+
+TEST_F(DrawReadBack, APointLightsItsOwnPixelWhereALineEnds) {
+  GR_Draw_Point(5, 5);
+  expectBox(read(), 5, 5, 5, 5, 0xFFFF0000u);
+  device->Clear(GfxClear::Target, 0xFF000000u, 1.0f, 0);
+  // A line between the offset ends lights the pixels after its start up to its end, either way round.
+  GR_Draw_Line(3, 9, 13, 9);
+  expectBox(read(), 4, 9, 13, 9, 0xFFFF0000u);
+  GR_Draw_Line(13, 9, 3, 9);
+  GR_Draw_Line(20, 2, 20, 12);
+  GR_Draw_SetColour(0x00FF00);
+  GR_Draw_Point(13, 9);
+  GR_Draw_Point(20, 12);
+  std::vector<uint32_t> px = read();
+  EXPECT_EQ(px[9 * kW + 13], 0xFF00FF00u) << "the point at the line's end";
+  EXPECT_EQ(px[9 * kW + 4], 0xFFFF0000u);
+  EXPECT_EQ(px[9 * kW + 3], 0xFF000000u);
+  EXPECT_EQ(px[9 * kW + 14], 0xFF000000u);
+  EXPECT_EQ(px[12 * kW + 20], 0xFF00FF00u) << "the point at the vertical line's end";
+  EXPECT_EQ(px[3 * kW + 20], 0xFFFF0000u);
+  EXPECT_EQ(px[2 * kW + 20], 0xFF000000u);
+  EXPECT_EQ(px[12 * kW + 21], 0xFF000000u);
+}
+
+TEST_F(DrawReadBack, OutlinedRectanglesLightExactlyTheirBorder) {
+  struct Box {
+    int x1, y1, x2, y2;
+  };
+  for (Box b : {Box{2, 3, 2, 3}, Box{2, 3, 3, 4}, Box{5, 1, 7, 3}, Box{9, 9, 2, 4}, Box{0, 0, kW - 1, kH - 1}}) {
+    device->Clear(GfxClear::Target, 0xFF000000u, 1.0f, 0);
+    GR_Draw_Rectangle(b.x1, b.y1, b.x2, b.y2, true);
+    std::vector<uint32_t> px = read();
+    int left = std::min(b.x1, b.x2), right = std::max(b.x1, b.x2);
+    int top = std::min(b.y1, b.y2), bottom = std::max(b.y1, b.y2);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        bool inside = x >= left && x <= right && y >= top && y <= bottom;
+        bool border = inside && (x == left || x == right || y == top || y == bottom);
+        ASSERT_EQ(px[y * kW + x], border ? 0xFFFF0000u : 0xFF000000u)
+            << "box " << b.x1 << "," << b.y1 << " " << b.x2 << "," << b.y2 << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST_F(DrawReadBack, CornerColouredRectanglesAndHealthBarsCoverTheSamePixels) {

@@ -26,6 +26,13 @@ bool loadImage(DataFileWriter& w, const ImageDesc& desc, const std::string& owne
   return true;
 }
 
+// Appends an image to be packed, whole or trimmed to its pixels whose alpha is not 0; returns its index.
+size_t addImage(DataFileWriter& w, DataFileImage image, bool trim) {
+  w.drawn.push_back(trim ? DataFileImage_OpaqueBounds(image) : DataFileRect{0, 0, image.width, image.height});
+  w.images.push_back(std::move(image));
+  return w.images.size() - 1;
+}
+
 // The first page an atlas text names: its first line that is not blank, without surrounding blanks.
 std::string firstPageName(const std::string& atlas) {
   size_t at = 0;
@@ -98,8 +105,7 @@ bool loadSpriteFrames(DataFileWriter& w) {
       if (f > 0 && (image.width != w.images[w.spriteImages[i][0]].width ||
                     image.height != w.images[w.spriteImages[i][0]].height))
         return w.Fail("sprite " + s.name + ": frame " + std::to_string(f) + " differs in size from frame 0");
-      w.spriteImages[i].push_back(w.images.size());
-      w.images.push_back(std::move(image));
+      w.spriteImages[i].push_back(addImage(w, std::move(image), s.transparent && s.trim.value_or(g.trimSprites)));
     }
   }
   return true;
@@ -112,8 +118,7 @@ bool loadBackgroundsAndFonts(DataFileWriter& w) {
     if (!g.backgrounds[i]) continue;
     DataFileImage image;
     if (!loadImage(w, g.backgrounds[i]->image, "background " + g.backgrounds[i]->name, &image)) return false;
-    w.backgroundImage[i] = w.images.size();
-    w.images.push_back(std::move(image));
+    w.backgroundImage[i] = addImage(w, std::move(image), false);
   }
   w.fontImage.assign(g.fonts.size(), 0);
   w.fonts.assign(g.fonts.size(), {});
@@ -123,20 +128,19 @@ bool loadBackgroundsAndFonts(DataFileWriter& w) {
     std::string why;
     if (!DataFileFont_Rasterise(f.path, f.size, f.bold, f.italic, f.first, f.last, &w.fonts[i], &why))
       return w.Fail("font " + f.name + ": " + why);
-    w.fontImage[i] = w.images.size();
-    w.images.push_back(w.fonts[i].sheet);
+    w.fontImage[i] = addImage(w, w.fonts[i].sheet, false);
   }
   for (size_t i = 0; i < g.pageImages.size(); ++i) {
     DataFileImage image;
     if (!loadImage(w, g.pageImages[i], "page image " + std::to_string(i), &image)) return false;
-    w.images.push_back(std::move(image));
+    addImage(w, std::move(image), false);
   }
   return true;
 }
 
 bool packPages(DataFileWriter& w) {
   std::vector<DataFileSize> sizes;
-  for (const DataFileImage& image : w.images) sizes.push_back({image.width, image.height});
+  for (const DataFileRect& part : w.drawn) sizes.push_back({part.width, part.height});
   std::vector<DataFileSize> pages;
   uint32_t side = w.game.texturePageSize;
   if (!DataFileImage_ShelfPack(sizes, side, side, kPagePadding, &w.placements, &pages, &w.error)) return false;
@@ -145,7 +149,7 @@ bool packPages(DataFileWriter& w) {
     pageImages.push_back({p.width, p.height, std::vector<uint8_t>(static_cast<size_t>(p.width) * p.height * 4)});
   for (size_t i = 0; i < w.images.size(); ++i) {
     const DataFilePlacement& at = w.placements[i];
-    DataFileImage_Blit(w.images[i], &pageImages[at.page], at.x, at.y);
+    DataFileImage_BlitPart(w.images[i], w.drawn[i], &pageImages[at.page], at.x, at.y);
     w.pageEntries.push_back(w.out.NewLabel());
   }
   for (const DataFileImage& page : pageImages) {

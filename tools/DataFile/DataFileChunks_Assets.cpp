@@ -259,11 +259,12 @@ bool DataFile_WriteTPAG(DataFileWriter& w) {
   std::vector<DataFileLabel> givenLabels = DataFile_WriteRefs(w.out, given.size());
   for (size_t i = 0; i < w.images.size(); ++i) {
     const DataFileImage& img = w.images[i];
+    const DataFileRect& part = w.drawn[i];
     const DataFilePlacement& at = w.placements[i];
     auto u16 = [](uint32_t v) { return static_cast<uint16_t>(v); };
     w.out.Place(w.pageEntries[i]);
-    w.out.Put(R::TPageEntry{u16(at.x), u16(at.y), u16(img.width), u16(img.height), 0, 0, u16(img.width),
-                            u16(img.height), u16(img.width), u16(img.height), u16(at.page)});
+    w.out.Put(R::TPageEntry{u16(at.x), u16(at.y), u16(part.width), u16(part.height), u16(part.x), u16(part.y),
+                            u16(part.width), u16(part.height), u16(img.width), u16(img.height), u16(at.page)});
   }
   for (size_t i = 0; i < given.size(); ++i) {
     const PageEntryDesc& e = given[i];

@@ -165,15 +165,21 @@ bool DataFile_WriteTMLN(DataFileWriter& w) {
     w.out.Place(labels[i]);
     size_t at = w.out.Put(R::Timeline{0, static_cast<uint32_t>(t.moments.size())});
     w.out.StringRefAt(at + offsetof(R::Timeline, nameText), t.name);
+    // The runner finds moments by their times, which it reads in ascending order; equal times keep the
+    // order given and all run.
+    std::vector<const MomentDesc*> moments;
+    for (const MomentDesc& m : t.moments) moments.push_back(&m);
+    std::stable_sort(moments.begin(), moments.end(),
+                     [](const MomentDesc* a, const MomentDesc* b) { return a->time < b->time; });
     std::vector<DataFileLabel> events;
-    for (const MomentDesc& m : t.moments) {
+    for (const MomentDesc* m : moments) {
       events.push_back(w.out.NewLabel());
-      w.out.I32(m.time);
+      w.out.I32(m->time);
       w.out.Ref(events.back());
     }
-    for (size_t k = 0; k < t.moments.size(); ++k) {
+    for (size_t k = 0; k < moments.size(); ++k) {
       w.out.Place(events[k]);
-      DataFile_WriteActionList(w, t.moments[k].code);
+      DataFile_WriteActionList(w, moments[k]->code);
     }
   }
   w.out.EndChunk(chunk);

@@ -89,11 +89,33 @@ bool DataFileImage_EncodePng(const DataFileImage& source, std::vector<uint8_t>* 
 }
 
 void DataFileImage_Blit(const DataFileImage& src, DataFileImage* dst, uint32_t x, uint32_t y) {
-  if (src.width == 0) return;
-  for (uint32_t row = 0; row < src.height; ++row) {
+  DataFileImage_BlitPart(src, DataFileRect{0, 0, src.width, src.height}, dst, x, y);
+}
+
+void DataFileImage_BlitPart(const DataFileImage& src, const DataFileRect& part, DataFileImage* dst, uint32_t x,
+                            uint32_t y) {
+  if (part.width == 0) return;
+  for (uint32_t row = 0; row < part.height; ++row) {
     std::memcpy(&dst->rgba[(static_cast<size_t>(y + row) * dst->width + x) * 4],
-                &src.rgba[static_cast<size_t>(row) * src.width * 4], static_cast<size_t>(src.width) * 4);
+                &src.rgba[(static_cast<size_t>(part.y + row) * src.width + part.x) * 4],
+                static_cast<size_t>(part.width) * 4);
   }
+}
+
+DataFileRect DataFileImage_OpaqueBounds(const DataFileImage& image) {
+  uint32_t left = image.width, top = image.height, right = 0, bottom = 0;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = &image.rgba[static_cast<size_t>(y) * image.width * 4];
+    for (uint32_t x = 0; x < image.width; ++x) {
+      if (row[x * 4 + 3] == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (left > right || top > bottom) return DataFileRect{0, 0, std::min(image.width, 1u), std::min(image.height, 1u)};
+  return DataFileRect{left, top, right - left + 1, bottom - top + 1};
 }
 
 bool DataFileImage_ShelfPack(const std::vector<DataFileSize>& sizes, uint32_t maxWidth, uint32_t maxHeight,

@@ -16,8 +16,22 @@ struct DataFileImage {
 bool DataFileImage_DecodePng(const uint8_t* data, size_t size, DataFileImage* out, std::string* error);
 // Encodes RGBA pixels as a PNG.
 bool DataFileImage_EncodePng(const DataFileImage& image, std::vector<uint8_t>* out, std::string* error);
+// A rectangle of an image's pixels.
+struct DataFileRect {
+  uint32_t x = 0;
+  uint32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
 // Copies src into dst with its top-left corner at (x, y); src must fit.
 void DataFileImage_Blit(const DataFileImage& src, DataFileImage* dst, uint32_t x, uint32_t y);
+// Copies the part of src inside `part` into dst with its top-left corner at (x, y); it must fit.
+void DataFileImage_BlitPart(const DataFileImage& src, const DataFileRect& part, DataFileImage* dst, uint32_t x,
+                            uint32_t y);
+// The smallest rectangle that holds every pixel whose alpha is not 0; the top-left pixel alone (1 x 1)
+// when every pixel is clear, so that a trimmed image never becomes empty.
+DataFileRect DataFileImage_OpaqueBounds(const DataFileImage& image);
 
 struct DataFilePlacement {
   uint32_t page = 0;

@@ -173,9 +173,11 @@ void readExtensions(JsonReader& r, JsonObject& top, GameDescription* g) {
   });
 }
 
-// The texture page size, images packed with no resource and hand-made page entries.
+// The texture page size, whether sprite frames are trimmed, images packed with no resource and hand-made
+// page entries.
 void readTexturePages(JsonReader& r, JsonObject& top, GameDescription* g) {
   top.UInt("texturePageSize", &g->texturePageSize);
+  top.Bool("trimSprites", &g->trimSprites);
   top.Array("pageImages", [&](json_object* e, const std::string& where) {
     if (!json_object_is_type(e, json_type_string)) return r.Fail(where, "must be a PNG file name");
     g->pageImages.push_back(ImageDesc{r.Path(json_object_get_string(e)), 0, 0, {}});

@@ -50,6 +50,11 @@ void readSprite(JsonReader& r, JsonObject& o, SpriteDesc& s) {
     if (++n > 4) r.Fail(where, "bbox holds left, top, right and bottom");
   });
   o.Bool("precise", &s.precise);
+  if (o.Has("trim")) {
+    bool trim = true;
+    o.Bool("trim", &trim);
+    s.trim = trim;
+  }
 }
 
 void readFont(JsonReader& r, JsonObject& o, FontDesc& f) {

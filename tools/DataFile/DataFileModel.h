@@ -96,6 +96,9 @@ struct SpriteDesc {
   int32_t bboxMode = 0;            // 0 automatic, 1 full frame, 2 manual (bbox below)
   std::array<int32_t, 4> bbox{};   // left, top, right, bottom (manual mode)
   bool precise = true;             // precise sprites carry one collision mask per frame
+  // Whether a transparent sprite's frames go onto the page trimmed to their pixels whose alpha is not 0
+  // (their page entries give the offsets and the full size) or whole; unset: the game's trimSprites.
+  std::optional<bool> trim;
   // A vector sprite: its blob from the ".tbs" file `vector`, or given in `vectorBlob`; `frames` is unused.
   std::string vector;
   std::vector<uint8_t> vectorBlob;
@@ -335,6 +338,7 @@ struct GameDescription {
   std::vector<std::optional<ObjectDesc>> objects;
   std::vector<std::optional<RoomDesc>> rooms;
   uint32_t texturePageSize = 2048;  // largest side of a texture page (a power of two)
+  bool trimSprites = true;          // the frames of transparent sprites that leave `trim` unset are trimmed
   std::vector<ImageDesc> pageImages;         // packed with no resource; their TPAG entries follow the fonts'
   std::vector<PageEntryDesc> pageEntries;    // hand-made TPAG entries, last
 };

@@ -26,8 +26,10 @@ struct DataFileWriter {
   DataFileLayout out;
   std::string error;
 
-  // Images on texture pages in TPAG order, with their places, page entry labels and the encoded pages.
+  // Images on texture pages in TPAG order, the part of each that goes on its page (the whole image unless
+  // trimmed), their places, page entry labels and the encoded pages.
   std::vector<DataFileImage> images;
+  std::vector<DataFileRect> drawn;
   std::vector<DataFilePlacement> placements;
   std::vector<DataFileLabel> pageEntries;
   std::vector<std::vector<uint8_t>> pagePngs;
