@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Host/Window/StopSignal.h"
 #include "Host/Window/Window_Internal.h"
 
 namespace {
@@ -246,6 +247,7 @@ bool Window_StartVideo() {
   if (!s.videoUp) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     s.videoUp = true;
+    StopSignal_Install();
     // The GL library stays loaded for the process: windows come and go with restarts and tests, and a
     // driver unloaded at each one would cost its start-up again.
     SDL_GL_LoadLibrary(nullptr);
@@ -288,6 +290,7 @@ const char* Window_GetTitle() { return state().title.c_str(); }
 bool Window_PollEvent(HostEvent* event) {
   WindowState& s = state();
   *event = HostEvent{};
+  if (StopSignal_Take()) s.quitPending = true;
   if (s.quitPending) {
     s.quitPending = false;
     event->kind = HostEventKind::Quit;

@@ -127,6 +127,8 @@ std::string BackgroundProgram::Output() {
   return m_out;
 }
 
+bool BackgroundProgram::Signal(int sig) { return m_pid > 0 && kill(m_pid, sig) == 0; }
+
 bool BackgroundProgram::Running() {
   int status = 0;
   if (m_pid > 0 && waitpid(m_pid, &status, WNOHANG) == m_pid) {

@@ -47,6 +47,8 @@ class BackgroundProgram {
   bool Running();
   // The output so far.
   std::string Output();
+  // Sends it a signal while it runs.
+  bool Signal(int sig);
   // Waits up to timeoutMs for the end (then kills it); the exit code and the whole output.
   ProcessResult Wait(int timeoutMs);
   // The last Wait had to kill it.
