@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/Run/Run_Load.h"
-#include "engine/core/Variable/Variable_BuiltIn.h"
-#include "engine/core/Variable/Variable_Global.h"
+#include "engine/run/FrameLoop/Run_Load.h"
+#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/core/VarStore/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileWriter.h"

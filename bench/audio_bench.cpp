@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/run/Run/Run_Load.h"
-#include "engine/audio/Sound/Audio.h"
-#include "engine/audio/Sound/Audio_Services.h"
+#include "engine/run/FrameLoop/Run_Load.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/Audio_Services.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "engine/app/Kestrun.h"
 #include "tools/DataFile/DataFileWriter.h"

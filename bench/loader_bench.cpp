@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/run/Run/Run_Load.h"
-#include "engine/core/Variable/Variable_BuiltIn.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Function.h"
+#include "engine/run/FrameLoop/Run_Load.h"
+#include "engine/core/VarStore/Variable_BuiltIn.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "engine/world/Path/Path.h"
 #include "Host/Dialogs/Dialogs.h"

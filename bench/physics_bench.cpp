@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "engine/core/Base/Console.h"
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
-#include "engine/physics/Physics/Physics_Internal.h"
-#include "engine/physics/Physics/Physics_Services.h"
+#include "engine/physics/Physics_Internal.h"
+#include "engine/physics/Physics_Services.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/world/Run/Run_Globals.h"
-#include "engine/run/Run/Run_Main.h"
+#include "engine/world/Globals/Run_Globals.h"
+#include "engine/run/FrameLoop/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "engine/app/Kestrun.h"
 

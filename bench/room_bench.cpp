@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/Base/Random.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
 #include "engine/world/Object/Instance.h"
@@ -13,7 +13,7 @@
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/assets/Assets/Assets_Frame.h"
+#include "engine/assets/RoomDraw/Assets_Frame.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/app/Kestrun.h"
 

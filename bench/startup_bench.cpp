@@ -20,7 +20,7 @@
 
 #include "engine/core/Base/Timing.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/run/Run/Run_Main.h"
+#include "engine/run/FrameLoop/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"
 #include "engine/app/Kestrun.h"

@@ -1,7 +1,7 @@
 // The level controller's window fit (its alarm 5, set at the level's start and whenever the window's size
 // changes): view 0 is fitted to the window's shape so that it always shows the whole frame, and the level
 // and board ports are centred with it. A board that is large at that moment is put back small at once.
-#include "engine/core/Variable/Variable_Scope.h"
+#include "engine/core/VarStore/Variable_Scope.h"
 #include "Game/LevelPlay/LevelPlay_Internal.h"
 #include "Game/LevelPlay/Views_Internal.h"
 

@@ -1,8 +1,8 @@
 #include "Game/Native/Game.h"
 
-#include "engine/code/Code/Code.h"
+#include "engine/code/Code.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/run/FrameLoop/Run_Load.h"
 #include "Game/Native/GameCode.h"
 #include "Game/Native/GameVariables.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code.h"
+#include "engine/code/Code.h"
 
 class CInstance;
 

@@ -5,11 +5,11 @@
 
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/ValueOps.h"
-#include "engine/code/Code/Code_Arguments.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Arguments.h"
+#include "engine/code/Code_Function.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Access.h"
-#include "engine/core/Variable/Variable_BuiltInTable.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace gm {

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/VM_Entry.h"
-#include "engine/core/Variable/Variable_Scope.h"
+#include "engine/code/Code.h"
+#include "engine/code/VM_Entry.h"
+#include "engine/core/VarStore/Variable_Scope.h"
 #include "Game/Native/GameVariables.h"
 
 class CInstance;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Platform/MemoryManager.h"
-#include "engine/core/Variable/VariableList.h"
+#include "engine/core/VarStore/VariableList.h"
 #include "bench/bunnymark/InstanceWorld.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/builtins/Function/Function_Action.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/world/Object/Event.h"
-#include "engine/world/Run/Run_Globals.h"
+#include "engine/world/Globals/Run_Globals.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "gamefns/GameTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/Base/RunSettings.h"
-#include "engine/render/Graphics/Graphics_SurfaceView.h"
+#include "engine/render/Drawing/Graphics_SurfaceView.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code_Arguments.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/VM_Entry.h"
-#include "engine/debug/Debug/Debug_Overlay.h"
+#include "engine/code/Code_Arguments.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/VM_Entry.h"
+#include "engine/debug/Debug_Overlay.h"
 #include "engine/render/Graphics_API/Graphics_Variables.h"
-#include "engine/input/IO/IO_Main.h"
+#include "engine/input/IO_Main.h"
 #include "engine/net/IAP/IAP_Data.h"
-#include "engine/physics/Physics/Physics_Body.h"
-#include "engine/core/Variable/Variable_BuiltIn.h"
+#include "engine/physics/Physics_Body.h"
+#include "engine/core/VarStore/Variable_BuiltIn.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "frame/FrameTestSupport.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "BuiltInVarsTestSupport.h"
-#include "engine/code/Code/Code.h"
+#include "engine/code/Code.h"
 #include "engine/core/Base/RunSettings.h"
-#include "engine/code/Code/Code_Execute.h"
+#include "engine/code/Code_Execute.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "BuiltInVarsTestSupport.h"
-#include "engine/physics/Physics/Physics_Internal.h"
-#include "engine/physics/Physics/Physics_Services.h"
+#include "engine/physics/Physics_Internal.h"
+#include "engine/physics/Physics_Services.h"
 
 namespace {
 

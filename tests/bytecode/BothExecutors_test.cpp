@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <random>
 
-#include "engine/code/Code/Script.h"
+#include "engine/code/Script.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/core/Base/RunSettings.h"
-#include "engine/code/Code/Code_Bytecode.h"
-#include "engine/code/Code/Code_Generator.h"
-#include "engine/code/Code/Code_Interpreter.h"
+#include "engine/code/Code_Bytecode.h"
+#include "engine/code/Code_Generator.h"
+#include "engine/code/Code_Interpreter.h"
 #include "treeexec/TreeExecTestSupport.h"
 
 namespace bytecodetest {

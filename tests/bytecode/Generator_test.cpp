@@ -2,7 +2,7 @@
 // a variable as target.name, [stack] when its target is popped, [] when an index is popped).
 #include "bytecode/BytecodeTestSupport.h"
 
-#include "engine/code/Code/Code_Tree.h"
+#include "engine/code/Code_Tree.h"
 
 namespace {
 

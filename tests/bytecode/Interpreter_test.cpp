@@ -2,12 +2,12 @@
 // recursion, breakpoints by code and offset, single stepping and the error console.
 #include "bytecode/BytecodeTestSupport.h"
 
-#include "engine/code/Code/Code_Interpreter_Internal.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/code/Code_Function.h"
 #include "engine/core/Profiler/Profiler.h"
-#include "engine/code/Code/Script.h"
+#include "engine/code/Script.h"
 #include "debugger/DebuggerTestSupport.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code_ErrorEntry.h"
 #include "support/CaptureConsole.h"
 
 #include <functional>

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "engine/core/Base/RunSettings.h"
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_Services.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Services.h"
 #include "engine/world/Object/Event.h"
 #include "engine/core/Option/GameOptions.h"
-#include "engine/run/Run/Run_Load.h"
-#include "engine/run/Run/Run_Main.h"
-#include "engine/code/Code/Script.h"
-#include "engine/core/Variable/Variable.h"
+#include "engine/run/FrameLoop/Run_Load.h"
+#include "engine/run/FrameLoop/Run_Main.h"
+#include "engine/code/Script.h"
+#include "engine/core/VarStore/Variable.h"
 #include "tools/DataFile/DataFileWriter.h"
 
 namespace codetest {

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_Execute.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Execute.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "code/CodeTestSupport.h"
 

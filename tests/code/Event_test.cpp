@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code_ErrorEntry.h"
 #include "code/CodeTestSupport.h"
 
 namespace {

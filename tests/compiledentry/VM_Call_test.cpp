@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/code/Code/VM_Entry.h"
+#include "engine/code/Code_Function.h"
+#include "engine/code/VM_Entry.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "code/CodeTestSupport.h"
 

@@ -1,8 +1,8 @@
 #include <functional>
 #include <vector>
 
-#include "engine/code/Code/VM_Entry.h"
-#include "engine/core/Variable/Variable_World.h"
+#include "engine/code/VM_Entry.h"
+#include "engine/core/VarStore/Variable_World.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "rooms/RoomTestSupport.h"
 

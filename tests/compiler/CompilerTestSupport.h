@@ -10,16 +10,16 @@
 
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_Constant.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/code/Code/Code_Parser.h"
-#include "engine/code/Code/Code_Resolver.h"
-#include "engine/code/Code/Code_Tokenizer.h"
-#include "engine/code/Code/Code_Tree.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Constant.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Function.h"
+#include "engine/code/Code_Parser.h"
+#include "engine/code/Code_Resolver.h"
+#include "engine/code/Code_Tokenizer.h"
+#include "engine/code/Code_Tree.h"
 #include "engine/core/Option/GameOptions.h"
-#include "engine/core/Variable/Variable.h"
+#include "engine/core/VarStore/Variable.h"
 
 namespace compilertest {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Constant.h"
+#include "engine/code/Code_Constant.h"
 #include "engine/core/Option/GameOptions.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Base/Value.h"
-#include "engine/debug/Debug/DebugForm_Model.h"
+#include "engine/debug/DebugForm_Model.h"
 #include "engine/core/Support/IniFile.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "bytecode/BytecodeTestSupport.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug/Debug/DebugInfo_Fill.h"
-#include "engine/debug/Debug/DebugInfo_Window.h"
+#include "engine/debug/DebugInfo_Fill.h"
+#include "engine/debug/DebugInfo_Window.h"
 
 namespace {
 

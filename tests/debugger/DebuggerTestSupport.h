@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug/Debug/Debug_Wire.h"
+#include "engine/debug/Debug_Wire.h"
 
 namespace debuggertest {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/Base/RunSettings.h"
-#include "engine/debug/Debug/Debug_Overlay.h"
+#include "engine/debug/Debug_Overlay.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "DebuggerTestSupport.h"
-#include "engine/code/Code/Code_Interpreter.h"
-#include "engine/debug/Debug/Debug_Dump.h"
-#include "engine/debug/Debug/Debug_Protocol.h"
-#include "engine/debug/Debug/Debug_Services.h"
-#include "engine/debug/Debug/Debug_Structure.h"
+#include "engine/code/Code_Interpreter.h"
+#include "engine/debug/Debug_Dump.h"
+#include "engine/debug/Debug_Protocol.h"
+#include "engine/debug/Debug_Services.h"
+#include "engine/debug/Debug_Structure.h"
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/core/Support/DS_Grid.h"
 #include "engine/core/Support/DS_Handles.h"

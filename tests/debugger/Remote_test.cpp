@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "DebuggerTestSupport.h"
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_Bytecode.h"
-#include "engine/debug/Debug/Debug_Disassemble.h"
-#include "engine/debug/Debug/Debug_Protocol.h"
-#include "engine/debug/Debug/Debug_Structure.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Bytecode.h"
+#include "engine/debug/Debug_Disassemble.h"
+#include "engine/debug/Debug_Protocol.h"
+#include "engine/debug/Debug_Structure.h"
 #include "Host/Net/DebugSocket.h"
 #include "Host/Net/Socket.h"
 #include "support/CaptureConsole.h"

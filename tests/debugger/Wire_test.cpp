@@ -7,9 +7,9 @@
 #include "DebuggerTestSupport.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_Bytecode.h"
-#include "engine/debug/Debug/Debug_Disassemble.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Bytecode.h"
+#include "engine/debug/Debug_Disassemble.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 using debuggertest::Reply;

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/core/Async/Async.h"
 #include "engine/core/Support/DS_Handles.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Buffer/Buffer_Vertex.h"
+#include "engine/render/VertexBuffer/Buffer_Vertex.h"
 #include "engine/builtins/Function/Function_D3D.h"
 #include "engine/builtins/Function/Library_Services.h"
-#include "engine/render/Graphics/Graphics_3D_Model.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics/Graphics_3D.h"
+#include "engine/render/Drawing/Graphics_3D_Model.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_3D.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "DSTestSupport.h"
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/core/Support/DS_Grid.h"
 #include "engine/core/Support/DS_List.h"
 #include "engine/core/Support/DS_Map.h"
 #include "engine/core/Support/DS_Queue.h"
 #include "engine/core/Support/DS_Stack.h"
-#include "engine/core/Variable/Variable_Global.h"
+#include "engine/core/VarStore/Variable_Global.h"
 
 namespace {
 

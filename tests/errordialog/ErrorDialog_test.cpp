@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_EventName.h"
-#include "engine/code/Code/Code_Services.h"
-#include "engine/debug/Debug/ErrorForm.h"
-#include "engine/input/IO/IO_Main.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_EventName.h"
+#include "engine/code/Code_Services.h"
+#include "engine/debug/ErrorForm.h"
+#include "engine/input/IO_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Clipboard.h"
 #include "support/BuiltInCaller.h"

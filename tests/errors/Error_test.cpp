@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Interpreter.h"
-#include "engine/code/Code/VM_Entry.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Interpreter.h"
+#include "engine/code/VM_Entry.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "code/CodeTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "engine/run/Run/Run_World.h"
+#include "engine/run/FrameLoop/Run_World.h"
 
 namespace {
 

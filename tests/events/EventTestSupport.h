@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/input/IO/IO_State.h"
+#include "engine/input/IO_State.h"
 #include "engine/world/Object/Instance_Services.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/run/FrameLoop/Run_Events.h"
 #include "engine/world/Timeline/TimeLine.h"
 #include "rooms/RoomTestSupport.h"
 

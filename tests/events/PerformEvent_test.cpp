@@ -1,6 +1,6 @@
 // Performing events: handlers through the parent chain, the event globals, nesting, pending room
 // changes, the per-event object lists and the whole-room pass.
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "events/EventTestSupport.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/code/Code/DLL.h"
-#include "engine/code/Code/Extension.h"
-#include "engine/code/Code/Extension_Internal.h"
+#include "engine/code/DLL.h"
+#include "engine/code/Extension.h"
+#include "engine/code/Extension_Internal.h"
 #include "engine/builtins/Function/Function_Misc.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/run/FrameLoop/Run_Load.h"
 #include "support/CaptureConsole.h"
 #include "support/SaveAreaFixture.h"
 #include "treeexec/TreeExecTestSupport.h"

@@ -10,7 +10,7 @@
 
 #include "engine/assets/Font/Font_Class.h"
 #include "engine/assets/Font/Font_FreeType.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"
 

@@ -1,7 +1,7 @@
 // The order of the events of game start, of a frame and of game end; the creation serial within passes;
 // destruction at the safe point; animation; deferred changes between phases; the motion and physics
 // steps; and the recursion limit ending the run.
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "frame/FrameTestSupport.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/code/Code/Code_Generator.h"
-#include "engine/code/Code/Code_Interpreter.h"
-#include "engine/code/Code/VM_Entry.h"
-#include "engine/core/Variable/Variable.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Function.h"
+#include "engine/code/Code_Generator.h"
+#include "engine/code/Code_Interpreter.h"
+#include "engine/code/VM_Entry.h"
+#include "engine/core/VarStore/Variable.h"
 #include "engine/app/Kestrun.h"
 #include "engine/core/Platform/MemoryManager.h"
 

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "engine/core/Base/RunSettings.h"
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_Constant.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/core/Variable/Variable_Global.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Constant.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Function.h"
+#include "engine/core/VarStore/Variable_Global.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

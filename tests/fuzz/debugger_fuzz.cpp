@@ -4,15 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/code/Code/Code_Function.h"
-#include "engine/code/Code/Code_Interpreter.h"
-#include "engine/debug/Debug/Debug_Dump.h"
-#include "engine/debug/Debug/Debug_Protocol.h"
-#include "engine/debug/Debug/Debug_Services.h"
-#include "engine/debug/Debug/Debug_Wire.h"
+#include "engine/code/Code_Function.h"
+#include "engine/code/Code_Interpreter.h"
+#include "engine/debug/Debug_Dump.h"
+#include "engine/debug/Debug_Protocol.h"
+#include "engine/debug/Debug_Services.h"
+#include "engine/debug/Debug_Wire.h"
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Variable/Variable.h"
+#include "engine/core/VarStore/Variable.h"
 #include "engine/app/Kestrun.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/core/Base/Console.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Image_Decode.h"
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/core/Support/Stream.h"

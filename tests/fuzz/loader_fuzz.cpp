@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/run/Run/Run_Load.h"
-#include "engine/core/Variable/Variable_BuiltIn.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Function.h"
+#include "engine/run/FrameLoop/Run_Load.h"
+#include "engine/core/VarStore/Variable_BuiltIn.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "engine/app/Kestrun.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/render/Graphics/Graphics_3D_Model.h"
+#include "engine/render/Drawing/Graphics_3D_Model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   C3DModel model;

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/audio/Sound/Audio_Ogg_Internal.h"
-#include "engine/audio/Sound/Sound_Data.h"
+#include "engine/audio/Audio_Ogg_Internal.h"
+#include "engine/audio/Sound_Data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char why[128];

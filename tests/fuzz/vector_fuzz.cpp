@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/Base/Console.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 

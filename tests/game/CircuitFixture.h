@@ -9,7 +9,7 @@
 
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Access.h"
-#include "engine/assets/Assets/Assets_Room.h"
+#include "engine/assets/RoomDraw/Assets_Room.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/code/Code/Code.h"
-#include "engine/input/IO/IO_Main.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/code/Code.h"
+#include "engine/input/IO_Main.h"
+#include "engine/run/FrameLoop/Run_Load.h"
 #include "engine/world/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Game/Native/Game.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/builtins/Function/Function_Game.h"
 #include "engine/world/Motion/MotionGrid.h"
 #include "engine/core/Support/DS_Handles.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/code/Code/Code_Function.h"
-#include "engine/input/IO/Gamepad_Class.h"
-#include "engine/input/IO/IO_Services.h"
+#include "engine/code/Code_Function.h"
+#include "engine/input/Gamepad_Class.h"
+#include "engine/input/IO_Services.h"
 #include "support/BuiltInCaller.h"
 #include "support/VirtualPad.h"
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/builtins/Function/Library_Services.h"
-#include "engine/world/Run/Run_Globals.h"
-#include "engine/run/Run/Run_Score.h"
+#include "engine/world/Globals/Run_Globals.h"
+#include "engine/run/FrameLoop/Run_Score.h"
 #include "support/BuiltInCaller.h"
 #include "support/SaveAreaFixture.h"
 

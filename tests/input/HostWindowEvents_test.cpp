@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/render/Graphics_API/Graphics_Window.h"
-#include "engine/input/IO/IO_Main.h"
+#include "engine/input/IO_Main.h"
 #include "Host/Window/Window.h"
 
 namespace {

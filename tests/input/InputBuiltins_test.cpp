@@ -6,10 +6,10 @@
 #include <string>
 
 #include "engine/core/Base/RunSettings.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Interaction_Input.h"
 #include "engine/builtins/Function/Library_Services.h"
-#include "engine/input/IO/IO_Services.h"
+#include "engine/input/IO_Services.h"
 #include "engine/core/Support/FileAccess.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "support/BuiltInCaller.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/render/Graphics_API/Graphics_View.h"
-#include "engine/input/IO/IO_Services.h"
-#include "engine/input/IO/IO_State.h"
+#include "engine/input/IO_Services.h"
+#include "engine/input/IO_State.h"
 
 namespace {
 
@@ -297,8 +297,8 @@ TEST_F(InputTest, ClearKeyAndMouseButton) {
 }  // namespace
 
 #include "engine/core/Base/Value.h"
-#include "engine/core/Variable/Variable_BuiltIn.h"
-#include "engine/core/Variable/Variable_BuiltInTable.h"
+#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Services.h"
 #include "engine/world/Object/Object.h"
-#include "engine/physics/Physics/Physics_Object.h"
+#include "engine/physics/Physics_Object.h"
 
 namespace {
 

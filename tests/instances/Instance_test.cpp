@@ -10,8 +10,8 @@
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Path/Path.h"
-#include "engine/core/Variable/VariableList.h"
-#include "engine/core/Variable/Variable_Names.h"
+#include "engine/core/VarStore/VariableList.h"
+#include "engine/core/VarStore/Variable_Names.h"
 
 namespace {
 

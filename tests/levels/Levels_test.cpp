@@ -18,7 +18,7 @@
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Main.h"
+#include "engine/run/FrameLoop/Run_Main.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
 #include "engine/core/Support/FileAccess.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/core/Option/GameOptions.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
+#include "engine/run/FrameLoop/Run_Load.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Math.h"
-#include "engine/run/Run/Run_Main.h"
+#include "engine/run/FrameLoop/Run_Main.h"
 #include "support/BuiltInCaller.h"
 
 namespace mathtest {

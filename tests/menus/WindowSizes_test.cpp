@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 
-#include "engine/run/Run/Run_Main.h"
+#include "engine/run/FrameLoop/Run_Main.h"
 #include "support/GoldenImage.h"
 #include "tests/game/PlayByMouse.h"
 #include "tests/menus/PlayFixture.h"

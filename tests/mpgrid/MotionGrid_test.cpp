@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_ErrorEntry.h"
 #include "engine/world/Motion/MotionGrid.h"
 #include "engine/world/Path/Path.h"
-#include "engine/run/Run/Run_Main.h"
+#include "engine/run/FrameLoop/Run_Main.h"
 #include "engine/core/Support/DS_Grid.h"
 #include "engine/core/Support/DS_Handles.h"
 

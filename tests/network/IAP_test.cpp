@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/net/IAP/IAP.h"
 #include "engine/net/IAP/IAP_Data.h"

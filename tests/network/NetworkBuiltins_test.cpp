@@ -2,7 +2,7 @@
 // client made and driven only through them.
 #include <gtest/gtest.h>
 
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "network/NetworkTestSupport.h"
 #include "support/BuiltInCaller.h"

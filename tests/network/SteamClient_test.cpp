@@ -13,7 +13,7 @@
 
 #include "engine/net/Networking/Network_Services.h"
 #include "engine/core/Async/Async.h"
-#include "engine/net/Steam/Steam.h"
+#include "engine/net/SteamApi/Steam.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"
 #include "Host/Steam/SteamBackend.h"

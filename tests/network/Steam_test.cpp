@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/net/Networking/Network_Services.h"
-#include "engine/net/Steam/Steam.h"
+#include "engine/net/SteamApi/Steam.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "support/BuiltInCaller.h"
 #include "support/CaptureConsole.h"

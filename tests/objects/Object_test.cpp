@@ -9,7 +9,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/Object_Access.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/run/FrameLoop/Run_Load.h"
 #include "tools/DataFile/DataFileWriter.h"
 
 namespace {

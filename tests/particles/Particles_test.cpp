@@ -13,7 +13,7 @@
 #include "engine/assets/Particle/Particle_Internal.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/assets/Assets/Assets_Services.h"
+#include "engine/assets/RoomDraw/Assets_Services.h"
 #include "engine/builtins/Function/Function_Particle.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "Host/Window/Window.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/world/Path/Path.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/run/FrameLoop/Run_Load.h"
 
 namespace {
 

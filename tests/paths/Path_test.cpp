@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Draw.h"
+#include "engine/render/Drawing/Graphics_Draw.h"
 #include "engine/world/Path/Path.h"
 
 namespace {

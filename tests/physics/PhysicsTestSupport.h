@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "support/BuiltInCaller.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/physics/Physics/Physics_Internal.h"
-#include "engine/physics/Physics/Physics_Services.h"
+#include "engine/code/Code_Error.h"
+#include "engine/physics/Physics_Internal.h"
+#include "engine/physics/Physics_Services.h"
 #include "frame/FrameTestSupport.h"
 
 namespace physicstest {

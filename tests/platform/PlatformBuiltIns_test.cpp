@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/builtins/Function/Function_Platform.h"
-#include "engine/input/IO/IO_State.h"
+#include "engine/input/IO_State.h"
 #include "engine/core/Support/Platform.h"
 #include "engine/core/Support/Platform_Priority.h"
 #include "Host/Window/Clipboard.h"

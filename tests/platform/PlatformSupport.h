@@ -5,7 +5,7 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "support/BuiltInCaller.h"
 #include "support/CaptureConsole.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/run/Run/Run_Load.h"
+#include "engine/run/FrameLoop/Run_Load.h"
 #include "engine/core/Support/Platform.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "platform/PlatformSupport.h"

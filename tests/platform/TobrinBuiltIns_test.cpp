@@ -9,7 +9,7 @@
 #include "engine/builtins/Function/Function_Tobrin_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Gui.h"
 #include "engine/net/IAP/IAP.h"
-#include "engine/input/IO/IO_Main.h"
+#include "engine/input/IO_Main.h"
 #include "engine/net/Networking/AchievementCache.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "engine/core/Async/Async.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "support/BuiltInCaller.h"

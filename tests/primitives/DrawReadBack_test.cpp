@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Quad.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Quad.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_Primitives.h"

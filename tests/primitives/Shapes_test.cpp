@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
-#include "engine/render/Graphics/Graphics_Draw.h"
+#include "engine/render/Drawing/Graphics_Draw.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_Primitives.h"
 #include "support/BuiltInCaller.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/IO/IO_Main.h"
+#include "engine/input/IO_Main.h"
 #include "engine/world/Object/Event_Types.h"
 #include "Host/Window/Window.h"
 #include "support/TestSupport.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/IO/IO_Main.h"
-#include "engine/input/IO/IO_Record.h"
+#include "engine/input/IO_Main.h"
+#include "engine/input/IO_Record.h"
 #include "support/TestSupport.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileWriter.h"

@@ -14,10 +14,10 @@
 #include <unistd.h>
 
 #include "engine/core/Base/RunSettings.h"
-#include "engine/code/Code/Code_Constant.h"
-#include "engine/input/IO/IO_Record.h"
-#include "engine/input/IO/IO_Services.h"
-#include "engine/input/IO/IO_VirtualKeys.h"
+#include "engine/code/Code_Constant.h"
+#include "engine/input/IO_Record.h"
+#include "engine/input/IO_Services.h"
+#include "engine/input/IO_VirtualKeys.h"
 #include "engine/core/Support/IniFile.h"
 #include "engine/core/Support/Platform.h"
 #include "engine/app/Kestrun.h"

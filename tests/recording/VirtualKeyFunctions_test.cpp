@@ -1,9 +1,9 @@
 // The virtual-key built-ins: handles are table positions + 1, and bad handles are reported.
 #include <gtest/gtest.h>
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_VirtualKey.h"
-#include "engine/input/IO/IO_VirtualKeys.h"
+#include "engine/input/IO_VirtualKeys.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

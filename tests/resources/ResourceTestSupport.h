@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/Sound/Sound_Legacy.h"
+#include "engine/audio/Sound_Legacy.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_Arguments.h"
-#include "engine/code/Code/Code_Constant.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Arguments.h"
+#include "engine/code/Code_Constant.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Resource.h"
 #include "engine/world/Path/Path.h"
 #include "engine/world/Timeline/TimeLine.h"

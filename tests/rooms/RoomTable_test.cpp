@@ -1,4 +1,4 @@
-#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code_ErrorEntry.h"
 #include "rooms/RoomTestSupport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/run/FrameLoop/Run_Load.h"
 #include "engine/world/Timeline/TimeLine.h"
 #include "code/CodeTestSupport.h"
 

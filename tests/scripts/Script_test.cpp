@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code_Arguments.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code_Arguments.h"
+#include "engine/code/Code_ErrorEntry.h"
 #include "engine/core/Support/Stream.h"
 #include "code/CodeTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/builtins/Function/Library_Services.h"
-#include "engine/render/Graphics/Graphics_Quad.h"
+#include "engine/render/Drawing/Graphics_Quad.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
 #include "engine/render/Graphics_API/Shader.h"
 #include "draw3d/Draw3DFixture.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/audio/Sound/Audio_Device.h"
+#include "engine/audio/Audio_Device.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/Sound/CD_Audio.h"
+#include "engine/audio/CD_Audio.h"
 #include "Host/Media/Media.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/Sound/Audio_Device.h"
+#include "engine/audio/Audio_Device.h"
 
 class FakeAudioDevice final : public IAudioDevice {
  public:

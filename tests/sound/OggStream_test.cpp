@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/audio/Sound/Audio_Ogg_Internal.h"
+#include "engine/audio/Audio_Ogg_Internal.h"
 #include "support/CaptureConsole.h"
 #include "support/SaveAreaFixture.h"
 #include "sound/OggFixtures.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/render/Bitmap/Graphics_Bitmap32.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/assets/Sprite/Sprite_Class.h"

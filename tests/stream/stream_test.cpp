@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/scramble/Scramble/Scramble.h"
+#include "engine/scramble/Scramble.h"
 #include "engine/core/Support/Stream.h"
 #include "files/PolicyFixture.h"
 

@@ -13,10 +13,10 @@
 
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/run/Run/Run_Main.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Function.h"
+#include "engine/run/FrameLoop/Run_Main.h"
 
 namespace builtintest {
 

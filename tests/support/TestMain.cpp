@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/input/IO/Gamepad_Class.h"
-#include "engine/run/Run/Run_Load.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Function.h"
+#include "engine/input/Gamepad_Class.h"
+#include "engine/run/FrameLoop/Run_Load.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "engine/app/Kestrun.h"
 #include "engine/core/Platform/MemoryManager.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
-#include "engine/render/Graphics/Graphics_Surface.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Surface.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Image_Decode.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"

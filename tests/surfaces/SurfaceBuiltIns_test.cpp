@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
-#include "engine/render/Graphics/Graphics_Surface.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Surface.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

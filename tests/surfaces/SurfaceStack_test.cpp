@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
-#include "engine/render/Graphics/Graphics_Surface.h"
-#include "engine/render/Graphics/Graphics_SurfaceView.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Surface.h"
+#include "engine/render/Drawing/Graphics_SurfaceView.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "engine/render/Bitmap/TBitmap.h"
 #include "Host/Graphics/GraphicsDevice.h"

@@ -9,7 +9,7 @@
 
 #include "engine/core/Base/Value.h"
 #include "engine/builtins/Function/Function_Graphics.h"
-#include "engine/assets/Graphics/Graphics_Text.h"
+#include "engine/assets/Text/Graphics_Text.h"
 #include "support/BuiltInCaller.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Quad.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Drawing/Graphics_Quad.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 

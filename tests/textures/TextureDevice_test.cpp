@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"
 

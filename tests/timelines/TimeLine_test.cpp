@@ -2,9 +2,9 @@
 // time line deleted by its own moment.
 #include <cstring>
 
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/code/Code/Script.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_Function.h"
+#include "engine/code/Script.h"
 #include "events/EventTestSupport.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // While a debugger profiles, a code run and each built-in it calls are items of the frame's call tree,
 // and so are the runner's timed sections around them.
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/core/Profiler/Profiler.h"
 #include "engine/core/Profiler/Profiler_Section.h"
 #include "debugger/DebuggerTestSupport.h"

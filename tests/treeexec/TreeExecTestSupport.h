@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Arguments.h"
-#include "engine/code/Code/Code_Execute.h"
+#include "engine/code/Code_Arguments.h"
+#include "engine/code/Code_Execute.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "code/CodeTestSupport.h"
 #include "compiler/CompilerTestSupport.h"

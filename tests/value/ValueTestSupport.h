@@ -7,7 +7,7 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/VM_Entry.h"
+#include "engine/code/VM_Entry.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 

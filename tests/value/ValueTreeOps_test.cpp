@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/Base/ValueOps.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code_ErrorEntry.h"
 #include "ValueTestSupport.h"
 
 namespace {

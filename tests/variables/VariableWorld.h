@@ -10,8 +10,8 @@
 
 #include "engine/core/Base/Value.h"
 #include "engine/core/Option/GameOptions.h"
-#include "engine/core/Variable/Variable.h"
-#include "engine/core/Variable/Variable_World.h"
+#include "engine/core/VarStore/Variable.h"
+#include "engine/core/VarStore/Variable_World.h"
 
 struct FakeInstance {
   int32_t id = 0;

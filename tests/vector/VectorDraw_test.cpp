@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/assets/Background/Background_Table.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
@@ -20,9 +20,9 @@
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/assets/Assets/Assets_Frame.h"
-#include "engine/assets/Assets/Assets_Room.h"
-#include "engine/assets/Assets/Assets_Services.h"
+#include "engine/assets/RoomDraw/Assets_Frame.h"
+#include "engine/assets/RoomDraw/Assets_Room.h"
+#include "engine/assets/RoomDraw/Assets_Services.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "support/BuiltInCaller.h"

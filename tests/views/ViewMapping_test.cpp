@@ -8,7 +8,7 @@
 
 #include "engine/builtins/Function/Function_Graphics.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
-#include "engine/input/IO/IO_Main.h"
+#include "engine/input/IO_Main.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 #include "support/BuiltInCaller.h"

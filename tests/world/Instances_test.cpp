@@ -1,6 +1,6 @@
 // World commands on instances: create, destroy, change, counting, searches, collision queries and
 // placement.
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "frame/FrameTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/app/Kestrun.h"
 #include "frame/FrameTestSupport.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/builtins/Function/Function_Zip.h"
 #include "files/PolicyFixture.h"
 

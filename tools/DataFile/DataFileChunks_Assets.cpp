@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/scramble/Scramble/Scramble.h"
+#include "engine/scramble/Scramble.h"
 #include "tools/DataFile/DataFileWriter_Internal.h"
 
 namespace R = DataFileRecords;

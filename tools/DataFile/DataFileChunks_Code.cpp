@@ -2,7 +2,7 @@
 #include <cstring>
 #include <set>
 
-#include "engine/scramble/Scramble/Scramble.h"
+#include "engine/scramble/Scramble.h"
 #include "tools/DataFile/DataFileWriter_Internal.h"
 
 namespace R = DataFileRecords;

@@ -7,9 +7,9 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/render/Bitmap/Graphics_Bitmap32.h"
-#include "engine/render/Graphics/Graphics_Quad.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Drawing/Graphics_Quad.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_ReadTexture.h"
 #include "engine/render/Graphics_API/Image_Decode.h"
 #include "engine/render/Graphics_API/Textures.h"

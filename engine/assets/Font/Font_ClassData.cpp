@@ -7,8 +7,8 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/UTF8.h"
 #include "engine/assets/Font/Font_Class.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 

@@ -1,7 +1,7 @@
 // The built-in "debug" font: glyph rectangles on the runner's own 256 x 128 font image.
 #include "engine/core/Base/Common.h"
 #include "engine/assets/Font/Font_Class.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 
 void CFontKS::CreateDefault(const uint8_t* rects, int32_t first, int32_t last, int32_t texture) {
   Clear();

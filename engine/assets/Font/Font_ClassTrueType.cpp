@@ -9,8 +9,8 @@
 #include "engine/core/Base/Console.h"
 #include "engine/assets/Font/Font_Class.h"
 #include "engine/assets/Font/Font_FreeType.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Textures.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"

@@ -9,7 +9,7 @@
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/world/Object/WorldHooks.h"
-#include "engine/world/Run/Run_Globals.h"
+#include "engine/world/Globals/Run_Globals.h"
 
 namespace {
 

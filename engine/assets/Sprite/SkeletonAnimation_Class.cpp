@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "engine/core/Base/Console.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_Primitives.h"
 #include "engine/render/Graphics_API/Image_Decode.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/scramble/Scramble/Scramble.h"
+#include "engine/scramble/Scramble.h"
 #include "engine/assets/Skeleton/Skeleton_Json.h"
 #include "engine/assets/Sprite/Assets_DrawState.h"
 #include "engine/core/Support/FileAccess.h"

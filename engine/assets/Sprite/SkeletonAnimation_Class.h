@@ -27,7 +27,7 @@ class CSkeletonSprite {
   bool LoadFiles(const std::string& baseName, const std::string& folder);
   // From the skeleton block of a sprite record: the stored JSON text (jsonLength bytes), the stored atlas
   // text (atlasLength bytes) and the page image (a PNG of imageSize bytes) back to back, with the page's
-  // size. The texts are restored in copies (engine/scramble/Scramble); every page of the atlas takes the image.
+  // size. The texts are restored in copies (engine/scramble); every page of the atlas takes the image.
   // False, with "Error: <reason>" on the console, when a text does not read.
   bool LoadFromData(const uint8_t* stored, uint32_t jsonLength, uint32_t atlasLength, uint32_t imageSize,
                     int32_t pageWidth, int32_t pageHeight);

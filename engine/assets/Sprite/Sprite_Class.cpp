@@ -9,10 +9,10 @@
 
 #include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Console.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/render/Bitmap/Graphics_Bitmap32.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_ReadTexture.h"
 #include "engine/render/Graphics_API/Image_Decode.h"
 #include "engine/render/Bitmap/TBitmap.h"

@@ -5,9 +5,9 @@
 #include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Profiler/Profiler_Section.h"
-#include "engine/render/Graphics/Graphics_Quad.h"
-#include "engine/render/Graphics/Graphics_Surface.h"
-#include "engine/render/Graphics/Graphics_SurfaceView.h"
+#include "engine/render/Drawing/Graphics_Quad.h"
+#include "engine/render/Drawing/Graphics_Surface.h"
+#include "engine/render/Drawing/Graphics_SurfaceView.h"
 #include "engine/assets/Sprite/Assets_DrawState.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_Matrix.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"

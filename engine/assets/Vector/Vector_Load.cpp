@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/Base/Console.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/assets/Vector/Vector_Blob.h"

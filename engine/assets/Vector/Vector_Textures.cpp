@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/render/Graphics/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Image_Decode.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/core/Support/Stream.h"

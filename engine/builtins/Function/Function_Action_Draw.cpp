@@ -15,7 +15,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/world/Run/Run_Globals.h"
+#include "engine/world/Globals/Run_Globals.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/core/Platform/MemoryManager.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 
 class CInstance;
 

@@ -5,11 +5,11 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/assets/Graphics/Graphics_Text.h"
+#include "engine/assets/Text/Graphics_Text.h"
 #include "engine/assets/Particle/Particle.h"
 
-#include "engine/audio/Sound/Audio.h"
-#include "engine/audio/Sound/CD_Audio.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/CD_Audio.h"
 
 // Sprites and backgrounds drawn by index.
 void Sprite_DrawFrame(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,

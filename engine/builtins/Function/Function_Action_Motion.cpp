@@ -11,8 +11,8 @@
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Events.h"
-#include "engine/run/Run/Run_World.h"
+#include "engine/run/FrameLoop/Run_Events.h"
+#include "engine/run/FrameLoop/Run_World.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/code/Code/VM_Entry.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Function.h"
+#include "engine/code/VM_Entry.h"
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/builtins/Function/Function_Buffer_Internal.h"
 #include "engine/core/Support/DS_Handles.h"

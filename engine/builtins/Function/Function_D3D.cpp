@@ -5,12 +5,12 @@
 
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_D3D.h"
-#include "engine/render/Graphics/Graphics_3D_Model.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics/Graphics_3D.h"
+#include "engine/render/Drawing/Graphics_3D_Model.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_3D.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
 

@@ -5,8 +5,8 @@
 
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_D3D.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
 #include "engine/render/Graphics_API/Graphics_Value.h"

@@ -3,7 +3,7 @@
 #include "engine/builtins/Function/Function_DS.h"
 
 #include "engine/core/Base/Convert.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_DS_Internal.h"
 #include "engine/core/Support/DS_Handles.h"
 #include "engine/core/Support/DS_Map.h"

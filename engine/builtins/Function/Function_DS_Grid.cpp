@@ -2,7 +2,7 @@
 // Coordinates of cells and regions are rounded (halves to even); disk centres and radii stay reals.
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_DS.h"
 #include "engine/builtins/Function/Function_DS_Internal.h"
 #include "engine/core/Support/DS_Grid.h"

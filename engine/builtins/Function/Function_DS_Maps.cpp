@@ -6,7 +6,7 @@
 
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Digest.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_DS.h"
 #include "engine/builtins/Function/Function_DS_Internal.h"
 #include "engine/core/Support/Function_DS_Json.h"

@@ -11,7 +11,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/builtins/Function/Function_File_Internal.h"
 #include "engine/core/Support/FileAccess.h"

@@ -1,7 +1,7 @@
 // The "Game.." family's registration table, its argument conversions and the shared instance tests.
 #include "engine/builtins/Function/Function_Game.h"
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Game_Internal.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Services.h"

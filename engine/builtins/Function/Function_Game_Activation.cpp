@@ -8,8 +8,8 @@
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Main.h"
-#include "engine/run/Run/Run_World.h"
+#include "engine/run/FrameLoop/Run_Main.h"
+#include "engine/run/FrameLoop/Run_World.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

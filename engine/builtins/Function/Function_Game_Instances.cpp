@@ -1,15 +1,15 @@
 // Instance built-ins: finding, counting and testing instances, creating, copying, changing and
 // destroying them, the position queries, and the entries the compiled game code calls directly.
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Game.h"
 #include "engine/builtins/Function/Function_Game_Internal.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Events.h"
-#include "engine/run/Run/Run_Main.h"
-#include "engine/run/Run/Run_World.h"
+#include "engine/run/FrameLoop/Run_Events.h"
+#include "engine/run/FrameLoop/Run_Main.h"
+#include "engine/run/FrameLoop/Run_World.h"
 
 namespace {
 

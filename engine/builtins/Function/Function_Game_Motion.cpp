@@ -8,7 +8,7 @@
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_World.h"
+#include "engine/run/FrameLoop/Run_World.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Path and motion-planning built-ins: starting and ending paths, the linear and potential steps and
 // paths of the world commands, and the motion-planning grids.
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Game_Internal.h"
 #include "engine/world/Motion/MotionGrid.h"
 #include "engine/world/Object/Instance.h"
@@ -8,7 +8,7 @@
 #include "engine/world/Object/Object.h"
 #include "engine/world/Path/Path.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_World.h"
+#include "engine/run/FrameLoop/Run_World.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "engine/builtins/Function/Function_Game_Internal.h"
 #include "engine/run/GameSave/GameSave.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Transition.h"
-#include "engine/run/Run/Run_World.h"
+#include "engine/run/FrameLoop/Run_Transition.h"
+#include "engine/run/FrameLoop/Run_World.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/builtins/Function/Function_Game_Internal.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/run/Run/Run_World.h"
+#include "engine/run/FrameLoop/Run_World.h"
 
 namespace {
 

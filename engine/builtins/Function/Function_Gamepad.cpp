@@ -1,10 +1,10 @@
 // The "Gamepad.." family: the gamepad_* built-ins over the pads of the input module.
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/input/IO/Gamepad_Class.h"
-#include "engine/input/IO/IO_Services.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_Function.h"
+#include "engine/input/Gamepad_Class.h"
+#include "engine/input/IO_Services.h"
 
 namespace {
 

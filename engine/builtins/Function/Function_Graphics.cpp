@@ -2,9 +2,9 @@
 #include "engine/builtins/Function/Function_Graphics.h"
 
 #include "engine/core/Base/Convert.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
-#include "engine/assets/Graphics/Graphics_Text.h"
+#include "engine/assets/Text/Graphics_Text.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
 
 namespace gfxargs {

@@ -3,14 +3,14 @@
 
 #include "engine/builtins/Function/Function_Graphics.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics/Graphics_ReadBack.h"
+#include "engine/render/Drawing/Graphics_ReadBack.h"
 #include "engine/render/Graphics_API/Graphics_Variables.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
-#include "engine/run/Run/Run_World.h"
-#include "engine/assets/Assets/Assets_Frame.h"
+#include "engine/run/FrameLoop/Run_World.h"
+#include "engine/assets/RoomDraw/Assets_Frame.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 using namespace gfxargs;

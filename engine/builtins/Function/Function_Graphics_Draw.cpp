@@ -1,8 +1,8 @@
 // The 2-D drawing built-ins: points, lines, shapes, health bars, paths and free primitives.
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
-#include "engine/render/Graphics/Graphics_Draw.h"
+#include "engine/render/Drawing/Graphics_Draw.h"
 #include "engine/render/Graphics_API/Graphics_Primitives.h"
 #include "engine/world/Path/Path.h"
 

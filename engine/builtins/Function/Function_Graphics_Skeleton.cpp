@@ -5,7 +5,7 @@
 
 #include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Convert.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/assets/Sprite/Sprite_Class.h"

@@ -3,7 +3,7 @@
 
 #include "engine/assets/Background/Background_Table.h"
 #include "engine/core/Base/Convert.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/world/Object/Instance.h"

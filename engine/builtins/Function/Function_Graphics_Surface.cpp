@@ -1,18 +1,18 @@
 // Surface built-ins: creating, targeting, drawing, reading back, saving and copying surfaces.
 #include <cmath>
 
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
-#include "engine/render/Graphics/Graphics_Surface.h"
-#include "engine/render/Graphics/Graphics_Texture.h"
-#include "engine/render/Graphics/Graphics_TexturePage.h"
+#include "engine/render/Drawing/Graphics_Surface.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_ReadTexture.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_World.h"
-#include "engine/assets/Assets/Assets_Frame.h"
+#include "engine/run/FrameLoop/Run_World.h"
+#include "engine/assets/RoomDraw/Assets_Frame.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 using namespace gfxargs;

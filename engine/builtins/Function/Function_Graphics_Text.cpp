@@ -1,9 +1,9 @@
 // The text built-ins that set the font and alignment, measure strings and draw text.
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
-#include "engine/assets/Graphics/Graphics_Text.h"
+#include "engine/assets/Text/Graphics_Text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // view's mapping. Setting the mouse does nothing on this platform.
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
 

@@ -1,10 +1,10 @@
 // The window, display and draw-state built-ins of the graphics family.
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
-#include "engine/input/IO/IO_Main.h"
+#include "engine/input/IO_Main.h"
 
 using namespace gfxargs;
 

@@ -1,7 +1,7 @@
 // The keyboard, mouse, joystick and file-dialog built-ins. They read the current input state, so a script sees
 // during a whole step what the step's input update gathered; keyboard_check_direct reads what the window
 // reported since. Keys "pressed" by a script go into this program's own input, never to the system.
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Interaction_Input.h"
 
 #include <chrono>
@@ -14,8 +14,8 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Base/Value.h"
-#include "engine/input/IO/IO_Main.h"
-#include "engine/input/IO/IO_State.h"
+#include "engine/input/IO_Main.h"
+#include "engine/input/IO_State.h"
 #include "engine/core/Support/FileAccess.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Pad/Pad.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 
 // The rows of these built-ins, registered with the family's table after its own rows.
 extern const SBuiltInEntry kInteractionInputRows[];

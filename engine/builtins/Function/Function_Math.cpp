@@ -6,7 +6,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Math_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 
 // Value-kind tests and arrays.
 BUILTIN(F_IsReal);

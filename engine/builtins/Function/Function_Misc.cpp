@@ -7,12 +7,12 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/RunSettings.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Misc_Internal.h"
 #include "engine/builtins/Function/Function_Platform.h"
 #include "engine/world/Object/Event.h"
 #include "engine/world/Object/Object.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/run/FrameLoop/Run_Events.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Defining, calling and freeing functions of external libraries from scripts: the argument checks and
 // messages of the built-ins in front of the external-library layer.
-#include "engine/code/Code/DLL.h"
+#include "engine/code/DLL.h"
 #include "engine/builtins/Function/Function_Misc_Internal.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Reading and writing global variables and variables of self by name, as whole values or as elements of
 // one- and two-dimensional arrays.
 #include "engine/builtins/Function/Function_Misc_Internal.h"
-#include "engine/core/Variable/Variable.h"
-#include "engine/core/Variable/Variable_World.h"
+#include "engine/core/VarStore/Variable.h"
+#include "engine/core/VarStore/Variable_World.h"
 
 namespace {
 

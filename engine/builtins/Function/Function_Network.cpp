@@ -5,8 +5,8 @@
 
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/net/Networking/Network.h"
 #include "engine/net/Networking/Network_Services.h"

@@ -3,7 +3,7 @@
 // true from 0.5, other numbers are taken in single precision; the result is real 0 unless stated.
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/assets/Particle/Particle.h"
 #include "engine/builtins/Function/Function_Particle.h"
 

@@ -6,7 +6,7 @@
 #include "engine/builtins/Function/Function_Resource_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Bitmap.h"
 #include "engine/core/Option/GameOptions.h"
-#include "engine/audio/Sound/Sound_Table.h"
+#include "engine/audio/Sound_Table.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 
 namespace {

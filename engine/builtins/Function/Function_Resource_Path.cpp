@@ -1,12 +1,12 @@
 // The path and script built-ins of the resource family.
 #include <cstring>
 
-#include "engine/code/Code/Code_Arguments.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_Arguments.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Resource_Internal.h"
 #include "engine/world/Path/Path.h"
-#include "engine/code/Code/Script.h"
+#include "engine/code/Script.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/render/Graphics_API/Graphics_Bitmap.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_World.h"
+#include "engine/run/FrameLoop/Run_World.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"

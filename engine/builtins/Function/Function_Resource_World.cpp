@@ -8,7 +8,7 @@
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/run/Run/Run_Events.h"
+#include "engine/run/FrameLoop/Run_Events.h"
 #include "engine/world/Timeline/TimeLine.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
-#include "engine/input/IO/IO_Main.h"
-#include "engine/world/Run/Run_Globals.h"
-#include "engine/run/Run/Run_Score.h"
+#include "engine/input/IO_Main.h"
+#include "engine/world/Globals/Run_Globals.h"
+#include "engine/run/FrameLoop/Run_Score.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // nearest integer, halves to even); results are reals, 1 and 0 for truth.
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Function.h"
-#include "engine/audio/Sound/Audio.h"
-#include "engine/audio/Sound/Audio_Services.h"
-#include "engine/audio/Sound/CD_Audio.h"
-#include "engine/audio/Sound/Sound_Legacy.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Function.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/Audio_Services.h"
+#include "engine/audio/CD_Audio.h"
+#include "engine/audio/Sound_Legacy.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // otherwise calls one Steam service with its numbers truncated or rounded as listed.
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Function.h"
 #include "engine/net/Networking/Network_Services.h"
-#include "engine/net/Steam/Steam.h"
+#include "engine/net/SteamApi/Steam.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

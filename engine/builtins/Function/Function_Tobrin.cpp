@@ -1,13 +1,13 @@
 // The platform-service family ("Tobrin.."): its locks, the achievement cache and the purchase built-ins
 // first, then one table of built-ins in registration order. Table positions fix the built-ins' indices,
 // so rows are only ever appended to the end of their family's block in the order the family gives.
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Platform.h"
 #include "engine/builtins/Function/Function_Tobrin_Internal.h"
 #include "engine/builtins/Function/Function_VirtualKey.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/net/IAP/IAP.h"
-#include "engine/input/IO/IO_VirtualKeys.h"
+#include "engine/input/IO_VirtualKeys.h"
 #include "engine/net/Networking/AchievementCache.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "engine/net/Networking/Tobrin_Tick.h"

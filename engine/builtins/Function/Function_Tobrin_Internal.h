@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_Function.h"
 
 class CInstance;
 struct SValue;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/render/Graphics_API/Graphics_VertexFormat.h"
 

@@ -2,10 +2,10 @@
 // position + 1.
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Function.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_VirtualKey.h"
-#include "engine/input/IO/IO_VirtualKeys.h"
+#include "engine/input/IO_VirtualKeys.h"
 
 namespace {
 

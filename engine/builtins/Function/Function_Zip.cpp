@@ -14,7 +14,7 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Support/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"

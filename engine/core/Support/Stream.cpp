@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/scramble/Scramble/Scramble.h"
+#include "engine/scramble/Scramble.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 

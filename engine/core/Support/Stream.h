@@ -61,7 +61,7 @@ class CStream {
   // when it is there, else from the game folder; with neither, the stream has no block (GetData null).
   // A file that exists always gives a block, even when it holds no bytes. The position is kept.
   void LoadFile(const char* name, int32_t skip);
-  // Restores a block stored through the seeded byte permutation of engine/scramble/Scramble: every byte of the
+  // Restores a block stored through the seeded byte permutation of engine/scramble: every byte of the
   // block goes through the seed's decode table. The position is kept.
   void Decode(int32_t seed);
 

@@ -11,7 +11,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/core/Support/Function_DS_Json.h"
 #include "engine/net/IAP/IAP_Internal.h"
 #include "engine/core/Support/DS_Handles.h"

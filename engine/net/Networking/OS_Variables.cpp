@@ -6,7 +6,7 @@
 
 #include "engine/core/Base/Value.h"
 #include "engine/core/Support/Platform.h"
-#include "engine/core/Variable/Variable_BuiltInTable.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Buffer/Buffer_Table.h"
-#include "engine/input/IO/IO_VirtualKeys.h"
+#include "engine/input/IO_VirtualKeys.h"
 #include "engine/run/GameSave/GameSave_Internal.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/world/Run/Run_Globals.h"
-#include "engine/run/Run/Run_Main.h"
+#include "engine/world/Globals/Run_Globals.h"
+#include "engine/run/FrameLoop/Run_Main.h"
 #include "engine/core/Support/FileAccess.h"
 #include "engine/core/Buffer/FileHandle.h"
-#include "engine/core/Variable/Variable_Global.h"
+#include "engine/core/VarStore/Variable_Global.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 using namespace GameSaveInternal;

@@ -11,9 +11,9 @@
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
-#include "engine/world/Run/Run_Globals.h"
-#include "engine/run/Run/Run_Main.h"
-#include "engine/assets/Assets/Assets_Frame.h"
+#include "engine/world/Globals/Run_Globals.h"
+#include "engine/run/FrameLoop/Run_Main.h"
+#include "engine/assets/RoomDraw/Assets_Frame.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace GameSaveInternal {

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_Arguments.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Extension.h"
+#include "engine/code/Code_Arguments.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Extension.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/code/Code/Script.h"
-#include "engine/code/Code/Script_Access.h"
+#include "engine/code/Script.h"
+#include "engine/code/Script_Access.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/world/Motion/MotionGrid_Internal.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/WorldHooks.h"

@@ -5,13 +5,13 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Value.h"
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
-#include "engine/code/Code/Code_ErrorReport.h"
-#include "engine/code/Code/Code_Execute.h"
-#include "engine/code/Code/Code_Services.h"
-#include "engine/core/Data/DataView_Game.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Execute.h"
+#include "engine/code/Code_Services.h"
+#include "engine/core/DataView/DataView_Game.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

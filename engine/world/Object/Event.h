@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/code/Code/Code_EventContext.h"
+#include "engine/code/Code_EventContext.h"
 
 class CCode;
 class CInstance;

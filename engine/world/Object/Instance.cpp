@@ -7,7 +7,7 @@
 #include "engine/world/Object/Instance_Services.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/WorldHooks.h"
-#include "engine/core/Variable/VariableList.h"
+#include "engine/core/VarStore/VariableList.h"
 #include "engine/core/Platform/IdIndex.h"
 #include "engine/core/Platform/MemoryManager.h"
 

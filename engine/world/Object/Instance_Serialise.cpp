@@ -5,13 +5,13 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Buffer/Buffer.h"
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Services.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/Instance_PhysicsFixture.h"
 #include "engine/world/Object/WorldHooks.h"
-#include "engine/core/Variable/VariableList.h"
+#include "engine/core/VarStore/VariableList.h"
 
 namespace {
 

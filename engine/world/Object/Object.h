@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/Data/DataView.h"
+#include "engine/core/DataView/DataView.h"
 #include "engine/core/Platform/Hash.h"
 #include "engine/core/Platform/SLinkedList.h"
 

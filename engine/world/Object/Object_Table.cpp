@@ -7,7 +7,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/Object_Internal.h"
-#include "engine/core/Data/DataView_Game.h"
+#include "engine/core/DataView/DataView_Game.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

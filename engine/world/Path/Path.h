@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/Data/DataView.h"
+#include "engine/core/DataView/DataView.h"
 
 // A control point: a position and a speed factor in percent (100 = the instance's path speed).
 struct PathPoint {

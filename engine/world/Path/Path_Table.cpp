@@ -2,9 +2,9 @@
 #include <cstring>
 
 #include "engine/core/Base/Common.h"
-#include "engine/code/Code/Code_ErrorReport.h"
+#include "engine/code/Code_ErrorReport.h"
 #include "engine/world/Path/Path.h"
-#include "engine/core/Data/DataView_Game.h"
+#include "engine/core/DataView/DataView_Game.h"
 #include "engine/core/Platform/cARRAY.h"
 
 namespace {

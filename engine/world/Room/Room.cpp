@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/core/Base/Common.h"
-#include "engine/code/Code/Code.h"
+#include "engine/code/Code.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/WorldHooks.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/Data/DataView.h"
+#include "engine/core/DataView/DataView.h"
 
 class CCode;
 class CInstance;

@@ -5,10 +5,10 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
-#include "engine/code/Code/Code.h"
+#include "engine/code/Code.h"
 #include "engine/world/Object/WorldHooks.h"
 #include "engine/world/Room/Room.h"
-#include "engine/core/Data/DataView_Game.h"
+#include "engine/core/DataView/DataView_Game.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

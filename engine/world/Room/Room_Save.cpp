@@ -6,7 +6,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/core/Buffer/Buffer.h"
-#include "engine/code/Code/Code_Error.h"
+#include "engine/code/Code_Error.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Room/Room.h"
 #include "engine/core/Platform/MemoryManager.h"

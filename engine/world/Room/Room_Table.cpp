@@ -6,12 +6,12 @@
 #include <string>
 
 #include "engine/core/Base/Common.h"
-#include "engine/code/Code/Code.h"
-#include "engine/code/Code/Code_Error.h"
-#include "engine/code/Code/Code_ErrorEntry.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_ErrorEntry.h"
 #include "engine/world/Object/WorldHooks.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/core/Data/DataView_Game.h"
+#include "engine/core/DataView/DataView_Game.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

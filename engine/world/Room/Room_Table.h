@@ -6,7 +6,7 @@
 
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Access.h"
-#include "engine/core/Data/DataView.h"
+#include "engine/core/DataView/DataView.h"
 
 // Empties the room table, the name table and the room order, and puts the display's GUI settings back
 // to their defaults. Called before the chunks are read.

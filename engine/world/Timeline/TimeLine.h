@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/Data/DataView.h"
+#include "engine/core/DataView/DataView.h"
 #include "engine/world/Timeline/TimeLine_Access.h"
 #include "engine/core/Platform/cARRAY.h"
 

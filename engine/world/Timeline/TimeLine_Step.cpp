@@ -4,7 +4,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/world/Object/WorldHooks.h"
-#include "engine/code/Code/Script.h"
+#include "engine/code/Script.h"
 #include "engine/world/Timeline/TimeLine.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/world/Object/Event.h"
-#include "engine/core/Data/DataView_Game.h"
+#include "engine/core/DataView/DataView_Game.h"
 #include "engine/world/Timeline/TimeLine.h"
 
 namespace {

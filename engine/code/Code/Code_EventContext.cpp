@@ -1,7 +1,0 @@
-#include "engine/code/Code/Code_EventContext.h"
-
-namespace {
-SEventContext gContext;
-}  // namespace
-
-SEventContext& Event_Context() { return gContext; }

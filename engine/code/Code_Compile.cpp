@@ -1,0 +1,74 @@
+#include "engine/core/Base/Common.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_Generator.h"
+#include "engine/code/Code_Parser.h"
+#include "engine/code/Code_Resolver.h"
+#include "engine/code/Code_Tokenizer.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// Generates the bytecode of a compiled tree; an empty buffer means no back end (a constant, or a
+// program without statements).
+void generateBytecode(CCode* code) {
+  VMBuffer* words = nullptr;
+  VMBuffer* debug = nullptr;
+  VMCodeGenerator generator;
+  if (code->kind == CODE_KIND_PROGRAM) generator.GenerateProgram(&code->tree);
+  if (code->kind == CODE_KIND_EXPRESSION) generator.GenerateExpression(&code->tree);
+  generator.Finish(&words, &debug);
+  delete code->bytecode;
+  delete code->debugInfo;
+  if (words->size == 0) {
+    delete words;
+    words = nullptr;
+  }
+  if (debug->size == 0) {
+    delete debug;
+    debug = nullptr;
+  }
+  code->bytecode = words;
+  code->debugInfo = debug;
+}
+
+}  // namespace
+
+bool Code_BytecodeGeneratorAvailable() { return true; }
+
+bool CCode::Compile(const char* newName) {
+  setName(newName);
+  if (compiled) {
+    Error_Compile(this, 0, "Internal Error: Recompiling compiled code.");
+    return false;
+  }
+  STokenList tokens;
+  SResolvedList resolved;
+  bool ok = Code_Tokenize(this, &tokens) && Code_Resolve(this, &tokens, &resolved);
+  if (ok) {
+    ok = kind == CODE_KIND_PROGRAM ? Code_ParseProgram(this, &resolved, &tree)
+                                   : Code_ParseExpression(this, &resolved, &tree);
+  }
+  ok = ok && Code_Fold(this, &tree);
+  if (ok) {
+    if (kind == CODE_KIND_EXPRESSION && tree.kind == NODE_CONSTANT) {
+      Value_Free(&constant);
+      Value_Copy(&constant, &tree.value);
+      kind = CODE_KIND_CONSTANT;
+    }
+    compiled = true;
+    if (Runner_Settings().runtimeCodeOnBytecode) {
+      if (m_textOwned) MEM_FREE(text);
+      text = String_Duplicate(source);
+      m_textOwned = true;
+      if (Code_BytecodeGeneratorAvailable())
+        generateBytecode(this);
+      else
+        m_runsOnTree = true;
+    }
+  }
+  Code_FreeTokens(&tokens);
+  Code_FreeResolved(&resolved);
+  return ok;
+}

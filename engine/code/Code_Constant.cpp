@@ -1,0 +1,215 @@
+#include "engine/code/Code_Constant.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Base/Common.h"
+#include "engine/core/Base/Console.h"
+#include "engine/core/Base/Value.h"
+#include "engine/core/Option/GameOptions.h"
+#include "engine/code/Script_Access.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// Two parallel arrays; entries are only ever appended.
+char** gNames = nullptr;
+SValue* gValues = nullptr;
+int32_t gCount = 0;
+int32_t gCapacity = 0;
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (lowerAscii(*a) != lowerAscii(*b)) return false;
+  return *a == *b;
+}
+
+// The newest constant of exactly that name, or -1.
+int32_t findExact(const char* name) {
+  for (int32_t i = gCount - 1; i >= 0; --i)
+    if (std::strcmp(gNames[i], name) == 0) return i;
+  return -1;
+}
+
+// Until start-up installs the asset kinds, identifiers name scripts only.
+constexpr CodeResourceFinder kScriptsOnly[] = {Script_Find};
+const CodeResourceFinder* gFinders = kScriptsOnly;
+int32_t gFinderCount = 1;
+
+// The index of the first resource of that name, kinds in resolution order; -1 when none.
+int32_t findResource(const char* name) {
+  for (int32_t i = 0; i < gFinderCount; ++i) {
+    int32_t index = gFinders[i](name);
+    if (index >= 0) return index;
+  }
+  return -1;
+}
+
+bool parseDecimal(const char* text, double* out) {
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  if (!isDigit(*p) && !(*p == '.' && isDigit(p[1]))) return false;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return false;
+  char* end = nullptr;
+  errno = 0;
+  double x = std::strtod(text, &end);
+  if (*end != '\0') return false;
+  *out = x;
+  return true;
+}
+
+bool parseHex(const char* text, double* out) {
+  const char* p = text;
+  bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  if (*p == '$') {
+    ++p;
+  } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    p += 2;
+  } else {
+    return false;
+  }
+  if (!*p) return false;
+  double x = 0.0;
+  for (; *p; ++p) {
+    char c = lowerAscii(*p);
+    int digit = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    x = x * 16.0 + digit;
+  }
+  *out = negative ? -x : x;
+  return true;
+}
+
+}  // namespace
+
+void Code_Constant_Add(const char* name, const SValue* value) {
+  if (gCount == gCapacity) {
+    gCapacity = gCapacity ? gCapacity * 2 : 512;
+    MemoryManager::ResizeRef(gNames, sizeof(char*) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+    MemoryManager::ResizeRef(gValues, sizeof(SValue) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+  }
+  gNames[gCount] = String_Duplicate(name ? name : "");
+  SValue* slot = &gValues[gCount];
+  *slot = SValue{};
+  if (value) Value_Copy(slot, value);
+  ++gCount;
+}
+
+void Code_Constant_AddReal(const char* name, double number) {
+  SValue value = {};
+  Value_SetReal(&value, number);
+  Code_Constant_Add(name, &value);
+}
+
+bool Code_Constant_IsValidName(const char* name) {
+  if (!name || !(isLetter(*name) || *name == '_')) return false;
+  for (const char* p = name + 1; *p; ++p)
+    if (!(isLetter(*p) || isDigit(*p) || *p == '_')) return false;
+  return true;
+}
+
+void Code_Constant_SetResourceFinders(const CodeResourceFinder* finders, int32_t count) {
+  gFinders = finders && count > 0 ? finders : kScriptsOnly;
+  gFinderCount = finders && count > 0 ? count : 1;
+}
+
+bool Code_Constant_Resolve(const char* name, SValue* out) {
+  Value_SetReal(out, 0.0);
+  if (!name) return false;
+  int32_t index = findResource(name);
+  if (index >= 0) {
+    Value_SetReal(out, index);
+    return true;
+  }
+  int32_t i = findExact(name);
+  if (i < 0) return false;
+  Value_Copy(out, &gValues[i]);
+  return true;
+}
+
+const SValue* Code_Constant_FindNoCase(const char* name) {
+  if (!name) return nullptr;
+  for (int32_t i = gCount - 1; i >= 0; --i)
+    if (equalNoCase(gNames[i], name)) return &gValues[i];
+  return nullptr;
+}
+
+bool Code_Constant_ParseValue(const char* text, SValue* out) {
+  char* trimmed = nullptr;
+  VCL_AssignTrim(&trimmed, text ? text : "");
+  const char* t = trimmed ? trimmed : "";
+  size_t length = std::strlen(t);
+  double number = 0.0;
+  bool ok = true;
+  if (length == 0) {
+    Value_SetReal(out, 0.0);
+  } else if (parseDecimal(t, &number) || parseHex(t, &number)) {
+    Value_SetReal(out, number);
+  } else if (length >= 2 && (t[0] == '"' || t[0] == '\'') && t[length - 1] == t[0]) {
+    char* inner = static_cast<char*>(MEM_ALLOC(length - 1));
+    std::memcpy(inner, t + 1, length - 2);
+    Value_SetStringOwned(out, inner);
+  } else if (Code_Constant_IsValidName(t)) {
+    ok = Code_Constant_Resolve(t, out);
+  } else {
+    Value_SetReal(out, 0.0);
+    ok = false;
+  }
+  MEM_FREE(trimmed);
+  return ok;
+}
+
+bool Code_Constant_DefineUser(const char* nameText, const char* valueText) {
+  char* name = nullptr;
+  VCL_AssignTrim(&name, nameText ? nameText : "");
+  bool valid = name && Code_Constant_IsValidName(name);
+  if (valid) {
+    SValue value = {};
+    if (!Code_Constant_ParseValue(valueText, &value))
+      DebugConsole->Output("WARNING: Constant %s has a value that cannot be read: \"%s\"; it is 0\n", name,
+                           valueText);
+    Code_Constant_Add(name, &value);
+    Value_Free(&value);
+  } else {
+    char* message = ConcatStrings(nullptr, "Constant name ", name, "  is not valid.");
+    MessageBoxUTF8(message);
+    MEM_FREE(message);
+  }
+  MEM_FREE(name);
+  return valid;
+}
+
+bool Code_Constant_Prepare() {
+  const GameOptions& options = Option_Get();
+  for (int32_t i = 0; i < options.constantCount; ++i) {
+    const char* value = options.constantValues ? options.constantValues[i] : nullptr;
+    if (!Code_Constant_DefineUser(options.constantNames ? options.constantNames[i] : nullptr, value))
+      return false;
+  }
+  return true;
+}
+
+void Code_Constant_Free() {
+  for (int32_t i = 0; i < gCount; ++i) {
+    MEM_FREE(gNames[i]);
+    Value_Free(&gValues[i]);
+  }
+  MEM_FREE(gNames);
+  MEM_FREE(gValues);
+  gNames = nullptr;
+  gValues = nullptr;
+  gCount = 0;
+  gCapacity = 0;
+}
+
+int32_t Code_Constant_Count() { return gCount; }
+
+const char* Code_Constant_Name(int32_t i) { return i >= 0 && i < gCount ? gNames[i] : nullptr; }
+
+const SValue* Code_Constant_Value(int32_t i) { return i >= 0 && i < gCount ? &gValues[i] : nullptr; }

@@ -1,0 +1,1090 @@
+// Checks a bytecode buffer once and decodes it for the dispatch loop. Bytecode from a data file or a
+// debugger has not been through our compiler, so everything the loop would otherwise trust is proved
+// here: every instruction and operand lies inside the code, branches land on instructions, argument
+// counts, string indices, variable ids and function ids lie inside their tables, and every path
+// reaches each instruction with the same types on the stack (so no handler reads a value as a type
+// it was not pushed as, and no pop goes below the code's own stack).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Base/Common.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Function.h"
+#include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/code/Extension.h"
+#include "engine/core/DataView/DataView_Game.h"
+#include "engine/core/VarStore/Variable.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// Stack entries recorded over all instructions of one code: far beyond what compiled code reaches
+// (its stack is a few values deep), small enough that checking hostile words stays cheap.
+constexpr size_t kMaxRecordedState = size_t{1} << 24;
+
+// The decoded instructions start on a cache line, so that no 32-byte instruction straddles two: where
+// the heap happened to put them otherwise decided whether a tight loop ran fast or 20% slower.
+VMOp* allocateOps(size_t count) {
+  size_t bytes = (sizeof(VMOp) * count + 63) & ~size_t{63};
+  auto* ops = static_cast<VMOp*>(std::aligned_alloc(64, bytes));
+  if (!ops) MemoryManager::OutOfMemory();
+  return ops;
+}
+void freeOps(VMOp* ops) { std::free(ops); }
+
+const char* const kErrorMessages[] = {
+    "DoConv :: Execution Error",
+    "Pop :: Execution Error - Instruction malformed",
+    "Pop :: Execution Engine",
+    "DoCall :: Execution Engine type error",
+    "call to non-existent extension function",
+};
+enum ErrorIndex : int32_t { E_CONV, E_POP_MALFORMED, E_POP_ENGINE, E_CALL_TYPE, E_EXTENSION };
+
+bool isValueType(uint32_t t) { return t <= VM_TYPE_STRING; }
+// Types whose slot owns nothing and holds 4 bytes.
+bool isSmall(uint32_t t) { return t == VM_TYPE_FLOAT || t == VM_TYPE_INT || t == VM_TYPE_BOOL; }
+bool isWide(uint32_t t) { return t == VM_TYPE_DOUBLE || t == VM_TYPE_LONG; }
+int32_t slotsOf(uint8_t t) { return t == VM_TYPE_ENV ? 2 : 1; }
+
+bool knownOpcode(uint32_t op) {
+  return (op >= VM_CONV && op <= VM_SGT) || op == VM_POP || op == VM_DUP || op == VM_RET || op == VM_EXIT ||
+         op == VM_POPZ || op == VM_B || op == VM_BT || op == VM_BF || op == VM_PUSHENV || op == VM_POPENV ||
+         op == VM_PUSH || op == VM_CALL || op == VM_BREAK;
+}
+
+bool validVariable(int32_t id) {
+  if (id < VARIABLE_LIST_MIN_ID) return id < Variable_BuiltInCount();
+  return id >= VARIABLE_USER_BASE && id - VARIABLE_USER_BASE < Code_Variable_Count();
+}
+
+// The argument slot a built-in variable reads, when it is one of argument0 to argument15; else -1.
+int32_t argumentSlotOf(int32_t id) {
+  if (id < 0 || id >= VARIABLE_LIST_MIN_ID) return -1;
+  const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
+  if (!entry || !entry->name || std::strncmp(entry->name, "argument", 8) != 0) return -1;
+  const char* digits = entry->name + 8;
+  if (digits[0] < '0' || digits[0] > '9') return -1;
+  int32_t slot = digits[0] - '0';
+  if (digits[1] >= '0' && digits[1] <= '9' && slot != 0) slot = slot * 10 + (digits[1] - '0');
+  else if (digits[1] != '\0') return -1;
+  if (digits[1] != '\0' && digits[2] != '\0') return -1;
+  return slot < 16 ? slot : -1;
+}
+
+using TypeStack = std::vector<uint8_t>;
+
+class Checker {
+ public:
+  Checker(VMBuffer* buffer, VMProgram* program) : m_buffer(buffer), m_program(program) {}
+
+  bool Run() {
+    m_words = m_buffer->size / 4;
+    if (m_buffer->size % 4 != 0) return fail(0, "the code is not a whole number of words");
+    if (m_words > 0 && !m_buffer->data) return fail(0, "the code has no words");
+    if (!scanInstructions()) return false;
+    m_states.assign(static_cast<size_t>(m_program->count) + 1, nullptr);
+    m_program->entryState = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<size_t>(m_program->count + 1)));
+    for (int32_t i = 0; i <= m_program->count; ++i) m_program->entryState[i] = -1;
+    m_stateStore.reserve(static_cast<size_t>(m_program->count) + 1);
+    if (!reach(0, TypeStack{})) return false;
+    while (!m_work.empty()) {
+      int32_t index = m_work.back();
+      m_work.pop_back();
+      if (!step(index)) return false;
+    }
+    // Instructions no path reaches never run; they keep their decoded form.
+    markLocalArrays();
+    markAppends();
+    markFusions();
+    markConstantOperands();
+    markLoops();
+    markReturnsAndWith();
+    markConstantValues();
+    markOperandArithmetic();
+    markFloatReads();
+    markPlainStores();
+    markRealCalls();
+    numberCalls();
+    m_program->cacheSlots = (m_program->localCount + 1) / 2;
+    m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
+    return true;
+  }
+
+  std::string why;
+
+ private:
+  bool fail(int32_t offset, const std::string& message) {
+    char at[32];
+    std::snprintf(at, sizeof at, " (at byte %d)", offset);
+    why = message + at;
+    return false;
+  }
+
+  uint32_t word(int32_t index) const { return m_buffer->data[index]; }
+
+  // Pass 1: the instruction starts and each instruction's decoded form, without types.
+  bool scanInstructions() {
+    auto* opAtWord = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<size_t>(m_words + 1)));
+    for (int32_t i = 0; i <= m_words; ++i) opAtWord[i] = -1;
+    m_program->opAtWord = opAtWord;
+    m_program->words = m_words;
+    std::vector<VMOp> ops;
+    int32_t at = 0;
+    while (at < m_words) {
+      uint32_t w = word(at);
+      uint32_t op = VM_OpcodeOf(w);
+      if (!knownOpcode(op)) return fail(at * 4, "unknown opcode");
+      int32_t length = 1;
+      if (VM_HasOperand(w)) length += VM_OperandSize(VM_Type1(w)) / 4;
+      if (at + length > m_words) return fail(at * 4, "the operand lies outside the code");
+      opAtWord[at] = static_cast<int32_t>(ops.size());
+      VMOp decoded{};
+      decoded.pc = at * 4;
+      decoded.t1 = static_cast<uint8_t>(VM_Type1(w));
+      decoded.t2 = static_cast<uint8_t>(VM_Type2(w));
+      if (length > 1) std::memcpy(&decoded.x.bits, &m_buffer->data[at + 1], static_cast<size_t>(length - 1) * 4);
+      ops.push_back(decoded);
+      at += length;
+    }
+    opAtWord[m_words] = static_cast<int32_t>(ops.size());
+    VMOp end{};
+    end.kind = K_END;
+    end.pc = m_words * 4;
+    ops.push_back(end);
+    m_program->count = static_cast<int32_t>(ops.size()) - 1;
+    m_program->ops = allocateOps(ops.size());
+    std::memcpy(m_program->ops, ops.data(), sizeof(VMOp) * ops.size());
+    return true;
+  }
+
+  // The op index of a branch target; -1 when it is not an instruction (the end counts as one).
+  int32_t target(const VMOp& op, int32_t distance) const {
+    int64_t to = op.pc / 4 + static_cast<int64_t>(distance);
+    if (to < 0 || to > m_words) return -1;
+    return m_program->opAtWord[to];
+  }
+
+  bool reach(int32_t index, const TypeStack& state) {
+    if (m_states[index]) {
+      if (*m_states[index] != state) return fail(m_program->ops[index].pc, "the stack differs between paths");
+      return true;
+    }
+    int32_t slots = 0;
+    for (uint8_t t : state) slots += slotsOf(t);
+    if (slots > m_program->maxSlots) m_program->maxSlots = slots;
+    if (slots > 1 << 20) return fail(m_program->ops[index].pc, "the stack grows without bound");
+    // Every instruction keeps the stack it starts with, and the records of what to release copy it
+    // again: a short code that piles up a deep stack would otherwise take gigabytes to check.
+    m_stateTotal += state.size();
+    if (m_stateTotal > kMaxRecordedState) return fail(m_program->ops[index].pc, "the stack grows without bound");
+    m_stateStore.push_back(std::make_unique<TypeStack>(state));
+    m_states[index] = m_stateStore.back().get();
+    m_work.push_back(index);
+    return true;
+  }
+
+  // Records what lies on the stack where the code leaves (below a returned value).
+  int32_t cleanupRecord(const TypeStack& state, size_t keep) {
+    int32_t at = m_program->cleanupSize;
+    size_t n = state.size() - keep;
+    size_t need = static_cast<size_t>(at) + n + 1;
+    if (need > m_cleanupCapacity) {
+      // Grown by half again each time: one record an instruction, so growing by each record's size
+      // copied the whole list over and over.
+      m_cleanupCapacity = std::max(need, m_cleanupCapacity + m_cleanupCapacity / 2);
+      MemoryManager::ResizeRef(m_program->cleanups, m_cleanupCapacity, __FILE__, __LINE__);
+    }
+    for (size_t i = 0; i < n; ++i) m_program->cleanups[at + static_cast<int32_t>(i)] = state[i];
+    m_program->cleanups[at + static_cast<int32_t>(n)] = 0xFF;
+    m_program->cleanupSize = at + static_cast<int32_t>(n) + 1;
+    return at;
+  }
+
+  bool pop(TypeStack& s, uint8_t expected, const VMOp& op) {
+    if (s.empty() || s.back() != expected) return fail(op.pc, "the stack does not hold the type the instruction takes");
+    s.pop_back();
+    return true;
+  }
+
+  bool popVariableAddress(TypeStack& s, VMOp& op, uint32_t reference) {
+    int32_t id = static_cast<int32_t>(reference & VM_VAR_ID_MASK);
+    if (!validVariable(id)) return fail(op.pc, "the variable id lies outside the variable tables");
+    op.a = id;
+    op.flags = 0;
+    if (!(reference & VM_VAR_NO_INDEX)) {
+      op.flags |= VM_FLAG_INDEX;
+      if (!pop(s, VM_TYPE_INT, op)) return false;
+    }
+    if (reference & VM_VAR_FIELD_TARGET) {
+      op.b = VM_Field(word(op.pc / 4)) + ((reference & VM_VAR_INSTANCE) ? SCOPE_INSTANCE_BASE : 0);
+    } else {
+      op.flags |= VM_FLAG_TARGET_POPPED;
+      if (!pop(s, VM_TYPE_INT, op)) return false;
+    }
+    return true;
+  }
+
+  int32_t localSlot(int32_t id) {
+    for (size_t i = 0; i < m_locals.size(); ++i)
+      if (m_locals[i] == id) return static_cast<int32_t>(i);
+    m_locals.push_back(id);
+    m_program->localCount = static_cast<int32_t>(m_locals.size());
+    return m_program->localCount - 1;
+  }
+
+  void error(VMOp& op, int32_t message) {
+    op.kind = K_ERROR;
+    op.a = message;
+  }
+
+  bool step(int32_t index) {
+    VMOp& op = m_program->ops[index];
+    TypeStack s = *m_states[index];
+    m_program->entryState[index] = cleanupRecord(s, 0);
+    if (op.kind == K_END) {
+      op.b = cleanupRecord(s, 0);
+      op.t1 = s.empty() ? uint8_t{VM_TYPE_NONE} : s.back();
+      return true;
+    }
+    uint32_t w = word(op.pc / 4);
+    uint32_t opcode = VM_OpcodeOf(w);
+    uint32_t t1 = op.t1, t2 = op.t2;
+    int32_t next = index + 1;
+    switch (opcode) {
+      case VM_CONV:
+        if (!isValueType(t1) || !isValueType(t2) || (t1 == t2 && t1 != VM_TYPE_VARIABLE)) {
+          error(op, E_CONV);
+          return true;
+        }
+        if (!pop(s, static_cast<uint8_t>(t1), op)) return false;
+        s.push_back(static_cast<uint8_t>(t2));
+        op.kind = K_CONV;
+        if (t1 == VM_TYPE_VARIABLE && t2 == VM_TYPE_BOOL) op.kind = K_CONV_V_B;
+        if (t1 == VM_TYPE_VARIABLE && t2 == VM_TYPE_INT) op.kind = K_CONV_V_I;
+        if (t1 == VM_TYPE_INT && t2 == VM_TYPE_VARIABLE) op.kind = K_CONV_I_V;
+        break;
+      case VM_NEG:
+      case VM_NOT:
+        op.kind = K_NOP;
+        if (isValueType(t1)) {
+          if (s.empty() || s.back() != t1) return fail(op.pc, "the stack does not hold the type the instruction takes");
+          op.kind = K_UNARY;
+          op.a = static_cast<int32_t>(opcode);
+        }
+        break;
+      case VM_POP:
+        if (!stepPop(s, op, w)) return false;
+        if (op.kind == K_ERROR) return true;
+        break;
+      case VM_DUP: {
+        uint32_t t = (w >> 16) & 0xFF;
+        int32_t n = static_cast<int32_t>(w & 0xFFFF) + 1;
+        op.kind = K_NOP;
+        if (t > VM_TYPE_STRING) break;
+        op.kind = K_DUP;
+        op.t1 = static_cast<uint8_t>(t);
+        op.a = n;
+        if (t == VM_TYPE_VARIABLE || t == VM_TYPE_STRING) {
+          if (s.empty() || s.back() != t) return fail(op.pc, "the stack does not hold the type the instruction takes");
+          for (int32_t k = 0; k < n; ++k) s.push_back(static_cast<uint8_t>(t));
+          break;
+        }
+        if (static_cast<int32_t>(s.size()) < n) return fail(op.pc, "dup reaches below the stack");
+        size_t first = s.size() - static_cast<size_t>(n);
+        for (size_t k = first; k < first + static_cast<size_t>(n); ++k) {
+          bool fits = isWide(t) ? isWide(s[k]) : isSmall(s[k]);
+          if (!fits) return fail(op.pc, "dup copies values it cannot copy");
+        }
+        for (size_t k = first; k < first + static_cast<size_t>(n); ++k) s.push_back(s[k]);
+        break;
+      }
+      case VM_RET: {
+        uint32_t t = (w >> 16) & 0xFF;
+        op.kind = K_RET;
+        op.t1 = static_cast<uint8_t>(t <= VM_TYPE_STRING ? t : VM_TYPE_NONE);
+        if (t <= VM_TYPE_STRING && (s.empty() || s.back() != t))
+          return fail(op.pc, "the stack does not hold the type the instruction takes");
+        // No record (-1) when nothing lies below what is returned.
+        op.b = s.size() > (t <= VM_TYPE_STRING ? 1u : 0u) ? cleanupRecord(s, t <= VM_TYPE_STRING ? 1 : 0) : -1;
+        return true;
+      }
+      case VM_EXIT:
+        op.kind = K_EXIT;
+        op.b = s.empty() ? -1 : cleanupRecord(s, 0);
+        return true;
+      case VM_POPZ:
+        op.kind = K_NOP;
+        if (isValueType(t1)) {
+          op.kind = K_POPZ;
+          if (!pop(s, static_cast<uint8_t>(t1), op)) return false;
+        }
+        break;
+      case VM_B:
+      case VM_BT:
+      case VM_BF:
+      case VM_PUSHENV:
+      case VM_POPENV:
+        return stepBranch(s, op, w, index);
+      case VM_PUSH:
+        if (!stepPush(s, op, w)) return false;
+        break;
+      case VM_CALL:
+        if (!stepCall(s, op, w)) return false;
+        if (op.kind == K_ERROR) return true;
+        break;
+      case VM_BREAK: {
+        int32_t field = static_cast<int32_t>(w & 0xFFFF);
+        op.kind = field == 0 ? K_BREAKPOINT : field == 0xFFFF ? K_INDEX_CHECK : K_NOP;
+        if (op.kind == K_INDEX_CHECK && (s.empty() || s.back() != VM_TYPE_INT))
+          return fail(op.pc, "the index check needs an i on the stack");
+        break;
+      }
+      default:  // the binary instructions
+        if (!isValueType(t1) || !isValueType(t2)) return fail(op.pc, "a binary instruction of no value types");
+        if (!pop(s, static_cast<uint8_t>(t1), op) || !pop(s, static_cast<uint8_t>(t2), op)) return false;
+        s.push_back(static_cast<uint8_t>(VM_ResultType(opcode, t2, t1)));
+        op.a = static_cast<int32_t>(opcode);
+        op.kind = opcode >= VM_SLT ? K_COMPARE : K_BINARY;
+        if (opcode == VM_ADD && t1 == VM_TYPE_VARIABLE && t2 == VM_TYPE_VARIABLE) op.kind = K_ADD_VV;
+        if (opcode == VM_ADD && t1 == VM_TYPE_INT && t2 == VM_TYPE_VARIABLE) op.kind = K_ADD_IV;
+        if (opcode == VM_SUB && t1 == VM_TYPE_INT && t2 == VM_TYPE_VARIABLE) op.kind = K_SUB_IV;
+        if (opcode == VM_ADD && t1 == VM_TYPE_INT && t2 == VM_TYPE_INT) op.kind = K_ADD_II;
+        if (opcode >= VM_SLT && t1 == VM_TYPE_INT && t2 == VM_TYPE_VARIABLE) op.kind = K_CMP_IV;
+        if (opcode >= VM_SLT && t1 == VM_TYPE_VARIABLE && t2 == VM_TYPE_VARIABLE) op.kind = K_CMP_VV;
+        break;
+    }
+    return reach(next, s);
+  }
+
+  bool stepPop(TypeStack& s, VMOp& op, uint32_t w) {
+    uint32_t t1 = op.t1, t2 = op.t2;
+    if (t1 == VM_TYPE_NONE) {
+      // The move form: only the exchange of the top value with an equal-sized value below it.
+      int32_t bytes = 4 * static_cast<int8_t>(w & 0xFF);
+      int32_t move = static_cast<int8_t>((w >> 8) & 0xFF);
+      uint32_t size = t2 == VM_TYPE_VARIABLE ? 16 : isWide(t2) ? 8 : 4;
+      if (move != 0 || bytes != static_cast<int32_t>(size) || s.size() < 2 || s.back() != t2 ||
+          s[s.size() - 2] == VM_TYPE_ENV || (isWide(t2) != isWide(s[s.size() - 2])) ||
+          ((t2 == VM_TYPE_VARIABLE) != (s[s.size() - 2] == VM_TYPE_VARIABLE)))
+        return fail(op.pc, "a move form of pop that is not an exchange");
+      std::swap(s[s.size() - 1], s[s.size() - 2]);
+      op.kind = K_POP_SWAP;
+      return true;
+    }
+    if (t1 != VM_TYPE_VARIABLE && t1 != VM_TYPE_INT) {
+      error(op, E_POP_MALFORMED);
+      return true;
+    }
+    if (!isValueType(t2) || t2 == VM_TYPE_FLOAT) {
+      error(op, E_POP_ENGINE);
+      return true;
+    }
+    uint32_t reference = static_cast<uint32_t>(op.x.i);
+    if (t1 == VM_TYPE_INT && !pop(s, static_cast<uint8_t>(t2), op)) return false;
+    if (!popVariableAddress(s, op, reference)) return false;
+    if (t1 == VM_TYPE_VARIABLE && !pop(s, static_cast<uint8_t>(t2), op)) return false;
+    op.kind = K_POP_VAR;
+    // The local form reads an index above the value: the form whose value lies on top stays general.
+    bool indexAboveValue = t1 == VM_TYPE_VARIABLE || !(op.flags & VM_FLAG_INDEX);
+    if (!(op.flags & VM_FLAG_TARGET_POPPED) && op.b == SCOPE_LOCAL && op.a >= VARIABLE_LIST_MIN_ID && indexAboveValue) {
+      op.kind = K_POP_LOCAL;
+      op.b = localSlot(op.a);
+    }
+    return true;
+  }
+
+  bool stepPush(TypeStack& s, VMOp& op, uint32_t w) {
+    switch (op.t1) {
+      case VM_TYPE_DOUBLE:
+      case VM_TYPE_LONG:
+      case VM_TYPE_INT:
+      case VM_TYPE_BOOL:
+      case VM_TYPE_FLOAT:
+        op.kind = K_PUSH_CONST;
+        s.push_back(op.t1);
+        return true;
+      case VM_TYPE_NONE:
+        op.kind = K_PUSH_CONST;
+        op.x.bits = 0;
+        op.x.i = VM_Field(w);
+        op.t1 = VM_TYPE_INT;
+        s.push_back(VM_TYPE_INT);
+        return true;
+      case VM_TYPE_STRING: {
+        uint32_t at = static_cast<uint32_t>(op.x.i);
+        op.kind = K_PUSH_STRING;
+        if (m_buffer->strings) {
+          if (at >= static_cast<uint32_t>(m_buffer->stringCount)) return fail(op.pc, "the string index lies outside the string list");
+          op.x.s = m_buffer->strings[at];
+        } else {
+          if (at >= Loader_StringCount()) return fail(op.pc, "the string index lies outside the string list");
+          op.x.s = Loader_String(at);
+        }
+        s.push_back(VM_TYPE_STRING);
+        return true;
+      }
+      case VM_TYPE_VARIABLE: {
+        if (!popVariableAddress(s, op, static_cast<uint32_t>(op.x.i))) return false;
+        op.kind = K_PUSH_VAR;
+        if (!(op.flags & VM_FLAG_TARGET_POPPED)) {
+          if (op.b == SCOPE_LOCAL && op.a >= VARIABLE_LIST_MIN_ID) {
+            op.kind = K_PUSH_LOCAL;
+            op.b = localSlot(op.a);
+          } else if (op.b == SCOPE_GLOBAL && !(op.flags & VM_FLAG_INDEX)) {
+            op.kind = K_PUSH_GLOBAL;
+          } else if ((op.b == SCOPE_SELF || op.b == SCOPE_OTHER || op.b == SCOPE_GLOBALVAR) &&
+                     !(op.flags & VM_FLAG_INDEX) && argumentSlotOf(op.a) >= 0) {
+            // argumentN reads its slot whatever the instance.
+            op.kind = K_PUSH_ARGUMENT;
+            op.x.bits = 0;
+            op.x.i = argumentSlotOf(op.a);
+          }
+        }
+        s.push_back(VM_TYPE_VARIABLE);
+        return true;
+      }
+      case VM_TYPE_DEBUG_STRING:
+        return fail(op.pc, "no debugger string table is installed");
+      default:
+        op.kind = K_NOP;
+        return true;
+    }
+  }
+
+  bool stepCall(TypeStack& s, VMOp& op, uint32_t w) {
+    if (op.t1 != VM_TYPE_INT) {
+      error(op, E_CALL_TYPE);
+      return true;
+    }
+    int32_t n = static_cast<int32_t>(w & 0xFFFF);
+    int32_t id = op.x.i;
+    if (n > 16) return fail(op.pc, "more than 16 arguments");
+    for (int32_t k = 0; k < n; ++k)
+      if (!pop(s, VM_TYPE_VARIABLE, op)) return false;
+    s.push_back(VM_TYPE_VARIABLE);
+    op.b = n;
+    if (id < 0) return fail(op.pc, "the function id lies outside the function tables");
+    if (id < FUNCTION_SCRIPT_BASE) {
+      SBuiltInFunction* entry = Code_Function_Get(id);
+      if (!entry || !entry->fn) return fail(op.pc, "the function id lies outside the function tables");
+      if (entry->argc >= 0 && entry->argc != n) return fail(op.pc, "the argument count differs from the function's");
+      op.kind = K_CALL_BUILTIN;
+      op.a = id;
+    } else if (id < FUNCTION_EXTENSION_BASE) {
+      op.kind = K_CALL_SCRIPT;
+      op.a = id - FUNCTION_SCRIPT_BASE;
+    } else if (id - FUNCTION_EXTENSION_BASE <= Extension_HighestId()) {
+      op.kind = K_CALL_EXTENSION;
+      op.a = id - FUNCTION_EXTENSION_BASE;
+    } else {
+      error(op, E_EXTENSION);
+    }
+    return true;
+  }
+
+  bool stepBranch(TypeStack& s, VMOp& op, uint32_t w, int32_t index) {
+    uint32_t opcode = VM_OpcodeOf(w);
+    if (opcode == VM_POPENV && ((w >> 16) & 0xFF) == VM_POPENV_BREAK_TYPES) {
+      op.kind = K_POPENV_BREAK;
+      if (!pop(s, VM_TYPE_ENV, op)) return false;
+      return reach(index + 1, s);
+    }
+    int32_t to = target(op, VM_Distance(w));
+    if (to < 0) return fail(op.pc, "the branch target is not an instruction of the code");
+    op.a = to;
+    switch (opcode) {
+      case VM_B:
+        op.kind = K_B;
+        return reach(to, s);
+      case VM_BT:
+      case VM_BF:
+        op.kind = opcode == VM_BT ? K_BT : K_BF;
+        if (s.empty() || !(s.back() == VM_TYPE_BOOL || s.back() == VM_TYPE_INT))
+          return fail(op.pc, "the branch tests no b or i");
+        s.pop_back();
+        return reach(to, s) && reach(index + 1, s);
+      case VM_PUSHENV:
+        op.kind = K_PUSHENV;
+        if (!pop(s, VM_TYPE_INT, op)) return false;
+        s.push_back(VM_TYPE_ENV);
+        return reach(to, s) && reach(index + 1, s);
+      default: {
+        op.kind = K_POPENV;
+        if (s.empty() || s.back() != VM_TYPE_ENV) return fail(op.pc, "popenv without a with record");
+        if (!reach(to, s)) return false;
+        s.pop_back();
+        return reach(index + 1, s);
+      }
+    }
+  }
+
+  // How far down the stack an instruction reaches, as the number of entries below the top it
+  // reads or replaces; -1 for instructions whose reach is not tracked.
+  int32_t depthReached(const VMOp& op) const {
+    switch (op.kind) {
+      case K_PUSH_CONST: case K_PUSH_STRING: case K_PUSH_GLOBAL: case K_PUSH_ARGUMENT: case K_NOP:
+        return 0;
+      case K_PUSH_LOCAL: case K_PUSH_VAR:
+        return ((op.flags & VM_FLAG_INDEX) ? 1 : 0) + ((op.flags & VM_FLAG_TARGET_POPPED) ? 1 : 0);
+      case K_CONV: case K_CONV_V_B: case K_CONV_V_I: case K_CONV_I_V: case K_UNARY: case K_INDEX_CHECK:
+        return 1;
+      case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_COMPARE: case K_CMP_IV:
+      case K_CMP_VV:
+        return 2;
+      case K_CALL_BUILTIN: case K_CALL_SCRIPT: case K_CALL_EXTENSION: case K_CALL_REAL:
+        return op.b;
+      default:
+        return -1;
+    }
+  }
+
+  // Whether the stack entry at position at (from the bottom) when instruction k runs was pushed as
+  // the constant i `value` on every path: found by walking back through straight-line code that no
+  // branch enters, none of which reaches down to the entry.
+  bool holdsConstant(int32_t k, size_t at, int32_t value, const std::vector<bool>& entered) const {
+    for (int32_t j = k - 1; j >= 0 && k - j <= 64; --j) {
+      if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return false;
+      const VMOp& op = m_program->ops[j];
+      size_t size = m_states[j]->size();
+      if (size == at) return op.kind == K_PUSH_CONST && op.t1 == VM_TYPE_INT && op.x.i == value;
+      int32_t down = depthReached(op);
+      if (size < at || down < 0 || size - static_cast<size_t>(down) <= at) return false;
+    }
+    return false;
+  }
+
+  // Per instruction: whether a branch lands on it.
+  std::vector<bool> branchTargets() const {
+    std::vector<bool> entered(static_cast<size_t>(m_program->count) + 1, false);
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      const VMOp& op = m_program->ops[i];
+      bool branch = op.kind == K_B || op.kind == K_BT || op.kind == K_BF || op.kind == K_PUSHENV || op.kind == K_POPENV;
+      if (branch && op.a >= 0 && op.a <= m_program->count) entered[static_cast<size_t>(op.a)] = true;
+    }
+    return entered;
+  }
+
+  // A local array element is addressed with the local scope pushed as its target: such accesses
+  // become local ones that drop the target's slot unread.
+  void markLocalArrays() {
+    VMOp* ops = m_program->ops;
+    std::vector<bool> entered = branchTargets();
+    for (int32_t k = 0; k < m_program->count; ++k) {
+      VMOp& op = ops[k];
+      bool push = op.kind == K_PUSH_VAR, pop = op.kind == K_POP_VAR && op.t1 == VM_TYPE_VARIABLE;
+      if ((!push && !pop) || !m_states[k] || op.a < VARIABLE_LIST_MIN_ID) continue;
+      if (op.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED)) continue;
+      size_t size = m_states[k]->size();
+      if (size < 2 || !holdsConstant(k, size - 2, SCOPE_LOCAL, entered)) continue;
+      op.kind = push ? K_PUSH_LOCAL : K_POP_LOCAL;
+      op.flags = VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED;
+      op.b = localSlot(op.a);
+    }
+  }
+
+  // Finds `local += text` as a push of the local, a value computed above it without branches or
+  // moves, an add onto the local's value, and a pop into the same local. The push then leaves a
+  // marker instead of a copy of the text, and the add appends to the variable itself.
+  void markAppends() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      const VMOp& push = ops[i];
+      if (push.kind != K_PUSH_LOCAL || (push.flags & VM_FLAG_INDEX) || !m_states[i]) continue;
+      size_t depth = m_states[i]->size();
+      for (int32_t k = i + 1; k + 1 < m_program->count && k - i <= 64; ++k) {
+        const VMOp& op = ops[k];
+        if (!m_states[k] || m_states[k]->size() < depth + 1 || (k > i + 1 && m_states[k]->size() < depth + 2)) break;
+        if (k > i + 1 && m_states[k]->size() == depth + 2 && (op.kind == K_BINARY || op.kind == K_ADD_VV) &&
+            op.a == static_cast<int32_t>(VM_ADD) && op.t2 == VM_TYPE_VARIABLE) {
+          const VMOp& pop = ops[k + 1];
+          if (pop.kind == K_POP_LOCAL && pop.a == push.a && !(pop.flags & VM_FLAG_INDEX) && m_states[k + 1] &&
+              m_states[k + 1]->size() == depth + 1) {
+            ops[i].kind = K_PUSH_LOCAL_TEXT;
+            ops[k].kind = K_ADD_TEXT;
+            ops[k].b = push.b;
+          }
+          break;
+        }
+        bool plain = op.kind == K_PUSH_CONST || op.kind == K_PUSH_STRING || op.kind == K_PUSH_LOCAL ||
+                     op.kind == K_PUSH_GLOBAL || op.kind == K_PUSH_VAR || op.kind == K_PUSH_ARGUMENT || op.kind == K_CONV || op.kind == K_CONV_V_B || op.kind == K_CONV_V_I || op.kind == K_CONV_I_V ||
+                     op.kind == K_BINARY || op.kind == K_ADD_VV || op.kind == K_ADD_IV || op.kind == K_SUB_IV ||
+                     op.kind == K_ADD_II || op.kind == K_COMPARE || op.kind == K_CMP_IV || op.kind == K_CMP_VV || op.kind == K_UNARY ||
+                     op.kind == K_CALL_BUILTIN || op.kind == K_CALL_SCRIPT || op.kind == K_CALL_EXTENSION || op.kind == K_NOP ||
+                     op.kind == K_INDEX_CHECK;
+        if (!plain) break;
+      }
+    }
+  }
+
+  // Marks the four-instruction forms that run as one in the common case: adding an int constant to a
+  // local, comparing a local with an int constant and branching, and adding one local to another.
+  void markFusions() {
+    VMOp* ops = m_program->ops;
+    auto wholeLocal = [](const VMOp& op) { return op.kind == K_PUSH_LOCAL && !(op.flags & VM_FLAG_INDEX); };
+    auto storesBack = [](const VMOp& pop, const VMOp& push) {
+      return pop.kind == K_POP_LOCAL && pop.a == push.a && !(pop.flags & VM_FLAG_INDEX) && pop.t2 == VM_TYPE_VARIABLE;
+    };
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      // A local += local that may also append texts keeps that form as its fall-back.
+      bool text = first.kind == K_PUSH_LOCAL_TEXT && i + 2 < m_program->count && ops[i + 2].kind == K_ADD_TEXT &&
+                  ops[i + 1].kind == K_PUSH_LOCAL && !(ops[i + 1].flags & VM_FLAG_INDEX) && ops[i + 2].t1 == VM_TYPE_VARIABLE;
+      if (text && m_states[i + 1] && m_states[i + 2] && m_states[i + 3] && storesBack(ops[i + 3], first)) {
+        first.kind = K_LOCAL_ADD_LOCAL;
+        first.x.bits = 0;
+        first.x.i = ops[i + 1].b;
+        first.t1 = 1;
+        continue;
+      }
+      if (!wholeLocal(first) || !m_states[i] || !m_states[i + 1] || !m_states[i + 2] || !m_states[i + 3]) continue;
+      const VMOp& second = ops[i + 1];
+      const VMOp& third = ops[i + 2];
+      const VMOp& fourth = ops[i + 3];
+      bool intConstant = second.kind == K_PUSH_CONST && second.t1 == VM_TYPE_INT;
+      if (intConstant && (third.kind == K_ADD_IV || third.kind == K_SUB_IV) && storesBack(fourth, first)) {
+        first.kind = K_LOCAL_ADD_CONST;
+        first.x.d = third.kind == K_ADD_IV ? static_cast<double>(second.x.i) : -static_cast<double>(second.x.i);
+      } else if (intConstant && third.kind == K_CMP_IV && (fourth.kind == K_BT || fourth.kind == K_BF)) {
+        first.kind = K_LOCAL_CMP_BRANCH;
+        first.x.d = static_cast<double>(second.x.i);
+        first.t2 = static_cast<uint8_t>(third.a);
+        first.t1 = fourth.kind == K_BT ? 1 : 0;
+      } else if (wholeLocal(second) && third.kind == K_ADD_VV && storesBack(fourth, first)) {
+        first.kind = K_LOCAL_ADD_LOCAL;
+        first.x.bits = 0;
+        first.x.i = second.b;
+        first.t1 = 0;
+      } else if (wholeLocal(second) && third.kind == K_CMP_VV && (fourth.kind == K_BT || fourth.kind == K_BF)) {
+        first.kind = K_LOCAL_CMP_LOCAL_BRANCH;
+        first.x.bits = 0;
+        first.x.i = second.b;
+        first.t2 = static_cast<uint8_t>(third.a);
+        first.t1 = fourth.kind == K_BT ? 1 : 0;
+      }
+    }
+    for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+      const VMOp& back = ops[i + 4];
+      if (ops[i].kind != K_LOCAL_ADD_CONST || back.kind != K_B || back.a < 0 || back.a >= m_program->count) continue;
+      const VMOp& test = ops[back.a];
+      if ((test.kind != K_LOCAL_CMP_BRANCH && test.kind != K_LOCAL_CMP_LOCAL_BRANCH) || test.b != ops[i].b) continue;
+      // The test travels with the step (its b keeps only its own target in a).
+      if (test.kind == K_LOCAL_CMP_LOCAL_BRANCH) ops[i].kind = K_LOCAL_STEP_LOOP_LOCAL;
+      else ops[i].kind = test.t2 == VM_SLT && test.t1 == 0 ? K_LOCAL_STEP_LOOP_LT : K_LOCAL_STEP_LOOP;
+      ops[i].t1 = test.t1;
+      ops[i].t2 = test.t2;
+      ops[i + 4].x = test.x;
+      ops[i + 4].b = ops[back.a + 3].a;
+    }
+    std::vector<bool> entered = branchTargets();
+    for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+      // The end of a `repeat` turn: count -= constant, and back to the body while the count is not 0.
+      const VMOp& sub = ops[i + 1];
+      const VMOp& dup = ops[i + 2];
+      const VMOp& conv = ops[i + 3];
+      if (ops[i].kind != K_PUSH_CONST || ops[i].t1 != VM_TYPE_INT || !m_states[i] || sub.kind != K_BINARY ||
+          sub.a != static_cast<int32_t>(VM_SUB) || sub.t1 != VM_TYPE_INT || sub.t2 != VM_TYPE_INT ||
+          dup.kind != K_DUP || dup.t1 != VM_TYPE_INT || dup.a != 1 || conv.kind != K_CONV ||
+          conv.t1 != VM_TYPE_INT || conv.t2 != VM_TYPE_BOOL || ops[i + 4].kind != K_BT || entered[i + 1] ||
+          entered[i + 2] || entered[i + 3] || entered[i + 4])
+        continue;
+      ops[i].kind = K_REPEAT_STEP;
+    }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      if (first.kind != K_PUSH_ARGUMENT || ops[i + 1].kind != K_PUSH_CONST || ops[i + 1].t1 != VM_TYPE_INT ||
+          entered[i + 1] || entered[i + 2] || !m_states[i])
+        continue;
+      uint8_t third = ops[i + 2].kind;
+      if (third == K_ADD_IV || third == K_SUB_IV) first.kind = K_ARG_ADD_CONST;
+      else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
+        first.kind = ops[i + 2].a == VM_SLT && ops[i + 3].kind == K_BF ? K_ARG_CMP_BRANCH_LT : K_ARG_CMP_BRANCH;
+    }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& access = ops[i + 3];
+      bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
+      if (!scope || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I || entered[i + 1] || entered[i + 2] ||
+          entered[i + 3] || !m_states[i] || access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED))
+        continue;
+      if (access.kind == K_PUSH_LOCAL) first.kind = K_LOAD_ELEMENT;
+      else if (access.kind == K_POP_LOCAL && access.t2 == VM_TYPE_VARIABLE) first.kind = K_STORE_ELEMENT;
+      else continue;
+      first.a = ops[i + 1].b;
+      first.b = access.b;
+    }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& access = ops[i + 3];
+      bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT &&
+                   (first.x.i == SCOPE_SELF || first.x.i == SCOPE_OTHER || first.x.i == SCOPE_GLOBAL ||
+                    first.x.i == SCOPE_GLOBALVAR);
+      if (!scope || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I || entered[i + 1] || entered[i + 2] ||
+          entered[i + 3] || !m_states[i] || access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED) ||
+          access.a < VARIABLE_LIST_MIN_ID)
+        continue;
+      if (access.kind == K_PUSH_VAR) first.kind = K_LOAD_VAR_ELEMENT;
+      else if (access.kind == K_POP_VAR && access.t1 == VM_TYPE_VARIABLE && access.t2 == VM_TYPE_VARIABLE)
+        first.kind = K_STORE_VAR_ELEMENT;
+      else continue;
+      first.a = ops[i + 1].b;
+    }
+    for (int32_t i = 0; i + 8 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& stride = ops[i + 3];
+      const VMOp& mul = ops[i + 4];
+      const VMOp& access = ops[i + 8];
+      bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
+      if (!scope || !m_states[i] || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I ||
+          stride.kind != K_PUSH_CONST || stride.t1 != VM_TYPE_INT || mul.kind != K_BINARY ||
+          mul.a != static_cast<int32_t>(VM_MUL) || mul.t1 != VM_TYPE_INT || mul.t2 != VM_TYPE_INT ||
+          !wholeLocal(ops[i + 5]) || ops[i + 6].kind != K_CONV_V_I || ops[i + 7].kind != K_ADD_II ||
+          access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED))
+        continue;
+      bool landed = false;
+      for (int32_t k = i + 1; k <= i + 8; ++k) landed = landed || entered[k];
+      if (landed) continue;
+      if (access.kind == K_PUSH_LOCAL) first.kind = K_LOAD_ELEMENT_2D;
+      else if (access.kind == K_POP_LOCAL && access.t2 == VM_TYPE_VARIABLE) first.kind = K_STORE_ELEMENT_2D;
+    }
+    // Arithmetic on two whole locals, where no other form took the first push.
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& arith = ops[i + 2];
+      if (first.kind != K_PUSH_LOCAL || first.flags != 0 || ops[i + 1].kind != K_PUSH_LOCAL || ops[i + 1].flags != 0 ||
+          !m_states[i] || entered[i + 1] || entered[i + 2])
+        continue;
+      bool vv = (arith.kind == K_ADD_VV || arith.kind == K_BINARY) && arith.t1 == VM_TYPE_VARIABLE &&
+                arith.t2 == VM_TYPE_VARIABLE && arith.flags == 0;
+      if (!vv || (arith.a != static_cast<int32_t>(VM_ADD) && arith.a != static_cast<int32_t>(VM_SUB) &&
+                  arith.a != static_cast<int32_t>(VM_MUL)))
+        continue;
+      first.kind = K_LOCAL_LOCAL_ARITH;
+    }
+    for (int32_t i = 0; i + 6 < m_program->count; ++i) {
+      // The add may have been marked to append texts in place (with its push): that stays the fall-back.
+      bool text = ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 5].kind == K_ADD_TEXT && ops[i + 5].t1 == VM_TYPE_VARIABLE;
+      bool add = wholeLocal(ops[i]) && ops[i + 5].kind == K_ADD_VV;
+      if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT && storesBack(ops[i + 6], ops[i]) && m_states[i])
+        ops[i].kind = K_LOCAL_ADD_ELEMENT;
+    }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& add = ops[i + 2];
+      if (first.kind != K_PUSH_LOCAL_TEXT || ops[i + 1].kind != K_PUSH_STRING || add.kind != K_ADD_TEXT ||
+          add.t1 != VM_TYPE_STRING || add.b != first.b || !storesBack(ops[i + 3], first) || !m_states[i])
+        continue;
+      first.kind = K_LOCAL_APPEND_TEXT;
+      first.x.l = ops[i + 1].x.s ? static_cast<int64_t>(std::strlen(ops[i + 1].x.s)) : 0;
+    }
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      if (op.kind != K_BINARY || op.t1 != VM_TYPE_INT || op.t2 != VM_TYPE_VARIABLE) continue;
+      if (op.a == static_cast<int32_t>(VM_MUL)) op.kind = K_MUL_IV;
+      if (op.a == static_cast<int32_t>(VM_MOD)) op.kind = K_MOD_IV;
+    }
+  }
+
+  // A counted loop whose body is one fused form (local += local, local += element, element = local)
+  // followed by its step-and-test: the body's first instruction becomes a form that runs the body, the
+  // step and the test over and over without dispatching. The step keeps its own form for the body's
+  // fall-backs, and the loop is entered through the body as before.
+  void markLoops() {
+    VMOp* ops = m_program->ops;
+    for (int32_t s = 0; s + 4 < m_program->count; ++s) {
+      if (ops[s].kind != K_LOCAL_STEP_LOOP_LT && ops[s].kind != K_LOCAL_STEP_LOOP && ops[s].kind != K_LOCAL_STEP_LOOP_LOCAL)
+        continue;
+      int32_t body = ops[s + 4].a + 4;  // where the step jumps back to: the instruction after the test
+      if (body < 0 || body >= s) continue;
+      VMOp& first = ops[body];
+      if (first.kind == K_LOCAL_ADD_LOCAL && body + 4 == s) first.kind = K_LOOP_ADD_LOCAL;
+      else if (first.kind == K_LOCAL_TO_ELEMENT && body + 5 == s) first.kind = K_LOOP_TO_ELEMENT;
+      else if (first.kind == K_LOCAL_ADD_ELEMENT && body + 7 == s) first.kind = K_LOOP_ADD_ELEMENT;
+    }
+  }
+
+  // The built-in variable a whole (unindexed) push or pop of self, other or a globalvar name reaches, or
+  // null when the op reaches none.
+  static const SBuiltInVariable* wholeBuiltIn(const VMOp& op) {
+    if (op.flags != 0 || op.a < 0 || op.a >= VARIABLE_LIST_MIN_ID) return nullptr;
+    if (op.b != SCOPE_SELF && op.b != SCOPE_OTHER && op.b != SCOPE_GLOBALVAR) return nullptr;
+    return Variable_GetBuiltIn(op.a);
+  }
+
+  // Reads of built-in variables that are plain floats of the instance, left as single pushes by every
+  // other pass: the float's offset is found now, once.
+  void markFloatReads() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      if (op.kind != K_PUSH_VAR) continue;
+      const SBuiltInVariable* entry = wholeBuiltIn(op);
+      if (!entry || !entry->readsFloat) continue;
+      op.kind = K_PUSH_FLOAT_FIELD;
+      op.x.bits = 0;
+      op.x.i = entry->floatOffset;
+    }
+  }
+
+  // Whole stores to built-in variables whose setters are plain stores of a float or of a coordinate, left
+  // as single pops by every other pass.
+  void markPlainStores() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      if (op.kind != K_POP_VAR) continue;
+      const SBuiltInVariable* entry = wholeBuiltIn(op);
+      if (!entry || !entry->setter) continue;
+      if (entry->storeKind == BUILTIN_STORE_FLOAT) {
+        op.kind = K_POP_FLOAT_FIELD;
+        op.x.bits = 0;
+        op.x.i = entry->storeOffset;
+      } else if (entry->storeKind == BUILTIN_STORE_POSITION) {
+        op.kind = K_POP_POSITION;
+        op.x.p = entry;
+      }
+    }
+  }
+
+  // Calls of one argument to built-ins with a real form, left as single calls by every other pass.
+  void markRealCalls() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      if (op.kind == K_CALL_BUILTIN && op.b == 1 && Code_Function_RealForm(op.a)) op.kind = K_CALL_REAL;
+    }
+  }
+
+  // Gives each script call its entry in the program's table of call targets (all empty).
+  void numberCalls() {
+    VMOp* ops = m_program->ops;
+    int32_t n = 0;
+    for (int32_t i = 0; i < m_program->count; ++i)
+      if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
+    m_program->callCount = n;
+    if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
+    m_program->variables =
+        static_cast<VMVarCache*>(MEM_ALLOC(sizeof(VMVarCache) * static_cast<size_t>(m_program->count + 1)));
+    for (int32_t i = 0; i <= m_program->count; ++i) ops[i].cache = &m_program->variables[i];
+  }
+
+  // Marks code whose `with` changes self and other, and the values the next instruction returns.
+  void markReturnsAndWith() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      if (ops[i].kind == K_PUSHENV || ops[i].kind == K_POPENV || ops[i].kind == K_POPENV_BREAK)
+        m_program->changesSelf = true;
+      bool returns = i + 1 < m_program->count && ops[i + 1].kind == K_RET && ops[i + 1].t1 == VM_TYPE_VARIABLE &&
+                     ops[i + 1].b < 0;
+      if (returns && (ops[i].kind == K_PUSH_ARGUMENT || ops[i].kind == K_ADD_VV)) ops[i].flags |= VM_FLAG_RETURNS;
+    }
+  }
+
+  // An int constant pushed and made a v at once (a literal argument or value). Last of the passes, so
+  // that every other form finds the plain push it looks for.
+  void markConstantValues() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      if (push.kind == K_PUSH_CONST && push.t1 == VM_TYPE_INT && m_states[i] && ops[i + 1].kind == K_CONV_I_V)
+        push.kind = K_CONST_REAL;
+    }
+  }
+
+  // A whole local or an argument pushed as the right operand of the add, sub or mul of two v's right
+  // after it. Last of the passes, so that the other forms find the plain pushes they look for.
+  void markOperandArithmetic() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      const VMOp& next = ops[i + 1];
+      bool local = push.kind == K_PUSH_LOCAL && push.flags == 0;
+      if ((!local && push.kind != K_PUSH_ARGUMENT) || !m_states[i] || !m_states[i + 1]) continue;
+      bool twoValues = next.t1 == VM_TYPE_VARIABLE && next.t2 == VM_TYPE_VARIABLE;
+      bool arithmetic = next.kind == K_ADD_VV ||
+                        (next.kind == K_BINARY && twoValues && (next.a == static_cast<int32_t>(VM_SUB) ||
+                                                                next.a == static_cast<int32_t>(VM_MUL)));
+      if (arithmetic) push.kind = local ? K_LOCAL_ARITH : K_ARG_ARITH;
+    }
+  }
+
+  // An int constant pushed for the arithmetic or comparison right after it, on a v.
+  void markConstantOperands() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      const VMOp& next = ops[i + 1];
+      if (push.kind != K_PUSH_CONST || push.t1 != VM_TYPE_INT || !m_states[i]) continue;
+      switch (next.kind) {
+        case K_ADD_IV: push.kind = K_CONST_ADD; break;
+        case K_SUB_IV: push.kind = K_CONST_SUB; break;
+        case K_MUL_IV: push.kind = K_CONST_MUL; break;
+        case K_MOD_IV:
+          if (push.x.i != 0) push.kind = K_CONST_MOD;
+          break;
+        case K_CMP_IV:
+          push.kind = K_CONST_COMPARE;
+          push.t2 = static_cast<uint8_t>(next.a);
+          break;
+        default: break;
+      }
+      // A result stored straight into a whole local: the fused form stores it (flags, b: the slot).
+      const VMOp& pop = ops[i + 2];
+      bool arithmetic = push.kind == K_CONST_ADD || push.kind == K_CONST_SUB || push.kind == K_CONST_MUL ||
+                        push.kind == K_CONST_MOD;
+      if (arithmetic && i + 2 < m_program->count && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
+          pop.t2 == VM_TYPE_VARIABLE && m_states[i + 2]) {
+        push.flags = 1;
+        push.b = pop.b;
+      }
+    }
+    // A switch's case test against an int constant: the dup, the fused comparison and the bt.
+    std::vector<bool> entered = branchTargets();
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& dup = ops[i];
+      if (dup.kind != K_DUP || dup.t1 != VM_TYPE_VARIABLE || dup.a != 1 || !m_states[i]) continue;
+      if (ops[i + 1].kind != K_CONST_COMPARE || ops[i + 1].t2 != VM_SEQ || ops[i + 3].kind != K_BT) continue;
+      if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
+      dup.kind = K_CASE_BRANCH;
+      dup.x.d = static_cast<double>(ops[i + 1].x.i);
+    }
+    // A comparison with an int constant taken by a branch.
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      if (push.kind != K_CONST_COMPARE || (ops[i + 2].kind != K_BT && ops[i + 2].kind != K_BF)) continue;
+      if (entered[i + 1] || entered[i + 2]) continue;
+      push.kind = K_CONST_CMP_BRANCH;
+    }
+    // An int constant's arithmetic whose result such a comparison takes.
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& arithmetic = ops[i];
+      bool constant = arithmetic.kind == K_CONST_ADD || arithmetic.kind == K_CONST_SUB ||
+                      arithmetic.kind == K_CONST_MUL || arithmetic.kind == K_CONST_MOD;
+      if (constant && arithmetic.flags == 0 && ops[i + 2].kind == K_CONST_CMP_BRANCH) arithmetic.flags = VM_FLAG_TESTED;
+    }
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      VMOp& push = ops[i];
+      const VMOp& next = ops[i + 1];
+      if (push.kind != K_PUSH_LOCAL || push.flags != 0 || !m_states[i]) continue;
+      if (next.kind == K_CONST_ADD || next.kind == K_CONST_SUB) {
+        push.kind = K_LOCAL_PLUS_CONST;
+        push.x.d = next.kind == K_CONST_ADD ? static_cast<double>(next.x.i) : -static_cast<double>(next.x.i);
+      } else if (next.kind == K_CONST_MUL) {
+        push.kind = K_LOCAL_TIMES_CONST;
+        push.x.d = static_cast<double>(next.x.i);
+      } else if (next.kind == K_STORE_ELEMENT) {
+        push.kind = K_LOCAL_TO_ELEMENT;
+      }
+    }
+  }
+
+  VMBuffer* m_buffer;
+  VMProgram* m_program;
+  int32_t m_words = 0;
+  std::vector<TypeStack*> m_states;
+  std::vector<std::unique_ptr<TypeStack>> m_stateStore;
+  std::vector<int32_t> m_work;
+  size_t m_stateTotal = 0;
+  size_t m_cleanupCapacity = 0;
+  std::vector<int32_t> m_locals;
+};
+
+}  // namespace
+
+const char* VM_ErrorMessage(int32_t index) {
+  constexpr int32_t count = sizeof kErrorMessages / sizeof kErrorMessages[0];
+  return index >= 0 && index < count ? kErrorMessages[index] : "";
+}
+
+uint8_t VM_UnfusedKind(const VMOp* op) {
+  switch (op->kind) {
+    case K_LOCAL_ADD_LOCAL:
+    case K_LOOP_ADD_LOCAL:
+      return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOCAL_ADD_ELEMENT:
+    case K_LOOP_ADD_ELEMENT:
+      return op[5].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOCAL_ADD_CONST:
+    case K_LOCAL_CMP_BRANCH:
+    case K_LOCAL_STEP_LOOP:
+    case K_LOCAL_STEP_LOOP_LT:
+    case K_LOCAL_STEP_LOOP_LOCAL:
+    case K_LOCAL_CMP_LOCAL_BRANCH:
+    case K_LOCAL_PLUS_CONST:
+    case K_LOCAL_TIMES_CONST:
+    case K_LOCAL_TO_ELEMENT:
+    case K_LOOP_TO_ELEMENT:
+    case K_LOCAL_LOCAL_ARITH:
+    case K_LOCAL_ARITH:
+      return K_PUSH_LOCAL;
+    case K_LOAD_ELEMENT:
+    case K_STORE_ELEMENT:
+    case K_CONST_ADD:
+    case K_CONST_SUB:
+    case K_CONST_MUL:
+    case K_CONST_MOD:
+    case K_CONST_COMPARE:
+    case K_REPEAT_STEP:
+      return K_PUSH_CONST;
+    case K_CASE_BRANCH:
+      return K_DUP;
+    case K_CONST_CMP_BRANCH:
+    case K_CONST_REAL:
+    case K_LOAD_VAR_ELEMENT:
+    case K_STORE_VAR_ELEMENT:
+    case K_LOAD_ELEMENT_2D:
+    case K_STORE_ELEMENT_2D:
+      return K_PUSH_CONST;
+    case K_ARG_ADD_CONST:
+    case K_ARG_CMP_BRANCH:
+    case K_ARG_CMP_BRANCH_LT:
+    case K_ARG_ARITH:
+      return K_PUSH_ARGUMENT;
+    case K_LOCAL_APPEND_TEXT:
+      return K_PUSH_LOCAL_TEXT;
+    default:
+      return op->kind;
+  }
+}
+
+void VM_Unfuse(VMProgram* program) {
+  if (!program || !program->ops) return;
+  for (int32_t i = 0; i < program->count; ++i) program->ops[i].kind = VM_UnfusedKind(&program->ops[i]);
+}
+
+void VM_FreeProgram(VMProgram* program) {
+  if (!program) return;
+  freeOps(program->ops);
+  MEM_FREE(program->opAtWord);
+  MEM_FREE(program->cleanups);
+  MEM_FREE(program->entryState);
+  MEM_FREE(program->why);
+  MEM_FREE(program->calls);
+  MEM_FREE(program->variables);
+  delete program;
+}
+
+VMProgram* VM_DecodeWords(VMBuffer* buffer, const char** why) {
+  auto* program = new VMProgram();
+  Checker checker(buffer, program);
+  if (!checker.Run()) {
+    freeOps(program->ops);
+    MEM_FREE(program->opAtWord);
+    MEM_FREE(program->cleanups);
+    MEM_FREE(program->entryState);
+    program->entryState = nullptr;
+    program->ops = nullptr;
+    program->opAtWord = nullptr;
+    program->cleanups = nullptr;
+    program->refused = true;
+    program->why = String_DuplicateRange(checker.why.data(), checker.why.size());
+  }
+  if (why) *why = program->why;
+  return program;
+}

@@ -1,0 +1,152 @@
+#include "engine/code/Code_Function.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Extension_Access.h"
+#include "engine/code/Script_Access.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+constexpr int32_t kGrowth = 500;
+
+SBuiltInFunction* gTable = nullptr;
+BuiltInRealForm* gRealForms = nullptr;  // capacity entries, beside the table's
+int32_t gCount = 0;
+int32_t gCapacity = 0;
+
+int32_t findBuiltIn(const char* name) {
+  for (int32_t i = 0; i < gCount; ++i)
+    if (std::strcmp(gTable[i].name, name) == 0) return i;
+  return -1;
+}
+
+void reportArgError(const char* prefix, const char* message) {
+  if (!prefix || !*prefix) {
+    Error_ShowRuntime(message, false);
+    return;
+  }
+  char text[256];
+  std::snprintf(text, sizeof text, "%s: %s", prefix, message);
+  Error_ShowRuntime(text, false);
+}
+
+bool kindMatches(char want, const SValue* arg) {
+  uint32_t kind = Value_Kind(arg);
+  switch (want) {
+    case 'r': return kind == KIND_REAL;
+    case 's': return kind == KIND_STRING;
+    case 'a': return kind == KIND_ARRAY;
+    case 'p': return kind == KIND_PTR;
+    case 'n': return kind == KIND_REAL || kind == KIND_INT32 || kind == KIND_INT64;
+    default: return true;
+  }
+}
+
+}  // namespace
+
+int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t argc) {
+  if (gCount == gCapacity) {
+    gCapacity += kGrowth;
+    MemoryManager::ResizeRef(gTable, sizeof(SBuiltInFunction) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+    MemoryManager::ResizeRef(gRealForms, sizeof(BuiltInRealForm) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+  }
+  gRealForms[gCount] = nullptr;
+  SBuiltInFunction& entry = gTable[gCount];
+  std::memset(entry.name, 0, sizeof entry.name);
+  if (name) std::strncpy(entry.name, name, kBuiltInNameSize - 1);
+  entry.fn = fn;
+  entry.argc = argc;
+  entry.callCount = -1;
+  return ++gCount;
+}
+
+void Code_Function_RegisterTable(const SBuiltInEntry* table, size_t count) {
+  for (size_t i = 0; i < count; ++i) Code_Function_Register(table[i].name, table[i].fn, table[i].argc);
+}
+
+void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index < 0) return;
+  gTable[index].fn = fn;
+  gRealForms[index] = nullptr;
+}
+
+void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index >= 0) gRealForms[index] = form;
+}
+
+BuiltInRealForm Code_Function_RealForm(int32_t index) {
+  return index >= 0 && index < gCount ? gRealForms[index] : nullptr;
+}
+
+BuiltInRealForm* const* Code_Function_RealFormsWord() { return &gRealForms; }
+
+bool Code_Function_Resolve(const char* name, int32_t* id) {
+  int32_t found = -1;
+  if (name && *name) {
+    int32_t index = Script_Find(name);
+    if (index >= 0) {
+      found = FUNCTION_SCRIPT_BASE + index;
+    } else if ((index = Extension_FindFunction(name)) >= 0) {
+      found = FUNCTION_EXTENSION_BASE + index;
+    } else {
+      found = findBuiltIn(name);
+    }
+  }
+  if (id) *id = found;
+  return found >= 0;
+}
+
+int32_t Code_Function_ArgCount(int32_t id) {
+  if (id < 0) return FUNCTION_ARGC_NONE;
+  if (id >= FUNCTION_EXTENSION_BASE) return Extension_GetFunctionArgCount(id - FUNCTION_EXTENSION_BASE);
+  if (id >= FUNCTION_SCRIPT_BASE) return -1;
+  if (id >= gCount) return FUNCTION_ARGC_NONE;
+  return gTable[id].argc;
+}
+
+SBuiltInFunction* Code_Function_Get(int32_t index) {
+  if (index < 0 || index >= gCount) return nullptr;
+  return &gTable[index];
+}
+
+SBuiltInFunction* const* Code_Function_TableWord() { return &gTable; }
+
+int32_t Code_Function_Count() { return gCount; }
+
+int32_t Code_Function_Capacity() { return gCapacity; }
+
+void Code_Function_Clear() {
+  MEM_FREE(gTable);
+  gTable = nullptr;
+  MEM_FREE(gRealForms);
+  gRealForms = nullptr;
+  gCount = 0;
+  gCapacity = 0;
+}
+
+void Code_Function_ErrorArgCount(const char* prefix) { reportArgError(prefix, "Illegal argument count"); }
+
+void Code_Function_ErrorArgType(const char* prefix) { reportArgError(prefix, "Illegal argument type"); }
+
+bool Code_Function_CheckArgs(int32_t argc, const SValue* args, const char* kinds, const char* prefix) {
+  const char* want = kinds ? kinds : "";
+  if (argc != static_cast<int32_t>(std::strlen(want))) {
+    Code_Function_ErrorArgCount(prefix);
+    return false;
+  }
+  for (int32_t i = 0; i < argc; ++i) {
+    if (!kindMatches(want[i], &args[i])) {
+      Code_Function_ErrorArgType(prefix);
+      return false;
+    }
+  }
+  return true;
+}

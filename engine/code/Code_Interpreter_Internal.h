@@ -1,0 +1,327 @@
+// What the interpreter's files share: the value stack's slot, the decoded form of a bytecode buffer
+// (checked once, then run without further decoding), and the handlers kept out of the dispatch loop.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/Base/Value.h"
+#include "engine/code/Code_Bytecode.h"
+#include "engine/code/Code_Interpreter.h"
+
+class CCode;
+class CInstance;
+class CVariableList;
+class VMBuffer;
+
+// One slot of the value stack. Every value takes one slot whatever its type; the instructions say
+// how to read it. A `with` record takes two: {saved self, saved other} below {list, cursor}, where a
+// null list means the cursor is the one instance still to visit (or null).
+union VMSlot {
+  SValue v;
+  double d;
+  float f;
+  int32_t i;
+  int64_t l;
+  char* s;
+  struct {
+    void* first;
+    void* second;
+  } pair;
+};
+static_assert(sizeof(VMSlot) == 16);
+
+// The abstract type of a `with` record in the checker's type stack.
+inline constexpr uint8_t VM_TYPE_ENV = 14;
+
+// Decoded instruction kinds: the dispatch index of the loop.
+enum VMKind : uint8_t {
+  K_PUSH_CONST,     // x: the 8 payload bytes (d, l, i, f)
+  K_PUSH_STRING,    // x.s: the text (null for none); a new copy is pushed
+  K_PUSH_LOCAL,     // a: id, b: local slot; flags: index popped
+  K_PUSH_GLOBAL,    // a: id
+  K_PUSH_VAR,       // a: id, b: target (when fixed); flags
+  K_POP_LOCAL,      // a: id, b: local slot; t2: value type
+  K_POP_VAR,        // a: id, b: target; t1: v or i; t2: value type; flags
+  K_POP_SWAP,       // the move form that exchanges the top two slots
+  K_DUP,            // t1: type, a: count
+  K_CONV,           // t1 -> t2
+  K_CONV_V_B,
+  K_BINARY,         // a: opcode; t1 right, t2 left
+  K_ADD_VV,
+  K_ADD_IV,         // left v, right i
+  K_SUB_IV,
+  K_ADD_II,
+  K_COMPARE,        // a: opcode
+  K_CMP_IV,         // left v, right i; a: opcode
+  K_UNARY,          // a: opcode; t1
+  K_CALL_BUILTIN,   // a: index, b: argument count
+  K_CALL_SCRIPT,    // a: script index, b: argument count
+  K_RET,            // t1: type; b: cleanup record
+  K_EXIT,           // b: cleanup record
+  K_POPZ,           // t1
+  K_B,              // a: target op
+  K_BT,
+  K_BF,
+  K_PUSHENV,        // a: target op
+  K_POPENV,         // a: target op
+  K_POPENV_BREAK,
+  K_BREAKPOINT,     // break with field 0
+  K_INDEX_CHECK,    // break with field 0xFFFF
+  K_NOP,
+  K_ERROR,          // a: message index; the instruction always fails
+  K_END,            // the end of the code; b: cleanup record
+  K_PUSH_LOCAL_TEXT,  // a push of a local that a later add appends to in place (as K_PUSH_LOCAL)
+  K_ADD_TEXT,         // that add; b: the local's slot; the local's pop follows it and stores the text back
+  K_CALL_EXTENSION,   // a: extension function id, b: argument count
+  // Fused forms of four instructions, set on the first one (a push of a local: a, b as K_PUSH_LOCAL,
+  // which the fused form falls back to when its operands are not reals); the other three keep their
+  // own forms, for branches that land among them.
+  K_LOCAL_ADD_CONST,   // local += constant (x.d)
+  K_LOCAL_CMP_BRANCH,  // branch on local <compare t2> constant (x.d); t1: 1 for bt, 0 for bf
+  K_LOCAL_ADD_LOCAL,   // local += another local (x.i: its slot)
+  K_MUL_IV,            // left v, right i
+  K_MOD_IV,
+  K_PUSH_ARGUMENT,     // argumentN read whole (x.i: N; a, b as K_PUSH_VAR, which it falls back to)
+  K_CONV_V_I,          // conv.v.i with reals inline (K_CONV otherwise)
+  K_CONV_I_V,
+  // Fused forms of a local array element's access by a local index: the push of the local scope
+  // (kept as a K_PUSH_CONST of -7, which the fused form falls back to), the push of the index
+  // local, its conversion to an i, and the push or pop of the element. a: the index local's slot,
+  // b: the array local's slot.
+  K_LOAD_ELEMENT,
+  K_STORE_ELEMENT,   // the value stored lies below the index
+  // Fused forms on a K_PUSH_ARGUMENT (which they fall back to when the argument is no real); the
+  // other instructions keep their forms and give the constant, the comparison and the branch.
+  K_ARG_ADD_CONST,    // argumentN + or - an int constant
+  K_ARG_CMP_BRANCH,   // branch on argumentN <compare> an int constant
+  // A K_LOCAL_ADD_CONST followed by a b back to a K_LOCAL_CMP_BRANCH on the same local: the step of
+  // a counted loop, run without dispatching the b and the test.
+  K_LOCAL_STEP_LOOP,
+  // local += element: a K_PUSH_LOCAL (a, b as such, which it falls back to), a K_LOAD_ELEMENT and
+  // its three, an add and the pop into the same local.
+  K_LOCAL_ADD_ELEMENT,
+  // local += constant text: a K_PUSH_LOCAL_TEXT (a, b as such, which it falls back to; x.l: the
+  // text's length), the K_PUSH_STRING of the text, its K_ADD_TEXT and the pop into the local.
+  K_LOCAL_APPEND_TEXT,
+  // An int constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real)
+  // with the add, sub, mul, mod or comparison (t2: its opcode) that takes it and the v below it.
+  K_CONST_ADD,
+  K_CONST_SUB,
+  K_CONST_MUL,
+  K_CONST_MOD,
+  K_CONST_COMPARE,
+  // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when the local is no real)
+  // with a K_CONST_ADD or K_CONST_SUB after it (x.d: the signed constant), or a K_CONST_MUL (x.d: it).
+  K_LOCAL_PLUS_CONST,
+  K_LOCAL_TIMES_CONST,
+  // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to) stored by the K_STORE_ELEMENT
+  // after it: local array element = local.
+  K_LOCAL_TO_ELEMENT,
+  // A K_LOCAL_STEP_LOOP whose test is local < constant, left by a bf when false: a `for` loop's
+  // step and test (the same fields).
+  K_LOCAL_STEP_LOOP_LT,
+  // A K_ARG_CMP_BRANCH whose test is argumentN < constant, left by a bf when false.
+  K_ARG_CMP_BRANCH_LT,
+  // A counted loop's body of one fused form, run with the step form right after it (K_LOCAL_STEP_LOOP,
+  // _LT or _LOCAL) as one loop (the form falls back to its body's own fused form: a, b, x as that form).
+  K_LOOP_ADD_LOCAL,    // a K_LOCAL_ADD_LOCAL
+  K_LOOP_TO_ELEMENT,   // a K_LOCAL_TO_ELEMENT
+  K_LOOP_ADD_ELEMENT,  // a K_LOCAL_ADD_ELEMENT
+  // A comparison of two v's (K_COMPARE, which it falls back to when they are not both reals).
+  K_CMP_VV,
+  // Branch on local <compare t2> another local (x.i: its slot); t1: 1 for bt, 0 for bf. The push of the
+  // first local (a, b as K_PUSH_LOCAL, which it falls back to), the second's push, the K_CMP_VV and the
+  // branch.
+  K_LOCAL_CMP_LOCAL_BRANCH,
+  // A K_LOCAL_STEP_LOOP whose test is a K_LOCAL_CMP_LOCAL_BRANCH: the b's x.i holds the limit's slot
+  // (x.d of the other step forms holds the constant), its b the test's target.
+  K_LOCAL_STEP_LOOP_LOCAL,
+  // The end of a `repeat` turn: an int constant's push (x as K_PUSH_CONST, which it falls back to), the
+  // sub.i.i that takes it from the count, the count's dup, its conv to a bool and the bt back to the body.
+  K_REPEAT_STEP,
+  // A switch's case test: the dup of the switch value (a, t1 as K_DUP, which it falls back to when the
+  // value is no real), the K_CONST_COMPARE for equality with its int constant and the bt to the clause;
+  // x.d: that constant as a real.
+  K_CASE_BRANCH,
+  // A K_CONST_COMPARE (x, t2 as such, which it falls back to when the value below is no real) whose
+  // result the bt or bf after it takes: the branch on the comparison.
+  K_CONST_CMP_BRANCH,
+  // An element of an instance's or the global array by a local index: the push of the scope constant (x
+  // as K_PUSH_CONST, which the form falls back to), the push of the index local (a: its slot), its
+  // conversion to an i and the push or pop of the element (its variable access's cache is the one used).
+  K_LOAD_VAR_ELEMENT,
+  K_STORE_VAR_ELEMENT,  // the value stored lies below the scope
+  // A local 2-D array's element by two local indices: the push of the local scope (a K_PUSH_CONST of -7,
+  // which the form falls back to), the first index local's push and conversion, the row stride's push and
+  // mul.i.i, the second index local's push and conversion, the add.i.i and the push or pop of the element.
+  K_LOAD_ELEMENT_2D,
+  K_STORE_ELEMENT_2D,  // the value stored lies below the scope
+  // Two whole locals' pushes (a, b as K_PUSH_LOCAL for the first, which the form falls back to when either
+  // is no real) and the add, sub or mul of the two v's after them.
+  K_LOCAL_LOCAL_ARITH,
+  // An int constant's push and its conversion to a v right after it (x: the constant), as a real v.
+  K_CONST_REAL,
+  // A whole local's push (a, b as K_PUSH_LOCAL) or an argument's (as K_PUSH_ARGUMENT), which the form
+  // falls back to when the operand or the v below it is no real, taken as the right operand by the add,
+  // sub or mul of two v's right after it.
+  K_LOCAL_ARITH,
+  K_ARG_ARITH,
+  // A whole built-in variable of self or other (a, b as K_PUSH_VAR, which it falls back to when there is no
+  // such instance) whose getter only reads a float of the instance: x.i, the float's byte offset.
+  K_PUSH_FLOAT_FIELD,
+  // A whole store to a built-in variable of self or other (a, b, t1, t2 as K_POP_VAR, which it falls back
+  // to for a value that is no number and when there is no such instance) whose setter is a plain store:
+  // of a float (x.i, its byte offset) or of a coordinate of the position (x.s, the table entry).
+  K_POP_FLOAT_FIELD,
+  K_POP_POSITION,
+  // A K_CALL_BUILTIN of one argument (a, b as such, which it falls back to when the argument is no real,
+  // the built-in has no real form any more, or the call trace or the profiler is on) whose built-in had a
+  // real form when decoded.
+  K_CALL_REAL,
+  K_COUNT
+};
+
+inline constexpr uint8_t VM_FLAG_INDEX = 1;         // an array index is popped
+inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped
+// A local's access whose popped target the decoder proved to be the constant local scope: the
+// target's slot is popped and not read.
+inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
+// A K_PUSH_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
+// to release.
+inline constexpr uint8_t VM_FLAG_RETURNS = 8;
+// A K_CONST_ADD, _SUB, _MUL or _MOD whose result the K_CONST_CMP_BRANCH right after it takes.
+inline constexpr uint8_t VM_FLAG_TESTED = 16;
+
+struct VMVarCache;
+
+struct VMOp {
+  uint8_t kind;
+  uint8_t t1;
+  uint8_t t2;
+  uint8_t flags;
+  int32_t a;
+  int32_t b;
+  int32_t pc;  // byte offset of the instruction word
+  union {
+    double d;
+    int64_t l;
+    int32_t i;
+    float f;
+    const char* s;
+    const void* p;
+    uint64_t bits;
+  } x;
+  // What the op's variable access found last (its entry of the program's variables), reached without
+  // the program; the op takes 32 bytes, so that an op's index is a shift away from its address.
+  VMVarCache* cache;
+};
+static_assert(sizeof(VMOp) == 32);
+
+// What a script call found for its script: the code and its decoded form, valid while no buffer has
+// been forgotten since (generation: the interpreter's count of forgotten buffers then, never 0).
+struct VMCallTarget {
+  uint64_t generation;
+  CCode* code;
+  struct VMProgram* program;
+};
+
+// What a variable access found last: the node of the variable in the list of owner (the instance, or
+// null for the global list) under a target, valid while the lists' change count is still `changes`; and
+// its position in that list, where the next instance made by the same code most likely holds it too.
+struct VMVarCache {
+  const void* owner;
+  struct SVariableNode* node;
+  uint64_t changes;  // 0: nothing found yet
+  int32_t target;
+  int32_t position;  // a hint, any value
+  bool global;       // the node is the global list's, the same whichever instance runs the access
+};
+
+// The decoded form of one bytecode buffer, made at its first run and kept with the buffer.
+struct VMProgram {
+  VMOp* ops = nullptr;          // count instructions, then the end marker
+  int32_t count = 0;
+  int32_t* opAtWord = nullptr;  // per code word: the op it starts, -1 for an operand word
+  int32_t words = 0;
+  int32_t maxSlots = 0;         // the deepest the code's own stack gets, in slots
+  int32_t localCount = 0;       // local variables addressed by slot
+  int32_t cacheSlots = 0;       // stack slots the cache of local nodes takes: (localCount + 1) / 2
+  int32_t stackNeed = 0;        // free slots a call of the code must find: cache, stack, result and 8
+  uint8_t* cleanups = nullptr;  // type lists (bottom first, ended by 0xFF) of stacks to release
+  int32_t cleanupSize = 0;
+  int32_t* entryState = nullptr;  // per op: its stack on entry, as a cleanup record; -1 unreached
+  VMCallTarget* calls = nullptr;  // per script call op (its x.i), what it last found
+  VMVarCache* variables = nullptr;  // per op, the node its variable access last found
+  int32_t callCount = 0;
+  bool changesSelf = false;     // a `with` in the code: self and other change while it runs
+  bool refused = false;
+  char* why = nullptr;          // the reason a buffer was refused
+};
+
+// Checks and decodes a buffer's words (the buffer's breakpoints must be disarmed); a refused buffer
+// gives a program marked refused, with the reason in *why.
+VMProgram* VM_DecodeWords(VMBuffer* buffer, const char** why);
+// The decoded form kept with a buffer, made on first use; null when the buffer was refused, with
+// the reason in *why.
+VMProgram* VM_Decode(VMBuffer* buffer, const char** why);
+// The kind of the single instruction a fused form starts with (the kind itself for any other form).
+uint8_t VM_UnfusedKind(const VMOp* op);
+// Puts the fused four-instruction forms back to their single instructions (before a breakpoint is
+// armed in the code, so that no fused form runs past one).
+void VM_Unfuse(VMProgram* program);
+// Frees a decoded form.
+void VM_FreeProgram(VMProgram* program);
+// Appends moreLength bytes of text to the string value of a variable in place, growing its block by
+// half again when it is full. The block remembers the length an append left, so that building a text
+// piece by piece costs the new piece, not a measure or a copy of the whole.
+void VM_AppendText(SValue* variable, const char* more, size_t moreLength);
+// The messages of K_ERROR instructions.
+const char* VM_ErrorMessage(int32_t index);
+
+// Out-of-line handlers. Each works on the stack top sp (slots) and gives the new top; on an error it
+// calls VM_Error and sets *failed.
+VMSlot* VM_DoBinary(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, VMExecContext* context, bool* failed);
+VMSlot* VM_DoCompare(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, VMExecContext* context, bool* failed);
+void VM_DoUnary(uint32_t opcode, uint32_t type, VMSlot* top, VMExecContext* context, bool* failed);
+void VM_DoConv(uint32_t from, uint32_t to, VMSlot* top, VMExecContext* context, bool* failed);
+// Reads a variable into out (released), by target; false after a reported error.
+bool VM_ReadVariable(VMExecContext* context, int32_t target, int32_t id, int32_t index, SValue* out);
+// Stores value (left to the caller to free) into a variable; false after a reported error.
+bool VM_WriteVariable(VMExecContext* context, int32_t target, int32_t id, int32_t index, SValue* value);
+// The real a slot of a number type holds, as the value a store of it makes: false for a v, a text and
+// every other type.
+[[gnu::always_inline]] inline bool VM_SlotNumber(uint32_t type, const VMSlot* slot, double* out) {
+  switch (type) {
+    case VM_TYPE_DOUBLE: *out = slot->d; return true;
+    case VM_TYPE_INT: *out = slot->i; return true;
+    case VM_TYPE_BOOL: *out = slot->i != 0 ? 1.0 : 0.0; return true;
+    case VM_TYPE_FLOAT: *out = slot->f; return true;
+    case VM_TYPE_LONG: *out = static_cast<double>(slot->l); return true;
+    default: return false;
+  }
+}
+// Makes a value of a typed slot (v slots are moved).
+void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out);
+// Releases what a slot of a type owns.
+void VM_ReleaseSlot(uint32_t type, VMSlot* slot);
+
+// Fills the names of the running code and those the frames keep of their callers, up to the
+// context's depth (see VMExecContext).
+void VM_FillNames(VMExecContext* context);
+
+// The debugger's side of breakpoints and stepping.
+// Whether a single step is pending (the interpreter then tests before each instruction).
+bool VM_StepPending();
+// Where the step's kind is kept (VM_STEP_NONE when none is pending): the loop tests it without a call.
+const int32_t* VM_StepKindWord();
+// The step test before an instruction at pc of the running code; true when it must stop there.
+bool VM_StepShouldStop(VMExecContext* context);
+// The hooks the debugger installed.
+const VMDebugHooks& VM_DebugHooks();
+// The stop of a breakpoint or a step: pauses and waits for the debugger.
+void VM_BreakpointStop(VMExecContext* context);
+// Breakpoints armed in a buffer: the words they replaced, so that a decoded form runs the real
+// instruction; called by the decoder for each instruction.
+bool VM_BreakpointSavedWord(const VMBuffer* buffer, int32_t offset, uint32_t* word);
+// Removes every breakpoint of a buffer that is going away.
+void VM_ForgetBreakpoints(const VMBuffer* buffer);

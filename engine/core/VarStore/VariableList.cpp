@@ -1,0 +1,209 @@
+#include "engine/core/VarStore/VariableList.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/Base/Console.h"
+#include "engine/core/Base/Convert.h"
+#include "engine/core/Buffer/Buffer.h"
+#include "engine/core/Option/GameOptions.h"
+#include "engine/core/VarStore/Variable_Names.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// The index slot an id starts its probe at: user ids run consecutively, so the low bits spread them.
+inline int32_t slotOf(int32_t id, int32_t mask) { return static_cast<int32_t>(static_cast<uint32_t>(id) & static_cast<uint32_t>(mask)); }
+
+}  // namespace
+
+uint64_t CVariableList::s_changes = 1;
+
+CVariableList::~CVariableList() {
+  NoteChange();
+  releaseValues();
+  releaseRoom();
+}
+
+void CVariableList::releaseRoom() {
+  if (chunks) {
+    for (int32_t j = 1; j < kMaxChunks && chunks[j]; ++j) release(chunks[j]);
+    release(chunks);
+    chunks = nullptr;
+  }
+  release(index);
+  index = nullptr;
+  indexMask = 0;
+}
+
+void* CVariableList::allocate(size_t size) const { return untracked ? std::malloc(size) : MEM_ALLOC(size); }
+
+void CVariableList::release(void* block) const {
+  if (!block) return;
+  if (untracked) std::free(block);
+  else MEM_FREE(block);
+}
+
+void* CVariableList::operator new(size_t size) { return MEM_ALLOC(size); }
+
+void CVariableList::operator delete(void* p) { MEM_FREE(p); }
+
+void CVariableList::Clear() {
+  NoteChange();
+  releaseValues();
+  releaseRoom();
+}
+
+void CVariableList::ClearLocals() { releaseValues(); }
+
+void CVariableList::releaseValues() {
+  for (int32_t p = 0; p < count; ++p) Value_Free(&At(p)->value);
+  if (index) std::memset(index, 0xFF, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
+  count = 0;
+}
+
+bool CVariableList::ReadMissing(SValue* out) {
+  if (Option_Word(kOptUninitialisedAreErrors) != 0) {
+    Value_SetReal(out, VARIABLE_UNINITIALISED_VALUE);
+    return false;
+  }
+  Value_SetReal(out, 0.0);
+  return true;
+}
+
+int32_t CVariableList::indexed(int32_t id) const {
+  for (int32_t s = slotOf(id, indexMask);; s = (s + 1) & indexMask) {
+    int32_t p = index[s];
+    if (p < 0) return -1;
+    if (At(p)->id == id) return p;
+  }
+}
+
+int32_t CVariableList::scanChunks(int32_t id) const {
+  for (int32_t p = kInlineCount; p < count; ++p)
+    if (At(p)->id == id) return p;
+  return -1;
+}
+
+void CVariableList::reindex() {
+  int32_t size = 32;
+  while (size < count * 2 + 2) size *= 2;
+  if (size - 1 != indexMask || !index) {
+    release(index);
+    index = static_cast<int32_t*>(allocate(sizeof(int32_t) * static_cast<size_t>(size)));
+    indexMask = size - 1;
+  }
+  std::memset(index, 0xFF, sizeof(int32_t) * static_cast<size_t>(size));
+  for (int32_t p = 0; p < count; ++p) {
+    int32_t s = slotOf(At(p)->id, indexMask);
+    while (index[s] >= 0) s = (s + 1) & indexMask;
+    index[s] = p;
+  }
+}
+
+SVariableNode* CVariableList::add(int32_t id) {
+  int32_t p = count;
+  if (p >= kInlineCount) {
+    // Chunk j starts at position (kInlineCount << j) - kInlineCount.
+    int32_t j = 31 - __builtin_clz(static_cast<uint32_t>(p + kInlineCount)) - 2;
+    if (!chunks) {
+      chunks = static_cast<SVariableNode**>(allocate(sizeof(SVariableNode*) * kMaxChunks));
+      std::memset(chunks, 0, sizeof(SVariableNode*) * kMaxChunks);
+    }
+    if (!chunks[j])
+      chunks[j] = static_cast<SVariableNode*>(allocate(sizeof(SVariableNode) * (static_cast<size_t>(kInlineCount) << j)));
+  }
+  ++count;
+  SVariableNode* node = At(p);
+  Value_SetReal(&node->value, 0.0);
+  node->value.extra = 0;
+  node->id = id;
+  if (index && count * 2 + 2 <= indexMask + 1) {
+    int32_t s = slotOf(id, indexMask);
+    while (index[s] >= 0) s = (s + 1) & indexMask;
+    index[s] = p;
+  } else if (count > kScanLimit) {
+    reindex();
+  }
+  return node;
+}
+
+bool CVariableList::Read(int32_t id, int32_t index, SValue* out) {
+  ArrayIndexError.failed = false;
+  SVariableNode* node = Find(id);
+  if (node) return Value_ReadElement(out, &node->value, index);
+  return ReadMissing(out);
+}
+
+void CVariableList::Write(int32_t id, int32_t index, SValue* value) {
+  ArrayIndexError.failed = false;
+  Value_WriteElement(&FindOrAdd(id)->value, value, index);
+}
+
+void CVariableList::BucketOrder(std::vector<const SVariableNode*>* out) const {
+  out->clear();
+  out->reserve(static_cast<size_t>(count));
+  for (int32_t p = count - 1; p >= 0; --p) out->push_back(At(p));
+  std::stable_sort(out->begin(), out->end(), [](const SVariableNode* a, const SVariableNode* b) {
+    return BucketOf(a->id) < BucketOf(b->id);
+  });
+}
+
+void CVariableList::CopyFrom(const CVariableList& other) {
+  if (&other == this) return;
+  Clear();
+  std::vector<const SVariableNode*> order;
+  other.BucketOrder(&order);
+  for (const SVariableNode* node : order) {
+    SVariableNode* copy = FindOrAdd(node->id);
+    Value_DeepCopy(&copy->value, &node->value);
+  }
+}
+
+void CVariableList::DebugPrint(tagIConsole* console) const {
+  if (!console) return;
+  std::vector<const SVariableNode*> order;
+  BucketOrder(&order);
+  for (const SVariableNode* node : order) {
+    console->Output("%s(%d) = ", Code_Variable_GetName(node->id), node->id);
+    Value_DebugPrint(console, &node->value);
+    console->Output("\n");
+  }
+}
+
+void CVariableList::Serialise(IBuffer* buffer) const {
+  if (!buffer) return;
+  Value_SetReal(&buffer->scratch, count);
+  buffer->Write(BUFFER_S32, &buffer->scratch.value);
+  std::vector<const SVariableNode*> order;
+  BucketOrder(&order);
+  for (const SVariableNode* node : order) {
+    buffer->WriteString(Code_Variable_GetName(node->id));
+    Value_Serialise(&node->value, buffer);
+  }
+}
+
+void CVariableList::Deserialise(IBuffer* buffer) {
+  Clear();
+  if (!buffer) return;
+  buffer->Read(BUFFER_S32, &buffer->scratch);
+  int32_t stored = Convert_RealToInt32(buffer->scratch.value.real);
+  for (int32_t i = 0; i < stored; ++i) {
+    char* name = buffer->ReadString();
+    // Names are never null in a save: a null one means the data ran out.
+    if (!name) break;
+    int32_t id = Code_Variable_Lookup(name);
+    if (id < 0) {
+      DebugConsole->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
+      SValue dropped = {};
+      Value_Deserialise(&dropped, buffer);
+      Value_Free(&dropped);
+    } else {
+      SVariableNode* node = FindOrAdd(id);
+      Value_Free(&node->value);
+      Value_Deserialise(&node->value, buffer);
+    }
+    MEM_FREE(name);
+  }
+}

@@ -1,0 +1,171 @@
+#include "engine/run/FrameLoop/Run_Events.h"
+
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/world/Object/Event.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/run/FrameLoop/Run_Events_Internal.h"
+#include "engine/run/FrameLoop/Run_Main.h"
+
+namespace {
+
+int32_t gDepth = 0;
+
+// The words every performed event reads, found once when the program starts (the accessors only give
+// addresses): none of them ever moves.
+struct EventWords {
+  const int32_t* roomChange;
+  const uint32_t* objects;  // the object table's changes
+  const uint32_t* lists;    // the event lists' rebuilds
+  SEventContext* context;
+};
+const EventWords gEventWords{Run_RoomChangeWord(), Object_TableChangesWord(), ObjectLists_GenerationWord(),
+                             &Event_Context()};
+
+// Runs a handler found for (type, number) in the event context of its owner; 0 without one, when the
+// nesting limit is passed or when its code failed.
+[[gnu::always_inline]] inline int32_t runHandler(CEvent* handler, int32_t owner, CInstance* self, CInstance* other,
+                                               int32_t type, int32_t number) {
+  if (!handler) return 0;
+  if (++gDepth > EVENT_NESTING_LIMIT) {
+    Error_ShowRuntime(EVENT_RECURSION_MESSAGE, true);
+    --gDepth;
+    return 0;
+  }
+  SEventContext& context = *gEventWords.context;
+  SEventContext saved = context;
+  context.objectIndex = owner;
+  context.number = number;
+  context.type = type;
+  bool ok = handler->Execute(self, other);
+  --gDepth;
+  context.objectIndex = saved.objectIndex;
+  context.number = saved.number;
+  context.type = saved.type;
+  return ok ? 1 : 0;
+}
+
+// Whether any object answers (type, number), itself or through its parents.
+bool anyObjectAnswers(int32_t type, int32_t number) {
+  int32_t objects = Object_Count();
+  for (int32_t o = 0; o < objects; ++o)
+    if (FindEventHandler(o, type, number, nullptr)) return true;
+  return false;
+}
+
+// While the room changes, only a persistent instance's Create event still runs.
+bool heldByRoomChange(int32_t type, const CInstance* self) {
+  return *gEventWords.roomChange != kRoomChangeNone && !(type == ev_create && self && self->persistent);
+}
+
+// The handler found last for an object and event: calls come in runs (instance_create in a loop runs
+// one object's Create event again and again; a walk meets the instances of one object one after
+// another), and the parent chain need not be walked again for each. Looked up again when the object or
+// the event differs, or the object table or the event lists changed (an event may change either).
+struct SHandlerMemo {
+  int32_t objectIndex = -1, type = -1, number = -1;
+  int32_t owner = -1;
+  CEvent* handler = nullptr;
+  uint32_t objects = 0, lists = 0;
+  bool filled = false;
+
+  CEvent* find(int32_t object, int32_t eventType, int32_t eventNumber, int32_t* ownerOut) {
+    const EventWords& words = gEventWords;
+    if (!filled || object != objectIndex || eventType != type || eventNumber != number ||
+        objects != *words.objects || lists != *words.lists) {
+      objectIndex = object;
+      type = eventType;
+      number = eventNumber;
+      objects = *words.objects;
+      lists = *words.lists;
+      handler = FindEventHandler(object, eventType, eventNumber, &owner);
+      filled = true;
+    }
+    *ownerOut = owner;
+    return handler;
+  }
+};
+SHandlerMemo gLastHandler;
+
+// One event run for the instances of a walk, with a handler memo of its own.
+struct WalkedEvent {
+  int32_t type, number;
+  SHandlerMemo memo;
+
+  void run(CInstance* instance, int32_t object) {
+    if (heldByRoomChange(type, instance)) return;
+    int32_t owner = object;
+    CEvent* handler = memo.find(object, type, number, &owner);
+    runHandler(handler, owner, instance, instance, type, number);
+  }
+};
+
+}  // namespace
+
+int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  if (heldByRoomChange(type, self)) return 0;
+  int32_t owner = objectIndex;
+  CEvent* handler = gLastHandler.find(objectIndex, type, number, &owner);
+  return runHandler(handler, owner, self, other, type, number);
+}
+
+int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+  if (!self) return 0;
+  return PerformEvent(self, other, self->object_index, type, number);
+}
+
+void PerformEventAll(int32_t type, int32_t number) {
+  if (Run_GetRoomChange() != kRoomChangeNone) return;
+  CRoom* room = Room_GetCurrent();
+  // A walk that could run nothing is skipped (a room start with many instances and no such event).
+  if (!room || !anyObjectAnswers(type, number)) return;
+  WalkedEvent event{type, number, {}};
+  CInstance* next = nullptr;
+  for (CInstance* instance = room->activeFirst; instance; instance = next) {
+    next = instance->next;
+    if (instance->destroyed || instance->deactivated) continue;
+    event.run(instance, instance->object_index);
+  }
+}
+
+int32_t Event_NestingDepth() { return gDepth; }
+
+bool Events_Visitable(const CInstance* instance, uint64_t serial) {
+  return !instance->destroyed && !instance->deactivated && instance->creationSerial <= serial;
+}
+
+void Events_ForEachListed(int32_t type, int32_t number, ListedInstanceVisitor visit, void* context,
+                          bool serialPerObject) {
+  int32_t count = 0;
+  const int32_t* objects = ObjectLists_Get(type, number, &count);
+  if (count == 0) return;
+  uint64_t serial = serialPerObject ? 0 : Instance_TakeSerial();
+  uint32_t generation = ObjectLists_Generation();
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t objectIndex = objects[i];
+    CObject* object = Object_Get(objectIndex);
+    if (!object) continue;
+    if (serialPerObject) serial = Instance_TakeSerial();
+    SLinkedList<CInstance>::Iterator it(&object->instances);
+    for (CInstance* instance = it.First(); instance; instance = it.Next()) {
+      if (Events_Visitable(instance, serial)) visit(instance, objectIndex, context);
+    }
+    if (ObjectLists_Generation() != generation) {
+      // The lists were rebuilt by an event: go on with the new list from the same place.
+      generation = ObjectLists_Generation();
+      objects = ObjectLists_Get(type, number, &count);
+    }
+  }
+}
+
+void Events_PerformListed(int32_t type, int32_t number) {
+  // Every instance of a listed object runs the same handler, looked up once per object.
+  WalkedEvent event{type, number, {}};
+  Events_ForEachListed(
+      type, number,
+      [](CInstance* instance, int32_t objectIndex, void* context) {
+        static_cast<WalkedEvent*>(context)->run(instance, objectIndex);
+      },
+      &event, false);
+}

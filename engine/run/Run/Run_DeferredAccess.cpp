@@ -1,7 +1,0 @@
-#include "engine/run/Run/Run_DeferredAccess.h"
-
-#include "engine/run/Run/Run_Main.h"
-
-void Run_ForEachObjectChange(InstanceVisitor visit, void* context) { Run_VisitObjectChanges(visit, context); }
-
-void Run_ForEachActivation(InstanceVisitor visit, void* context) { Run_VisitActivations(visit, context); }

@@ -1,9 +1,0 @@
-#include "engine/run/Run/Run_Hooks.h"
-
-namespace {
-SRunHooks gHooks = {};
-}  // namespace
-
-void Run_SetHooks(const SRunHooks* hooks) { gHooks = hooks ? *hooks : SRunHooks{}; }
-
-const SRunHooks& Run_Hooks() { return gHooks; }
