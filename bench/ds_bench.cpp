@@ -12,12 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/Support/DS_Grid.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Map.h"
-#include "engine/core/Support/DS_Priority.h"
-#include "engine/core/Support/DS_Queue.h"
+#include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Map.h"
+#include "engine/core/DataStructures/DS_Priority.h"
+#include "engine/core/DataStructures/DS_Queue.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "engine/builtins/Function/Function_File_Internal.h"
 #include "engine/core/Async/Async.h"
 #include "engine/core/Async/Async_Http.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/net/Networking/Network.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/app/Kestrun.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "Game/Native/Game.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "Host/Window/Window.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/app/Kestrun.h"
 #include "engine/core/Platform/MemoryManager.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/Files/IniFile.h"
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelSharing.h"
 #include "engine/core/Platform/MemoryManager.h"

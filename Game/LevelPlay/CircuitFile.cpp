@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "Game/LevelPlay/LevelPlay_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 

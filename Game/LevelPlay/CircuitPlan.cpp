@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/core/Base/Digest.h"
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 #include "Game/LevelPlay/LevelPlay.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "Game/Circuit/Circuit_Internal.h"
 #include "Game/Wiring/Wiring.h"
 

@@ -1,5 +1,5 @@
 // Process entry, start-up and shut-down: the command line and its options, the start-up sequence, the
-// main loop's cycle and the game options record. The program's folders are in engine/core/Support/FileAccess.h.
+// main loop's cycle and the game options record. The program's folders are in engine/core/Files/FileAccess.h.
 #pragma once
 
 #include "engine/core/Base/CommandLine.h"

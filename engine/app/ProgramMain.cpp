@@ -18,7 +18,7 @@
 #include "engine/debug/Debug_Services.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
 #include "engine/run/FrameLoop/Run_Load.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"

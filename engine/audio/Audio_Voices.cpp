@@ -2,7 +2,7 @@
 // the three play operations, stop, pause and resume, and the queries.
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/audio/Audio_Device.h"
 #include "engine/audio/Audio_Internal.h"
 

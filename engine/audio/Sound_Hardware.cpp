@@ -13,9 +13,9 @@
 #include "engine/audio/Audio_Internal.h"
 #include "engine/audio/Sound_Data.h"
 #include "engine/audio/Sound_Legacy.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "Host/Media/Media.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Profiler/Profiler_Section.h"
 
 struct SoundSample {

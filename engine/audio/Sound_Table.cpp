@@ -9,8 +9,8 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/Sound_Data.h"
 #include "engine/audio/Sound_Legacy.h"
-#include "engine/core/Support/Stream.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Stream.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Base/Value.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/LinuxGlue/ExternalLibrary.h"
 #include "engine/core/Platform/MemoryManager.h"
 

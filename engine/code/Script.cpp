@@ -10,7 +10,7 @@
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/core/DataView/DataView_Game.h"
 #include "engine/scramble/Scramble.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

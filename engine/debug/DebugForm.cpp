@@ -18,7 +18,7 @@
 #include "engine/world/Room/Room_Table.h"
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "engine/run/FrameLoop/Run_World.h"
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "Host/DebugUi/DebugUi.h"
 #include "engine/core/Platform/MemoryManager.h"

@@ -11,7 +11,7 @@
 #include "engine/code/Code_Error.h"
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/code/Code_Execute.h"
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 
 namespace {
 

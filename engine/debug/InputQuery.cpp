@@ -10,7 +10,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "engine/core/Base/CoreHooks.h"
 #include "engine/core/Platform/MemoryManager.h"

@@ -4,7 +4,7 @@
 #include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
 #include "engine/input/IO_VirtualKeys.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/System/Platform.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "engine/code/Code_Constant.h"
 #include "engine/input/IO_Main.h"
 #include "engine/input/IO_VirtualKeys.h"
-#include "engine/core/Support/IniFile.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/Files/IniFile.h"
+#include "engine/core/System/Platform.h"
 
 namespace {
 

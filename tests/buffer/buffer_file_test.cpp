@@ -9,7 +9,7 @@
 #include "BufferTestUtil.h"
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/RunSettings.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "BuiltInVarsTestSupport.h"
 #include "engine/core/Base/Common.h"
-#include "engine/core/Support/Variable_WorkingDirectory.h"
+#include "engine/core/Files/Variable_WorkingDirectory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/Base/Value.h"
 #include "engine/debug/DebugForm_Model.h"
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "bytecode/BytecodeTestSupport.h"
 

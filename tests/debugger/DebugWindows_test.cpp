@@ -13,7 +13,7 @@
 #include "engine/debug/Debug_Frame.h"
 #include "engine/debug/Debug_Services.h"
 #include "engine/debug/DebugInfo_Window.h"
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 #include "engine/core/VarStore/VariableList.h"
 #include "engine/core/VarStore/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_Global.h"

@@ -10,7 +10,7 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 

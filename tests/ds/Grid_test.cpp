@@ -5,7 +5,7 @@
 
 #include "DSTestSupport.h"
 #include "engine/core/Base/Random.h"
-#include "engine/core/Support/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Grid.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "DSTestSupport.h"
 #include "engine/code/Code_Error.h"
-#include "engine/core/Support/DS_Grid.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Map.h"
-#include "engine/core/Support/DS_Queue.h"
-#include "engine/core/Support/DS_Stack.h"
+#include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Map.h"
+#include "engine/core/DataStructures/DS_Queue.h"
+#include "engine/core/DataStructures/DS_Stack.h"
 #include "engine/core/VarStore/Variable_Global.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "DSTestSupport.h"
 #include "engine/core/Base/Random.h"
-#include "engine/core/Support/DS_List.h"
+#include "engine/core/DataStructures/DS_List.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "DSTestSupport.h"
 #include "engine/core/Base/Digest.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Map.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Stacks, queues and priority queues.
 #include "DSTestSupport.h"
-#include "engine/core/Support/DS_Priority.h"
-#include "engine/core/Support/DS_Queue.h"
-#include "engine/core/Support/DS_Stack.h"
+#include "engine/core/DataStructures/DS_Priority.h"
+#include "engine/core/DataStructures/DS_Queue.h"
+#include "engine/core/DataStructures/DS_Stack.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <functional>
 
 #include "DSTestSupport.h"
-#include "engine/core/Support/DS_Grid.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Map.h"
-#include "engine/core/Support/DS_Priority.h"
-#include "engine/core/Support/DS_Queue.h"
-#include "engine/core/Support/DS_Stack.h"
-#include "engine/core/Support/DS_TextForm.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Map.h"
+#include "engine/core/DataStructures/DS_Priority.h"
+#include "engine/core/DataStructures/DS_Queue.h"
+#include "engine/core/DataStructures/DS_Stack.h"
+#include "engine/core/DataStructures/DS_TextForm.h"
+#include "engine/core/Files/Stream.h"
 
 namespace {
 

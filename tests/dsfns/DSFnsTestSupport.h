@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/builtins/Function/Function_DS.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "math/MathTestSupport.h"
 
 namespace dsfnstest {

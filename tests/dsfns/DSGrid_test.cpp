@@ -9,8 +9,8 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Random.h"
 #include "engine/builtins/Function/Function_DS.h"
-#include "engine/core/Support/DS_Grid.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "dsfns/DSFnsTestSupport.h"
 #include "support/CaptureConsole.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/Base/Random.h"
 #include "engine/builtins/Function/Function_DS.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "dsfns/DSFnsTestSupport.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/FileAccess_Internal.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/Files/FileAccess_Internal.h"
 #include "engine/core/Buffer/FileHandle.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 #include "files/PolicyFixture.h"
 
 namespace {

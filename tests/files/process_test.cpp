@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Support/Support_File.h"
-#include "engine/core/Support/Support_File_Internal.h"
+#include "engine/core/Files/Support_File.h"
+#include "engine/core/Files/Support_File_Internal.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Support/Support_File.h"
-#include "engine/core/Support/Support_File_Internal.h"
+#include "engine/core/Files/Support_File.h"
+#include "engine/core/Files/Support_File_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "support/TestSupport.h"
 

@@ -11,7 +11,7 @@
 #include "engine/debug/Debug_Services.h"
 #include "engine/debug/Debug_Wire.h"
 #include "engine/builtins/Function/Function_Buffer.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/VarStore/Variable.h"
 #include "engine/app/Kestrun.h"
 

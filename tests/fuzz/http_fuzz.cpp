@@ -12,7 +12,7 @@
 
 #include "engine/core/Async/Async.h"
 #include "engine/core/Async/Async_Http.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Image_Decode.h"
 #include "engine/render/Bitmap/TBitmap.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

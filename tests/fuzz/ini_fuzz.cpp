@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/core/Base/Console.h"
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

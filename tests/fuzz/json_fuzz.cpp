@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/core/Base/Value.h"
-#include "engine/core/Support/Function_DS_Json.h"
+#include "engine/core/DataStructures/Function_DS_Json.h"
 #include "engine/builtins/Function/Function_File.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

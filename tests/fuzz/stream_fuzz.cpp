@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/Base/Console.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

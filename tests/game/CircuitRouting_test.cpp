@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "Game/Wiring/Wiring.h"
 #include "tests/game/CircuitFixture.h"
 

@@ -21,7 +21,7 @@
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelText.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "support/GoldenImage.h"
 #include "tests/game/PlayByMouse.h"
 

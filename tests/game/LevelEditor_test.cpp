@@ -16,7 +16,7 @@
 #include "Game/LevelData/LevelData.h"
 #include "Game/LevelData/LevelData_Internal.h"
 #include "Game/LevelData/LevelText.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 
 void ksc_Object_ebtnl_Mouse_4(CInstance* self, CInstance* other);
 void ksc_Object_esavel_Mouse_4(CInstance* self, CInstance* other);

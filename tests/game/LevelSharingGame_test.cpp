@@ -24,7 +24,7 @@
 #include "Game/LevelData/LevelSharing.h"
 #include "Game/LevelData/LevelText.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "support/GoldenImage.h"
 #include "support/LoopbackListener.h"
 #include "support/TestSupport.h"

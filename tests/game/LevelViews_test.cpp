@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "Game/LevelPlay/Views_Internal.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "support/GoldenImage.h"
 #include "tests/game/CircuitFixture.h"
 

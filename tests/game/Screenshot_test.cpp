@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Host/Dialogs/Dialogs.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "support/TestSupport.h"
 #include "tests/game/CircuitFixture.h"
 

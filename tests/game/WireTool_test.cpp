@@ -1,7 +1,7 @@
 // The player's circuit work with the mouse: gates taken from the tool bar and dropped on the grid, wires
 // from a sensor through a gate to a control box, the reach of a press exact to the pixel, dragging, the
 // remove tool and the deleter's wire cut, and a press during a run.
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "tests/game/BoardFixture.h"
 
 namespace circuit_test {

@@ -11,7 +11,7 @@
 #include "engine/code/Code_Error.h"
 #include "engine/builtins/Function/Function_Game.h"
 #include "engine/world/Motion/MotionGrid.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "frame/FrameTestSupport.h"
 #include "support/BuiltInCaller.h"
 

@@ -20,7 +20,7 @@
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/input/IO_VirtualKeys.h"
 #include "engine/run/GameSave/GameSave.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/VarStore/VariableList.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "engine/core/VarStore/Variable_Names.h"

@@ -25,8 +25,8 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Async/Async.h"
 #include "engine/core/Async/Async_Http.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Bitmap/TBitmap.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 
 namespace {
 

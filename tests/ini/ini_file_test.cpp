@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 #include "files/PolicyFixture.h"
 
 namespace {

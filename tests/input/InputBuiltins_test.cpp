@@ -10,7 +10,7 @@
 #include "engine/builtins/Function/Function_Interaction_Input.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/input/IO_Services.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "support/BuiltInCaller.h"
 #include "support/VirtualPad.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Map.h"
 #include "filefns/FileFixture.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "Game/Circuit/Circuit.h"
 #include "Game/Harness/GameHarness.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "support/GoldenImage.h"
 #include "support/TestSupport.h"
 

@@ -15,7 +15,7 @@
 #include "engine/world/Object/Instance.h"
 #include "Game/Harness/GameHarness.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 
 namespace menus_test {
 

@@ -11,8 +11,8 @@
 #include "engine/world/Motion/MotionGrid.h"
 #include "engine/world/Path/Path.h"
 #include "engine/run/FrameLoop/Run_Main.h"
-#include "engine/core/Support/DS_Grid.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 
 namespace {
 

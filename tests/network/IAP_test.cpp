@@ -12,9 +12,9 @@
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/net/IAP/IAP.h"
 #include "engine/net/IAP/IAP_Data.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Map.h"
 #include "support/BuiltInCaller.h"
 #include "support/CaptureConsole.h"
 

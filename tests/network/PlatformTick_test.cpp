@@ -7,7 +7,7 @@
 
 #include "engine/net/Networking/AchievementCache.h"
 #include "engine/net/Networking/Tobrin_Tick.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "support/CaptureConsole.h"
 #include "support/SaveAreaFixture.h"
 

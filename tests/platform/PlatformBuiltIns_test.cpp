@@ -11,8 +11,8 @@
 
 #include "engine/builtins/Function/Function_Platform.h"
 #include "engine/input/IO_State.h"
-#include "engine/core/Support/Platform.h"
-#include "engine/core/Support/Platform_Priority.h"
+#include "engine/core/System/Platform.h"
+#include "engine/core/System/Platform_Priority.h"
 #include "Host/Window/Clipboard.h"
 #include "Host/Window/Window.h"
 #include "platform/PlatformSupport.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/run/FrameLoop/Run_Load.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/System/Platform.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "platform/PlatformSupport.h"
 

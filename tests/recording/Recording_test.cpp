@@ -18,8 +18,8 @@
 #include "engine/input/IO_Record.h"
 #include "engine/input/IO_Services.h"
 #include "engine/input/IO_VirtualKeys.h"
-#include "engine/core/Support/IniFile.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/Files/IniFile.h"
+#include "engine/core/System/Platform.h"
 #include "engine/app/Kestrun.h"
 #include "engine/core/Platform/MemoryManager.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/code/Code_Arguments.h"
 #include "engine/code/Code_ErrorEntry.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "code/CodeTestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "support/CaptureConsole.h"
 #include "support/SaveAreaFixture.h"
 #include "support/TestSupport.h"

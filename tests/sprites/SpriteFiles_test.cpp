@@ -21,8 +21,8 @@
 #include "engine/core/Async/Async.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
 #include "files/PolicyFixture.h"
 #include "support/BuiltInCaller.h"
 

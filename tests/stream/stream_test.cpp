@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/scramble/Scramble.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "files/PolicyFixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "engine/code/Code_Error.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/app/Kestrun.h"
 #include "frame/FrameTestSupport.h"
 #include "support/TestSupport.h"

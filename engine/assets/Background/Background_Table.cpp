@@ -12,8 +12,8 @@
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/core/Async/Async_Http.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

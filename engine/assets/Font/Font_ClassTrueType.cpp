@@ -11,7 +11,7 @@
 #include "engine/assets/Font/Font_FreeType.h"
 #include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Drawing/Graphics_TexturePage.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

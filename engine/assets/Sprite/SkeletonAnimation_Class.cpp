@@ -13,7 +13,7 @@
 #include "engine/scramble/Scramble.h"
 #include "engine/assets/Skeleton/Skeleton_Json.h"
 #include "engine/assets/Sprite/Assets_DrawState.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "engine/assets/Sprite/Assets_DrawState.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/render/Graphics_API/Graphics_ReadTexture.h"
 #include "engine/render/Graphics_API/Image_Decode.h"
 #include "engine/render/Bitmap/TBitmap.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "engine/render/Bitmap/TBitmap.h"
 #include "engine/core/Async/Async_Http.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/assets/Vector/Vector_Blob.h"
 #include "engine/core/Platform/MemoryManager.h"
 

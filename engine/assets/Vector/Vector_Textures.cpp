@@ -7,7 +7,7 @@
 #include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Image_Decode.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "engine/assets/Vector/Vector_Blob.h"
 #include "engine/core/Platform/MemoryManager.h"
 

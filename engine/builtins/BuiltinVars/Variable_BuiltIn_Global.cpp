@@ -23,12 +23,12 @@
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "engine/run/FrameLoop/Run_Transition.h"
 #include "engine/run/FrameLoop/Run_World.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/VarStore/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "engine/builtins/BuiltinVars/Variable_BuiltIn_Internal.h"
-#include "engine/core/Support/Variable_WorkingDirectory.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/Variable_WorkingDirectory.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Globals/Run_Globals.h"
 #include "engine/run/FrameLoop/Run_World.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "engine/audio/Sound_Table.h"
 #include "engine/assets/RoomDraw/Assets_Frame.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

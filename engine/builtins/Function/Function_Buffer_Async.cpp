@@ -9,8 +9,8 @@
 #include "engine/code/VM_Entry.h"
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/builtins/Function/Function_Buffer_Internal.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

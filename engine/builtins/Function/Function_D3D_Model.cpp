@@ -7,9 +7,9 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Function.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/render/Drawing/Graphics_3D_Model.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 
 namespace {
 

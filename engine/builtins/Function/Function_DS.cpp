@@ -5,8 +5,8 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_DS_Internal.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_DS.h"
 #include "engine/builtins/Function/Function_DS_Internal.h"
-#include "engine/core/Support/DS_Grid.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The stack, queue and list built-ins. Values handed back to scripts are copies without ownership marks.
 #include "engine/core/Base/Convert.h"
 #include "engine/builtins/Function/Function_DS_Internal.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Queue.h"
-#include "engine/core/Support/DS_Stack.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Queue.h"
+#include "engine/core/DataStructures/DS_Stack.h"
 
 namespace {
 

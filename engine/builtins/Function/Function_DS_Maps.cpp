@@ -9,12 +9,12 @@
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_DS.h"
 #include "engine/builtins/Function/Function_DS_Internal.h"
-#include "engine/core/Support/Function_DS_Json.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
-#include "engine/core/Support/DS_Priority.h"
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/MachineId.h"
+#include "engine/core/DataStructures/Function_DS_Json.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
+#include "engine/core/DataStructures/DS_Priority.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/System/MachineId.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

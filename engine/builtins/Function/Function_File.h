@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 
 // The path that reading a name opens: the save area's file when there is one, else the game folder's;
 // false (out empty) when the file is in neither root.

@@ -10,7 +10,7 @@
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/builtins/Function/Function_File_Internal.h"
 #include "engine/builtins/Function/Library_Services.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Buffer/FileHandle.h"
 #include "engine/core/Platform/MemoryManager.h"
 

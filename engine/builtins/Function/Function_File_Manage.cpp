@@ -14,8 +14,8 @@
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/builtins/Function/Function_File_Internal.h"
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/Base/CommandLine.h"
 #include "engine/core/Platform/MemoryManager.h"
 

@@ -17,10 +17,10 @@
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/builtins/Function/Function_File_Internal.h"
 #include "engine/core/Async/Async_Http.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

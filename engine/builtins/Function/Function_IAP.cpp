@@ -8,8 +8,8 @@
 #include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/net/IAP/IAP.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_List.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_List.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/builtins/Function/Function_File_Internal.h"
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

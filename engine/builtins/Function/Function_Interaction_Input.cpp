@@ -16,7 +16,7 @@
 #include "engine/core/Base/Value.h"
 #include "engine/input/IO_Main.h"
 #include "engine/input/IO_State.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Pad/Pad.h"
 #include "Host/Window/Keyboard.h"

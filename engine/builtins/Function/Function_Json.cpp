@@ -13,10 +13,10 @@
 #include <string>
 
 #include "engine/core/Base/Convert.h"
-#include "engine/core/Support/Function_DS_Json.h"
+#include "engine/core/DataStructures/Function_DS_Json.h"
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/builtins/Function/Function_File_Internal.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 
 namespace {
 

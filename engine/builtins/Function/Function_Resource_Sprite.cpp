@@ -12,7 +12,7 @@
 #include "engine/world/Room/Room_Table.h"
 #include "engine/run/FrameLoop/Run_World.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

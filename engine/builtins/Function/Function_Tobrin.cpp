@@ -11,7 +11,7 @@
 #include "engine/net/Networking/AchievementCache.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "engine/net/Networking/Tobrin_Tick.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/System/Platform.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "engine/net/Networking/Tobrin_Tick.h"
 #include "engine/run/FrameLoop/Run_Load.h"
 #include "engine/assets/RoomDraw/Assets_Room.h"
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/System/Platform.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

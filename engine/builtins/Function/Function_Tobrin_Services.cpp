@@ -12,9 +12,9 @@
 #include "engine/builtins/Function/Function_Tobrin_Internal.h"
 #include "engine/net/Networking/AchievementCache.h"
 #include "engine/core/Async/Async.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/System/Platform.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

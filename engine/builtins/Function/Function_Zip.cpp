@@ -15,8 +15,8 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Error.h"
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "engine/core/Async/Async_Http.h"
 #include "engine/core/Async/Async_Internal.h"
 #include "engine/core/Async/Async_Pump.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Thread.h"
 #include "engine/core/Async/Async_Internal.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "Host/Http/Http.h"
 #include "engine/core/Platform/MemoryManager.h"
 

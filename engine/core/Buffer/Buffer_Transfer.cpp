@@ -6,7 +6,7 @@
 #include "engine/core/Base/Digest.h"
 #include "engine/core/Buffer/Buffer.h"
 #include "engine/core/Buffer/Buffer_Internal.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 using namespace BufferInternal;

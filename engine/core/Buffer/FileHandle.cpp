@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "engine/core/Buffer/Buffer.h"
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

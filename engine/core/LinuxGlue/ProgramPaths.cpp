@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/Base/RunSettings.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 
 namespace {
 

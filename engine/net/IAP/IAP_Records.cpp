@@ -12,11 +12,11 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_ErrorReport.h"
-#include "engine/core/Support/Function_DS_Json.h"
+#include "engine/core/DataStructures/Function_DS_Json.h"
 #include "engine/net/IAP/IAP_Internal.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "engine/net/IAP/IAP_Data.h"
 #include "engine/world/Object/Event_Types.h"
 #include "engine/world/Object/WorldHooks.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Thread.h"
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/System/Platform.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "engine/core/Async/Async.h"
 #include "engine/world/Object/Event_Types.h"
 #include "engine/world/Object/WorldHooks.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/Base/Value.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/System/Platform.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 
 namespace {

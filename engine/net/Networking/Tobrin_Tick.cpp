@@ -13,8 +13,8 @@
 #include "engine/net/Networking/AchievementCache.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "engine/code/Script.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/Platform.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/System/Platform.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "engine/core/Base/Console.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "engine/core/DataView/DataView_Game.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 #include "Host/Steam/SteamLibrary.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/net/SteamApi/Steam.h"
 #include "engine/net/SteamApi/Steam_Internal.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Async/Async.h"
 #include "engine/net/SteamApi/Steam_Internal.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

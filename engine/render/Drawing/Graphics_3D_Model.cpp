@@ -8,7 +8,7 @@
 
 #include "engine/render/Drawing/Graphics_3D.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

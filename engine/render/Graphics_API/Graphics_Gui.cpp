@@ -1,7 +1,7 @@
 // The GUI layer's settings.
 #include "engine/render/Graphics_API/Graphics_Gui.h"
 
-#include "engine/core/Support/Platform.h"
+#include "engine/core/System/Platform.h"
 
 namespace {
 SGuiSettings& gui() {

@@ -8,7 +8,7 @@
 #include "engine/render/Graphics_API/Textures.h"
 #include "engine/render/Graphics_API/Textures_Internal.h"
 #include "engine/render/Bitmap/TBitmap.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "Host/Graphics/GraphicsDevice.h"
 #include "engine/core/Platform/MemoryManager.h"
 

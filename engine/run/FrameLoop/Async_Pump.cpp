@@ -7,8 +7,8 @@
 #include "engine/core/Async/Async_Pump.h"
 #include "engine/run/FrameLoop/Run_Events.h"
 #include "engine/run/FrameLoop/Run_Hooks.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Map.h"
 
 namespace {
 

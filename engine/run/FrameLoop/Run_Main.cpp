@@ -1,7 +1,7 @@
 // The main loop's tick with its wait, the start of the run, the debugger's entries and the run's reset.
 #include "engine/run/FrameLoop/Run_Main.h"
 
-#include "engine/core/Support/Variable_WorkingDirectory.h"
+#include "engine/core/Files/Variable_WorkingDirectory.h"
 
 #include <cstdlib>
 

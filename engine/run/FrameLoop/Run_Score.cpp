@@ -8,8 +8,8 @@
 
 #include "engine/core/Base/Convert.h"
 #include "engine/assets/Text/Graphics_Text.h"
-#include "engine/core/Support/FileAccess.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/FileAccess.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "engine/run/FrameLoop/Run_World.h"
 #include "engine/assets/RoomDraw/Assets_Frame.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/world/Room/Room_Table.h"
 #include "engine/world/Globals/Run_Globals.h"
 #include "engine/run/FrameLoop/Run_Main.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Buffer/FileHandle.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "engine/core/Platform/MemoryManager.h"

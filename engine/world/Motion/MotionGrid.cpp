@@ -10,8 +10,8 @@
 #include "engine/world/Motion/MotionGrid_Internal.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/WorldHooks.h"
-#include "engine/core/Support/DS_Grid.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

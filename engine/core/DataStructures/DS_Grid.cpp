@@ -1,4 +1,4 @@
-#include "engine/core/Support/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Random.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_Internal.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

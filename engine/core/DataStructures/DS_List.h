@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/Base/Value.h"
-#include "engine/core/Support/DS_Internal.h"
+#include "engine/core/DataStructures/DS_Internal.h"
 
 class CDS_List {
  public:

@@ -1,6 +1,6 @@
 // The file access policy: read and write resolution of game file names, the white lists of picked
 // files, and the whole-file helpers.
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
-#include "engine/core/Support/FileAccess_Internal.h"
-#include "engine/core/Support/Support_File.h"
-#include "engine/core/Support/Variable_WorkingDirectory.h"
+#include "engine/core/Files/FileAccess_Internal.h"
+#include "engine/core/Files/Support_File.h"
+#include "engine/core/Files/Variable_WorkingDirectory.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The walks over owned structures: destroying them (CDS_Reaper) and copying them (CDS_Cloner), both with
 // explicit work lists so that deep nesting cannot exhaust the stack and cycles end.
 #include "engine/core/Base/Convert.h"
-#include "engine/core/Support/DS_Internal.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Internal.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "engine/core/Base/Console.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

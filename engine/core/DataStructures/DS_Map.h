@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/Base/Value.h"
-#include "engine/core/Support/DS_Internal.h"
+#include "engine/core/DataStructures/DS_Internal.h"
 #include "engine/core/Platform/Hash.h"
 
 // One entry, owned by its map.

@@ -1,4 +1,4 @@
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "engine/core/Base/CoreHooks.h"
-#include "engine/core/Support/DS_Grid.h"
-#include "engine/core/Support/DS_Internal.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Map.h"
-#include "engine/core/Support/DS_Priority.h"
-#include "engine/core/Support/DS_Queue.h"
-#include "engine/core/Support/DS_Stack.h"
+#include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Internal.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Map.h"
+#include "engine/core/DataStructures/DS_Priority.h"
+#include "engine/core/DataStructures/DS_Queue.h"
+#include "engine/core/DataStructures/DS_Stack.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

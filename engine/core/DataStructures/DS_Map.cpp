@@ -1,4 +1,4 @@
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Map.h"
 
 #include <cstring>
 #include <utility>

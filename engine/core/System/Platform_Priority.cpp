@@ -1,4 +1,4 @@
-#include "engine/core/Support/Platform_Priority.h"
+#include "engine/core/System/Platform_Priority.h"
 
 #include <sys/resource.h>
 

@@ -1,4 +1,4 @@
-#include "engine/core/Support/DS_List.h"
+#include "engine/core/DataStructures/DS_List.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,6 +1,6 @@
-#include "engine/core/Support/DS_Stack.h"
+#include "engine/core/DataStructures/DS_Stack.h"
 
-#include "engine/core/Support/DS_Internal.h"
+#include "engine/core/DataStructures/DS_Internal.h"
 
 CDS_Stack::~CDS_Stack() { DS_FreeSlots(items, capacity); }
 

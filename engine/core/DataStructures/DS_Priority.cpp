@@ -1,6 +1,6 @@
-#include "engine/core/Support/DS_Priority.h"
+#include "engine/core/DataStructures/DS_Priority.h"
 
-#include "engine/core/Support/DS_Internal.h"
+#include "engine/core/DataStructures/DS_Internal.h"
 
 CDS_Priority::~CDS_Priority() { Clear(); }
 

@@ -1,11 +1,11 @@
 // CStream: growable byte blocks with little-endian numbers, strings, hex text and file loading.
-#include "engine/core/Support/Stream.h"
+#include "engine/core/Files/Stream.h"
 
 #include <climits>
 #include <cstring>
 
 #include "engine/scramble/Scramble.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 static_assert(sizeof(double) == 8, "reals are stored as 8-byte IEEE doubles");

@@ -1,5 +1,5 @@
 // Ini documents: parsing, lookups, changes and the text form.
-#include "engine/core/Support/IniFile.h"
+#include "engine/core/Files/IniFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,7 +7,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
-#include "engine/core/Support/FileAccess.h"
+#include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

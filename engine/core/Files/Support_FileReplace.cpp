@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Path splitting, folder trees, existence tests and the program's temporary folder.
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/Base/Common.h"
-#include "engine/core/Support/Support_File_Internal.h"
+#include "engine/core/Files/Support_File_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
-#include "engine/core/Support/Support_File.h"
-#include "engine/core/Support/Support_File_Internal.h"
+#include "engine/core/Files/Support_File.h"
+#include "engine/core/Files/Support_File_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/core/Support/DS_Map.h"
-#include "engine/core/Support/DS_TextForm.h"
+#include "engine/core/DataStructures/DS_Map.h"
+#include "engine/core/DataStructures/DS_TextForm.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/Base/Value.h"
-#include "engine/core/Support/DS_Handles.h"
+#include "engine/core/DataStructures/DS_Handles.h"
 
 // Slots are whole SValue records; blocks of them come from the memory manager and read as real 0 when
 // they grow.

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Support/Support_File.h"
-#include "engine/core/Support/Support_File_Internal.h"
+#include "engine/core/Files/Support_File.h"
+#include "engine/core/Files/Support_File_Internal.h"
 #include "engine/core/Base/CoreHooks.h"
 
 extern char** environ;

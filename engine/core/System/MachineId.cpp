@@ -1,4 +1,4 @@
-#include "engine/core/Support/MachineId.h"
+#include "engine/core/System/MachineId.h"
 
 #include <cstdio>
 #include <cstring>

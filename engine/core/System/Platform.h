@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/Support/MachineId.h"
+#include "engine/core/System/MachineId.h"
 
 struct SValue;
 

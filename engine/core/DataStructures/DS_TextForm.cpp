@@ -1,17 +1,17 @@
 // The binary text forms of stacks, queues, lists, priority queues and grids, and the values in them.
 // Readers take nothing on trust: every count and length must fit in the bytes that follow, and the
 // structure is replaced only once the whole text has been read.
-#include "engine/core/Support/DS_TextForm.h"
+#include "engine/core/DataStructures/DS_TextForm.h"
 
 #include <cstring>
 
-#include "engine/core/Support/DS_Grid.h"
-#include "engine/core/Support/DS_Internal.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Priority.h"
-#include "engine/core/Support/DS_Queue.h"
-#include "engine/core/Support/DS_Stack.h"
-#include "engine/core/Support/Stream.h"
+#include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Internal.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Priority.h"
+#include "engine/core/DataStructures/DS_Queue.h"
+#include "engine/core/DataStructures/DS_Stack.h"
+#include "engine/core/Files/Stream.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 // The form is little-endian: a kind word and counts as 4 bytes, a real as an 8-byte IEEE double.

@@ -1,6 +1,6 @@
 // JSON text of data-structure maps through json-c. Encoding walks the map in its iteration order;
 // decoding builds each nested map or list when its key is reached and marks it in its parent's value.
-#include "engine/core/Support/Function_DS_Json.h"
+#include "engine/core/DataStructures/Function_DS_Json.h"
 
 #include <json-c/json.h>
 
@@ -11,9 +11,9 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/core/Support/DS_Handles.h"
-#include "engine/core/Support/DS_List.h"
-#include "engine/core/Support/DS_Map.h"
+#include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/DS_List.h"
+#include "engine/core/DataStructures/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/Support/Variable_WorkingDirectory.h"
+#include "engine/core/Files/Variable_WorkingDirectory.h"
 
 #include <cstring>
 #include <string>

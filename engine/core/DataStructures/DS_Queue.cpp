@@ -1,8 +1,8 @@
-#include "engine/core/Support/DS_Queue.h"
+#include "engine/core/DataStructures/DS_Queue.h"
 
 #include <cstring>
 
-#include "engine/core/Support/DS_Internal.h"
+#include "engine/core/DataStructures/DS_Internal.h"
 
 CDS_Queue::~CDS_Queue() { DS_FreeSlots(items, capacity); }
 

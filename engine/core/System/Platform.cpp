@@ -1,7 +1,7 @@
 // The platform operations: the fixed answers of the services this platform does not offer, opening web
 // addresses, the system's version, network state, language and region, and what the graphics layer
 // keeps for the window.
-#include "engine/core/Support/Platform.h"
+#include "engine/core/System/Platform.h"
 #include "Host/Net/NetInterfaces.h"
 
 #include <sys/utsname.h>
@@ -16,7 +16,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/CoreHooks.h"
-#include "engine/core/Support/Support_File.h"
+#include "engine/core/Files/Support_File.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
