@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "tools/levelserver/HttpRequest.h"
+#include "LevelServer/HttpRequest.h"
 
 namespace {
 

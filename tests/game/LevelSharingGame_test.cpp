@@ -29,8 +29,8 @@
 #include "support/LoopbackListener.h"
 #include "support/TestSupport.h"
 #include "tests/game/PlayByMouse.h"
-#include "tools/levelserver/LevelServer.h"
-#include "tools/levelserver/LevelStore.h"
+#include "LevelServer/LevelServer.h"
+#include "LevelServer/LevelStore.h"
 
 void ksc_Object_usellv_Mouse_4(CInstance* self, CInstance* other);
 void ksc_Object_epublish_Mouse_4(CInstance* self, CInstance* other);

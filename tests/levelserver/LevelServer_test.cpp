@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/levelserver/RawClient.h"
-#include "tools/levelserver/LevelProtocol.h"
-#include "tools/levelserver/LevelServer.h"
-#include "tools/levelserver/LevelStore.h"
+#include "LevelServer/LevelProtocol.h"
+#include "LevelServer/LevelServer.h"
+#include "LevelServer/LevelStore.h"
 
 namespace {
 

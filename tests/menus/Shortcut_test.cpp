@@ -10,8 +10,8 @@
 
 #include "support/TestSupport.h"
 #include "tests/menus/MenusFixture.h"
-#include "tools/levelserver/LevelServer.h"
-#include "tools/levelserver/LevelStore.h"
+#include "LevelServer/LevelServer.h"
+#include "LevelServer/LevelStore.h"
 
 void ksc_Object_title2_KeyPress_90(CInstance* self, CInstance* other);
 

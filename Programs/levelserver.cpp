@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "tools/levelserver/LevelServer.h"
-#include "tools/levelserver/LevelStore.h"
+#include "LevelServer/LevelServer.h"
+#include "LevelServer/LevelStore.h"
 
 namespace {
 levelserver::LevelServer* gServer = nullptr;

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "tools/levelserver/HttpRequest.h"
+#include "LevelServer/HttpRequest.h"
 
 namespace levelserver {
 

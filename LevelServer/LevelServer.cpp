@@ -1,8 +1,8 @@
 // The level-sharing server's routes over the HTTP front.
-#include "tools/levelserver/LevelServer.h"
+#include "LevelServer/LevelServer.h"
 
-#include "tools/levelserver/LevelProtocol.h"
-#include "tools/levelserver/LevelStore.h"
+#include "LevelServer/LevelProtocol.h"
+#include "LevelServer/LevelStore.h"
 
 namespace levelserver {
 namespace {

@@ -1,5 +1,5 @@
 // The published levels in SQLite.
-#include "tools/levelserver/LevelStore.h"
+#include "LevelServer/LevelStore.h"
 
 #include <sqlite3.h>
 

@@ -1,5 +1,5 @@
 // The incremental HTTP/1.1 request reader.
-#include "tools/levelserver/HttpRequest.h"
+#include "LevelServer/HttpRequest.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,5 @@
 // The level-sharing protocol's texts on the server side.
-#include "tools/levelserver/LevelProtocol.h"
+#include "LevelServer/LevelProtocol.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The HTTP front: an epoll loop over non-blocking sockets and a small pool of handler threads.
-#include "tools/levelserver/HttpFront.h"
+#include "LevelServer/HttpFront.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/levelserver/HttpFront.h"
+#include "LevelServer/HttpFront.h"
 
 namespace levelserver {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/levelserver/LevelProtocol.h"
+#include "LevelServer/LevelProtocol.h"
 
 struct sqlite3;
 
