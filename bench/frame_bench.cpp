@@ -20,7 +20,7 @@
 #include "engine/code/Code_Function.h"
 #include "engine/world/Object/Event.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/world/Object/Object.h"
 #include "engine/core/Option/GameOptions.h"
 #include "engine/world/Room/Room.h"
@@ -139,9 +139,9 @@ class BenchWorld {
     Room_SetLastInstanceId(100000);
     Room_SetLastTileId(10000000);
     Code_SetCompiledTable(kTable, kCodeCount);
-    m_sprites = Instance_SpriteServices();
+    m_sprites = Instance_SpriteHooks();
     m_sprites.info = spriteInfo;
-    Instance_SetSpriteServices(&m_sprites);
+    Instance_SetSpriteHooks(&m_sprites);
     Sprite_SetSizeSource(spriteSize);
     Runner_InstallHooks();
     Run_InitGlobals();
@@ -175,7 +175,7 @@ class BenchWorld {
     TimeLine_Free();
     Run_FreeGlobals();
     Sprite_SetSizeSource(nullptr);
-    Instance_SetSpriteServices(nullptr);
+    Instance_SetSpriteHooks(nullptr);
     Code_Function_Clear();
     Room_SetCurrent(-1, nullptr);
     Room_Free();
@@ -208,7 +208,7 @@ class BenchWorld {
   std::string m_error;
   bool m_started = false;
   double m_startMs = 0.0;
-  SInstanceSpriteServices m_sprites{};
+  SInstanceSpriteHooks m_sprites{};
 };
 
 void BM_Frame(benchmark::State& state) {

@@ -19,7 +19,7 @@
 #include "engine/code/Code_Function.h"
 #include "engine/world/Object/Event.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/world/Object/Object.h"
 #include "engine/core/Option/GameOptions.h"
 #include "engine/world/Room/Room.h"
@@ -121,9 +121,9 @@ class Arena {
     Room_SetLastInstanceId(100000);
     Room_SetLastTileId(10000000);
     Code_SetCompiledTable(kTable, kCodeCount);
-    m_sprites = Instance_SpriteServices();
+    m_sprites = Instance_SpriteHooks();
     m_sprites.info = spriteInfo;
-    Instance_SetSpriteServices(&m_sprites);
+    Instance_SetSpriteHooks(&m_sprites);
     Sprite_SetSizeSource(spriteSize);
     Run_InitGlobals();
     ProcessMessages();
@@ -152,7 +152,7 @@ class Arena {
     TimeLine_Free();
     Run_FreeGlobals();
     Sprite_SetSizeSource(nullptr);
-    Instance_SetSpriteServices(nullptr);
+    Instance_SetSpriteHooks(nullptr);
     Code_Function_Clear();
     Room_SetCurrent(-1, nullptr);
     Room_Free();
@@ -176,7 +176,7 @@ class Arena {
  private:
   std::vector<uint8_t> m_file;
   bool m_started = false;
-  SInstanceSpriteServices m_sprites{};
+  SInstanceSpriteHooks m_sprites{};
 };
 
 // The best frame time in milliseconds over `runs` runs of `frames` frames, and the meetings counted.

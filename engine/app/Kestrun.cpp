@@ -30,7 +30,7 @@
 #include "engine/input/IO_Main.h"
 #include "engine/input/IO_Services.h"
 #include "engine/net/Networking/Network_Services.h"
-#include "engine/code/Code_Services.h"
+#include "engine/code/Code_Hooks.h"
 #include "engine/world/Object/Event.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
@@ -85,7 +85,7 @@
 #include "engine/core/VarStore/Variable_Global.h"
 #include "engine/world/Object/Object_Access.h"
 #include "engine/run/FrameLoop/Run_DeferredAccess.h"
-#include "engine/core/VarStore/Variable_World.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/core/Platform/MemoryManager.h"
 
@@ -170,7 +170,7 @@ void Runner_ParseCommandLine(const char* text) {
 
 namespace {
 // The names and the temporary instance that code execution and error reports ask for.
-const SCodeServices kCodeServices = {nullptr, nullptr, Object_GetName, TimeLine_GetName, Instance_CreateTemporary,
+const SCodeHooks kCodeHooks = {nullptr, nullptr, Object_GetName, TimeLine_GetName, Instance_CreateTemporary,
                                      Instance_DestroyTemporary};
 }  // namespace
 
@@ -193,7 +193,7 @@ void Runner_InstallHooks() {
   static const SLoaderHooks kLoaderHooks = {InitKSCFunctions, SelectGameFile};
   static const SErrorHooks kErrorHooks = {ErrorForm_Show, Debug_IsConnected, Debug_WaitAtError, IO_Clear,
                                           [] { Run_SetRoomChange(kRoomChangeQuit); }};
-  static const SVariableWorld kGameWorld = {
+  static const SVariableHooks kGameWorld = {
       Instance_Get,
       Object_Get,
       Instance_GetVariableList,
@@ -228,7 +228,7 @@ void Runner_InstallHooks() {
       },
       GR_Display_ResetGUI,
       GR_Draw_RectangleColour,
-      Sprite_InstanceServices(),
+      Sprite_InstanceHooks(),
   };
   static const SRenderHooks kRenderHooks = {
       IO_WindowInput(),    Tobrin_RaiseOSPauseEvent, IO_GetDeviceMouseX,    IO_GetDeviceMouseY,
@@ -247,7 +247,7 @@ void Runner_InstallHooks() {
   };
   Core_SetHooks(&kCoreHooks);
   Buffer_SetTableHooks(&kBufferHooks);
-  Variable_SetDefaultWorld(&kGameWorld);
+  Variable_SetDefaultHooks(&kGameWorld);
   // Identifiers name resources in this order of kinds.
   static constexpr CodeResourceFinder kResourceFinders[] = {
       Object_Find, Sprite_Find, Sound_Find, Audio_FindAssetByName, Background_Find,
@@ -263,7 +263,7 @@ void Runner_InstallHooks() {
 bool Runner_Init() {
   Runner_InstallHooks();
   Sound_OpenHardwareAhead();  // the audio device opens while the window and the game are made
-  Code_SetServices(&kCodeServices);
+  Code_SetHooks(&kCodeHooks);
   Run_SetQueuedLoadHandler(GameSave_ProcessQueuedLoad);
   GR_Texture_SetBuiltinImages(nullptr);
   Timing_Init();

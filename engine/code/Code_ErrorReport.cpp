@@ -12,10 +12,10 @@
 #include "engine/code/Code.h"
 #include "engine/code/Code_Error.h"
 #include "engine/code/Code_Interpreter.h"
-#include "engine/code/Code_Services.h"
+#include "engine/code/Code_Hooks.h"
 #include "engine/code/Code_EventContext.h"
 #include "engine/core/VarStore/Variable.h"
-#include "engine/core/VarStore/Variable_World.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -155,7 +155,7 @@ std::string callStack(const VMExecContext* vm, const CodePlace& here, int32_t* a
 
 std::string headline(const char* message, bool fatal, int32_t action) {
   const SEventContext& event = Event_Context();
-  const SCodeServices& names = Code_Services();
+  const SCodeHooks& names = Code_Hooks();
   const char* prefix = fatal ? "FATAL " : "";
   std::string out;
   if (event.type == EVENT_TYPE_SHADER) {
@@ -204,7 +204,7 @@ void Error_ShowRuntime(const char* message, bool fatal) {
   Error_Show(report.c_str(), fatal);
 
   if (vm) dumpVariables("Local Variables : \n", vm->locals);
-  if (vm && vm->self) dumpVariables("Self Variables : \n", Variable_World().variableList(vm->self));
+  if (vm && vm->self) dumpVariables("Self Variables : \n", Variable_Hooks().variableList(vm->self));
   // The globals exist once the game is prepared (their flag table is made with them); asking for the
   // list before that would create it.
   if (Variable_GlobalVarFlagCount() > 0) dumpVariables("Global Variables : \n", Variable_Globals());

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/code/Code_Services.h"
+#include "engine/code/Code_Hooks.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ const char* EventName_Key(int32_t key) {
 namespace {
 
 const char* objectName(int32_t index) {
-  const char* name = Code_Services().objectName(index);
+  const char* name = Code_Hooks().objectName(index);
   return name ? name : "";
 }
 

@@ -30,7 +30,7 @@
 #include "engine/core/VarStore/Variable.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "engine/core/VarStore/Variable_Global.h"
-#include "engine/core/VarStore/Variable_World.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "engine/core/Base/CoreHooks.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -493,7 +493,7 @@ void Machine::stackOverflow() {
 
 namespace {
 
-bool isLive(const SVariableWorld& world, CInstance* instance) {
+bool isLive(const SVariableHooks& world, CInstance* instance) {
   return instance && !world.isDestroyed(instance) && !world.isDeactivated(instance);
 }
 
@@ -503,7 +503,7 @@ struct Collected {
   int32_t count = 0;
   int32_t capacity = 2;
   int32_t objectIndex = -1;  // -1: every instance; otherwise only those of this object index
-  const SVariableWorld* world = nullptr;
+  const SVariableHooks* world = nullptr;
   ~Collected() {
     if (items != small) std::free(items);
   }
@@ -547,7 +547,7 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
     cx->other = self;
     return true;
   }
-  const SVariableWorld& world = Variable_World();
+  const SVariableHooks& world = Variable_Hooks();
   if (target < 0 && target != SCOPE_ALL) {
     *skip = true;
     return true;
@@ -635,7 +635,7 @@ inline CVariableList* listOf(CInstance* instance) {
   // A list is only ever taken from its instance by destroying it, which counts as a change.
   uint64_t changes = CVariableList::Changes();
   if (instance == gVM.listOwner && changes == gVM.listChanges) return gVM.ownerList;
-  CVariableList* list = Variable_World().variableList(instance);
+  CVariableList* list = Variable_Hooks().variableList(instance);
   if (list) {
     gVM.listOwner = instance;
     gVM.ownerList = list;

@@ -18,7 +18,7 @@
 #include "engine/core/Option/GameOptions.h"
 #include "engine/code/Script.h"
 #include "engine/core/VarStore/Variable.h"
-#include "engine/core/VarStore/Variable_World.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "engine/core/Profiler/Profiler.h"
 
@@ -122,7 +122,7 @@ struct InstanceList {
 };
 
 bool isLive(const CInstance* instance) {
-  const SVariableWorld& world = Variable_World();
+  const SVariableHooks& world = Variable_Hooks();
   return instance && !world.isDestroyed(instance) && !world.isDeactivated(instance);
 }
 
@@ -300,7 +300,7 @@ class TreeRun {
     Value_Free(&value);
     if (!real) return fail(&node->children[0], "Object id expected");
     int32_t target = Convert_RoundToInt32(x);
-    const SVariableWorld& world = Variable_World();
+    const SVariableHooks& world = Variable_Hooks();
     InstanceList list;
     if (target >= SCOPE_INSTANCE_BASE) {
       CInstance* instance = world.findInstance(target);
@@ -534,7 +534,7 @@ class TreeRun {
     if (id < VARIABLE_LIST_MIN_ID) return nullptr;
     CVariableList* list = nullptr;
     if (t.scope == SCOPE_LOCAL) list = m_locals;
-    else if (t.scope == SCOPE_SELF && m_self) list = Variable_World().variableList(m_self);
+    else if (t.scope == SCOPE_SELF && m_self) list = Variable_Hooks().variableList(m_self);
     SVariableNode* found = list ? list->Find(id) : nullptr;
     return found ? &found->value : nullptr;
   }

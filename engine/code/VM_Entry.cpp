@@ -14,7 +14,7 @@
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/code/Code_Function.h"
 #include "engine/core/VarStore/Variable_Scope.h"
-#include "engine/core/VarStore/Variable_World.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -112,7 +112,7 @@ namespace {
 // One pass of collecting: counts the qualifying instances, and in the second pass also stores, for each,
 // the instance collected before it (null for the first), so entry 0 becomes the end marker.
 struct Collector {
-  const SVariableWorld* world;
+  const SVariableHooks* world;
   int32_t objectIndex;  // -1: any object; otherwise only instances whose object index is this one
   CInstance** entries;  // null in the counting pass
   int32_t capacity;
@@ -136,7 +136,7 @@ bool collectOne(CInstance* instance, void* context) {
 
 // Walks the sources of a target once: the room's active list for all, else the object's list of all
 // instances followed by the frame's pending object changes into that object.
-void walkSources(const SVariableWorld& world, CObject* object, int32_t objectIndex, Collector* c) {
+void walkSources(const SVariableHooks& world, CObject* object, int32_t objectIndex, Collector* c) {
   if (!object) {
     c->objectIndex = -1;
     world.forEachActive(collectOne, c);
@@ -151,7 +151,7 @@ void walkSources(const SVariableWorld& world, CObject* object, int32_t objectInd
 // Collects in two passes (count, then store); the last instance collected becomes self and other the old
 // self. Returns the count; 0 leaves everything unchanged with nothing allocated.
 int32_t collect(SWithIterator* it, CInstance** self, CInstance** other, CObject* object, int32_t objectIndex) {
-  const SVariableWorld& world = Variable_World();
+  const SVariableHooks& world = Variable_Hooks();
   Collector c = {&world, -1, nullptr, 0, 0, nullptr};
   walkSources(world, object, objectIndex, &c);
   if (c.count == 0) return 0;
@@ -199,7 +199,7 @@ int32_t VM_WithBegin(SWithIterator* iterator, CInstance** self, CInstance** othe
       break;
   }
   if (target < SCOPE_LOCAL) return 0;
-  const SVariableWorld& world = Variable_World();
+  const SVariableHooks& world = Variable_Hooks();
   if (target >= SCOPE_INSTANCE_BASE) {
     CInstance* instance = world.findInstance(target);
     if (!instance || world.isDestroyed(instance) || world.isDeactivated(instance)) return 0;

@@ -137,13 +137,13 @@ TEST_F(InstanceVarTest, SpriteSizeAndOffsetFollowTheScalesSign) {
     *h = 24;
     return true;
   });
-  SInstanceSpriteServices sprites = Instance_SpriteServices();
+  SInstanceSpriteHooks sprites = Instance_SpriteHooks();
   sprites.info = [](int32_t index, SSpriteCollisionInfo* out) {
     if (index != 3) return false;
     *out = {1, 5, 7, 0, 0, 31, 23, false, false};
     return true;
   };
-  Instance_SetSpriteServices(&sprites);
+  Instance_SetSpriteHooks(&sprites);
   for (const char* name : {"sprite_width", "sprite_height", "sprite_xoffset", "sprite_yoffset"})
     EXPECT_EQ(Get(name, self), 0) << name << " without a sprite";
   self->SetSpriteIndex(3);

@@ -10,7 +10,7 @@
 #include "engine/code/Code.h"
 #include "engine/code/Code_Error.h"
 #include "engine/code/Code_ErrorEntry.h"
-#include "engine/code/Code_Services.h"
+#include "engine/code/Code_Hooks.h"
 #include "engine/world/Object/Event.h"
 #include "engine/core/Option/GameOptions.h"
 #include "engine/run/FrameLoop/Run_Load.h"
@@ -36,7 +36,7 @@ class CodeTest : public testing::Test {
     Code_FreeList();
     Library_FreeInitCode();
     Code_SetCompiledTable(nullptr, 0);
-    Code_SetServices(nullptr);
+    Code_SetHooks(nullptr);
     Error_SetDialogHandler(nullptr);
     Error_FreeState();
     Event_Context() = SEventContext{};

@@ -87,9 +87,9 @@ TEST_F(Events, RelativeFlagIsClearedWhileTheEventRuns) {
 }
 
 TEST_F(Events, CompileErrorIsFatalAndNamesObjectEventAndAction) {
-  SCodeServices services{};
+  SCodeHooks services{};
   services.objectName = objectNames;
-  Code_SetServices(&services);
+  Code_SetHooks(&services);
   CEvent event;
   ASSERT_TRUE(event.Load(16));
   EXPECT_STREQ(event.text, "first();");

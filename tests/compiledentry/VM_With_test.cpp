@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/code/VM_Entry.h"
-#include "engine/core/VarStore/Variable_World.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "rooms/RoomTestSupport.h"
 
@@ -90,7 +90,7 @@ class WithTest : public roomtest::RoomTest {
     ASSERT_EQ(ActiveIds(room_), (std::vector<int32_t>{100002, 100006, 100003, 100001, 100004, 100005}));
   }
   void TearDown() override {
-    Variable_SetWorld(nullptr);
+    Variable_SetHooks(nullptr);
     Instance_SetHooks(nullptr);
     gPending.clear();
     Room_SetCurrent(-1, nullptr);
@@ -99,9 +99,9 @@ class WithTest : public roomtest::RoomTest {
   }
   // Puts the test's pending object-change list in place of the frame's.
   void usePendingList() {
-    world_ = Variable_World();
+    world_ = Variable_Hooks();
     world_.forEachObjectChange = forEachPending;
-    Variable_SetWorld(&world_);
+    Variable_SetHooks(&world_);
     SInstanceHooks hooks{};
     hooks.deferObjectChange = queueObjectChange;
     Instance_SetHooks(&hooks);
@@ -110,7 +110,7 @@ class WithTest : public roomtest::RoomTest {
 
   codetest::NativeTable native_{1};
   CRoom* room_ = nullptr;
-  SVariableWorld world_{};
+  SVariableHooks world_{};
 };
 
 using Ids = std::vector<int32_t>;

@@ -7,7 +7,7 @@
 #include "engine/code/Code_Error.h"
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/code/Code_EventName.h"
-#include "engine/code/Code_Services.h"
+#include "engine/code/Code_Hooks.h"
 #include "engine/debug/ErrorForm.h"
 #include "engine/input/IO_Main.h"
 #include "Host/Dialogs/Dialogs.h"
@@ -121,12 +121,12 @@ TEST(EventNames, ShortNames) {
                  Case{9, 13, "press <Enter>"}, Case{10, 48, "release 0-key"}, Case{12, 0, "<Unknown Event>"}}) {
     EXPECT_STREQ(EventName_Short(c.type, c.number), c.name) << c.type << "/" << c.number;
   }
-  SCodeServices services{};
+  SCodeHooks services{};
   services.objectName = [](int32_t) { return "obj_gate"; };
-  Code_SetServices(&services);
+  Code_SetHooks(&services);
   EXPECT_STREQ(EventName_Short(4, 2), "obj_gate");
   EXPECT_STREQ(EventName_Long(4, 2), " Step Eventobj_gate");
-  Code_SetServices(nullptr);
+  Code_SetHooks(nullptr);
 }
 
 TEST(EventNames, TheTablesAndWhatLiesBetweenThem) {

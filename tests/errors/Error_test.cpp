@@ -24,10 +24,10 @@ class Errors : public CodeTest {
  protected:
   void SetUp() override {
     CodeTest::SetUp();
-    SCodeServices services{};
+    SCodeHooks services{};
     services.objectName = objectNames;
     services.timeLineName = timeLineNames;
-    Code_SetServices(&services);
+    Code_SetHooks(&services);
   }
   void TearDown() override {
     VM_SetCurrentContext(nullptr);

@@ -413,7 +413,7 @@ TEST_F(EventTest, CollisionEventsMeetThePairsOfTheWalkOfEveryPairInItsOrder) {
   ObjectDesc ship = Obj("ship", {On(ev_collision, 0, 2)});
   ship.sprite = 1;
   game.objects = {rock, ship};
-  SInstanceSpriteServices services = Instance_SpriteServices();
+  SInstanceSpriteHooks services = Instance_SpriteHooks();
   services.info = [](int32_t index, SSpriteCollisionInfo* out) {
     if (index < 0 || index > 1) return false;
     *out = index == 0 ? SSpriteCollisionInfo{1, 0, 0, 0, 0, 15, 15, false, false}
@@ -422,7 +422,7 @@ TEST_F(EventTest, CollisionEventsMeetThePairsOfTheWalkOfEveryPairInItsOrder) {
   };
   services.precise = [](int32_t, const SSpritePlacement& a, const SInstanceBox&, int32_t, const SSpritePlacement& b,
                         const SInstanceBox&) { return ((a.x + a.y + b.x + b.y) & 3) != 0; };
-  Instance_SetSpriteServices(&services);
+  Instance_SetSpriteHooks(&services);
   ASSERT_TRUE(Start());
 
   std::unordered_map<const CInstance*, int> ordinal;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/input/IO_State.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/run/FrameLoop/Run_Events.h"
 #include "engine/world/Timeline/TimeLine.h"
 #include "rooms/RoomTestSupport.h"
@@ -71,13 +71,13 @@ class EventTest : public roomtest::RoomTest {
     Events_SetWindowVisible(true);
     game.codeMode = CodeMode::Index;
     // Sprite 0: a 16 x 16 box from the origin, not precise.
-    m_sprites = Instance_SpriteServices();
+    m_sprites = Instance_SpriteHooks();
     m_sprites.info = [](int32_t index, SSpriteCollisionInfo* out) {
       if (index != 0) return false;
       *out = {1, 0, 0, 0, 0, 15, 15, false, false};
       return true;
     };
-    Instance_SetSpriteServices(&m_sprites);
+    Instance_SetSpriteHooks(&m_sprites);
   }
   void TearDown() override {
     for (auto& h : gHooks) h = nullptr;
@@ -86,7 +86,7 @@ class EventTest : public roomtest::RoomTest {
     Events_ResetInputState();
     ObjectLists_Free();
     TimeLine_Free();
-    Instance_SetSpriteServices(nullptr);
+    Instance_SetSpriteHooks(nullptr);
     Room_SetCurrent(-1, nullptr);
     delete m_room;
     m_room = nullptr;
@@ -117,7 +117,7 @@ class EventTest : public roomtest::RoomTest {
  private:
   std::vector<std::string> m_names;
   std::vector<SCompiledCode> m_entries;
-  SInstanceSpriteServices m_sprites{};
+  SInstanceSpriteHooks m_sprites{};
 };
 
 }  // namespace eventtest

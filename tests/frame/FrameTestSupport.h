@@ -13,7 +13,7 @@
 #include "engine/core/Base/RunSettings.h"
 #include "engine/code/Code_Function.h"
 #include "engine/input/IO_State.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/run/FrameLoop/Run_Events.h"
 #include "engine/world/Globals/Run_Globals.h"
 #include "engine/run/FrameLoop/Run_Main.h"
@@ -94,13 +94,13 @@ class FrameTest : public roomtest::RoomTest {
     Events_ResetInputState();
     game.codeMode = CodeMode::Index;
     // Sprite 0: one 16 x 16 frame from the origin; sprite 1: four such frames. Neither is precise.
-    m_sprites = Instance_SpriteServices();
+    m_sprites = Instance_SpriteHooks();
     m_sprites.info = [](int32_t index, SSpriteCollisionInfo* out) {
       if (index != 0 && index != 1) return false;
       *out = {index == 0 ? 1 : 4, 0, 0, 0, 0, 15, 15, false, false};
       return true;
     };
-    Instance_SetSpriteServices(&m_sprites);
+    Instance_SetSpriteHooks(&m_sprites);
     Sprite_SetSizeSource([](int32_t index, int32_t* w, int32_t* h) {
       if (index != 0 && index != 1) return false;
       *w = *h = 16;
@@ -131,7 +131,7 @@ class FrameTest : public roomtest::RoomTest {
     Run_FreeGlobals();
     Run_SetClock(nullptr);
     Sprite_SetSizeSource(nullptr);
-    Instance_SetSpriteServices(nullptr);
+    Instance_SetSpriteHooks(nullptr);
     Instance_SetHooks(nullptr);
     // Every load registers the built-in families again.
     Code_Function_Clear();
@@ -177,7 +177,7 @@ class FrameTest : public roomtest::RoomTest {
  private:
   std::vector<std::string> m_names;
   std::vector<SCompiledCode> m_entries;
-  SInstanceSpriteServices m_sprites{};
+  SInstanceSpriteHooks m_sprites{};
 };
 
 }  // namespace frametest

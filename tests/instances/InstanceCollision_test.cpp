@@ -7,7 +7,7 @@
 
 #include "engine/code/Code_Error.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/world/Object/Object.h"
 #include "engine/physics/Physics_Object.h"
 
@@ -50,7 +50,7 @@ bool fakePrecise(int32_t, const SSpritePlacement&, const SInstanceBox&, int32_t,
 class Collisions : public testing::Test {
  protected:
   void SetUp() override {
-    SInstanceSpriteServices s = Instance_SpriteServices();
+    SInstanceSpriteHooks s = Instance_SpriteHooks();
     s.info = fakeInfo;
     s.point = fakePoint;
     s.rectangle = fakeRect;
@@ -58,13 +58,13 @@ class Collisions : public testing::Test {
     s.line = fakeLine;
     s.precise = fakePrecise;
     m_services = s;
-    Instance_SetSpriteServices(&m_services);
+    Instance_SetSpriteHooks(&m_services);
     gCalls.clear();
     gMaskAnswer = false;
     Object_Init();
   }
   void TearDown() override {
-    Instance_SetSpriteServices(nullptr);
+    Instance_SetSpriteHooks(nullptr);
     Object_Free();
     Error_ResetState();
   }
@@ -75,7 +75,7 @@ class Collisions : public testing::Test {
     i->SetSpriteIndex(sprite);
     return i;
   }
-  SInstanceSpriteServices m_services{};
+  SInstanceSpriteHooks m_services{};
 };
 
 TEST_F(Collisions, BoundingBoxAtAngleZero) {

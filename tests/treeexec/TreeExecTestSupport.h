@@ -32,7 +32,7 @@ inline void Tick(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Val
 
 inline void Destroy(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
   if (argc < 1 || Value_Kind(&args[0]) != KIND_REAL) return;
-  if (CInstance* i = Variable_World().findInstance(static_cast<int32_t>(args[0].value.real))) AsFake(i)->destroyed = true;
+  if (CInstance* i = Variable_Hooks().findInstance(static_cast<int32_t>(args[0].value.real))) AsFake(i)->destroyed = true;
 }
 
 inline bool ReadFps(CInstance*, int32_t, SValue* out) {

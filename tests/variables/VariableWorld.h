@@ -11,7 +11,7 @@
 #include "engine/core/Base/Value.h"
 #include "engine/core/Option/GameOptions.h"
 #include "engine/core/VarStore/Variable.h"
-#include "engine/core/VarStore/Variable_World.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 
 struct FakeInstance {
   int32_t id = 0;
@@ -47,10 +47,10 @@ class FakeWorld {
  public:
   FakeWorld() {
     Current() = this;
-    Variable_SetWorld(&kTable);
+    Variable_SetHooks(&kTable);
   }
   ~FakeWorld() {
-    Variable_SetWorld(nullptr);
+    Variable_SetHooks(nullptr);
     Current() = nullptr;
     for (FakeInstance* f : owned) {
       delete f->vars;
@@ -100,7 +100,7 @@ class FakeWorld {
   }
   static const FakeInstance* fake(const CInstance* i) { return reinterpret_cast<const FakeInstance*>(i); }
 
-  static constexpr SVariableWorld kTable = {
+  static constexpr SVariableHooks kTable = {
       [](int32_t id) -> CInstance* {
         auto it = Current()->byId.find(id);
         return it == Current()->byId.end() ? nullptr : AsInstance(it->second);

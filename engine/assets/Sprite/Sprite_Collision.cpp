@@ -51,8 +51,8 @@ bool Sprite_PreciseCollision(int32_t spriteA, const SSpritePlacement& atA, const
                              rectOf(boxB), atB.x, atB.y, atB.xscale, atB.yscale, atB.angle);
 }
 
-const SInstanceSpriteServices* Sprite_InstanceServices() {
-  static const SInstanceSpriteServices kServices = {
+const SInstanceSpriteHooks* Sprite_InstanceHooks() {
+  static const SInstanceSpriteHooks kSpriteHooks = {
       Sprite_GetCollisionInfo,     Sprite_PointCollision,      Sprite_RectangleCollision,
       Sprite_EllipseCollision,     Sprite_LineCollision,       Sprite_PreciseCollision,
       Skeleton_Create,             Skeleton_Copy,              Skeleton_Free,
@@ -60,5 +60,5 @@ const SInstanceSpriteServices* Sprite_InstanceServices() {
       Skeleton_CollisionRectangle, Skeleton_CollisionEllipse,  Skeleton_CollisionLine,
       Skeleton_CollisionSkeleton,  Skeleton_CollisionSprite,
   };
-  return &kServices;
+  return &kSpriteHooks;
 }

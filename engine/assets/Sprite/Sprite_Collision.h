@@ -1,9 +1,9 @@
 // What instances ask of sprites and skeleton animation for their boxes and collision tests (start-up
-// installs them as the instances' sprite services).
+// installs them as the instances' sprite hooks).
 #pragma once
 #include <cstdint>
 
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 
 class CSkeletonInstance;
 struct SInstanceBox;
@@ -41,5 +41,5 @@ bool Skeleton_CollisionSkeleton(CSkeletonInstance* skeleton, const SSpritePlacem
 bool Skeleton_CollisionSprite(CSkeletonInstance* skeleton, const SSpritePlacement& at, int32_t sprite,
                               const SSpritePlacement& spriteAt, const SInstanceBox& spriteBox);
 
-// The calls above as the instances' sprite services.
-const SInstanceSpriteServices* Sprite_InstanceServices();
+// The calls above as the instances' sprite hooks.
+const SInstanceSpriteHooks* Sprite_InstanceHooks();

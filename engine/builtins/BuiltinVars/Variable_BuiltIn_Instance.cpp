@@ -5,7 +5,7 @@
 
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Access.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "engine/assets/RoomDraw/Assets_Frame.h"
 #include "engine/core/VarStore/Variable_BuiltIn.h"
@@ -176,7 +176,7 @@ template <bool X>
 bool getSpriteOffset(CInstance* self, int32_t, SValue* out) {
   if (!self) return false;
   SSpriteCollisionInfo info{};
-  if (!Instance_SpriteServices().info(self->sprite_index, &info)) return BuiltIn_Real(out, 0.0);
+  if (!Instance_SpriteHooks().info(self->sprite_index, &info)) return BuiltIn_Real(out, 0.0);
   float offset = X ? static_cast<float>(info.xorigin) * self->image_xscale
                    : static_cast<float>(info.yorigin) * self->image_yscale;
   return BuiltIn_Real(out, offset);

@@ -7,7 +7,7 @@
 #include "engine/builtins/Function/Function_Action.h"
 #include "engine/builtins/Function/Function_Action_Internal.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
@@ -50,7 +50,7 @@ float randomCoordinate(int32_t low, int32_t high, int32_t snap) {
 // The instance has a sprite or a mask that the collision services know.
 bool hasShape(const CInstance* instance) {
   SSpriteCollisionInfo info{};
-  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   return (instance->mask_index >= 0 && services.info(instance->mask_index, &info)) ||
          (instance->sprite_index >= 0 && services.info(instance->sprite_index, &info));
 }

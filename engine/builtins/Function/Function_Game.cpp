@@ -4,7 +4,7 @@
 #include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Game_Internal.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 
 double SGameArgs::Real(int32_t i) const {
   if (i < 0 || i >= m_argc) return 0.0;
@@ -23,7 +23,7 @@ bool Game_IsLive(const CInstance* instance) { return instance && !instance->dest
 
 bool Game_HasShape(const CInstance* instance) {
   SSpriteCollisionInfo info{};
-  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   return (instance->mask_index >= 0 && services.info(instance->mask_index, &info)) ||
          (instance->sprite_index >= 0 && services.info(instance->sprite_index, &info));
 }

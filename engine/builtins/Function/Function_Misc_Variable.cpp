@@ -2,7 +2,7 @@
 // one- and two-dimensional arrays.
 #include "engine/builtins/Function/Function_Misc_Internal.h"
 #include "engine/core/VarStore/Variable.h"
-#include "engine/core/VarStore/Variable_World.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ BUILTIN(F_VariableLocalExists) {
   if (id >= 0 && id < VARIABLE_LIST_MIN_ID) {
     exists = true;
   } else if (id >= VARIABLE_LIST_MIN_ID && self) {
-    CVariableList* list = Variable_World().variableList(self);
+    CVariableList* list = Variable_Hooks().variableList(self);
     exists = list && list->Find(id);
   }
   Value_SetReal(&result, exists ? 1.0 : 0.0);

@@ -3,12 +3,12 @@
 #include "engine/core/Base/Value.h"
 #include "engine/core/VarStore/VariableList.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
-#include "engine/core/VarStore/Variable_World.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 
 namespace {
 
 // The world before start-up installs the game's: no instances, no objects.
-const SVariableWorld kEmptyWorld = {
+const SVariableHooks kEmptyWorld = {
     [](int32_t) -> CInstance* { return nullptr; },
     [](int32_t) -> CObject* { return nullptr; },
     [](CInstance*) -> CVariableList* { return nullptr; },
@@ -25,19 +25,19 @@ const SVariableWorld kEmptyWorld = {
     [](InstanceVisitor, void*) {},
 };
 
-const SVariableWorld* gDefaultWorld = &kEmptyWorld;
-const SVariableWorld* gWorld = &kEmptyWorld;
+const SVariableHooks* gDefaultWorld = &kEmptyWorld;
+const SVariableHooks* gWorld = &kEmptyWorld;
 
 }  // namespace
 
-const SVariableWorld& Variable_World() { return *gWorld; }
+const SVariableHooks& Variable_Hooks() { return *gWorld; }
 
-void Variable_SetWorld(const SVariableWorld* world) {
+void Variable_SetHooks(const SVariableHooks* world) {
   gWorld = world ? world : gDefaultWorld;
   CVariableList::NoteChange();
 }
 
-void Variable_SetDefaultWorld(const SVariableWorld* world) {
+void Variable_SetDefaultHooks(const SVariableHooks* world) {
   bool inUse = gWorld == gDefaultWorld;
   gDefaultWorld = world ? world : &kEmptyWorld;
   if (inUse) {
@@ -48,20 +48,20 @@ void Variable_SetDefaultWorld(const SVariableWorld* world) {
 
 namespace {
 
-bool isLive(const SVariableWorld& world, const CInstance* instance) {
+bool isLive(const SVariableHooks& world, const CInstance* instance) {
   return !world.isDestroyed(instance) && !world.isDeactivated(instance);
 }
 
 // The slot of an instance, or null when the instance has no such slot.
 SValue* slotOf(CInstance* instance, int32_t slot) {
   int32_t count = 0;
-  SValue* slots = Variable_World().slots(instance, &count);
+  SValue* slots = Variable_Hooks().slots(instance, &count);
   if (!slots || slot < 0 || slot >= count) return nullptr;
   return &slots[slot];
 }
 
 struct FirstMatch {
-  const SVariableWorld* world;
+  const SVariableHooks* world;
   int32_t objectIndex;  // -1: any live instance
   CInstance* found;
 };
@@ -76,7 +76,7 @@ bool takeFirstLive(CInstance* instance, void* context) {
 
 // The first live instance of the room's active list.
 CInstance* firstActive() {
-  const SVariableWorld& world = Variable_World();
+  const SVariableHooks& world = Variable_Hooks();
   FirstMatch match = {&world, -1, nullptr};
   world.forEachActive(takeFirstLive, &match);
   return match.found;
@@ -84,7 +84,7 @@ CInstance* firstActive() {
 
 // The instance that a read from an object index reaches.
 CInstance* firstOfObject(int32_t objectIndex) {
-  const SVariableWorld& world = Variable_World();
+  const SVariableHooks& world = Variable_Hooks();
   FirstMatch match = {&world, -1, nullptr};
   if (CObject* object = world.findObject(objectIndex)) world.forEachOfObject(object, takeFirstLive, &match);
   if (match.found) return match.found;
@@ -97,7 +97,7 @@ CInstance* firstOfObject(int32_t objectIndex) {
 
 // The instance with that id unless it is missing or destroyed.
 CInstance* instanceById(int32_t instanceId) {
-  const SVariableWorld& world = Variable_World();
+  const SVariableHooks& world = Variable_Hooks();
   CInstance* instance = world.findInstance(instanceId);
   if (!instance || world.isDestroyed(instance)) return nullptr;
   return instance;
@@ -105,7 +105,7 @@ CInstance* instanceById(int32_t instanceId) {
 
 // One write to many instances: a variable by id, or a slot.
 struct WriteAll {
-  const SVariableWorld* world;
+  const SVariableHooks* world;
   int32_t objectIndex;  // -1: every live instance
   bool toSlot;
   int32_t idOrSlot;
@@ -133,7 +133,7 @@ bool writeOne(CInstance* instance, void* context) {
 
 // Writes to all (-3) or to an object index; result as the write routines give it.
 bool writeMany(int32_t target, bool toSlot, int32_t idOrSlot, int32_t index, SValue* value) {
-  const SVariableWorld& world = Variable_World();
+  const SVariableHooks& world = Variable_Hooks();
   WriteAll write = {&world, -1, toSlot, idOrSlot, index, value, true};
   if (target == SCOPE_ALL) {
     world.forEachActive(writeOne, &write);
@@ -158,7 +158,7 @@ bool readSlot(CInstance* instance, int32_t slot, int32_t index, SValue* out) {
 
 bool Variable_ReadInstance(CInstance* instance, int32_t id, int32_t index, SValue* out) {
   if (id >= VARIABLE_LIST_MIN_ID) {
-    CVariableList* list = instance ? Variable_World().variableList(instance) : nullptr;
+    CVariableList* list = instance ? Variable_Hooks().variableList(instance) : nullptr;
     if (list) return list->Read(id, index, out);
     ArrayIndexError.failed = false;
     return CVariableList::ReadMissing(out);
@@ -170,7 +170,7 @@ bool Variable_ReadInstance(CInstance* instance, int32_t id, int32_t index, SValu
 
 bool Variable_WriteInstance(CInstance* instance, int32_t id, int32_t index, SValue* value) {
   if (id >= VARIABLE_LIST_MIN_ID) {
-    CVariableList* list = instance ? Variable_World().variableList(instance) : nullptr;
+    CVariableList* list = instance ? Variable_Hooks().variableList(instance) : nullptr;
     if (!list) return false;
     list->Write(id, index, value);
     return true;

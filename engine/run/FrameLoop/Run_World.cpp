@@ -6,7 +6,7 @@
 
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
@@ -113,7 +113,7 @@ void Command_InstanceChange(CInstance* instance, int32_t object, bool performEve
 void Command_SetSprite(CInstance* instance, int32_t sprite) {
   if (!instance) return;
   SSpriteCollisionInfo info{};
-  if (sprite >= 0 && Instance_SpriteServices().info(sprite, &info)) {
+  if (sprite >= 0 && Instance_SpriteHooks().info(sprite, &info)) {
     instance->SetSpriteIndex(sprite);
   } else {
     Error_ShowRuntime(Command_MakeMessage("Setting instance to non-existing sprite: ", sprite), false);

@@ -10,7 +10,7 @@
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/code/Code_Execute.h"
-#include "engine/code/Code_Services.h"
+#include "engine/code/Code_Hooks.h"
 #include "engine/core/DataView/DataView_Game.h"
 #include "engine/core/Platform/MemoryManager.h"
 
@@ -34,7 +34,7 @@ void runLibraryText(int32_t i) {
   char name[32];
   std::snprintf(name, sizeof name, "Library.%d", i);
   if (code->Compile(name)) {
-    const SCodeServices& services = Code_Services();
+    const SCodeHooks& services = Code_Hooks();
     CInstance* instance = services.createTemporaryInstance();
     SValue result{};
     Code_ExecuteReportError(instance, instance, code, &result);
@@ -81,7 +81,7 @@ bool CEvent::Load(uint32_t actionListOffset) {
 
 bool CEvent::Compile() {
   if (codeFromIndex() || !code) return true;
-  const SCodeServices& names = Code_Services();
+  const SCodeHooks& names = Code_Hooks();
   const SEventContext& event = Event_Context();
   std::string name = std::string("Object.") + names.objectName(event.objectIndex) + ".";
   name += names.eventNameShort(event.type, event.number);

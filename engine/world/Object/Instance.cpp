@@ -4,7 +4,7 @@
 #include <new>
 
 #include "engine/core/Base/Convert.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/WorldHooks.h"
 #include "engine/core/VarStore/VariableList.h"
@@ -38,7 +38,7 @@ Hash<CInstance>::Node* nextWithKey(Hash<CInstance>::Node* from) {
 // Frame count of a sprite for the image_index reset; 0 when it does not exist.
 bool spriteInfo(int32_t sprite, SSpriteCollisionInfo* info) {
   *info = {};
-  return sprite >= 0 && Instance_SpriteServices().info(sprite, info);
+  return sprite >= 0 && Instance_SpriteHooks().info(sprite, info);
 }
 
 bool clearObjectVisit(CInstance* instance, void* context) {
@@ -223,7 +223,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   depth = source->depth;
   sortedDepth = source->sortedDepth;
   copyVariables(source);
-  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   if (skeleton) services.skeletonFree(skeleton);
   skeleton = source->skeleton ? services.skeletonCopy(source->skeleton) : nullptr;
   if (addToLists && object) object->AddInstance(this);
@@ -237,7 +237,7 @@ void CInstance::Cleanup() {
   physicsBody = nullptr;
   freeVariables();
   freeAlarms();
-  if (skeleton) Instance_SpriteServices().skeletonFree(skeleton);
+  if (skeleton) Instance_SpriteHooks().skeletonFree(skeleton);
   skeleton = nullptr;
 }
 
@@ -291,7 +291,7 @@ void CInstance::SetMaskIndex(int32_t index) {
 }
 
 void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
-  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   // A skeleton state belongs to the sprite it was made for.
   if (skeleton && index != sprite_index) {
     services.skeletonFree(skeleton);
@@ -314,7 +314,7 @@ int32_t CInstance::spriteImageNumber() {
   if (!spriteInfo(sprite_index, &info)) return 0;
   if (info.skeleton) {
     CSkeletonInstance* s = GetSkeleton();
-    return s ? Instance_SpriteServices().skeletonFrames(s) : 0;
+    return s ? Instance_SpriteHooks().skeletonFrames(s) : 0;
   }
   return info.frames;
 }
@@ -323,7 +323,7 @@ CSkeletonInstance* CInstance::GetSkeleton() {
   if (skeleton) return skeleton;
   SSpriteCollisionInfo info;
   if (spriteInfo(sprite_index, &info) && info.skeleton)
-    skeleton = Instance_SpriteServices().skeletonCreate(sprite_index);
+    skeleton = Instance_SpriteHooks().skeletonCreate(sprite_index);
   return skeleton;
 }
 

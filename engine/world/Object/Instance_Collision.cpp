@@ -6,7 +6,7 @@
 
 #include "engine/core/Base/Convert.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/core/Profiler/Profiler_Section.h"
 
 namespace {
@@ -29,7 +29,7 @@ int32_t heldNearest(double v) { return heldEdge(Convert_RoundHalfEven(v)); }
 bool collisionInfo(const CInstance* instance, SSpriteCollisionInfo* info) {
   *info = {};
   int32_t sprite = instance->CollisionSprite();
-  return sprite >= 0 && Instance_SpriteServices().info(sprite, info);
+  return sprite >= 0 && Instance_SpriteHooks().info(sprite, info);
 }
 
 // The collision sprite exists and has frames.
@@ -116,7 +116,7 @@ void CInstance::ComputeBoundingBox() {
 bool CInstance::prepareCollisionBox() {
   if (skeleton) {
     SInstanceBox box;
-    if (Instance_SpriteServices().skeletonBox(skeleton, &box, placementOf(this))) {
+    if (Instance_SpriteHooks().skeletonBox(skeleton, &box, placementOf(this))) {
       bbox = box;
       precise = true;
       bboxDirty = false;
@@ -138,7 +138,7 @@ bool CInstance::CollisionPoint(float px, float py, bool usePrecise) {
   SSpriteCollisionInfo info;
   if (!hasFrames(this, &info)) return false;
   if (!usePrecise || !info.precise) return true;
-  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   if (skeleton) return services.skeletonPoint(skeleton, placementOf(this), px, py);
   return services.point(CollisionSprite(), placementOf(this), bbox, nearest(px), nearest(py));
 }
@@ -152,7 +152,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   SSpriteCollisionInfo info;
   if (!hasFrames(this, &info)) return false;
   SInstanceBox rect = {nearest(minx), nearest(miny), nearest(maxx), nearest(maxy)};
-  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   if (skeleton) return services.skeletonRectangle(skeleton, placementOf(this), rect);
   return services.rectangle(CollisionSprite(), placementOf(this), bbox, rect);
 }
@@ -174,7 +174,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool us
       return false;
   }
   if (!usePrecise || !precise) return true;
-  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   if (skeleton) return services.skeletonEllipse(skeleton, placementOf(this), e);
   SSpriteCollisionInfo info;
   if (!hasFrames(this, &info)) return false;
@@ -203,7 +203,7 @@ bool CInstance::CollisionLine(float fx1, float fy1, float fx2, float fy2, bool u
   if (!usePrecise || !precise) return true;
   SSpriteCollisionInfo info;
   if (!hasFrames(this, &info)) return false;
-  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   if (skeleton)
     return services.skeletonLine(skeleton, placementOf(this), static_cast<float>(nearest(x1)),
                                  static_cast<float>(nearest(y1)), static_cast<float>(nearest(x2)),
@@ -220,10 +220,10 @@ bool CInstance::skeletonTest(CInstance* other, bool fromOther, bool usePrecise) 
   SSpriteCollisionInfo thatInfo;
   if (!hasFrames(that, &thatInfo)) return false;
   SSpriteCollisionInfo selfInfo;
-  bool selfPrecise = self->sprite_index >= 0 && Instance_SpriteServices().info(self->sprite_index, &selfInfo) &&
+  bool selfPrecise = self->sprite_index >= 0 && Instance_SpriteHooks().info(self->sprite_index, &selfInfo) &&
                      selfInfo.precise;
   if (!usePrecise || (!selfPrecise && !thatInfo.precise)) return true;
-  const SInstanceSpriteServices& services = Instance_SpriteServices();
+  const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   if (that->skeleton)
     return services.skeletonSkeleton(self->skeleton, placementOf(self), that->skeleton, placementOf(that));
   return services.skeletonSprite(self->skeleton, placementOf(self), that->CollisionSprite(), placementOf(that),
@@ -241,6 +241,6 @@ bool CInstance::CollisionInstance(CInstance* other, bool usePrecise) {
   SSpriteCollisionInfo mine, theirs;
   if (!hasFrames(this, &mine) || !hasFrames(other, &theirs)) return false;
   if (!usePrecise || (!mine.precise && !theirs.precise)) return true;
-  return Instance_SpriteServices().precise(CollisionSprite(), placementOf(this), bbox, other->CollisionSprite(),
+  return Instance_SpriteHooks().precise(CollisionSprite(), placementOf(this), bbox, other->CollisionSprite(),
                                            placementOf(other), other->bbox);
 }

@@ -7,7 +7,7 @@
 #include "engine/core/Buffer/Buffer.h"
 #include "engine/code/Code_Error.h"
 #include "engine/world/Object/Instance.h"
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/Instance_PhysicsFixture.h"
 #include "engine/world/Object/WorldHooks.h"
@@ -198,7 +198,7 @@ bool CInstance::BuildPhysicsFixture(float k, SPhysicsFixtureDesc* out) const {
 void CInstance::CreatePhysicsFixture(CPhysicsWorld* world) {
   if (!world || !object || !object->usesPhysics) return;
   SSpriteCollisionInfo info;
-  if (sprite_index < 0 || !Instance_SpriteServices().info(sprite_index, &info)) return;
+  if (sprite_index < 0 || !Instance_SpriteHooks().info(sprite_index, &info)) return;
   SPhysicsFixtureDesc fixture;
   const SWorldHooks& hooks = World_Hooks();
   if (!hooks.physicsScale || !hooks.physicsBind) return;

@@ -1,6 +1,6 @@
 #include "engine/world/Object/WorldHooks.h"
 
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 
 namespace {
 SWorldHooks gHooks = {};
@@ -8,7 +8,7 @@ SWorldHooks gHooks = {};
 
 void World_SetHooks(const SWorldHooks* hooks) {
   gHooks = hooks ? *hooks : SWorldHooks{};
-  Instance_SetDefaultSpriteServices(gHooks.sprites);
+  Instance_SetDefaultSpriteHooks(gHooks.sprites);
 }
 
 const SWorldHooks& World_Hooks() { return gHooks; }

@@ -10,7 +10,7 @@
 class CInstance;
 class CPhysicsObject;
 class CPhysicsWorld;
-struct SInstanceSpriteServices;
+struct SInstanceSpriteHooks;
 struct SPhysicsFixtureDesc;
 
 struct SWorldHooks {
@@ -36,7 +36,7 @@ struct SWorldHooks {
   void (*resetGUI)();
   void (*drawRectangle)(float x1, float y1, float x2, float y2, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
                         bool outline);
-  const SInstanceSpriteServices* sprites;
+  const SInstanceSpriteHooks* sprites;
 };
 
 // Installs the hooks (copied; null clears them all).

@@ -1,4 +1,4 @@
-// The sprite and skeleton services through which instances compute boxes and test collisions. Start-up
+// The sprite and skeleton hooks through which instances compute boxes and test collisions. Start-up
 // installs the graphic assets' own entry points (SWorldHooks::sprites); tests put a small set of sprites
 // of their own in place. With none installed no index names a sprite: the info call answers "no sprite"
 // and every mask test answers false.
@@ -31,7 +31,7 @@ struct SSpritePlacement {
   float angle;
 };
 
-struct SInstanceSpriteServices {
+struct SInstanceSpriteHooks {
   bool (*info)(int32_t index, SSpriteCollisionInfo* out);
   bool (*point)(int32_t sprite, const SSpritePlacement& at, const SInstanceBox& box, int32_t px, int32_t py);
   bool (*rectangle)(int32_t sprite, const SSpritePlacement& at, const SInstanceBox& box, const SInstanceBox& rect);
@@ -56,9 +56,9 @@ struct SInstanceSpriteServices {
                          const SSpritePlacement& spriteAt, const SInstanceBox& spriteBox);
 };
 
-// The services in use.
-const SInstanceSpriteServices& Instance_SpriteServices();
-// Puts other services in place (every entry must be set); null puts the installed ones back.
-void Instance_SetSpriteServices(const SInstanceSpriteServices* services);
-// The services that null stands for (the world hooks' sprites; null: none).
-void Instance_SetDefaultSpriteServices(const SInstanceSpriteServices* services);
+// The hooks in use.
+const SInstanceSpriteHooks& Instance_SpriteHooks();
+// Puts other hooks in place (every entry must be set); null puts the installed ones back.
+void Instance_SetSpriteHooks(const SInstanceSpriteHooks* hooks);
+// The hooks that null stands for (the world hooks' sprites; null: none).
+void Instance_SetDefaultSpriteHooks(const SInstanceSpriteHooks* hooks);

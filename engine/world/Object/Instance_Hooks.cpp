@@ -1,9 +1,9 @@
-#include "engine/world/Object/Instance_Services.h"
+#include "engine/world/Object/Instance_Hooks.h"
 
 namespace {
 
 // No sprite and no skeleton: every lookup answers none and every test false.
-const SInstanceSpriteServices kNoSprites = {
+const SInstanceSpriteHooks kNoSprites = {
     [](int32_t, SSpriteCollisionInfo*) { return false; },
     [](int32_t, const SSpritePlacement&, const SInstanceBox&, int32_t, int32_t) { return false; },
     [](int32_t, const SSpritePlacement&, const SInstanceBox&, const SInstanceBox&) { return false; },
@@ -26,20 +26,20 @@ const SInstanceSpriteServices kNoSprites = {
     },
 };
 
-const SInstanceSpriteServices* gDefault = &kNoSprites;
-const SInstanceSpriteServices* gChosen = nullptr;
-const SInstanceSpriteServices* gServices = &kNoSprites;
+const SInstanceSpriteHooks* gDefault = &kNoSprites;
+const SInstanceSpriteHooks* gChosen = nullptr;
+const SInstanceSpriteHooks* gSpriteHooks = &kNoSprites;
 
 }  // namespace
 
-const SInstanceSpriteServices& Instance_SpriteServices() { return *gServices; }
+const SInstanceSpriteHooks& Instance_SpriteHooks() { return *gSpriteHooks; }
 
-void Instance_SetSpriteServices(const SInstanceSpriteServices* services) {
-  gChosen = services;
-  gServices = gChosen ? gChosen : gDefault;
+void Instance_SetSpriteHooks(const SInstanceSpriteHooks* hooks) {
+  gChosen = hooks;
+  gSpriteHooks = gChosen ? gChosen : gDefault;
 }
 
-void Instance_SetDefaultSpriteServices(const SInstanceSpriteServices* services) {
-  gDefault = services ? services : &kNoSprites;
-  gServices = gChosen ? gChosen : gDefault;
+void Instance_SetDefaultSpriteHooks(const SInstanceSpriteHooks* hooks) {
+  gDefault = hooks ? hooks : &kNoSprites;
+  gSpriteHooks = gChosen ? gChosen : gDefault;
 }

@@ -13,7 +13,7 @@ struct SValue;
 // Called for each instance of a walk, in order; returning false ends the walk.
 using InstanceVisitor = bool (*)(CInstance* instance, void* context);
 
-struct SVariableWorld {
+struct SVariableHooks {
   CInstance* (*findInstance)(int32_t id);
   CObject* (*findObject)(int32_t index);
   CVariableList* (*variableList)(CInstance* instance);
@@ -30,9 +30,9 @@ struct SVariableWorld {
 };
 
 // The world in use.
-const SVariableWorld& Variable_World();
+const SVariableHooks& Variable_Hooks();
 // Puts another world in place (every entry must be set); null puts the default world back.
-void Variable_SetWorld(const SVariableWorld* world);
+void Variable_SetHooks(const SVariableHooks* world);
 // Installs the default world (start-up: the game's own); null leaves an empty world, where every
 // search finds nothing.
-void Variable_SetDefaultWorld(const SVariableWorld* world);
+void Variable_SetDefaultHooks(const SVariableHooks* world);

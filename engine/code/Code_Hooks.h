@@ -7,7 +7,7 @@
 
 class CInstance;
 
-struct SCodeServices {
+struct SCodeHooks {
   // The long event title of run-time error texts ("Create Event", "Alarm Event for alarm 3" …).
   const char* (*eventNameLong)(int32_t type, int32_t number);
   // The event part of compile names ("Create", "Alarm 3", "Step" …).
@@ -21,6 +21,6 @@ struct SCodeServices {
   void (*destroyTemporaryInstance)(CInstance* instance);
 };
 
-const SCodeServices& Code_Services();
-// Installs services; a null table, or a null entry, takes the stand-in.
-void Code_SetServices(const SCodeServices* services);
+const SCodeHooks& Code_Hooks();
+// Installs hooks; a null table, or a null entry, takes the stand-in.
+void Code_SetHooks(const SCodeHooks* hooks);
