@@ -20,36 +20,24 @@ ImageDesc glyphFrame(uint32_t x0, uint32_t x1) {
 
 TEST(SpriteFontGame, ProportionalGlyphsAreAsWideAsTheirDrawnPixels) {
   if (RunnerGame_Path().empty()) GTEST_SKIP() << "RUNNER not set";
-  GameDescription g;
-  g.header.displayName = "sprite_font_game_test";
-  g.header.windowWidth = 32;
-  g.header.windowHeight = 16;
+  GameDescription g = RunnerGame_OneInstance(
+      "sprite_font_game_test",
+      {EventDesc{0, 0,
+                 {"global.frame = 0; global.mono = font_add_sprite(spr_glyphs, ord(\"A\"), false, 1);"
+                  "global.font = font_add_sprite(spr_glyphs, ord(\"A\"), true, 1); draw_set_font(global.font);"
+                  "show_debug_message(\"OUT:\" + string(string_width(\"A\")) + \" \" + string(string_width(\"B\")) + \" \""
+                  " + string(string_width(\"C\")) + \" \" + string(string_width(\"ABCA\")));"
+                  "draw_set_font(global.mono); show_debug_message(\"OUT:\" + string(string_width(\"ABCA\")));",
+                  -1}},
+       EventDesc{8, 0,
+                 {"draw_clear(c_black); draw_set_colour(c_white); draw_set_font(global.font); draw_text(2, 2, \"ABCA\");",
+                  -1}},
+       RunnerGame_SaveSecondFrame("text.png")},
+      32, 16);
   SpriteDesc s;
   s.name = "spr_glyphs";
   s.frames = {glyphFrame(2, 3), glyphFrame(1, 6), glyphFrame(4, 4)};  // A, B and C: 2, 6 and 1 wide
   g.sprites.push_back(s);
-  ObjectDesc o;
-  o.name = "obj_text";
-  o.events.push_back(EventDesc{
-      0, 0,
-      {"global.frame = 0; global.mono = font_add_sprite(spr_glyphs, ord(\"A\"), false, 1);"
-       "global.font = font_add_sprite(spr_glyphs, ord(\"A\"), true, 1); draw_set_font(global.font);"
-       "show_debug_message(\"OUT:\" + string(string_width(\"A\")) + \" \" + string(string_width(\"B\")) + \" \""
-       " + string(string_width(\"C\")) + \" \" + string(string_width(\"ABCA\")));"
-       "draw_set_font(global.mono); show_debug_message(\"OUT:\" + string(string_width(\"ABCA\")));",
-       -1}});
-  o.events.push_back(EventDesc{
-      8, 0, {"draw_clear(c_black); draw_set_colour(c_white); draw_set_font(global.font); draw_text(2, 2, \"ABCA\");",
-             -1}});
-  o.events.push_back(EventDesc{
-      3, 0, {"global.frame += 1; if (global.frame == 2) { screen_save(\"text.png\"); game_end(); }", -1}});
-  g.objects.push_back(o);
-  RoomDesc r;
-  r.name = "room_text";
-  r.width = 32;
-  r.height = 16;
-  r.instances.push_back(InstanceDesc{});
-  g.rooms.push_back(r);
   TempDir dir;
   ProcessResult result = RunnerGame_Run(g, dir);
   ASSERT_EQ(result.exitCode, 0) << result.out;

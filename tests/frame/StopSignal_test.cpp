@@ -5,40 +5,27 @@
 #include <signal.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "support/RunnerGame.h"
-#include "tools/DataFile/DataFileWriter.h"
 
 namespace {
 
-// A one-room game whose instance runs `create` once and `step` every frame.
+// A game whose one instance runs `create` once and `step` every frame.
 GameDescription oneInstanceGame(const std::string& create, const std::string& step) {
-  GameDescription g;
-  g.header.displayName = "stop_signal_test";
-  ObjectDesc o;
-  o.name = "obj_main";
-  o.events.push_back(EventDesc{0, 0, {create, -1}});
-  if (!step.empty()) o.events.push_back(EventDesc{3, 0, {step, -1}});
-  g.objects.push_back(o);
-  RoomDesc r;
-  r.name = "room_main";
-  r.speed = 60;
-  r.instances.push_back(InstanceDesc{});
-  g.rooms.push_back(r);
+  std::vector<EventDesc> events{EventDesc{0, 0, {create, -1}}};
+  if (!step.empty()) events.push_back(EventDesc{3, 0, {step, -1}});
+  GameDescription g = RunnerGame_OneInstance("stop_signal_test", events);
+  g.rooms[0]->speed = 60;
   return g;
 }
 
 // Starts the game in the runner, waits until it printed `mark`, sends `sig` and gives its end.
 ProcessResult signalWhenMarked(const GameDescription& game, const std::string& mark, int sig, bool* killed) {
   TempDir dir;
-  std::vector<uint8_t> bytes;
   std::string error;
-  EXPECT_TRUE(DataFile_Write(game, &bytes, &error)) << error;
-  std::ofstream(dir.file("game.win"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EXPECT_TRUE(RunnerGame_Write(game, dir.file("game.win"), &error)) << error;
   BackgroundProgram runner(RunnerGame_Path(), {"-game", dir.file("game.win"), "-noaudio"}, dir.path(),
                            {"XDG_DATA_HOME=" + dir.file("xdg"), "ASAN_OPTIONS=detect_leaks=0:malloc_context_size=0"});
   EXPECT_TRUE(runner.Started());

@@ -36,33 +36,21 @@ std::vector<uint32_t> expectedPicture() {
 
 TEST(PrimitivesGame, PointsLinesAndOutlinesLightTheirOwnPixels) {
   if (RunnerGame_Path().empty()) GTEST_SKIP() << "RUNNER not set";
-  GameDescription g;
-  g.header.displayName = "primitives_game_test";
-  g.header.windowWidth = kGameW;
-  g.header.windowHeight = kGameH;
-  ObjectDesc o;
-  o.name = "obj_draw";
-  o.events.push_back(EventDesc{0, 0, {"global.frame = 0;", -1}});
-  o.events.push_back(EventDesc{
-      8, 0,
-      {"draw_clear(c_black);"
-       "draw_set_colour(c_white); draw_point(5, 5);"
-       "draw_set_colour(c_red); draw_line(30, 10, 40, 10);"
-       "draw_set_colour(c_lime); draw_point(40, 10);"
-       "draw_set_colour(c_yellow); draw_rectangle(4, 20, 4, 20, true); draw_rectangle(9, 21, 8, 20, true);"
-       "draw_rectangle(13, 20, 15, 22, true); draw_rectangle(19, 20, 28, 27, true);"
-       "draw_set_colour(c_blue); draw_rectangle(34, 20, 44, 30, false);"
-       "draw_set_colour(c_aqua); draw_rectangle(34, 20, 44, 30, true);",
-       -1}});
-  o.events.push_back(EventDesc{
-      3, 0, {"global.frame += 1; if (global.frame == 2) { screen_save(\"shot.png\"); game_end(); }", -1}});
-  g.objects.push_back(o);
-  RoomDesc r;
-  r.name = "room_draw";
-  r.width = kGameW;
-  r.height = kGameH;
-  r.instances.push_back(InstanceDesc{});
-  g.rooms.push_back(r);
+  GameDescription g = RunnerGame_OneInstance(
+      "primitives_game_test",
+      {EventDesc{0, 0, {"global.frame = 0;", -1}},
+       EventDesc{8, 0,
+                 {"draw_clear(c_black);"
+                  "draw_set_colour(c_white); draw_point(5, 5);"
+                  "draw_set_colour(c_red); draw_line(30, 10, 40, 10);"
+                  "draw_set_colour(c_lime); draw_point(40, 10);"
+                  "draw_set_colour(c_yellow); draw_rectangle(4, 20, 4, 20, true); draw_rectangle(9, 21, 8, 20, true);"
+                  "draw_rectangle(13, 20, 15, 22, true); draw_rectangle(19, 20, 28, 27, true);"
+                  "draw_set_colour(c_blue); draw_rectangle(34, 20, 44, 30, false);"
+                  "draw_set_colour(c_aqua); draw_rectangle(34, 20, 44, 30, true);",
+                  -1}},
+       RunnerGame_SaveSecondFrame("shot.png")},
+      kGameW, kGameH);
   TempDir dir;
   ProcessResult result = RunnerGame_Run(g, dir);
   ASSERT_EQ(result.exitCode, 0) << result.out;

@@ -25,10 +25,9 @@
 #include "engine/input/IO_Main.h"
 #include "engine/world/Object/Event_Types.h"
 #include "Host/Window/Window.h"
+#include "support/RunnerGame.h"
 #include "support/TestSupport.h"
 #include "tests/game/BoardFixture.h"
-#include "tools/DataFile/DataFileModel.h"
-#include "tools/DataFile/DataFileWriter.h"
 
 namespace circuit_test {
 namespace {
@@ -222,34 +221,20 @@ class RunnerWindow : public testing::Test {
     if (!VirtualDisplay::Get().Up()) GTEST_SKIP() << VirtualDisplay::Get().Why();
     const char* runner = std::getenv("RUNNER");
     if (!runner || !*runner) GTEST_SKIP() << "RUNNER not set";
-    GameDescription g;
-    g.header.displayName = "tap_game";
-    g.header.windowWidth = 320;
-    g.header.windowHeight = 240;
-    ObjectDesc o;
-    o.name = "obj_taps";
     // The window is shown by the first frame's end: the third step tells where it lies.
-    o.events.push_back(EventDesc{0, 0, {"taps = 0; keys = 0; steps = 0;", -1}});
-    o.events.push_back(EventDesc{3, 0, {"steps += 1; if (steps == 3) show_debug_message(\"OUT:window \" + "
-                                        "string(window_get_x()) + \" \" + string(window_get_y()));", -1}});
-    o.events.push_back(EventDesc{6, ev_global_left_press,
-                                 {"taps += 1; show_debug_message(\"OUT:tap \" + string(taps) + \" \" + "
-                                  "string(mouse_x) + \" \" + string(mouse_y));", -1}});
-    o.events.push_back(EventDesc{9, kSpace,
-                                 {"keys += 1; show_debug_message(\"OUT:key \" + string(keys));", -1}});
-    g.objects.push_back(o);
-    RoomDesc r;
-    r.name = "room_taps";
-    r.width = 320;
-    r.height = 240;
-    r.speed = 30;
-    r.instances.push_back(InstanceDesc{});
-    g.rooms.push_back(r);
-    std::vector<uint8_t> bytes;
+    GameDescription g = RunnerGame_OneInstance(
+        "tap_game",
+        {EventDesc{0, 0, {"taps = 0; keys = 0; steps = 0;", -1}},
+         EventDesc{3, 0, {"steps += 1; if (steps == 3) show_debug_message(\"OUT:window \" + "
+                          "string(window_get_x()) + \" \" + string(window_get_y()));", -1}},
+         EventDesc{6, ev_global_left_press,
+                   {"taps += 1; show_debug_message(\"OUT:tap \" + string(taps) + \" \" + "
+                    "string(mouse_x) + \" \" + string(mouse_y));", -1}},
+         EventDesc{9, kSpace, {"keys += 1; show_debug_message(\"OUT:key \" + string(keys));", -1}}},
+        320, 240);
+    g.rooms[0]->speed = 30;
     std::string error;
-    ASSERT_TRUE(DataFile_Write(g, &bytes, &error)) << error;
-    std::ofstream(dir.file("taps.win"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(RunnerGame_Write(g, dir.file("taps.win"), &error)) << error;
     program = std::make_unique<BackgroundProgram>(
         runner, std::vector<std::string>{"-game", dir.file("taps.win"), "-noaudio"}, dir.path());
     ASSERT_TRUE(program->Started());

@@ -10,9 +10,7 @@
 
 #include "engine/input/IO_Main.h"
 #include "engine/input/IO_Record.h"
-#include "support/TestSupport.h"
-#include "tools/DataFile/DataFileModel.h"
-#include "tools/DataFile/DataFileWriter.h"
+#include "support/RunnerGame.h"
 
 namespace {
 
@@ -43,30 +41,17 @@ TEST(PlaybackMouse, EveryMousePositionFollowsTheRecord) {
     }
   }
   // One room without views, as large as the window: the room's mouse is the window's.
-  GameDescription g;
-  g.header.displayName = "playback_mouse_test";
-  g.header.windowWidth = 320;
-  g.header.windowHeight = 240;
-  ObjectDesc o;
-  o.name = "obj_main";
-  o.events.push_back(EventDesc{3, 0, {"show_debug_message(\"OUT:\" + string(window_mouse_get_x()) + \",\" + "
-                                      "string(window_mouse_get_y()) + \" \" + string(mouse_x) + \",\" + "
-                                      "string(mouse_y) + \" \" + string(display_mouse_get_x()) + \",\" + "
-                                      "string(display_mouse_get_y())); n += 1; if (n == " + std::to_string(kSteps) +
-                                      ") game_end();", -1}});
-  o.events.push_back(EventDesc{0, 0, {"n = 0;", -1}});
-  g.objects.push_back(o);
-  RoomDesc r;
-  r.name = "room_main";
-  r.width = 320;
-  r.height = 240;
-  r.instances.push_back(InstanceDesc{});
-  g.rooms.push_back(r);
-  std::vector<uint8_t> bytes;
+  GameDescription g = RunnerGame_OneInstance(
+      "playback_mouse_test",
+      {EventDesc{3, 0, {"show_debug_message(\"OUT:\" + string(window_mouse_get_x()) + \",\" + "
+                        "string(window_mouse_get_y()) + \" \" + string(mouse_x) + \",\" + "
+                        "string(mouse_y) + \" \" + string(display_mouse_get_x()) + \",\" + "
+                        "string(display_mouse_get_y())); n += 1; if (n == " + std::to_string(kSteps) +
+                        ") game_end();", -1}},
+       EventDesc{0, 0, {"n = 0;", -1}}},
+      320, 240);
   std::string error;
-  ASSERT_TRUE(DataFile_Write(g, &bytes, &error)) << error;
-  std::ofstream(dir.file("game.win"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(RunnerGame_Write(g, dir.file("game.win"), &error)) << error;
 
   ProcessResult run =
       RunProgram(runner, {"-game", dir.file("game.win"), "-noaudio", "-playback", dir.file("input.rec")}, dir.path());

@@ -26,10 +26,21 @@ ImageDesc borderedFrame(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
 }
 
 std::vector<uint8_t> drawnPicture(bool trim, std::string* out) {
-  GameDescription g;
-  g.header.displayName = "sprite_trim_game_test";
-  g.header.windowWidth = kRoomW;
-  g.header.windowHeight = kRoomH;
+  GameDescription g = RunnerGame_OneInstance(
+      "sprite_trim_game_test",
+      {EventDesc{0, 0, {"global.frame = 0; global.copy = sprite_duplicate(spr_bordered);", -1}},
+       EventDesc{8, 0,
+                 {"draw_clear(c_black); draw_sprite_tiled(spr_bordered, 1, 5, 3);"
+                  "draw_sprite(spr_bordered, 0, 8, 8); draw_sprite(spr_bordered, 1, 24, 8);"
+                  "draw_sprite_ext(spr_bordered, 0, 44, 12, 2, -1, 0, c_white, 1);"
+                  "draw_sprite_ext(spr_bordered, 1, 70, 14, 3, 2, 90, c_white, 1);"
+                  "draw_sprite_part(spr_bordered, 0, 2, 1, 5, 5, 4, 30); draw_sprite_part(spr_bordered, 1, 5, 3, 7, 7, 14, 30);"
+                  "draw_sprite_stretched(spr_bordered, 0, 26, 30, 24, 20);"
+                  "draw_sprite_general(spr_bordered, 1, 1, 1, 10, 8, 60, 40, 2, 2, 180, c_white, c_white, c_white, c_white, 1);"
+                  "draw_sprite(global.copy, 0, 84, 40); draw_sprite(global.copy, 1, 84, 54);",
+                  -1}},
+       RunnerGame_SaveSecondFrame("shot.png")},
+      kRoomW, kRoomH);
   g.trimSprites = trim;
   SpriteDesc s;
   s.name = "spr_bordered";
@@ -37,29 +48,6 @@ std::vector<uint8_t> drawnPicture(bool trim, std::string* out) {
   s.xOrigin = 6;
   s.yOrigin = 5;
   g.sprites.push_back(s);
-  ObjectDesc o;
-  o.name = "obj_draw";
-  o.events.push_back(EventDesc{0, 0, {"global.frame = 0; global.copy = sprite_duplicate(spr_bordered);", -1}});
-  o.events.push_back(EventDesc{
-      8, 0,
-      {"draw_clear(c_black); draw_sprite_tiled(spr_bordered, 1, 5, 3);"
-       "draw_sprite(spr_bordered, 0, 8, 8); draw_sprite(spr_bordered, 1, 24, 8);"
-       "draw_sprite_ext(spr_bordered, 0, 44, 12, 2, -1, 0, c_white, 1);"
-       "draw_sprite_ext(spr_bordered, 1, 70, 14, 3, 2, 90, c_white, 1);"
-       "draw_sprite_part(spr_bordered, 0, 2, 1, 5, 5, 4, 30); draw_sprite_part(spr_bordered, 1, 5, 3, 7, 7, 14, 30);"
-       "draw_sprite_stretched(spr_bordered, 0, 26, 30, 24, 20);"
-       "draw_sprite_general(spr_bordered, 1, 1, 1, 10, 8, 60, 40, 2, 2, 180, c_white, c_white, c_white, c_white, 1);"
-       "draw_sprite(global.copy, 0, 84, 40); draw_sprite(global.copy, 1, 84, 54);",
-       -1}});
-  o.events.push_back(EventDesc{
-      3, 0, {"global.frame += 1; if (global.frame == 2) { screen_save(\"shot.png\"); game_end(); }", -1}});
-  g.objects.push_back(o);
-  RoomDesc r;
-  r.name = "room_draw";
-  r.width = kRoomW;
-  r.height = kRoomH;
-  r.instances.push_back(InstanceDesc{});
-  g.rooms.push_back(r);
   TempDir dir;
   ProcessResult result = RunnerGame_Run(g, dir);
   *out = result.out;

@@ -10,17 +10,45 @@
 
 #include "tools/DataFile/DataFileWriter.h"
 
+GameDescription RunnerGame_OneInstance(const std::string& name, const std::vector<EventDesc>& events,
+                                       int32_t width, int32_t height) {
+  GameDescription g;
+  g.header.displayName = name;
+  g.header.windowWidth = width;
+  g.header.windowHeight = height;
+  ObjectDesc o;
+  o.name = "obj_main";
+  o.events = events;
+  g.objects.push_back(o);
+  RoomDesc r;
+  r.name = "room_main";
+  r.width = width;
+  r.height = height;
+  r.instances.push_back(InstanceDesc{});
+  g.rooms.push_back(r);
+  return g;
+}
+
+EventDesc RunnerGame_SaveSecondFrame(const std::string& file) {
+  return EventDesc{3, 0, {"global.frame += 1; if (global.frame == 2) { screen_save(\"" + file + "\"); game_end(); }", -1}};
+}
+
+bool RunnerGame_Write(const GameDescription& game, const std::string& path, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!DataFile_Write(game, &bytes, error)) return false;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return true;
+}
+
 std::string RunnerGame_Path() {
   const char* r = std::getenv("RUNNER");
   return r ? r : "";
 }
 
 ProcessResult RunnerGame_Run(const GameDescription& game, const TempDir& dir, const std::vector<std::string>& extraArgs) {
-  std::vector<uint8_t> bytes;
   std::string error;
-  if (!DataFile_Write(game, &bytes, &error)) return ProcessResult{-1, error};
-  std::ofstream(dir.file("game.win"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!RunnerGame_Write(game, dir.file("game.win"), &error)) return ProcessResult{-1, error};
   setenv("XDG_DATA_HOME", dir.file("xdg").c_str(), 1);
   std::vector<std::string> args = {"-game", dir.file("game.win"), "-noaudio"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());

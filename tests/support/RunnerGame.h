@@ -8,6 +8,18 @@
 #include "support/TestSupport.h"
 #include "tools/DataFile/DataFileModel.h"
 
+// A game of one room, as large as its window (640 x 480 unless given), holding one instance of the object
+// "obj_main" with the given events.
+GameDescription RunnerGame_OneInstance(const std::string& name, const std::vector<EventDesc>& events,
+                                       int32_t width = 640, int32_t height = 480);
+
+// The step event that saves the window as `file` in the second frame and ends the game; the object's create
+// event sets global.frame to 0.
+EventDesc RunnerGame_SaveSecondFrame(const std::string& file);
+
+// Writes the game's data file; false and the writer's message when it refuses the game.
+bool RunnerGame_Write(const GameDescription& game, const std::string& path, std::string* error);
+
 // The runner program, or "" when RUNNER is not set.
 std::string RunnerGame_Path();
 

@@ -19,24 +19,17 @@ TEST(TimelineGame, MomentsGivenOutOfOrderRunInTimeOrderAtTheirSteps) {
   auto say = [](const char* what) {
     return std::string("show_debug_message(\"OUT:") + what + " at step \" + string(global.step));";
   };
-  GameDescription g;
-  g.header.displayName = "timeline_game_test";
+  GameDescription g = RunnerGame_OneInstance(
+      "timeline_game_test",
+      {EventDesc{0, 0, {"global.step = 0; timeline_index = tl_order; timeline_position = 0;"
+                        "timeline_speed = 1; timeline_running = true;", -1}},
+       EventDesc{3, 1, {"global.step += 1;", -1}}});
+  g.rooms[0]->speed = 1000;
   TimelineDesc t;
   t.name = "tl_order";
   t.moments = {Moment(30, say("30") + "game_end();"), Moment(10, say("10")), Moment(20, say("20 first")),
                Moment(20, say("20 second"))};
   g.timelines.push_back(t);
-  ObjectDesc o;
-  o.name = "obj_clock";
-  o.events.push_back(EventDesc{0, 0, {"global.step = 0; timeline_index = tl_order; timeline_position = 0;"
-                                      "timeline_speed = 1; timeline_running = true;", -1}});
-  o.events.push_back(EventDesc{3, 1, {"global.step += 1;", -1}});
-  g.objects.push_back(o);
-  RoomDesc r;
-  r.name = "room_clock";
-  r.speed = 1000;
-  r.instances.push_back(InstanceDesc{});
-  g.rooms.push_back(r);
   TempDir dir;
   ProcessResult result = RunnerGame_Run(g, dir);
   EXPECT_EQ(result.exitCode, 0) << result.out;
