@@ -74,7 +74,6 @@
 #include "engine/render/Graphics_API/Graphics_Display.h"
 #include "engine/render/Graphics_API/Graphics_Rectangle.h"
 #include "engine/render/Graphics_API/RenderHooks.h"
-#include "engine/input/IO_WindowInput.h"
 #include "engine/net/Networking/Tobrin_Tick.h"
 #include "engine/world/Object/WorldHooks.h"
 #include "engine/run/FrameLoop/Run_Hooks.h"
@@ -231,8 +230,8 @@ void Runner_InstallHooks() {
       Sprite_InstanceHooks(),
   };
   static const SRenderHooks kRenderHooks = {
-      IO_WindowInput(),    Tobrin_RaiseOSPauseEvent, IO_GetDeviceMouseX,    IO_GetDeviceMouseY,
-      DebugOverlay_Init,   DebugOverlay_EndFrame,    DebugOverlay_Shutdown, DebugOverlay_GetFPSFigures,
+      Tobrin_RaiseOSPauseEvent, IO_GetDeviceMouseX,    IO_GetDeviceMouseY,    DebugOverlay_Init,
+      DebugOverlay_EndFrame,    DebugOverlay_Shutdown, DebugOverlay_GetFPSFigures,
   };
   static const SBufferTableHooks kBufferHooks = {AsyncSaveLoad_ForgetBuffer, AsyncSaveLoad_ResetGroup};
   static const SRunHooks kRunHooks = {

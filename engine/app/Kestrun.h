@@ -13,7 +13,13 @@ bool PrepareGame();
 void InitKSCFunctions();
 void Runner_Shutdown();
 void Runner_StopDevices();
-// The program's message pump: the window's events go to the drawing module and, in debug mode, to the
+struct HostEvent;
+
+// One event of the window to its module: keys, characters, mouse, wheel and device changes to the input
+// module (a key down then to the window for its own key), every other event to the window procedure; true
+// when the program is asked to quit.
+bool Runner_HandleEvent(const HostEvent& event);
+// The program's message pump: every waiting event through Runner_HandleEvent and, in debug mode, to the
 // debugger's windows. Installed as the core's pump by Runner_InstallHooks.
 void Runner_PumpMessages();
 // Installs the calls that the lower layers make upwards (the core's, the buffer table's, the world's,

@@ -16,6 +16,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/RunSettings.h"
 #include "engine/debug/Debug_Services.h"
+#include "engine/input/IO_WindowInput.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
 #include "engine/run/FrameLoop/Run_Load.h"
 #include "engine/core/Files/FileAccess.h"
@@ -135,11 +136,19 @@ char* SelectGameFile() {
   return String_Duplicate(buffer);
 }
 
+bool Runner_HandleEvent(const HostEvent& e) {
+  if (IO_OnWindowEvent(e)) {
+    if (e.kind == HostEventKind::KeyDown) GR_Window_OnKeyDown(e);
+    return false;
+  }
+  return GR_Window_WndProc(e);
+}
+
 void Runner_PumpMessages() {
   RunSettings& s = Runner_Settings();
   HostEvent e;
   while (Window_PollEvent(&e)) {
-    if (GR_Window_WndProc(e)) {
+    if (Runner_HandleEvent(e)) {
       s.runFlag = 0;
       return;
     }

@@ -1,4 +1,4 @@
-// The two copies of the input state, the window procedure's writes into the pending one, the step's snapshot
+// The two copies of the input state, the window input's writes into the pending one, the step's snapshot
 // into the current one, and the queries and setters of the current one.
 #include "engine/input/IO_Main.h"
 
@@ -13,7 +13,7 @@ constexpr uint16_t kBackspace = 8;
 // Typing restarts the pending text once it holds this many units.
 constexpr int32_t kTypedTextLimit = IO_KEYBOARD_STRING_MAX - 1;
 
-// What the window procedure writes between two steps; mouse values are those of device 0.
+// What the window input writes between two steps; mouse values are those of device 0.
 struct SPendingInput {
   uint16_t lastChar;
   uint16_t text[IO_TEXT_UNITS];

@@ -1,7 +1,7 @@
-// The keyboard and mouse state that the game reads. It lives in two copies: the window procedure writes the
-// pending copy (IO_On* below) whenever a key, character, mouse or wheel message arrives, and IO_Update turns
-// it into the current copy at the start of each step; everything else reads the current copy for the whole
-// step. Main thread only.
+// The keyboard and mouse state that the game reads. It lives in two copies: the message pump's input events
+// write the pending copy (IO_OnWindowEvent, through IO_On* below) whenever a key, character, mouse or wheel
+// message arrives, and IO_Update turns it into the current copy at the start of each step; everything else
+// reads the current copy for the whole step. Main thread only.
 //
 // Key codes are Windows virtual-key codes 0..255, mouse buttons 1 left, 2 right, 3 middle, mouse devices
 // 0..9 (only device 0 receives input). Codes, buttons and devices are compared as unsigned: negative ones are
@@ -50,7 +50,7 @@ SInputState& IO_InputState();
 // Both copies back to the start of a run: everything zero, the key map the identity, the first step pending.
 void IO_ResetState();
 
-// The window procedure's entry points, all on the pending copy.
+// The window input's entry points, all on the pending copy.
 // A key or button that goes down and up again between two steps reads pressed and released, not held, in
 // the next step: the step sees every press and release, and the held state as it stands at the step.
 // A key went down; repeat is the key's previous-state bit (auto-repeat). The code goes through the key map.
@@ -63,8 +63,8 @@ void IO_OnMouseDown(int32_t button, int32_t x, int32_t y);
 void IO_OnMouseUp(int32_t button, int32_t x, int32_t y);
 // The mouse moved to a client position; positions left of or above the window are negative.
 void IO_OnMouseMove(int32_t x, int32_t y);
-// The wheel turned away from (up) or towards (down) the user; sets *handled so the window procedure answers
-// the message itself. Modifiers and position are not used.
+// The wheel turned away from (up) or towards (down) the user; sets *handled (the message is answered).
+// Modifiers and position are not used.
 void IO_OnWheelUp(int32_t modifiers, int32_t x, int32_t y, bool* handled);
 void IO_OnWheelDown(int32_t modifiers, int32_t x, int32_t y, bool* handled);
 

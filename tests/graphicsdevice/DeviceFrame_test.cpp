@@ -1,6 +1,6 @@
 // The window and the device over the recording device: start-up log lines, resets and full-screen
-// switches, the screen size clamp, the application-surface rectangle, key and wheel messages, cursors,
-// the screen grab and the single-pixel read.
+// switches, the screen size clamp, the application-surface rectangle, cursors, the screen grab and the
+// single-pixel read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,7 +34,6 @@ class DeviceFrame : public ::testing::Test {
     GR_D3D_Shutdown();
     GR_Window_Destroy();
     GR_D3D_SetDeviceFactory(nullptr);
-    GR_Window_SetInput(nullptr);
     gRecorder = nullptr;
   }
   void start(int w, int h, uint32_t flags = 0) {
@@ -177,82 +176,6 @@ TEST_F(DeviceFrame, AppSurfaceRectangleWithAndWithoutKeepAspect) {
     EXPECT_EQ(b, c.b);
     EXPECT_LE(std::abs((l - 0) - (400 - r)), 1);
   }
-}
-
-struct KeyLog {
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> l;
-    return l;
-  }
-  static void down(int32_t k, bool) { lines().push_back("down " + std::to_string(k)); }
-  static void up(int32_t k) { lines().push_back("up " + std::to_string(k)); }
-  static void wheelUp(uint32_t m, int32_t x, int32_t y) {
-    lines().push_back("wheelup " + std::to_string(m) + " " + std::to_string(x) + " " + std::to_string(y));
-  }
-  static void wheelDown(uint32_t m, int32_t x, int32_t y) {
-    lines().push_back("wheeldown " + std::to_string(m) + " " + std::to_string(x) + " " + std::to_string(y));
-  }
-  static void move(int32_t x, int32_t y) { lines().push_back("move " + std::to_string(x) + " " + std::to_string(y)); }
-};
-
-HostEvent key(bool down, int vk, int scan = 0, bool extended = false) {
-  HostEvent e;
-  e.kind = down ? HostEventKind::KeyDown : HostEventKind::KeyUp;
-  e.key = vk;
-  e.scanCode = scan;
-  e.extended = extended;
-  return e;
-}
-
-TEST_F(DeviceFrame, ModifierKeysAreReportedGenericThenBySide) {
-  static const SWindowInput input = {KeyLog::down, KeyLog::up, nullptr, nullptr, nullptr, KeyLog::wheelUp,
-                                     KeyLog::wheelDown, KeyLog::move, nullptr};
-  GR_Window_SetInput(&input);
-  struct Case {
-    HostEvent event;
-    std::vector<std::string> want;
-  } cases[] = {
-      {key(true, 16, 0x36), {"down 16", "down 161"}},
-      {key(false, 16, 0x36), {"up 16", "up 161"}},
-      {key(false, 16, 0x2A), {"up 16", "up 160"}},
-      {key(true, 16, 0x2A), {"down 16", "down 160"}},
-      {key(true, 18, 0x38, true), {"down 18", "down 165"}},
-      {key(true, 18, 0x38, false), {"down 18", "down 164"}},
-      {key(true, 17, 0x1D, false), {"down 17", "down 162"}},
-      {key(false, 17, 0x1D, true), {"up 17", "up 163"}},
-      {key(true, 65), {"down 65"}},
-  };
-  for (const Case& c : cases) {
-    KeyLog::lines().clear();
-    GR_Window_WndProc(c.event);
-    EXPECT_EQ(KeyLog::lines(), c.want);
-  }
-}
-
-TEST_F(DeviceFrame, WheelAndMovesKeepCoordinatesOutsideTheClientArea) {
-  static const SWindowInput input = {nullptr, nullptr, nullptr, nullptr, nullptr, KeyLog::wheelUp, KeyLog::wheelDown,
-                                     KeyLog::move, nullptr};
-  GR_Window_SetInput(&input);
-  KeyLog::lines().clear();
-  HostEvent e;
-  e.kind = HostEventKind::Wheel;
-  e.x = -5;
-  e.y = -7;
-  e.wheel = 0;
-  GR_Window_WndProc(e);
-  e.wheel = 120;
-  e.modifiers = HostMod::Shift | HostMod::Alt;
-  GR_Window_WndProc(e);
-  e.wheel = -240;
-  e.modifiers = HostMod::Control | HostMod::LeftButton;
-  GR_Window_WndProc(e);
-  HostEvent m;
-  m.kind = HostEventKind::MouseMove;
-  m.x = -3;
-  m.y = 70000;
-  GR_Window_WndProc(m);
-  std::vector<std::string> want = {"wheelup 3 -5 -7", "wheeldown 12 -5 -7", "move -3 70000"};
-  EXPECT_EQ(KeyLog::lines(), want);
 }
 
 TEST_F(DeviceFrame, CursorNumbersMapToTheCursorTable) {

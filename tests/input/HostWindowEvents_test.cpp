@@ -1,6 +1,6 @@
-// Events as the window system sends them, through the host window's translation and the window
-// procedure into the input state: virtual-key codes with their sides, mouse buttons, and device changes
-// that rescan the pads.
+// Events as the window system sends them, through the host window's translation and the message pump
+// into the input state: virtual-key codes with their sides, mouse buttons, and device changes that rescan
+// the pads.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Graphics_API/Graphics_Window.h"
+#include "engine/app/Kestrun.h"
+#include "engine/input/Gamepad_Class.h"
 #include "engine/input/IO_Main.h"
+#include "engine/input/IO_WindowInput.h"
 #include "Host/Window/Window.h"
 
 namespace {
@@ -25,7 +27,6 @@ class HostWindowEvents : public testing::Test {
     IO_Update();
   }
   void TearDown() override {
-    GR_Window_SetInput(nullptr);
     Window_Destroy();
     IO_ResetState();
   }
@@ -45,13 +46,13 @@ class HostWindowEvents : public testing::Test {
     return std::string(IO_MouseDown(b, 0) ? "H" : "-") + (IO_MousePressed(b, 0) ? "P" : "-") +
            (IO_MouseReleased(b, 0) ? "R" : "-");
   }
-  // Every waiting event through the window procedure, as the frame loop's pump does.
+  // Every waiting event to its module, as the frame loop's pump does.
   static std::vector<HostEvent> Pump() {
     std::vector<HostEvent> seen;
     HostEvent e;
     while (Window_PollEvent(&e)) {
       seen.push_back(e);
-      GR_Window_WndProc(e);
+      Runner_HandleEvent(e);
     }
     return seen;
   }
@@ -155,27 +156,27 @@ TEST_F(HostWindowEvents, ATapInOnePumpPressesAndReleasesOnce) {
   }
 }
 
-int gDeviceChanges = 0;
-void CountDeviceChange() { ++gDeviceChanges; }
-
 TEST_F(HostWindowEvents, DeviceChangesRescanThePads) {
-  static const SWindowInput input = {nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr, nullptr, CountDeviceChange};
-  GR_Window_SetInput(&input);
-  gDeviceChanges = 0;
   for (Uint32 type : {SDL_CONTROLLERDEVICEADDED, SDL_JOYDEVICEREMOVED}) {
     SDL_Event e{};
     e.type = type;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
+  // Both reach the input module, whose handler rescans without a pad attached and leaves every slot empty.
+  std::vector<HostEventKind> kinds;
+  int deviceChanges = 0;
+  HostEvent e;
+  while (Window_PollEvent(&e)) {
+    kinds.push_back(e.kind);
+    if (IO_OnWindowEvent(e)) ++deviceChanges;
+  }
+  EXPECT_EQ(kinds, (std::vector<HostEventKind>{HostEventKind::DeviceAdded, HostEventKind::DeviceRemoved}));
+  EXPECT_EQ(deviceChanges, 2);
+  SDL_Event added{};
+  added.type = SDL_JOYDEVICEADDED;
+  ASSERT_EQ(SDL_PushEvent(&added), 1);
   Pump();
-  EXPECT_EQ(gDeviceChanges, 2);
-  // The input module's own handler rescans without a pad attached and leaves every slot empty.
-  GR_Window_SetInput(nullptr);
-  SDL_Event e{};
-  e.type = SDL_JOYDEVICEADDED;
-  ASSERT_EQ(SDL_PushEvent(&e), 1);
-  Pump();
+  for (int32_t i = 0; i < Gamepad_GetCount(); ++i) EXPECT_FALSE(Gamepad_Get(i)->IsConnected()) << i;
 }
 
 }  // namespace

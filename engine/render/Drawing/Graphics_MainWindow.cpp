@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr int kVkShift = 16, kVkControl = 17, kVkMenu = 18, kVkReturn = 13;
-constexpr int kVkLShift = 160, kVkRShift = 161, kVkLControl = 162, kVkRControl = 163, kVkLMenu = 164,
-              kVkRMenu = 165;
+constexpr int kVkReturn = 13;
 
 struct WindowState {
   bool created = false;
@@ -38,8 +36,6 @@ struct WindowState {
   bool appSurfaceInUse = false;
   int appSurfaceWidth = 0, appSurfaceHeight = 0;
   uint8_t shared[8] = {0, 1, 0, 0, 0, 0, 0, 0};  // full screen, has focus; word at 4
-  int32_t rightShiftScan = -1;
-  const SWindowInput* input = nullptr;  // null: the one start-up installed
 };
 
 WindowState& W() {
@@ -47,44 +43,9 @@ WindowState& W() {
   return s;
 }
 
-const SWindowInput* input() { return W().input ? W().input : Render_Hooks().input; }
-
 const char* programTitle() {
   const char* display = Loader_DisplayName();
   return Loader_FormatVersion() >= 10 && display && *display ? display : "Kestrun";
-}
-
-void keyDown(int key, bool repeat) {
-  if (const SWindowInput* in = input(); in && in->keyDown) in->keyDown(key, repeat);
-}
-
-void keyUp(int key) {
-  if (const SWindowInput* in = input(); in && in->keyUp) in->keyUp(key);
-}
-
-void onKey(const HostEvent& e, bool down) {
-  WindowState& s = W();
-  if (down) keyDown(e.key, e.repeat);
-  else keyUp(e.key);
-  int side = 0;
-  switch (e.key) {
-    case kVkMenu: side = e.extended ? kVkRMenu : kVkLMenu; break;
-    case kVkControl: side = e.extended ? kVkRControl : kVkLControl; break;
-    case kVkShift:
-      if (down) {
-        bool right = e.scanCode == 0x36;
-        if (right) s.rightShiftScan = e.scanCode;
-        side = right ? kVkRShift : kVkLShift;
-      } else {
-        side = e.scanCode == s.rightShiftScan ? kVkRShift : kVkLShift;
-      }
-      break;
-    default: break;
-  }
-  if (side) down ? keyDown(side, e.repeat) : keyUp(side);
-  // Alt+Enter switches full screen when the game allows it.
-  if (down && !e.repeat && e.key == kVkReturn && (e.modifiers & HostMod::Alt) && Option_Word(kOptFullScreenKey))
-    GR_Window_SetFullScreen(!s.fullScreen);
 }
 
 void onResized(const HostEvent& e) {
@@ -128,8 +89,6 @@ int cursorIndex(int n) {
 }
 
 }  // namespace
-
-void GR_Window_SetInput(const SWindowInput* input) { W().input = input; }
 
 void GR_Window_Create(int width, int height) {
   WindowState& s = W();
@@ -176,7 +135,6 @@ bool GR_Window_Exists() { return W().created; }
 
 bool GR_Window_WndProc(const HostEvent& e) {
   WindowState& s = W();
-  const SWindowInput* in = input();
   switch (e.kind) {
     case HostEventKind::Quit:
     case HostEventKind::Close: return true;
@@ -186,31 +144,15 @@ bool GR_Window_WndProc(const HostEvent& e) {
       s.shared[1] = 0;
       if (Render_Hooks().focusLost) Render_Hooks().focusLost();
       break;
-    case HostEventKind::KeyDown: onKey(e, true); break;
-    case HostEventKind::KeyUp: onKey(e, false); break;
-    case HostEventKind::Char:
-      if (in && in->character) in->character(e.character);
-      break;
-    case HostEventKind::MouseMove:
-      if (in && in->mouseMove) in->mouseMove(e.x, e.y);
-      break;
-    case HostEventKind::MouseDown:
-      if (in && in->mouseDown) in->mouseDown(e.button, e.x, e.y);
-      break;
-    case HostEventKind::MouseUp:
-      if (in && in->mouseUp) in->mouseUp(e.button, e.x, e.y);
-      break;
-    case HostEventKind::Wheel:
-      if (e.wheel > 0 && in && in->wheelUp) in->wheelUp(e.modifiers, e.x, e.y);
-      if (e.wheel < 0 && in && in->wheelDown) in->wheelDown(e.modifiers, e.x, e.y);
-      break;
-    case HostEventKind::DeviceAdded:
-    case HostEventKind::DeviceRemoved:
-      if (in && in->deviceChange) in->deviceChange();
-      break;
     default: break;
   }
   return false;
+}
+
+void GR_Window_OnKeyDown(const HostEvent& e) {
+  // Alt+Enter switches full screen when the game allows it.
+  if (!e.repeat && e.key == kVkReturn && (e.modifiers & HostMod::Alt) && Option_Word(kOptFullScreenKey))
+    GR_Window_SetFullScreen(!W().fullScreen);
 }
 
 void GR_Window_BringToFront() {

@@ -1,5 +1,5 @@
 // The main window and the desktop's display: creation from the game header, the window procedure that
-// turns host events into pending input, focus, size changes and full-screen switches, caption, cursor,
+// takes the window's own events (quit, focus, size changes, the full-screen key), caption, cursor,
 // colour, position and size, the display-mode queries and changes, and where the application surface
 // lies in the back buffer. Size and full-screen changes only record a pending state and raise reset
 // pending; the device reset applies them at the start of the next frame.
@@ -8,27 +8,16 @@
 
 struct HostEvent;
 
-// Where the window procedure delivers input (start-up installs the input module's; null fields are skipped).
-struct SWindowInput {
-  void (*keyDown)(int32_t key, bool repeat);
-  void (*keyUp)(int32_t key);
-  void (*character)(uint32_t character);
-  void (*mouseDown)(int32_t button, int32_t x, int32_t y);
-  void (*mouseUp)(int32_t button, int32_t x, int32_t y);
-  void (*wheelUp)(uint32_t modifiers, int32_t x, int32_t y);
-  void (*wheelDown)(uint32_t modifiers, int32_t x, int32_t y);
-  void (*mouseMove)(int32_t x, int32_t y);
-  // A game controller or joystick was attached or detached.
-  void (*deviceChange)();
-};
-void GR_Window_SetInput(const SWindowInput* input);
-
 // Creates the window (hidden until the first present) from the header's client size and info flags.
 void GR_Window_Create(int width, int height);
 void GR_Window_Destroy();
 bool GR_Window_Exists();
-// The window procedure: handles one host event; true when the program is asked to quit.
+// The window procedure: handles one window event (quit, close, focus, size); true when the program is
+// asked to quit. Input events are the input module's: the message pump hands them there, not here.
 bool GR_Window_WndProc(const HostEvent& event);
+// The window's own key, after the input module took the key down: Alt+Enter switches full screen when the
+// game allows it.
+void GR_Window_OnKeyDown(const HostEvent& event);
 void GR_Window_BringToFront();
 void GR_Window_SetFullScreen(bool on);
 bool GR_Window_GetFullScreen();

@@ -1,11 +1,10 @@
-// What rendering asks of the layers above it: where the window delivers input, the focus loss that the
-// platform services turn into a pause event, the mouse devices' window positions that view conversions
-// read, and the debug overlay drawn at the end of each frame. Start-up installs them
-// (Runner_InstallHooks); until then input is dropped, the mice sit at 0, 0 and there is no overlay.
+// What rendering asks of the layers above it: the focus loss that the platform services turn into a pause
+// event, the mouse devices' window positions that view conversions and the cursor read (the input state's),
+// and the debug overlay drawn at the end of each frame. Start-up installs them (Runner_InstallHooks); until
+// then the mice sit at 0, 0 and there is no overlay. Input itself never passes through rendering: the
+// message pump hands it to the input module.
 #pragma once
 #include <cstdint>
-
-struct SWindowInput;
 
 // The overlay's frame-rate figures once 101 frames were seen.
 struct OverlayFPSFigures {
@@ -13,7 +12,6 @@ struct OverlayFPSFigures {
 };
 
 struct SRenderHooks {
-  const SWindowInput* input;                   // unless GR_Window_SetInput put another in place
   void (*focusLost)();                         // the window lost the focus
   int32_t (*deviceMouseX)(int32_t device);     // a mouse device's position in the window
   int32_t (*deviceMouseY)(int32_t device);
