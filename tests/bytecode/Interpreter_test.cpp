@@ -152,7 +152,7 @@ TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
 // where the innermost caller resumes.
 std::vector<std::string> gPlaces;
 std::vector<int32_t> gResumes;
-void Where(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(Where) {
   const VMExecContext* context = VM_CurrentContext();
   std::string place = context->name ? context->name : "<null>";
   const uint8_t* end = context->stackBase + context->stackSize;
@@ -533,7 +533,7 @@ TEST_F(Interpreter, EachRunTakesTheDebuggerProfilerTraceAndErrorStateOfThatMomen
 // A built-in that enters another code while a code runs, with self and other swapped: the entered code
 // runs one level deeper, and the code that called the built-in goes on with its own name, locals and self.
 CCode* gEntered = nullptr;
-void Enter(SValue& result, CInstance* self, CInstance* other, int32_t, SValue*) {
+BUILTIN(Enter) {
   SValue inner{};
   Code_Execute(other, self, gEntered, &inner);
   Value_Free(&inner);
@@ -775,10 +775,10 @@ TEST_F(InterpreterProfiling, BuiltInCallsAreItemsOfTheCodeRun) {
 
 // A built-in of one argument whose real form gives another number than its whole call, so that a run
 // shows which of the two served each call.
-void Hundredfold(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
+BUILTIN(Hundredfold) {
   Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL ? args[0].value.real * 100 : -1);
 }
-void Thousandfold(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
+BUILTIN(Thousandfold) {
   Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL ? args[0].value.real * 1000 : -2);
 }
 double Tenfold(double x) { return x * 10; }
