@@ -232,10 +232,9 @@ TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
 // A run of adds, subs and muls on one value that takes its operands where they lie stops at an operand
 // that is no real (an int64 here, which the tree executor refuses beside a real) and leaves it to the
 // general way with the value computed so far.
+BUILTIN(Int64Of) { Value_SetInt64(&result, static_cast<int64_t>(args[0].value.real)); }
 TEST_F(Interpreter, ARunOfOperandsStopsAtOneThatIsNoReal) {
-  Code_Function_Register("int64", [](SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
-    Value_SetInt64(&r, static_cast<int64_t>(a[0].value.real));
-  }, 1);
+  Code_Function_Register("int64", Int64Of, 1);
   GameDescription game;
   game.scripts = {ScriptDesc{"sum3", {"return argument0 + argument1 + argument2", -1}},
                   ScriptDesc{"mix", {"return argument0 * argument1 - argument2 + argument0", -1}}};
