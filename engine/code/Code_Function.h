@@ -12,7 +12,13 @@ struct SValue;
 // The signature of every built-in: the caller passes a result cleared to real 0 and releases the
 // arguments afterwards.
 using BuiltInFunction = void (*)(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-// Declares or defines a built-in of that signature (a built-in need not use every parameter).
+// Declares or defines a built-in of that signature (a built-in need not use every parameter); every
+// built-in is written with it. Adding one: write `BUILTIN(F_Name) { ... }` in its family's
+// Function_<Family>.cpp and add the row {"script_name", F_Name, argc} to that family's SBuiltInEntry
+// table, which the family's Init...Functions registers at start-up in table order. With a fixed argc the
+// compiler refuses a call with another count ("Wrong number of arguments to function or script."); with
+// -1 the built-in checks its own arguments through the shared checks below, which report "Illegal
+// argument count" and "Illegal argument type".
 #define BUILTIN(name)                                                                                       \
   void name([[maybe_unused]] SValue& result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
             [[maybe_unused]] int32_t argc, [[maybe_unused]] SValue* args)

@@ -112,9 +112,9 @@ class Both : public BytecodeTest {
     return true;
   }
 
-  static void Nothing(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetUndefined(&result); }
+  static BUILTIN(Nothing) { Value_SetUndefined(&result); }
 
-  static void StringOf(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
+  static BUILTIN(StringOf) {
     Value_SetStringOwned(&result, Value_ToText(&args[0]));
   }
 

@@ -152,7 +152,7 @@ TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
 // where the innermost caller resumes.
 std::vector<std::string> gPlaces;
 std::vector<int32_t> gResumes;
-void Where(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(Where) {
   const VMExecContext* context = VM_CurrentContext();
   std::string place = context->name ? context->name : "<null>";
   const uint8_t* end = context->stackBase + context->stackSize;
@@ -232,10 +232,9 @@ TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
 // A run of adds, subs and muls on one value that takes its operands where they lie stops at an operand
 // that is no real (an int64 here, which the tree executor refuses beside a real) and leaves it to the
 // general way with the value computed so far.
+BUILTIN(Int64Of) { Value_SetInt64(&result, static_cast<int64_t>(args[0].value.real)); }
 TEST_F(Interpreter, ARunOfOperandsStopsAtOneThatIsNoReal) {
-  Code_Function_Register("int64", [](SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
-    Value_SetInt64(&r, static_cast<int64_t>(a[0].value.real));
-  }, 1);
+  Code_Function_Register("int64", Int64Of, 1);
   GameDescription game;
   game.scripts = {ScriptDesc{"sum3", {"return argument0 + argument1 + argument2", -1}},
                   ScriptDesc{"mix", {"return argument0 * argument1 - argument2 + argument0", -1}}};
@@ -533,7 +532,7 @@ TEST_F(Interpreter, EachRunTakesTheDebuggerProfilerTraceAndErrorStateOfThatMomen
 // A built-in that enters another code while a code runs, with self and other swapped: the entered code
 // runs one level deeper, and the code that called the built-in goes on with its own name, locals and self.
 CCode* gEntered = nullptr;
-void Enter(SValue& result, CInstance* self, CInstance* other, int32_t, SValue*) {
+BUILTIN(Enter) {
   SValue inner{};
   Code_Execute(other, self, gEntered, &inner);
   Value_Free(&inner);
@@ -775,10 +774,10 @@ TEST_F(InterpreterProfiling, BuiltInCallsAreItemsOfTheCodeRun) {
 
 // A built-in of one argument whose real form gives another number than its whole call, so that a run
 // shows which of the two served each call.
-void Hundredfold(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
+BUILTIN(Hundredfold) {
   Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL ? args[0].value.real * 100 : -1);
 }
-void Thousandfold(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
+BUILTIN(Thousandfold) {
   Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL ? args[0].value.real * 1000 : -2);
 }
 double Tenfold(double x) { return x * 10; }

@@ -20,14 +20,14 @@ class Opcodes : public BytecodeTest {
     arrayIndex = Code_Function_Register("array", MakeArray, 0) - 1;
     undefinedIndex = Code_Function_Register("undefined", MakeUndefined, 0) - 1;
   }
-  static void MakeInt32(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) { Value_SetInt32(&r, static_cast<int32_t>(a[0].value.real)); }
-  static void MakeInt64(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) { Value_SetInt64(&r, static_cast<int64_t>(a[0].value.real)); }
-  static void MakeArray(SValue& r, CInstance*, CInstance*, int32_t, SValue*) {
+  static BUILTIN(MakeInt32) { Value_SetInt32(&result, static_cast<int32_t>(args[0].value.real)); }
+  static BUILTIN(MakeInt64) { Value_SetInt64(&result, static_cast<int64_t>(args[0].value.real)); }
+  static BUILTIN(MakeArray) {
     SValue one{};
     Value_SetReal(&one, 1);
-    Value_WriteElement(&r, &one, 0);
+    Value_WriteElement(&result, &one, 0);
   }
-  static void MakeUndefined(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { Value_SetUndefined(&r); }
+  static BUILTIN(MakeUndefined) { Value_SetUndefined(&result); }
 
   // A v of kind int32 or int64 made by a built-in.
   std::vector<uint32_t> Int32V(int32_t n) { return Cat({PushI(n), {W(VM_CONV, I, V), W(VM_CALL, I, 0, 1), static_cast<uint32_t>(int32Index)}}); }

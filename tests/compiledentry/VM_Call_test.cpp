@@ -41,7 +41,7 @@ std::string textOf(const SValue& v) {
 }
 
 // Records what it was given, then overwrites every argument it got: the caller's values must not change.
-void recordingBuiltIn(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args) {
+BUILTIN(recordingBuiltIn) {
   gSeen = Seen{};
   gSeen.argc = argc;
   gSeen.args = args;
@@ -61,13 +61,13 @@ void recordingBuiltIn(SValue& result, CInstance* self, CInstance* other, int32_t
 }
 
 // Checks its own count and kinds the way the built-in families do.
-void checkingBuiltIn(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(checkingBuiltIn) {
   if (!Code_Function_CheckArgs(argc, args, "rr")) return;
   Value_SetReal(&result, args[0].value.real + args[1].value.real);
 }
 
 // Reads its first argument as a text through the shared argument getter.
-void stringArgBuiltIn(SValue& result, CInstance*, CInstance*, int32_t, SValue* args) {
+BUILTIN(stringArgBuiltIn) {
   Value_SetString(&result, Value_ArgString(args, 0));
 }
 

@@ -53,7 +53,7 @@ inline std::string ProgramError(int line, const std::string& lineText, int posit
 inline std::string LastError() { return Error_LastText() ? Error_LastText() : "<no error>"; }
 
 // A built-in that does nothing, for name resolution.
-inline void NoOp(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+inline BUILTIN(NoOp) {}
 
 inline std::string OperatorText(int32_t kind) {
   switch (kind) {

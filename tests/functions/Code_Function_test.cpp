@@ -9,8 +9,8 @@
 
 namespace {
 
-void fnA(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetReal(&result, 1); }
-void fnB(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetReal(&result, 2); }
+BUILTIN(fnA) { Value_SetReal(&result, 1); }
+BUILTIN(fnB) { Value_SetReal(&result, 2); }
 
 class FunctionTableTest : public testing::Test {
  protected:

@@ -19,7 +19,7 @@ namespace {
 
 int gPumps = 0;
 
-void noOp(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+BUILTIN(noOp) {}
 void ignoreError(const char*) {}
 // A fatal error ends the program by design (indexing a value that is no array, say): here the run is
 // stopped instead, so that the rest of the input is still run for memory faults.

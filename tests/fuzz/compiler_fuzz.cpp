@@ -15,7 +15,7 @@
 
 namespace {
 
-void noOp(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+BUILTIN(noOp) {}
 
 // A few functions and constants, so that calls and constant scopes resolve.
 void setUpOnce() {

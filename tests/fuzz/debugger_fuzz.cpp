@@ -18,7 +18,7 @@
 namespace {
 
 int gPumps = 0;
-void noOp(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+BUILTIN(noOp) {}
 void ignoreError(const char*) {}
 void pump() {
   if (++gPumps >= 4) VM_RequestStop();

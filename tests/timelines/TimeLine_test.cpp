@@ -308,7 +308,7 @@ namespace {
 using namespace eventtest;
 
 // A built-in that empties time line 0 while one of its moments runs.
-void clearTimeLineZero(SValue&, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(clearTimeLineZero) {
   if (CTimeLine* line = TimeLine_Get(0)) line->Clear();
 }
 

@@ -19,7 +19,7 @@ namespace treeexectest {
 inline std::string gPrinted;
 inline int gTicks = 0;
 
-inline void Print(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+inline BUILTIN(Print) {
   for (int32_t i = 0; i < argc; ++i) {
     char* text = Value_ToText(&args[i]);
     gPrinted += (i ? " " : "") + std::string(text);
@@ -28,9 +28,9 @@ inline void Print(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
   gPrinted += "\n";
 }
 
-inline void Tick(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetReal(&result, ++gTicks); }
+inline BUILTIN(Tick) { Value_SetReal(&result, ++gTicks); }
 
-inline void Destroy(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+inline BUILTIN(Destroy) {
   if (argc < 1 || Value_Kind(&args[0]) != KIND_REAL) return;
   if (CInstance* i = Variable_Hooks().findInstance(static_cast<int32_t>(args[0].value.real))) AsFake(i)->destroyed = true;
 }

@@ -37,7 +37,7 @@ bool valueFitsType(const SValue* args, int typeIndex, int valueIndex) {
   return false;
 }
 
-void F_BufferCreate(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferCreate) {
   Value_SetReal(&result, -1);
   if (!Code_Function_CheckArgs(argc, args, "rrr", "buffer_create")) return;
   int32_t size = intArg(args, 0);
@@ -50,12 +50,12 @@ void F_BufferCreate(SValue& result, CInstance*, CInstance*, int32_t argc, SValue
   Value_SetReal(&result, index);
 }
 
-void F_BufferDelete(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferDelete) {
   if (!Code_Function_CheckArgs(argc, args, "r")) return;
   Buffer_Delete(intArg(args, 0));
 }
 
-void F_BufferWrite(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferWrite) {
   Value_SetReal(&result, -1);
   if (!Code_Function_CheckArgs(argc, args, "rr*")) return;
   IBuffer* buffer = bufferArg(args, 0);
@@ -63,65 +63,65 @@ void F_BufferWrite(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*
   Value_SetReal(&result, buffer->Write(intArg(args, 1), &args[2].value));
 }
 
-void F_BufferRead(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferRead) {
   if (!Code_Function_CheckArgs(argc, args, "rr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->Read(intArg(args, 1), &result);
 }
 
-void F_BufferPeek(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferPeek) {
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->Peek(intArg(args, 1), intArg(args, 2), &result);
 }
 
-void F_BufferPoke(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferPoke) {
   if (!Code_Function_CheckArgs(argc, args, "rrr*")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (!buffer || !valueFitsType(args, 2, 3)) return;
   buffer->Poke(intArg(args, 1), intArg(args, 2), &args[3].value);
 }
 
-void F_BufferSeek(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferSeek) {
   Value_SetReal(&result, -1);
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) Value_SetReal(&result, buffer->Seek(intArg(args, 1), intArg(args, 2)));
 }
 
-void F_BufferTell(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferTell) {
   Value_SetReal(&result, -1);
   if (!Code_Function_CheckArgs(argc, args, "r")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) Value_SetReal(&result, buffer->position);
 }
 
-void F_BufferGetSize(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferGetSize) {
   Value_SetReal(&result, -1);
   if (!Code_Function_CheckArgs(argc, args, "r")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) Value_SetReal(&result, buffer->size);
 }
 
-void F_BufferResize(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferResize) {
   if (!Code_Function_CheckArgs(argc, args, "rr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->Resize(intArg(args, 1));
 }
 
-void F_BufferSave(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferSave) {
   if (!Code_Function_CheckArgs(argc, args, "rs")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->Save(args[1].value.text, 0, -1);
 }
 
-void F_BufferSaveExt(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferSaveExt) {
   if (!Code_Function_CheckArgs(argc, args, "rsrr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->Save(args[1].value.text, intArg(args, 2), intArg(args, 3));
 }
 
-void F_BufferLoad(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferLoad) {
   Value_SetReal(&result, -1);
   if (!Code_Function_CheckArgs(argc, args, "s")) return;
   auto* buffer = new Buffer_Standard();
@@ -132,13 +132,13 @@ void F_BufferLoad(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* 
   Value_SetReal(&result, Buffer_Place(buffer));
 }
 
-void F_BufferLoadExt(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferLoadExt) {
   if (!Code_Function_CheckArgs(argc, args, "rsr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->Load(args[1].value.text, 0, -1, intArg(args, 2));
 }
 
-void F_BufferCopy(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferCopy) {
   if (!Code_Function_CheckArgs(argc, args, "rrrrr")) return;
   int32_t sourceIndex = intArg(args, 0);
   int32_t destIndex = intArg(args, 3);
@@ -149,35 +149,35 @@ void F_BufferCopy(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
   source->Copy(intArg(args, 1), intArg(args, 2), dest, intArg(args, 4));
 }
 
-void F_BufferFill(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferFill) {
   if (!Code_Function_CheckArgs(argc, args, "rrr*r")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (!buffer || !valueFitsType(args, 2, 3)) return;
   buffer->Fill(intArg(args, 1), intArg(args, 4), intArg(args, 2), &args[3].value, -1, true);
 }
 
-void F_BufferMD5(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferMD5) {
   Value_SetStringOwned(&result, nullptr);
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->MD5(&result, intArg(args, 1), intArg(args, 2));
 }
 
-void F_BufferSHA1(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferSHA1) {
   Value_SetStringOwned(&result, nullptr);
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->SHA1(&result, intArg(args, 1), intArg(args, 2));
 }
 
-void F_BufferBase64Encode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferBase64Encode) {
   Value_SetReal(&result, -1);
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->Base64Encode(&result, intArg(args, 1), intArg(args, 2));
 }
 
-void F_BufferBase64Decode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferBase64Decode) {
   Value_SetReal(&result, -1);
   if (!Code_Function_CheckArgs(argc, args, "s")) return;
   auto* buffer = new Buffer_Standard();
@@ -188,19 +188,19 @@ void F_BufferBase64Decode(SValue& result, CInstance*, CInstance*, int32_t argc, 
   Value_SetReal(&result, Buffer_Place(buffer));
 }
 
-void F_BufferBase64DecodeExt(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferBase64DecodeExt) {
   if (!Code_Function_CheckArgs(argc, args, "rsr")) return;
   IBuffer* buffer = bufferArg(args, 0);
   if (buffer) buffer->Base64Decode(args[1].value.text, intArg(args, 2), -1);
 }
 
-void F_BufferSizeof(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferSizeof) {
   Value_SetReal(&result, -1);
   if (!Code_Function_CheckArgs(argc, args, "r")) return;
   Value_SetReal(&result, Buffer_DataTypeSize(intArg(args, 0)));
 }
 
-void F_BufferGetAddress(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferGetAddress) {
   // After a message the result is a pointer whose payload was never set (the cleared 0).
   result.kind = KIND_PTR;
   if (!Code_Function_CheckArgs(argc, args, "r", "buffer_get_address")) return;
@@ -209,13 +209,13 @@ void F_BufferGetAddress(SValue& result, CInstance*, CInstance*, int32_t argc, SV
   Value_SetPtr(&result, buffer->data);
 }
 
-void F_BufferGetSurface(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_BufferGetSurface) {
   Value_SetReal(&result, -1);
   if (argc != 5) return Code_Function_ErrorArgCount();
   report("Error in buffer_get_surface(): Not yet implemented.");
 }
 
-void F_BufferSetSurface(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_BufferSetSurface) {
   Value_SetReal(&result, -1);
   if (argc != 5) return Code_Function_ErrorArgCount();
   report("Error in buffer_set_surface(): Not yet implemented.");

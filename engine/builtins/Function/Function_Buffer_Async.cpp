@@ -157,7 +157,7 @@ void AsyncSaveLoad_ResetGroup() {
   gPendingLoads = nullptr;
 }
 
-void F_BufferSaveAsync(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferSaveAsync) {
   const char* name = nullptr;
   IBuffer* buffer = nullptr;
   int32_t offset = 0;
@@ -176,7 +176,7 @@ void F_BufferSaveAsync(SValue&, CInstance*, CInstance*, int32_t argc, SValue* ar
   gPendingSaves = nullptr;
 }
 
-void F_BufferLoadAsync(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferLoadAsync) {
   const char* name = nullptr;
   IBuffer* buffer = nullptr;
   int32_t offset = 0;
@@ -195,7 +195,7 @@ void F_BufferLoadAsync(SValue&, CInstance*, CInstance*, int32_t argc, SValue* ar
   gPendingLoads = nullptr;
 }
 
-void F_BufferAsyncGroupBegin(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_BufferAsyncGroupBegin) {
   if (argc != 1) return Code_Function_ErrorArgCount();
   const char* name = Value_ArgString(args, 0);
   if (Value_Kind(&args[0]) != KIND_STRING) return;
@@ -203,7 +203,7 @@ void F_BufferAsyncGroupBegin(SValue&, CInstance*, CInstance*, int32_t argc, SVal
   gGroupName = copyText(name);
 }
 
-void F_BufferAsyncGroupEnd(SValue&, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_BufferAsyncGroupEnd) {
   if (!gGroupName) return VM_FatalError("no matching buffer_group_begin");
   if (gPendingLoads) {
     AsyncSaveLoad_Create(false, gPendingLoads, gGroupName);

@@ -3,10 +3,9 @@
 #pragma once
 #include <cstdint>
 
-class CInstance;
-struct SValue;
+#include "engine/code/Code_Function.h"
 
-void F_BufferSaveAsync(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_BufferLoadAsync(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_BufferAsyncGroupBegin(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
-void F_BufferAsyncGroupEnd(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+BUILTIN(F_BufferSaveAsync);
+BUILTIN(F_BufferLoadAsync);
+BUILTIN(F_BufferAsyncGroupBegin);
+BUILTIN(F_BufferAsyncGroupEnd);

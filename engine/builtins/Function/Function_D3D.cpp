@@ -27,78 +27,74 @@ STextureRef texture(int32_t argc, const SValue* args, int32_t i) {
   return i < argc ? GR_TextureValue_Resolve(&args[i]) : STextureRef{ETextureRef::None, -1, nullptr};
 }
 
-#define ARGS SValue &, CInstance *, CInstance *, int32_t argc, SValue *args
-#define RARGS SValue &result, CInstance *, CInstance *, int32_t argc, SValue *args
-#define NOARGS SValue &result, CInstance *, CInstance *, int32_t, SValue *
-
-void F_D3dStart(NOARGS) {
+BUILTIN(F_D3dStart) {
   Value_SetReal(&result, GR_D3D_Set3DMode(true) ? 1.0 : 0.0);
 }
-void F_D3dEnd(NOARGS) {
+BUILTIN(F_D3dEnd) {
   Value_SetReal(&result, GR_D3D_Set3DMode(false) ? 1.0 : 0.0);
 }
-void F_D3dSetPerspective(ARGS) { GR_D3D_SetPerspective(flag(argc, args, 0)); }
-void F_D3dSetHidden(ARGS) { GR_D3D_SetHidden(flag(argc, args, 0)); }
-void F_D3dSetDepth(ARGS) { GR_Draw_SetDepth(num(argc, args, 0)); }
-void F_D3dSetLighting(ARGS) {
+BUILTIN(F_D3dSetPerspective) { GR_D3D_SetPerspective(flag(argc, args, 0)); }
+BUILTIN(F_D3dSetHidden) { GR_D3D_SetHidden(flag(argc, args, 0)); }
+BUILTIN(F_D3dSetDepth) { GR_Draw_SetDepth(num(argc, args, 0)); }
+BUILTIN(F_D3dSetLighting) {
   GR_3D_SetMirrorLighting(flag(argc, args, 0));
   GR_D3D_SetLighting(flag(argc, args, 0));
 }
-void F_D3dSetShading(ARGS) { GR_D3D_SetShading(flag(argc, args, 0)); }
+BUILTIN(F_D3dSetShading) { GR_D3D_SetShading(flag(argc, args, 0)); }
 // Fog distances are whole numbers; they are not cut to 16 bits.
-void F_D3dSetFog(ARGS) {
+BUILTIN(F_D3dSetFog) {
   GR_D3D_SetFog(flag(argc, args, 0), rounded(argc, args, 1), static_cast<float>(truncated(argc, args, 2)),
                 static_cast<float>(truncated(argc, args, 3)));
 }
-void F_D3dSetCulling(ARGS) { GR_D3D_SetCulling(flag(argc, args, 0)); }
-void F_D3dSetZwriteenable(ARGS) { GR_D3D_SetZWriteEnable(flag(argc, args, 0)); }
+BUILTIN(F_D3dSetCulling) { GR_D3D_SetCulling(flag(argc, args, 0)); }
+BUILTIN(F_D3dSetZwriteenable) { GR_D3D_SetZWriteEnable(flag(argc, args, 0)); }
 
-void F_DrawEnableAlphablend(RARGS) {
+BUILTIN(F_DrawEnableAlphablend) {
   Value_SetReal(&result, 0.0);
   if (argc != 1) return Error_ShowRuntime("Illegal argument count", false);
   if (Value_Kind(&args[0]) != KIND_REAL) return Error_ShowRuntime("Illegal argument type: true/false expected", false);
   GR_StateCache().SetRenderState(kAlphaBlendSlot, Convert_RealToInt32(args[0].value.real));
 }
-void F_DrawTextureFlush(NOARGS) {
+BUILTIN(F_DrawTextureFlush) {
   GR_Batch_Flush();
   GR_Texture_FlushAll();
   Value_SetReal(&result, 0.0);
 }
 
-void F_D3dPrimitiveBegin(ARGS) {
+BUILTIN(F_D3dPrimitiveBegin) {
   GR_3D_PrimitiveBegin(rounded(argc, args, 0), STextureRef{ETextureRef::None, -1, nullptr});
 }
-void F_D3dPrimitiveBeginTexture(ARGS) { GR_3D_PrimitiveBegin(rounded(argc, args, 0), texture(argc, args, 1)); }
-void F_D3dPrimitiveEnd(SValue&, CInstance*, CInstance*, int32_t, SValue*) { GR_3D_PrimitiveEnd(); }
-void F_D3dVertex(ARGS) { GR_3D_Vertex(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2)); }
-void F_D3dVertexColour(ARGS) {
+BUILTIN(F_D3dPrimitiveBeginTexture) { GR_3D_PrimitiveBegin(rounded(argc, args, 0), texture(argc, args, 1)); }
+BUILTIN(F_D3dPrimitiveEnd) { GR_3D_PrimitiveEnd(); }
+BUILTIN(F_D3dVertex) { GR_3D_Vertex(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2)); }
+BUILTIN(F_D3dVertexColour) {
   GR_3D_VertexColour(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), rounded(argc, args, 3),
                                     num(argc, args, 4));
 }
-void F_D3dVertexTexture(ARGS) {
+BUILTIN(F_D3dVertexTexture) {
   GR_3D_VertexTexture(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), num(argc, args, 3),
                                      num(argc, args, 4));
 }
-void F_D3dVertexTextureColour(ARGS) {
+BUILTIN(F_D3dVertexTextureColour) {
   GR_3D_VertexTextureColour(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2),
                                            num(argc, args, 3), num(argc, args, 4), rounded(argc, args, 5),
                                            num(argc, args, 6));
 }
-void F_D3dVertexNormal(ARGS) {
+BUILTIN(F_D3dVertexNormal) {
   GR_3D_VertexNormal(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), num(argc, args, 3),
                                     num(argc, args, 4), num(argc, args, 5));
 }
-void F_D3dVertexNormalColour(ARGS) {
+BUILTIN(F_D3dVertexNormalColour) {
   GR_3D_VertexNormalColour(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2),
                                           num(argc, args, 3), num(argc, args, 4), num(argc, args, 5),
                                           rounded(argc, args, 6), num(argc, args, 7));
 }
-void F_D3dVertexNormalTexture(ARGS) {
+BUILTIN(F_D3dVertexNormalTexture) {
   GR_3D_VertexNormalTexture(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2),
                                            num(argc, args, 3), num(argc, args, 4), num(argc, args, 5),
                                            num(argc, args, 6), num(argc, args, 7));
 }
-void F_D3dVertexNormalTextureColour(ARGS) {
+BUILTIN(F_D3dVertexNormalTextureColour) {
   GR_3D_VertexNormalTextureColour(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2),
                                                  num(argc, args, 3), num(argc, args, 4), num(argc, args, 5),
                                                  num(argc, args, 6), num(argc, args, 7), rounded(argc, args, 8),
@@ -107,15 +103,15 @@ void F_D3dVertexNormalTextureColour(ARGS) {
 
 #define COORDS num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), num(argc, args, 3), num(argc, args, 4), \
                num(argc, args, 5), texture(argc, args, 6), num(argc, args, 7), num(argc, args, 8)
-void F_D3dDrawBlock(ARGS) { GR_3D_DrawBlock(COORDS); }
-void F_D3dDrawCylinder(ARGS) { GR_3D_DrawCylinder(COORDS, flag(argc, args, 9), rounded(argc, args, 10)); }
-void F_D3dDrawCone(ARGS) { GR_3D_DrawCone(COORDS, flag(argc, args, 9), rounded(argc, args, 10)); }
-void F_D3dDrawEllipsoid(ARGS) { GR_3D_DrawEllipsoid(COORDS, rounded(argc, args, 9)); }
-void F_D3dDrawWall(ARGS) { GR_3D_DrawWall(COORDS); }
-void F_D3dDrawFloor(ARGS) { GR_3D_DrawFloor(COORDS); }
+BUILTIN(F_D3dDrawBlock) { GR_3D_DrawBlock(COORDS); }
+BUILTIN(F_D3dDrawCylinder) { GR_3D_DrawCylinder(COORDS, flag(argc, args, 9), rounded(argc, args, 10)); }
+BUILTIN(F_D3dDrawCone) { GR_3D_DrawCone(COORDS, flag(argc, args, 9), rounded(argc, args, 10)); }
+BUILTIN(F_D3dDrawEllipsoid) { GR_3D_DrawEllipsoid(COORDS, rounded(argc, args, 9)); }
+BUILTIN(F_D3dDrawWall) { GR_3D_DrawWall(COORDS); }
+BUILTIN(F_D3dDrawFloor) { GR_3D_DrawFloor(COORDS); }
 #undef COORDS
 
-void F_D3dLightDefineAmbient(ARGS) {
+BUILTIN(F_D3dLightDefineAmbient) {
   if (argc >= 1 && Value_Kind(&args[0]) == KIND_REAL) GR_3D_LightDefineAmbient(Convert_RealToInt32(args[0].value.real));
 }
 
@@ -127,27 +123,24 @@ bool lightIndex(int32_t argc, const SValue* args, int32_t* index) {
   return false;
 }
 
-void F_D3dLightDefineDirection(RARGS) {
+BUILTIN(F_D3dLightDefineDirection) {
   Value_SetReal(&result, -1.0);
   int32_t i;
   if (lightIndex(argc, args, &i))
     GR_3D_LightDefineDirection(i, num(argc, args, 1), num(argc, args, 2), num(argc, args, 3), truncated(argc, args, 4));
 }
-void F_D3dLightDefinePoint(RARGS) {
+BUILTIN(F_D3dLightDefinePoint) {
   Value_SetReal(&result, -1.0);
   int32_t i;
   if (lightIndex(argc, args, &i))
     GR_3D_LightDefinePoint(i, num(argc, args, 1), num(argc, args, 2), num(argc, args, 3), num(argc, args, 4),
                            truncated(argc, args, 5));
 }
-void F_D3dLightEnable(RARGS) {
+BUILTIN(F_D3dLightEnable) {
   Value_SetReal(&result, -1.0);
   int32_t i;
   if (lightIndex(argc, args, &i)) GR_3D_LightEnable(i, flag(argc, args, 1));
 }
-#undef ARGS
-#undef RARGS
-#undef NOARGS
 
 constexpr SBuiltInEntry kD3DHead[] = {
     {"d3d_start", F_D3dStart, 0},

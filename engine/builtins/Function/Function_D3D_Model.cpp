@@ -36,18 +36,17 @@ bool nameArgs(int32_t argc, const SValue* args) {
   return argc >= 2 && Value_Kind(&args[0]) == KIND_REAL && Value_Kind(&args[1]) == KIND_STRING && args[1].value.text;
 }
 
-#define ARGS SValue &, CInstance *, CInstance *, int32_t argc, SValue *args
 #define ITEM(Name, kind, layout) \
-  void F_##Name(ARGS) { addItem(argc, args, kind, layout); }
+  BUILTIN(F_##Name) { addItem(argc, args, kind, layout); }
 
-void F_D3dModelCreate(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_D3dModelCreate) {
   Value_SetReal(&result, GR_Model_Create());
 }
-void F_D3dModelDestroy(ARGS) { GR_Model_Destroy(modelId(argc, args)); }
-void F_D3dModelClear(ARGS) { GR_Model_Clear(modelId(argc, args)); }
+BUILTIN(F_D3dModelDestroy) { GR_Model_Destroy(modelId(argc, args)); }
+BUILTIN(F_D3dModelClear) { GR_Model_Clear(modelId(argc, args)); }
 
 // 1 when the file was found and read as a model, 0 otherwise.
-void F_D3dModelLoad(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dModelLoad) {
   if (!nameArgs(argc, args)) return Value_SetReal(&result, -1.0);
   const char* name = args[1].value.text;
   char path[kPathSize];
@@ -61,7 +60,7 @@ void F_D3dModelLoad(SValue& result, CInstance*, CInstance*, int32_t argc, SValue
 }
 
 // -1 when the file was written, 0 when it could not be.
-void F_D3dModelSave(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dModelSave) {
   if (!nameArgs(argc, args)) return;
   char path[kPathSize];
   bool ok = LoadSave_ResolveSavePath(path, kPathSize, args[1].value.text);
@@ -69,7 +68,7 @@ void F_D3dModelSave(SValue& result, CInstance*, CInstance*, int32_t argc, SValue
   Value_SetReal(&result, ok && GR_Model_Save(modelId(argc, args), path) ? -1.0 : 0.0);
 }
 
-void F_D3dModelDraw(ARGS) {
+BUILTIN(F_D3dModelDraw) {
   STextureRef texture = argc > 4 ? GR_TextureValue_Resolve(&args[4]) : STextureRef{ETextureRef::None, -1, nullptr};
   GR_Model_Draw(modelId(argc, args), static_cast<float>(real(argc, args, 1)), static_cast<float>(real(argc, args, 2)),
                 static_cast<float>(real(argc, args, 3)), texture);
@@ -92,7 +91,6 @@ ITEM(D3dModelEllipsoid, 13, "ffffffffc")
 ITEM(D3dModelWall, 14, "ffffffff")
 ITEM(D3dModelFloor, 15, "ffffffff")
 #undef ITEM
-#undef ARGS
 
 constexpr SBuiltInEntry kModelTable[] = {
     {"d3d_model_create", F_D3dModelCreate, 0},

@@ -129,103 +129,103 @@ constexpr SBuiltInEntry kTransformTable[] = {
 
 void GR_Transform_RegisterFunctions() { Code_Function_RegisterTable(kTransformTable); }
 
-void F_D3dSetProjection(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dSetProjection) {
   GR_D3D_SetProjection3D(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), num(argc, args, 3),
                          num(argc, args, 4), num(argc, args, 5), num(argc, args, 6), num(argc, args, 7),
                          num(argc, args, 8));
 }
 
-void F_D3dSetProjectionExt(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dSetProjectionExt) {
   GR_D3D_SetProjectionExt(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), num(argc, args, 3),
                           num(argc, args, 4), num(argc, args, 5), num(argc, args, 6), num(argc, args, 7),
                           num(argc, args, 8), num(argc, args, 9), num(argc, args, 10), num(argc, args, 11),
                           num(argc, args, 12));
 }
 
-void F_D3dSetProjectionOrtho(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dSetProjectionOrtho) {
   GR_D3D_SetProjectionOrtho(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), num(argc, args, 3),
                             num(argc, args, 4));
 }
 
-void F_D3dSetProjectionPerspective(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dSetProjectionPerspective) {
   GR_D3D_SetProjectionPerspective(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), num(argc, args, 3),
                                   num(argc, args, 4));
 }
 
-void F_D3dTransformSetIdentity(SValue&, CInstance*, CInstance*, int32_t, SValue*) { GR_D3D_TransformSetIdentity(); }
+BUILTIN(F_D3dTransformSetIdentity) { GR_D3D_TransformSetIdentity(); }
 
-void F_D3dTransformSetTranslation(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformSetTranslation) {
   GR_D3D_TransformSetTranslation(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2));
 }
 
-void F_D3dTransformSetScaling(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformSetScaling) {
   GR_D3D_TransformSetScaling(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2));
 }
 
-void F_D3dTransformSetRotationX(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformSetRotationX) {
   GR_D3D_TransformSetRotationX(num(argc, args, 0));
 }
 
-void F_D3dTransformSetRotationY(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformSetRotationY) {
   GR_D3D_TransformSetRotationY(num(argc, args, 0));
 }
 
-void F_D3dTransformSetRotationZ(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformSetRotationZ) {
   GR_D3D_TransformSetRotationZ(num(argc, args, 0));
 }
 
 // The axis built-ins negate the angle, so that a positive angle about (0, 0, 1) turns as rotation_z does.
-void F_D3dTransformSetRotationAxis(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformSetRotationAxis) {
   GR_D3D_TransformSetRotationAxis(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), -num(argc, args, 3));
 }
 
-void F_D3dTransformAddTranslation(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformAddTranslation) {
   GR_D3D_TransformAddTranslation(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2));
 }
 
-void F_D3dTransformAddScaling(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformAddScaling) {
   GR_D3D_TransformAddScaling(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2));
 }
 
-void F_D3dTransformAddRotationX(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformAddRotationX) {
   GR_D3D_TransformAddRotationX(num(argc, args, 0));
 }
 
-void F_D3dTransformAddRotationY(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformAddRotationY) {
   GR_D3D_TransformAddRotationY(num(argc, args, 0));
 }
 
-void F_D3dTransformAddRotationZ(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformAddRotationZ) {
   GR_D3D_TransformAddRotationZ(num(argc, args, 0));
 }
 
-void F_D3dTransformAddRotationAxis(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformAddRotationAxis) {
   GR_D3D_TransformAddRotationAxis(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2), -num(argc, args, 3));
 }
 
-void F_D3dTransformStackClear(SValue&, CInstance*, CInstance*, int32_t, SValue*) { GR_D3D_TransformStackClear(); }
+BUILTIN(F_D3dTransformStackClear) { GR_D3D_TransformStackClear(); }
 
-void F_D3dTransformStackEmpty(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_D3dTransformStackEmpty) {
   setTruth(result, GR_D3D_TransformStackEmpty());
 }
 
-void F_D3dTransformStackPush(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_D3dTransformStackPush) {
   setTruth(result, GR_D3D_TransformStackPush());
 }
 
-void F_D3dTransformStackPop(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_D3dTransformStackPop) {
   setTruth(result, GR_D3D_TransformStackPop());
 }
 
-void F_D3dTransformStackTop(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_D3dTransformStackTop) {
   setTruth(result, GR_D3D_TransformStackTop());
 }
 
-void F_D3dTransformStackDiscard(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_D3dTransformStackDiscard) {
   setTruth(result, GR_D3D_TransformStackDiscard());
 }
 
-void F_D3dTransformVertex(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_D3dTransformVertex) {
   if (argc != 3) return fatal("Illegal argument count or type");
   if (!allReal(argc, args)) return fatal("Illegal argument type");
   float x = num(argc, args, 0), y = num(argc, args, 1), z = num(argc, args, 2);
@@ -234,7 +234,7 @@ void F_D3dTransformVertex(SValue& result, CInstance*, CInstance*, int32_t argc, 
   Value_SetRealArray(result, 3, point);
 }
 
-void F_MatrixGet(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_MatrixGet) {
   if (argc != 1) return fatal("Illegal argument count");
   if (!isReal(args[0])) return fatal("Illegal argument type");
   int32_t kind;
@@ -242,7 +242,7 @@ void F_MatrixGet(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* a
   setMatrixResult(result, GR_D3D_GetMatrix(kind));
 }
 
-void F_MatrixSet(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_MatrixSet) {
   if (argc != 2) return fatal("Illegal argument count");
   if (!isReal(args[0]) || Value_Kind(&args[1]) != KIND_ARRAY) return fatal("Illegal argument type");
   int32_t kind;
@@ -252,7 +252,7 @@ void F_MatrixSet(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
   GR_D3D_SetMatrix(kind, matrixFromRow(row));
 }
 
-void F_MatrixBuild(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_MatrixBuild) {
   if (argc != 9) return fatal("Illegal argument count or type");
   if (!allReal(argc, args)) return fatal("Illegal argument type");
   SMatrix m;
@@ -262,7 +262,7 @@ void F_MatrixBuild(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*
   setMatrixResult(result, m);
 }
 
-void F_MatrixMultiply(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_MatrixMultiply) {
   if (argc != 2) return fatal("Illegal argument count");
   if (Value_Kind(&args[0]) != KIND_ARRAY || Value_Kind(&args[1]) != KIND_ARRAY) return fatal("Illegal argument type");
   const SValue* first = matrixRow(args[0]);
@@ -273,12 +273,12 @@ void F_MatrixMultiply(SValue& result, CInstance*, CInstance*, int32_t argc, SVal
   setMatrixResult(result, product);
 }
 
-void F_FrustumBuild(SValue&, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_FrustumBuild) {
   if (argc != 0) return fatal("Illegal argument count or type");
   GR_D3D_BuildFrustum();
 }
 
-void F_FrustumTestSphere(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_FrustumTestSphere) {
   if (argc != 4) return fatal("Illegal argument count");
   if (!isReal(args[0])) return fatal("Illegal argument type");
   setTruth(result, GR_D3D_FrustumTestSphere(num(argc, args, 0), num(argc, args, 1), num(argc, args, 2),

@@ -22,28 +22,28 @@ int32_t roundedArg(const SValue* args, int32_t index) { return Convert_RoundToIn
 
 void setFlag(SValue& result, bool on) { Value_SetReal(&result, on ? 1.0 : 0.0); }
 
-void F_GamepadIsSupported(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_GamepadIsSupported) {
   setFlag(result, Gamepad_IsSupported());
 }
 
-void F_GamepadGetDeviceCount(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_GamepadGetDeviceCount) {
   Value_SetReal(&result, Gamepad_GetCount());
 }
 
-void F_GamepadIsConnected(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadIsConnected) {
   if (CGamepad* pad = padArg(argc, args, 1)) setFlag(result, pad->IsConnected());
 }
 
-void F_GamepadGetDescription(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadGetDescription) {
   CGamepad* pad = padArg(argc, args, 1);
   Value_SetString(&result, pad ? pad->GetDescription() : "");
 }
 
-void F_GamepadGetButtonThreshold(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadGetButtonThreshold) {
   if (CGamepad* pad = padArg(argc, args, 1)) Value_SetReal(&result, pad->GetThreshold());
 }
 
-void F_GamepadSetButtonThreshold(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadSetButtonThreshold) {
   CGamepad* pad = padArg(argc, args, 2);
   if (!pad) return;
   double value = Value_RealOrZero(&args[1]);
@@ -51,11 +51,11 @@ void F_GamepadSetButtonThreshold(SValue&, CInstance*, CInstance*, int32_t argc, 
   else Error_Show("Button threshold is outside the accepted range", false);
 }
 
-void F_GamepadGetAxisDeadzone(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadGetAxisDeadzone) {
   if (CGamepad* pad = padArg(argc, args, 1)) Value_SetReal(&result, pad->GetDeadZone());
 }
 
-void F_GamepadSetAxisDeadzone(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadSetAxisDeadzone) {
   CGamepad* pad = padArg(argc, args, 2);
   if (!pad) return;
   double value = Value_RealOrZero(&args[1]);
@@ -63,34 +63,34 @@ void F_GamepadSetAxisDeadzone(SValue&, CInstance*, CInstance*, int32_t argc, SVa
   else Error_Show("Axis dead zone is outside the accepted range", false);
 }
 
-void F_GamepadButtonCount(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadButtonCount) {
   if (CGamepad* pad = padArg(argc, args, 1)) Value_SetReal(&result, pad->GetButtonCount());
 }
 
-void F_GamepadAxisCount(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadAxisCount) {
   if (CGamepad* pad = padArg(argc, args, 1)) Value_SetReal(&result, pad->GetAxisCount());
 }
 
 // The button built-ins: report missing support, then the pad's answer for the mapped button.
 template <bool (CGamepad::*Test)(int32_t) const>
-void buttonTest(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(buttonTest) {
   Gamepad_ReportMissing();
   if (CGamepad* pad = padArg(argc, args, 2)) setFlag(result, (pad->*Test)(Gamepad_MapButton(roundedArg(args, 1))));
 }
 
-void F_GamepadButtonValue(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadButtonValue) {
   Gamepad_ReportMissing();
   if (CGamepad* pad = padArg(argc, args, 2))
     Value_SetReal(&result, pad->ButtonValue(Gamepad_MapButton(roundedArg(args, 1))));
 }
 
-void F_GamepadAxisValue(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadAxisValue) {
   Gamepad_ReportMissing();
   if (CGamepad* pad = padArg(argc, args, 2))
     Value_SetReal(&result, pad->AxisValue(Gamepad_MapAxis(roundedArg(args, 1))));
 }
 
-void F_GamepadSetVibration(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_GamepadSetVibration) {
   Gamepad_ReportMissing();
   if (CGamepad* pad = padArg(argc, args, 3))
     pad->SetVibration(static_cast<float>(Value_RealOrZero(&args[1])), static_cast<float>(Value_RealOrZero(&args[2])));

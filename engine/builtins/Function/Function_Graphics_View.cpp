@@ -8,27 +8,27 @@
 
 namespace {
 
-void F_WindowViewMouseGetX(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_WindowViewMouseGetX) {
   if (argc < 1) return;
   Value_SetReal(&result, GR_Window_ViewMouseGetX(Convert_RoundToInt32(Value_RealOrZero(&args[0]))));
 }
 
-void F_WindowViewMouseGetY(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_WindowViewMouseGetY) {
   if (argc < 1) return;
   Value_SetReal(&result, GR_Window_ViewMouseGetY(Convert_RoundToInt32(Value_RealOrZero(&args[0]))));
 }
 
-void F_WindowViewsMouseGetX(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_WindowViewsMouseGetX) {
   Value_SetReal(&result, GR_View_DeviceMouseX(0));
 }
 
-void F_WindowViewsMouseGetY(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_WindowViewsMouseGetY) {
   Value_SetReal(&result, GR_View_DeviceMouseY(0));
 }
 
-void F_WindowViewMouseSet(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+BUILTIN(F_WindowViewMouseSet) {}
 
-void F_WindowViewsMouseSet(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+BUILTIN(F_WindowViewsMouseSet) {}
 
 constexpr SBuiltInEntry kViewTable[] = {
     {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},

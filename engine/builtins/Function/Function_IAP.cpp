@@ -29,7 +29,7 @@ int32_t knownProduct(const SValue& argument) {
   return index;
 }
 
-void F_IAPActivate(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_IAPActivate) {
   if (argc < 1) return;
   uint32_t kind = Value_Kind(&args[0]);
   if (kind == KIND_REAL) {
@@ -41,9 +41,9 @@ void F_IAPActivate(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*
   IAP_Activate();
 }
 
-void F_IAPStatus(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetReal(&result, IAP_Status()); }
+BUILTIN(F_IAPStatus) { Value_SetReal(&result, IAP_Status()); }
 
-void F_IAPAcquire(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_IAPAcquire) {
   Value_SetReal(&result, -1);
   if (!countIs(argc, 2)) return;
   if (Value_Kind(&args[0]) == KIND_REAL) {
@@ -56,7 +56,7 @@ void F_IAPAcquire(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* 
   Value_SetReal(&result, IAP_Acquire(index, payload));
 }
 
-void F_IAPConsume(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_IAPConsume) {
   if (!countIs(argc, 1)) return;
   if (Value_Kind(&args[0]) == KIND_REAL) {
     Error_ShowRuntime("Illegal argument to iap_consume() - product_id must be a string", false);
@@ -66,13 +66,13 @@ void F_IAPConsume(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
   if (index >= 0) IAP_Consume(index);
 }
 
-void F_IAPIsPurchased(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_IAPIsPurchased) {
   if (!countIs(argc, 1)) return;
   const char* id = Value_Kind(&args[0]) == KIND_STRING ? Value_TextOrNull(&args[0]) : nullptr;
   Value_SetReal(&result, id && IAP_FindCompletedPurchase(id) >= 0 ? 1 : 0);
 }
 
-void F_IAPEnumerateProducts(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_IAPEnumerateProducts) {
   if (!countIs(argc, 1)) return;
   CDS_List* list = DS_ListAt(Convert_RoundToInt32(Value_RealOrZero(&args[0])));
   if (!list) {
@@ -90,21 +90,21 @@ void F_IAPEnumerateProducts(SValue&, CInstance*, CInstance*, int32_t argc, SValu
   }
 }
 
-void F_IAPRestoreAll(SValue&, CInstance*, CInstance*, int32_t, SValue*) { IAP_RestoreAll(); }
+BUILTIN(F_IAPRestoreAll) { IAP_RestoreAll(); }
 
-void F_IAPProductDetails(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_IAPProductDetails) {
   if (!countIs(argc, 2)) return;
   if (IAP_WriteProductDetails(IAP_FindProduct(&args[0]), Convert_RoundToInt32(Value_RealOrZero(&args[1]))))
     Value_SetReal(&result, 1);
 }
 
-void F_IAPPurchaseDetails(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_IAPPurchaseDetails) {
   if (!countIs(argc, 2)) return;
   if (IAP_WritePurchaseDetails(IAP_FindPurchase(&args[0]), Convert_RoundToInt32(Value_RealOrZero(&args[1]))))
     Value_SetReal(&result, 1);
 }
 
-void F_IAPDeprecated(SValue&, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_IAPDeprecated) {
   Error_Show("IAP routine has been deprecated", true);
 }
 

@@ -41,7 +41,7 @@ bool bufferBytes(const SValue* args, int bufferArg, int sizeArg, Bytes* out) {
   return true;
 }
 
-void F_NetworkCreateSocket(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkCreateSocket) {
   setReal(result, -1);
   startSockets();
   if (!Code_Function_CheckArgs(argc, args, "r")) return;
@@ -57,7 +57,7 @@ void F_NetworkCreateSocket(SValue& result, CInstance*, CInstance*, int32_t argc,
   setReal(result, id);
 }
 
-void F_NetworkCreateServer(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkCreateServer) {
   setReal(result, -1);
   startSockets();
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
@@ -90,11 +90,11 @@ void connectWith(SValue& result, int32_t argc, SValue* args, bool handshake) {
   setReal(result, handshake ? s->Connect(host, port) : s->ConnectRaw(host, port));
 }
 
-void F_NetworkConnect(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkConnect) {
   connectWith(result, argc, args, true);
 }
 
-void F_NetworkConnectRaw(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkConnectRaw) {
   connectWith(result, argc, args, false);
 }
 
@@ -107,15 +107,15 @@ void sendWith(SValue& result, int32_t argc, SValue* args, bool framed) {
   setReal(result, framed ? s->SendPacket(bytes.data, bytes.size) : s->Send(bytes.data, bytes.size));
 }
 
-void F_NetworkSendPacket(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkSendPacket) {
   sendWith(result, argc, args, true);
 }
 
-void F_NetworkSendRaw(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkSendRaw) {
   sendWith(result, argc, args, false);
 }
 
-void F_NetworkSendBroadcast(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkSendBroadcast) {
   setReal(result, 0);
   startSockets();
   if (!Code_Function_CheckArgs(argc, args, "rrrr")) return;
@@ -125,7 +125,7 @@ void F_NetworkSendBroadcast(SValue& result, CInstance*, CInstance*, int32_t argc
   if (s) setReal(result, s->SendBroadcast(intArg(args, 1), bytes.data, bytes.size));
 }
 
-void F_NetworkSendUdp(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkSendUdp) {
   setReal(result, -1);
   if (!Code_Function_CheckArgs(argc, args, "rsrrr")) return;
   tbSocket* s = targetOf(intArg(args, 0));
@@ -135,26 +135,26 @@ void F_NetworkSendUdp(SValue& result, CInstance*, CInstance*, int32_t argc, SVal
   setReal(result, s->SendUDPPacket(host, intArg(args, 2), bytes.data, bytes.size));
 }
 
-void F_NetworkResolve(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkResolve) {
   startSockets();
   char* text = Code_Function_CheckArgs(argc, args, "s") ? Socket_ResolveToText(args[0].value.text) : nullptr;
   Value_SetString(&result, text ? text : "");
   MEM_FREE(text);
 }
 
-void F_NetworkReceivePacket(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkReceivePacket) {
   setReal(result, 0);
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
   if (!Buffer_Get(intArg(args, 1))) report("Illegal Buffer ID");
 }
 
-void F_NetworkDestroy(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkDestroy) {
   setReal(result, -1);
   if (!Code_Function_CheckArgs(argc, args, "r")) return;
   Network_DestroySocket(intArg(args, 0));
 }
 
-void F_NetworkSetTimeout(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_NetworkSetTimeout) {
   setReal(result, 0);
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
   if (tbSocket* s = targetOf(intArg(args, 0))) setReal(result, s->SetTimeouts(intArg(args, 1), intArg(args, 2)));

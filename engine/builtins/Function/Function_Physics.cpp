@@ -153,10 +153,10 @@ int32_t bindToTarget(int32_t id, int32_t target, CInstance* self, float ox, floa
 
 // World.
 
-void F_WorldCreate(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_WorldCreate) {
   CRoom* room = Room_GetCurrent();
   if (!room) return report(M1);
-  float scale = f32(a, 0);
+  float scale = f32(args, 0);
   if (!Physics_Finite(scale) || !(scale > 0.0f)) return reportInvalid("physics_world_create");
   if (room->physicsWorld) {
     PhysicsWorld_SetScale(room->physicsWorld, scale);
@@ -177,51 +177,51 @@ CPhysicsWorld* worldOrReport() {
   return w;
 }
 
-void F_WorldGravity(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_WorldGravity) {
   CPhysicsWorld* w = worldOrReport();
   if (!w) return;
-  if (!Physics_Magnitude(f32(a, 0)) || !Physics_Magnitude(f32(a, 1))) return reportInvalid("physics_world_gravity");
-  PhysicsWorld_SetGravity(w, f32(a, 0), f32(a, 1));
+  if (!Physics_Magnitude(f32(args, 0)) || !Physics_Magnitude(f32(args, 1))) return reportInvalid("physics_world_gravity");
+  PhysicsWorld_SetGravity(w, f32(args, 0), f32(args, 1));
 }
 
-void F_WorldUpdateSpeed(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_WorldUpdateSpeed) {
   CPhysicsWorld* w = worldOrReport();
   if (!w) return;
-  int32_t speed = idx(a, 0);
+  int32_t speed = idx(args, 0);
   if (speed > kMaxUpdateSpeed) return reportInvalid("physics_world_update_speed");
   PhysicsWorld_SetUpdateSpeed(w, speed);
 }
 
-void F_WorldUpdateIterations(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_WorldUpdateIterations) {
   CPhysicsWorld* w = worldOrReport();
   if (!w) return;
-  int32_t n = idx(a, 0);
+  int32_t n = idx(args, 0);
   if (n > kMaxIterations) return reportInvalid("physics_world_update_iterations");
   PhysicsWorld_SetIterations(w, n);
 }
 
-void F_WorldDrawDebug(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_WorldDrawDebug) {
   CPhysicsWorld* w = world();
   if (!w) return report(M2);
-  PhysicsWorld_DrawDebug(w, Convert_RealToInt32(num(a, 0)));
+  PhysicsWorld_DrawDebug(w, Convert_RealToInt32(num(args, 0)));
 }
 
-void F_PauseEnable(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_PauseEnable) {
   CPhysicsWorld* w = world();
   if (!w) return report(M9);
-  PhysicsWorld_SetPaused(w, num(a, 0) > 0.5);
+  PhysicsWorld_SetPaused(w, num(args, 0) > 0.5);
 }
 
 // Fixture templates.
 
-void F_FixtureCreate(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, PhysicsFixture_Id(PhysicsFixture_Create())); }
+BUILTIN(F_FixtureCreate) { setReal(result, PhysicsFixture_Id(PhysicsFixture_Create())); }
 
-void F_FixtureSetKinematic(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_SetKinematic(f);
+BUILTIN(F_FixtureSetKinematic) {
+  if (CPhysicsFixture* f = fixtureArg(args)) PhysicsFixture_SetKinematic(f);
 }
 
-void F_FixtureSetAwake(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_SetAwake(f, num(a, 1) > 0.5);
+BUILTIN(F_FixtureSetAwake) {
+  if (CPhysicsFixture* f = fixtureArg(args)) PhysicsFixture_SetAwake(f, num(args, 1) > 0.5);
 }
 
 // Settings that must be finite and, where NonNegative, not below 0 (a negative friction would make the
@@ -235,28 +235,28 @@ void setTemplateFloat(const char* name, SValue* a) {
   PhysicsFixture_SetFloat(f, Setting, v);
 }
 
-void F_FixtureSetDensity(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setTemplateFloat<PhysicsFixtureFloat::Density, true>("physics_fixture_set_density", a);
+BUILTIN(F_FixtureSetDensity) {
+  setTemplateFloat<PhysicsFixtureFloat::Density, true>("physics_fixture_set_density", args);
 }
-void F_FixtureSetRestitution(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setTemplateFloat<PhysicsFixtureFloat::Restitution, true>("physics_fixture_set_restitution", a);
+BUILTIN(F_FixtureSetRestitution) {
+  setTemplateFloat<PhysicsFixtureFloat::Restitution, true>("physics_fixture_set_restitution", args);
 }
-void F_FixtureSetFriction(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setTemplateFloat<PhysicsFixtureFloat::Friction, true>("physics_fixture_set_friction", a);
+BUILTIN(F_FixtureSetFriction) {
+  setTemplateFloat<PhysicsFixtureFloat::Friction, true>("physics_fixture_set_friction", args);
 }
-void F_FixtureSetLinearDamping(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setTemplateFloat<PhysicsFixtureFloat::LinearDamping, true>("physics_fixture_set_linear_damping", a);
+BUILTIN(F_FixtureSetLinearDamping) {
+  setTemplateFloat<PhysicsFixtureFloat::LinearDamping, true>("physics_fixture_set_linear_damping", args);
 }
-void F_FixtureSetAngularDamping(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  setTemplateFloat<PhysicsFixtureFloat::AngularDamping, true>("physics_fixture_set_angular_damping", a);
-}
-
-void F_FixtureSetCollisionGroup(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_SetCollisionGroup(f, static_cast<int16_t>(idx(a, 1)));
+BUILTIN(F_FixtureSetAngularDamping) {
+  setTemplateFloat<PhysicsFixtureFloat::AngularDamping, true>("physics_fixture_set_angular_damping", args);
 }
 
-void F_FixtureSetSensor(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_SetSensor(f, num(a, 1) > 0.5);
+BUILTIN(F_FixtureSetCollisionGroup) {
+  if (CPhysicsFixture* f = fixtureArg(args)) PhysicsFixture_SetCollisionGroup(f, static_cast<int16_t>(idx(args, 1)));
+}
+
+BUILTIN(F_FixtureSetSensor) {
+  if (CPhysicsFixture* f = fixtureArg(args)) PhysicsFixture_SetSensor(f, num(args, 1) > 0.5);
 }
 
 // The template and the world of a shape setter, after M3 or M2.
@@ -268,49 +268,49 @@ bool shapeTarget(SValue* a, CPhysicsFixture** f, CPhysicsWorld** w) {
   return *w != nullptr;
 }
 
-void F_FixtureSetCircleShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_FixtureSetCircleShape) {
   CPhysicsFixture* f;
   CPhysicsWorld* w;
-  if (!shapeTarget(a, &f, &w)) return;
-  if (!PhysicsFixture_SetCircleShape(f, f32(a, 1) * scaleOf(w))) reportInvalid("physics_fixture_set_circle_shape");
+  if (!shapeTarget(args, &f, &w)) return;
+  if (!PhysicsFixture_SetCircleShape(f, f32(args, 1) * scaleOf(w))) reportInvalid("physics_fixture_set_circle_shape");
 }
 
-void F_FixtureSetBoxShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_FixtureSetBoxShape) {
   CPhysicsFixture* f;
   CPhysicsWorld* w;
-  if (!shapeTarget(a, &f, &w)) return;
-  if (!PhysicsFixture_SetBoxShape(f, f32(a, 1) * scaleOf(w), f32(a, 2) * scaleOf(w))) reportInvalid("physics_fixture_set_box_shape");
+  if (!shapeTarget(args, &f, &w)) return;
+  if (!PhysicsFixture_SetBoxShape(f, f32(args, 1) * scaleOf(w), f32(args, 2) * scaleOf(w))) reportInvalid("physics_fixture_set_box_shape");
 }
 
-void F_FixtureSetPolygonShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsFixture* f = fixtureArg(a)) PhysicsFixture_BeginPolygon(f);
+BUILTIN(F_FixtureSetPolygonShape) {
+  if (CPhysicsFixture* f = fixtureArg(args)) PhysicsFixture_BeginPolygon(f);
 }
 
-void F_FixtureSetEdgeShape(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_FixtureSetEdgeShape) {
   CPhysicsFixture* f;
   CPhysicsWorld* w;
-  if (!shapeTarget(a, &f, &w)) return;
+  if (!shapeTarget(args, &f, &w)) return;
   float k = scaleOf(w);
-  if (!PhysicsFixture_SetEdgeShape(f, f32(a, 1) * k, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k))
+  if (!PhysicsFixture_SetEdgeShape(f, f32(args, 1) * k, f32(args, 2) * k, f32(args, 3) * k, f32(args, 4) * k))
     reportInvalid("physics_fixture_set_edge_shape");
 }
 
-void F_FixtureAddPoint(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_FixtureAddPoint) {
   CPhysicsFixture* f;
   CPhysicsWorld* w;
-  if (!shapeTarget(a, &f, &w)) return;
-  if (!PhysicsFixture_AddPoint(f, f32(a, 1) * scaleOf(w), f32(a, 2) * scaleOf(w))) report(kBadPoint);
+  if (!shapeTarget(args, &f, &w)) return;
+  if (!PhysicsFixture_AddPoint(f, f32(args, 1) * scaleOf(w), f32(args, 2) * scaleOf(w))) report(kBadPoint);
 }
 
-void F_FixtureBind(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
-  setReal(r, bindToTarget(idx(a, 0), idx(a, 1), self, 0.0f, 0.0f));
+BUILTIN(F_FixtureBind) {
+  setReal(result, bindToTarget(idx(args, 0), idx(args, 1), self, 0.0f, 0.0f));
 }
 
-void F_FixtureBindExt(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
-  setReal(r, bindToTarget(idx(a, 0), idx(a, 1), self, f32(a, 2), f32(a, 3)));
+BUILTIN(F_FixtureBindExt) {
+  setReal(result, bindToTarget(idx(args, 0), idx(args, 1), self, f32(args, 2), f32(args, 3)));
 }
 
-void F_FixtureDelete(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { PhysicsFixture_Delete(idx(a, 0)); }
+BUILTIN(F_FixtureDelete) { PhysicsFixture_Delete(idx(args, 0)); }
 
 // The caller's body.
 
@@ -336,59 +336,59 @@ void applyAt(CInstance* self, SValue* a) {
   if (o) Apply(o, f32(a, 0) * scaleOf(w), f32(a, 1) * scaleOf(w), f32(a, 2), f32(a, 3));
 }
 
-void F_ApplyForce(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) { applyAt<PhysicsObject_ApplyForce>(self, a); }
-void F_ApplyImpulse(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
-  applyAt<PhysicsObject_ApplyImpulse>(self, a);
+BUILTIN(F_ApplyForce) { applyAt<PhysicsObject_ApplyForce>(self, args); }
+BUILTIN(F_ApplyImpulse) {
+  applyAt<PhysicsObject_ApplyImpulse>(self, args);
 }
-void F_ApplyLocalForce(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
-  applyAt<PhysicsObject_ApplyLocalForce>(self, a);
+BUILTIN(F_ApplyLocalForce) {
+  applyAt<PhysicsObject_ApplyLocalForce>(self, args);
 }
-void F_ApplyLocalImpulse(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
-  applyAt<PhysicsObject_ApplyLocalImpulse>(self, a);
+BUILTIN(F_ApplyLocalImpulse) {
+  applyAt<PhysicsObject_ApplyLocalImpulse>(self, args);
 }
 
-void F_ApplyTorque(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_ApplyTorque) {
   CPhysicsObject* o = bodyOf(self);
   if (!o) return report(M4);
-  PhysicsObject_ApplyTorque(o, f32(a, 0));
+  PhysicsObject_ApplyTorque(o, f32(args, 0));
 }
 
-void F_MassProperties(SValue&, CInstance* self, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_MassProperties) {
   CPhysicsWorld* w;
   CPhysicsObject* o = selfAndWorld(self, &w);
-  if (o) PhysicsObject_SetMassProperties(o, f32(a, 0), f32(a, 1) * scaleOf(w), f32(a, 2) * scaleOf(w), f32(a, 3));
+  if (o) PhysicsObject_SetMassProperties(o, f32(args, 0), f32(args, 1) * scaleOf(w), f32(args, 2) * scaleOf(w), f32(args, 3));
 }
 
-void F_DrawDebug(SValue&, CInstance* self, CInstance*, int32_t, SValue*) {
+BUILTIN(F_DrawDebug) {
   CPhysicsWorld* w = world();
   if (!w) return report(M2);
   if (CPhysicsObject* o = bodyOf(self)) PhysicsObject_DrawDebug(o, 1.0f / scaleOf(w));
 }
 
-void F_TestOverlap(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
-  setReal(r, 0.0);
+BUILTIN(F_TestOverlap) {
+  setReal(result, 0.0);
   CPhysicsWorld* w;
   if (!selfAndWorld(self, &w)) return;
-  int32_t target = idx(a, 3);
+  int32_t target = idx(args, 3);
   if (target == -1) target = self->id;
   std::vector<CInstance*> list;
   if (!targets(target, self, M10, &list)) return;
   float k = scaleOf(w);
   for (CInstance* i : list) {
-    if (Physics_TestOverlap(self, i, f32(a, 0) * k, f32(a, 1) * k, toRadians(f32(a, 2)))) {
-      setReal(r, 1.0);
+    if (Physics_TestOverlap(self, i, f32(args, 0) * k, f32(args, 1) * k, toRadians(f32(args, 2)))) {
+      setReal(result, 1.0);
       return;
     }
   }
 }
 
-void F_RemoveFixture(SValue& r, CInstance* self, CInstance*, int32_t, SValue* a) {
-  setReal(r, -1.0);
+BUILTIN(F_RemoveFixture) {
+  setReal(result, -1.0);
   if (!world()) return report(M6);
   std::vector<CInstance*> list;
-  if (!targets(idx(a, 0), self, M7, &list)) return;
+  if (!targets(idx(args, 0), self, M7, &list)) return;
   for (CInstance* i : list)
-    if (CPhysicsObject* o = bodyOf(i)) setReal(r, PhysicsObject_RemoveFixture(o, idx(a, 1)) ? 1.0 : 0.0);
+    if (CPhysicsObject* o = bodyOf(i)) setReal(result, PhysicsObject_RemoveFixture(o, idx(args, 1)) ? 1.0 : 0.0);
 }
 
 template <double (*Get)(const CPhysicsObject*, int32_t)>
@@ -407,15 +407,15 @@ void setMaterial(SValue& r, CInstance* self, SValue* a) {
   Set(o, idx(a, 0), f32(a, 1));
 }
 
-void F_GetFriction(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { getMaterial<PhysicsObject_GetFriction>(r, s, a); }
-void F_GetDensity(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { getMaterial<PhysicsObject_GetDensity>(r, s, a); }
-void F_GetRestitution(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) {
-  getMaterial<PhysicsObject_GetRestitution>(r, s, a);
+BUILTIN(F_GetFriction) { getMaterial<PhysicsObject_GetFriction>(result, self, args); }
+BUILTIN(F_GetDensity) { getMaterial<PhysicsObject_GetDensity>(result, self, args); }
+BUILTIN(F_GetRestitution) {
+  getMaterial<PhysicsObject_GetRestitution>(result, self, args);
 }
-void F_SetFriction(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { setMaterial<PhysicsObject_SetFriction>(r, s, a); }
-void F_SetDensity(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) { setMaterial<PhysicsObject_SetDensity>(r, s, a); }
-void F_SetRestitution(SValue& r, CInstance* s, CInstance*, int32_t, SValue* a) {
-  setMaterial<PhysicsObject_SetRestitution>(r, s, a);
+BUILTIN(F_SetFriction) { setMaterial<PhysicsObject_SetFriction>(result, self, args); }
+BUILTIN(F_SetDensity) { setMaterial<PhysicsObject_SetDensity>(result, self, args); }
+BUILTIN(F_SetRestitution) {
+  setMaterial<PhysicsObject_SetRestitution>(result, self, args);
 }
 
 // Joints.
@@ -425,64 +425,64 @@ void createdOrInvalid(SValue& r, int32_t id, const char* name) {
   setReal(r, id);
 }
 
-void F_JointDistance(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
-  setReal(r, -1.0);
+BUILTIN(F_JointDistance) {
+  setReal(result, -1.0);
   constexpr const char* kName = "physics_joint_distance_create";
   CPhysicsObject *pa, *pb;
-  if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
+  if (!jointBodies(kName, args, self, other, &pa, &pb)) return;
   float k = scaleOf(world());
-  createdOrInvalid(r, PhysicsWorld_CreateDistanceJoint(world(), pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k, f32(a, 5) * k,
-                                                   roundedOn(a, 6)),
+  createdOrInvalid(result, PhysicsWorld_CreateDistanceJoint(world(), pa, pb, f32(args, 2) * k, f32(args, 3) * k, f32(args, 4) * k, f32(args, 5) * k,
+                                                   roundedOn(args, 6)),
                    kName);
 }
 
-void F_JointRevolute(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
-  setReal(r, -1.0);
+BUILTIN(F_JointRevolute) {
+  setReal(result, -1.0);
   constexpr const char* kName = "physics_joint_revolute_create";
   CPhysicsObject *pa, *pb;
-  if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
+  if (!jointBodies(kName, args, self, other, &pa, &pb)) return;
   float k = scaleOf(world());
-  createdOrInvalid(r, PhysicsWorld_CreateRevoluteJoint(world(), pa, pb, f32(a, 2) * k, f32(a, 3) * k, toRadians(f32(a, 4)),
-                                                   toRadians(f32(a, 5)), roundedOn(a, 6), f32(a, 7), f32(a, 8),
-                                                   roundedOn(a, 9), roundedOn(a, 10)),
+  createdOrInvalid(result, PhysicsWorld_CreateRevoluteJoint(world(), pa, pb, f32(args, 2) * k, f32(args, 3) * k, toRadians(f32(args, 4)),
+                                                   toRadians(f32(args, 5)), roundedOn(args, 6), f32(args, 7), f32(args, 8),
+                                                   roundedOn(args, 9), roundedOn(args, 10)),
                    kName);
 }
 
-void F_JointPrismatic(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
-  setReal(r, -1.0);
+BUILTIN(F_JointPrismatic) {
+  setReal(result, -1.0);
   constexpr const char* kName = "physics_joint_prismatic_create";
   CPhysicsObject *pa, *pb;
-  if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
+  if (!jointBodies(kName, args, self, other, &pa, &pb)) return;
   float k = scaleOf(world());
-  createdOrInvalid(r, PhysicsWorld_CreatePrismaticJoint(world(), pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4), f32(a, 5),
-                                                    f32(a, 6) * k, f32(a, 7) * k, roundedOn(a, 8), f32(a, 9),
-                                                    f32(a, 10), roundedOn(a, 11), roundedOn(a, 12)),
+  createdOrInvalid(result, PhysicsWorld_CreatePrismaticJoint(world(), pa, pb, f32(args, 2) * k, f32(args, 3) * k, f32(args, 4), f32(args, 5),
+                                                    f32(args, 6) * k, f32(args, 7) * k, roundedOn(args, 8), f32(args, 9),
+                                                    f32(args, 10), roundedOn(args, 11), roundedOn(args, 12)),
                    kName);
 }
 
-void F_JointPulley(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
-  setReal(r, -1.0);
+BUILTIN(F_JointPulley) {
+  setReal(result, -1.0);
   constexpr const char* kName = "physics_joint_pulley_create";
   CPhysicsObject *pa, *pb;
-  if (!jointBodies(kName, a, self, other, &pa, &pb)) return;
+  if (!jointBodies(kName, args, self, other, &pa, &pb)) return;
   float k = scaleOf(world());
-  createdOrInvalid(r, PhysicsWorld_CreatePulleyJoint(world(), pa, pb, f32(a, 2) * k, f32(a, 3) * k, f32(a, 4) * k, f32(a, 5) * k,
-                                                 f32(a, 6) * k, f32(a, 7) * k, f32(a, 8) * k, f32(a, 9) * k,
-                                                 f32(a, 10), f32(a, 11) * k, f32(a, 12) * k, roundedOn(a, 13)),
+  createdOrInvalid(result, PhysicsWorld_CreatePulleyJoint(world(), pa, pb, f32(args, 2) * k, f32(args, 3) * k, f32(args, 4) * k, f32(args, 5) * k,
+                                                 f32(args, 6) * k, f32(args, 7) * k, f32(args, 8) * k, f32(args, 9) * k,
+                                                 f32(args, 10), f32(args, 11) * k, f32(args, 12) * k, roundedOn(args, 13)),
                    kName);
 }
 
-void F_JointGear(SValue& r, CInstance* self, CInstance* other, int32_t, SValue* a) {
-  setReal(r, -1.0);
+BUILTIN(F_JointGear) {
+  setReal(result, -1.0);
   CPhysicsObject *pa, *pb;
-  if (!jointBodies("physics_joint_gear_create", a, self, other, &pa, &pb)) return;
-  CPhysicsJoint* ja = PhysicsJoint_Find(idx(a, 2));
-  CPhysicsJoint* jb = PhysicsJoint_Find(idx(a, 3));
+  if (!jointBodies("physics_joint_gear_create", args, self, other, &pa, &pb)) return;
+  CPhysicsJoint* ja = PhysicsJoint_Find(idx(args, 2));
+  CPhysicsJoint* jb = PhysicsJoint_Find(idx(args, 3));
   if (!ja || !jb) return report(M5);
   CPhysicsWorld* w = world();
   if (!w || PhysicsJoint_World(ja) != w || PhysicsJoint_World(jb) != w) return report(M2);
   // A gear over joints of the wrong kind is refused without a message.
-  setReal(r, PhysicsWorld_CreateGearJoint(w, pa, pb, ja, jb, f32(a, 4)));
+  setReal(result, PhysicsWorld_CreateGearJoint(w, pa, pb, ja, jb, f32(args, 4)));
 }
 
 CPhysicsJoint* jointArg(const SValue* a) {
@@ -491,22 +491,22 @@ CPhysicsJoint* jointArg(const SValue* a) {
   return j;
 }
 
-void F_JointEnableMotor(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsJoint* j = jointArg(a)) PhysicsJoint_EnableMotor(j, roundedOn(a, 1));
+BUILTIN(F_JointEnableMotor) {
+  if (CPhysicsJoint* j = jointArg(args)) PhysicsJoint_EnableMotor(j, roundedOn(args, 1));
 }
 
-void F_JointGetValue(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsJoint* j = jointArg(a)) setReal(r, PhysicsJoint_GetValue(j, idx(a, 1)));
+BUILTIN(F_JointGetValue) {
+  if (CPhysicsJoint* j = jointArg(args)) setReal(result, PhysicsJoint_GetValue(j, idx(args, 1)));
 }
 
-void F_JointSetValue(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CPhysicsJoint* j = jointArg(a)) PhysicsJoint_SetValue(j, idx(a, 1), f32(a, 2));
+BUILTIN(F_JointSetValue) {
+  if (CPhysicsJoint* j = jointArg(args)) PhysicsJoint_SetValue(j, idx(args, 1), f32(args, 2));
 }
 
-void F_JointDelete(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_JointDelete) {
   CPhysicsWorld* w = world();
   if (!w) return report(M2);
-  PhysicsWorld_DeleteJoint(w, idx(a, 0));
+  PhysicsWorld_DeleteJoint(w, idx(args, 0));
 }
 
 const SBuiltInEntry kPhysicsFunctions[] = {

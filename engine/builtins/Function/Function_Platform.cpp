@@ -73,41 +73,41 @@ void mouseButton(SValue& result, int32_t argc, const SValue* args, bool (*test)(
 
 }  // namespace
 
-void F_DeviceMouseCheckButton(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DeviceMouseCheckButton) {
   mouseButton(result, argc, args, IO_CheckMouseButton);
 }
 
-void F_DeviceMouseCheckButtonPressed(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DeviceMouseCheckButtonPressed) {
   mouseButton(result, argc, args, IO_CheckMouseButtonPressed);
 }
 
-void F_DeviceMouseCheckButtonReleased(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DeviceMouseCheckButtonReleased) {
   mouseButton(result, argc, args, IO_CheckMouseButtonReleased);
 }
 
-void F_DeviceMouseX(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DeviceMouseX) {
   Value_SetReal(&result, GR_View_DeviceMouseX(argRound(argc, args, 0)));
 }
 
-void F_DeviceMouseY(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DeviceMouseY) {
   Value_SetReal(&result, GR_View_DeviceMouseY(argRound(argc, args, 0)));
 }
 
-void F_SetProgramPriority(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_SetProgramPriority) {
   Platform_SetProgramPriority(argRound(argc, args, 0));
 }
 
-void F_SetApplicationTitle(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_SetApplicationTitle) {
   if (argc >= 1 && Value_Kind(&args[0]) == KIND_STRING) Window_SetTitle(args[0].value.text);
 }
 
-void F_ClipboardHasText(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_ClipboardHasText) {
   Value_SetReal(&result, Clipboard_HasText() ? 1.0 : 0.0);
 }
 
 // The offered text; the empty string when none is offered; a string without text when the offered
 // text could not be read.
-void F_ClipboardGetText(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_ClipboardGetText) {
   std::string text;
   switch (Clipboard_GetText(&text)) {
     case ClipboardRead::Text:
@@ -123,7 +123,7 @@ void F_ClipboardGetText(SValue& result, CInstance*, CInstance*, int32_t, SValue*
 }
 
 // A string is put on the clipboard as it is; any other value as its text form.
-void F_ClipboardSetText(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_ClipboardSetText) {
   if (argc < 1) return;
   const SValue& value = args[0];
   if (Value_Kind(&value) == KIND_STRING) {
@@ -137,20 +137,20 @@ void F_ClipboardSetText(SValue& result, CInstance*, CInstance*, int32_t argc, SV
   MEM_FREE(text);
 }
 
-void F_WindowHandle(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_WindowHandle) {
   Value_SetPtr(&result, Platform_GetWindowHandle());
 }
 
-void F_WindowDevice(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_WindowDevice) {
   Value_SetPtr(&result, Platform_GetDevice3D());
 }
 
-void F_PushLocalNotification(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_PushLocalNotification) {
   DebugConsole->Output("Push notification functionality not supported on this platform\n");
   Value_SetReal(&result, 0.0);
 }
 
-void F_Win8Unsupported(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_Win8Unsupported) {
   DebugConsole->Output("Windows8 functionality not supported\n");
   Value_SetReal(&result, 0.0);
 }

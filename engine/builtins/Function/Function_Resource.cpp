@@ -286,15 +286,15 @@ void Resource_Unsupported(SValue& result) {
   DebugConsole->Output("unsupported function\n");
 }
 
-void F_ResourceUnsupported(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Resource_Unsupported(result); }
+BUILTIN(F_ResourceUnsupported) { Resource_Unsupported(result); }
 
-void F_ResourceNothing(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Resource_SetReal(result, 0.0); }
+BUILTIN(F_ResourceNothing) { Resource_SetReal(result, 0.0); }
 
 #define RESOURCE_EXISTS_AND_NAME(Kind, existsFn, nameFn)               \
-  void F_##Kind##Exists(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) { \
+  BUILTIN(F_##Kind##Exists) {                                         \
     setExists(result, existsFn(ResourceArgs(argc, args).index(0)));   \
   }                                                                    \
-  void F_##Kind##Name(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {   \
+  BUILTIN(F_##Kind##Name) {                                              \
     Resource_SetText(result, nameFn(ResourceArgs(argc, args).index(0))); \
   }
 
@@ -310,17 +310,17 @@ RESOURCE_EXISTS_AND_NAME(Room, Room_Exists, Room_GetName)
 #undef RESOURCE_EXISTS_AND_NAME
 
 // sound_exists asks the audio engine when the game uses it, else the older sound system.
-void F_SoundExists(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_SoundExists) {
   int32_t index = ResourceArgs(argc, args).index(0);
   setExists(result, newAudio() ? Audio_Exists(index) : Sound_Exists(index));
 }
 
-void F_SoundName(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_SoundName) {
   Resource_SetText(result, Sound_GetName(ResourceArgs(argc, args).index(0)));
 }
 
 // asset_get_index: what name resolution gives the name (a resource index, else a constant's value).
-void F_AssetGetIndex(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AssetGetIndex) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, -1.0);
   if (argc != 1 || !a.isText(0)) return;
@@ -331,7 +331,7 @@ void F_AssetGetIndex(SValue& result, CInstance*, CInstance*, int32_t argc, SValu
 }
 
 // asset_get_type: the kind of the first resource with the name, in a fixed search order.
-void F_AssetGetType(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AssetGetType) {
   ResourceArgs a(argc, args);
   Resource_SetReal(result, -1.0);
   if (argc != 1 || !a.isText(0) || !a.text(0)) return;

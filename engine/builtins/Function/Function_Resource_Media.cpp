@@ -76,20 +76,20 @@ bool fontSpriteChecks(int32_t font, int32_t sprite) {
 
 }  // namespace
 
-void F_BackgroundGetWidth(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  backgroundGetter(r, c, a, BackgroundField::Width);
+BUILTIN(F_BackgroundGetWidth) {
+  backgroundGetter(result, argc, args, BackgroundField::Width);
 }
-void F_BackgroundGetHeight(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  backgroundGetter(r, c, a, BackgroundField::Height);
+BUILTIN(F_BackgroundGetHeight) {
+  backgroundGetter(result, argc, args, BackgroundField::Height);
 }
-void F_BackgroundGetTransparent(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  backgroundGetter(r, c, a, BackgroundField::Transparent);
+BUILTIN(F_BackgroundGetTransparent) {
+  backgroundGetter(result, argc, args, BackgroundField::Transparent);
 }
-void F_BackgroundGetSmooth(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  backgroundGetter(r, c, a, BackgroundField::Smooth);
+BUILTIN(F_BackgroundGetSmooth) {
+  backgroundGetter(result, argc, args, BackgroundField::Smooth);
 }
-void F_BackgroundGetPreload(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  backgroundGetter(r, c, a, BackgroundField::Preload);
+BUILTIN(F_BackgroundGetPreload) {
+  backgroundGetter(result, argc, args, BackgroundField::Preload);
 }
 
 BUILTIN(F_BackgroundSetAlphaFromBackground) {
@@ -239,20 +239,20 @@ BUILTIN(F_FontGetFontName) {
   Resource_SetText(result, Font_Exists(font) && Font_GetInfo(font, &info) ? info.faceName : nullptr);
 }
 
-void F_FontGetSize(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  fontGetter(r, c, a, [](const SFontInfo& f) { return f.size; });
+BUILTIN(F_FontGetSize) {
+  fontGetter(result, argc, args, [](const SFontInfo& f) { return f.size; });
 }
-void F_FontGetBold(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  fontGetter(r, c, a, [](const SFontInfo& f) { return f.bold ? 1 : 0; });
+BUILTIN(F_FontGetBold) {
+  fontGetter(result, argc, args, [](const SFontInfo& f) { return f.bold ? 1 : 0; });
 }
-void F_FontGetItalic(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  fontGetter(r, c, a, [](const SFontInfo& f) { return f.italic ? 1 : 0; });
+BUILTIN(F_FontGetItalic) {
+  fontGetter(result, argc, args, [](const SFontInfo& f) { return f.italic ? 1 : 0; });
 }
-void F_FontGetFirst(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  fontGetter(r, c, a, [](const SFontInfo& f) { return f.first; });
+BUILTIN(F_FontGetFirst) {
+  fontGetter(result, argc, args, [](const SFontInfo& f) { return f.first; });
 }
-void F_FontGetLast(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  fontGetter(r, c, a, [](const SFontInfo& f) { return f.last; });
+BUILTIN(F_FontGetLast) {
+  fontGetter(result, argc, args, [](const SFontInfo& f) { return f.last; });
 }
 
 BUILTIN(F_FontAdd) {

@@ -30,39 +30,39 @@ void pathChange(int32_t argc, SValue* args, Change change) {
 
 }  // namespace
 
-void F_PathGetLength(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetLength()); });
+BUILTIN(F_PathGetLength) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetLength()); });
 }
-void F_PathGetKind(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetKind()); });
+BUILTIN(F_PathGetKind) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetKind()); });
 }
-void F_PathGetClosed(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return p.GetClosed() ? 1.0 : 0.0; });
+BUILTIN(F_PathGetClosed) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs&) { return p.GetClosed() ? 1.0 : 0.0; });
 }
-void F_PathGetPrecision(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetPrecision()); });
+BUILTIN(F_PathGetPrecision) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetPrecision()); });
 }
-void F_PathGetNumber(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetNumber()); });
+BUILTIN(F_PathGetNumber) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs&) { return static_cast<double>(p.GetNumber()); });
 }
-void F_PathGetPointX(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetPoint(x.singleIndex(1)).x); });
+BUILTIN(F_PathGetPointX) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetPoint(x.singleIndex(1)).x); });
 }
-void F_PathGetPointY(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetPoint(x.singleIndex(1)).y); });
+BUILTIN(F_PathGetPointY) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetPoint(x.singleIndex(1)).y); });
 }
-void F_PathGetPointSpeed(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a,
+BUILTIN(F_PathGetPointSpeed) {
+  pathQuery(result, argc, args,
             [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetPoint(x.singleIndex(1)).speed); });
 }
-void F_PathGetX(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetX(x.single(1))); });
+BUILTIN(F_PathGetX) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetX(x.single(1))); });
 }
-void F_PathGetY(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetY(x.single(1))); });
+BUILTIN(F_PathGetY) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetY(x.single(1))); });
 }
-void F_PathGetSpeed(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  pathQuery(r, c, a, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetSpeed(x.single(1))); });
+BUILTIN(F_PathGetSpeed) {
+  pathQuery(result, argc, args, [](const CPath& p, const ResourceArgs& x) { return static_cast<double>(p.GetSpeed(x.single(1))); });
 }
 
 BUILTIN(F_PathSetKind) {

@@ -153,47 +153,47 @@ void Sprite_MarkInstancesDirty(int32_t sprite) {
     if (i->sprite_index == sprite) i->MarkBoxDirty();
 }
 
-void F_SpriteGetNumber(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.frames; });
+BUILTIN(F_SpriteGetNumber) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.frames; });
 }
-void F_SpriteGetWidth(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.width; });
+BUILTIN(F_SpriteGetWidth) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.width; });
 }
-void F_SpriteGetHeight(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.height; });
+BUILTIN(F_SpriteGetHeight) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.height; });
 }
-void F_SpriteGetTransparent(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.transparent ? 1 : 0; });
+BUILTIN(F_SpriteGetTransparent) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.transparent ? 1 : 0; });
 }
-void F_SpriteGetSmooth(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.smooth ? 1 : 0; });
+BUILTIN(F_SpriteGetSmooth) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.smooth ? 1 : 0; });
 }
-void F_SpriteGetPreload(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.preload ? 1 : 0; });
+BUILTIN(F_SpriteGetPreload) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.preload ? 1 : 0; });
 }
-void F_SpriteGetPrecise(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.precise ? 1 : 0; });
+BUILTIN(F_SpriteGetPrecise) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.precise ? 1 : 0; });
 }
-void F_SpriteGetXOffset(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.xorigin; });
+BUILTIN(F_SpriteGetXOffset) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.xorigin; });
 }
-void F_SpriteGetYOffset(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.yorigin; });
+BUILTIN(F_SpriteGetYOffset) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.yorigin; });
 }
-void F_SpriteGetBBoxMode(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.bboxMode; });
+BUILTIN(F_SpriteGetBBoxMode) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.bboxMode; });
 }
-void F_SpriteGetBBoxLeft(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.bboxLeft; });
+BUILTIN(F_SpriteGetBBoxLeft) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.bboxLeft; });
 }
-void F_SpriteGetBBoxRight(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.bboxRight; });
+BUILTIN(F_SpriteGetBBoxRight) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.bboxRight; });
 }
-void F_SpriteGetBBoxTop(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.bboxTop; });
+BUILTIN(F_SpriteGetBBoxTop) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.bboxTop; });
 }
-void F_SpriteGetBBoxBottom(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  spriteGetter(r, c, a, [](const SSpriteInfo& s) { return s.bboxBottom; });
+BUILTIN(F_SpriteGetBBoxBottom) {
+  spriteGetter(result, argc, args, [](const SSpriteInfo& s) { return s.bboxBottom; });
 }
 
 BUILTIN(F_SpriteSetAlphaFromSprite) {

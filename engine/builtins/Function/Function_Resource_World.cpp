@@ -75,29 +75,29 @@ BUILTIN(F_TimelineMomentAddScript) {
   else t->AddMoment(time, script);
 }
 
-void F_ObjectGetSprite(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  objectGetter(r, c, a, [](const CObject& o) { return o.sprite; });
+BUILTIN(F_ObjectGetSprite) {
+  objectGetter(result, argc, args, [](const CObject& o) { return o.sprite; });
 }
-void F_ObjectGetDepth(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  objectGetter(r, c, a, [](const CObject& o) { return o.depth; });
+BUILTIN(F_ObjectGetDepth) {
+  objectGetter(result, argc, args, [](const CObject& o) { return o.depth; });
 }
-void F_ObjectGetMask(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  objectGetter(r, c, a, [](const CObject& o) { return o.mask; });
+BUILTIN(F_ObjectGetMask) {
+  objectGetter(result, argc, args, [](const CObject& o) { return o.mask; });
 }
-void F_ObjectGetParent(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  objectGetter(r, c, a, [](const CObject& o) { return o.parent; });
+BUILTIN(F_ObjectGetParent) {
+  objectGetter(result, argc, args, [](const CObject& o) { return o.parent; });
 }
-void F_ObjectGetSolid(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  objectGetter(r, c, a, [](const CObject& o) { return o.GetSolid() ? 1 : 0; });
+BUILTIN(F_ObjectGetSolid) {
+  objectGetter(result, argc, args, [](const CObject& o) { return o.GetSolid() ? 1 : 0; });
 }
-void F_ObjectGetVisible(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  objectGetter(r, c, a, [](const CObject& o) { return o.GetVisible() ? 1 : 0; });
+BUILTIN(F_ObjectGetVisible) {
+  objectGetter(result, argc, args, [](const CObject& o) { return o.GetVisible() ? 1 : 0; });
 }
-void F_ObjectGetPersistent(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  objectGetter(r, c, a, [](const CObject& o) { return o.GetPersistent() ? 1 : 0; });
+BUILTIN(F_ObjectGetPersistent) {
+  objectGetter(result, argc, args, [](const CObject& o) { return o.GetPersistent() ? 1 : 0; });
 }
-void F_ObjectGetPhysics(SValue& r, CInstance*, CInstance*, int32_t c, SValue* a) {
-  objectGetter(r, c, a, [](const CObject& o) { return o.usesPhysics ? 1 : 0; });
+BUILTIN(F_ObjectGetPhysics) {
+  objectGetter(result, argc, args, [](const CObject& o) { return o.usesPhysics ? 1 : 0; });
 }
 
 BUILTIN(F_ObjectSetSprite) {

@@ -21,8 +21,6 @@
 
 namespace {
 
-#define ARGS SValue &result, CInstance *, CInstance *, int32_t argc, [[maybe_unused]] SValue *args
-
 // Texture values below this that name no texture look like resource indices.
 constexpr int32_t kResourceIdLimit = 2048;
 
@@ -60,7 +58,7 @@ void pending() {
   if (Shader_ChangePending()) Shader_Apply();
 }
 
-void F_ShaderSet(ARGS) {
+BUILTIN(F_ShaderSet) {
   Value_SetReal(&result, -1.0);
   if (!checkCount(argc, 1, "shader_set: Illegal argument count") || !checkTypes(argc, args)) return;
   int32_t handle = rounded(args, 0);
@@ -69,7 +67,7 @@ void F_ShaderSet(ARGS) {
   if (Shader_ChangePending()) Shader_Apply();
 }
 
-void F_ShaderReset(ARGS) {
+BUILTIN(F_ShaderReset) {
   Value_SetReal(&result, -1.0);
   if (!checkCount(argc, 0, "shader_set: Illegal argument count")) return;
   Shader_SetWanted(nullptr);
@@ -77,7 +75,7 @@ void F_ShaderReset(ARGS) {
   if (Shader_ChangePending()) Shader_Apply();
 }
 
-void F_ShaderIsCompiled(ARGS) {
+BUILTIN(F_ShaderIsCompiled) {
   if (!checkCount(argc, 1, "shader_set: Illegal argument count") || !checkTypes(argc, args)) return;
   if (CShader* s = shaderOf(args, 0)) Value_SetReal(&result, s->hasError ? 0.0 : 1.0);
 }
@@ -92,8 +90,8 @@ void lookUp(SValue& result, int32_t argc, SValue* args, const char* countMessage
   Value_SetReal(&result, sampler ? Shader_FindSampler(s, name) : Shader_FindUniform(s, name));
 }
 
-void F_ShaderGetUniform(ARGS) { lookUp(result, argc, args, "shader_get_uniform: Illegal argument count", false); }
-void F_ShaderGetSamplerIndex(ARGS) {
+BUILTIN(F_ShaderGetUniform) { lookUp(result, argc, args, "shader_get_uniform: Illegal argument count", false); }
+BUILTIN(F_ShaderGetSamplerIndex) {
   lookUp(result, argc, args, "shader_get_sampler_index: Illegal argument count", true);
 }
 
@@ -109,8 +107,8 @@ void setValues(SValue& result, int32_t argc, SValue* args, const char* countMess
   else Shader_SetUniformF(index, argc - 1, values);
 }
 
-void F_ShaderSetUniformI(ARGS) { setValues(result, argc, args, "shader_set_uniform_i: Illegal argument count", true); }
-void F_ShaderSetUniformF(ARGS) { setValues(result, argc, args, "shader_set_uniform_f: Illegal argument count", false); }
+BUILTIN(F_ShaderSetUniformI) { setValues(result, argc, args, "shader_set_uniform_i: Illegal argument count", true); }
+BUILTIN(F_ShaderSetUniformF) { setValues(result, argc, args, "shader_set_uniform_f: Illegal argument count", false); }
 
 // The first row of an array argument as reals, whole groups only; false after the error.
 bool arrayValues(const SValue* args, const char* countMessage, int32_t argc, size_t group, std::vector<double>* out) {
@@ -130,7 +128,7 @@ bool arrayValues(const SValue* args, const char* countMessage, int32_t argc, siz
   return true;
 }
 
-void F_ShaderSetUniformIArray(ARGS) {
+BUILTIN(F_ShaderSetUniformIArray) {
   Value_SetReal(&result, -1.0);
   std::vector<double> v;
   if (!arrayValues(args, "shader_set_uniform_i: Illegal argument count", argc, 4, &v)) return;
@@ -140,7 +138,7 @@ void F_ShaderSetUniformIArray(ARGS) {
   Shader_SetUniformIArray(Convert_RealToInt32(args[0].value.real), static_cast<int32_t>(ints.size() / 4), ints.data());
 }
 
-void F_ShaderSetUniformFArray(ARGS) {
+BUILTIN(F_ShaderSetUniformFArray) {
   Value_SetReal(&result, -1.0);
   std::vector<double> v;
   if (!arrayValues(args, "shader_set_uniform_f: Illegal argument count", argc, 4, &v)) return;
@@ -150,7 +148,7 @@ void F_ShaderSetUniformFArray(ARGS) {
                           floats.data());
 }
 
-void F_ShaderSetUniformMatrix(ARGS) {
+BUILTIN(F_ShaderSetUniformMatrix) {
   Value_SetReal(&result, -1.0);
   if (!checkCount(argc, 1, "shader_set_uniform_matrix: Illegal argument count") || !checkTypes(argc, args)) return;
   pending();
@@ -158,7 +156,7 @@ void F_ShaderSetUniformMatrix(ARGS) {
   Shader_SetUniformMatrix(Convert_RealToInt32(args[0].value.real), 1, &world.m[0][0]);
 }
 
-void F_ShaderSetUniformMatrixArray(ARGS) {
+BUILTIN(F_ShaderSetUniformMatrixArray) {
   Value_SetReal(&result, -1.0);
   std::vector<double> v;
   if (!arrayValues(args, "shader_set_uniform_matrix: Illegal argument count", argc, 16, &v)) return;
@@ -168,12 +166,12 @@ void F_ShaderSetUniformMatrixArray(ARGS) {
                           floats.data());
 }
 
-void F_ShadersAreSupported(ARGS) {
+BUILTIN(F_ShadersAreSupported) {
   if (!checkCount(argc, 0, "shaders_are_supported: Illegal argument count")) return;
   Value_SetReal(&result, GR_D3D_ShadersSupported() ? 1.0 : 0.0);
 }
 
-void F_ShaderEnableCornerId(ARGS) {
+BUILTIN(F_ShaderEnableCornerId) {
   Value_SetReal(&result, -1.0);
   if (!checkCount(argc, 1, "draw_enable_corner_id: Illegal argument count") ||
       !checkTypes(argc, args, "draw_enable_corner_id: Illegal argument type"))
@@ -206,7 +204,7 @@ bool textureOf(const SValue* args, int32_t i, const char* builtin, STexture** ou
   return true;
 }
 
-void F_TextureSetStage(ARGS) {
+BUILTIN(F_TextureSetStage) {
   Value_SetReal(&result, -1.0);
   if (!checkCount(argc, 2, "texture_set_stage: Illegal argument count")) return;
   if (!isReal(args, 0)) return Error_ShowRuntime("Illegal argument type", false);
@@ -228,10 +226,8 @@ void texelSize(SValue& result, int32_t argc, SValue* args, const char* builtin, 
   Value_SetReal(&result, 1.0 / (size > 0 ? size : 1));
 }
 
-void F_TextureGetTexelWidth(ARGS) { texelSize(result, argc, args, "texture_get_texel_width", true); }
-void F_TextureGetTexelHeight(ARGS) { texelSize(result, argc, args, "texture_get_texel_height", false); }
-
-#undef ARGS
+BUILTIN(F_TextureGetTexelWidth) { texelSize(result, argc, args, "texture_get_texel_width", true); }
+BUILTIN(F_TextureGetTexelHeight) { texelSize(result, argc, args, "texture_get_texel_height", false); }
 
 // shader_reset takes no arguments, so it is registered for none.
 const SBuiltInEntry kShaderFunctions[] = {

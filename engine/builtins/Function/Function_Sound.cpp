@@ -38,144 +38,144 @@ void playLegacy(SValue* args, bool loop) {
   Sound_SetVolume(slot, static_cast<float>(s->volume), 1);
 }
 
-void F_SoundPlay(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { playLegacy(a, false); }
-void F_SoundLoop(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { playLegacy(a, true); }
+BUILTIN(F_SoundPlay) { playLegacy(args, false); }
+BUILTIN(F_SoundLoop) { playLegacy(args, true); }
 
-void F_SoundStop(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_SoundStop) {
   if (!legacy()) return;
-  if (CSound* s = soundArg(a)) Sound_Stop(s->fileName, s->GetSlot());
+  if (CSound* s = soundArg(args)) Sound_Stop(s->fileName, s->GetSlot());
 }
 
-void F_SoundStopAll(SValue&, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_SoundStopAll) {
   if (legacy()) Sound_StopAll();
 }
 
-void F_SoundIsPlaying(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_SoundIsPlaying) {
   if (!legacy()) return;
-  CSound* s = Sound_Get(idx(a, 0));
-  setBool(r, s && Sound_IsPlaying(s->fileName, s->GetSlot()));
+  CSound* s = Sound_Get(idx(args, 0));
+  setBool(result, s && Sound_IsPlaying(s->fileName, s->GetSlot()));
 }
 
-void F_SoundVolume(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_SoundVolume) {
   if (!legacy()) return;
-  CSound* s = soundArg(a);
+  CSound* s = soundArg(args);
   if (!s) return;
-  s->volume = num(a, 1);
+  s->volume = num(args, 1);
   Sound_SetVolume(s->GetSlot(), static_cast<float>(s->volume), 1);
 }
 
-void F_SoundFade(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_SoundFade) {
   if (!legacy()) return;
-  if (CSound* s = soundArg(a)) Sound_SetVolume(s->GetSlot(), f32(a, 1), idx(a, 2));
+  if (CSound* s = soundArg(args)) Sound_SetVolume(s->GetSlot(), f32(args, 1), idx(args, 2));
 }
 
 // Prepares the sound; pan, effects and 3-D settings have no effect.
-void F_SoundPrepareOnly(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
+BUILTIN(F_SoundPrepareOnly) {
   if (!legacy()) return;
-  if (CSound* s = soundArg(a)) s->GetSlot();
+  if (CSound* s = soundArg(args)) s->GetSlot();
 }
 
 // The same for the 3-D settings, which are not limited to the older system.
-void F_Sound3D(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (CSound* s = soundArg(a)) s->GetSlot();
+BUILTIN(F_Sound3D) {
+  if (CSound* s = soundArg(args)) s->GetSlot();
 }
 
-void F_Nothing(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+BUILTIN(F_Nothing) {}
 
-void F_SoundGlobalVolume(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  if (legacy()) SoundHardware::SetMasterVolume(f32(a, 0));
-}
-
-void F_CdInit(SValue&, CInstance*, CInstance*, int32_t, SValue*) { CD_Init(); }
-void F_CdPresent(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setBool(r, CD_Present()); }
-void F_CdNumber(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, CD_Number()); }
-void F_CdPlaying(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setBool(r, CD_Playing()); }
-void F_CdPaused(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setBool(r, CD_Paused()); }
-void F_CdTrack(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, CD_Track()); }
-void F_CdLength(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, CD_Length()); }
-void F_CdTrackLength(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) { setReal(r, CD_TrackLength(idx(a, 0))); }
-void F_CdPosition(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, CD_Position()); }
-void F_CdTrackPosition(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, CD_TrackPosition()); }
-void F_CdPlay(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { CD_Play(idx(a, 0), idx(a, 1)); }
-void F_CdStop(SValue&, CInstance*, CInstance*, int32_t, SValue*) { CD_Stop(); }
-void F_CdPause(SValue&, CInstance*, CInstance*, int32_t, SValue*) { CD_Pause(); }
-void F_CdResume(SValue&, CInstance*, CInstance*, int32_t, SValue*) { CD_Resume(); }
-void F_CdSetPosition(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { CD_SetPosition(idx(a, 0)); }
-void F_CdSetTrackPosition(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { CD_SetTrackPosition(idx(a, 0)); }
-void F_CdOpenDoor(SValue&, CInstance*, CInstance*, int32_t, SValue*) { CD_OpenDoor(); }
-void F_CdCloseDoor(SValue&, CInstance*, CInstance*, int32_t, SValue*) { CD_CloseDoor(); }
-
-void F_MciCommand(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
-  std::string answer = MCI_Command(Value_TextOrNull(&a[0]));
-  Value_SetString(&r, answer.c_str());
+BUILTIN(F_SoundGlobalVolume) {
+  if (legacy()) SoundHardware::SetMasterVolume(f32(args, 0));
 }
 
-void F_ListenerPosition(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  Audio_SetListenerPosition(f32(a, 0), f32(a, 1), f32(a, 2));
-}
-void F_ListenerVelocity(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  Audio_SetListenerVelocity(f32(a, 0), f32(a, 1), f32(a, 2));
-}
-void F_ListenerOrientation(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  Audio_SetListenerOrientation(f32(a, 0), f32(a, 1), f32(a, 2), f32(a, 3), f32(a, 4), f32(a, 5));
-}
-void F_EmitterPosition(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  Audio_SetEmitterPosition(idx(a, 0), f32(a, 1), f32(a, 2), f32(a, 3));
-}
-void F_EmitterVelocity(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  Audio_SetEmitterVelocity(idx(a, 0), f32(a, 1), f32(a, 2), f32(a, 3));
-}
-void F_AudioSystem(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, Audio_System()); }
-void F_EmitterCreate(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setReal(r, Audio_CreateEmitter()); }
-void F_EmitterFree(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_FreeEmitter(idx(a, 0)); }
+BUILTIN(F_CdInit) { CD_Init(); }
+BUILTIN(F_CdPresent) { setBool(result, CD_Present()); }
+BUILTIN(F_CdNumber) { setReal(result, CD_Number()); }
+BUILTIN(F_CdPlaying) { setBool(result, CD_Playing()); }
+BUILTIN(F_CdPaused) { setBool(result, CD_Paused()); }
+BUILTIN(F_CdTrack) { setReal(result, CD_Track()); }
+BUILTIN(F_CdLength) { setReal(result, CD_Length()); }
+BUILTIN(F_CdTrackLength) { setReal(result, CD_TrackLength(idx(args, 0))); }
+BUILTIN(F_CdPosition) { setReal(result, CD_Position()); }
+BUILTIN(F_CdTrackPosition) { setReal(result, CD_TrackPosition()); }
+BUILTIN(F_CdPlay) { CD_Play(idx(args, 0), idx(args, 1)); }
+BUILTIN(F_CdStop) { CD_Stop(); }
+BUILTIN(F_CdPause) { CD_Pause(); }
+BUILTIN(F_CdResume) { CD_Resume(); }
+BUILTIN(F_CdSetPosition) { CD_SetPosition(idx(args, 0)); }
+BUILTIN(F_CdSetTrackPosition) { CD_SetTrackPosition(idx(args, 0)); }
+BUILTIN(F_CdOpenDoor) { CD_OpenDoor(); }
+BUILTIN(F_CdCloseDoor) { CD_CloseDoor(); }
 
-void F_PlaySound(SValue& r, CInstance*, CInstance*, int32_t argc, SValue* a) {
-  setReal(r, -1.0);
-  if (!Code_Function_CheckArgs(argc, a, "rrr")) return;
-  setReal(r, Audio_PlaySimpleSound(idx(a, 0), num(a, 1), loopArg(a, 2)));
+BUILTIN(F_MciCommand) {
+  std::string answer = MCI_Command(Value_TextOrNull(&args[0]));
+  Value_SetString(&result, answer.c_str());
 }
-void F_PlaySoundOn(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
-  setReal(r, Audio_PlaySound(idx(a, 0), idx(a, 1), loopArg(a, 2), num(a, 3)));
+
+BUILTIN(F_ListenerPosition) {
+  Audio_SetListenerPosition(f32(args, 0), f32(args, 1), f32(args, 2));
 }
-void F_PlaySoundAt(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
-  setReal(r, Audio_PlaySoundAt(idx(a, 0), num(a, 1), num(a, 2), num(a, 3), num(a, 4), num(a, 5), num(a, 6),
-                               loopArg(a, 7), num(a, 8)));
+BUILTIN(F_ListenerVelocity) {
+  Audio_SetListenerVelocity(f32(args, 0), f32(args, 1), f32(args, 2));
 }
-void F_FalloffModel(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_SetFalloffModel(idx(a, 0)); }
-void F_StopSound(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_StopSound(idx(a, 0)); }
-void F_PauseSound(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_PauseSound(idx(a, 0)); }
-void F_ResumeSound(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_ResumeSound(idx(a, 0)); }
-void F_PauseAll(SValue&, CInstance*, CInstance*, int32_t, SValue*) { Audio_PauseAll(); }
-void F_ResumeAll(SValue&, CInstance*, CInstance*, int32_t, SValue*) { Audio_ResumeAll(); }
-void F_IsPlaying(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) { setBool(r, Audio_IsPlaying(idx(a, 0))); }
-void F_IsPaused(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) { setBool(r, Audio_IsPaused(idx(a, 0))); }
-void F_Exists(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) { setBool(r, Audio_Exists(idx(a, 0))); }
-void F_MasterGain(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_SetMasterGain(f32(a, 0)); }
-void F_EmitterExists(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
-  setBool(r, Audio_EmitterExists(idx(a, 0)));
+BUILTIN(F_ListenerOrientation) {
+  Audio_SetListenerOrientation(f32(args, 0), f32(args, 1), f32(args, 2), f32(args, 3), f32(args, 4), f32(args, 5));
 }
-void F_GetType(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) { setReal(r, Audio_GetType(idx(a, 0))); }
-void F_EmitterGain(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_SetEmitterGain(idx(a, 0), f32(a, 1)); }
-void F_EmitterPitch(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  Audio_SetEmitterPitch(idx(a, 0), f32(a, 1));
+BUILTIN(F_EmitterPosition) {
+  Audio_SetEmitterPosition(idx(args, 0), f32(args, 1), f32(args, 2), f32(args, 3));
 }
-void F_EmitterFalloff(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  Audio_SetEmitterFalloff(idx(a, 0), f32(a, 1), f32(a, 2), f32(a, 3));
+BUILTIN(F_EmitterVelocity) {
+  Audio_SetEmitterVelocity(idx(args, 0), f32(args, 1), f32(args, 2), f32(args, 3));
 }
-void F_ChannelNum(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_SetChannelCount(idx(a, 0)); }
-void F_PlayMusic(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_PlayMusic(idx(a, 0), loopArg(a, 1)); }
-void F_StopMusic(SValue&, CInstance*, CInstance*, int32_t, SValue*) { Audio_StopMusic(); }
-void F_PauseMusic(SValue&, CInstance*, CInstance*, int32_t, SValue*) { Audio_PauseMusic(); }
-void F_ResumeMusic(SValue&, CInstance*, CInstance*, int32_t, SValue*) { Audio_ResumeMusic(); }
-void F_MusicIsPlaying(SValue& r, CInstance*, CInstance*, int32_t, SValue*) { setBool(r, Audio_MusicIsPlaying()); }
-void F_MusicGain(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_SetMusicGain(f32(a, 0), idx(a, 1)); }
-void F_SoundGain(SValue&, CInstance*, CInstance*, int32_t, SValue* a) {
-  Audio_SetSoundGain(idx(a, 0), f32(a, 1), idx(a, 2));
+BUILTIN(F_AudioSystem) { setReal(result, Audio_System()); }
+BUILTIN(F_EmitterCreate) { setReal(result, Audio_CreateEmitter()); }
+BUILTIN(F_EmitterFree) { Audio_FreeEmitter(idx(args, 0)); }
+
+BUILTIN(F_PlaySound) {
+  setReal(result, -1.0);
+  if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
+  setReal(result, Audio_PlaySimpleSound(idx(args, 0), num(args, 1), loopArg(args, 2)));
 }
-void F_SoundPitch(SValue&, CInstance*, CInstance*, int32_t, SValue* a) { Audio_SetSoundPitch(idx(a, 0), f32(a, 1)); }
-void F_StopAll(SValue&, CInstance*, CInstance*, int32_t, SValue*) { Audio_StopAll(); }
-void F_SoundLength(SValue& r, CInstance*, CInstance*, int32_t, SValue* a) {
-  setReal(r, Audio_GetSoundLength(idx(a, 0)));
+BUILTIN(F_PlaySoundOn) {
+  setReal(result, Audio_PlaySound(idx(args, 0), idx(args, 1), loopArg(args, 2), num(args, 3)));
+}
+BUILTIN(F_PlaySoundAt) {
+  setReal(result, Audio_PlaySoundAt(idx(args, 0), num(args, 1), num(args, 2), num(args, 3), num(args, 4), num(args, 5), num(args, 6),
+                               loopArg(args, 7), num(args, 8)));
+}
+BUILTIN(F_FalloffModel) { Audio_SetFalloffModel(idx(args, 0)); }
+BUILTIN(F_StopSound) { Audio_StopSound(idx(args, 0)); }
+BUILTIN(F_PauseSound) { Audio_PauseSound(idx(args, 0)); }
+BUILTIN(F_ResumeSound) { Audio_ResumeSound(idx(args, 0)); }
+BUILTIN(F_PauseAll) { Audio_PauseAll(); }
+BUILTIN(F_ResumeAll) { Audio_ResumeAll(); }
+BUILTIN(F_IsPlaying) { setBool(result, Audio_IsPlaying(idx(args, 0))); }
+BUILTIN(F_IsPaused) { setBool(result, Audio_IsPaused(idx(args, 0))); }
+BUILTIN(F_Exists) { setBool(result, Audio_Exists(idx(args, 0))); }
+BUILTIN(F_MasterGain) { Audio_SetMasterGain(f32(args, 0)); }
+BUILTIN(F_EmitterExists) {
+  setBool(result, Audio_EmitterExists(idx(args, 0)));
+}
+BUILTIN(F_GetType) { setReal(result, Audio_GetType(idx(args, 0))); }
+BUILTIN(F_EmitterGain) { Audio_SetEmitterGain(idx(args, 0), f32(args, 1)); }
+BUILTIN(F_EmitterPitch) {
+  Audio_SetEmitterPitch(idx(args, 0), f32(args, 1));
+}
+BUILTIN(F_EmitterFalloff) {
+  Audio_SetEmitterFalloff(idx(args, 0), f32(args, 1), f32(args, 2), f32(args, 3));
+}
+BUILTIN(F_ChannelNum) { Audio_SetChannelCount(idx(args, 0)); }
+BUILTIN(F_PlayMusic) { Audio_PlayMusic(idx(args, 0), loopArg(args, 1)); }
+BUILTIN(F_StopMusic) { Audio_StopMusic(); }
+BUILTIN(F_PauseMusic) { Audio_PauseMusic(); }
+BUILTIN(F_ResumeMusic) { Audio_ResumeMusic(); }
+BUILTIN(F_MusicIsPlaying) { setBool(result, Audio_MusicIsPlaying()); }
+BUILTIN(F_MusicGain) { Audio_SetMusicGain(f32(args, 0), idx(args, 1)); }
+BUILTIN(F_SoundGain) {
+  Audio_SetSoundGain(idx(args, 0), f32(args, 1), idx(args, 2));
+}
+BUILTIN(F_SoundPitch) { Audio_SetSoundPitch(idx(args, 0), f32(args, 1)); }
+BUILTIN(F_StopAll) { Audio_StopAll(); }
+BUILTIN(F_SoundLength) {
+  setReal(result, Audio_GetSoundLength(idx(args, 0)));
 }
 
 const SBuiltInEntry kSoundFunctions[] = {

@@ -40,7 +40,7 @@ const SteamServices* ready(int32_t argc, const SValue* args, const char* kinds) 
 }
 
 #define STEAM_REAL(fnName, kinds, call)                                                  \
-  void fnName(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {      \
+  BUILTIN(fnName) {      \
     Value_SetReal(&result, -1);                                                          \
     if (const SteamServices* s = ready(argc, args, kinds)) Value_SetReal(&result, call); \
   }
@@ -85,24 +85,24 @@ STEAM_REAL(F_SteamDownloadFriendsScores, "s", s->downloadFriendsScores(text(args
 
 #undef STEAM_REAL
 
-void F_SteamInitialised(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_SteamInitialised) {
   Value_SetReal(&result, Steam_IsInitialised() ? 1 : 0);
 }
 
-void F_SteamGetPersonaName(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_SteamGetPersonaName) {
   const SteamServices* s = ready(argc, args, "");
   const char* name = s ? s->getPersonaName() : nullptr;
   Value_SetString(&result, name ? name : "");
 }
 
-void F_SteamFileRead(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_SteamFileRead) {
   const SteamServices* s = ready(argc, args, "s");
   char* data = s ? s->fileRead(text(args, 0)) : nullptr;
   Value_SetString(&result, data ? data : "");
   MEM_FREE(data);
 }
 
-void F_SteamFileWrite(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_SteamFileWrite) {
   Value_SetReal(&result, -1);
   const SteamServices* s = ready(argc, args, "ssr");
   if (!s) return;

@@ -164,7 +164,7 @@ std::string runPath(const char* name) {
 
 }  // namespace
 
-void F_UrlOpen(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_UrlOpen) {
   // The registered counts of the _ext and _full forms differ; each opens its first argument.
   if (argc < 1) {
     Code_Function_ErrorArgCount();
@@ -179,39 +179,39 @@ void F_UrlOpen(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
   Platform_OpenURL(url);
 }
 
-void F_UrlGetDomain(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_UrlGetDomain) {
   Value_SetString(&result, "localhost");
 }
 
-void F_GetTimer(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_GetTimer) {
   if (countIs(argc, 0)) Value_SetReal(&result, static_cast<double>(Timing_Microseconds()));
 }
 
-void F_TobrinGetPlatform(SValue&, CInstance*, CInstance*, int32_t argc, SValue*) { countIs(argc, 0); }
+BUILTIN(F_TobrinGetPlatform) { countIs(argc, 0); }
 
-void F_TobrinGetDevice(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_TobrinGetDevice) {
   if (countIs(argc, 0)) Value_SetReal(&result, Platform_GetDevice());
 }
 
-void F_TobrinGetCPUDetails(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_TobrinGetCPUDetails) {
   if (countIs(argc, 0)) Value_SetReal(&result, Platform_GetCPUDetails());
 }
 
-void F_OsGetConfig(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_OsGetConfig) {
   const char* config = countIs(argc, 0) ? Loader_ConfigName() : nullptr;
   Value_SetString(&result, config ? config : "");
 }
 
-void F_OsGetInfo(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_OsGetInfo) {
   Value_SetReal(&result, Platform_GetOSInfo());
 }
 
-void F_OsGetLanguage(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_OsGetLanguage) {
   const char* language = Platform_GetLanguage();
   Value_SetString(&result, language ? language : "");
 }
 
-void F_OsGetRegion(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_OsGetRegion) {
   char* region = Platform_GetRegion();
   if (region)
     Value_SetStringOwned(&result, region);
@@ -219,25 +219,25 @@ void F_OsGetRegion(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
     Value_SetString(&result, "");
 }
 
-void F_CodeIsCompiled(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_CodeIsCompiled) {
   if (countIs(argc, 0)) Value_SetReal(&result, 1);
 }
 
-void F_DisplayGetDpiX(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_DisplayGetDpiX) {
   Value_SetReal(&result, Platform_GetDpiX());
 }
 
-void F_DisplayGetDpiY(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_DisplayGetDpiY) {
   Value_SetReal(&result, Platform_GetDpiY());
 }
 
-void F_DisplaySetGuiSize(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DisplaySetGuiSize) {
   if (argc < 2) return;  // the two sizes are read; fewer leave the settings alone
   GR_Gui_SetSize(Convert_RealToInt32(Value_RealOrZero(&args[0])), Convert_RealToInt32(Value_RealOrZero(&args[1])));
   if (Room_InGUIEvents()) Room_SetGUIProjection();  // what the GUI events draw next takes the new size
 }
 
-void F_DisplaySetGuiMaximise(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DisplaySetGuiMaximise) {
   float values[4] = {};
   int32_t count = argc < 4 ? argc : 4;
   for (int32_t i = 0; i < count; ++i) values[i] = static_cast<float>(Value_RealOrZero(&args[i]));
@@ -245,45 +245,45 @@ void F_DisplaySetGuiMaximise(SValue&, CInstance*, CInstance*, int32_t argc, SVal
   if (Room_InGUIEvents()) Room_SetGUIProjection();
 }
 
-void F_DisplayGetGuiWidth(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_DisplayGetGuiWidth) {
   Value_SetReal(&result, GR_Gui_GetWidth());
 }
 
-void F_DisplayGetGuiHeight(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_DisplayGetGuiHeight) {
   Value_SetReal(&result, GR_Gui_GetHeight());
 }
 
-void F_DeviceMouseXToGui(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DeviceMouseXToGui) {
   mouseToGui(result, argc, args, false, "Too few arguments to device_mouse_x_to_gui()");
 }
 
-void F_DeviceMouseYToGui(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DeviceMouseYToGui) {
   mouseToGui(result, argc, args, true, "Too few arguments to device_mouse_y_to_gui()");
 }
 
-void F_DeviceMouseRawX(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DeviceMouseRawX) {
   int32_t device = argc >= 1 ? deviceOf(args[0]) : -1;
   if (device >= 0) Value_SetReal(&result, IO_GetDeviceMouseX(device));
 }
 
-void F_DeviceMouseRawY(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_DeviceMouseRawY) {
   int32_t device = argc >= 1 ? deviceOf(args[0]) : -1;
   if (device >= 0) Value_SetReal(&result, IO_GetDeviceMouseY(device));
 }
 
 // Nothing tilts the device on this platform: the values stay 0.
-void F_DeviceGetTiltX(SValue&, CInstance*, CInstance*, int32_t argc, SValue*) { countIs(argc, 0); }
-void F_DeviceGetTiltY(SValue&, CInstance*, CInstance*, int32_t argc, SValue*) { countIs(argc, 0); }
-void F_DeviceGetTiltZ(SValue&, CInstance*, CInstance*, int32_t argc, SValue*) { countIs(argc, 0); }
-void F_DeviceIsKeypadOpen(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+BUILTIN(F_DeviceGetTiltX) { countIs(argc, 0); }
+BUILTIN(F_DeviceGetTiltY) { countIs(argc, 0); }
+BUILTIN(F_DeviceGetTiltZ) { countIs(argc, 0); }
+BUILTIN(F_DeviceIsKeypadOpen) {}
 
-void F_OsIsPaused(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_OsIsPaused) {
   if (countIs(argc, 0)) Value_SetReal(&result, Tobrin_OSPaused() ? 1 : 0);
 }
 
-void F_WindowHasFocus(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { Value_SetReal(&result, 1); }
+BUILTIN(F_WindowHasFocus) { Value_SetReal(&result, 1); }
 
-void F_Base64Encode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_Base64Encode) {
   const char* text = onlyText(argc, args, false);
   if (!text) {
     Value_SetString(&result, "");
@@ -295,7 +295,7 @@ void F_Base64Encode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue
   Value_SetStringOwned(&result, out);
 }
 
-void F_Base64Decode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_Base64Decode) {
   const char* text = onlyText(argc, args, false);
   if (!text) {
     Value_SetString(&result, "");
@@ -307,45 +307,45 @@ void F_Base64Decode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue
   Value_SetStringOwned(&result, out);
 }
 
-void F_Md5StringUnicode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_Md5StringUnicode) {
   digestOfText(result, argc, args, md5Hex, true);
 }
 
-void F_Md5StringUtf8(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_Md5StringUtf8) {
   digestOfText(result, argc, args, md5Hex, false);
 }
 
-void F_Md5File(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_Md5File) {
   digestOfFile(result, argc, args, md5Hex);
 }
 
-void F_Sha1StringUnicode(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_Sha1StringUnicode) {
   digestOfText(result, argc, args, sha1Hex, true);
 }
 
-void F_Sha1StringUtf8(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_Sha1StringUtf8) {
   digestOfText(result, argc, args, sha1Hex, false);
 }
 
-void F_Sha1File(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_Sha1File) {
   digestOfFile(result, argc, args, sha1Hex);
 }
 
-void F_OsIsNetworkConnected(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_OsIsNetworkConnected) {
   Value_SetReal(&result, Platform_IsNetworkConnected() ? 1 : 0);
 }
 
-void F_OsPowersaveEnable(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_OsPowersaveEnable) {
   bool on = false;
   if (oneSwitch(argc, args, &on)) Platform_PowerSaveEnable(on);
 }
 
-void F_OsLockOrientation(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_OsLockOrientation) {
   bool on = false;
   if (oneSwitch(argc, args, &on)) Platform_LockOrientation(on);
 }
 
-void F_KscReleaseMode(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_KscReleaseMode) {
   bool on = false;
   if (!oneSwitch(argc, args, &on)) {
     Error_Show("Too few arguments to ksc_release_mode()", false);
@@ -356,7 +356,7 @@ void F_KscReleaseMode(SValue&, CInstance*, CInstance*, int32_t argc, SValue* arg
   VertexBuilder_SetChecked(!on);
 }
 
-void F_ApplicationSurfaceDrawEnable(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_ApplicationSurfaceDrawEnable) {
   bool on = false;
   if (!oneSwitch(argc, args, &on)) {
     Error_Show(argc != 1 ? "Illegal argument count" : "Illegal argument type", false);
@@ -365,7 +365,7 @@ void F_ApplicationSurfaceDrawEnable(SValue&, CInstance*, CInstance*, int32_t arg
   GR_AppSurface_SetDrawEnabled(on);
 }
 
-void F_ApplicationGetPosition(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_ApplicationGetPosition) {
   int edges[4] = {};
   GR_Window_GetAppSurfaceRect(&edges[0], &edges[1], &edges[2], &edges[3]);
   for (int32_t i = 3; i >= 0; --i) {
@@ -375,15 +375,15 @@ void F_ApplicationGetPosition(SValue& result, CInstance*, CInstance*, int32_t, S
   }
 }
 
-void F_ApplicationSurfaceEnable(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_ApplicationSurfaceEnable) {
   if (argc >= 1) GR_AppSurface_SetEnabled(Value_RealOrZero(&args[0]) > 0.5);
 }
 
-void F_ApplicationSurfaceIsEnabled(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_ApplicationSurfaceIsEnabled) {
   Value_SetReal(&result, GR_AppSurface_IsEnabled() ? 1 : 0);
 }
 
-void F_PlayerRun(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_PlayerRun) {
   if (argc != 2) {
     Error_Show("Incorrect arguments to player_run()", false);
     return;

@@ -99,65 +99,65 @@ bool oneReal(int32_t argc, const SValue* args) { return argc == 1 && isReal(args
 
 }  // namespace
 
-void F_TobrinNothing(SValue&, CInstance*, CInstance*, int32_t, SValue*) {}
+BUILTIN(F_TobrinNothing) {}
 
-void F_AchievementLogin(SValue&, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_AchievementLogin) {
   if (countIs(argc, 0)) Platform_AchievementLogin();
 }
 
-void F_AchievementLogout(SValue&, CInstance*, CInstance*, int32_t argc, SValue*) { countIs(argc, 0); }
+BUILTIN(F_AchievementLogout) { countIs(argc, 0); }
 
-void F_AchievementPost(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementPost) {
   postAchievement(argc, args, [](const char* name, double value) {
     float v = static_cast<float>(value);
     Platform_AchievementPost(name, &v);
   });
 }
 
-void F_AchievementPostScore(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementPostScore) {
   postAchievement(argc, args, [](const char* name, double value) {
     int32_t score = Convert_RealToInt32(value);
     Platform_AchievementPostScore(name, &score);
   });
 }
 
-void F_AchievementIncrement(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementIncrement) {
   postAchievement(argc, args, [](const char* name, double value) {
     float v = static_cast<float>(value);
     Platform_AchievementIncrement(name, &v);
   });
 }
 
-void F_AchievementAvailable(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_AchievementAvailable) {
   if (countIs(argc, 0)) Value_SetReal(&result, Achievements_LoggedIn() ? 1 : 0);
 }
 
-void F_AchievementEvent(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementEvent) {
   LogConsole->Output("Calling F_Tobrin_AchievementEvent\n");
   if (has(argc, 1)) Platform_AchievementEvent(textOf(args[0]));
 }
 
-void F_AchievementShow(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementShow) {
   Platform_AchievementShow(argc, args);
 }
 
-void F_AchievementLoadLeaderboard(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementLoadLeaderboard) {
   if (has(argc, 4)) Platform_AchievementLoadLeaderboard(args);
 }
 
-void F_AchievementGetPic(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementGetPic) {
   if (has(argc, 1)) Platform_AchievementGetPic(&args[0]);
 }
 
-void F_AchievementGetInfo(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementGetInfo) {
   if (has(argc, 1)) Platform_AchievementGetInfo(&args[0]);
 }
 
-void F_AchievementShowChallengeNotifications(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementShowChallengeNotifications) {
   if (has(argc, 3)) Platform_AchievementShowChallengeNotifications(args);
 }
 
-void F_CloudFileSave(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_CloudFileSave) {
   if (!cloudArguments(argc, args) || !isString(args[0])) return;
   char* data = readCloudFile(textOf(args[0]));
   if (!data) return;
@@ -166,13 +166,13 @@ void F_CloudFileSave(SValue& result, CInstance*, CInstance*, int32_t argc, SValu
   Value_SetReal(&result, Async_PeekRequestId());
 }
 
-void F_CloudStringSave(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_CloudStringSave) {
   if (!cloudArguments(argc, args)) return;
   Platform_CloudSave(textOf(args[0]), textOf(args[1]), Tobrin_CloudResult);
   Value_SetReal(&result, Async_PeekRequestId());
 }
 
-void F_CloudSynchronise(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_CloudSynchronise) {
   Platform_CloudSynchronise(Tobrin_CloudResult);
   Value_SetReal(&result, Async_PeekRequestId());
 }
@@ -195,104 +195,104 @@ int32_t Tobrin_CloudResult(HTTP_REQ_CONTEXT* request, void*, int32_t* asyncLoad)
   return ASYNC_EVENT_CLOUD;
 }
 
-void F_TobrinEnableAds(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_TobrinEnableAds) {
   if (!Code_Function_CheckArgs(argc, args, "rrrrr")) return;
   Platform_AdsEnable(Convert_RealToInt32(args[0].value.real), Convert_RealToInt32(args[1].value.real), 0);
 }
 
-void F_AdsEnable(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AdsEnable) {
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
   Platform_AdsEnable(Convert_RealToInt32(args[0].value.real), Convert_RealToInt32(args[1].value.real),
                      Convert_RealToInt32(args[2].value.real));
 }
 
-void F_AdsDisable(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AdsDisable) {
   if (!Code_Function_CheckArgs(argc, args, "r")) return;
   int32_t slot = adSlot(args[0]);
   if (slot >= 0) Platform_AdsDisable(slot);
 }
 
-void F_AdsEvent(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AdsEvent) {
   if (countIs(argc, 1)) Platform_AdsEvent(&args[0]);
 }
 
-void F_AdsEventPreload(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AdsEventPreload) {
   if (countIs(argc, 1)) Platform_AdsEventPreload(&args[0]);
 }
 
-void F_AdsGetDisplayWidth(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AdsGetDisplayWidth) {
   if (!Code_Function_CheckArgs(argc, args, "r")) return;
   int32_t slot = adSlot(args[0]);
   if (slot >= 0) Value_SetReal(&result, Platform_AdsGetDisplayWidth(slot));
 }
 
-void F_AdsGetDisplayHeight(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AdsGetDisplayHeight) {
   if (!Code_Function_CheckArgs(argc, args, "r")) return;
   int32_t slot = adSlot(args[0]);
   if (slot >= 0) Value_SetReal(&result, Platform_AdsGetDisplayHeight(slot));
 }
 
-void F_AdsMove(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AdsMove) {
   if (!Code_Function_CheckArgs(argc, args, "rrr")) return;
   int32_t slot = adSlot(args[2]);
   if (slot >= 0)
     Platform_AdsMove(Convert_RealToInt32(args[0].value.real), Convert_RealToInt32(args[1].value.real), slot);
 }
 
-void F_AdsInterstitialAvailable(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_AdsInterstitialAvailable) {
   Value_SetReal(&result, Platform_AdsInterstitialAvailable());
 }
 
-void F_AdsInterstitialDisplay(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_AdsInterstitialDisplay) {
   Value_SetReal(&result, Platform_AdsInterstitialDisplay());
 }
 
-void F_AdsEngagementAvailable(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_AdsEngagementAvailable) {
   Value_SetReal(&result, Platform_AdsEngagementAvailable());
 }
 
-void F_AdsEngagementActive(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_AdsEngagementActive) {
   Value_SetReal(&result, Platform_AdsEngagementActive());
 }
 
-void F_AdsSetup(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AdsSetup) {
   if (has(argc, 1)) Platform_AdsSetup(&args[0]);
 }
 
-void F_AdsSetRewardCallback(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AdsSetRewardCallback) {
   if (has(argc, 1)) Platform_AdsSetRewardCallback(Value_RealOrZero(&args[0]));
 }
 
-void F_PlayhavenAddNotificationBadge(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_PlayhavenAddNotificationBadge) {
   if (has(argc, 5)) Value_SetReal(&result, Platform_PlayhavenAddNotificationBadge(args));
 }
 
-void F_PlayhavenPositionNotificationBadge(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_PlayhavenPositionNotificationBadge) {
   if (has(argc, 4)) Platform_PlayhavenPositionNotificationBadge(args);
 }
 
-void F_ShopLeaveRating(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_ShopLeaveRating) {
   if (!Code_Function_CheckArgs(argc, args, "ssss")) return;
   Platform_LeaveRating(textOf(args[0]), textOf(args[1]), textOf(args[2]), textOf(args[3]));
 }
 
-void F_SelectPicture(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_SelectPicture) {
   Value_SetReal(&result, -1);
   countIs(argc, 0);
 }
 
-void F_GetPictureSprite(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_GetPictureSprite) {
   Value_SetReal(&result, -1);
   countIs(argc, 0);
 }
 
-void F_OpenfeintStart(SValue&, CInstance*, CInstance*, int32_t argc, SValue*) { countIs(argc, 0); }
+BUILTIN(F_OpenfeintStart) { countIs(argc, 0); }
 
-void F_AchievementMapAchievement(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementMapAchievement) {
   if (countIs(argc, 2)) Platform_AchievementMapAchievement(args);
 }
 
-void F_AchievementMapLeaderboard(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AchievementMapLeaderboard) {
   if (argc != 2 && argc != 3) {
     Code_Function_ErrorArgCount();
     return;
@@ -301,23 +301,23 @@ void F_AchievementMapLeaderboard(SValue&, CInstance*, CInstance*, int32_t argc, 
   Platform_AchievementMapLeaderboard(Value_TextOrNull(&args[0]), Value_TextOrNull(&args[1]), kind);
 }
 
-void F_OpenfeintSendChallenge(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_OpenfeintSendChallenge) {
   if (countIs(argc, 3)) Platform_OpenfeintSendChallenge(args);
 }
 
-void F_OpenfeintSendInvite(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_OpenfeintSendInvite) {
   if (countIs(argc, 1)) Platform_OpenfeintSendInvite(&args[0]);
 }
 
-void F_OpenfeintSendSocial(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_OpenfeintSendSocial) {
   if (countIs(argc, 3)) Platform_OpenfeintSendSocial(args);
 }
 
-void F_OpenfeintSetURL(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_OpenfeintSetURL) {
   if (countIs(argc, 1)) Platform_OpenfeintSetURL(&args[0]);
 }
 
-void F_OpenfeintAcceptChallenge(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_OpenfeintAcceptChallenge) {
   if (!countIs(argc, 0)) {
     setEmptyText(result);
     return;
@@ -329,64 +329,64 @@ void F_OpenfeintAcceptChallenge(SValue& result, CInstance*, CInstance*, int32_t 
     setEmptyText(result);
 }
 
-void F_AchievementLoginStatus(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_AchievementLoginStatus) {
   if (countIs(argc, 0)) Value_SetReal(&result, Platform_AchievementLoginStatus());
 }
 
-void F_OpenfeintSendResult(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_OpenfeintSendResult) {
   if (!countIs(argc, 2)) return;
   Platform_OpenfeintSendResult(Convert_RoundToInt32(Value_RealOrZero(&args[0])), Value_TextOrNull(&args[1]));
 }
 
-void F_FacebookInit(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_FacebookInit) {
   Value_SetReal(&result, Platform_FacebookInit());
 }
 
-void F_FacebookLogin(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_FacebookLogin) {
   if (countIs(argc, 1)) Value_SetReal(&result, Platform_FacebookLogin(Value_RealOrZero(&args[0])));
 }
 
-void F_FacebookStatus(SValue& result, CInstance*, CInstance*, int32_t, SValue*) {
+BUILTIN(F_FacebookStatus) {
   const char* status = Platform_FacebookStatus();
   Value_SetString(&result, status ? status : "");
 }
 
-void F_FacebookGraphRequest(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_FacebookGraphRequest) {
   if (countIs(argc, 4)) Value_SetReal(&result, Platform_FacebookGraphRequest(args));
 }
 
-void F_FacebookDialog(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_FacebookDialog) {
   if (countIs(argc, 3)) Value_SetReal(&result, Platform_FacebookDialog(args));
 }
 
-void F_FacebookLogout(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_FacebookLogout) {
   if (countIs(argc, 0)) Value_SetReal(&result, Platform_FacebookLogout());
 }
 
-void F_FacebookUserId(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_FacebookUserId) {
   const char* id = countIs(argc, 0) ? Platform_FacebookUserId() : nullptr;
   Value_SetString(&result, id ? id : "");
 }
 
-void F_FacebookAccessToken(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_FacebookAccessToken) {
   const char* token = countIs(argc, 0) ? Platform_FacebookAccessToken() : nullptr;
   Value_SetString(&result, token ? token : "");
 }
 
-void F_FacebookPostMessage(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_FacebookPostMessage) {
   if (countIs(argc, 7)) Value_SetReal(&result, Platform_FacebookPostMessage(args));
 }
 
-void F_FacebookSendInvite(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_FacebookSendInvite) {
   if (countIs(argc, 5)) Value_SetReal(&result, Platform_FacebookSendInvite(args));
 }
 
-void F_AnalyticsEvent(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AnalyticsEvent) {
   setEmptyText(result);
   if (oneString(argc, args)) Platform_AnalyticsEvent(textOf(args[0]));
 }
 
-void F_AnalyticsEventExt(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_AnalyticsEventExt) {
   setEmptyText(result);
   if (argc < 1 || !isString(args[0])) return;
   int32_t pairCount = (argc - 1) / 2;
@@ -410,7 +410,7 @@ void F_AnalyticsEventExt(SValue& result, CInstance*, CInstance*, int32_t argc, S
 }
 
 #define PHONE_TILE(fnName, test, usage) \
-  void fnName(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) { phoneTile(test(argc, args), usage); }
+  BUILTIN(fnName) { phoneTile(test(argc, args), usage); }
 
 PHONE_TILE(F_WinphoneTileTitle, oneString, "incorrect arguments to winphone_tile_title( title )\n")
 PHONE_TILE(F_WinphoneTileCount, oneReal, "incorrect arguments to winphone_tile_count( count )\n")
@@ -436,7 +436,7 @@ PHONE_TILE(F_WinphoneTileSmallBackgroundImage, oneString,
 
 #undef PHONE_TILE
 
-void F_WinphoneTileWideContent(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_WinphoneTileWideContent) {
   bool right = argc == 2 && (isString(args[0]) || isReal(args[1]));
   phoneTile(right, "incorrect arguments to winphone_tile_wide_content( content, index )\n");
   if (right) return;
@@ -446,15 +446,15 @@ void F_WinphoneTileWideContent(SValue&, CInstance*, CInstance*, int32_t argc, SV
     Code_Function_ErrorArgType();
 }
 
-void F_WinphoneTileCycleImages(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_WinphoneTileCycleImages) {
   bool right = argc >= 1 && argc <= 9 && isString(args[0]);
   phoneTile(right, "incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to filename9 )\n");
   if (!right) Code_Function_ErrorArgCount();
 }
 
-void F_OnlineSaveEmpty(SValue& result, CInstance*, CInstance*, int32_t, SValue*) { setEmptyText(result); }
+BUILTIN(F_OnlineSaveEmpty) { setEmptyText(result); }
 
-void F_ImmersionPlayEffect(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_ImmersionPlayEffect) {
   if (argc < 1) {
     Error_Show("Too few arguments to immersion_play()", false);
     return;

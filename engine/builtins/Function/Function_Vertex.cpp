@@ -106,10 +106,10 @@ void uncheckedWrite(Writer w, int32_t argc, SValue* args) {
 }
 
 #define KESTRUN_VERTEX_WRITER(Name, W)                                                \
-  void F_##Name(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {        \
+  BUILTIN(F_##Name) {                                                                 \
     checkedWrite(Writer::W, argc, args);                                              \
   }                                                                                   \
-  void F_##Name##Unchecked(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) { \
+  BUILTIN(F_##Name##Unchecked) {                                                      \
     uncheckedWrite(Writer::W, argc, args);                                            \
   }
 KESTRUN_VERTEX_WRITER(VertexPosition, Position)
@@ -125,7 +125,7 @@ KESTRUN_VERTEX_WRITER(VertexFloat4, Float4)
 KESTRUN_VERTEX_WRITER(VertexUbyte4, UByte4)
 #undef KESTRUN_VERTEX_WRITER
 
-void F_VertexCreateBuffer(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_VertexCreateBuffer) {
   if (argc != 0) {
     Value_SetReal(&result, -1.0);
     return fatal("vertex_create_buffer: Illegal argument count");
@@ -134,7 +134,7 @@ void F_VertexCreateBuffer(SValue& result, CInstance*, CInstance*, int32_t argc, 
 }
 
 // Sizes below 256 (negative ones too) become 256.
-void F_VertexCreateBufferExt(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VertexCreateBufferExt) {
   if (argc != 1 || !isReal(args[0])) {
     Value_SetReal(&result, -1.0);
     return fatal(argc != 1 ? "vertex_create_buffer: Illegal argument count" : "vertex_create_buffer: Illegal argument type");
@@ -144,14 +144,14 @@ void F_VertexCreateBufferExt(SValue& result, CInstance*, CInstance*, int32_t arg
   Value_SetReal(&result, VertexBuffer_Create(bytes));
 }
 
-void F_VertexDeleteBuffer(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VertexDeleteBuffer) {
   if (argc != 1) return fatal("vertex_delete_buffer: Illegal argument count");
   if (!isReal(args[0])) return fatal("vertex_delete_buffer: Illegal argument type");
   if (!VertexBuffer_Delete(indexOf(args[0]))) return fatal("vertex_delete_buffer: Invalid vertex buffer specified");
   Value_SetReal(&result, -1.0);
 }
 
-void F_VertexBegin(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VertexBegin) {
   if (argc != 2) return fatal("vertex_begin: Illegal argument count");
   if (!allReal(argc, args)) return fatal("vertex_begin: Illegal argument type");
   CVertexBuilderBuffer* b = VertexBuffer_Get(indexOf(args[0]));
@@ -167,7 +167,7 @@ void F_VertexBegin(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) 
   b->elementsPerVertex = static_cast<int32_t>(format->elements.size());
 }
 
-void F_VertexEnd(SValue&, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VertexEnd) {
   if (argc != 1) return fatal("vertex_end: Illegal argument count");
   if (!isReal(args[0])) return fatal("vertex_end: Illegal argument type");
   CVertexBuilderBuffer* b = VertexBuffer_Get(indexOf(args[0]));
@@ -202,7 +202,7 @@ void submit(CVertexBuilderBuffer* b, int32_t kind, const SValue& texture) {
   if (p) std::memcpy(p, b->data, static_cast<size_t>(count) * size);
 }
 
-void F_VertexSubmit(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VertexSubmit) {
   if (argc != 3) return fatal("vertex_submit: Illegal argument count");
   uint32_t t = Value_Kind(&args[2]);
   if (!isReal(args[0]) || !isReal(args[1]) ||
@@ -217,7 +217,7 @@ void F_VertexSubmit(SValue& result, CInstance*, CInstance*, int32_t argc, SValue
   Value_SetReal(&result, -1.0);
 }
 
-void F_VertexSubmitUnchecked(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VertexSubmitUnchecked) {
   Value_SetReal(&result, -1.0);
   if (argc < 3) return;
   CVertexBuilderBuffer* b = VertexBuffer_Get(indexOf(args[0]));
@@ -225,7 +225,7 @@ void F_VertexSubmitUnchecked(SValue& result, CInstance*, CInstance*, int32_t arg
   if (b && !b->writing && kind >= 1 && kind <= 5) submit(b, kind, args[2]);
 }
 
-void F_VertexFreeze(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VertexFreeze) {
   if (argc != 1) return fatal("vertex_freeze: Illegal argument count");
   if (!isReal(args[0])) return fatal("vertex_freeze: Illegal argument type");
   CVertexBuilderBuffer* b = VertexBuffer_Get(indexOf(args[0]));
@@ -235,7 +235,7 @@ void F_VertexFreeze(SValue& result, CInstance*, CInstance*, int32_t argc, SValue
   Value_SetReal(&result, -1.0);
 }
 
-void F_VertexFreezeUnchecked(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VertexFreezeUnchecked) {
   Value_SetReal(&result, -1.0);
   CVertexBuilderBuffer* b = argc >= 1 ? VertexBuffer_Get(indexOf(args[0])) : nullptr;
   if (b && !b->frozen && !b->writing) b->Freeze();

@@ -25,7 +25,7 @@ void addElement(SValue& result, const char* name, int32_t argc, int32_t wantArgc
   VertexFormat_BuildAdd(type, usage);
 }
 
-void F_VertexFormatBegin(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_VertexFormatBegin) {
   Value_SetReal(&result, -1.0);
   if (argc != 0) return report("vertex_format_begin(): Illegal argument count");
   if (VertexFormat_IsBuilding())
@@ -33,27 +33,27 @@ void F_VertexFormatBegin(SValue& result, CInstance*, CInstance*, int32_t argc, S
   VertexFormat_BeginBuild();
 }
 
-void F_VertexFormatAddPosition(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_VertexFormatAddPosition) {
   addElement(result, "vertex_format_add_position", argc, 0, kVertexTypeFloat2, kVertexUsagePosition);
 }
 
-void F_VertexFormatAddPosition3d(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_VertexFormatAddPosition3d) {
   addElement(result, "vertex_format_add_position_3d", argc, 0, kVertexTypeFloat3, kVertexUsagePosition);
 }
 
-void F_VertexFormatAddNormal(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_VertexFormatAddNormal) {
   addElement(result, "vertex_format_add_normal", argc, 0, kVertexTypeFloat3, kVertexUsageNormal);
 }
 
-void F_VertexFormatAddColour(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_VertexFormatAddColour) {
   addElement(result, "vertex_format_add_colour", argc, 0, kVertexTypeColour, kVertexUsageColour);
 }
 
-void F_VertexFormatAddTextcoord(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_VertexFormatAddTextcoord) {
   addElement(result, "vertex_format_add_textcoord", argc, 0, kVertexTypeFloat2, kVertexUsageTexCoord);
 }
 
-void F_VertexFormatAddCustom(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VertexFormatAddCustom) {
   Value_SetReal(&result, -1.0);
   if (argc != 2) return report("vertex_format_add_custom(): Illegal argument count");
   if (!isReal(args[0]) || !isReal(args[1])) return report("vertex_format_add_custom(): incorrect formats.");
@@ -63,7 +63,7 @@ void F_VertexFormatAddCustom(SValue& result, CInstance*, CInstance*, int32_t arg
   addElement(result, "vertex_format_add_custom", argc, 2, static_cast<int32_t>(type), static_cast<int32_t>(usage));
 }
 
-void F_VertexFormatEnd(SValue& result, CInstance*, CInstance*, int32_t argc, SValue*) {
+BUILTIN(F_VertexFormatEnd) {
   Value_SetReal(&result, -1.0);
   if (argc != 0) return report("vertex_format_end(): Illegal argument count");
   if (!VertexFormat_IsBuilding())

@@ -30,7 +30,7 @@ int32_t checkedIndex(int32_t argc, const SValue* args) {
 
 }  // namespace
 
-void F_VirtualKeyAdd(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VirtualKeyAdd) {
   Value_SetReal(&result, 0);
   if (!Code_Function_CheckArgs(argc, args, "rrrrr")) return;
   SVirtualKey* k = IO_FindFreeVirtualKey();
@@ -48,19 +48,19 @@ void F_VirtualKeyAdd(SValue& result, CInstance*, CInstance*, int32_t argc, SValu
   Value_SetReal(&result, k->index + 1);
 }
 
-void F_VirtualKeyDelete(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VirtualKeyDelete) {
   Value_SetReal(&result, 0);
   int32_t index = checkedIndex(argc, args);
   if (index >= 0) IO_DeleteVirtualKey(index);
 }
 
-void F_VirtualKeyShow(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VirtualKeyShow) {
   Value_SetReal(&result, 0);
   int32_t index = checkedIndex(argc, args);
   if (index >= 0) IO_GetVirtualKey(index)->flags |= VIRTUAL_KEY_SHOWN;
 }
 
-void F_VirtualKeyHide(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_VirtualKeyHide) {
   Value_SetReal(&result, 0);
   int32_t index = checkedIndex(argc, args);
   if (index >= 0) IO_GetVirtualKey(index)->flags &= static_cast<int16_t>(~VIRTUAL_KEY_SHOWN);

@@ -305,7 +305,7 @@ int32_t Command_ZipUnzip(const char* archivePath, const char* folder, char* name
   return static_cast<int32_t>(std::clamp<zip_int64_t>(count, 0, INT32_MAX));
 }
 
-void F_ZipUnzip(SValue& result, CInstance*, CInstance*, int32_t argc, SValue* args) {
+BUILTIN(F_ZipUnzip) {
   if (argc != 2) {
     Error_Show("Wrong number of arguments to function or script.", false);
     return;

@@ -11,8 +11,7 @@
 #pragma once
 #include <cstdint>
 
-class CInstance;
-struct SValue;
+#include "engine/code/Code_Function.h"
 
 // zip_unzip is a row of the File family's table (Function_File.cpp).
 // zip_unzip(zip file, folder): the archive is the save area's file of that name when there is one,
@@ -20,7 +19,7 @@ struct SValue;
 // the number of entries in the archive, 0 when it cannot be opened. Not two arguments: the error
 // "Wrong number of arguments to function or script."; an argument that is not a string: "Wrong type of
 // arguments to zip_unzip()" (both non-fatal).
-void F_ZipUnzip(SValue& result, CInstance* self, CInstance* other, int32_t argc, SValue* args);
+BUILTIN(F_ZipUnzip);
 
 // Extracts every entry of non-zero size of the archive at archivePath into folder, resolved into the
 // save area, creating missing folders. With names, slot i (nameSize bytes at names + i * nameSize, for
