@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/run/FrameLoop/Run_Load.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "tools/DataFile/DataFileModel.h"

@@ -23,7 +23,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/run/FrameLoop/Run_Load.h"
 #include "engine/code/Script.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "tools/DataFile/DataFileModel.h"

@@ -18,6 +18,7 @@
 
 #include "engine/builtins/Function/Function_File_Internal.h"
 #include "engine/core/Async/Async.h"
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
 #include "engine/core/Async/Async_Http.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_Map.h"

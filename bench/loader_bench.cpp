@@ -14,7 +14,7 @@
 #include "engine/code/Code.h"
 #include "engine/code/Code_Function.h"
 #include "engine/run/FrameLoop/Run_Load.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "engine/world/Path/Path.h"
 #include "Host/Dialogs/Dialogs.h"

@@ -19,7 +19,7 @@
 #include "engine/code/Code_Function.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/run/FrameLoop/Run_Load.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "tools/DataFile/DataFileModel.h"

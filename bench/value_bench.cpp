@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/code/ValueTreeOps.h"
 #include "engine/core/Base/Value.h"
 #include "engine/core/Base/ValueOps.h"
 

@@ -32,7 +32,7 @@
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "engine/code/Script.h"
 #include "engine/world/Timeline/TimeLine.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "engine/app/Kestrun.h"

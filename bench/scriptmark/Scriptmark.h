@@ -25,7 +25,7 @@
 #include "engine/builtins/Function/Function_Math.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/run/FrameLoop/Run_Load.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "bench/cases/BenchCase.h"

@@ -3,8 +3,6 @@
 
 #include "engine/audio/Sound_Legacy.h"
 
-// Registers the "Sound.." built-in family.
-void InitSoundFunctions();
 // The per-frame entry of the sound subsystem.
 void Sound_Tick();
 // The preparation step of a loaded game: the sound device, the older system's preloads, then the audio

@@ -5,7 +5,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
-#include "engine/core/Base/ValueOps.h"
+#include "engine/code/ValueTreeOps.h"
 #include "engine/code/Code_Constant.h"
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/code/Code_Function.h"

@@ -6,7 +6,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
-#include "engine/core/Base/ValueOps.h"
+#include "engine/code/ValueTreeOps.h"
 #include "engine/code/Code.h"
 #include "engine/code/Code_Arguments.h"
 #include "engine/code/Code_ErrorEntry.h"

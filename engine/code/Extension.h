@@ -1,12 +1,12 @@
 // Extension packages: functions that game code calls like built-ins, from files of three kinds
 // (external libraries bound through the external-call layer, script-language files compiled at
 // preparation, and log-only files). Packages come from the data file's EXTN chunk. The lookups the
-// function table uses are in Extension_Access.h, the start and end steps in Extension_Calls.h.
+// function table uses are in Extension_Access.h; the world library runs the start and end steps
+// (world/Extension/Extension_Calls.h).
 #pragma once
 #include <cstdint>
 
 #include "engine/code/Extension_Access.h"
-#include "engine/code/Extension_Calls.h"
 
 class CInstance;
 struct DataChunk;

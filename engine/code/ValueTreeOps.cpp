@@ -1,8 +1,9 @@
+#include "engine/code/ValueTreeOps.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "engine/core/Base/Convert.h"
-#include "engine/core/Base/ValueOps.h"
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/core/Platform/MemoryManager.h"
 

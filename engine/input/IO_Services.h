@@ -2,7 +2,6 @@
 #pragma once
 #include "engine/input/IO_Main.h"
 
-void InitGamepadFunctions();
 void IO_Init();
 void IO_Shutdown();
 void IO_ClearVirtualKeys();

@@ -20,6 +20,7 @@
 #include "engine/code/VM_Entry.h"
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/core/Async/Async.h"
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_Map.h"

@@ -7,6 +7,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/core/Async/Async.h"
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_Map.h"
 #include "engine/app/Kestrun.h"

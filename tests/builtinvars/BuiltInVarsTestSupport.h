@@ -18,7 +18,7 @@
 #include "engine/input/IO_Main.h"
 #include "engine/net/IAP/IAP_Data.h"
 #include "engine/physics/Physics_Body.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "frame/FrameTestSupport.h"
 

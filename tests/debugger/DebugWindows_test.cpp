@@ -15,7 +15,7 @@
 #include "engine/debug/DebugInfo_Window.h"
 #include "engine/core/Files/IniFile.h"
 #include "engine/core/VarStore/VariableList.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "engine/core/VarStore/Variable_Names.h"
 #include "Host/DebugUi/DebugUi.h"

@@ -9,6 +9,7 @@
 #include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/core/Async/Async.h"
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_Map.h"
 #include "Host/Dialogs/Dialogs.h"

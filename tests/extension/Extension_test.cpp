@@ -11,6 +11,7 @@
 #include "engine/code/DLL.h"
 #include "engine/code/Extension.h"
 #include "engine/code/Extension_Internal.h"
+#include "engine/world/Extension/Extension_Calls.h"
 #include "engine/builtins/Function/Function_Misc.h"
 #include "engine/run/FrameLoop/Run_Load.h"
 #include "support/CaptureConsole.h"

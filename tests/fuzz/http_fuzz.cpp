@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/core/Async/Async.h"
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
 #include "engine/core/Async/Async_Http.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 

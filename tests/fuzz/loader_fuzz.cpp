@@ -6,7 +6,7 @@
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/code/Code_Function.h"
 #include "engine/run/FrameLoop/Run_Load.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "engine/app/Kestrun.h"
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/code/Code_Function.h"
 #include "engine/input/Gamepad_Class.h"
 #include "engine/input/IO_Services.h"

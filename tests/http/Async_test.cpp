@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Async/Async.h"
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"

@@ -297,7 +297,7 @@ TEST_F(InputTest, ClearKeyAndMouseButton) {
 }  // namespace
 
 #include "engine/core/Base/Value.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "engine/core/Base/Value.h"
 #include "engine/builtins/Function/Function_D3D.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
-#include "engine/render/Graphics_API/Graphics_Value.h"
 #include "support/BuiltInCaller.h"
 
 namespace {
@@ -41,7 +40,7 @@ std::vector<double> RowOf(const SValue& v) {
 // A script array of the reals.
 SValue ArrayOf(const std::vector<double>& reals) {
   SValue v{};
-  Value_SetRealArray(v, static_cast<int32_t>(reals.size()), reals.data());
+  Value_SetRealArray(&v, static_cast<int32_t>(reals.size()), reals.data());
   return v;
 }
 

@@ -2,6 +2,7 @@
 // client made and driven only through them.
 #include <gtest/gtest.h>
 
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/code/Code_Error.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "network/NetworkTestSupport.h"

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "engine/core/Async/Async.h"
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
 #include "engine/net/SteamApi/Steam.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_Map.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/net/Networking/Network_Services.h"
 #include "engine/net/SteamApi/Steam.h"
 #include "engine/core/Platform/MemoryManager.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/core/Base/Digest.h"
 #include "engine/builtins/Function/Function_Tobrin_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Gui.h"

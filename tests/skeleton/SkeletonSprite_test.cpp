@@ -40,7 +40,7 @@
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_Map.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "support/BuiltInCaller.h"
 #include "support/GoldenImage.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/Async/Async.h"
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/core/DataStructures/DS_Handles.h"

@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/Base/ValueOps.h"
+#include "engine/code/ValueTreeOps.h"
 #include "engine/code/Code_ErrorEntry.h"
 #include "ValueTestSupport.h"
 

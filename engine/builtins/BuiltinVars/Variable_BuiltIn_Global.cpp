@@ -24,7 +24,7 @@
 #include "engine/run/FrameLoop/Run_Transition.h"
 #include "engine/run/FrameLoop/Run_World.h"
 #include "engine/core/Files/Support_File.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "engine/builtins/BuiltinVars/Variable_BuiltIn_Internal.h"
 #include "engine/core/Files/Variable_WorkingDirectory.h"

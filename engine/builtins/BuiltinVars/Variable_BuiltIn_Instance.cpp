@@ -8,7 +8,7 @@
 #include "engine/world/Object/Instance_Hooks.h"
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "engine/assets/RoomDraw/Assets_Frame.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/builtins/BuiltinVars/Variable_BuiltIn_Internal.h"
 
 namespace {

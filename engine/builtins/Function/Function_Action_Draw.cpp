@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/assets/Background/Background_Room.h"
+#include "engine/assets/Background/Background_Table.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/builtins/Function/Function_Action.h"
 #include "engine/builtins/Function/Function_Action_Internal.h"

@@ -11,9 +11,3 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/CD_Audio.h"
 
-// Sprites and backgrounds drawn by index.
-void Sprite_DrawFrame(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
-                      uint32_t colour, float alpha);
-void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool htiled,
-                          bool vtiled, float width, float height, uint32_t colour, float alpha);
-

@@ -9,7 +9,6 @@
 #include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_D3D.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
-#include "engine/render/Graphics_API/Graphics_Value.h"
 
 // The built-ins in table order, defined below.
 BUILTIN(F_D3dSetProjection);
@@ -81,7 +80,7 @@ SMatrix matrixFromRow(const SValue* row) {
 void setMatrixResult(SValue& result, const SMatrix& m) {
   double reals[kMatrixElements];
   for (int32_t i = 0; i < kMatrixElements; ++i) reals[i] = m.m[i / 4][i % 4];
-  Value_SetRealArray(result, kMatrixElements, reals);
+  Value_SetRealArray(&result, kMatrixElements, reals);
 }
 
 // The matrix kind of a real argument (truncated); false after reporting a kind outside 0..2.
@@ -231,7 +230,7 @@ BUILTIN(F_D3dTransformVertex) {
   float x = num(argc, args, 0), y = num(argc, args, 1), z = num(argc, args, 2);
   GR_D3D_TransformVertex(&x, &y, &z);
   const double point[3] = {x, y, z};
-  Value_SetRealArray(result, 3, point);
+  Value_SetRealArray(&result, 3, point);
 }
 
 BUILTIN(F_MatrixGet) {

@@ -1,4 +1,5 @@
 // The "Gamepad.." family: the gamepad_* built-ins over the pads of the input module.
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Error.h"

@@ -3,6 +3,7 @@
 // disconnections arrive as networking events. Numbers are truncated toward zero.
 #include <algorithm>
 
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_ErrorReport.h"

@@ -1,6 +1,7 @@
 // The "Sound.." family: the older sound system (sound_*), CD audio (cd_*), raw media commands
 // (MCI_command) and the audio engine (audio_*). Arguments are read as reals (an index rounded to the
 // nearest integer, halves to even); results are reals, 1 and 0 for truth.
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_ErrorReport.h"

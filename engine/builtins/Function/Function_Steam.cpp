@@ -1,5 +1,6 @@
 // The steam_* built-ins: each checks its arguments, answers its default while Steam is off, and
 // otherwise calls one Steam service with its numbers truncated or rounded as listed.
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_ErrorReport.h"

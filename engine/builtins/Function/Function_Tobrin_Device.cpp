@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/core/Base/CommandLine.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Digest.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/builtins/Function/Library_Services.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/render/VertexBuffer/Buffer_Vertex.h"

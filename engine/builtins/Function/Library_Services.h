@@ -1,27 +1,24 @@
 // Registration and life-cycle entries of the script library's built-in families.
 #pragma once
 
-void Score_Load();
-void Score_Init();
-void Score_Save();
-void InitMathFunctions();
 void InitActionFunctions();
 void InitFileFunctions();
 void InitInteractionFunctions();
-void InitMiscFunctions();
-void InitDSFunctions();
 void File_CloseAllBinFiles();
-// The families of the world and the runtime registered from the same sequence.
-void InitGameFunctions();
-void InitResourceFunctions();
-void InitBufferFunctions();
-void InitPushFunctions();
 void InitWindowsStoreFunctions();
-// The families whose engine calls live in the drawing, physics, input and store modules.
+// The families whose engine calls live in the drawing, physics, input, audio, network and store modules.
 void InitPhysicsFunctions();
 void InitVertexFunctions();
 void InitShaderFunctions();
 void InitVertexFormatFunctions();
+void InitGamepadFunctions();
+// Registers the "Sound.." built-in family.
+void InitSoundFunctions();
+void InitNetworkingFunctions();
+void InitSteamFunctions();
+void InitTobrinFunctions();
+// Rebinds the 13 swappable vertex built-ins to the checked or the unchecked set.
+void VertexBuilder_SetChecked(bool checked);
 // Registers the highscore_* built-ins and draw_highscore.
 void InitHighScoreFunctions();
 // Registers the fifteen iap_* built-ins (the "Tobrin.." family calls it).

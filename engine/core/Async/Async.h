@@ -102,11 +102,6 @@ int32_t Async_PeekRequestId();
 // transfer whose thread still runs is told to stop and is deleted once its thread has ended.
 void LoadSave_RemoveRequest(HTTP_REQ_CONTEXT* request);
 
-// The pump, once per frame on the game thread: polls the transfer threads, then walks the list running
-// per-frame work, raising progress events for arriving bodies and completing finished records (result,
-// event, map cleanup, cleanup callback, delete). Records created while it runs wait for the next frame.
-void Async_ProcessRequests();
-
 // The built-in variable async_load: the DS index of the map of the asynchronous event being run; -1 at
 // every other time.
 int32_t Async_GetLoad();

@@ -6,7 +6,6 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Buffer/Buffer.h"
 #include "engine/core/VarStore/VariableList.h"
-#include "engine/core/VarStore/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "engine/core/VarStore/Variable_Names.h"

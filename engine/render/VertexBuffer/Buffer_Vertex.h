@@ -50,5 +50,3 @@ int32_t VertexBuffer_TableSize();
 void VertexBuffer_ReleaseFrozen();
 // Deletes every buffer and the table (shut-down, tests).
 void VertexBuffer_FreeAll();
-// Rebinds the 13 swappable built-ins to the checked or the unchecked set.
-void VertexBuilder_SetChecked(bool checked);

@@ -1,5 +1,7 @@
 // The frame's pump of the request list: the platform services' queued events first, then each active
 // record's work, progress and completion, each raising its asynchronous event.
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
+
 #include "engine/net/IAP/IAP.h"
 #include "engine/net/Networking/Tobrin_Tick.h"
 #include "engine/core/Async/Async.h"

@@ -16,6 +16,7 @@
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/core/Async/Async.h"
+#include "engine/run/FrameLoop/Run_AsyncPump.h"
 #include "engine/run/FrameLoop/Run_Events.h"
 #include "engine/world/Globals/Run_Globals.h"
 #include "engine/run/FrameLoop/Run_Main_Internal.h"

@@ -5,7 +5,7 @@
 #include "engine/code/Code.h"
 #include "engine/code/Code_Execute.h"
 #include "engine/run/FrameLoop/Run_Hooks.h"
-#include "engine/code/Extension_Calls.h"
+#include "engine/world/Extension/Extension_Calls.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
 #include "engine/input/IO_Services.h"
 #include "engine/world/Object/Event.h"

@@ -1,5 +1,7 @@
 // The extension files' initialisation and finalisation functions, run with a temporary instance as
 // self and other when the game starts and ends.
+#include "engine/world/Extension/Extension_Calls.h"
+
 #include <cstdio>
 
 #include "engine/core/Base/Value.h"
