@@ -1,6 +1,6 @@
 // The graphics device: a small layer shaped like the fixed-function device the renderer was written
 // for, implemented over OpenGL's compatibility profile (GraphicsDevice_GL.cpp), plus a memory-only
-// device and a recording wrapper for tests (GraphicsDevice_Record.cpp).
+// device (GraphicsDevice_Common.cpp) and a recording wrapper for tests (GraphicsRecorder.h).
 //
 // Contract, in the device's own terms (everything here is a plain fact; the renderer gives meaning):
 //

@@ -38,6 +38,9 @@ void Background_CreateGradient(int32_t index, int32_t width, int32_t height, int
 void Background_SetAlphaFromBackground(int32_t index, int32_t source);
 // A copy of the background's pixels owned by the caller; null without data.
 TBitmap* Background_GetBitmap(int32_t index);
+// Draws the background of an index, tiled across width x height where asked; nothing for an empty slot.
+void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool htiled,
+                          bool vtiled, float width, float height, uint32_t colour, float alpha);
 
 // Deletes every background and name and empties the table.
 void Background_Init();

@@ -78,6 +78,9 @@ void Sprite_SetBBoxMode(int32_t index, int32_t mode);
 void Sprite_SetBoundingBox(int32_t index, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // Re-creates the masks.
 void Sprite_SetPrecise(int32_t index, bool precise);
+// Draws one frame of the sprite of an index; nothing for an empty slot.
+void Sprite_DrawFrame(int32_t sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
+                      uint32_t colour, float alpha);
 
 class CSprite;
 

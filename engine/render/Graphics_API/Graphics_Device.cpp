@@ -13,7 +13,6 @@
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Bitmap.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Graphics_Variables.h"

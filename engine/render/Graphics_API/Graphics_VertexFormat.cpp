@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
 
 namespace {
 

@@ -62,3 +62,7 @@ bool VertexFormat_BuildHasRoom();
 void VertexFormat_BuildAdd(int32_t type, int32_t usage);
 // Registers the format, builds its declaration and gives its id.
 int32_t VertexFormat_EndBuild();
+// The stride of a vertex-format id (bit 24 set); 0 for an unknown id.
+uint32_t VertexFormat_Size(uint32_t id);
+// Makes the declaration of a vertex-format id current on the device.
+void VertexFormat_Apply(uint32_t id);

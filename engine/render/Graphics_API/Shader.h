@@ -73,6 +73,8 @@ CShader* Shader_GetCurrent();
 bool Shader_ChangePending();
 void Shader_Apply();
 void Shader_SetCurrent(CShader* shader);
+// Rewrites the matrix constants of the current shader from the five matrices.
+void Shader_UpdateMatrices();
 // The stage the batch binds its texture to: 0 without a shader, else the base-texture register (-1: none).
 int32_t Shader_BaseTextureStage();
 
