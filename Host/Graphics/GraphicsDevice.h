@@ -338,8 +338,6 @@ class GraphicsDevice {
 
 // Vertices needed for a primitive count of a type (0 for an unknown type).
 uint32_t Gfx_VertexCount(uint32_t type, uint32_t primitiveCount);
-// Bytes per vertex of an FVF word.
-uint32_t Gfx_FvfStride(uint32_t fvf);
 // Bytes of one declaration element type (0 for an unknown type).
 uint32_t Gfx_DeclTypeSize(uint8_t type);
 

@@ -86,7 +86,6 @@ class CSprite;
 
 // The sprite object of an index; null out of range or for an empty slot.
 CSprite* Sprite_Get(int32_t index);
-int32_t Sprite_Count();
 // Destroys every sprite and name and empties the table.
 void Sprite_Init();
 // Reads the SPRT chunk at chunkOffset (chunkSize bytes) of the game data; false when the chunk or one of

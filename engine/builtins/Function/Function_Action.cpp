@@ -222,8 +222,6 @@ int32_t* Action_EmitterSlot(int32_t slot) {
 
 void Action_SetVideoFullScreen(bool fullScreen) { state().videoFullScreen = fullScreen; }
 
-int32_t Action_ParticleSystem() { return state().particles.system; }
-
 int32_t Action_ParticleType(int32_t slot) {
   int32_t* s = Action_TypeSlot(slot);
   return s ? *s : -1;

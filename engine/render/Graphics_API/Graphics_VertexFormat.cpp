@@ -96,8 +96,6 @@ SVertexFormat* VertexFormat_Register(SVertexFormat* format) {
   return format;
 }
 
-int32_t VertexFormat_Count() { return static_cast<int32_t>(state().table.size()); }
-
 void VertexFormat_ReleaseDeclarations() {
   GraphicsDevice* d = GR_D3D_GetDevice();
   for (auto& f : state().table) {

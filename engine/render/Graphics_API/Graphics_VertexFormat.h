@@ -47,7 +47,6 @@ struct SVertexFormat {
 SVertexFormat* VertexFormat_Find(int32_t id);
 // Takes ownership; appends the format and gives it its id.
 SVertexFormat* VertexFormat_Register(SVertexFormat* format);
-int32_t VertexFormat_Count();
 // Releases every declaration (the device goes); they are made again when a format is next drawn.
 void VertexFormat_ReleaseDeclarations();
 // Frees every format and the one under construction (shut-down, tests).

@@ -67,7 +67,6 @@ CShader* Shader_Get(int32_t handle);
 void Shader_FreeAll();
 
 void Shader_SetWanted(CShader* shader);
-CShader* Shader_GetWanted();
 CShader* Shader_GetCurrent();
 // True while the wanted shader differs from the current one.
 bool Shader_ChangePending();
