@@ -7,7 +7,6 @@
 namespace {
 
 #define GAME_VARIABLE_NAME(name, text) text,
-const char* const kInstanceNames[] = {GAME_INSTANCE_VARIABLES(GAME_VARIABLE_NAME)};
 const char* const kGlobalNames[] = {GAME_GLOBAL_VARIABLES(GAME_VARIABLE_NAME)};
 #undef GAME_VARIABLE_NAME
 
@@ -22,17 +21,6 @@ int32_t find(const char* const* names, int32_t count, const char* name) {
 
 }  // namespace
 
-const char* GameVariable_Name(V slot) {
-  auto i = static_cast<int32_t>(slot);
-  return i >= 0 && i < static_cast<int32_t>(V::Count) ? kInstanceNames[i] : "<unknown variable>";
-}
-
-const char* GameGlobal_Name(G slot) {
-  auto i = static_cast<int32_t>(slot);
-  return i >= 0 && i < static_cast<int32_t>(G::Count) ? kGlobalNames[i] : "<unknown variable>";
-}
-
-int32_t GameVariable_Find(const char* name) { return find(kInstanceNames, static_cast<int32_t>(V::Count), name); }
 int32_t GameGlobal_Find(const char* name) { return find(kGlobalNames, static_cast<int32_t>(G::Count), name); }
 
 SValue* GameGlobals() { return gGlobals; }

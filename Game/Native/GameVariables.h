@@ -68,11 +68,7 @@ enum class G : int32_t { GAME_GLOBAL_VARIABLES(GAME_VARIABLE_ENUM) Count };
 #undef GAME_VARIABLE_ENUM
 static_assert(static_cast<int32_t>(G::Count) == 39, "the game's compiled code declares 39 global value slots");
 
-// The names, as in the game's scripts (for messages and tests).
-const char* GameVariable_Name(V slot);
-const char* GameGlobal_Name(G slot);
-// The slot of a name; -1 when the game has no such variable.
-int32_t GameVariable_Find(const char* name);
+// The slot of a global's name, as in the game's scripts; -1 when the game has no such variable.
 int32_t GameGlobal_Find(const char* name);
 
 // The global value slots (kept across rooms and restarts).

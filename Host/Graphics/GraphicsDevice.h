@@ -1,6 +1,6 @@
 // The graphics device: a small layer shaped like the fixed-function device the renderer was written
 // for, implemented over OpenGL's compatibility profile (GraphicsDevice_GL.cpp), plus a memory-only
-// device and a recording wrapper for tests (GraphicsDevice_Record.cpp).
+// device (GraphicsDevice_Common.cpp) and a recording wrapper for tests (GraphicsRecorder.h).
 //
 // Contract, in the device's own terms (everything here is a plain fact; the renderer gives meaning):
 //
@@ -338,8 +338,6 @@ class GraphicsDevice {
 
 // Vertices needed for a primitive count of a type (0 for an unknown type).
 uint32_t Gfx_VertexCount(uint32_t type, uint32_t primitiveCount);
-// Bytes per vertex of an FVF word.
-uint32_t Gfx_FvfStride(uint32_t fvf);
 // Bytes of one declaration element type (0 for an unknown type).
 uint32_t Gfx_DeclTypeSize(uint8_t type);
 

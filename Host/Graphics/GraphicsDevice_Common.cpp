@@ -381,15 +381,6 @@ uint32_t Gfx_VertexCount(uint32_t type, uint32_t n) {
   }
 }
 
-uint32_t Gfx_FvfStride(uint32_t fvf) {
-  uint32_t s = (fvf & GfxFvf::XyzRhw) ? 16 : (fvf & GfxFvf::Xyz) ? 12 : 0;
-  if (fvf & GfxFvf::Normal) s += 12;
-  if (fvf & GfxFvf::Diffuse) s += 4;
-  if (fvf & GfxFvf::Specular) s += 4;
-  s += 8 * ((fvf & GfxFvf::TexCountMask) >> 8);
-  return s;
-}
-
 GraphicsDevice* GraphicsDevice_CreateMemory(const GfxPresentParams& params, const GfxCaps& caps) {
   if (params.width < 1 || params.height < 1) return nullptr;
   return new MemoryDevice(params, caps);

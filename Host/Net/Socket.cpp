@@ -293,14 +293,6 @@ bool HostNet_AddressText(const HostAddress& a, char* out, size_t size) {
   return true;
 }
 
-bool HostNet_PeerAddress(HostSocket s, HostAddress* out) {
-  socklen_t n = sizeof out->storage;
-  *out = HostAddress{};
-  if (noteResult(getpeername(s, asSockaddr(out), &n)) < 0) return false;
-  out->length = n;
-  return true;
-}
-
 bool HostNet_LocalAddress(HostSocket s, HostAddress* out) {
   socklen_t n = sizeof out->storage;
   *out = HostAddress{};

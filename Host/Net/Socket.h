@@ -92,6 +92,5 @@ bool HostNet_IsIPv6(const HostAddress& address);
 bool HostNet_AddressText(const HostAddress& address, char* out, size_t size);
 // The four bytes of an IPv4 address (mapped ones too); false for other addresses.
 bool HostNet_IPv4Bytes(const HostAddress& address, uint8_t out[4]);
-// The address of the peer, or the local address, of a handle.
-bool HostNet_PeerAddress(HostSocket s, HostAddress* out);
+// The local address of a handle.
 bool HostNet_LocalAddress(HostSocket s, HostAddress* out);

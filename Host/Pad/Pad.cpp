@@ -99,8 +99,6 @@ bool Pad_Init() {
   return s.started == 1;
 }
 
-bool Pad_Available() { return running(); }
-
 void Pad_Shutdown() {
   PadSlots& s = state();
   if (!running()) return;

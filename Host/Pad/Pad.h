@@ -12,7 +12,6 @@ inline constexpr int32_t PAD_SLOTS = 4;
 // Starts game-controller and joystick support; false when it is unavailable, and then every pad and joystick
 // reads as absent. Later calls answer the first one's result.
 bool Pad_Init();
-bool Pad_Available();
 // Closes every open device.
 void Pad_Shutdown();
 

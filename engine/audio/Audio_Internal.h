@@ -124,7 +124,7 @@ struct QueuedMusic {
   bool pending = false;
 };
 
-// The engine state: one per process, owned by Audio_State.cpp.
+// The engine state: one per process, owned by Audio_Engine.cpp.
 struct AudioEngine {
   bool newAudio = false;
   bool audioOff = false;

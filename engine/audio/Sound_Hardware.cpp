@@ -114,8 +114,6 @@ bool SoundHardware::Init() {
   return true;
 }
 
-bool SoundHardware::Initialised() { return dev().initialised; }
-
 void Sound_OpenHardwareAhead() {
   if (Runner_Settings().noAudio == 0) Audio_Device().OpenAhead();
 }
@@ -238,7 +236,6 @@ void SoundHardware::SetVolume(SoundSample* s, bool music, float volume, int32_t 
 
 void SoundHardware::SetMasterVolume(float volume) { dev().masterVolume = volume; }
 float SoundHardware::MasterVolume() { return dev().masterVolume; }
-float SoundHardware::MusicVolume() { return dev().musicVolume; }
 const uint32_t* SoundHardware::SampleSources(const SoundSample* s) { return s ? s->sources : nullptr; }
 float SoundHardware::SampleVolume(const SoundSample* s) { return s ? s->volume : 0.0f; }
 
@@ -361,8 +358,6 @@ int32_t Sound_LoadSlotFromStream(CStream* stream, int32_t kind) {
         SoundHardware::Load(stream->GetData(), static_cast<uint32_t>(stream->GetSize()));
   return slot;
 }
-
-int32_t Sound_SlotCount() { return static_cast<int32_t>(dev().slots.size()); }
 
 SoundSample* Sound_SlotSample(int32_t slot) {
   std::vector<SSoundSlot>& s = dev().slots;

@@ -64,8 +64,6 @@ class SoundHardware {
   static void PlayMIDI(const char* name, bool loop);
   static void StopMusic();
   static bool PlayingMP3();
-  static bool Initialised();
-  static float MusicVolume();
   // The source names of a sample (4), for tests.
   static const uint32_t* SampleSources(const SoundSample* sample);
   static float SampleVolume(const SoundSample* sample);
@@ -90,7 +88,6 @@ CSound* Sound_Get(int32_t index);
 int32_t Sound_NewSlot(int32_t kind);
 int32_t Sound_LoadSlotFromMemory(const uint8_t* bytes, uint32_t length, int32_t kind);
 int32_t Sound_LoadSlotFromStream(CStream* stream, int32_t kind);
-int32_t Sound_SlotCount();
 SoundSample* Sound_SlotSample(int32_t slot);
 int32_t Sound_SlotKind(int32_t slot);
 // Frees every slot and its sample.

@@ -101,7 +101,6 @@ void Code_SetCompiledTable(const SCompiledCode* table, int32_t count) {
 }
 
 bool Code_NativeMode() { return gTable.entries != nullptr; }
-const SCompiledCode* Code_CompiledTable() { return gTable.entries; }
 int32_t Code_CompiledCount() { return gTable.count; }
 
 const SCompiledCode* Code_CompiledEntry(int32_t codeIndex) {

@@ -50,7 +50,6 @@ inline CompiledScriptFn Code_ScriptFunction(const SCompiledCode* entry) {
 // The table is not copied and must outlive every code object bound to it.
 void Code_SetCompiledTable(const SCompiledCode* table, int32_t count);
 bool Code_NativeMode();
-const SCompiledCode* Code_CompiledTable();
 int32_t Code_CompiledCount();
 // The table entry of a code index; null outside the table or without one.
 const SCompiledCode* Code_CompiledEntry(int32_t codeIndex);
@@ -144,7 +143,6 @@ CCode* Code_LiveHead();
 int32_t Code_Add(int32_t reference, bool isExpression);
 // The code at a position; null outside the list and for an empty slot.
 CCode* Code_GetByIndex(int32_t position);
-int32_t Code_ListCount();
 int32_t Code_ListCapacity();
 // Destroys every code of the list and frees it (shut-down).
 void Code_FreeList();

@@ -139,13 +139,6 @@ void VM_ForgetBreakpoints(const VMBuffer* buffer) {
     }
 }
 
-bool VM_BreakpointSavedWord(const VMBuffer* buffer, int32_t offset, uint32_t* word) {
-  int32_t i = find(buffer, offset);
-  if (i < 0) return false;
-  *word = gDebug.slots[i].savedWord;
-  return true;
-}
-
 void VM_BreakpointStop(VMExecContext* context) {
   VM_FillNames(context);
   VM_DisarmBreakpoints();
@@ -166,7 +159,6 @@ void VM_StepFromContext(int32_t kind, const VMExecContext* context) {
 }
 
 int32_t VM_StepKind() { return gDebug.step.kind; }
-bool VM_StepPending() { return gDebug.step.kind >= 0; }
 const int32_t* VM_StepKindWord() { return &gDebug.step.kind; }
 
 bool VM_StepShouldStop(VMExecContext* context) {

@@ -211,5 +211,3 @@ void Code_Constant_Free() {
 int32_t Code_Constant_Count() { return gCount; }
 
 const char* Code_Constant_Name(int32_t i) { return i >= 0 && i < gCount ? gNames[i] : nullptr; }
-
-const SValue* Code_Constant_Value(int32_t i) { return i >= 0 && i < gCount ? &gValues[i] : nullptr; }

@@ -45,4 +45,3 @@ void Code_Constant_Free();
 int32_t Code_Constant_Count();
 // The name and value of entry i in registration order; null outside the table.
 const char* Code_Constant_Name(int32_t i);
-const SValue* Code_Constant_Value(int32_t i);

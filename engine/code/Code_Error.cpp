@@ -107,7 +107,6 @@ void Error_SetLastShown(const char* text) {
 }
 
 bool Error_Occurred() { return gShown.occurred; }
-void Error_SetOccurred(bool occurred) { gShown.occurred = occurred; }
 bool Error_FatalShown() { return gShown.fatalShown; }
 bool Error_DebuggerEvaluating() { return gShown.evaluating; }
 void Error_SetDebuggerEvaluating(bool evaluating) { gShown.evaluating = evaluating; }

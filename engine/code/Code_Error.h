@@ -43,7 +43,6 @@ void Error_SetHooks(const SErrorHooks* hooks);
 const char* Error_LastShown();
 void Error_SetLastShown(const char* text);
 bool Error_Occurred();
-void Error_SetOccurred(bool occurred);
 bool Error_FatalShown();
 // Set by the remote debugger while it evaluates a watch expression: Error_Show then writes no log line.
 bool Error_DebuggerEvaluating();

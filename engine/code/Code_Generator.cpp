@@ -97,8 +97,6 @@ void VMWriteBuffer::EmitLong(int64_t value) {
   Emit(words[1]);
 }
 
-void VMWriteBuffer::EmitBool(bool value) { Emit(value ? 1u : 0u); }
-
 int32_t VMWriteBuffer::AddString(const char* text) {
   if (stringCount % 16 == 0)
     MemoryManager::ResizeRef(strings, sizeof(char*) * static_cast<size_t>(stringCount + 16), __FILE__, __LINE__);

@@ -20,7 +20,6 @@ class VMWriteBuffer : public VMBuffer {
   void EmitDouble(double value);
   void EmitInt(int32_t value);
   void EmitLong(int64_t value);
-  void EmitBool(bool value);
   // Appends a copy of text (null stays null) to the string table and gives its index.
   int32_t AddString(const char* text);
   int32_t position = 0;

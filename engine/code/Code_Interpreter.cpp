@@ -52,7 +52,6 @@ namespace {
   if (ProfilerActive()) CProfiler::Leave();
 }
 
-
 constexpr int32_t kFrameTail = 16;                    // the region's end - 16 is the frame of depth 0
 constexpr size_t kMaxStackBytes = 16u << 20;          // value stack or frame region beyond this overflows
 constexpr int32_t kMaxNestedExecutions = 256;         // executions started from built-ins inside executions
@@ -271,7 +270,6 @@ VMExecContext* VM_CurrentContext() {
   return cx;
 }
 void VM_SetCurrentContext(VMExecContext* context) { gVM.running = context; }
-uint32_t VM_BranchCount() { return gVM.branches; }
 void VM_SetMessagePump(void (*pump)()) { gVM.pump = pump; }
 void VM_RequestStop() { gVM.stopRequested = true; }
 void VM_SetDebugHooks(const VMDebugHooks* hooks) { gVM.debug = hooks ? *hooks : VMDebugHooks{}; }
@@ -332,23 +330,10 @@ void VM_ReleaseLocals() {
   if (list->count > 0) list->ClearLocals();
 }
 
-void VM_FreeLocalsPool() {
-  LocalsPool& pool = gVM.locals;
-  for (int32_t i = 0; i < pool.capacity; ++i) {
-    if (!pool.lists[i]) continue;
-    pool.lists[i]->~CVariableList();
-    std::free(pool.lists[i]);
-  }
-  std::free(pool.lists);
-  pool = LocalsPool{};
-}
-
 void VM_Init() {
   VM_ClearBreakpoints();
   gVM.branches = 0;
 }
-
-void VM_Shutdown() {}
 
 VMProgram* VM_Decode(VMBuffer* buffer, const char** why) {
   if (!buffer) return nullptr;

@@ -82,8 +82,6 @@ void VM_ForgetBuffer(VMBuffer* buffer);
 // The locals pool: the next list (cleared), and giving the newest one back.
 CVariableList* VM_NewLocals();
 void VM_ReleaseLocals();
-// Frees the pool's lists (shut-down).
-void VM_FreeLocalsPool();
 
 // An execution error of an instruction: the fatal report, then the process ends with code -1. While
 // the debugger evaluates an expression it only sets the error flag; with a hook installed the text
@@ -95,11 +93,7 @@ VMErrorHook VM_SetErrorHook(VMErrorHook hook);
 
 // The start-up step "VM Init": clears the breakpoint table and the counters.
 void VM_Init();
-void VM_Shutdown();
 
-// The branch and instruction counters. Every 4096th branch instruction pumps the window messages
-// (and, while the debugger's server runs, polls it when half a second has passed).
-uint32_t VM_BranchCount();
 // Replaces the message pump (null puts ProcessMessages back); for tests.
 void VM_SetMessagePump(void (*pump)());
 // Ends the running executions at their next pump of the messages (every 4096th branch), unwinding

@@ -310,8 +310,6 @@ void VM_ReleaseSlot(uint32_t type, VMSlot* slot);
 void VM_FillNames(VMExecContext* context);
 
 // The debugger's side of breakpoints and stepping.
-// Whether a single step is pending (the interpreter then tests before each instruction).
-bool VM_StepPending();
 // Where the step's kind is kept (VM_STEP_NONE when none is pending): the loop tests it without a call.
 const int32_t* VM_StepKindWord();
 // The step test before an instruction at pc of the running code; true when it must stop there.
@@ -320,8 +318,5 @@ bool VM_StepShouldStop(VMExecContext* context);
 const VMDebugHooks& VM_DebugHooks();
 // The stop of a breakpoint or a step: pauses and waits for the debugger.
 void VM_BreakpointStop(VMExecContext* context);
-// Breakpoints armed in a buffer: the words they replaced, so that a decoded form runs the real
-// instruction; called by the decoder for each instruction.
-bool VM_BreakpointSavedWord(const VMBuffer* buffer, int32_t offset, uint32_t* word);
 // Removes every breakpoint of a buffer that is going away.
 void VM_ForgetBreakpoints(const VMBuffer* buffer);

@@ -52,7 +52,6 @@ CCode* Code_GetByIndex(int32_t position) {
   return gList.items[position];
 }
 
-int32_t Code_ListCount() { return gList.count; }
 int32_t Code_ListCapacity() { return gList.capacity; }
 
 void Code_FreeList() {

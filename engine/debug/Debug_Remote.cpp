@@ -204,8 +204,6 @@ void Debug_DeleteServer() {
   Debug_FreeConsoleText();
 }
 
-uint16_t Debug_ServerPort() { return gDebugger.server ? HostDebug_Port(gDebugger.listener) : 0; }
-
 // The ping announces the waiting game to the debugger at options.ini's debugIP, by UDP on a socket of
 // the game's socket table.
 void DebuggerCreateIPSocket() {
@@ -326,8 +324,6 @@ void Debug_WaitAtError(const char* text) {
   gDebugger.lastErrorText = nullptr;
   Run_SetPaused(false);
 }
-
-bool Debug_FrameWait() { return gDebugger.frameWait; }
 
 void Debug_StartBackgroundThread() {
   CProfiler::SetPaused(true);

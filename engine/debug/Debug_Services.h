@@ -19,8 +19,6 @@ CDebugServer* Debug_Server();
 CDebugServer* Debug_CreateServer();
 // Closes the listener and the client and forgets the state (shut-down, tests).
 void Debug_DeleteServer();
-// The port the server listens on; 0 without a server.
-uint16_t Debug_ServerPort();
 void DebuggerCreateIPSocket();
 // Sends the UDP ping to options.ini's debugIP at most every half second.
 void PingIP();
@@ -42,8 +40,6 @@ int32_t Debug_WaitWhilePaused();
 void Debug_WaitAtError(const char* text);
 // Polls the server once: accepts, reads and answers (waiting at most 100 microseconds for bytes).
 void Debug_Poll();
-// Whether the main loop waits for the room speed (a debugger may lift it).
-bool Debug_FrameWait();
 // Serve a connected debugger from a background thread while a modal dialog blocks the main thread.
 void Debug_StartBackgroundThread();
 void Debug_StopBackgroundThread();

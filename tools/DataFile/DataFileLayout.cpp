@@ -27,8 +27,6 @@ void DataFileLayout::Place(DataFileLabel label) {
   if (label != 0) m_labelPos[label] = static_cast<int64_t>(Pos());
 }
 
-bool DataFileLayout::IsPlaced(DataFileLabel label) const { return label != 0 && m_labelPos[label] >= 0; }
-
 void DataFileLayout::Ref(DataFileLabel label) {
   RefAt(Pos(), label);
   Zeros(4);

@@ -44,7 +44,6 @@ class DataFileLayout {
 
   DataFileLabel NewLabel();
   void Place(DataFileLabel label);
-  bool IsPlaced(DataFileLabel label) const;
   size_t LabelPos(DataFileLabel label) const { return static_cast<size_t>(m_labelPos[label]); }
   // Appends a u32 that Patch sets to the label's offset (0 for label 0).
   void Ref(DataFileLabel label);

@@ -27,9 +27,5 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
                                  bool interpolate, bool setStates);
 void Room_SetGUIProjection();
 
-// The port scales of the views onto the application surface (its switches are the display's,
-// Graphics_Display.h).
-float Room_GetPortScaleX();
-float Room_GetPortScaleY();
 // True while the draw-GUI events run.
 bool Room_InGUIEvents();

@@ -225,8 +225,6 @@ void drawGUIAndCursor() {
 
 }  // namespace
 
-float Room_GetPortScaleX() { return state().portScaleX; }
-float Room_GetPortScaleY() { return state().portScaleY; }
 bool Room_InGUIEvents() { return state().inGUI; }
 
 void Room_UpdateViews() {

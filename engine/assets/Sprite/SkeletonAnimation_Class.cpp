@@ -66,15 +66,6 @@ CSkeletonInstance* instanceBeingDrawn(const SkeletonKit::SkeletonData* data) {
 
 CSkeletonSprite::~CSkeletonSprite() = default;
 
-bool CSkeletonSprite::LoadFromText(const char* atlasText, size_t atlasLength, const char* jsonText,
-                                   size_t jsonLength, const std::string& folder, std::string* error) {
-  data.reset();
-  atlas = SkeletonKit::Atlas::FromText(atlasText, atlasLength, folder, createPageTexture, error);
-  if (!atlas) return false;
-  data = SkeletonKit::ReadSkeletonJson(jsonText, jsonLength, *atlas, error);
-  return data != nullptr;
-}
-
 bool CSkeletonSprite::LoadFromData(const uint8_t* stored, uint32_t jsonLength, uint32_t atlasLength,
                                    uint32_t imageSize, int32_t pageWidth, int32_t pageHeight) {
   atlas.reset();

@@ -32,8 +32,6 @@ class CSkeletonSprite {
   bool LoadFromData(const uint8_t* stored, uint32_t jsonLength, uint32_t atlasLength, uint32_t imageSize,
                     int32_t pageWidth, int32_t pageHeight);
   // From texts in memory (pages found through the folder); false and the error text on failure.
-  bool LoadFromText(const char* atlasText, size_t atlasLength, const char* jsonText, size_t jsonLength,
-                    const std::string& folder, std::string* error);
   bool IsValid() const { return atlas && data; }
 
   // Draws the instance being drawn when it is an instance of this skeleton, else the first animation.

@@ -132,7 +132,6 @@ bool hasExtension(const char* path, const char* ext) {
 }  // namespace
 
 CSprite* Sprite_Get(int32_t index) { return index >= 0 && index < count() ? table().sprites[index] : nullptr; }
-int32_t Sprite_Count() { return count(); }
 bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
 
 const char* Sprite_GetName(int32_t index) {

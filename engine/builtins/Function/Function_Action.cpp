@@ -10,8 +10,8 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/code/Code_ErrorReport.h"
+#include "engine/audio/CD_Audio.h"
 #include "engine/builtins/Function/Function_Action_Internal.h"
-#include "engine/builtins/Function/Function_Action_Links.h"
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
 #include "engine/input/IO_Services.h"
@@ -221,8 +221,6 @@ int32_t* Action_EmitterSlot(int32_t slot) {
 }
 
 void Action_SetVideoFullScreen(bool fullScreen) { state().videoFullScreen = fullScreen; }
-
-int32_t Action_ParticleSystem() { return state().particles.system; }
 
 int32_t Action_ParticleType(int32_t slot) {
   int32_t* s = Action_TypeSlot(slot);

@@ -12,9 +12,7 @@ inline constexpr int32_t kActionParticleSlots = 16;
 // otherwise its destroy event runs and it leaves at the end of the step.
 void F_ActionKillObject_Direct(CInstance* self);
 
-// The action particle system (-1 when none) and the type and emitter of a slot (-1 when empty or when
-// the slot is outside 0 to 15).
-int32_t Action_ParticleSystem();
+// The type and emitter of an action particle slot (-1 when empty or when the slot is outside 0 to 15).
 int32_t Action_ParticleType(int32_t slot);
 int32_t Action_ParticleEmitter(int32_t slot);
 // The full-screen choice last given to action_show_video.

@@ -5,10 +5,12 @@
 
 #include "engine/assets/Background/Background_Room.h"
 #include "engine/assets/Background/Background_Table.h"
+#include "engine/assets/Particle/Particle.h"
+#include "engine/assets/Text/Graphics_Text.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/builtins/Function/Function_Action.h"
 #include "engine/builtins/Function/Function_Action_Internal.h"
-#include "engine/builtins/Function/Function_Action_Links.h"
+#include "engine/assets/Background/Background_Table.h"
 #include "engine/builtins/Function/Function_Math.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_Primitives.h"

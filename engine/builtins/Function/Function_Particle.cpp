@@ -157,8 +157,6 @@ BUILTIN(F_EffectCreateAbove) {
 }
 BUILTIN(F_EffectClear) { Effect_Clear(); }
 
-#undef PARTICLE_BUILTIN
-
 // The family's table in registration order: types, systems, particles, sub-objects, effects.
 constexpr SBuiltInEntry kParticleTable[] = {
     {"part_type_create", F_PartTypeCreate, 0},

@@ -232,8 +232,6 @@ BUILTIN(F_TileSetAlpha) {
   if (STile* t = tileArg(args)) t->alpha = single(args, 1);
 }
 
-#undef TILE_BUILTIN
-
 // The family's table in registration order.
 constexpr SBuiltInEntry kTileTable[] = {
     {"tile_add", F_TileAdd, 8},

@@ -139,8 +139,6 @@ BUILTIN(F_ApplicationSurfaceEnable);
 BUILTIN(F_ApplicationSurfaceIsEnabled);
 BUILTIN(F_PlayerRun);
 
-#undef TOBRIN_BUILTIN
-
 // The result callback of a cloud request: the async_load map of the cloud event; returns 67.
 int32_t Tobrin_CloudResult(HTTP_REQ_CONTEXT* request, void* target, int32_t* asyncLoad);
 

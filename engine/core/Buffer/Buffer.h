@@ -123,8 +123,6 @@ class IBuffer {
   void Destroy();
   void IBufferDefault();
   void IBufferOverMemory(void* memory, int32_t size, int32_t kind, int32_t alignment, bool owns);
-  // Rounds the position up to the alignment, following the unrolled stream of a wrap buffer.
-  void AlignPosition();
   // True for a wrap buffer that has bytes to wrap over.
   bool Wraps() const { return kind == BUFFER_WRAP && size > 0; }
 };

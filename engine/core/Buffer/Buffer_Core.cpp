@@ -125,8 +125,6 @@ void IBuffer::Destroy() {
   Value_SetReal(&scratch, 0.0);
 }
 
-void IBuffer::AlignPosition() { alignPosition(this); }
-
 int32_t IBuffer::Seek(int32_t base, int32_t offset) {
   switch (base) {
     case 0:

@@ -498,6 +498,5 @@ int64_t TotalBlocks() {
   SmallBlocks::totals(&bytes, &blocks);
   return gBlocks.load() + gSmallBlocks.load() + blocks;
 }
-int32_t FrameCount() { return gFrames.load(); }
 
 }  // namespace MemoryManager

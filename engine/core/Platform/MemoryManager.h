@@ -62,7 +62,6 @@ void MarkInterior(void* base, uint32_t offset);
 // size pass 2^31 bytes together.
 int64_t TotalBytes();
 int64_t TotalBlocks();
-int32_t FrameCount();
 
 // The pool's state for one block size, read by the inlined common paths above. Its owner is the pool in
 // MemoryManager.cpp; nothing else changes it.

@@ -102,8 +102,6 @@ void CProfiler::Shutdown() {
   gProfiler.clock = clock;
 }
 
-bool CProfiler::Initialised() { return gProfiler.initialised; }
-
 void CProfiler::SetEnabled(bool enabled) {
   gProfiler.enabled = enabled;
   if (!enabled) gProfiler.active = false;

@@ -23,7 +23,6 @@ class CProfiler {
  public:
   static void Init();
   static void Shutdown();
-  static bool Initialised();
   static void SetEnabled(bool enabled);
   static void SetPaused(bool paused);
   static void BeginFrame();

@@ -88,7 +88,6 @@ void IAP_ProcessEvents();
 
 // What the tables hold, for the tests: counts, and -1 / null where nothing is.
 int32_t IAP_ProductCount();
-int32_t IAP_PurchaseCount();
 const char* IAP_ProductId(int32_t index);
 // The state of the purchase in a slot; -3 for an empty slot or an index outside the table.
 int32_t IAP_PurchaseState(int32_t index);

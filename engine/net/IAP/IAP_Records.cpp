@@ -320,7 +320,6 @@ void IAP_FreeTables() {
 }
 
 int32_t IAP_ProductCount() { return static_cast<int32_t>(tables().products.size()); }
-int32_t IAP_PurchaseCount() { return static_cast<int32_t>(tables().purchases.size()); }
 
 const char* IAP_ProductId(int32_t index) {
   const IAPProduct_Class* p = IAP_GetProduct(index);

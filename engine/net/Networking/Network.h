@@ -26,9 +26,6 @@ inline constexpr uint32_t kNetworkPacketMagic = 0xDEADC0DE;
 inline constexpr uint32_t kNetworkHeaderSize = 12;
 // The largest payload read as one frame; a header announcing more is not a frame.
 inline constexpr uint32_t kNetworkMaxFramePayload = 16u * 1024u * 1024u;
-// The debugger's request header: magic and record length.
-inline constexpr uint32_t kDebugPacketMagic = 0xBE11C0DE;
-inline constexpr uint32_t kDebugPacketSize = 44;
 
 // The handshake: an 18-byte greeting from the server, a 16-byte record {A, B, 16, 0} from the client,
 // a 12-byte record {C, D, 12} from the server; a client over the limit gets the 6 bytes "KS:BYE".
@@ -135,7 +132,6 @@ class CSocketSet {
   int32_t Add(tbSocket* socket);
   void Remove(tbSocket* socket);
   void Clear();
-  bool Contains(const tbSocket* socket) const;
 
   int32_t capacity = kSocketSetCapacity;
   int32_t handleCount = 0;
@@ -178,17 +174,6 @@ class tbServer {
   void dropClient(tbSocket* client, bool refused);
   bool m_polling = false;
 };
-
-// Hooks of the remote debugger for the clients of its server (none installed: requests are dropped).
-struct NetworkDebuggerHooks {
-  // Handles one request; the bytes it used.
-  int32_t (*handlePacket)(tbSocket* client, IBuffer* reply, const uint8_t* bytes, int32_t count);
-  void (*setConnected)(bool connected);
-  void (*setPaused)(bool paused);
-  void (*clearBreakpoints)();
-  void (*destroyIPSocket)();
-};
-void Network_SetDebuggerHooks(const NetworkDebuggerHooks* hooks);
 
 // The socket table.
 int32_t Network_AllocSocketSlot();

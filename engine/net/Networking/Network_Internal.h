@@ -18,5 +18,3 @@ inline uint32_t Network_ReadWord(const uint8_t* bytes, int32_t offset) {
 void Network_DiscardSocket(tbSocket* socket);
 // Stops and deletes a server, or only marks it while a walk guard lives.
 void Network_DiscardServer(tbServer* server);
-// The installed debugger hooks, or null.
-const struct NetworkDebuggerHooks* Network_DebuggerHooks();

@@ -38,12 +38,6 @@ void CSocketSet::Clear() {
   for (tbSocket*& slot : sockets) slot = nullptr;
 }
 
-bool CSocketSet::Contains(const tbSocket* socket) const {
-  for (const tbSocket* slot : sockets)
-    if (slot == socket) return true;
-  return false;
-}
-
 tbServer::tbServer() : master(new CSocketSet), selectCopy(new CSocketSet) {
   if (!Winsock_Started()) Winsock_Init();
   receiveBuffer = static_cast<uint8_t*>(MEM_ALLOC(kServerReceiveSize));
@@ -214,15 +208,7 @@ void tbServer::serveDatagrams() {
 }
 
 void tbServer::dropClient(tbSocket* client, bool refused) {
-  const NetworkDebuggerHooks* hooks = Network_DebuggerHooks();
-  if (!refused) {
-    Network_Log("Client(%d) Disconnected: %s\n", client->socketId, client->ip);
-    if (client->debugger && hooks) {
-      if (hooks->clearBreakpoints) hooks->clearBreakpoints();
-      if (hooks->setPaused) hooks->setPaused(false);
-      if (hooks->setConnected) hooks->setConnected(false);
-    }
-  }
+  if (!refused) Network_Log("Client(%d) Disconnected: %s\n", client->socketId, client->ip);
   --clientCount;
   master->Remove(client);
   client->server = nullptr;
@@ -238,7 +224,6 @@ void tbServer::dropClient(tbSocket* client, bool refused) {
 
 void tbServer::ProcessClientData(tbSocket* client, const uint8_t* bytes, int32_t count) {
   if (client->replyBuffer) client->replyBuffer->Seek(0, 0);
-  const NetworkDebuggerHooks* hooks = Network_DebuggerHooks();
   if (client->state == CLIENT_GREETED) {
     if (count >= 12 && Network_ReadWord(bytes, 0) == kHandshakeWordA && Network_ReadWord(bytes, 4) == kHandshakeWordB &&
         Network_ReadWord(bytes, 8) == 16) {
@@ -246,30 +231,12 @@ void tbServer::ProcessClientData(tbSocket* client, const uint8_t* bytes, int32_t
       for (double w : words) client->replyBuffer->Write(BUFFER_U32, &w);
       client->Send(client->replyBuffer->data, client->replyBuffer->position);
       client->state = CLIENT_CONNECTED;
-      if (client->debugger) {
-        if (hooks && hooks->destroyIPSocket) hooks->destroyIPSocket();
-        if (hooks && hooks->setConnected) hooks->setConnected(true);
-      } else {
-        Network_SendConnectEvent(socketId, client->socketId, true);
-      }
+      if (!client->debugger) Network_SendConnectEvent(socketId, client->socketId, true);
     } else {
       dropClient(client, true);
     }
     return;
   }
-  if (!client->debugger) {
-    client->DispatchReceived(count, bytes);
-    return;
-  }
-  // A debugger client's bytes go to the debugger, one request at a time; anything else is dropped.
-  int32_t at = 0;
-  while (at + 8 <= count && !client->destroyed) {
-    const uint8_t* p = bytes + at;
-    if (Network_ReadWord(p, 0) != kDebugPacketMagic || Network_ReadWord(p, 4) != kDebugPacketSize) break;
-    if (!hooks || !hooks->handlePacket) break;
-    client->replyBuffer->Seek(0, 0);
-    int32_t step = hooks->handlePacket(client, client->replyBuffer, p, count - at);
-    if (step <= 0) break;
-    at += step;
-  }
+  // A debugger client's bytes after the handshake are dropped: the remote debugger serves its own connection.
+  if (!client->debugger) client->DispatchReceived(count, bytes);
 }

@@ -29,7 +29,6 @@ int32_t gLastError = 0;
 int32_t gEventMap = -1;
 CDS_Map* gEventMapObject = nullptr;
 NetworkEventObserver gObserver = nullptr;
-const NetworkDebuggerHooks* gDebuggerHooks = nullptr;
 // Walk guards alive, and what was discarded under them.
 int32_t gWalkDepth = 0;
 std::vector<tbSocket*> gDeadSockets;
@@ -111,9 +110,6 @@ void Network_DiscardServer(tbServer* server) {
   server->destroyed = true;
   gDeadServers.push_back(server);
 }
-
-const NetworkDebuggerHooks* Network_DebuggerHooks() { return gDebuggerHooks; }
-void Network_SetDebuggerHooks(const NetworkDebuggerHooks* hooks) { gDebuggerHooks = hooks; }
 
 NetworkEventObserver Network_SetEventObserver(NetworkEventObserver observer) {
   NetworkEventObserver previous = gObserver;

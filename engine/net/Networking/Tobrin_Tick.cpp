@@ -83,7 +83,6 @@ void Tobrin_ResetPause() {
   tick().pauseVisible = false;
 }
 
-int32_t Tobrin_ScriptCallbackQueue() { return tick().callbackQueue; }
 void Tobrin_SetScriptCallbackQueue(int32_t queue) { tick().callbackQueue = queue; }
 
 void Tobrin_ProcessScriptCallbacks() {

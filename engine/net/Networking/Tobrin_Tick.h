@@ -15,7 +15,6 @@ bool Tobrin_OSPaused();
 // index is expected that is not a real of 0 or more is skipped.
 void Tobrin_ProcessScriptCallbacks();
 // The ds_queue of the script callbacks; -1 while there is none.
-int32_t Tobrin_ScriptCallbackQueue();
 void Tobrin_SetScriptCallbackQueue(int32_t queue);
 // Forgets the pause flags (tests).
 void Tobrin_ResetPause();

@@ -105,8 +105,6 @@ void Steam_Reset() {
   steam().appIdFolder = folder;
 }
 
-void Steam_SetAppIdFolder(const char* folder) { steam().appIdFolder = folder ? folder : ""; }
-
 void Steam_Tick() {
   const SteamServices* s = Steam_Services();
   if (s && s->tick) s->tick();

@@ -74,5 +74,3 @@ class HostSteamBackend;
 bool Steam_StartClient(HostSteamBackend* client);
 // Forgets a start that failed or ran, so Steam_Init may run again (tests).
 void Steam_Reset();
-// The folder the app id file is written to; the program's own folder unless set (tests).
-void Steam_SetAppIdFolder(const char* folder);

@@ -7,7 +7,6 @@
 #include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Textures.h"
 

@@ -274,7 +274,6 @@ void GR_Window_GetAppSurfaceRect(int* left, int* top, int* right, int* bottom) {
 void GR_D3D_ShowMessage(const char* text) { Dialogs_MessageBox(text, programTitle()); }
 
 void GR_Window_SetDrawEventEnabled(bool on) { W().drawEvent = on; }
-bool GR_Window_DrawEventEnabled() { return W().drawEvent; }
 bool GR_Window_ResetPending() { return W().resetPending; }
 void GR_Window_SetResetPending(bool on) { W().resetPending = on; }
 
@@ -312,7 +311,6 @@ bool GR_Window_UserSized() { return W().userSized; }
 void GR_Window_SetUserSized(bool on) { W().userSized = on; }
 void GR_Window_SetKeepAspect(bool on) { W().keepAspect = on; }
 bool GR_Window_GetKeepAspect() { return W().keepAspect; }
-bool GR_Window_Sizeable() { return W().sizeable; }
 
 void GR_Window_ReadClientSize() {
   WindowState& s = W();

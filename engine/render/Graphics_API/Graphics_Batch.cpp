@@ -6,7 +6,7 @@
 
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
+#include "engine/render/Graphics_API/Graphics_VertexFormat.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Shader.h"
 #include "engine/render/Graphics_API/Textures.h"

@@ -13,7 +13,6 @@
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Bitmap.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Graphics_Variables.h"
@@ -530,12 +529,9 @@ void GR_D3D_LogFPS() {
 void GR_D3D_AfterTexturesInit() {}
 int32_t GR_D3D_GetBackBufferWidth() { return D().backWidth; }
 int32_t GR_D3D_GetBackBufferHeight() { return D().backHeight; }
-int32_t GR_D3D_GetMultisampleSupport() { return D().multisampleSupport; }
 void GR_D3D_SetWantedMultisample(int32_t samples) { D().wantedMultisample = samples; }
 void GR_D3D_SetVSync(bool on) { D().vsync = on; }
-int32_t GR_D3D_SimultaneousRenderTargets() { return D().simultaneousTargets; }
 bool GR_D3D_ManualClears() { return D().manualClears; }
 bool GR_D3D_AdapterWorkaround() { return D().adapterWorkaround; }
 int32_t GR_D3D_SceneDepth() { return D().sceneDepth; }
 int64_t GR_D3D_LastPresentTime() { return D().lastPresent; }
-int32_t GR_D3D_FramesLastSecond() { return D().framesLastSecond; }

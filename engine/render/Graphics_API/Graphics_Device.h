@@ -58,17 +58,14 @@ void GR_D3D_LogFPS();
 void GR_D3D_AfterTexturesInit();
 int32_t GR_D3D_GetBackBufferWidth();
 int32_t GR_D3D_GetBackBufferHeight();
-// Multisample support bits (2, 4, 8, 16) and the wanted multisampling, vertical sync.
-int32_t GR_D3D_GetMultisampleSupport();
+// The wanted multisampling and vertical sync.
 void GR_D3D_SetWantedMultisample(int32_t samples);
 void GR_D3D_SetVSync(bool on);
-int32_t GR_D3D_SimultaneousRenderTargets();
 bool GR_D3D_ManualClears();
 bool GR_D3D_AdapterWorkaround();
 int32_t GR_D3D_SceneDepth();
 // Duration of the last present in microseconds; frames counted in the last whole second.
 int64_t GR_D3D_LastPresentTime();
-int32_t GR_D3D_FramesLastSecond();
 
 namespace Graphics {
 // Applies the pending size and the wanted full-screen state to the device.

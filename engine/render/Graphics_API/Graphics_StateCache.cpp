@@ -5,7 +5,6 @@
 
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
 #include "engine/render/Graphics_API/Textures.h"
 
@@ -124,7 +123,6 @@ void sendSampler(int32_t stage, int32_t kind, int32_t value) {
   shadowed = v;
   if (GraphicsDevice* d = GR_D3D_GetDevice()) d->SetSamplerState(static_cast<uint32_t>(stage), kSamplerState[kind], v);
 }
-
 
 }  // namespace
 
@@ -276,11 +274,6 @@ void GR_D3D_SaveRenderStates() {
   }
 }
 
-bool GR_D3D_DepthTestOn() { return shadow().depthOn; }
-int32_t GR_D3D_CullModeSent() { return shadow().cullSent; }
-bool GR_D3D_FogOn() { return shadow().fogOn; }
-bool GR_D3D_LightingOn() { return shadow().lightingOn; }
-
 void GR_Draw_SetBlendModeExt(int32_t source, int32_t destination) {
   Settings& s = settings();
   s.blendSource = source;
@@ -298,18 +291,11 @@ void GR_Draw_SetBlendMode(int32_t mode) {
   }
 }
 
-void GR_Draw_GetBlendModeExt(int32_t* source, int32_t* destination) {
-  *source = settings().blendSource;
-  *destination = settings().blendDestination;
-}
-
 void GR_Draw_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha) {
   int32_t mask = (red ? 1 : 0) + (green ? 2 : 0) + (blue ? 4 : 0) + (alpha ? 8 : 0);
   settings().colourMask = mask;
   gCache.SetRenderState(24, mask);
 }
-
-int32_t GR_Draw_GetColourWriteMask() { return settings().colourMask; }
 
 void GR_Draw_SetAlphaTest(bool on) {
   if (!GR_D3D_GetDevice()) return;
@@ -333,15 +319,11 @@ void GR_D3D_SetCulling(bool on) {
   gCache.SetRenderState(8, on ? 2 : 0);
 }
 
-bool GR_D3D_GetCulling() { return settings().culling; }
-
 void GR_D3D_SetHidden(bool on) {
   Settings& s = settings();
   s.hidden = on;
   gCache.SetRenderState(1, GR_D3D_Get3DMode() && on ? 1 : 0);
 }
-
-bool GR_D3D_GetHidden() { return settings().hidden; }
 
 void GR_D3D_SetLighting(bool on) {
   settings().lighting = on;

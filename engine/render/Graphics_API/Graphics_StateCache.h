@@ -75,18 +75,10 @@ uint32_t GR_D3D_MapFillMode(int32_t v);
 uint32_t GR_D3D_MapShadeMode(int32_t v);
 uint32_t GR_D3D_MapCullMode(int32_t v);
 uint32_t GR_D3D_MapFogMode(int32_t v);
-// What the last sends of slots 1, 8, 13 and 21 recorded.
-bool GR_D3D_DepthTestOn();
-int32_t GR_D3D_CullModeSent();
-bool GR_D3D_FogOn();
-bool GR_D3D_LightingOn();
-
 // Settings.
 void GR_Draw_SetBlendModeExt(int32_t source, int32_t destination);
 void GR_Draw_SetBlendMode(int32_t mode);
-void GR_Draw_GetBlendModeExt(int32_t* source, int32_t* destination);
 void GR_Draw_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha);
-int32_t GR_Draw_GetColourWriteMask();
 void GR_Draw_SetAlphaTest(bool on);
 bool GR_Draw_GetAlphaTest();
 void GR_Draw_SetAlphaTestRef(int32_t value);
@@ -94,10 +86,8 @@ int32_t GR_Draw_GetAlphaTestRef();
 void GR_D3D_SetPerspective(bool on);
 bool GR_D3D_GetPerspective();
 void GR_D3D_SetCulling(bool on);
-bool GR_D3D_GetCulling();
 // Slot 1 follows the hidden flag only while 3-D mode (Graphics_Transform.h) is on.
 void GR_D3D_SetHidden(bool on);
-bool GR_D3D_GetHidden();
 void GR_D3D_SetLighting(bool on);
 void GR_D3D_SetShading(bool smooth);
 void GR_D3D_SetZWriteEnable(bool on);

@@ -1,8 +1,9 @@
 // The device side of the matrices: the batch is flushed before a change, the matrix goes to the device's
-// transform, and what depends on it (lights, fog range, shader constants) follows.
+// transform, and what depends on it (fog range, shader constants) follows; the device places the
+// lights with the view at each draw.
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
+#include "engine/render/Graphics_API/Shader.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
 #include "engine/render/Graphics_API/Graphics_Transform_Internal.h"
 
@@ -31,7 +32,6 @@ bool ViewportSize(float* width, float* height) {
 }
 
 void MatrixChanged(int32_t which) {
-  if (which == GR_MATRIX_VIEW) GR_3D_UpdateLights();
   if (which == GR_MATRIX_PROJECTION) GR_D3D_ApplyFogRange();
   Shader_UpdateMatrices();
 }

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
 
 namespace {
 
@@ -96,8 +95,6 @@ SVertexFormat* VertexFormat_Register(SVertexFormat* format) {
   s.table.emplace_back(format);
   return format;
 }
-
-int32_t VertexFormat_Count() { return static_cast<int32_t>(state().table.size()); }
 
 void VertexFormat_ReleaseDeclarations() {
   GraphicsDevice* d = GR_D3D_GetDevice();

@@ -47,7 +47,6 @@ struct SVertexFormat {
 SVertexFormat* VertexFormat_Find(int32_t id);
 // Takes ownership; appends the format and gives it its id.
 SVertexFormat* VertexFormat_Register(SVertexFormat* format);
-int32_t VertexFormat_Count();
 // Releases every declaration (the device goes); they are made again when a format is next drawn.
 void VertexFormat_ReleaseDeclarations();
 // Frees every format and the one under construction (shut-down, tests).
@@ -62,3 +61,7 @@ bool VertexFormat_BuildHasRoom();
 void VertexFormat_BuildAdd(int32_t type, int32_t usage);
 // Registers the format, builds its declaration and gives its id.
 int32_t VertexFormat_EndBuild();
+// The stride of a vertex-format id (bit 24 set); 0 for an unknown id.
+uint32_t VertexFormat_Size(uint32_t id);
+// Makes the declaration of a vertex-format id current on the device.
+void VertexFormat_Apply(uint32_t id);

@@ -46,7 +46,6 @@ void GR_Window_GetAppSurfaceRect(int* left, int* top, int* right, int* bottom);
 void GR_D3D_ShowMessage(const char* text);
 // The draw event switch (draw_enable_drawevent) and the show-cursor flag.
 void GR_Window_SetDrawEventEnabled(bool on);
-bool GR_Window_DrawEventEnabled();
 // What the device and the frame read and write of the window state.
 bool GR_Window_ResetPending();
 void GR_Window_SetResetPending(bool on);
@@ -60,7 +59,6 @@ bool GR_Window_UserSized();
 void GR_Window_SetUserSized(bool on);
 void GR_Window_SetKeepAspect(bool on);
 bool GR_Window_GetKeepAspect();
-bool GR_Window_Sizeable();
 // Re-reads the client size from the window (each scene begin).
 void GR_Window_ReadClientSize();
 // Shows the window in its real state: full screen, or windowed at the client size and position.

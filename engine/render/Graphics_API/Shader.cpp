@@ -143,7 +143,6 @@ void Shader_FreeAll() {
   s = SShaderState{};
 }
 
-CShader* Shader_GetWanted() { return Shader_State().wanted; }
 CShader* Shader_GetCurrent() { return Shader_State().current; }
 bool Shader_ChangePending() { return Shader_State().differs; }
 int32_t Shader_BaseTextureStage() { return Shader_State().baseTextureStage; }

@@ -67,12 +67,13 @@ CShader* Shader_Get(int32_t handle);
 void Shader_FreeAll();
 
 void Shader_SetWanted(CShader* shader);
-CShader* Shader_GetWanted();
 CShader* Shader_GetCurrent();
 // True while the wanted shader differs from the current one.
 bool Shader_ChangePending();
 void Shader_Apply();
 void Shader_SetCurrent(CShader* shader);
+// Rewrites the matrix constants of the current shader from the five matrices.
+void Shader_UpdateMatrices();
 // The stage the batch binds its texture to: 0 without a shader, else the base-texture register (-1: none).
 int32_t Shader_BaseTextureStage();
 

@@ -11,7 +11,6 @@
 #include "engine/render/Graphics_API/Graphics_Lights.h"
 #include "engine/render/Graphics_API/Graphics_Batch.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
 #include "engine/render/Graphics_API/Graphics_Transform.h"
 #include "engine/render/Graphics_API/Shader_Internal.h"
 #include "engine/world/Object/Event.h"

@@ -1,4 +1,3 @@
-#include "engine/render/Graphics_API/Graphics_Later.h"
 #include "engine/render/Graphics_API/Textures.h"
 
 #include <cstring>

@@ -90,6 +90,10 @@ inline constexpr int32_t kRenderTargetLevels = 8;
 void Textures_ResolveRenderTarget(STexture* record);
 // Binds a record (or none) to stage 0..8, resolving it first; counts changes of the bound texture.
 void Textures_SetStage(int32_t stage, STexture* record);
+// Forgets which texture stage 0 holds, so that the next bind is sent again.
+void Textures_ForgetStage0();
+// Stage 0's colour and alpha operations: texture x diffuse (on) or texture alone (off).
+void Textures_SetBlending(bool on);
 uint32_t Textures_SwapCount();
 void Textures_ResetSwapCount();
 // Reads a rectangle of the record's pixels (0xAARRGGBB, rows width apart) from the device; false when

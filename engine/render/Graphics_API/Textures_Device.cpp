@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/render/Bitmap/Graphics_Bitmap32.h"
-#include "engine/render/Graphics_API/Graphics_Later.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "engine/render/Graphics_API/Textures_Internal.h"
 #include "engine/render/Bitmap/TBitmap.h"

@@ -52,14 +52,8 @@ void Dispatch_Collisions();
 // An asynchronous other-event (60..64, 67 and 69..72; any other number does nothing) for the listed
 // instances; called by the request pump.
 void Dispatch_AsyncEvent(int32_t number);
-// The asynchronous networking event (other event 68) for the listed instances; called by the socket layer.
-void Dispatch_NetworkEvent();
-// The asynchronous in-app purchase event (other event 66) for the listed instances that exist now;
-// called by the purchase event pump.
-void Dispatch_IAPEvent();
 
 // The window-visible flag the mouse dispatcher obeys (initially set).
 void Events_SetWindowVisible(bool visible);
-bool Events_GetWindowVisible();
 // Forgets the mouse positions and the joystick detection (a new game cycle).
 void Events_ResetInputState();

@@ -168,7 +168,6 @@ void Dispatch_Joystick() {
 }
 
 void Events_SetWindowVisible(bool visible) { gMouse.windowVisible = visible; }
-bool Events_GetWindowVisible() { return gMouse.windowVisible; }
 
 void Events_ResetInputState() {
   gMouse = MouseState{};

@@ -38,7 +38,3 @@ void Dispatch_Alarms() {
 void Dispatch_AsyncEvent(int32_t number) {
   if (isAsyncEvent(number)) Events_PerformListed(ev_other, number);
 }
-
-void Dispatch_NetworkEvent() { Events_PerformListed(ev_other, 68); }
-
-void Dispatch_IAPEvent() { Events_PerformListed(ev_other, 66); }

@@ -737,10 +737,8 @@ int Runner_WindowHeight() { return L().windowHeight; }
 uint8_t Runner_HeaderDebugByte() { return L().debugByte; }
 int32_t Loader_GameId() { return L().gameId; }
 int32_t Loader_LastInstanceId() { return L().lastInstanceId; }
-int32_t Loader_LastTileId() { return L().lastTileId; }
 bool Loader_HasSounds() { return L().hasSounds; }
 const char* Loader_ConfigName() { return L().configName.c_str(); }
-const char* Loader_GameFileTitle() { return L().fileTitle.c_str(); }
 int32_t Loader_RoomOrderCount() { return static_cast<int32_t>(L().roomOrder.size()); }
 const int32_t* Loader_RoomOrder() { return L().roomOrder.data(); }
 int32_t Loader_TextureCount() { return static_cast<int32_t>(L().textureIds.size()); }
@@ -782,12 +780,5 @@ void LoadOptionsIni(IniFile* ini) {
   }
 }
 
-void LoadOptionsIniText(const char* text) {
-  IniFile* ini = new IniFile();
-  if (ini->OpenFromString(text)) LoadOptionsIni(ini);
-  delete ini;
-}
-
 const char* Loader_DebugAddress() { return L().debugAddress.c_str(); }
 int32_t Loader_DebugPort() { return L().debugPort; }
-IniFile* Loader_OptionsIni() { return L().optionsIni; }

@@ -54,11 +54,9 @@ int Runner_WindowHeight();
 uint8_t Runner_HeaderDebugByte();
 int32_t Loader_GameId();
 int32_t Loader_LastInstanceId();
-int32_t Loader_LastTileId();
 // Whether the sounds chunk lists any sound (known after the first pass).
 bool Loader_HasSounds();
 const char* Loader_ConfigName();
-const char* Loader_GameFileTitle();
 // The header's room order.
 int32_t Loader_RoomOrderCount();
 const int32_t* Loader_RoomOrder();
@@ -73,10 +71,6 @@ void Loader_SetResolvers(LoaderResolveFn variables, LoaderResolveFn functions);
 class IniFile;
 // Applies the [DEFAULT] section of "options.ini".
 void LoadOptionsIni(IniFile* ini);
-// LoadOptionsIni over a document parsed from text.
-void LoadOptionsIniText(const char* text);
-// The options document read beside the game file (null when there was none).
-IniFile* Loader_OptionsIni();
 // The debugger address and port from options.ini's debugIP.
 const char* Loader_DebugAddress();
 int32_t Loader_DebugPort();

@@ -106,7 +106,6 @@ void Run_SetRoomObject(int32_t index, CRoom* room);
 
 // The carried-over persistent instances waiting for the next room.
 int32_t Run_CarriedCount();
-CInstance* Run_GetCarried(int32_t index);
 
 // The clock the tick reads and sleeps on: Timing_Microseconds and Timing_Sleep unless replaced.
 struct SRunClock {

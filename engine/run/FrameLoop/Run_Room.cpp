@@ -329,8 +329,3 @@ void Run_SetRoomObject(int32_t index, CRoom* room) {
 }
 
 int32_t Run_CarriedCount() { return Run_State().carriedCount; }
-
-CInstance* Run_GetCarried(int32_t index) {
-  SRunState& s = Run_State();
-  return index >= 0 && index < s.carriedCount ? s.carried[index] : nullptr;
-}

@@ -359,11 +359,8 @@ void CInstance::SetPathPositionPrevious(float position) {
   path_positionprevious = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
 }
 
-const SInstanceHooks& Instance_Hooks() { return gHooks; }
-
 void Instance_SetHooks(const SInstanceHooks* hooks) { gHooks = hooks ? *hooks : SInstanceHooks{}; }
 
-int32_t Instance_GetSlotCount() { return gSlotCount; }
 void Instance_SetSlotCount(int32_t count) { gSlotCount = count > 0 ? count : 0; }
 
 void Instance_MarkDestroyed(CInstance* instance) {

@@ -282,12 +282,10 @@ struct SInstanceHooks {
   // Walks the instances kept outside the id hash (room objects of persistent rooms, carried-over ones).
   void (*forEachStoredInstance)(bool (*visit)(CInstance* instance, void* context), void* context);
 };
-const SInstanceHooks& Instance_Hooks();
 // Puts hooks in place (copied); null clears them all.
 void Instance_SetHooks(const SInstanceHooks* hooks);
 
 // The number of variable slots of an instance when the game's code is compiled (0: variable lists).
-int32_t Instance_GetSlotCount();
 void Instance_SetSlotCount(int32_t count);
 
 // The process-wide step counter behind creation serials. A pass takes the current value and adds one;

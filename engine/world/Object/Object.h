@@ -188,9 +188,6 @@ int32_t Object_Add();
 // list and keep no pointer to it; children lose their parent pointer (their instances are re-listed
 // under their own chain). False when there is no such object.
 bool Object_Delete(int32_t index);
-// Counts the changes that can end or move an event handler found earlier: an object added, deleted or
-// given another parent, the table remade. A handler looked up under the same count is still the one to run.
-uint32_t Object_TableChanges();
 // Where that count is kept (the word never moves), for code that tests it on every event.
 const uint32_t* Object_TableChangesWord();
 // object_set_parent's checks: 0 done, 1 the parent does not exist, 2 it would make a cycle, -1 no

@@ -68,7 +68,6 @@ bool Object_SpriteFlag() { return gTable.spriteFlag; }
 
 Hash<CObject>* Object_Table() { return gTable.hash; }
 int32_t Object_Count() { return gTable.count; }
-uint32_t Object_TableChanges() { return gTable.changes; }
 
 const uint32_t* Object_TableChangesWord() { return &gTable.changes; }
 

@@ -155,11 +155,6 @@ void CRoom::RemoveFromDepthList(CInstance* instance) {
 
 void CRoom::AddToInactiveList(CInstance* instance) { appendTo(instance, inactiveFirst, inactiveLast, inactiveCount); }
 
-void CRoom::RemoveFromInactiveList(CInstance* instance) {
-  if (!instance || headOf(instance) != inactiveFirst || !inactiveFirst) return;
-  unlink(instance, inactiveFirst, inactiveLast, inactiveCount);
-}
-
 CInstance* CRoom::CreateInstance(float px, float py, int32_t object) {
   int32_t index = object == -1 ? 0 : object;
   return CreateInstance(px, py, index, Object_Get(index));

@@ -225,7 +225,6 @@ class CRoom {
   void RemoveFromDepthList(CInstance* instance);
   // Appends to the tail of the inactive list.
   void AddToInactiveList(CInstance* instance);
-  void RemoveFromInactiveList(CInstance* instance);
   // Each background moves by its speeds, visible or not.
   void ScrollBackgrounds();
   // Copy the text, or free it for null.
