@@ -377,8 +377,6 @@ TEST(StateCacheNoDevice, AlphaTestBeforeTheDeviceChangesNothing) {
   EXPECT_EQ(GR_StateCache().GetRenderState(5), 0);
 }
 
-}  // namespace
-
 TEST_F(Batch, PrimitivesReachTheBatchThroughTheDrawSinkWithTheDepthAndOffsets) {
   for (int i = 0; i < 1000; ++i) {
     auto* v = static_cast<SVertexColour*>(GR_DrawSink_Alloc(1, nullptr, 16, 1));
@@ -417,3 +415,5 @@ TEST_F(Batch, TheSurfaceStackReadsAndWritesTheDeviceViewportAndProjection) {
   SMatrix view = GR_D3D_GetMatrix(GR_MATRIX_VIEW);
   EXPECT_FLOAT_EQ(view.m[3][0], -(5.0f + 16.0f)) << "the view looks at the rectangle's centre";
 }
+
+}  // namespace
