@@ -39,7 +39,8 @@ void handle(int slot) {
 void onStop(int sig, siginfo_t* info, void* context) {
   const int slot = sig == SIGINT ? 0 : 1;
   lastStop = sig;
-  if (++stopsSeen >= 2) endBy(sig);
+  stopsSeen = stopsSeen + 1;
+  if (stopsSeen >= 2) endBy(sig);
   pendingStops = 1;
   sem_post(&firstStop);
   const struct sigaction& before = previous[slot];
