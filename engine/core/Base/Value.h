@@ -176,6 +176,8 @@ int32_t Value_ArgPtrOrInt(const SValue* args, int index);
 int32_t Value_ArgInt(const SValue* args, int index);
 const char* Value_ArgString(const SValue* args, int index);
 
-// The compiled code's allocations (tracked; Code_Alloc does not clear the block).
+// The compiled code's allocations (tracked; Code_Alloc does not clear the block). They keep the names the
+// compiled code calls them by (Code_…) and live here with the values, not in the code library above, because
+// the value operations (the string builder) allocate through them.
 void* Code_Alloc(size_t size);
 void Code_Free(void* memory);
