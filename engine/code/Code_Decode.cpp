@@ -61,7 +61,7 @@ bool knownOpcode(uint32_t op) {
 
 bool validVariable(int32_t id) {
   if (id < VARIABLE_LIST_MIN_ID) return id < Variable_BuiltInCount();
-  return id >= VARIABLE_USER_BASE && id - VARIABLE_USER_BASE < Code_Variable_Count();
+  return id >= VARIABLE_USER_BASE && id - VARIABLE_USER_BASE < Variable_NameCount();
 }
 
 // The argument slot a built-in variable reads, when it is one of argument0 to argument15; else -1.

@@ -105,7 +105,7 @@ void writeFunctionSection(DebugWriter* out) {
   int32_t builtIns = Variable_BuiltInCount();
   out->S32(builtIns);
   for (int32_t i = 0; i < builtIns; ++i) out->String(Variable_BuiltInName(i));
-  int32_t users = Code_Variable_Count();
+  int32_t users = Variable_NameCount();
   out->S32(users);
   for (int32_t i = 0; i < users; ++i) {
     const char* name = Code_Variable_GetName(VARIABLE_USER_BASE + i);

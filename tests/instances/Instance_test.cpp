@@ -499,7 +499,7 @@ TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   delete a;
   delete b;
   delete c;
-  Code_Variable_FreeNames();
+  Variable_FreeNames();
 }
 
 // The count of records holding a sprite follows every way sprite_index changes and returns to where it

@@ -23,7 +23,7 @@ TEST_F(VariableTablesTest, UserNamesGetIdsInOrderAndCompareExactly) {
   EXPECT_EQ(Code_Variable_Lookup("Alpha"), -1);
   EXPECT_EQ(Code_Variable_Lookup("gamma"), -1);
   EXPECT_EQ(Code_Variable_Lookup(nullptr), -1);
-  EXPECT_EQ(Code_Variable_Count(), 2);
+  EXPECT_EQ(Variable_NameCount(), 2);
   // Many names: ids stay dense and every name finds its own.
   for (int i = 0; i < 3000; ++i) EXPECT_EQ(Code_Variable_LookupOrAdd(("v" + std::to_string(i)).c_str()), 100002 + i);
   for (int i = 0; i < 3000; i += 7) EXPECT_EQ(Code_Variable_Lookup(("v" + std::to_string(i)).c_str()), 100002 + i);

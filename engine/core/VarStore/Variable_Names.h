@@ -1,6 +1,8 @@
 // The user-variable name table behind variable ids 100000 and up, and the resolution of names to ids.
 // Names are appended the first time they are resolved and stay for the whole run, so ids stay valid.
 // Names compare byte for byte (case-sensitive).
+// The lookups keep the names the engine gives them (Code_Variable_…); they live in the variable store, below
+// the code library, because the store's variable lists name and find their entries through them.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +15,6 @@ int32_t Code_Variable_Resolve(const char* name);
 // Below 100000 the built-in variable's name; from 100000 the table's name, or "<unknown variable>".
 const char* Code_Variable_GetName(int32_t id);
 // The number of user-variable names.
-int32_t Code_Variable_Count();
+int32_t Variable_NameCount();
 // Frees the name table (shut-down); ids given before are invalid afterwards.
-void Code_Variable_FreeNames();
+void Variable_FreeNames();

@@ -89,9 +89,9 @@ const char* Code_Variable_GetName(int32_t id) {
   return gNames[position];
 }
 
-int32_t Code_Variable_Count() { return gNameCount; }
+int32_t Variable_NameCount() { return gNameCount; }
 
-void Code_Variable_FreeNames() {
+void Variable_FreeNames() {
   for (int32_t i = 0; i < gNameCount; ++i) MEM_FREE(gNames[i]);
   MEM_FREE(gNames);
   MEM_FREE(gSlots);
@@ -265,5 +265,5 @@ void Variable_Free() {
   delete gGlobals;
   gGlobals = nullptr;
   resizeFlags(0);
-  Code_Variable_FreeNames();
+  Variable_FreeNames();
 }
