@@ -133,10 +133,10 @@ TEST_F(ActionTest, CountersAndTheirNoMoreEvents) {
   ASSERT_TRUE(Begin());
   CInstance* a = Make(kWatcher, 0, 0);
   Make(kWatcher, 50, 0);
-  Run_Globals().lives = 1;
+  Globals_Run().lives = 1;
   Event_SetRelative(true);
   Act("action_set_life", a, {Real(-1)});
-  EXPECT_EQ(Run_Globals().lives, 0);
+  EXPECT_EQ(Globals_Run().lives, 0);
   EXPECT_EQ(Count(5), 2);  // once for every instance
   Event_SetRelative(false);
   Act("action_set_life", a, {Real(0)});
@@ -144,25 +144,25 @@ TEST_F(ActionTest, CountersAndTheirNoMoreEvents) {
   Act("action_set_health", a, {Real(0.5)});
   Act("action_set_health", a, {Real(-0.25)});
   EXPECT_EQ(Count(6), 2);
-  EXPECT_EQ(Run_Globals().health, -0.25);
+  EXPECT_EQ(Globals_Run().health, -0.25);
 
   Act("action_set_score", a, {Real(10.5)});
-  EXPECT_EQ(Run_Globals().score, 10);
+  EXPECT_EQ(Globals_Run().score, 10);
   Event_SetRelative(true);
   Act("action_set_score", a, {Real(5)});
-  EXPECT_EQ(Run_Globals().score, 15);
+  EXPECT_EQ(Globals_Run().score, 15);
   EXPECT_EQ(Act("action_if_score", a, {Real(15), Real(0)}), 1);
   EXPECT_EQ(Act("action_if_score", a, {Real(20), Real(1)}), 1);
   EXPECT_EQ(Act("action_if_score", a, {Real(20), Real(2)}), 0);
   EXPECT_EQ(Act("action_if_health", a, {Real(0), Real(1)}), 1);
 
   Act("action_set_caption", a, {Real(1), Text("Score: "), Real(0.4), Text("Lives: "), Real(1), Real(3)});
-  EXPECT_TRUE(Run_Globals().showScore);
-  EXPECT_FALSE(Run_Globals().showLives);
-  EXPECT_TRUE(Run_Globals().showHealth);
-  EXPECT_STREQ(Run_GetCaptionScore(), "Score: ");
-  EXPECT_STREQ(Run_GetCaptionHealth(), "");
-  EXPECT_TRUE(Run_Globals().captionSetByGame);
+  EXPECT_TRUE(Globals_Run().showScore);
+  EXPECT_FALSE(Globals_Run().showLives);
+  EXPECT_TRUE(Globals_Run().showHealth);
+  EXPECT_STREQ(Globals_GetCaptionScore(), "Score: ");
+  EXPECT_STREQ(Globals_GetCaptionHealth(), "");
+  EXPECT_TRUE(Globals_Run().captionSetByGame);
 }
 
 TEST_F(ActionTest, TestsAndComparisons) {

@@ -183,10 +183,10 @@ TEST_F(GlobalVarTest, InstanceIdWalksTheActiveListAndGivesNooneOutsideIt) {
 
 TEST_F(GlobalVarTest, RoomAssignmentChangesRoomsOrEndsTheGameOnAMissingRoom) {
   ASSERT_TRUE(Start());
-  Run_Globals().transitionKind = 7;
+  Globals_Run().transitionKind = 7;
   EXPECT_TRUE(Set("room", 0.6));
   EXPECT_EQ(Run_GetRoomChange(), 1);
-  EXPECT_EQ(Run_Globals().transitionKind, 0);
+  EXPECT_EQ(Globals_Run().transitionKind, 0);
   Frames(1);
   EXPECT_EQ(Get("room"), 1);
   EXPECT_TRUE(Set("room", 9));
@@ -326,16 +326,16 @@ TEST_F(GlobalVarTest, InputVariables) {
 
 TEST_F(GlobalVarTest, ScoreDisplayEventsErrorsAndTheGame) {
   ASSERT_TRUE(Start());
-  Run_Globals().captionSetByGame = false;
+  Globals_Run().captionSetByGame = false;
   EXPECT_TRUE(Set("show_lives", 0.5));
-  EXPECT_FALSE(Run_Globals().captionSetByGame);
+  EXPECT_FALSE(Globals_Run().captionSetByGame);
   EXPECT_EQ(Get("show_lives"), 0);
   EXPECT_TRUE(Set("show_score", 0));
-  EXPECT_TRUE(Run_Globals().captionSetByGame);
+  EXPECT_TRUE(Globals_Run().captionSetByGame);
   EXPECT_EQ(Get("show_score"), 0);
   EXPECT_EQ(Text("caption_health"), "Health: ");
   EXPECT_TRUE(SetText("caption_score", "Points: "));
-  EXPECT_EQ(std::string(Run_GetCaptionScore()), "Points: ");
+  EXPECT_EQ(std::string(Globals_GetCaptionScore()), "Points: ");
 
   Event_Context() = SEventContext{4, 7, 11, 0};
   EXPECT_EQ(Get("event_object"), 4);

@@ -159,11 +159,11 @@ TEST_F(DebugWindows, TheFormFollowsTheGameAndKeepsItsSettingsInDebugIni) {
   // Pause holds the frames, Step runs one, Run goes on.
   Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdPause);
   EXPECT_TRUE(Run_IsPaused());
-  int32_t frame = Run_Globals().frameNumber;
+  int32_t frame = Globals_Run().frameNumber;
   Frames(2);
-  EXPECT_EQ(Run_Globals().frameNumber, frame);
+  EXPECT_EQ(Globals_Run().frameNumber, frame);
   Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdStep);
-  EXPECT_EQ(Run_Globals().frameNumber, frame + 1);
+  EXPECT_EQ(Globals_Run().frameNumber, frame + 1);
   Act(DebugUiActionKind::Command, kDebugFormPanel, kDebugCmdRun);
   EXPECT_FALSE(Run_IsPaused());
 

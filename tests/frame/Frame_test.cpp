@@ -203,11 +203,11 @@ TEST_F(FrameTest, ARoomChangeSkipsTheRestOfTheFrame) {
   };
   ASSERT_TRUE(Start());
   gCalls.clear();
-  int64_t frames = Run_Globals().frameNumber;
+  int64_t frames = Globals_Run().frameNumber;
   Frames(1);
   // No end step; the old room's end and the new room's start come after the frame.
   EXPECT_EQ(Codes(), (std::vector<int>{0, 2, 3}));
-  EXPECT_EQ(Run_Globals().frameNumber, frames);
+  EXPECT_EQ(Globals_Run().frameNumber, frames);
   EXPECT_EQ(Room_GetCurrentIndex(), 1);
   EXPECT_EQ(Run_GetRoomChange(), kRoomChangeNone);
 }

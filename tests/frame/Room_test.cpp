@@ -223,7 +223,7 @@ TEST_F(RoomFlowTest, LeavingAndEnteringKeepTheRoomObjectsAndTheCurrentRoomConsis
   EXPECT_EQ(Run_GetRoomObject(1), Room_GetCurrent());
   Run_LeaveRoom(false);
   EXPECT_EQ(Room_GetCurrent(), nullptr);
-  EXPECT_EQ(Run_RoomSpeed(), 60);
+  EXPECT_EQ(Globals_RoomSpeed(), 60);
   // Entering a room index past the table builds an empty room there.
   Run_EnterRoom(5, false);
   EXPECT_EQ(Run_RoomObjectCount(), 6);

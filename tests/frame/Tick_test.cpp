@@ -52,7 +52,7 @@ TEST_F(TickTest, RoomSpeedZeroBecomesOneAndStaysInTheRoom) {
 }
 
 TEST_F(TickTest, WithoutARoomTheSpeedIsSixtyAndABackwardClockPullsTheTarget) {
-  EXPECT_EQ(Run_RoomSpeed(), 60);
+  EXPECT_EQ(Globals_RoomSpeed(), 60);
   OneRoom(60);
   ASSERT_TRUE(Start());
   Run_EnterMainLoop();
@@ -70,7 +70,7 @@ TEST_F(TickTest, FramesAreCountedPerWholeSecond) {
   for (int i = 0; i < 31; ++i) Run_Tick();
   // 30 frames fall into the second that began at 5 s; the 31st target lies past 6 s.
   EXPECT_EQ(Run_FramesPerSecond(), 30);
-  EXPECT_EQ(Run_Globals().frameNumber, 31);
+  EXPECT_EQ(Globals_Run().frameNumber, 31);
 }
 
 TEST_F(TickTest, EndAndQuitCodesClearTheRunFlag) {

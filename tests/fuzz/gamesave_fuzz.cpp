@@ -97,7 +97,7 @@ void buildWorld() {
   Variable_WriteGlobal(Code_Variable_LookupOrAdd("b"), -1, &v);
   IO_MakeVirtualKeys();
   IO_GetVirtualKey(1)->flags = VIRTUAL_KEY_IN_USE;
-  Run_SetCaptionScore("Score: ");
+  Globals_SetCaptionScore("Score: ");
 }
 
 // Loads the world back with 16 globalvar flags in place of the 10000 a game starts with, so that each

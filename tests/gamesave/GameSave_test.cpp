@@ -87,13 +87,13 @@ class GameSaveTest : public frametest::FrameTest {
   // Gives the world state that the load must bring back: run globals, a global variable holding an
   // array, an instance variable, a moved and a deactivated instance, a new tile and virtual keys.
   void SetState() {
-    SRunGlobals& g = Run_Globals();
+    SRunGlobals& g = Globals_Run();
     g.score = 1234;
     g.lives = 3;
     g.health = 42.25;
     g.showLives = true;
     g.captionSetByGame = true;
-    Run_SetCaptionScore("Points: ");
+    Globals_SetCaptionScore("Points: ");
     g.cursorSprite = 1;
     g.transitionKind = 7;
     g.frameNumber = 99;
@@ -229,8 +229,8 @@ TEST_F(GameSaveTest, ALoadBringsBackRoomsInstancesVariablesAndKeys) {
 
   // Change everything: back in the persistent room, room 2 is dropped; new values everywhere.
   Goto(0);
-  Run_Globals().score = 1;
-  Run_SetCaptionScore("changed");
+  Globals_Run().score = 1;
+  Globals_SetCaptionScore("changed");
   SetGlobal("saved_global", 0, 9.0);
   IO_GetVirtualKey(3)->flags = 0;
   Command_InstanceCreate(5.0f, 5.0f, 1);
@@ -238,14 +238,14 @@ TEST_F(GameSaveTest, ALoadBringsBackRoomsInstancesVariablesAndKeys) {
 
   ASSERT_TRUE(LoadBytes(saved));
   EXPECT_EQ(console.text.find("WARNING"), std::string::npos) << console.text;
-  const SRunGlobals& g = Run_Globals();
+  const SRunGlobals& g = Globals_Run();
   EXPECT_EQ(g.score, 1234);
   EXPECT_EQ(g.lives, 3);
   EXPECT_DOUBLE_EQ(g.health, 42.25);
   EXPECT_TRUE(g.showLives);
   EXPECT_TRUE(g.captionSetByGame);
-  EXPECT_STREQ(Run_GetCaptionScore(), "Points: ");
-  EXPECT_STREQ(Run_GetCaptionHealth(), "Health: ");
+  EXPECT_STREQ(Globals_GetCaptionScore(), "Points: ");
+  EXPECT_STREQ(Globals_GetCaptionHealth(), "Health: ");
   EXPECT_EQ(g.cursorSprite, 1);
   EXPECT_EQ(g.transitionKind, 7);
   EXPECT_EQ(g.frameNumber, 99);
@@ -318,13 +318,13 @@ TEST_F(GameSaveTest, TheRoomsRecordHoldsOnlyTheRoomsBuiltSoFar) {
 
 TEST_F(GameSaveTest, TheFrameAppliesAQueuedLoadFirstAndRefusesASecondRequest) {
   BuildWorld();
-  Run_Globals().score = 1;
+  Globals_Run().score = 1;
   ASSERT_TRUE(GameSave_Save("one.sav"));
   EXPECT_TRUE(std::filesystem::exists(saveFolder + "/one.sav"));
-  Run_Globals().score = 2;
+  Globals_Run().score = 2;
   ASSERT_TRUE(GameSave_Save("two.sav"));
   Goto(1);
-  Run_Globals().score = 3;
+  Globals_Run().score = 3;
 
   ASSERT_TRUE(GameSave_Load("one.sav"));
   EXPECT_FALSE(GameSave_Load("two.sav"));
@@ -333,11 +333,11 @@ TEST_F(GameSaveTest, TheFrameAppliesAQueuedLoadFirstAndRefusesASecondRequest) {
             "WARNING: Load game being ignored due to load game already queued\n"
             "WARNING: Load game being ignored due to load game already queued\n");
   // Nothing changes until the next frame, which loads the first file before anything else.
-  EXPECT_EQ(Run_Globals().score, 3);
+  EXPECT_EQ(Globals_Run().score, 3);
   EXPECT_TRUE(GameSave_IsLoadQueued());
   Frames(1);
   EXPECT_FALSE(GameSave_IsLoadQueued());
-  EXPECT_EQ(Run_Globals().score, 1);
+  EXPECT_EQ(Globals_Run().score, 1);
   EXPECT_EQ(Room_GetCurrentIndex(), 2);
   EXPECT_EQ(Room_GetCurrent()->activeCount, 3);
 
@@ -345,7 +345,7 @@ TEST_F(GameSaveTest, TheFrameAppliesAQueuedLoadFirstAndRefusesASecondRequest) {
   std::filesystem::copy_file(saveFolder + "/two.sav", gameFolder + "/bundled.sav");
   ASSERT_TRUE(GameSave_Load("bundled.sav"));
   Frames(1);
-  EXPECT_EQ(Run_Globals().score, 2);
+  EXPECT_EQ(Globals_Run().score, 2);
 }
 
 TEST_F(GameSaveTest, RequestsThatCannotBeQueuedAreLoggedAndChangeNothing) {
@@ -370,7 +370,7 @@ TEST_F(GameSaveTest, ATruncatedSaveLeavesTheRunningWorldUntouched) {
   RecordOffsets o = Offsets();
   // The running world differs from the save, so a partial load would show.
   Goto(0);
-  Run_Globals().score = 5;
+  Globals_Run().score = 5;
   SetGlobal("saved_global", 0, 1.0);
   IO_GetVirtualKey(3)->flags = 0;
   std::vector<uint8_t> before = SaveBytes();
@@ -507,7 +507,7 @@ TEST_F(GameSaveTest, FailedWritesAreReportedAndLeaveTheBufferAlone) {
 TEST_F(GameSaveTest, SavesInsideAlignedAndWrappingBuffersLoadFromWhereTheyBegin) {
   BuildWorld();
   SetState();
-  Run_Globals().score = 77;
+  Globals_Run().score = 77;
   // An aligned grow buffer, the save starting after one byte: strings leave values padded.
   int32_t aligned = Buffer_Create(8, BUFFER_GROW, 8);
   IBuffer* a = Buffer_Get(aligned);
@@ -526,12 +526,12 @@ TEST_F(GameSaveTest, SavesInsideAlignedAndWrappingBuffersLoadFromWhereTheyBegin)
   for (int32_t index : {aligned, wrapping}) {
     SCOPED_TRACE(index);
     Goto(0);
-    Run_Globals().score = 0;
+    Globals_Run().score = 0;
     IBuffer* b = Buffer_Get(index);
     b->Seek(0, index == aligned ? 1 : wrapStart);
     ASSERT_TRUE(GameSave_QueueLoad(index));
     Frames(1);
-    EXPECT_EQ(Run_Globals().score, 77);
+    EXPECT_EQ(Globals_Run().score, 77);
     EXPECT_EQ(Room_GetCurrentIndex(), 2);
     EXPECT_EQ(GlobalText("saved_global", 1), "second");
     EXPECT_EQ(IO_GetVirtualKey(3)->keyCode, 'A');
@@ -540,7 +540,7 @@ TEST_F(GameSaveTest, SavesInsideAlignedAndWrappingBuffersLoadFromWhereTheyBegin)
 
 TEST_F(GameSaveTest, TheRecordReadersApplyOnlyWholeRecords) {
   BuildWorld();
-  Run_Globals().score = 8;
+  Globals_Run().score = 8;
   Buffer_Standard globals(64, BUFFER_GROW, 1);
   ASSERT_TRUE(GameSave_WriteGlobals(&globals));
   Buffer_Standard rooms(64, BUFFER_GROW, 1);
@@ -548,7 +548,7 @@ TEST_F(GameSaveTest, TheRecordReadersApplyOnlyWholeRecords) {
   int32_t globalsEnd = globals.position;
   int32_t roomsEnd = rooms.position;
   Goto(0);
-  Run_Globals().score = 9;
+  Globals_Run().score = 9;
   std::vector<uint8_t> before = SaveBytes();
 
   // Cut short: nothing changes.
@@ -565,7 +565,7 @@ TEST_F(GameSaveTest, TheRecordReadersApplyOnlyWholeRecords) {
   globals.position = 0;
   ASSERT_TRUE(GameSave_ReadGlobals(&globals));
   EXPECT_EQ(globals.position, globalsEnd);
-  EXPECT_EQ(Run_Globals().score, 8);
+  EXPECT_EQ(Globals_Run().score, 8);
   EXPECT_EQ(Room_GetCurrentIndex(), 0);
   rooms.Resize(roomsEnd);
   rooms.position = 0;

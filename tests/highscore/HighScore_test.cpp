@@ -192,11 +192,11 @@ TEST_F(HighScoreTest, DamagedFilesLeaveTheTableOrStopAtTheBadEntry) {
 TEST_F(HighScoreTest, BuiltIns) {
   EXPECT_EQ(Call("highscore_name", {Real(0)}).text(), "");
   EXPECT_EQ(Call("highscore_value", {Real(11)}).real(), 0);
-  Run_Globals().score = 42;
+  Globals_Run().score = 42;
   Call("highscore_add_current", {});
   EXPECT_EQ(Call("highscore_name", {Real(1)}).text(), "DEFAULT");
   EXPECT_EQ(Call("highscore_value", {Real(1)}).real(), 42);
-  Run_Globals().score = 0;
+  Globals_Run().score = 0;
   Call("highscore_set_strings", {Text("Best"), Real(3), Text("bye")});
   Call("highscore_clear", {});
   EXPECT_EQ(Call("highscore_name", {Real(1)}).text(), "");

@@ -32,18 +32,18 @@ class RoomCommandTest : public FrameTest {
 };
 
 TEST_F(RoomCommandTest, GotoSetsTheCodeAndClearsTheTransition) {
-  Run_Globals().transitionKind = 7;
+  Globals_Run().transitionKind = 7;
   Command_RoomGoto(1);
   EXPECT_EQ(Run_GetRoomChange(), 1);
-  EXPECT_EQ(Run_Globals().transitionKind, 0);
+  EXPECT_EQ(Globals_Run().transitionKind, 0);
   Frames(1);
   EXPECT_EQ(Room_GetCurrentIndex(), 1);
   Command_RoomGotoPrevious();
   EXPECT_EQ(Run_GetRoomChange(), 0);
-  Run_Globals().transitionKind = 3;
+  Globals_Run().transitionKind = 3;
   Command_RoomRestart();
   EXPECT_EQ(Run_GetRoomChange(), 1);
-  EXPECT_EQ(Run_Globals().transitionKind, 0);
+  EXPECT_EQ(Globals_Run().transitionKind, 0);
   Command_GameRestart();
   EXPECT_EQ(Run_GetRoomChange(), kRoomChangeRestart);
   Command_GameEnd();

@@ -218,7 +218,7 @@ void Effect_Create(int32_t kind, float x, float y, int32_t size, uint32_t colour
   SRecipe r{above ? effects().above : effects().below,
             x,
             y,
-            Effect_TimeScale(Run_RoomSpeed(), World_FramesPerSecond()),
+            Effect_TimeScale(Globals_RoomSpeed(), World_FramesPerSecond()),
             size == 0   ? 0
             : size == 2 ? 2
                         : 1,

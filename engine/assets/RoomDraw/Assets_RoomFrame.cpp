@@ -212,7 +212,7 @@ void drawGUIAndCursor() {
   Room_PerformDrawEvent(everywhere, kEventDraw, kDrawGUI);
   Room_PerformDrawEvent(everywhere, kEventDraw, kDrawGUIEnd);
   s.inGUI = false;
-  if (const CSprite* cursor = Sprite_Get(Run_Globals().cursorSprite)) {
+  if (const CSprite* cursor = Sprite_Get(Globals_Run().cursorSprite)) {
     SMatrix view;
     Matrix_BuildTranslation(&view, -static_cast<float>(w) / 2, -static_cast<float>(h) / 2, 16000.0f);
     GR_D3D_SetMatrix(GR_MATRIX_VIEW, view);

@@ -90,16 +90,16 @@ bool setRoom(CInstance*, int32_t, const SValue* value) {
 bool getRoomFirst(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Room_First()); }
 bool getRoomLast(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Room_Last()); }
 
-bool getTransitionKind(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Run_Globals().transitionKind); }
+bool getTransitionKind(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Globals_Run().transitionKind); }
 
 // Transitions are not drawn: the kind is stored, the setting logged and the kind put back to 0.
 bool setTransitionKind(CInstance*, int32_t, const SValue* value) {
   double x;
   if (!BuiltIn_Number(value, &x)) return false;
-  Run_Globals().transitionKind = BuiltIn_Rounded(x);
+  Globals_Run().transitionKind = BuiltIn_Rounded(x);
   DebugConsole->Output(
       "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
-  Run_Globals().transitionKind = 0;
+  Globals_Run().transitionKind = 0;
   return true;
 }
 
@@ -112,40 +112,40 @@ bool setTransitionSteps(CInstance*, int32_t, const SValue* value) {
   return true;
 }
 
-bool getScore(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Run_Globals().score); }
+bool getScore(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Globals_Run().score); }
 
 bool setScore(CInstance*, int32_t, const SValue* value) {
   double x;
   if (!BuiltIn_Number(value, &x)) return false;
-  Run_Globals().score = BuiltIn_Rounded(x);
+  Globals_Run().score = BuiltIn_Rounded(x);
   return true;
 }
 
-bool getLives(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Run_Globals().lives); }
+bool getLives(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Globals_Run().lives); }
 
 // Going from above 0 to 0 or less performs the no-more-lives event inside the assignment.
 bool setLives(CInstance*, int32_t, const SValue* value) {
   double x;
   if (!BuiltIn_Number(value, &x)) return false;
-  int32_t old = Run_Globals().lives;
-  Run_Globals().lives = BuiltIn_Rounded(x);
-  if (old > 0 && Run_Globals().lives <= 0) PerformEventAll(ev_other, ev_no_more_lives);
+  int32_t old = Globals_Run().lives;
+  Globals_Run().lives = BuiltIn_Rounded(x);
+  if (old > 0 && Globals_Run().lives <= 0) PerformEventAll(ev_other, ev_no_more_lives);
   return true;
 }
 
-bool getHealth(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Run_Globals().health); }
+bool getHealth(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Globals_Run().health); }
 
 // Health is stored unrounded; going from above 0 to 0 or less performs the no-more-health event.
 bool setHealth(CInstance*, int32_t, const SValue* value) {
   double x;
   if (!BuiltIn_Number(value, &x)) return false;
-  double old = Run_Globals().health;
-  Run_Globals().health = x;
+  double old = Globals_Run().health;
+  Globals_Run().health = x;
   if (old > 0.0 && x <= 0.0) PerformEventAll(ev_other, ev_no_more_health);
   return true;
 }
 
-bool getGameId(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Run_Globals().gameId); }
+bool getGameId(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Globals_Run().gameId); }
 bool getGameGuid(CInstance*, int32_t, SValue* out) { return BuiltIn_String(out, nullptr); }
 
 bool getWorkingDirectory(CInstance*, int32_t, SValue* out) {

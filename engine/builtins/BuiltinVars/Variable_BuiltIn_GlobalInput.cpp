@@ -74,38 +74,38 @@ bool setKeyboardString(CInstance*, int32_t, const SValue* value) {
   return true;
 }
 
-bool getCursorSprite(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Run_Globals().cursorSprite); }
+bool getCursorSprite(CInstance*, int32_t, SValue* out) { return BuiltIn_Real(out, Globals_Run().cursorSprite); }
 
 bool setCursorSprite(CInstance*, int32_t, const SValue* value) {
   double x;
   if (!BuiltIn_Number(value, &x)) return false;
-  Run_Globals().cursorSprite = BuiltIn_Rounded(x);
+  Globals_Run().cursorSprite = BuiltIn_Rounded(x);
   return true;
 }
 
 template <bool SRunGlobals::*Field>
 bool getShow(CInstance*, int32_t, SValue* out) {
-  return BuiltIn_Real(out, Run_Globals().*Field ? 1.0 : 0.0);
+  return BuiltIn_Real(out, Globals_Run().*Field ? 1.0 : 0.0);
 }
 
 template <bool SRunGlobals::*Field>
 bool setShow(CInstance*, int32_t, const SValue* value) {
   double x;
   if (!BuiltIn_Number(value, &x)) return false;
-  Run_Globals().*Field = BuiltIn_Flag(x);
+  Globals_Run().*Field = BuiltIn_Flag(x);
   return true;
 }
 
 // show_score also marks the caption display as set by the game.
 bool setShowScore(CInstance* self, int32_t arrayIndex, const SValue* value) {
   if (!setShow<&SRunGlobals::showScore>(self, arrayIndex, value)) return false;
-  Run_Globals().captionSetByGame = true;
+  Globals_Run().captionSetByGame = true;
   return true;
 }
 
 template <char* SRunGlobals::*Field>
 bool getCaption(CInstance*, int32_t, SValue* out) {
-  return BuiltIn_String(out, Run_Globals().*Field);
+  return BuiltIn_String(out, Globals_Run().*Field);
 }
 
 template <void (*Write)(const char*)>
@@ -174,9 +174,9 @@ constexpr SBuiltInRow kInputRows[] = {
     {"show_score", getShow<&SRunGlobals::showScore>, setShowScore},
     {"show_lives", getShow<&SRunGlobals::showLives>, setShow<&SRunGlobals::showLives>},
     {"show_health", getShow<&SRunGlobals::showHealth>, setShow<&SRunGlobals::showHealth>},
-    {"caption_score", getCaption<&SRunGlobals::captionScore>, setCaption<Run_SetCaptionScore>},
-    {"caption_lives", getCaption<&SRunGlobals::captionLives>, setCaption<Run_SetCaptionLives>},
-    {"caption_health", getCaption<&SRunGlobals::captionHealth>, setCaption<Run_SetCaptionHealth>},
+    {"caption_score", getCaption<&SRunGlobals::captionScore>, setCaption<Globals_SetCaptionScore>},
+    {"caption_lives", getCaption<&SRunGlobals::captionLives>, setCaption<Globals_SetCaptionLives>},
+    {"caption_health", getCaption<&SRunGlobals::captionHealth>, setCaption<Globals_SetCaptionHealth>},
     {"fps", getFps, nullptr},
     {"fps_real", getFpsReal, nullptr},
     {"current_time", getCurrentTime, nullptr},

@@ -39,7 +39,7 @@ bool bodyAndScale(const CInstance* self, SPhysicsBodyState* state, float* k) {
   return bodyOf(self, state) && worldScale(k);
 }
 
-float roomSpeed() { return static_cast<float>(Run_RoomSpeed()); }
+float roomSpeed() { return static_cast<float>(Globals_RoomSpeed()); }
 
 // The value's number in single precision, with the body's state (and the scale when asked).
 bool setterInput(const CInstance* self, const SValue* value, SPhysicsBodyState* state, float* f, float* k) {

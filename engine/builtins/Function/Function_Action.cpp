@@ -281,7 +281,7 @@ BUILTIN(F_ActionCdPresent) { Value_SetReal(&result, CD_Present() ? 1 : 0); }
 BUILTIN(F_ActionCdPlaying) { Value_SetReal(&result, CD_Playing() ? 1 : 0); }
 
 BUILTIN(F_ActionSetCursor) {
-  Run_Globals().cursorSprite = Action_Round(args, 0);
+  Globals_Run().cursorSprite = Action_Round(args, 0);
   GR_Window_SetCursor(Action_Flag(args, 1) ? 0 : -1);
 }
 

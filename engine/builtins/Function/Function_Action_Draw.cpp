@@ -182,7 +182,7 @@ BUILTIN(F_ActionDrawHealth) {
   double backCode = Action_Real(args, 4);
   uint32_t minimum = 0, middle = 0, maximum = 0;
   barColours(Action_Round(args, 5), &minimum, &middle, &maximum);
-  GR_Draw_Healthbar(c.x1, c.y1, c.x2, c.y2, static_cast<float>(Run_Globals().health),
+  GR_Draw_Healthbar(c.x1, c.y1, c.x2, c.y2, static_cast<float>(Globals_Run().health),
                     backColour(Action_Round(args, 4)), minimum, middle, maximum, 0, backCode >= 0.5, true);
 }
 

@@ -305,19 +305,19 @@ BUILTIN(F_ActionIfVariable) {
 }
 
 BUILTIN(F_ActionSetScore) {
-  SRunGlobals& g = Run_Globals();
+  SRunGlobals& g = Globals_Run();
   int32_t value = Action_Round(args, 0);
   g.score = Action_Relative() ? g.score + value : value;
 }
 
 BUILTIN(F_ActionIfScore) {
-  setTest(result, Action_Compare(Run_Globals().score, Action_Real(args, 0), Action_Round(args, 1)));
+  setTest(result, Action_Compare(Globals_Run().score, Action_Real(args, 0), Action_Round(args, 1)));
 }
 
-BUILTIN(F_ActionDrawScore) { drawCounter(self, args, Run_Globals().score); }
+BUILTIN(F_ActionDrawScore) { drawCounter(self, args, Globals_Run().score); }
 
 BUILTIN(F_ActionSetLife) {
-  SRunGlobals& g = Run_Globals();
+  SRunGlobals& g = Globals_Run();
   int32_t before = g.lives;
   int32_t value = Action_Round(args, 0);
   g.lives = Action_Relative() ? before + value : value;
@@ -325,10 +325,10 @@ BUILTIN(F_ActionSetLife) {
 }
 
 BUILTIN(F_ActionIfLife) {
-  setTest(result, Action_Compare(Run_Globals().lives, Action_Real(args, 0), Action_Round(args, 1)));
+  setTest(result, Action_Compare(Globals_Run().lives, Action_Real(args, 0), Action_Round(args, 1)));
 }
 
-BUILTIN(F_ActionDrawLife) { drawCounter(self, args, Run_Globals().lives); }
+BUILTIN(F_ActionDrawLife) { drawCounter(self, args, Globals_Run().lives); }
 
 BUILTIN(F_ActionDrawLifeImages) {
   int32_t sprite = Action_Round(args, 2);
@@ -336,33 +336,33 @@ BUILTIN(F_ActionDrawLifeImages) {
   if (!Sprite_GetInfo(sprite, &info)) return;
   float x = Action_X(self, args, 0);
   float y = Action_Y(self, args, 1);
-  for (int32_t i = 0; i < Run_Globals().lives; ++i)
+  for (int32_t i = 0; i < Globals_Run().lives; ++i)
     Sprite_DrawFrame(sprite, 0, x + static_cast<float>(i) * info.width, y, 1, 1, 0, 0xFFFFFF, 1);
 }
 
 BUILTIN(F_ActionSetHealth) {
-  SRunGlobals& g = Run_Globals();
+  SRunGlobals& g = Globals_Run();
   double before = g.health;
   g.health = Action_Value(before, args, 0);
   if (before > 0 && g.health <= 0) PerformEventAll(ev_other, kNoMoreHealth);
 }
 
 BUILTIN(F_ActionIfHealth) {
-  setTest(result, Action_Compare(Run_Globals().health, Action_Real(args, 0), Action_Round(args, 1)));
+  setTest(result, Action_Compare(Globals_Run().health, Action_Real(args, 0), Action_Round(args, 1)));
 }
 
 BUILTIN(F_ActionSetCaption) {
-  SRunGlobals& g = Run_Globals();
+  SRunGlobals& g = Globals_Run();
   auto caption = [&](int32_t i) {
     const char* text = Value_TextOrNull(&args[i]);
     return text ? text : "";
   };
   g.showScore = Action_Round(args, 0) == 1;
-  Run_SetCaptionScore(caption(1));
+  Globals_SetCaptionScore(caption(1));
   g.showLives = Action_Round(args, 2) == 1;
-  Run_SetCaptionLives(caption(3));
+  Globals_SetCaptionLives(caption(3));
   g.showHealth = Action_Round(args, 4) == 1;
-  Run_SetCaptionHealth(caption(5));
+  Globals_SetCaptionHealth(caption(5));
   g.captionSetByGame = true;
 }
 

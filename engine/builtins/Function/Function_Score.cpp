@@ -35,7 +35,7 @@ BUILTIN(F_HighscoreClear) { Score_Clear(); }
 BUILTIN(F_HighscoreAdd) { Score_Add(Value_TextOrNull(&args[0]), argInt(args, 1)); }
 
 BUILTIN(F_HighscoreAddCurrent) {
-  Score_Add("DEFAULT", Run_Globals().score);
+  Score_Add("DEFAULT", Globals_Run().score);
   IO_Clear();
 }
 

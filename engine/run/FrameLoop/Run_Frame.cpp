@@ -111,7 +111,7 @@ bool updatePhases(const SAnimationScan& scan) {
 
 void Run_Frame() {
   SRunState& s = Run_State();
-  SRunGlobals& g = Run_Globals();
+  SRunGlobals& g = Globals_Run();
   int64_t now = Run_Now();
   s.clock.deltaTime = now - s.clock.previousFrame;
   s.clock.previousFrame = now;
@@ -153,7 +153,7 @@ bool Run_UpdateMotion(bool anyPath) {
   CRoom* room = Room_GetCurrent();
   if (!room) return false;
   if (room->physicsWorld) {
-    PhysicsWorld_Step(room->physicsWorld, Run_RoomSpeed(), anyPath);
+    PhysicsWorld_Step(room->physicsWorld, Globals_RoomSpeed(), anyPath);
     return true;
   }
   uint64_t serial = Instance_TakeSerial();

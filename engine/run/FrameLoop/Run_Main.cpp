@@ -69,7 +69,7 @@ void Run_SetClock(const SRunClock* clock) { gClock = clock && clock->now && cloc
 void Run_SetQueuedLoadHandler(bool (*handler)()) { gRun.queuedLoad = handler; }
 
 void Run_InitGlobals() {
-  SRunGlobals& g = Run_Globals();
+  SRunGlobals& g = Globals_Run();
   g.score = 0;
   g.lives = -1;
   g.health = 100.0;
@@ -79,9 +79,9 @@ void Run_InitGlobals() {
   g.showLives = false;
   g.showHealth = false;
   g.captionSetByGame = false;
-  Run_SetCaptionScore("");
-  Run_SetCaptionLives("");
-  Run_SetCaptionHealth("Health: ");
+  Globals_SetCaptionScore("");
+  Globals_SetCaptionLives("");
+  Globals_SetCaptionHealth("Health: ");
   g.drawingEnabled = true;
   g.frameNumber = 0;
   GR_AppSurface_Reset();
@@ -94,10 +94,10 @@ void Run_InitGlobals() {
 
 void Run_FreeGlobals() {
   Variable_FreeWorkingDirectory();
-  SRunGlobals& g = Run_Globals();
-  Run_SetCaptionScore(nullptr);
-  Run_SetCaptionLives(nullptr);
-  Run_SetCaptionHealth(nullptr);
+  SRunGlobals& g = Globals_Run();
+  Globals_SetCaptionScore(nullptr);
+  Globals_SetCaptionLives(nullptr);
+  Globals_SetCaptionHealth(nullptr);
   g.gameId = 0;
   GR_AppSurface_Reset();
   gRun.waitForDebugger = false;
@@ -143,7 +143,7 @@ int64_t Run_Tick() {
   SFrameClock& c = gRun.clock;
   int64_t now = Run_Now();
   if (now < c.target) c.target = now;
-  int32_t speed = Run_RoomSpeed();
+  int32_t speed = Globals_RoomSpeed();
   int64_t elapsed = now - c.target;
   if (Profiler_IsOn()) elapsed -= Profiler_OwnTime();
   double waitReal = 1000000.0 / speed - static_cast<double>(elapsed);
@@ -183,13 +183,13 @@ int64_t Run_Tick() {
     Run_Frame();
     Profiler_EndStep();
     IO_DrawVirtualKeys();
-    GR_D3D_EndFrame(gRun.roomChange == kRoomChangeNone && Run_Globals().drawingEnabled);
+    GR_D3D_EndFrame(gRun.roomChange == kRoomChangeNone && Globals_Run().drawingEnabled);
     if (Runner_HasPendingSwitch()) gRun.roomChange = kRoomChangeQuit;
-    if (!applyRoomChange()) return Run_RoomSpeed();
+    if (!applyRoomChange()) return Globals_RoomSpeed();
   }
   Profiler_EndFrame();
   if (Run_Hooks().debuggerUpdate) Run_Hooks().debuggerUpdate();
-  return Run_RoomSpeed();
+  return Globals_RoomSpeed();
 }
 
 void Run_PauseForDebugger() { gRun.paused = true; }
@@ -201,7 +201,7 @@ void Run_DebugStep() {
 void Run_DebugFrame() {
   ProcessMessages();
   Run_Frame();
-  if (gRun.roomChange == kRoomChangeNone && Run_Globals().drawingEnabled) {
+  if (gRun.roomChange == kRoomChangeNone && Globals_Run().drawingEnabled) {
     GR_D3D_EndFrame(true);
     GR_D3D_StartFrame();
   }

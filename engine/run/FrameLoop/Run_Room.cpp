@@ -198,7 +198,7 @@ void Run_EnterFirstRoom() {
 void StartGame() {
   DebugConsole->Output("StartGame()\n");
   ObjectLists_Build();
-  SRunGlobals& g = Run_Globals();
+  SRunGlobals& g = Globals_Run();
   g.score = 0;
   g.lives = -1;
   g.cursorSprite = -1;

@@ -79,7 +79,7 @@ bool encodePng(const uint32_t* pixels, int32_t width, int32_t height, SPngOutput
 
 void Command_RoomGoto(int32_t room) {
   Run_SetRoomChange(room);
-  Run_Globals().transitionKind = 0;
+  Globals_Run().transitionKind = 0;
   if (!Room_Exists(room)) fatalRoomError(Command_MakeMessage("Unexisting room number: ", room));
 }
 
@@ -104,7 +104,7 @@ void Command_RoomGotoNext() {
 void Command_RoomRestart() {
   int32_t current = Room_GetCurrentIndex();
   Run_SetRoomChange(current);
-  Run_Globals().transitionKind = 0;
+  Globals_Run().transitionKind = 0;
   if (!Room_Exists(current)) fatalRoomError(Command_MakeMessage("Unexisting room number: ", current));
 }
 

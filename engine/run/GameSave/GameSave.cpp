@@ -125,7 +125,7 @@ bool loadWorld(IBuffer* buffer) {
 
 bool GameSave_WriteGlobals(IBuffer* buffer) {
   if (!buffer) return false;
-  const SRunGlobals& g = Run_Globals();
+  const SRunGlobals& g = Globals_Run();
   Writer w(buffer);
   w.S32(GAMESAVE_MARKER);
   w.S32(g.gameId);
@@ -135,13 +135,13 @@ bool GameSave_WriteGlobals(IBuffer* buffer) {
   w.S32(g.score);
   w.Bool(g.showScore);
   w.Bool(g.captionSetByGame);
-  w.Text(Run_GetCaptionScore());
+  w.Text(Globals_GetCaptionScore());
   w.S32(g.lives);
   w.Bool(g.showLives);
-  w.Text(Run_GetCaptionLives());
+  w.Text(Globals_GetCaptionLives());
   w.Number(BUFFER_F64, g.health);
   w.Bool(g.showHealth);
-  w.Text(Run_GetCaptionHealth());
+  w.Text(Globals_GetCaptionHealth());
   w.S32(g.cursorSprite);
   // The frame counter is kept as its low 32 bits.
   w.S32(static_cast<int32_t>(static_cast<uint32_t>(g.frameNumber)));

@@ -174,19 +174,19 @@ void FreeGlobals(SSavedGlobals* saved) {
 }
 
 void ApplyGlobals(SSavedGlobals* saved) {
-  SRunGlobals& g = Run_Globals();
+  SRunGlobals& g = Globals_Run();
   g.gameId = saved->gameId;
   g.transitionKind = saved->transitionKind;
   g.score = saved->score;
   g.showScore = saved->showScore;
   g.captionSetByGame = saved->captionSetByGame;
-  Run_SetCaptionScore(saved->captionScore);
+  Globals_SetCaptionScore(saved->captionScore);
   g.lives = saved->lives;
   g.showLives = saved->showLives;
-  Run_SetCaptionLives(saved->captionLives);
+  Globals_SetCaptionLives(saved->captionLives);
   g.health = saved->health;
   g.showHealth = saved->showHealth;
-  Run_SetCaptionHealth(saved->captionHealth);
+  Globals_SetCaptionHealth(saved->captionHealth);
   g.cursorSprite = saved->cursorSprite;
   g.frameNumber = saved->frameNumber;
   g.drawingEnabled = saved->drawingEnabled;

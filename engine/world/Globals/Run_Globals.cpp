@@ -17,16 +17,16 @@ void replaceText(char*& slot, const char* text) {
 
 }  // namespace
 
-SRunGlobals& Run_Globals() { return gGlobals; }
+SRunGlobals& Globals_Run() { return gGlobals; }
 
-const char* Run_GetCaptionScore() { return gGlobals.captionScore ? gGlobals.captionScore : ""; }
-const char* Run_GetCaptionLives() { return gGlobals.captionLives ? gGlobals.captionLives : ""; }
-const char* Run_GetCaptionHealth() { return gGlobals.captionHealth ? gGlobals.captionHealth : ""; }
-void Run_SetCaptionScore(const char* text) { replaceText(gGlobals.captionScore, text); }
-void Run_SetCaptionLives(const char* text) { replaceText(gGlobals.captionLives, text); }
-void Run_SetCaptionHealth(const char* text) { replaceText(gGlobals.captionHealth, text); }
+const char* Globals_GetCaptionScore() { return gGlobals.captionScore ? gGlobals.captionScore : ""; }
+const char* Globals_GetCaptionLives() { return gGlobals.captionLives ? gGlobals.captionLives : ""; }
+const char* Globals_GetCaptionHealth() { return gGlobals.captionHealth ? gGlobals.captionHealth : ""; }
+void Globals_SetCaptionScore(const char* text) { replaceText(gGlobals.captionScore, text); }
+void Globals_SetCaptionLives(const char* text) { replaceText(gGlobals.captionLives, text); }
+void Globals_SetCaptionHealth(const char* text) { replaceText(gGlobals.captionHealth, text); }
 
-int32_t Run_RoomSpeed() {
+int32_t Globals_RoomSpeed() {
   CRoom* room = Room_GetCurrent();
   if (!room) return 60;
   if (room->room_speed <= 0) room->room_speed = 1;

@@ -25,15 +25,15 @@ struct SRunGlobals {
   bool drawingEnabled = true;
 };
 
-SRunGlobals& Run_Globals();
+SRunGlobals& Globals_Run();
 // The caption texts ("" for none).
-const char* Run_GetCaptionScore();
-const char* Run_GetCaptionLives();
-const char* Run_GetCaptionHealth();
+const char* Globals_GetCaptionScore();
+const char* Globals_GetCaptionLives();
+const char* Globals_GetCaptionHealth();
 // Replace a caption with a copy of the text (null for none).
-void Run_SetCaptionScore(const char* text);
-void Run_SetCaptionLives(const char* text);
-void Run_SetCaptionHealth(const char* text);
+void Globals_SetCaptionScore(const char* text);
+void Globals_SetCaptionLives(const char* text);
+void Globals_SetCaptionHealth(const char* text);
 
 // The current room's speed, storing 1 into a speed of 0 or less; 60 without a room.
-int32_t Run_RoomSpeed();
+int32_t Globals_RoomSpeed();
