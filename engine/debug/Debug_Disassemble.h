@@ -1,6 +1,9 @@
 // Bytecode listings and source positions: the name and type suffixes of an instruction, a one-line
 // disassembly onto a console, a whole listing, the debug entry covering a code offset, and the source
 // line and line number (honouring "#line" directives) of such an entry.
+// They keep the names the engine gives them (VM_… for the bytecode, Code_… for the source positions); they
+// live in the debug library, not beside the interpreter in the code library, because only the debugger's
+// listings and source views read bytecode back.
 #pragma once
 #include <cstdint>
 
