@@ -274,7 +274,7 @@ class FontQuads : public testing::Test {
 };
 
 TEST_F(FontQuads, PageFontQuadsAreHalfATexelLargerAndMissingGlyphsStayPut) {
-  CFontKS* font = GR_Text_FontInUse();
+  CFontKS* font = Text_FontInUse();
   // 'A' is code 65, the 34th glyph of the default font: cell (8, 18), 7 x 13.
   const uint16_t text[] = {'A', 0x4E2D, 'A', 0};
   font->DrawString(10, 20, text, 0x0000FF, 1.0f);
@@ -314,7 +314,7 @@ TEST_F(FontQuads, PageFontQuadsAreHalfATexelLargerAndMissingGlyphsStayPut) {
 }
 
 TEST_F(FontQuads, FourColoursSpanTheWholeLine) {
-  CFontKS* font = GR_Text_FontInUse();
+  CFontKS* font = Text_FontInUse();
   const uint16_t text[] = {'A', 'B', 0};
   font->DrawStringColour(0, 0, text, 0x0000FF, 0xFF0000, 0x00FF00, 0x000000, 1.0f);
   const auto& r = Requests();

@@ -99,22 +99,22 @@ TEST_F(TextTest, StringWidthAndHeight) {
 
 TEST_F(TextTest, FontAndAlignment) {
   Call("draw_set_halign", {Real(2)});
-  EXPECT_EQ(GR_Text_GetHAlign(), 2);
+  EXPECT_EQ(Text_GetHAlign(), 2);
   Call("draw_set_halign", {Real(5)});
-  EXPECT_EQ(GR_Text_GetHAlign(), 0);
+  EXPECT_EQ(Text_GetHAlign(), 0);
   Call("draw_set_valign", {Real(1)});
-  EXPECT_EQ(GR_Text_GetVAlign(), 1);
+  EXPECT_EQ(Text_GetVAlign(), 1);
   GR_Text_SetVAlign(-1);
-  EXPECT_EQ(GR_Text_GetVAlign(), 0);
+  EXPECT_EQ(Text_GetVAlign(), 0);
   F_DrawSetHalign_Direct(1);
   F_DrawSetValign_Direct(9);
-  EXPECT_EQ(GR_Text_GetHAlign(), 1);
-  EXPECT_EQ(GR_Text_GetVAlign(), 0);
+  EXPECT_EQ(Text_GetHAlign(), 1);
+  EXPECT_EQ(Text_GetVAlign(), 0);
   F_DrawSetFont_Direct(7);
-  EXPECT_EQ(GR_Text_GetFont(), -1);
+  EXPECT_EQ(Text_GetFont(), -1);
   Call("draw_set_font", {Real(3)});
-  EXPECT_EQ(GR_Text_GetFont(), -1);
-  ASSERT_NE(GR_Text_FontInUse(), nullptr);
+  EXPECT_EQ(Text_GetFont(), -1);
+  ASSERT_NE(Text_FontInUse(), nullptr);
 }
 
 TEST_F(TextTest, TextFormOfValues) {

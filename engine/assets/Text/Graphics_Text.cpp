@@ -64,12 +64,12 @@ void GR_Text_SetFont(int32_t font) {
   gText.font = -1;
 }
 
-int32_t GR_Text_GetFont() { return gText.font; }
+int32_t Text_GetFont() { return gText.font; }
 
 void GR_Text_SetHAlign(int32_t align) { gText.halign = align >= 0 && align <= 2 ? align : 0; }
 void GR_Text_SetVAlign(int32_t align) { gText.valign = align >= 0 && align <= 2 ? align : 0; }
-int32_t GR_Text_GetHAlign() { return gText.halign; }
-int32_t GR_Text_GetVAlign() { return gText.valign; }
+int32_t Text_GetHAlign() { return gText.halign; }
+int32_t Text_GetVAlign() { return gText.valign; }
 
 CFontKS* Font_CreateDefault() {
   bool textureGone = gText.defaultTexture >= 0 && GR_Texture_GetHandle(gText.defaultTexture) != gText.defaultRecord;
@@ -99,7 +99,7 @@ void GR_Text_FreeDefaultFont() {
   gText.defaultRecord = nullptr;
 }
 
-CFontKS* GR_Text_FontInUse() {
+CFontKS* Text_FontInUse() {
   if (Font_Exists(gText.font))
     if (CFontKS* f = Font_Get(gText.font)) return f;
   return Font_CreateDefault();
@@ -119,7 +119,7 @@ void GR_Text_Split(const char* text, int32_t limit, TStringList* list) {
   list->buffer[n] = 0;
   MEM_FREE(copy);
   uint16_t* s = list->buffer;
-  CFontKS* font = GR_Text_FontInUse();
+  CFontKS* font = Text_FontInUse();
   int32_t start = 0;
   while (start < n) {
     int32_t e = start;
@@ -161,7 +161,7 @@ void GR_Text_Split(const char* text, int32_t limit, TStringList* list) {
 int32_t GR_Text_Width(const char* text, int32_t, int32_t limit) {
   TStringList list;
   GR_Text_Split(text, limit, &list);
-  CFontKS* font = GR_Text_FontInUse();
+  CFontKS* font = Text_FontInUse();
   int32_t widest = 0;
   for (TStringLine* l = list.head; l; l = l->next) {
     int32_t w = font->StringWidth(l->text);
@@ -174,7 +174,7 @@ int32_t GR_Text_Height(const char* text, int32_t separation, int32_t limit) {
   TStringList list;
   GR_Text_Split(text, limit, &list);
   if (list.count == 0) return 0;
-  CFontKS* font = GR_Text_FontInUse();
+  CFontKS* font = Text_FontInUse();
   static const uint16_t kM[] = {'M', 0};
   int32_t height = font->GetHeight(kM);
   if (separation < 0) separation = height;

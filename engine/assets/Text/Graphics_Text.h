@@ -1,6 +1,8 @@
 // Text for scripts: the current font and alignment, a text split into lines ('#' and CR/LF line breaks,
 // word wrapping to a width), and the measuring and drawing of a text in the font in use (the current font
 // when it exists, else the built-in "debug" font, made on first need).
+// The routines the engine names keep their graphics names (GR_Text_…); they live in the assets library, above
+// the graphics layer whose prefix they carry, because they measure and draw with the fonts.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,14 +31,14 @@ struct TStringList {
 
 // An existing font becomes current; any other index makes the default font (when missing) and sets -1.
 void GR_Text_SetFont(int32_t font);
-int32_t GR_Text_GetFont();
+int32_t Text_GetFont();
 // 0 left/top, 1 centre/middle, 2 right/bottom; any other value sets 0.
 void GR_Text_SetHAlign(int32_t align);
 void GR_Text_SetVAlign(int32_t align);
-int32_t GR_Text_GetHAlign();
-int32_t GR_Text_GetVAlign();
+int32_t Text_GetHAlign();
+int32_t Text_GetVAlign();
 // The font that text operations measure and draw with.
-CFontKS* GR_Text_FontInUse();
+CFontKS* Text_FontInUse();
 // Splits a UTF-8 text (not changed) in the font in use; a negative limit is no limit.
 void GR_Text_Split(const char* text, int32_t limit, TStringList* list);
 // The widest line's width; 0 for no lines.

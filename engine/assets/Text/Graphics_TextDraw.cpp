@@ -28,14 +28,14 @@ struct TimingSection {
 // Lines placed with integer alignment; each non-empty line drawn by draw(font, x, y, line).
 template <typename DrawLine>
 void drawLines(float x, float y, const char* text, int32_t separation, int32_t limit, DrawLine draw) {
-  CFontKS* font = GR_Text_FontInUse();
+  CFontKS* font = Text_FontInUse();
   TStringList list;
   GR_Text_Split(text, limit, &list);
   if (separation < 0) separation = font->GetHeight(kM);
   int32_t count = list.count;
-  if (GR_Text_GetVAlign() == 1) y -= static_cast<float>((separation * count) / 2);
-  else if (GR_Text_GetVAlign() == 2) y -= static_cast<float>(separation * count);
-  int32_t halign = GR_Text_GetHAlign();
+  if (Text_GetVAlign() == 1) y -= static_cast<float>((separation * count) / 2);
+  else if (Text_GetVAlign() == 2) y -= static_cast<float>(separation * count);
+  int32_t halign = Text_GetHAlign();
   for (TStringLine* l = list.head; l; l = l->next) {
     if (l->text[0] != 0) {
       int32_t width = font->StringWidth(l->text);
@@ -50,7 +50,7 @@ void drawLines(float x, float y, const char* text, int32_t separation, int32_t l
 template <typename DrawLine>
 void drawLinesTransformed(float x, float y, const char* text, int32_t separation, int32_t limit, float xscale,
                           float yscale, float angle, DrawLine draw) {
-  CFontKS* font = GR_Text_FontInUse();
+  CFontKS* font = Text_FontInUse();
   TStringList list;
   GR_Text_Split(text, limit, &list);
   float theta = angle * 3.1415927f / 180.0f;
@@ -58,14 +58,14 @@ void drawLinesTransformed(float x, float y, const char* text, int32_t separation
   if (separation < 0) separation = font->GetHeight(kM);
   float stepX = s * yscale * static_cast<float>(separation), stepY = c * yscale * static_cast<float>(separation);
   float count = static_cast<float>(list.count);
-  if (GR_Text_GetVAlign() == 1) {
+  if (Text_GetVAlign() == 1) {
     x -= count * stepX * 0.5f;
     y -= count * stepY * 0.5f;
-  } else if (GR_Text_GetVAlign() == 2) {
+  } else if (Text_GetVAlign() == 2) {
     x -= count * stepX;
     y -= count * stepY;
   }
-  int32_t halign = GR_Text_GetHAlign();
+  int32_t halign = Text_GetHAlign();
   for (TStringLine* l = list.head; l; l = l->next) {
     if (l->text[0] != 0) {
       float width = static_cast<float>(font->StringWidth(l->text));
