@@ -1,5 +1,6 @@
 // What the frame and the world commands ask of the graphic assets beyond the services: drawing the room,
 // the window size of a room, particle updates, and the pixel helpers.
+// Room_Draw and Room_UpdateWindowSize keep their engine names, for the reason Assets_Room.h gives.
 #pragma once
 #include <cstdint>
 

@@ -2,6 +2,9 @@
 // instances, each visible view drawn (backgrounds, then instances, tiles and particle systems merged by
 // depth, then foregrounds), the post-draw events, the application surface copied to the window, the GUI
 // layer and the cursor sprite. Main thread only.
+// The drawing routines keep the names the engine gives them (Room_…); they live in the assets library, not in
+// the world library's room module, because they draw the sprites, backgrounds, tiles and particle systems
+// that sit above the world.
 #pragma once
 #include <cstdint>
 
@@ -28,4 +31,4 @@ void Room_DrawApplicationSurface(int32_t surface, int32_t x, int32_t y, int32_t 
 void Room_SetGUIProjection();
 
 // True while the draw-GUI events run.
-bool Room_InGUIEvents();
+bool RoomDraw_InGUIEvents();

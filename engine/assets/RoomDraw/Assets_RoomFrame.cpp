@@ -225,7 +225,7 @@ void drawGUIAndCursor() {
 
 }  // namespace
 
-bool Room_InGUIEvents() { return state().inGUI; }
+bool RoomDraw_InGUIEvents() { return state().inGUI; }
 
 void Room_UpdateViews() {
   CRoom* room = Room_GetCurrent();

@@ -235,7 +235,7 @@ BUILTIN(F_DisplayGetDpiY) {
 BUILTIN(F_DisplaySetGuiSize) {
   if (argc < 2) return;  // the two sizes are read; fewer leave the settings alone
   GR_Gui_SetSize(Convert_RealToInt32(Value_RealOrZero(&args[0])), Convert_RealToInt32(Value_RealOrZero(&args[1])));
-  if (Room_InGUIEvents()) Room_SetGUIProjection();  // what the GUI events draw next takes the new size
+  if (RoomDraw_InGUIEvents()) Room_SetGUIProjection();  // what the GUI events draw next takes the new size
 }
 
 BUILTIN(F_DisplaySetGuiMaximise) {
@@ -243,7 +243,7 @@ BUILTIN(F_DisplaySetGuiMaximise) {
   int32_t count = argc < 4 ? argc : 4;
   for (int32_t i = 0; i < count; ++i) values[i] = static_cast<float>(Value_RealOrZero(&args[i]));
   GR_Gui_SetMaximise(count, values);
-  if (Room_InGUIEvents()) Room_SetGUIProjection();
+  if (RoomDraw_InGUIEvents()) Room_SetGUIProjection();
 }
 
 BUILTIN(F_DisplayGetGuiWidth) {
