@@ -92,11 +92,14 @@ inline double Scriptmark_Seconds(const std::function<bool()>& body) {
   return cpu() - t0;
 }
 
-// The reference's seconds for the load's Lua program, or -1 when the program is missing or failed.
-inline double Scriptmark_Reference(const std::string& interpreter, const char* luaName, bool jitOff) {
+// The reference's seconds for the load's Lua program (bench/<folder>/lua/<name>.lua, given `args`), or -1
+// when the program is missing or failed.
+inline double Scriptmark_Reference(const std::string& interpreter, const char* luaName, bool jitOff,
+                                   const char* folder = "scriptmark", const std::vector<std::string>& args = {}) {
   std::vector<std::string> argv{interpreter};
   if (jitOff) argv.push_back("-joff");
-  argv.push_back(Bench_SourceDir() + "/scriptmark/lua/" + luaName + ".lua");
+  argv.push_back(Bench_SourceDir() + "/" + folder + "/lua/" + luaName + ".lua");
+  argv.insert(argv.end(), args.begin(), args.end());
   std::string text = Bench_RunReference(argv);
   return text.empty() ? -1 : std::atof(text.c_str());
 }

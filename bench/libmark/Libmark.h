@@ -1,0 +1,73 @@
+// What every libmark case shares: library work written as game code writes it (strings, maps, JSON, lists,
+// grids, hashes), timed at a size n and at 10 n beside its Lua twin (bench/libmark/lua/<name>.lua, given n,
+// printing "result=<seconds>" of its timed part), so that each case prints the ratio at both sizes and how
+// each side grows for 10 times the work. Each figure is the best of several runs, ours and Lua's alternating.
+#pragma once
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "bench/scriptmark/Scriptmark.h"
+
+inline constexpr double kLibmarkGrowthTarget = 13.0;
+
+// The processor seconds of one run of `text` on the bytecode interpreter (compiled outside the timing), or
+// -1 when it does not compile or fails.
+inline double Libmark_Seconds(const std::string& text) {
+  if (!Scriptmark_Load()) return -1;
+  Runner_Settings().runtimeCodeOnBytecode = 1;
+  CCode* code = CCode::ConstructFromText(text.c_str(), false);
+  if (!code->Compile("Libmark")) {
+    delete code;
+    return -1;
+  }
+  CInstance* self = Instance_CreateTemporary();
+  CInstance* other = Instance_CreateTemporary();
+  double seconds = Scriptmark_Seconds([&] {
+    SValue result{};
+    bool ok = Code_Execute(self, other, code, &result);
+    Value_Free(&result);
+    return ok;
+  });
+  Instance_DestroyTemporary(other);
+  Instance_DestroyTemporary(self);
+  delete code;
+  return seconds;
+}
+
+// Times `ours(size)` (seconds of one run at that size, negative on failure) at n and 10 n beside the Lua
+// twin run by `interpreter` (lua5.4 unless the case says otherwise) and prints both ratios (the target is
+// `target` times the reference) and the growth of each side for 10 times the work.
+inline void Libmark_Report(BenchReport& report, const char* luaName, long n,
+                           const std::function<double(long)>& ours, double target = 1.0,
+                           const char* interpreter = "lua5.4", int runs = 3) {
+  double mine[2] = {1e300, 1e300}, lua[2] = {1e300, 1e300};
+  long sizes[2] = {n, n * 10};
+  for (int k = 0; k < 2; ++k) {
+    for (int run = 0; run < runs; ++run) {
+      double s = ours(sizes[k]);
+      if (s < 0) {
+        report.note("our run failed");
+        return;
+      }
+      mine[k] = std::min(mine[k], s);
+      double l = Scriptmark_Reference(interpreter, luaName, false, "libmark", {std::to_string(sizes[k])});
+      if (l > 0) lua[k] = std::min(lua[k], l);
+    }
+    std::string label = "n=" + std::to_string(sizes[k]) + ": ours / " + interpreter;
+    report.figure(label, mine[k] * 1000.0, lua[k] < 1e300 ? lua[k] * 1000.0 : -1, "ms", target);
+  }
+  char line[160];
+  double g = mine[1] / mine[0], lg = lua[0] < 1e300 ? lua[1] / lua[0] : -1;
+  std::snprintf(line, sizeof line, "growth for 10x the work: ours x%.1f, %s x%.1f (target <= x%.0f: %s)", g,
+                interpreter, lg, kLibmarkGrowthTarget, g <= kLibmarkGrowthTarget ? "met" : "NOT met");
+  report.note(line);
+}
+
+// A load whose code text is `text(size)`.
+inline void Libmark_Text(BenchReport& report, const char* luaName, long n,
+                         const std::function<std::string(long)>& text, double target = 1.0,
+                         const char* interpreter = "lua5.4") {
+  Libmark_Report(report, luaName, n, [&](long size) { return Libmark_Seconds(text(size)); }, target,
+                 interpreter);
+}
