@@ -25,6 +25,7 @@
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
 #include "engine/input/IO_Main.h"

@@ -12,6 +12,7 @@
 #include "engine/core/DataView/DataView.h"
 #include "engine/core/Platform/Hash.h"
 #include "engine/core/Platform/SLinkedList.h"
+#include "engine/world/Object/Object_Access.h"
 
 class CEvent;
 class CInstance;
@@ -141,11 +142,9 @@ void Object_LinkParents();
 // Logs and compiles every object's events in table order; false at the first failure. Links parents.
 bool Object_Prepare();
 
-CObject* Object_Get(int32_t index);
 bool Object_Exists(int32_t index);
 // The object's name; "<undefined>" without such an object ("" for an object without a name).
 const char* Object_GetName(int32_t index);
-int32_t Object_Find(const char* name);
 // The count of index slots (read from OBJT plus those added); the next index Object_Add gives.
 int32_t Object_Count();
 // The table itself, for walks in table order (null before Object_Init).
