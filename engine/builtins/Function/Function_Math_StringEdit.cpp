@@ -122,13 +122,13 @@ void replace(SValue& result, const SValue* args, bool all) {
 }  // namespace
 
 void String_DeleteChars(char* text, int64_t begin, int64_t count) {
-  if (!text) return;
-  int64_t length = UTF8_Length(text);
-  if (begin < 0 || begin >= length || count < 1) return;
-  int64_t end = begin + (count < length - begin ? count : length - begin);
-  char* from = const_cast<char*>(String_SkipChars(text, begin));
-  const char* to = String_SkipChars(from, end - begin);
-  std::memmove(from, to, std::strlen(to) + 1);
+  if (!text || begin < 0 || count < 1) return;
+  // A begin at or past the end is found by the walk: it falls short of begin or stops on the terminator.
+  const char* from = text;
+  if (UTF8_Advance(&from, begin) < begin || !*from) return;
+  const char* to = from;
+  UTF8_Advance(&to, count);
+  std::memmove(const_cast<char*>(from), to, std::strlen(to) + 1);
 }
 
 char* String_Replace(const char* text, const char* sub, const char* replacement, bool all) {
@@ -138,12 +138,11 @@ char* String_Replace(const char* text, const char* sub, const char* replacement,
   int32_t subLength = UTF8_Length(sub);
   const char* rest = text;
   for (;;) {
-    int32_t position = String_FindChar(sub, rest);
-    if (position < 0) {
+    const char* match = String_FindMatch(sub, rest, nullptr);
+    if (!match) {
       out.Append(rest);
       break;
     }
-    const char* match = String_SkipChars(rest, position);
     out.Append(rest, static_cast<size_t>(match - rest));
     out.Append(replacement);
     rest = String_SkipChars(match, subLength);
@@ -178,10 +177,9 @@ BUILTIN(F_StringInsert) {
     return;
   }
   if (!text) text = "";
-  int64_t length = UTF8_Length(text);
   int64_t position = static_cast<int64_t>(Math_ArgRound(args[2])) - 1;
   if (position < 0) position = 0;
-  if (position > length) position = length;
+  // The walk stops at the terminator: a position past the end inserts there.
   const char* split = String_SkipChars(text, position);
   size_t head = static_cast<size_t>(split - text);
   size_t middle = std::strlen(sub);

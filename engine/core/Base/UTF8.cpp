@@ -1,6 +1,23 @@
 #include "engine/core/Base/UTF8.h"
 
+#include <cstring>
+
 namespace {
+
+// Bytes looked at per bounded scan: no walker reads a byte past the terminator.
+constexpr size_t kWindow = 256;
+
+// The number of leading bytes among the first n (none of them the terminator) that are below 0x80.
+inline size_t asciiRun(const uint8_t* p, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
 
 // Byte count of the sequence that a lead byte starts: 1 below 0x80, 3 with 0x20 set, 2 otherwise.
 inline int sequenceLength(uint8_t lead) {
@@ -51,12 +68,42 @@ void UTF8_PutChar(char** cursor, uint32_t codePoint) {
 
 int32_t UTF8_Length(const char* text) {
   if (!text) return 0;
-  int32_t count = 0;
-  while (*text) {
-    UTF8_GetChar(&text);
-    ++count;
+  const char* end = text + std::strlen(text);
+  int64_t count = 0;
+  while (text < end) {
+    // A run of one-byte characters counts as its bytes; every other character is read as the walker reads it.
+    size_t run = asciiRun(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(end - text));
+    text += run;
+    count += static_cast<int64_t>(run);
+    if (text < end) {
+      UTF8_GetChar(&text);
+      ++count;
+    }
   }
-  return count;
+  return static_cast<int32_t>(count);
+}
+
+int64_t UTF8_Advance(const char** cursor, int64_t count) {
+  const char* p = *cursor;
+  int64_t passed = 0;
+  while (passed < count) {
+    size_t window = count - passed < static_cast<int64_t>(kWindow) ? static_cast<size_t>(count - passed) : kWindow;
+    size_t available = strnlen(p, window);
+    if (available == 0) break;
+    const char* windowEnd = p + available;
+    while (p < windowEnd && passed < count) {
+      // The window holds no more bytes than characters still to pass, so a run never overshoots.
+      size_t run = asciiRun(reinterpret_cast<const uint8_t*>(p), static_cast<size_t>(windowEnd - p));
+      p += run;
+      passed += static_cast<int64_t>(run);
+      if (p < windowEnd && passed < count) {
+        UTF8_GetChar(&p);
+        ++passed;
+      }
+    }
+  }
+  *cursor = p;
+  return passed;
 }
 
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n) {
