@@ -210,6 +210,19 @@ TEST(StringWalk, AdvanceStopsAtTheTerminatorAndCountsWhatItPassed) {
     }
     EXPECT_EQ(UTF8_Length(t.c_str()), length);
   }
+  // Texts longer than a window, whose characters straddle the window's edges, and one cut at the end.
+  std::string euros, mixed;
+  for (int i = 0; i < 3000; ++i) euros += "\xE2\x82\xAC";
+  for (int i = 0; i < 2500; ++i) mixed += (i % 5 == 0) ? "\xC3\xA9" : (i % 7 == 0 ? "\xE2\x82\xAC" : "abc");
+  for (const std::string& t : {euros, mixed, euros + "\xE2\x82", std::string(5000, 'z') + euros}) {
+    int64_t length = walkLength(t.c_str());
+    EXPECT_EQ(UTF8_Length(t.c_str()), length) << t.size() << " bytes";
+    for (int64_t k = 0; k <= length + 1; k += 97) {
+      const char* cursor = t.c_str();
+      EXPECT_EQ(UTF8_Advance(&cursor, k), k < length ? k : length);
+      EXPECT_EQ(cursor, walk(t.c_str(), k)) << k << " of " << t.size() << " bytes";
+    }
+  }
 }
 
 }  // namespace

@@ -62,9 +62,13 @@ double parseReal(const char* text) {
 // v printed with the C fixed-point format of field width W and D decimals, in the "C" locale.
 char* formatFixed(double v, int32_t width, int32_t decimals) {
   locale_t previous = uselocale(cLocale());
-  int n = std::snprintf(nullptr, 0, "%*.*f", width, decimals, v);
-  char* text = static_cast<char*>(MEM_ALLOC(n > 0 ? static_cast<size_t>(n) + 1 : 1));
-  if (n > 0) std::snprintf(text, static_cast<size_t>(n) + 1, "%*.*f", width, decimals, v);
+  // Printed once into room on the stack; only a longer text is printed again into its own block.
+  char room[64];
+  int n = std::snprintf(room, sizeof room, "%*.*f", width, decimals, v);
+  char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(n > 0 ? static_cast<size_t>(n) + 1 : 1));
+  if (n <= 0) text[0] = 0;
+  else if (static_cast<size_t>(n) < sizeof room) std::memcpy(text, room, static_cast<size_t>(n) + 1);
+  else std::snprintf(text, static_cast<size_t>(n) + 1, "%*.*f", width, decimals, v);
   uselocale(previous);
   return text;
 }

@@ -119,16 +119,23 @@ void replace(SValue& result, const SValue* args, bool all) {
   Math_SetText(result, text && sub && replacement ? String_Replace(text, sub, replacement, all) : nullptr);
 }
 
+// The bytes [from, to) of count characters from character position begin of text; false, with nothing
+// set, when begin lies outside the text or count is below 1. Only the characters up to `to` are walked: a
+// begin at or past the end is found by the walk falling short of it or stopping on the terminator.
+bool deletedRange(const char* text, int64_t begin, int64_t count, const char** from, const char** to) {
+  if (!text || begin < 0 || count < 1) return false;
+  *from = text;
+  if (UTF8_Advance(from, begin) < begin || !**from) return false;
+  *to = *from;
+  UTF8_Advance(to, count);
+  return true;
+}
+
 }  // namespace
 
 void String_DeleteChars(char* text, int64_t begin, int64_t count) {
-  if (!text || begin < 0 || count < 1) return;
-  // A begin at or past the end is found by the walk: it falls short of begin or stops on the terminator.
-  const char* from = text;
-  if (UTF8_Advance(&from, begin) < begin || !*from) return;
-  const char* to = from;
-  UTF8_Advance(&to, count);
-  std::memmove(const_cast<char*>(from), to, std::strlen(to) + 1);
+  const char *from, *to;
+  if (deletedRange(text, begin, count, &from, &to)) std::memmove(const_cast<char*>(from), to, std::strlen(to) + 1);
 }
 
 char* String_Replace(const char* text, const char* sub, const char* replacement, bool all) {
@@ -160,9 +167,21 @@ BUILTIN(F_StringDelete) {
     Math_SetText(result, nullptr);
     return;
   }
-  char* copy = copyOf(args[0].value.text);
-  String_DeleteChars(copy, static_cast<int64_t>(Math_ArgRound(args[1])) - 1, Math_ArgRound(args[2]));
-  Math_SetText(result, copy);
+  const char* text = args[0].value.text;
+  int64_t begin = static_cast<int64_t>(Math_ArgRound(args[1])) - 1;
+  int64_t count = Math_ArgRound(args[2]);
+  const char *from, *to;
+  if (!deletedRange(text, begin, count, &from, &to)) {
+    Math_SetText(result, copyOf(text));
+    return;
+  }
+  // The result is made from the two parts that stay, each copied once.
+  auto head = static_cast<size_t>(from - text);
+  size_t tail = std::strlen(to);
+  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(head + tail + 1));
+  std::memcpy(out, text, head);
+  std::memcpy(out + head, to, tail + 1);
+  Math_SetText(result, out);
 }
 
 BUILTIN(F_StringInsert) {

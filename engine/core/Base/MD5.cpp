@@ -60,9 +60,13 @@ void MD5_Transform(uint32_t state[4], const uint8_t block[64]) {
     b = next;
   };
   // The four rounds of sixteen steps, each with its function and its order of the words.
+#pragma GCC unroll 16
   for (int step = 0; step < 16; ++step) round(step, f(b, c, d), step);
+#pragma GCC unroll 16
   for (int step = 16; step < 32; ++step) round(step, g(b, c, d), (5 * step + 1) & 15);
+#pragma GCC unroll 16
   for (int step = 32; step < 48; ++step) round(step, h(b, c, d), (3 * step + 5) & 15);
+#pragma GCC unroll 16
   for (int step = 48; step < 64; ++step) round(step, i(b, c, d), (7 * step) & 15);
   state[0] += a;
   state[1] += b;

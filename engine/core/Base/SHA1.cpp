@@ -25,29 +25,38 @@ void SHA1_Reset(SSHA1Context* context) {
 
 namespace {
 
-// One 64-byte block of the message into H0 to H4.
+// One 64-byte block of the message into H0 to H4. The schedule is kept as the last 16 words, each next
+// word made where its step needs it.
 void processBlock(uint32_t* H, const uint8_t* m) {
-  static const uint32_t kK[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
-  uint32_t w[80];
+  uint32_t w[16];
   for (int t = 0; t < 16; ++t) {
     w[t] = uint32_t(m[t * 4]) << 24 | uint32_t(m[t * 4 + 1]) << 16 | uint32_t(m[t * 4 + 2]) << 8 |
            uint32_t(m[t * 4 + 3]);
   }
-  for (int t = 16; t < 80; ++t) w[t] = rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
   uint32_t a = H[0], b = H[1], c = H[2], d = H[3], e = H[4];
-  auto step = [&](int t, uint32_t fn) {
-    uint32_t temp = rotl(a, 5) + fn + e + w[t] + kK[t / 20];
+  auto word = [&](int t) {
+    if (t < 16) return w[t];
+    uint32_t next = rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
+    w[t & 15] = next;
+    return next;
+  };
+  auto step = [&](int t, uint32_t fn, uint32_t k) {
+    uint32_t temp = rotl(a, 5) + fn + e + word(t) + k;
     e = d;
     d = c;
     c = rotl(b, 30);
     b = a;
     a = temp;
   };
-  // The four rounds of twenty steps, each with its own function.
-  for (int t = 0; t < 20; ++t) step(t, (b & c) | (~b & d));
-  for (int t = 20; t < 40; ++t) step(t, b ^ c ^ d);
-  for (int t = 40; t < 60; ++t) step(t, (b & c) | (b & d) | (c & d));
-  for (int t = 60; t < 80; ++t) step(t, b ^ c ^ d);
+  // The four rounds of twenty steps, each with its own function and constant.
+#pragma GCC unroll 20
+  for (int t = 0; t < 20; ++t) step(t, (b & c) | (~b & d), 0x5A827999);
+#pragma GCC unroll 20
+  for (int t = 20; t < 40; ++t) step(t, b ^ c ^ d, 0x6ED9EBA1);
+#pragma GCC unroll 20
+  for (int t = 40; t < 60; ++t) step(t, (b & c) | (b & d) | (c & d), 0x8F1BBCDC);
+#pragma GCC unroll 20
+  for (int t = 60; t < 80; ++t) step(t, b ^ c ^ d, 0xCA62C1D6);
   H[0] += a;
   H[1] += b;
   H[2] += c;

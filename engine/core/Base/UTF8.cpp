@@ -2,18 +2,36 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// Bytes looked at per bounded scan: no walker reads a byte past the terminator.
-constexpr size_t kWindow = 256;
+// The most bytes one bounded scan looks at: no walker reads a byte past the terminator.
+constexpr size_t kWindow = 4096;
 
 // The number of leading bytes among the first n (none of them the terminator) that are below 0x80.
 inline size_t asciiRun(const uint8_t* p, size_t n) {
   size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= n; i += 64) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)))) break;
+  }
+  for (; i + 16 <= n; i += 16) {
+    int high = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (high) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     uint64_t word;
     std::memcpy(&word, p + i, 8);
-    if (word & 0x8080808080808080ull) break;
+    uint64_t high = word & 0x8080808080808080ull;
+    if (high) return i + static_cast<size_t>(__builtin_ctzll(high) / 8);
   }
   while (i < n && p[i] < 0x80) ++i;
   return i;
@@ -68,41 +86,43 @@ void UTF8_PutChar(char** cursor, uint32_t codePoint) {
 
 int32_t UTF8_Length(const char* text) {
   if (!text) return 0;
-  const char* end = text + std::strlen(text);
-  int64_t count = 0;
-  while (text < end) {
-    // A run of one-byte characters counts as its bytes; every other character is read as the walker reads it.
-    size_t run = asciiRun(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(end - text));
-    text += run;
-    count += static_cast<int64_t>(run);
-    if (text < end) {
-      UTF8_GetChar(&text);
-      ++count;
-    }
-  }
-  return static_cast<int32_t>(count);
+  return static_cast<int32_t>(UTF8_Advance(&text, INT64_MAX));
 }
 
 int64_t UTF8_Advance(const char** cursor, int64_t count) {
-  const char* p = *cursor;
+  const auto* p = reinterpret_cast<const uint8_t*>(*cursor);
   int64_t passed = 0;
   while (passed < count) {
-    size_t window = count - passed < static_cast<int64_t>(kWindow) ? static_cast<size_t>(count - passed) : kWindow;
-    size_t available = strnlen(p, window);
+    // A window of bytes known to hold no terminator: at most three for each character still to pass.
+    int64_t left = count - passed;
+    size_t window = left < static_cast<int64_t>(kWindow / 3) ? static_cast<size_t>(left) * 3 + 3 : kWindow;
+    size_t available = strnlen(reinterpret_cast<const char*>(p), window);
     if (available == 0) break;
-    const char* windowEnd = p + available;
+    const uint8_t* windowEnd = p + available;
     while (p < windowEnd && passed < count) {
-      // The window holds no more bytes than characters still to pass, so a run never overshoots.
-      size_t run = asciiRun(reinterpret_cast<const uint8_t*>(p), static_cast<size_t>(windowEnd - p));
-      p += run;
-      passed += static_cast<int64_t>(run);
-      if (p < windowEnd && passed < count) {
-        UTF8_GetChar(&p);
-        ++passed;
+      uint8_t lead = *p;
+      if (lead < 0x80) {
+        // One-byte characters: as many bytes as characters, never more than are still to pass.
+        size_t most = static_cast<size_t>(windowEnd - p);
+        if (static_cast<int64_t>(most) > count - passed) most = static_cast<size_t>(count - passed);
+        size_t run = asciiRun(p, most);
+        p += run;
+        passed += static_cast<int64_t>(run);
+        continue;
       }
+      // A longer character wholly inside the window has no terminator among its bytes.
+      size_t length = sequenceLength(lead);
+      if (p + length <= windowEnd) {
+        p += length;
+      } else {
+        const char* at = reinterpret_cast<const char*>(p);
+        UTF8_GetChar(&at);
+        p = reinterpret_cast<const uint8_t*>(at);
+      }
+      ++passed;
     }
   }
-  *cursor = p;
+  *cursor = reinterpret_cast<const char*>(p);
   return passed;
 }
 
