@@ -64,10 +64,10 @@ std::vector<std::string> texts() {
   std::string dense;
   for (int i = 0; i < 300; ++i) dense += wide[i % 3];
   out.push_back(dense);
-  // Malformed: lone continuation bytes (one read as a 2-byte, one as a 3-byte lead), a 4-byte lead
-  // among letters, and a text cut in the middle of its last character.
+  // Malformed: lone continuation bytes (one read as a 2-byte, one as a 3-byte lead), 4-byte and higher
+  // leads among letters, and a text cut in the middle of its last character.
   out.push_back(std::string(300, 'x') + "\x80y\xBFz\xA0" + std::string(40, 'q') + "\xF0\x9F" + std::string(20, 'r') +
-                "\xE2\x82");
+                "\xC3\xA9\xF0zz\xC3\xA9\xFFzzzzzzzzzzzzzzzzzz\xE2\x82");
   out.push_back(std::string(255, 'k') + "\xC3");
   out.push_back("");
   return out;

@@ -43,6 +43,34 @@ inline int sequenceLength(uint8_t lead) {
   return (lead & 0x20) ? 3 : 2;
 }
 
+#if defined(__SSE2__)
+// The 16 bytes at p, which start a character and hold no terminator, when they are well-formed text of
+// one-, two- and three-byte characters (each lead byte followed by exactly its continuation bytes, no
+// byte of 0xF0 or above): the walker then reads a character for each byte that is not a continuation
+// byte. Gives the bytes of the whole characters that start in the block and their number; false for any
+// other bytes, which the walker reads one character at a time.
+inline bool wellFormedBlock(const uint8_t* p, size_t* bytes, int64_t* chars) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  auto classOf = [&](int mask, int value) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(mask))), _mm_set1_epi8(static_cast<char>(value)))));
+  };
+  if (classOf(0xF0, 0xF0)) return false;
+  unsigned continuation = classOf(0xC0, 0x80);
+  unsigned lead2 = classOf(0xE0, 0xC0);
+  unsigned lead3 = classOf(0xF0, 0xE0);
+  // Where continuation bytes must be: one after each lead, two after a three-byte lead.
+  unsigned expected = ((lead2 | lead3) << 1) | (lead3 << 2);
+  if ((expected & 0xFFFFu) != continuation) return false;
+  unsigned end = 16;
+  // A character that runs past the block ends it at its lead.
+  if (expected >> 16) end = static_cast<unsigned>(__builtin_ctz((lead2 & 0x8000u) | (lead3 & 0xC000u)));
+  *bytes = end;
+  *chars = static_cast<int64_t>(end) - __builtin_popcount(continuation & ((1u << end) - 1));
+  return true;
+}
+#endif
+
 }  // namespace
 
 uint16_t UTF8_GetChar(const char** cursor) {
@@ -110,6 +138,18 @@ int64_t UTF8_Advance(const char** cursor, int64_t count) {
         passed += static_cast<int64_t>(run);
         continue;
       }
+#if defined(__SSE2__)
+      // Well-formed text goes a block at a time while the block's characters are all to be passed.
+      if (windowEnd - p >= 16) {
+        size_t bytes;
+        int64_t chars;
+        if (wellFormedBlock(p, &bytes, &chars) && chars <= count - passed) {
+          p += bytes;
+          passed += chars;
+          continue;
+        }
+      }
+#endif
       // A longer character wholly inside the window has no terminator among its bytes.
       size_t length = sequenceLength(lead);
       if (p + length <= windowEnd) {
