@@ -55,6 +55,14 @@ void format(BenchReport& r) {
   });
 }
 
+// A text of n words turned to upper case and back.
+void changeCase(BenchReport& r) {
+  Libmark_Text(r, "string_upper", 10000, [](long n) {
+    return "var s, t; s = string_repeat(\"Word \", " + std::to_string(n) +
+           "); t = string_lower(string_upper(s)); return string_length(t);";
+  });
+}
+
 }  // namespace
 
 BENCH_CASE("strings: string_char_at(s, i) over a whole text", charAt);
@@ -63,3 +71,4 @@ BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy, strin
 BENCH_CASE("strings: string_length and string_copy(s, 1, 3) of a long text", bigText);
 BENCH_CASE("strings: string_replace_all over a text of words", replaceAll);
 BENCH_CASE("strings: string_format of numbers", format);
+BENCH_CASE("strings: string_upper and string_lower of a text of words", changeCase);
