@@ -120,6 +120,7 @@ int32_t UTF8_Length(const char* text) {
 int64_t UTF8_Advance(const char** cursor, int64_t count) {
   const auto* p = reinterpret_cast<const uint8_t*>(*cursor);
   int64_t passed = 0;
+  if (!p) return 0;
   while (passed < count) {
     // A window of bytes known to hold no terminator: at most three for each character still to pass.
     int64_t left = count - passed;

@@ -15,7 +15,8 @@ inline uint16_t UTF8_GetChar(char** cursor) {
 void UTF8_PutChar(char** cursor, uint32_t codePoint);
 // Number of code points in the text (0 for null).
 int32_t UTF8_Length(const char* text);
-// Moves *cursor past at most count characters, stopping at the terminator, and gives the number passed.
+// Moves *cursor past at most count characters, stopping at the terminator, and gives the number passed
+// (0 for a null text).
 // It looks at no more than three bytes for each character to pass (4 KiB at most at a time), never past the
 // terminator: the work follows count, not the text's length.
 int64_t UTF8_Advance(const char** cursor, int64_t count);
