@@ -38,10 +38,17 @@ foreach(page runner.6 tinkermote.6 mkdata.1 levelserver.1)
     COMMENT "Compressing the man page ${page}")
   list(APPEND kestrun_staged_files ${kestrun_staged}/man/man${section}/${page}.gz)
 endforeach()
+# The package's change log, where Debian keeps one.
+add_custom_command(OUTPUT ${kestrun_staged}/changelog.gz
+  COMMAND gzip -9n -c ${kestrun_packaging}/changelog > ${kestrun_staged}/changelog.gz
+  DEPENDS ${kestrun_packaging}/changelog
+  COMMENT "Compressing the change log")
+list(APPEND kestrun_staged_files ${kestrun_staged}/changelog.gz)
 add_custom_target(install_files ALL DEPENDS ${kestrun_staged_files})
 
 install(DIRECTORY ${kestrun_staged}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(DIRECTORY ${kestrun_staged}/man/man1 ${kestrun_staged}/man/man6 DESTINATION ${CMAKE_INSTALL_MANDIR})
+install(FILES ${kestrun_staged}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tinkermote)
 install(FILES ${kestrun_packaging}/${kestrun_app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${kestrun_packaging}/${kestrun_app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
@@ -58,11 +65,14 @@ set(CPACK_PACKAGE_NAME tinkermote)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Kestrun developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "logic-circuit puzzle game and its 2-D game engine")
-set(CPACK_PACKAGE_DESCRIPTION "Tinkermote is a puzzle game: wire logic gates to a robot and lead it to the exit,\nbuild levels in its editor and share them through the level server.\n.\nThe package also holds the engine that runs any game data file (runner), the\ndata file writer (mkdata) and the level-sharing server (levelserver) with its\nsystemd unit.")
-set(CPACK_PACKAGE_CONTACT "The Kestrun developers <kestrun@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION "Tinkermote is a puzzle game: wire logic gates to a robot and lead it to the\nexit, build levels in its editor and share them through the level server.\n.\nThe package also holds the engine that runs any game data file (runner), the\ndata file writer (mkdata) and the level-sharing server (levelserver) with its\nsystemd unit.")
+set(KESTRUN_PACKAGE_MAINTAINER "The Kestrun developers <kestrun@localhost>" CACHE STRING
+  "The Debian package's maintainer, name and address")
+set(CPACK_PACKAGE_CONTACT "${KESTRUN_PACKAGE_MAINTAINER}")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# (not "games": Debian keeps those programs in /usr/games)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libcurl4")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "zenity")
