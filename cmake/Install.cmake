@@ -8,9 +8,12 @@ set(kestrun_staged ${CMAKE_BINARY_DIR}/packaging)
 foreach(program runner tinkermote mkdata levelserver shadercompile)
   target_compile_definitions(${program} PRIVATE KESTRUN_VERSION="${PROJECT_VERSION}")
 endforeach()
-# The test of their --help and --version runs them all.
+# The test of their --help and --version runs them all; the level server's tests run its program too.
 if(TARGET test_programs)
   add_dependencies(test_programs runner tinkermote mkdata levelserver)
+endif()
+if(TARGET test_levelserver)
+  add_dependencies(test_levelserver levelserver)
 endif()
 install(TARGETS runner tinkermote mkdata levelserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS shadercompile RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kestrun)
