@@ -2,10 +2,11 @@
 // threads, each an event loop (epoll) over its share of the connections, so a connection holds no thread
 // while it is idle, slow or keeping alive; a whole request goes to the handler on the thread that read
 // it, and its answer back to the library.
-//   - The library's options hold the cap on connections, the idle timeout and the memory each
-//     connection may use; the front adds the rest: a request must arrive whole within requestTimeout of
-//     its start, and a new connection past maxConnections closes the one that has waited longest for a
-//     request.
+//   - The library's options hold the cap on connections, the idle timeout (in whole seconds) and the
+//     memory each connection may use; the front adds the rest, to the millisecond: a connection with no
+//     request line yet is closed idleTimeout after it opened or had its last answer (however it
+//     trickles), the rest of a request must arrive within requestTimeout of its request line, and a new
+//     connection past maxConnections closes the one that has waited longest for a request.
 //   - A head of more than limits.maxHeaders lines or limits.maxHead bytes is refused with 431, a body
 //     past limits.maxBody with 413 as soon as that is known (a Content-Length at once, a chunked body as
 //     it arrives), a second Host or Content-Length or both framings with 400, another transfer coding
