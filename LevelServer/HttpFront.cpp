@@ -11,10 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace levelserver {
 namespace {
@@ -46,6 +50,14 @@ struct Pending {
   HttpRequest request;
   bool checked = false;
   bool refused = false;
+  bool answered = false;  // a worker has run the handler; the reply waits for the library's thread
+  HttpReply reply;
+};
+
+// A whole request handed to a worker while the library holds its connection suspended.
+struct Job {
+  MHD_Connection* connection;
+  Pending* pending;
 };
 
 bool sameText(std::string_view a, std::string_view b) {
@@ -131,10 +143,66 @@ Link* linkOf(MHD_Connection* c) {
 }  // namespace
 
 struct HttpFront::Front {
+  explicit Front(HttpFront& front) : owner(front) {}
+
   HttpFront& owner;
   std::mutex lock;
   std::unordered_set<Link*> links;
   size_t open = 0;  // links not closing
+
+  // The workers: each takes a job, runs the handler and gives the connection back to the library.
+  std::mutex jobLock;
+  std::condition_variable jobReady, jobsDone;
+  std::deque<Job> jobs;
+  size_t working = 0;     // jobs taken and not yet given back
+  bool quitting = false;  // no more jobs: requests are answered on the library's thread
+  std::vector<std::thread> workers;
+
+  void startWorkers(int count) {
+    for (int i = 0; i < std::max(1, count); ++i) workers.emplace_back([this] { work(); });
+  }
+
+  void work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> hold(jobLock);
+        jobReady.wait(hold, [this] { return quitting || !jobs.empty(); });
+        if (jobs.empty()) return;
+        job = jobs.front();
+        jobs.pop_front();
+      }
+      job.pending->reply = owner.m_handler(job.pending->request);
+      job.pending->answered = true;
+      MHD_resume_connection(job.connection);
+      std::lock_guard<std::mutex> hold(jobLock);
+      if (--working == 0 && jobs.empty()) jobsDone.notify_all();
+    }
+  }
+
+  // Hands a whole request to the workers; false once they are stopping.
+  bool handOver(MHD_Connection* c, Pending* p) {
+    {
+      std::lock_guard<std::mutex> hold(jobLock);
+      if (quitting) return false;
+      ++working;
+      MHD_suspend_connection(c);
+      jobs.push_back({c, p});
+    }
+    jobReady.notify_one();
+    return true;
+  }
+
+  // Lets the workers finish every job taken (each gives its connection back), then ends them.
+  void stopWorkers() {
+    {
+      std::unique_lock<std::mutex> hold(jobLock);
+      quitting = true;
+      jobsDone.wait(hold, [this] { return working == 0; });
+    }
+    jobReady.notify_all();
+    for (std::thread& t : workers) t.join();
+  }
 
   // Shuts a connection down; the library sees it end and closes it (the descriptor stays the library's,
   // and is still open: the library closes it only after telling the front, which takes the lock).
@@ -231,6 +299,8 @@ struct HttpFront::Front {
       return MHD_YES;
     }
     if (p->refused) return MHD_NO;
+    if (p->answered) return answer(c, p->reply.status, p->reply.body, false);
+    if (handOver(c, p)) return MHD_YES;
     HttpReply reply = owner.m_handler(p->request);
     return answer(c, reply.status, reply.body, false);
   }
@@ -305,16 +375,13 @@ int32_t HttpFront::Bind(const std::string& host, int32_t port) {
 
 void HttpFront::Serve() {
   if (m_listen < 0 || m_wake < 0) return;
-  Front front{*this, {}, {}, 0};
-  // The library divides its cap among its threads, however unevenly connections come to them: each
-  // may hold them all, and the front keeps the cap over all of them.
-  auto threads = static_cast<unsigned int>(std::max(1, m_options.threads));
+  Front front(*this);
   auto idleSeconds = static_cast<unsigned int>((m_options.idleTimeout.count() + 999) / 1000);
   MHD_Daemon* daemon = MHD_start_daemon(
-      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC, 0, nullptr, nullptr, onRequest, &front,
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, onRequest,
+      &front,
       MHD_OPTION_LISTEN_SOCKET, m_listen,
-      MHD_OPTION_THREAD_POOL_SIZE, threads,
-      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>((m_options.maxConnections + kClosingRoom) * threads),
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(m_options.maxConnections + kClosingRoom),
       MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds < 1 ? 1u : idleSeconds,
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_options.connectionMemory,
       MHD_OPTION_STRICT_FOR_CLIENT, 1,
@@ -323,6 +390,7 @@ void HttpFront::Serve() {
       MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &front,
       MHD_OPTION_END);
   if (!daemon) return;
+  front.startWorkers(m_options.workers);
   while (!m_stop.load()) {
     pollfd p{m_wake, POLLIN, 0};
     if (poll(&p, 1, kSweepEveryMs) > 0) {
@@ -332,7 +400,9 @@ void HttpFront::Serve() {
     }
     front.sweep();
   }
-  // The listening socket comes back from the library, which then closes its connections.
+  // No connection may stay suspended when the library stops; the listening socket comes back from it,
+  // and it closes its connections.
+  front.stopWorkers();
   MHD_quiesce_daemon(daemon);
   MHD_stop_daemon(daemon);
   close(m_listen);

@@ -1,7 +1,7 @@
-// The level server's HTTP/1.1 front over libmicrohttpd: the library reads and frames requests on a few
-// threads, each an event loop (epoll) over its share of the connections, so a connection holds no thread
-// while it is idle, slow or keeping alive; a whole request goes to the handler on the thread that read
-// it, and its answer back to the library.
+// The level server's HTTP/1.1 front over libmicrohttpd: the library reads and frames requests on one
+// event loop (epoll) of its own, so a connection holds no thread while it is idle, slow or keeping
+// alive; a whole request goes to one of a few workers that run the handler while the library holds its
+// connection suspended, and its answer goes back to the library.
 //   - The library's options hold the cap on connections, the idle timeout (in whole seconds) and the
 //     memory each connection may use; the front adds the rest, to the millisecond: a connection with no
 //     request line yet is closed idleTimeout after it opened or had its last answer (however it
@@ -36,7 +36,7 @@ struct HttpFrontOptions {
   std::chrono::milliseconds requestTimeout{5000};
   size_t maxConnections = 1024;
   size_t connectionMemory = 32 * 1024;  // the library's memory pool of each connection
-  int threads = 8;                       // the library's threads, each running the handler in turn
+  int workers = 8;                       // threads that run the handler
   HttpLimits limits;
 };
 

@@ -97,7 +97,9 @@ TEST_F(HttpFrontTest, RequestsAndTheirAnswers) {
         EXPECT_EQ(a.body, "") << c.what;
       }
     }
-    if (c.status) EXPECT_EQ(a.head.find("Connection: close\r\n") != std::string::npos, c.closes) << c.what;
+    if (c.status) {
+      EXPECT_EQ(a.head.find("Connection: close\r\n") != std::string::npos, c.closes) << c.what;
+    }
     if (c.closes) {
       EXPECT_TRUE(client.ClosedWithin(milliseconds(2000))) << c.what;
     } else {
