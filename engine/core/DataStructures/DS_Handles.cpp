@@ -108,9 +108,9 @@ T* const* tableOf(const Table<T>& t, int32_t* count) {
   return t.items;
 }
 
-// A double rounded to single precision as the hardware conversion does, without undefined behaviour
-// for magnitudes beyond the float range.
-float toSingle(double x) {
+}  // namespace
+
+float DS_SingleOf(double x) {
   if (std::isnan(x) || std::fabs(x) <= FLT_MAX) return static_cast<float>(x);
   // FLT_MAX plus half its last place: at and above it the conversion rounds to infinity.
   constexpr double kOverflow = 340282356779733661637539395458142568448.0;
@@ -118,15 +118,13 @@ float toSingle(double x) {
   return x < 0 ? -big : big;
 }
 
-}  // namespace
-
 void DS_SetPrecision(double x) { gPrecision = std::fabs(x); }
 
 double DS_GetPrecision() { return gPrecision; }
 
 int32_t DS_CompareValues(const SValue* a, const SValue* b) {
   if (a->kind == KIND_REAL && b->kind == KIND_REAL) {
-    float diff = toSingle(a->value.real) - toSingle(b->value.real);
+    float diff = DS_SingleOf(a->value.real) - DS_SingleOf(b->value.real);
     if (std::fabs(static_cast<double>(diff)) < gPrecision) return 0;
     return diff < 0 ? -1 : 1;
   }

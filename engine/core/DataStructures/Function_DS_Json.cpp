@@ -65,7 +65,7 @@ void addMember(json_object* object, const SValue* key, json_object* value) {
 json_object* fromMap(const CDS_Map* map, int32_t depth, const Ancestor* path) {
   Ancestor here{map, path};
   json_object* object = json_object_new_object();
-  auto it = map->hash->Begin();
+  auto it = map->Begin();
   for (MapEntry* e = it.First(); e; e = it.Next()) addMember(object, &e->key, fromValue(&e->value, depth + 1, &here));
   return object;
 }

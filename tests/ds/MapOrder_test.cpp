@@ -1,0 +1,132 @@
+// Map iteration orders written out once: small maps, maps grown past their small form, after deletions
+// and re-additions, and for the bucket counts ds_map_create takes. Walked forward, backward and by the
+// iterator, which must all agree.
+#include <algorithm>
+#include <cstdio>
+
+#include "DSTestSupport.h"
+#include "engine/core/DataStructures/DS_Map.h"
+
+namespace {
+
+using DSMapOrder = DSTest;
+using Keys = std::vector<std::string>;
+
+std::string keyText(const SValue* k) {
+  if (Value_Kind(k) == KIND_STRING) return k->value.text;
+  char t[32];
+  std::snprintf(t, sizeof t, "%g", k->value.real);
+  return t;
+}
+
+// The keys in FindFirst/FindNext order, checked against FindLast/FindPrevious and the iterator.
+Keys orderOf(const CDS_Map& map) {
+  Keys keys, backward, walked;
+  for (const SValue* k = map.FindFirst(); k; k = map.FindNext(k)) keys.push_back(keyText(k));
+  for (const SValue* k = map.FindLast(); k; k = map.FindPrevious(k)) backward.push_back(keyText(k));
+  std::reverse(backward.begin(), backward.end());
+  EXPECT_EQ(backward, keys);
+  auto it = map.Begin();
+  for (MapEntry* e = it.First(); e; e = it.Next()) walked.push_back(keyText(&e->key));
+  EXPECT_EQ(walked, keys);
+  EXPECT_EQ(static_cast<int32_t>(keys.size()), map.Size());
+  return keys;
+}
+
+void addText(CDS_Map& map, const std::string& key) {
+  Val k(key.c_str()), v(1.0);
+  map.Add(k.get(), v.get());
+}
+
+void deleteText(CDS_Map& map, const char* key) {
+  Val k(key);
+  EXPECT_TRUE(map.Delete(k.get())) << key;
+}
+
+void addNumbered(CDS_Map& map, int n) {
+  for (int i = 0; i < n; ++i) addText(map, "k" + std::to_string(i));
+}
+
+TEST_F(DSMapOrder, DefaultBucketsOnBothSidesOfGrowth) {
+  const std::pair<int, Keys> cases[] = {
+      {5, {"k4", "k3", "k2", "k1", "k0"}},
+      {8, {"k7", "k6", "k5", "k4", "k3", "k2", "k1", "k0"}},
+      {9, {"k8", "k7", "k6", "k5", "k4", "k3", "k2", "k1", "k0"}},
+      {20, {"k16", "k17", "k14", "k15", "k12", "k13", "k10", "k11", "k9", "k8", "k7", "k6", "k5", "k4", "k18", "k19",
+            "k3", "k2", "k1", "k0"}},
+  };
+  for (const auto& [n, expected] : cases) {
+    CDS_Map map;
+    addNumbered(map, n);
+    EXPECT_EQ(orderOf(map), expected) << n << " keys";
+  }
+}
+
+TEST_F(DSMapOrder, DeletionsAndReadditions) {
+  CDS_Map map;
+  addNumbered(map, 20);
+  for (const char* d : {"k3", "k7", "k11", "k0", "k19"}) deleteText(map, d);
+  EXPECT_EQ(orderOf(map), (Keys{"k16", "k17", "k14", "k15", "k12", "k13", "k10", "k9", "k8", "k6", "k5", "k4", "k18",
+                                "k2", "k1"}));
+  for (const char* a : {"k3", "x", "k0"}) addText(map, a);
+  EXPECT_EQ(orderOf(map), (Keys{"k16", "k17", "k14", "k15", "k12", "k13", "k10", "k9", "k8", "x", "k6", "k5", "k4",
+                                "k18", "k3", "k2", "k1", "k0"}));
+  // Emptied one by one and refilled, the map gives the order of a new one.
+  for (const std::string& k : orderOf(map)) deleteText(map, k.c_str());
+  EXPECT_EQ(map.FindFirst(), nullptr);
+  addNumbered(map, 9);
+  EXPECT_EQ(orderOf(map), (Keys{"k8", "k7", "k6", "k5", "k4", "k3", "k2", "k1", "k0"}));
+}
+
+TEST_F(DSMapOrder, GivenBucketCounts) {
+  struct Case {
+    int buckets;
+    Keys made, changed;
+  };
+  const Case cases[] = {
+      {1,
+       {"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "k10", "k11", "k12", "k13"},
+       {"k1", "k2", "k3", "k4", "k5", "k6", "k7", "k9", "k10", "k11", "k12", "k8", "k0"}},
+      {3,
+       {"k0", "k2", "k4", "k6", "k9", "k11", "k13", "k1", "k3", "k5", "k7", "k8", "k10", "k12"},
+       {"k2", "k4", "k6", "k9", "k11", "k0", "k1", "k3", "k5", "k7", "k10", "k12", "k8"}},
+      {16,
+       {"k0", "k8", "k10", "k7", "k9", "k11", "k6", "k1", "k13", "k4", "k3", "k2", "k12", "k5"},
+       {"k0", "k10", "k8", "k7", "k9", "k11", "k6", "k1", "k4", "k3", "k2", "k12", "k5"}},
+  };
+  for (const Case& c : cases) {
+    CDS_Map map(c.buckets);
+    addNumbered(map, 14);
+    EXPECT_EQ(orderOf(map), c.made) << c.buckets << " buckets";
+    for (const char* d : {"k8", "k0", "k13"}) deleteText(map, d);
+    addText(map, "k8");
+    addText(map, "k0");
+    EXPECT_EQ(orderOf(map), c.changed) << c.buckets << " buckets, changed";
+  }
+}
+
+TEST_F(DSMapOrder, RealKeys) {
+  CDS_Map map(8);
+  for (int i = 0; i < 12; ++i) {
+    Val k(static_cast<double>(i * 3)), v(1.0);
+    map.Add(k.get(), v.get());
+  }
+  EXPECT_EQ(orderOf(map), (Keys{"21", "15", "30", "33", "12", "24", "0", "3", "9", "27", "6", "18"}));
+}
+
+// A large map keeps every key findable through growth and deletions, and copies keep the order.
+TEST_F(DSMapOrder, ManyKeys) {
+  CDS_Map map;
+  addNumbered(map, 20000);
+  for (int i = 0; i < 20000; i += 2) deleteText(map, ("k" + std::to_string(i)).c_str());
+  EXPECT_EQ(map.Size(), 10000);
+  for (int i = 0; i < 20000; ++i) {
+    Val k(("k" + std::to_string(i)).c_str());
+    EXPECT_EQ(map.Exists(k.get()), i % 2 == 1) << i;
+  }
+  CDS_Map copy;
+  copy.Copy(&map);
+  EXPECT_EQ(orderOf(copy), orderOf(map));
+}
+
+}  // namespace
