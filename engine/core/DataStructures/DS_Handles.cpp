@@ -23,6 +23,7 @@ template <typename T>
 struct Table {
   int32_t capacity = 0;
   T** items = nullptr;
+  int32_t allocated = 0;  // slots of items: capacity or more, grown by half again so filling is linear
   int32_t count = 0;
   int32_t searchFrom = 0;  // every slot below it is filled
   std::vector<uint64_t> serials;  // slot i: the serial of the structure put there last
@@ -53,7 +54,10 @@ int32_t lowestFree(Table<T>& t) {
   t.searchFrom = t.count;
   if (t.count == t.capacity) {
     t.capacity += 16;
-    MemoryManager::ResizeRef(t.items, sizeof(T*) * static_cast<size_t>(t.capacity), __FILE__, __LINE__);
+    if (t.capacity > t.allocated) {
+      t.allocated = std::max(t.capacity, t.allocated + t.allocated / 2);
+      MemoryManager::ResizeRef(t.items, sizeof(T*) * static_cast<size_t>(t.allocated), __FILE__, __LINE__);
+    }
   }
   return t.count++;
 }

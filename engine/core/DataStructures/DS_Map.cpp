@@ -64,6 +64,15 @@ bool CDS_Map::Add(const SValue* key, const SValue* value) {
   return true;
 }
 
+bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
+  if (Find(key)) return false;
+  MapEntry* e = &table.Append(DS_MapKeyHash(key))->entry;
+  Value_Copy(&e->key, key);
+  e->value = *value;
+  *value = SValue{};
+  return true;
+}
+
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
   if (MapEntry* e = Find(key)) {
     if (out) DS_CopyOut(out, &e->value);

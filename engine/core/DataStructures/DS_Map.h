@@ -48,6 +48,8 @@ class CDS_Map {
   bool Exists(const SValue* key) const { return Find(key) != nullptr; }
   // Adds copies of key and value; false (nothing changed) when the key is present.
   bool Add(const SValue* key, const SValue* value);
+  // Add of a copy of key and the value itself (left real 0 when added, untouched when the key is present).
+  bool AddTaking(const SValue* key, SValue* value);
   // Replaces or adds; out (released or fresh), when given, receives the old value, or a copy of the new
   // one when the key was absent (DS_CopyOut: without marks).
   void Set(const SValue* key, const SValue* value, SValue* out = nullptr);
