@@ -114,6 +114,51 @@ TEST_F(DSMapOrder, RealKeys) {
   EXPECT_EQ(orderOf(map), (Keys{"21", "15", "30", "33", "12", "24", "0", "3", "9", "27", "6", "18"}));
 }
 
+// The real a key holds, or -1 when the map has no such key.
+double valueOf(const CDS_Map& map, Val& key) {
+  const MapEntry* e = map.Find(key.get());
+  return e ? realOf(&e->value) : -1;
+}
+
+// Keys of one CRC-32, and a key named twice by the map text form, in a small and in a grown map: each
+// lookup reaches the first equal key in iteration order, and deleting it uncovers the next.
+TEST_F(DSMapOrder, KeysOfOneHashSmallAndGrown) {
+  for (int filler : {0, 20}) {
+    CDS_Map map;
+    addNumbered(map, filler);
+    Val p("plumless"), q("buckeroo"), one(1.0), two(2.0), three(3.0);
+    map.Add(p.get(), one.get());
+    map.Add(q.get(), two.get());
+    EXPECT_EQ(valueOf(map, p), 1) << filler;
+    EXPECT_EQ(valueOf(map, q), 2) << filler;
+    EXPECT_EQ(keyText(map.FindNext(p.get())), "buckeroo") << filler;
+    EXPECT_TRUE(map.Delete(p.get()));
+    EXPECT_FALSE(map.Exists(p.get())) << filler;
+    EXPECT_EQ(valueOf(map, q), 2) << filler;
+    map.Add(p.get(), three.get());
+    EXPECT_EQ(keyText(map.FindNext(q.get())), "plumless") << filler;
+    EXPECT_EQ(valueOf(map, p), 3) << filler;
+
+    // "1:6B30:3FF0" is "k0" -> 1; named twice with other values, the first stays the one found.
+    char* text = nullptr;
+    map.WriteToString(&text);
+    std::string twice = std::string(text) + ",1:6B30:4000,1:706C756D6C657373:4014";
+    MEM_FREE(text);
+    ASSERT_TRUE(map.ReadFromString(twice.c_str()));
+    EXPECT_EQ(map.Size(), filler + 4) << filler;
+    Val k0("k0");
+    if (filler > 0) {
+      EXPECT_EQ(valueOf(map, k0), 1) << filler;
+      EXPECT_TRUE(map.Delete(k0.get()));
+      EXPECT_EQ(valueOf(map, k0), 2) << filler;
+    }
+    EXPECT_EQ(valueOf(map, p), 3) << filler;
+    EXPECT_TRUE(map.Delete(p.get()));
+    EXPECT_EQ(valueOf(map, p), 5) << filler << ": the second plumless";
+    EXPECT_EQ(valueOf(map, q), 2) << filler;
+  }
+}
+
 // A large map keeps every key findable through growth and deletions, and copies keep the order.
 TEST_F(DSMapOrder, ManyKeys) {
   CDS_Map map;
