@@ -105,6 +105,17 @@ TEST_F(DSMapOrder, GivenBucketCounts) {
   }
 }
 
+// 64 buckets: the bucket ends move from the tree to the arrays at 16 entries, before the deletions.
+TEST_F(DSMapOrder, SixtyFourBucketsGrownDenseThenChanged) {
+  CDS_Map map(64);
+  addNumbered(map, 30);
+  for (const char* d : {"k1", "k5", "k22", "k29", "k14"}) deleteText(map, d);
+  for (const char* a : {"k5", "y", "k29"}) addText(map, a);
+  EXPECT_EQ(orderOf(map), (Keys{"k0", "k18", "k28", "k26", "k16", "k13", "k23", "k5", "k17", "k27", "k29", "k19", "k4",
+                                "k12", "k7", "k9", "k11", "k21", "k24", "y", "k2", "k20", "k8", "k10", "k6", "k3",
+                                "k15", "k25"}));
+}
+
 TEST_F(DSMapOrder, RealKeys) {
   CDS_Map map(8);
   for (int i = 0; i < 12; ++i) {
@@ -123,7 +134,7 @@ double valueOf(const CDS_Map& map, Val& key) {
 // Keys of one CRC-32, and a key named twice by the map text form, in a small and in a grown map: each
 // lookup reaches the first equal key in iteration order, and deleting it uncovers the next.
 TEST_F(DSMapOrder, KeysOfOneHashSmallAndGrown) {
-  for (int filler : {0, 20}) {
+  for (int filler : {0, 20, 100}) {
     CDS_Map map;
     addNumbered(map, filler);
     Val p("plumless"), q("buckeroo"), one(1.0), two(2.0), three(3.0);

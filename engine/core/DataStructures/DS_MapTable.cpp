@@ -27,6 +27,8 @@ void MapTable::freeNodes() {
   m_count = 0;
   if (m_index) {
     MEM_FREE(m_index->slots);
+    MEM_FREE(m_index->lastOf);
+    MEM_FREE(m_index->occupied);
     delete m_index;
     m_index = nullptr;
   }
@@ -64,13 +66,25 @@ MapNode* MapTable::NextWithHash(const MapNode* node) const {
 }
 
 void MapTable::rehash(uint32_t slotCount) {
-  MEM_FREE(m_index->slots);
+  MapNode** old = m_index->slots;
+  uint32_t oldCount = old ? m_index->slotMask + 1 : 0;
   m_index->slots = static_cast<MapNode**>(MEM_ALLOC(sizeof(MapNode*) * slotCount));
   m_index->slotMask = slotCount - 1;
   m_index->slotsTaken = 0;
-  // Twins are relinked in iteration order, which is their insertion order within the hash.
-  for (MapNode* n = m_first; n; n = n->next) n->twin = nullptr;
-  for (MapNode* n = m_first; n; n = n->next) indexNode(n);
+  if (!old) {
+    // Twins are linked in iteration order, which is their insertion order within the hash.
+    for (MapNode* n = m_first; n; n = n->next) n->twin = nullptr;
+    for (MapNode* n = m_first; n; n = n->next) indexNode(n);
+    return;
+  }
+  // Each hash's first node moves with its twins; the deleted marks stay behind.
+  for (uint32_t i = 0; i < oldCount; ++i) {
+    MapNode* head = old[i];
+    if (!head || head == kGone) continue;
+    *slotOf(head->hash) = head;
+    ++m_index->slotsTaken;
+  }
+  MEM_FREE(old);
 }
 
 // Enters a node that is already in the list; it becomes the last node with its hash.
@@ -92,19 +106,66 @@ void MapTable::buildIndex() {
   rehash(64);
 }
 
+namespace {
+
+// Whether a table of count entries keeps its bucket ends in arrays (at most 16 buckets an entry).
+bool dense(int64_t count, uint32_t mask) { return (static_cast<int64_t>(mask) + 1) <= count * 16; }
+
+}  // namespace
+
+void MapTable::makeDense() {
+  size_t buckets = static_cast<size_t>(m_mask) + 1;
+  m_index->lastOf = static_cast<MapNode**>(MEM_ALLOC(sizeof(MapNode*) * buckets));
+  m_index->occupied = static_cast<uint64_t*>(MEM_ALLOC(sizeof(uint64_t) * ((buckets + 63) / 64)));
+  for (const auto& [bucket, node] : m_index->bucketLast) setLast(bucket, node);
+  m_index->bucketLast.clear();
+}
+
+MapNode* MapTable::lastIn(uint32_t bucket) const {
+  if (m_index->lastOf) return m_index->lastOf[bucket];
+  auto it = m_index->bucketLast.find(bucket);
+  return it == m_index->bucketLast.end() ? nullptr : it->second;
+}
+
+void MapTable::setLast(uint32_t bucket, MapNode* node) {
+  if (!m_index->lastOf) {
+    if (node)
+      m_index->bucketLast[bucket] = node;
+    else
+      m_index->bucketLast.erase(bucket);
+    return;
+  }
+  m_index->lastOf[bucket] = node;
+  uint64_t bit = uint64_t{1} << (bucket & 63);
+  if (node)
+    m_index->occupied[bucket >> 6] |= bit;
+  else
+    m_index->occupied[bucket >> 6] &= ~bit;
+}
+
 MapNode* MapTable::placeFor(uint32_t bucket) const {
   if (!m_index) {
     MapNode* n = m_last;
     while (n && BucketOf(n->hash) > bucket) n = n->prev;
     return n;
   }
-  const auto& last = m_index->bucketLast;
-  auto it = last.upper_bound(bucket);
-  return it == last.begin() ? nullptr : std::prev(it)->second;
+  if (!m_index->lastOf) {
+    const auto& last = m_index->bucketLast;
+    auto it = last.upper_bound(bucket);
+    return it == last.begin() ? nullptr : std::prev(it)->second;
+  }
+  if (MapNode* n = m_index->lastOf[bucket]) return n;
+  // The nearest non-empty bucket below: the bits under this bucket's in its word, then whole words.
+  int64_t word = bucket >> 6;
+  uint64_t below = m_index->occupied[word] & ((uint64_t{1} << (bucket & 63)) - 1);
+  while (!below && --word >= 0) below = m_index->occupied[word];
+  if (!below) return nullptr;
+  return m_index->lastOf[word * 64 + 63 - __builtin_clzll(below)];
 }
 
 MapNode* MapTable::Append(uint32_t hash) {
   if (!m_index && m_count >= kMapSmallEntries) buildIndex();
+  if (m_index && !m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
   if (m_index && (m_index->slotsTaken + 1) * 2 > m_index->slotMask + 1) {
     uint32_t size = m_index->slotMask + 1;
     rehash(static_cast<uint32_t>(m_count + 1) * 4 > size ? size * 2 : size);
@@ -126,7 +187,7 @@ MapNode* MapTable::Append(uint32_t hash) {
     m_first = node;
   ++m_count;
   if (m_index) {
-    m_index->bucketLast[bucket] = node;
+    setLast(bucket, node);
     indexNode(node);
   }
   return node;
@@ -143,13 +204,8 @@ void MapTable::Remove(MapNode* node) {
       t->twin = node->twin;
     }
     uint32_t bucket = BucketOf(node->hash);
-    auto it = m_index->bucketLast.find(bucket);
-    if (it->second == node) {
-      if (node->prev && BucketOf(node->prev->hash) == bucket)
-        it->second = node->prev;
-      else
-        m_index->bucketLast.erase(it);
-    }
+    if (lastIn(bucket) == node)
+      setLast(bucket, node->prev && BucketOf(node->prev->hash) == bucket ? node->prev : nullptr);
   }
   if (node->prev)
     node->prev->next = node->next;

@@ -1,7 +1,9 @@
 // MapTable: the nodes of one map in its iteration order (by bucket, hash AND mask, then by insertion into
 // the bucket), as one linked list. A small table is only that list; past kMapSmallEntries it adds a side
-// index from each full hash to its first node and the last node of each non-empty bucket, so finding a
-// hash and placing a node take constant and logarithmic time, and no memory goes to empty buckets.
+// index from each full hash to its first node, and the last node of each non-empty bucket: in an ordered
+// tree while the buckets outnumber the entries 16 to one (no memory for empty buckets), else in an
+// array by bucket with a bit per non-empty bucket. Finding a hash takes constant time, placing a node
+// logarithmic time in the tree and constant time in the array.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -54,9 +56,16 @@ class MapTable {
     MapNode** slots = nullptr;  // open addressing: null free, kGone deleted, else the first node of a hash
     uint32_t slotMask = 0;
     uint32_t slotsTaken = 0;  // first nodes and deleted marks
-    std::map<uint32_t, MapNode*> bucketLast;
+    std::map<uint32_t, MapNode*> bucketLast;  // sparse: the last node of each non-empty bucket
+    MapNode** lastOf = nullptr;                // dense: the same by bucket (null: empty)
+    uint64_t* occupied = nullptr;              // dense: a bit per non-empty bucket
   };
   void buildIndex();
+  // Moves the bucket ends from the tree into the arrays.
+  void makeDense();
+  MapNode* lastIn(uint32_t bucket) const;
+  // Records the last node of a bucket (null: the bucket is empty).
+  void setLast(uint32_t bucket, MapNode* node);
   void indexNode(MapNode* node);
   void rehash(uint32_t slotCount);
   MapNode** slotOf(uint32_t hash) const;
