@@ -9,6 +9,7 @@ namespace {
 
 MapNode* const kGone = reinterpret_cast<MapNode*>(uintptr_t{1});
 
+// The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
 uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
 
 }  // namespace
