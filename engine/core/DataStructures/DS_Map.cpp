@@ -38,6 +38,10 @@ uint32_t DS_MapKeyHash(const SValue* key) {
 
 CDS_Map::CDS_Map(int32_t buckets) : table(clampBuckets(buckets)) {}
 
+void* CDS_Map::operator new(size_t size) { return MemoryManager::AllocateSmall(size, false); }
+
+void CDS_Map::operator delete(void* p, size_t size) { MemoryManager::ReleaseSmall(p, size); }
+
 CDS_Map::~CDS_Map() { Clear(); }
 
 MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {

@@ -42,6 +42,9 @@ class CDS_Map {
   virtual ~CDS_Map();
   CDS_Map(const CDS_Map&) = delete;
   CDS_Map& operator=(const CDS_Map&) = delete;
+  // Maps are small records of the memory manager's pool.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   // The first entry of the key's bucket with the same hash and a key equal by Value_Equal, or null.
   MapEntry* Find(const SValue* key) const;
