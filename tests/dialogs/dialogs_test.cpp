@@ -29,7 +29,7 @@ void observe(int32_t number, int32_t asyncLoad) {
   if (number != ASYNC_EVENT_DIALOG) return;
   Answer a;
   CDS_Map* map = DS_MapAt(asyncLoad);
-  auto it = map->hash->Begin();
+  auto it = map->Begin();
   for (MapEntry* e = it.First(); e; e = it.Next()) {
     const SValue& v = e->value;
     char number[64];

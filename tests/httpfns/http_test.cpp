@@ -141,7 +141,7 @@ void observe(int32_t number, int32_t asyncLoad) {
   CDS_Map* map = DS_MapAt(asyncLoad);
   if (!map) return;
   Answer a;
-  auto it = map->hash->Begin();
+  auto it = map->Begin();
   for (MapEntry* e = it.First(); e; e = it.Next()) {
     const SValue& v = e->value;
     a[e->key.value.text] = Value_Kind(&v) == KIND_STRING ? std::string(v.value.text ? v.value.text : "")

@@ -197,7 +197,7 @@ BUILTIN(F_DsMapRead) {
   if (!read.ReadFromString(args[1].value.text)) return;
   // An empty text empties the map without destroying the structures its marked values own.
   map->ReadFromString("");
-  auto it = read.hash->Begin();
+  auto it = read.Begin();
   for (MapEntry* e = it.First(); e; e = it.Next()) map->Add(&e->key, &e->value);
 }
 

@@ -151,7 +151,7 @@ std::string Http_BuildHeaderText(int32_t map) {
   std::string text;
   CDS_Map* headers = DS_MapAt(map);
   if (!headers) return text;
-  auto it = headers->hash->Begin();
+  auto it = headers->Begin();
   for (MapEntry* e = it.First(); e; e = it.Next()) text += headerPiece(&e->key) + ": " + headerPiece(&e->value) + "\r\n";
   return text;
 }

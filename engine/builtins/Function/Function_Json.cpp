@@ -10,7 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "engine/core/Base/Convert.h"
 #include "engine/core/DataStructures/Function_DS_Json.h"
@@ -28,7 +28,7 @@ bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether a number token has JSON's form: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isJsonNumber(const std::string& token) {
+bool isJsonNumber(std::string_view token) {
   size_t i = 0;
   size_t n = token.size();
   if (i < n && token[i] == '-') ++i;
@@ -54,7 +54,7 @@ bool isJsonNumber(const std::string& token) {
 
 // The checks json-c's strict mode leaves out: numbers of JSON's form only, no word but true, false and
 // null outside strings, and no raw control character inside a string.
-bool tokensAreJson(const std::string& text) {
+bool tokensAreJson(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
@@ -71,7 +71,7 @@ bool tokensAreJson(const std::string& text) {
     } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
       size_t start = i;
       while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) ++i;
-      std::string word = text.substr(start, i - start);
+      std::string_view word = text.substr(start, i - start);
       if (word != "true" && word != "false" && word != "null") return false;
     } else {
       ++i;
@@ -81,12 +81,12 @@ bool tokensAreJson(const std::string& text) {
 }
 
 // The one JSON value that text is, checked strictly (the whole text, valid UTF-8); null when it is none.
-json_object* parseStrict(const std::string& text) {
+json_object* parseStrict(std::string_view text) {
   if (!tokensAreJson(text)) return nullptr;
   json_tokener* tokener = json_tokener_new_ex(kDecodeDepth);
   if (!tokener) return nullptr;
   json_tokener_set_flags(tokener, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
-  json_object* value = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()));
+  json_object* value = json_tokener_parse_ex(tokener, text.data(), static_cast<int>(text.size()));
   bool whole = json_tokener_get_error(tokener) == json_tokener_success &&
                json_tokener_get_parse_end(tokener) == text.size();
   json_tokener_free(tokener);
@@ -99,7 +99,7 @@ json_object* parseStrict(const std::string& text) {
 
 // A plain word: printable ASCII that starts as a word or a number does and holds no bracket or brace
 // (a text with those is broken JSON, not a word).
-bool isPlainWord(const std::string& text) {
+bool isPlainWord(std::string_view text) {
   char first = text[0];
   bool startsWell = (first >= '0' && first <= '9') || (first >= 'a' && first <= 'z') ||
                     (first >= 'A' && first <= 'Z') || first == '+' || first == '-' || first == '.' || first == '_';
@@ -115,7 +115,7 @@ bool isPlainWord(const std::string& text) {
 int32_t mapWithDefault(json_object* value) {
   json_object* wrapper = json_object_new_object();
   json_object_object_add(wrapper, "default", value);
-  int32_t map = Json_TextToMap(json_object_to_json_string_ext(wrapper, JSON_C_TO_STRING_SPACED), -1);
+  int32_t map = Json_ObjectToMap(wrapper);
   json_object_put(wrapper);
   return map;
 }
@@ -129,15 +129,16 @@ int32_t F_JsonDecode(const char* text) {
   while (begin < end && isJsonBlank(text[begin])) ++begin;
   while (end > begin && isJsonBlank(text[end - 1])) --end;
   if (begin == end) return -1;
-  std::string trimmed(text + begin, end - begin);
+  std::string_view trimmed(text + begin, end - begin);
   char first = trimmed.front();
   char last = trimmed.back();
   if ((first == '{' && last == '}') || (first == '[' && last == ']') || first == '"') {
     json_object* value = parseStrict(trimmed);
     if (!value) return -1;
     if (json_object_is_type(value, json_type_object)) {
+      int32_t map = Json_ObjectToMap(value);
       json_object_put(value);
-      return Json_TextToMap(trimmed.c_str(), -1);
+      return map;
     }
     if (json_object_is_type(value, json_type_array) || json_object_is_type(value, json_type_string))
       return mapWithDefault(value);

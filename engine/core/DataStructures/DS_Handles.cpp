@@ -23,6 +23,7 @@ template <typename T>
 struct Table {
   int32_t capacity = 0;
   T** items = nullptr;
+  int32_t allocated = 0;  // slots of items: capacity or more, grown by half again so filling is linear
   int32_t count = 0;
   int32_t searchFrom = 0;  // every slot below it is filled
   std::vector<uint64_t> serials;  // slot i: the serial of the structure put there last
@@ -53,7 +54,10 @@ int32_t lowestFree(Table<T>& t) {
   t.searchFrom = t.count;
   if (t.count == t.capacity) {
     t.capacity += 16;
-    MemoryManager::ResizeRef(t.items, sizeof(T*) * static_cast<size_t>(t.capacity), __FILE__, __LINE__);
+    if (t.capacity > t.allocated) {
+      t.allocated = std::max(t.capacity, t.allocated + t.allocated / 2);
+      MemoryManager::ResizeRef(t.items, sizeof(T*) * static_cast<size_t>(t.allocated), __FILE__, __LINE__);
+    }
   }
   return t.count++;
 }
@@ -108,9 +112,9 @@ T* const* tableOf(const Table<T>& t, int32_t* count) {
   return t.items;
 }
 
-// A double rounded to single precision as the hardware conversion does, without undefined behaviour
-// for magnitudes beyond the float range.
-float toSingle(double x) {
+}  // namespace
+
+float DS_SingleOf(double x) {
   if (std::isnan(x) || std::fabs(x) <= FLT_MAX) return static_cast<float>(x);
   // FLT_MAX plus half its last place: at and above it the conversion rounds to infinity.
   constexpr double kOverflow = 340282356779733661637539395458142568448.0;
@@ -118,15 +122,13 @@ float toSingle(double x) {
   return x < 0 ? -big : big;
 }
 
-}  // namespace
-
 void DS_SetPrecision(double x) { gPrecision = std::fabs(x); }
 
 double DS_GetPrecision() { return gPrecision; }
 
 int32_t DS_CompareValues(const SValue* a, const SValue* b) {
   if (a->kind == KIND_REAL && b->kind == KIND_REAL) {
-    float diff = toSingle(a->value.real) - toSingle(b->value.real);
+    float diff = DS_SingleOf(a->value.real) - DS_SingleOf(b->value.real);
     if (std::fabs(static_cast<double>(diff)) < gPrecision) return 0;
     return diff < 0 ? -1 : 1;
   }

@@ -26,6 +26,9 @@ void DS_GrowSlots(SValue*& block, int64_t slots);
 bool DS_TryGrowSlots(SValue*& block, int64_t slots);
 // Releases the first n slots of a block and frees it; block becomes null.
 void DS_FreeSlots(SValue*& block, int32_t n);
+// A double rounded to single precision as the hardware conversion does, without undefined behaviour for
+// magnitudes beyond the float range: the precision at which DS_CompareValues compares reals.
+float DS_SingleOf(double x);
 
 // Puts a new structure into the lowest free slot of its table; its index.
 int32_t DS_MapInsert(CDS_Map* map);

@@ -138,6 +138,15 @@ void CDS_List::Add(const SValue* value) {
   slot->kind = copy.kind;
 }
 
+void CDS_List::AddTaking(SValue* value) {
+  growForAdd();
+  SValue* slot = &items[count++];
+  Value_Free(slot);
+  slot->value = value->value;
+  slot->kind = value->kind;
+  *value = SValue{};
+}
+
 void CDS_List::Insert(int32_t index, const SValue* value) {
   if (index < 0 || index > count) return;
   SValue copy = {};

@@ -16,6 +16,8 @@ class CDS_List {
 
   // Appends a copy (the block grows by 16 slots below 128, by capacity / 8 from there).
   void Add(const SValue* value);
+  // Appends the value itself, which is left real 0.
+  void AddTaking(SValue* value);
   // Inserts a copy at 0 <= index <= count; anything else does nothing.
   void Insert(int32_t index, const SValue* value);
   // Stores a copy at index >= 0, extending the list with reals 0 as needed. out (released or fresh),

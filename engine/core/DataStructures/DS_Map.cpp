@@ -8,25 +8,12 @@
 
 namespace {
 
-// Buckets beyond this would only cost memory (16 bytes each, allocated at creation).
+// The largest bucket count (it only decides the order; no memory goes to empty buckets).
 constexpr int32_t kMaxBuckets = 1 << 22;
 
 int32_t clampBuckets(int32_t n) {
   if (n < 1) return 1;
   return n > kMaxBuckets ? kMaxBuckets : n;
-}
-
-MapEntry* newEntry(const SValue* key, const SValue* value) {
-  auto* e = static_cast<MapEntry*>(MEM_ALLOC(sizeof(MapEntry)));
-  Value_Copy(&e->key, key);
-  Value_Copy(&e->value, value);
-  return e;
-}
-
-void freeEntry(MapEntry* e) {
-  Value_Free(&e->key);
-  Value_Free(&e->value);
-  MEM_FREE(e);
 }
 
 // The exact key match of FindNext and FindPrevious.
@@ -49,30 +36,44 @@ uint32_t DS_MapKeyHash(const SValue* key) {
   return CRC32_Buffer(&key->value.bits, 8);
 }
 
-CDS_Map::CDS_Map(int32_t buckets) : hash(new Hash<MapEntry>(clampBuckets(buckets))) {}
+CDS_Map::CDS_Map(int32_t buckets) : table(clampBuckets(buckets)) {}
 
-CDS_Map::~CDS_Map() {
-  Clear();
-  delete hash;
-}
+void* CDS_Map::operator new(size_t size) { return MemoryManager::AllocateSmall(size, false); }
 
-CDS_Map::Node* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
-  auto h = static_cast<int32_t>(keyHash);
-  for (Node* n = hash->buckets[hash->BucketOf(h)].first; n; n = n->next)
-    if (n->key == h && Value_Equal(&n->value->key, key)) return n;
+void CDS_Map::operator delete(void* p, size_t size) { MemoryManager::ReleaseSmall(p, size); }
+
+CDS_Map::~CDS_Map() { Clear(); }
+
+MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
+  for (MapNode* n = table.FirstWithHash(keyHash); n; n = table.NextWithHash(n))
+    if (Value_Equal(&n->entry.key, key)) return n;
   return nullptr;
 }
 
 MapEntry* CDS_Map::Find(const SValue* key) const {
-  Node* n = findNode(key, DS_MapKeyHash(key));
-  return n ? n->value : nullptr;
+  MapNode* n = findNode(key, DS_MapKeyHash(key));
+  return n ? &n->entry : nullptr;
 }
 
-void CDS_Map::appendEntry(MapEntry* entry) { hash->Insert(static_cast<int32_t>(DS_MapKeyHash(&entry->key)), entry); }
+MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value) {
+  MapEntry* e = &table.Append(DS_MapKeyHash(key))->entry;
+  Value_Copy(&e->key, key);
+  Value_Copy(&e->value, value);
+  return e;
+}
 
 bool CDS_Map::Add(const SValue* key, const SValue* value) {
   if (Find(key)) return false;
-  appendEntry(newEntry(key, value));
+  appendCopy(key, value);
+  return true;
+}
+
+bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
+  if (Find(key)) return false;
+  MapEntry* e = &table.Append(DS_MapKeyHash(key))->entry;
+  Value_Copy(&e->key, key);
+  e->value = *value;
+  *value = SValue{};
   return true;
 }
 
@@ -83,7 +84,7 @@ void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
     return;
   }
   if (out) DS_CopyOut(out, value);
-  appendEntry(newEntry(key, value));
+  appendCopy(key, value);
 }
 
 bool CDS_Map::Replace(const SValue* key, const SValue* value) {
@@ -91,37 +92,31 @@ bool CDS_Map::Replace(const SValue* key, const SValue* value) {
     DS_CopyIntoSlot(&e->value, value);
     return true;
   }
-  appendEntry(newEntry(key, value));
+  appendCopy(key, value);
   return false;
 }
 
 bool CDS_Map::Delete(const SValue* key) {
-  Node* n = findNode(key, DS_MapKeyHash(key));
+  MapNode* n = findNode(key, DS_MapKeyHash(key));
   if (!n) return false;
-  MapEntry* e = n->value;
-  hash->DeleteNode(n, HASH_KEEP_VALUE);
-  freeEntry(e);
+  Value_Free(&n->entry.key);
+  Value_Free(&n->entry.value);
+  table.Remove(n);
   return true;
 }
 
 void CDS_Map::removeEntries() {
-  for (int32_t b = hash->mask; b >= 0; --b) {
-    Node* n = hash->buckets[b].first;
-    hash->buckets[b].first = hash->buckets[b].last = nullptr;
-    while (n) {
-      Node* next = n->next;
-      freeEntry(n->value);
-      MEM_FREE(n);
-      n = next;
-    }
+  for (MapNode* n = table.Last(); n; n = n->prev) {
+    Value_Free(&n->entry.key);
+    Value_Free(&n->entry.value);
   }
-  hash->count = 0;
+  table.Reset();
 }
 
 void CDS_Map::Clear() {
   owner.clearing = true;
   CDS_Reaper reaper;
-  auto it = hash->Begin();
+  auto it = Begin();
   for (MapEntry* e = it.First(); e; e = it.Next()) reaper.Take(&e->value);
   reaper.Run();
   removeEntries();
@@ -129,8 +124,8 @@ void CDS_Map::Clear() {
 }
 
 void CDS_Map::copyEntries(const CDS_Map* other) {
-  auto it = other->hash->Begin();
-  for (MapEntry* e = it.First(); e; e = it.Next()) appendEntry(newEntry(&e->key, &e->value));
+  auto it = other->Begin();
+  for (MapEntry* e = it.First(); e; e = it.Next()) appendCopy(&e->key, &e->value);
 }
 
 void CDS_Map::Copy(const CDS_Map* other) {
@@ -143,56 +138,44 @@ void CDS_Map::Copy(const CDS_Map* other) {
   CDS_Map built(BucketCount());
   built.copyEntries(other);
   CDS_Cloner cloner;
-  auto it = built.hash->Begin();
+  auto it = built.Begin();
   for (MapEntry* e = it.First(); e; e = it.Next()) cloner.Remap(&e->value);
   cloner.Run();
   removeEntries();
-  std::swap(hash, built.hash);
+  table.Swap(built.table);
 }
 
 const SValue* CDS_Map::FindFirst() const {
-  auto it = hash->Begin();
-  MapEntry* e = it.First();
-  return e ? &e->key : nullptr;
+  MapNode* n = table.First();
+  return n ? &n->entry.key : nullptr;
 }
 
 const SValue* CDS_Map::FindLast() const {
-  for (int32_t b = hash->mask; b >= 0; --b)
-    if (Node* n = hash->buckets[b].last) return &n->value->key;
-  return nullptr;
+  MapNode* n = table.Last();
+  return n ? &n->entry.key : nullptr;
 }
 
 // The first entry, in iteration order, whose key matches exactly. Equal keys hash alike except the two
-// zeros of the reals, so only the key's bucket is walked otherwise.
-CDS_Map::Node* CDS_Map::findExact(const SValue* key) const {
+// zeros of the reals, so only the key's hash is searched otherwise.
+MapNode* CDS_Map::findExact(const SValue* key) const {
   if (Value_Kind(key) == KIND_REAL && key->value.real == 0) {
-    for (int32_t b = 0; b <= hash->mask; ++b)
-      for (Node* n = hash->buckets[b].first; n; n = n->next)
-        if (sameKey(&n->value->key, key)) return n;
+    for (MapNode* n = table.First(); n; n = n->next)
+      if (sameKey(&n->entry.key, key)) return n;
     return nullptr;
   }
-  auto h = static_cast<int32_t>(DS_MapKeyHash(key));
-  for (Node* n = hash->buckets[hash->BucketOf(h)].first; n; n = n->next)
-    if (sameKey(&n->value->key, key)) return n;
+  for (MapNode* n = table.FirstWithHash(DS_MapKeyHash(key)); n; n = table.NextWithHash(n))
+    if (sameKey(&n->entry.key, key)) return n;
   return nullptr;
 }
 
 const SValue* CDS_Map::FindNext(const SValue* key) const {
-  Node* n = findExact(key);
-  if (!n) return nullptr;
-  if (n->next) return &n->next->value->key;
-  for (int32_t b = hash->BucketOf(n->key) + 1; b <= hash->mask; ++b)
-    if (Node* f = hash->buckets[b].first) return &f->value->key;
-  return nullptr;
+  MapNode* n = findExact(key);
+  return n && n->next ? &n->next->entry.key : nullptr;
 }
 
 const SValue* CDS_Map::FindPrevious(const SValue* key) const {
-  Node* n = findExact(key);
-  if (!n) return nullptr;
-  if (n->prev) return &n->prev->value->key;
-  for (int32_t b = hash->BucketOf(n->key) - 1; b >= 0; --b)
-    if (Node* l = hash->buckets[b].last) return &l->value->key;
-  return nullptr;
+  MapNode* n = findExact(key);
+  return n && n->prev ? &n->prev->entry.key : nullptr;
 }
 
 bool CDS_Map::AddKeyValue(const char* key, double real, const char* text) {
@@ -214,10 +197,9 @@ bool CDS_Map::AddKeyTakingText(const char* key, char* text) {
   Value_SetString(&k, key);
   bool added = !Find(&k);
   if (added) {
-    auto* e = static_cast<MapEntry*>(MEM_ALLOC(sizeof(MapEntry)));
+    MapEntry* e = &table.Append(DS_MapKeyHash(&k))->entry;
     e->key = k;
     Value_SetStringOwned(&e->value, text);
-    appendEntry(e);
   } else {
     Value_Free(&k);
     MEM_FREE(text);

@@ -1,4 +1,5 @@
-// CDS_Map: the script map from keys to values, entries in hash buckets of the program's CRC-32. A map
+// CDS_Map: the script map from keys to values, iterated by bucket (the program's CRC-32 of the key AND
+// bucket count - 1) and then by insertion into the bucket; lookups go through the table's index. A map
 // owns the maps and lists that its marked values name (DS_IsMarked): clearing or destroying it
 // destroys them.
 #pragma once
@@ -6,14 +7,7 @@
 
 #include "engine/core/Base/Value.h"
 #include "engine/core/DataStructures/DS_Internal.h"
-#include "engine/core/Platform/Hash.h"
-
-// One entry, owned by its map.
-struct MapEntry {
-  SValue key;
-  SValue value;
-};
-static_assert(sizeof(MapEntry) == 32);
+#include "engine/core/DataStructures/DS_MapTable.h"
 
 // The hash of a key: CRC32_String of a string's text (a string without text as the empty text), else
 // CRC32_Buffer of the 8 payload bytes.
@@ -21,6 +15,26 @@ uint32_t DS_MapKeyHash(const SValue* key);
 
 class CDS_Map {
  public:
+  // A walk over the entries in iteration order; the entry last returned may be deleted before Next.
+  class Iterator {
+   public:
+    explicit Iterator(const MapTable* table) : m_table(table) {}
+    MapEntry* First() {
+      m_following = m_table->First();
+      return Next();
+    }
+    MapEntry* Next() {
+      MapNode* n = m_following;
+      if (!n) return nullptr;
+      m_following = n->next;
+      return &n->entry;
+    }
+
+   private:
+    const MapTable* m_table;
+    MapNode* m_following = nullptr;
+  };
+
   CDS_Map() : CDS_Map(DS_MAP_DEFAULT_BUCKETS) {}
   // buckets below 1 are taken as 1 and above 4194304 as 4194304; only a power of two uses all buckets.
   explicit CDS_Map(int32_t buckets);
@@ -28,12 +42,17 @@ class CDS_Map {
   virtual ~CDS_Map();
   CDS_Map(const CDS_Map&) = delete;
   CDS_Map& operator=(const CDS_Map&) = delete;
+  // Maps are small records of the memory manager's pool.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
 
   // The first entry of the key's bucket with the same hash and a key equal by Value_Equal, or null.
   MapEntry* Find(const SValue* key) const;
   bool Exists(const SValue* key) const { return Find(key) != nullptr; }
   // Adds copies of key and value; false (nothing changed) when the key is present.
   bool Add(const SValue* key, const SValue* value);
+  // Add of a copy of key and the value itself (left real 0 when added, untouched when the key is present).
+  bool AddTaking(const SValue* key, SValue* value);
   // Replaces or adds; out (released or fresh), when given, receives the old value, or a copy of the new
   // one when the key was absent (DS_CopyOut: without marks).
   void Set(const SValue* key, const SValue* value, SValue* out = nullptr);
@@ -41,8 +60,8 @@ class CDS_Map {
   bool Replace(const SValue* key, const SValue* value);
   // Removes the entry (an owned structure is not destroyed); false when absent.
   bool Delete(const SValue* key);
-  bool Empty() const { return hash->count == 0; }
-  int32_t Size() const { return hash->count; }
+  bool Empty() const { return table.Count() == 0; }
+  int32_t Size() const { return table.Count(); }
   // Becomes a copy of other in other's iteration order. Owned structures are copied too, so the two maps
   // never own the same structure; the structures this map owned before are left alone.
   void Copy(const CDS_Map* other);
@@ -64,18 +83,19 @@ class CDS_Map {
   // Add of a string key and the tracked text block as its value, kept without a copy; the block is freed
   // when the key is present (false).
   bool AddKeyTakingText(const char* key, char* text);
-  int32_t BucketCount() const { return hash->mask + 1; }
+  int32_t BucketCount() const { return table.BucketCount(); }
+  Iterator Begin() const { return Iterator(&table); }
 
-  Hash<MapEntry>* hash;
+  MapTable table;
   SDSOwnerState owner;
 
  private:
   friend class CDS_Reaper;
   friend class CDS_Cloner;
-  using Node = Hash<MapEntry>::Node;
-  Node* findNode(const SValue* key, uint32_t keyHash) const;
-  Node* findExact(const SValue* key) const;
-  void appendEntry(MapEntry* entry);
+  MapNode* findNode(const SValue* key, uint32_t keyHash) const;
+  MapNode* findExact(const SValue* key) const;
+  // A new entry with copies of key and value, at the end of its bucket.
+  MapEntry* appendCopy(const SValue* key, const SValue* value);
   // Removes every entry, releasing keys and values; owned structures are left alone.
   void removeEntries();
   // Appends copies of other's entries, marks included (no nested copies).

@@ -121,7 +121,7 @@ char* DS_ReadHexString(const char** cursor) {
 
 void CDS_Map::WriteToString(char** out) const {
   int64_t length = 0;
-  auto it = hash->Begin();
+  auto it = Begin();
   for (MapEntry* e = it.First(); e; e = it.Next()) length += 4 + itemLength(&e->key) + itemLength(&e->value);
   auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(static_cast<size_t>(length) + 1));
   char* cursor = text;
@@ -142,12 +142,11 @@ bool CDS_Map::ReadFromString(const char* text) {
   CDS_Map built(BucketCount());
   const char* p = text ? text : "";
   while (*p) {
-    auto* entry = static_cast<MapEntry*>(MEM_ALLOC(sizeof(MapEntry)));
-    if (!readEntry(&p, &entry->key, &entry->value)) {
-      MEM_FREE(entry);
-      return false;
-    }
-    built.appendEntry(entry);
+    SValue key = {}, value = {};
+    if (!readEntry(&p, &key, &value)) return false;
+    MapEntry* entry = &built.table.Append(DS_MapKeyHash(&key))->entry;
+    entry->key = key;
+    entry->value = value;
     if (*p == ',') {
       ++p;
     } else if (*p) {
@@ -155,6 +154,6 @@ bool CDS_Map::ReadFromString(const char* text) {
     }
   }
   removeEntries();
-  std::swap(hash, built.hash);
+  table.Swap(built.table);
   return true;
 }

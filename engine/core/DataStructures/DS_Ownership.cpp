@@ -46,7 +46,7 @@ void CDS_Reaper::Run() {
       CDS_Map* map = DS_MapAt(ref.index);
       if (!map || map->owner.clearing) continue;
       DS_MapDetach(ref.index);
-      auto it = map->hash->Begin();
+      auto it = map->Begin();
       for (MapEntry* e = it.First(); e; e = it.Next()) Take(&e->value);
       delete map;
     } else {
@@ -119,7 +119,7 @@ void CDS_Cloner::Run() {
     if (j.kind == DS_KIND_MAP) {
       auto* copy = static_cast<CDS_Map*>(j.copy);
       copy->copyEntries(static_cast<const CDS_Map*>(j.source));
-      auto it = copy->hash->Begin();
+      auto it = copy->Begin();
       for (MapEntry* e = it.First(); e; e = it.Next()) Remap(&e->value);
     } else {
       auto* copy = static_cast<CDS_List*>(j.copy);

@@ -1,4 +1,6 @@
-// CDS_Priority: the script priority queue, two parallel blocks of values and priorities in no order.
+// CDS_Priority: the script priority queue, two parallel blocks of values and priorities in no order. An
+// ordered index of the slots (made when an extreme is first asked for) finds the extreme that the scan
+// of the slots would find: the first slot of the lowest (highest) priority.
 #pragma once
 #include <cstdint>
 
@@ -40,7 +42,16 @@ class CDS_Priority {
   SValue* priorities = nullptr;
 
  private:
+  struct Order;
   int32_t findValue(const SValue* value) const;
-  int32_t findExtreme(int32_t sign) const;
+  int32_t findExtreme(int32_t sign);
+  int32_t scanExtreme(int32_t sign) const;
+  // The slot's priority enters or leaves the index (when there is one); leave before it changes.
+  void enter(int32_t slot);
+  void leave(int32_t slot);
+  // Slot from's entry moves to slot to (the last entry filling a deleted place) in the index.
+  void moved(int32_t from, int32_t to);
+
+  Order* m_order = nullptr;
   void deleteExtreme(SValue* out, int32_t sign);
 };

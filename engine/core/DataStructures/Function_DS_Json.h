@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct SValue;
+struct json_object;
 
 // Writes the JSON text of the map of a handle into dest (released or fresh) as a string, in json-c's
 // spaced form with reals as "%f" gives them; dest is left alone when the handle names no map. Keys
@@ -14,3 +15,6 @@ void Json_MapToText(int32_t map, SValue* dest);
 // otherwise its keys are added to the map of that handle (present keys keep their values) and the
 // result is -1. Text that is not one JSON object, or nests too deep, gives -1 and changes nothing.
 int32_t Json_TextToMap(const char* text, int32_t map);
+// A new map built from a parsed JSON object (its handle), or -1 when the value is no object. The object's
+// nested objects and arrays are released from it as they are built (the caller still puts the object).
+int32_t Json_ObjectToMap(json_object* object);

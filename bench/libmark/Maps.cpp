@@ -1,0 +1,36 @@
+// Maps as game code uses them: many string keys added, found and half deleted; many maps of one key.
+#include "bench/libmark/LibmarkMemory.h"
+
+namespace {
+
+std::string stringKeysText(long n) {
+  std::string count = std::to_string(n);
+  return "var m, i, s; m = ds_map_create(); s = 0; "
+         "for (i = 0; i < " + count + "; i += 1) ds_map_add(m, \"k\" + string(i), i); "
+         "for (i = 0; i < " + count + "; i += 1) s += ds_map_find_value(m, \"k\" + string(i)); "
+         "for (i = 0; i < " + count + "; i += 2) ds_map_delete(m, \"k\" + string(i)); "
+         "for (i = 0; i < " + count + "; i += 1) if (ds_map_exists(m, \"k\" + string(i))) s += 1; "
+         "ds_map_destroy(m); return s;";
+}
+
+std::string oneKeyMapsText(long n) {
+  std::string count = std::to_string(n);
+  return "var a, i; for (i = 0; i < " + count + "; i += 1) { a[i] = ds_map_create(); ds_map_add(a[i], \"key\", i); } "
+         "for (i = 0; i < " + count + "; i += 1) ds_map_destroy(a[i]); return 0;";
+}
+
+void stringKeys(BenchReport& r) { Libmark_Text(r, "ds_map_strings", 100000, stringKeysText); }
+
+double oneKeyMapsPeak() { return Libmark_PeakMegabytes(oneKeyMapsText(10000)); }
+
+void oneKeyMaps(BenchReport& r) {
+  Libmark_Text(r, "ds_map_one_key", 10000, oneKeyMapsText);
+  Libmark_Memory(r, "maps_one_key_10000", "ds_map_one_key", 10000, 0);
+  r.note("target: 10,000 maps of one key under 10 MB");
+}
+
+}  // namespace
+
+BENCH_FIGURE("maps_one_key_10000", oneKeyMapsPeak);
+BENCH_CASE("maps: ds_map of string keys, add, find, delete half, exists", stringKeys);
+BENCH_CASE("maps: ds_map_create with one key each", oneKeyMaps);

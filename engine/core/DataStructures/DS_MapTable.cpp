@@ -1,0 +1,221 @@
+#include "engine/core/DataStructures/DS_MapTable.h"
+
+#include <cstring>
+#include <utility>
+
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+MapNode* const kGone = reinterpret_cast<MapNode*>(uintptr_t{1});
+
+// The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
+uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
+
+}  // namespace
+
+MapTable::MapTable(int32_t bucketCount) : m_mask(static_cast<uint32_t>(bucketCount - 1)) {}
+
+MapTable::~MapTable() { freeNodes(); }
+
+void MapTable::freeNodes() {
+  for (MapNode* n = m_first; n;) {
+    MapNode* next = n->next;
+    MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
+    n = next;
+  }
+  m_first = m_last = nullptr;
+  m_count = 0;
+  if (m_index) {
+    MEM_FREE(m_index->slots);
+    MEM_FREE(m_index->lastOf);
+    MEM_FREE(m_index->occupied);
+    delete m_index;
+    m_index = nullptr;
+  }
+}
+
+void MapTable::Reset() { freeNodes(); }
+
+void MapTable::Swap(MapTable& other) {
+  std::swap(m_first, other.m_first);
+  std::swap(m_last, other.m_last);
+  std::swap(m_count, other.m_count);
+  std::swap(m_mask, other.m_mask);
+  std::swap(m_index, other.m_index);
+}
+
+MapNode** MapTable::slotOf(uint32_t hash) const {
+  for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
+    MapNode* s = m_index->slots[i];
+    if (!s || (s != kGone && s->hash == hash)) return &m_index->slots[i];
+  }
+}
+
+MapNode* MapTable::FirstWithHash(uint32_t hash) const {
+  if (m_index) return *slotOf(hash);
+  for (MapNode* n = m_first; n; n = n->next)
+    if (n->hash == hash) return n;
+  return nullptr;
+}
+
+MapNode* MapTable::NextWithHash(const MapNode* node) const {
+  if (m_index) return node->twin;
+  for (MapNode* n = node->next; n; n = n->next)
+    if (n->hash == node->hash) return n;
+  return nullptr;
+}
+
+void MapTable::rehash(uint32_t slotCount) {
+  MapNode** old = m_index->slots;
+  uint32_t oldCount = old ? m_index->slotMask + 1 : 0;
+  m_index->slots = static_cast<MapNode**>(MEM_ALLOC(sizeof(MapNode*) * slotCount));
+  m_index->slotMask = slotCount - 1;
+  m_index->slotsTaken = 0;
+  if (!old) {
+    // Twins are linked in iteration order, which is their insertion order within the hash.
+    for (MapNode* n = m_first; n; n = n->next) n->twin = nullptr;
+    for (MapNode* n = m_first; n; n = n->next) indexNode(n);
+    return;
+  }
+  // Each hash's first node moves with its twins; the deleted marks stay behind.
+  for (uint32_t i = 0; i < oldCount; ++i) {
+    MapNode* head = old[i];
+    if (!head || head == kGone) continue;
+    *slotOf(head->hash) = head;
+    ++m_index->slotsTaken;
+  }
+  MEM_FREE(old);
+}
+
+// Enters a node that is already in the list; it becomes the last node with its hash.
+void MapTable::indexNode(MapNode* node) {
+  MapNode** slot = slotOf(node->hash);
+  if (!*slot) {
+    *slot = node;
+    ++m_index->slotsTaken;
+    return;
+  }
+  MapNode* t = *slot;
+  while (t->twin) t = t->twin;
+  t->twin = node;
+}
+
+void MapTable::buildIndex() {
+  m_index = new Index;
+  for (MapNode* n = m_first; n; n = n->next) m_index->bucketLast[BucketOf(n->hash)] = n;
+  rehash(64);
+}
+
+namespace {
+
+// Whether a table of count entries keeps its bucket ends in arrays (at most 16 buckets an entry).
+bool dense(int64_t count, uint32_t mask) { return (static_cast<int64_t>(mask) + 1) <= count * 16; }
+
+}  // namespace
+
+void MapTable::makeDense() {
+  size_t buckets = static_cast<size_t>(m_mask) + 1;
+  m_index->lastOf = static_cast<MapNode**>(MEM_ALLOC(sizeof(MapNode*) * buckets));
+  m_index->occupied = static_cast<uint64_t*>(MEM_ALLOC(sizeof(uint64_t) * ((buckets + 63) / 64)));
+  for (const auto& [bucket, node] : m_index->bucketLast) setLast(bucket, node);
+  m_index->bucketLast.clear();
+}
+
+MapNode* MapTable::lastIn(uint32_t bucket) const {
+  if (m_index->lastOf) return m_index->lastOf[bucket];
+  auto it = m_index->bucketLast.find(bucket);
+  return it == m_index->bucketLast.end() ? nullptr : it->second;
+}
+
+void MapTable::setLast(uint32_t bucket, MapNode* node) {
+  if (!m_index->lastOf) {
+    if (node)
+      m_index->bucketLast[bucket] = node;
+    else
+      m_index->bucketLast.erase(bucket);
+    return;
+  }
+  m_index->lastOf[bucket] = node;
+  uint64_t bit = uint64_t{1} << (bucket & 63);
+  if (node)
+    m_index->occupied[bucket >> 6] |= bit;
+  else
+    m_index->occupied[bucket >> 6] &= ~bit;
+}
+
+MapNode* MapTable::placeFor(uint32_t bucket) const {
+  if (!m_index) {
+    MapNode* n = m_last;
+    while (n && BucketOf(n->hash) > bucket) n = n->prev;
+    return n;
+  }
+  if (!m_index->lastOf) {
+    const auto& last = m_index->bucketLast;
+    auto it = last.upper_bound(bucket);
+    return it == last.begin() ? nullptr : std::prev(it)->second;
+  }
+  if (MapNode* n = m_index->lastOf[bucket]) return n;
+  // The nearest non-empty bucket below: the bits under this bucket's in its word, then whole words.
+  int64_t word = bucket >> 6;
+  uint64_t below = m_index->occupied[word] & ((uint64_t{1} << (bucket & 63)) - 1);
+  while (!below && --word >= 0) below = m_index->occupied[word];
+  if (!below) return nullptr;
+  return m_index->lastOf[word * 64 + 63 - __builtin_clzll(below)];
+}
+
+MapNode* MapTable::Append(uint32_t hash) {
+  if (!m_index && m_count >= kMapSmallEntries) buildIndex();
+  if (m_index && !m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
+  if (m_index && (m_index->slotsTaken + 1) * 2 > m_index->slotMask + 1) {
+    uint32_t size = m_index->slotMask + 1;
+    rehash(static_cast<uint32_t>(m_count + 1) * 4 > size ? size * 2 : size);
+  }
+  auto* node = static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode)>());
+  std::memset(node, 0, sizeof *node);
+  node->hash = hash;
+  uint32_t bucket = BucketOf(hash);
+  MapNode* after = placeFor(bucket);
+  node->prev = after;
+  node->next = after ? after->next : m_first;
+  if (node->next)
+    node->next->prev = node;
+  else
+    m_last = node;
+  if (after)
+    after->next = node;
+  else
+    m_first = node;
+  ++m_count;
+  if (m_index) {
+    setLast(bucket, node);
+    indexNode(node);
+  }
+  return node;
+}
+
+void MapTable::Remove(MapNode* node) {
+  if (m_index) {
+    MapNode** slot = slotOf(node->hash);
+    if (*slot == node) {
+      *slot = node->twin ? node->twin : kGone;
+    } else {
+      MapNode* t = *slot;
+      while (t->twin != node) t = t->twin;
+      t->twin = node->twin;
+    }
+    uint32_t bucket = BucketOf(node->hash);
+    if (lastIn(bucket) == node)
+      setLast(bucket, node->prev && BucketOf(node->prev->hash) == bucket ? node->prev : nullptr);
+  }
+  if (node->prev)
+    node->prev->next = node->next;
+  else
+    m_first = node->next;
+  if (node->next)
+    node->next->prev = node->prev;
+  else
+    m_last = node->prev;
+  --m_count;
+  MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(node);
+}

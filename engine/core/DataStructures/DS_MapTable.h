@@ -1,0 +1,81 @@
+// MapTable: the nodes of one map in its iteration order (by bucket, hash AND mask, then by insertion into
+// the bucket), as one linked list. A small table is only that list; past kMapSmallEntries it adds a side
+// index from each full hash to its first node, and the last node of each non-empty bucket: in an ordered
+// tree while the buckets outnumber the entries 16 to one (no memory for empty buckets), else in an
+// array by bucket with a bit per non-empty bucket. Finding a hash takes constant time, placing a node
+// logarithmic time in the tree and constant time in the array.
+#pragma once
+#include <cstdint>
+#include <map>
+
+#include "engine/core/Base/Value.h"
+
+// One entry, owned by its map.
+struct MapEntry {
+  SValue key;
+  SValue value;
+};
+static_assert(sizeof(MapEntry) == 32);
+
+struct MapNode {
+  MapNode* prev;  // iteration order
+  MapNode* next;
+  MapNode* twin;  // the next node with the same hash (indexed tables only)
+  uint32_t hash;
+  MapEntry entry;
+};
+
+inline constexpr int32_t kMapSmallEntries = 8;
+
+class MapTable {
+ public:
+  explicit MapTable(int32_t bucketCount);
+  // Frees the nodes; their entries must have been released.
+  ~MapTable();
+  MapTable(const MapTable&) = delete;
+  MapTable& operator=(const MapTable&) = delete;
+
+  MapNode* First() const { return m_first; }
+  MapNode* Last() const { return m_last; }
+  int32_t Count() const { return m_count; }
+  int32_t BucketCount() const { return static_cast<int32_t>(m_mask) + 1; }
+  uint32_t BucketOf(uint32_t hash) const { return hash & m_mask; }
+  // The first node in iteration order with the hash, then the following ones; null after the last.
+  MapNode* FirstWithHash(uint32_t hash) const;
+  MapNode* NextWithHash(const MapNode* node) const;
+  // A new node with a zeroed entry, placed after the last node of its bucket.
+  MapNode* Append(uint32_t hash);
+  // Unlinks and frees a node whose entry has been released.
+  void Remove(MapNode* node);
+  // Frees every node (entries released first) and returns to the small form.
+  void Reset();
+  void Swap(MapTable& other);
+
+ private:
+  struct Index {
+    MapNode** slots = nullptr;  // open addressing: null free, kGone deleted, else the first node of a hash
+    uint32_t slotMask = 0;
+    uint32_t slotsTaken = 0;  // first nodes and deleted marks
+    std::map<uint32_t, MapNode*> bucketLast;  // sparse: the last node of each non-empty bucket
+    MapNode** lastOf = nullptr;                // dense: the same by bucket (null: empty)
+    uint64_t* occupied = nullptr;              // dense: a bit per non-empty bucket
+  };
+  void buildIndex();
+  // Moves the bucket ends from the tree into the arrays.
+  void makeDense();
+  MapNode* lastIn(uint32_t bucket) const;
+  // Records the last node of a bucket (null: the bucket is empty).
+  void setLast(uint32_t bucket, MapNode* node);
+  void indexNode(MapNode* node);
+  void rehash(uint32_t slotCount);
+  MapNode** slotOf(uint32_t hash) const;
+  // The node the new node of a bucket follows (null: it becomes the first).
+  MapNode* placeFor(uint32_t bucket) const;
+  void freeNodes();
+
+  MapNode* m_first = nullptr;
+  MapNode* m_last = nullptr;
+  int32_t m_count = 0;
+  uint32_t m_mask;
+  Index* m_index = nullptr;
+};

@@ -1,0 +1,158 @@
+// Priority extremes against a model of the specified scan (the first slot whose priority is strictly
+// lower, or higher, than the candidate's): ties of equal priorities, priorities closer than the precision,
+// a precision of 0, strings among reals, after deletes, changes, copies and reads.
+#include <random>
+
+#include "DSTestSupport.h"
+#include "engine/core/DataStructures/DS_Priority.h"
+
+namespace {
+
+using DSPriorityOrder = DSTest;
+
+struct Entry {
+  double value;
+  bool textPriority;
+  double priority;
+};
+
+void make(SValue* v, bool text, double x) {
+  *v = SValue{};
+  if (text) {
+    std::string t = "p" + std::to_string(static_cast<int>(x));
+    Value_SetString(v, t.c_str());
+  } else {
+    Value_SetReal(v, x);
+  }
+}
+
+// The slots the scan keeps, computed on the model's own values with the same comparison.
+int32_t modelExtreme(const std::vector<Entry>& model, int sign) {
+  if (model.empty()) return -1;
+  int32_t best = 0;
+  for (int32_t i = 1; i < static_cast<int32_t>(model.size()); ++i) {
+    Val a, b;
+    make(a.p(), model[i].textPriority, model[i].priority);
+    make(b.p(), model[best].textPriority, model[best].priority);
+    if (DS_CompareValues(a.get(), b.get()) == sign) best = i;
+  }
+  return best;
+}
+
+void expectExtremes(CDS_Priority& q, const std::vector<Entry>& model, const char* where) {
+  ASSERT_EQ(q.Size(), static_cast<int32_t>(model.size())) << where;
+  for (int sign : {-1, 1}) {
+    int32_t i = modelExtreme(model, sign);
+    SValue* got = sign < 0 ? q.FindMin() : q.FindMax();
+    if (i < 0) {
+      EXPECT_EQ(got, nullptr) << where;
+    } else {
+      ASSERT_NE(got, nullptr) << where;
+      EXPECT_EQ(got->value.real, model[i].value) << where << (sign < 0 ? " min" : " max");
+    }
+  }
+}
+
+// The slot the queue's find by value takes: the first whose value compares equal, or -1.
+int32_t modelFind(const std::vector<Entry>& model, double value) {
+  Val v(value);
+  for (int32_t i = 0; i < static_cast<int32_t>(model.size()); ++i) {
+    Val m(model[i].value);
+    if (DS_CompareValues(m.get(), v.get()) == 0) return i;
+  }
+  return -1;
+}
+
+void removeLikeTheQueue(std::vector<Entry>& model, int32_t i) {
+  model[i] = model.back();
+  model.pop_back();
+}
+
+void runMix(uint32_t seed, double precision, int textEvery) {
+  DS_SetPrecision(precision);
+  std::mt19937 rng(seed);
+  CDS_Priority q;
+  std::vector<Entry> model;
+  double nextValue = 0;
+  for (int step = 0; step < 1500; ++step) {
+    int op = static_cast<int>(rng() % 10);
+    if (op < 5 || model.empty()) {
+      // Whole numbers give exact ties; a few land within 1e-9 of one another.
+      double p = static_cast<double>(rng() % 12);
+      if (rng() % 4 == 0) p += static_cast<double>(rng() % 3) * 4e-9;
+      bool text = textEvery > 0 && rng() % textEvery == 0;
+      Val v(nextValue), pr;
+      make(pr.p(), text, p);
+      q.Add(v.get(), pr.get());
+      model.push_back({nextValue, text, p});
+      nextValue += 1;
+    } else if (op < 7) {
+      Val out;
+      int sign = op == 5 ? -1 : 1;
+      int32_t i = modelExtreme(model, sign);
+      if (sign < 0)
+        q.DeleteMin(out.p());
+      else
+        q.DeleteMax(out.p());
+      EXPECT_EQ(out.v.value.real, model[i].value) << "seed " << seed << " step " << step;
+      removeLikeTheQueue(model, i);
+    } else if (op < 8) {
+      Val v(model[rng() % model.size()].value);
+      q.DeleteValue(v.get());
+      int32_t i = modelFind(model, v.v.value.real);
+      if (i >= 0) removeLikeTheQueue(model, i);
+    } else if (op < 9) {
+      double p = static_cast<double>(rng() % 12);
+      Val v(model[rng() % model.size()].value), pr(p);
+      q.ChangePriority(v.get(), pr.get());
+      int32_t i = modelFind(model, v.v.value.real);
+      if (i >= 0) model[i] = {model[i].value, false, p};
+    } else {
+      CDS_Priority copy;
+      copy.Copy(&q);
+      char* text = nullptr;
+      copy.WriteToString(&text);
+      CDS_Priority read;
+      ASSERT_TRUE(read.ReadFromString(text));
+      MEM_FREE(text);
+      expectExtremes(copy, model, "copy");
+      expectExtremes(read, model, "read");
+    }
+    expectExtremes(q, model, "queue");
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST_F(DSPriorityOrder, MatchesTheScanWithTiesAndNearTies) { runMix(1, DS_DEFAULT_PRECISION, 0); }
+
+TEST_F(DSPriorityOrder, MatchesTheScanWithStringPriorities) { runMix(2, DS_DEFAULT_PRECISION, 9); }
+
+TEST_F(DSPriorityOrder, MatchesTheScanAtPrecisionZero) { runMix(3, 0, 0); }
+
+TEST_F(DSPriorityOrder, MatchesTheScanAtACoarsePrecision) { runMix(4, 2.5, 0); }
+
+// Written out: equal priorities give the first slot for both extremes; a delete moves the last in.
+TEST_F(DSPriorityOrder, TiesGoToTheFirstSlot) {
+  CDS_Priority q;
+  const std::pair<double, double> entries[] = {{10, 3}, {11, 1}, {12, 3}, {13, 1}, {14, 3}};
+  for (auto [v, p] : entries) {
+    Val value(v), priority(p);
+    q.Add(value.get(), priority.get());
+  }
+  EXPECT_EQ(realOf(q.FindMin()), 11);
+  EXPECT_EQ(realOf(q.FindMax()), 10);
+  Val out;
+  q.DeleteMin(out.p());  // 11 goes; 14 moves into slot 1: 10, 14, 12, 13
+  EXPECT_EQ(realOf(out.get()), 11);
+  EXPECT_EQ(realOf(q.FindMin()), 13);
+  EXPECT_EQ(realOf(q.FindMax()), 10);
+  q.DeleteMax(out.p());  // 10 goes; 13 moves into slot 0: 13, 14, 12
+  EXPECT_EQ(realOf(out.get()), 10);
+  EXPECT_EQ(realOf(q.FindMax()), 14);
+  Val thirteen(13), five(5);
+  q.ChangePriority(thirteen.get(), five.get());
+  EXPECT_EQ(realOf(q.FindMax()), 13);
+  EXPECT_EQ(realOf(q.FindMin()), 14);
+}
+
+}  // namespace
