@@ -144,4 +144,49 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return true;
 }
 
+// The array a K_LOAD_GRID or K_STORE_GRID op reaches: a local's value, or the variable of self, other or
+// the globals its access's cache finds; null where the access goes the general way.
+[[gnu::always_inline]] inline SValue* gridHolder(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  const VMOp* access = op + op->b;
+  if (op->x.i == SCOPE_LOCAL) return cached(base, access->b);
+  SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
+  return node ? &node->value : nullptr;
+}
+
+// The element index of a K_LOAD_GRID or K_STORE_GRID op, as its instructions compute it: each index a
+// local's real plus the constant of a K_LOCAL_PLUS_CONST, converted to an int, the row's times the stride
+// plus the column's (wrapping); false when either local holds no real.
+[[gnu::always_inline]] inline bool gridIndex(VMSlot* base, const VMOp* op, int32_t* index) {
+  const VMOp* rowOp = op + 1;
+  const VMOp* columnOp = op + op->a;
+  const SValue* row = cached(base, rowOp->b);
+  const SValue* column = cached(base, columnOp->b);
+  if (!row || !column || Value_Kind(row) != KIND_REAL || Value_Kind(column) != KIND_REAL) return false;
+  double r = row->value.real, c = column->value.real;
+  if (rowOp->kind == K_LOCAL_PLUS_CONST) r += rowOp->x.d;
+  if (columnOp->kind == K_LOCAL_PLUS_CONST) c += columnOp->x.d;
+  auto stride = static_cast<uint32_t>(columnOp[-2].x.i);
+  *index = static_cast<int32_t>(static_cast<uint32_t>(Convert_RealToInt32(r)) * stride +
+                                static_cast<uint32_t>(Convert_RealToInt32(c)));
+  return true;
+}
+
+// Stores the top slot of a type into an element that owns nothing as the general store does: a v that
+// owns nothing moves, a number becomes its real; false, with nothing done, for anything else.
+[[gnu::always_inline]] inline bool storeGridValue(uint32_t type, const VMSlot* top, SValue* element) {
+  SValue value;
+  double number;
+  if (type == VM_TYPE_VARIABLE) {
+    if (!ownsNothing(Value_Kind(&top->v))) return false;
+    value = top->v;
+  } else if (VM_SlotNumber(type, top, &number)) {
+    Value_SetReal(&value, number);
+  } else {
+    return false;
+  }
+  element->value = value.value;
+  element->kind = value.kind;
+  return true;
+}
+
 }  // namespace vmloop

@@ -404,16 +404,19 @@ std::string GeneratedLoop(std::mt19937& random) {
       "s += scr_with_add(i) + scr_arr_sum(i mod 5);",
       "iv = scr_four(i, scr_id(iv) mod 50, k, scr_six(1, 2, 3, 4, 5, i)) mod 1000;",
       "s += scr_five(i, 1, 2, 3, k) + scr_seven(1, 2, 3, 4, 5, 6, i) mod 9;",
+      "k = i mod 2; m = k + 1; lg[k + 1, m - 1] = i; s += lg[k + 1, m - 1] + ig[k + 1, m - 1] + other.og[k, m - 1];",
+      "k = i mod 2; m = k + 1; ig[k + 1, m - 1] = 5; global.g2[k, m - 1] = k < m; other.og[k + 2, m] = 'q' == 'q'; "
+      "lg[k, m - 1] = s > 3; s += ig[2, 0] + global.g2[1, 0] + other.og[2, 1] + lg[k, k];",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 39), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 41), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);
   std::string program =
-      "var i, s, t, n, k, m, lg; s = 0; t = ''; iv = 0; iv2 = 1; other.ov = 0; global.gg = 0; "
+      "var i, s, t, n, k, m, lg, d; s = 0; t = ''; iv = 0; iv2 = 1; other.ov = 0; global.gg = 0; "
       "for (k = 0; k < 5; k += 1) { arr[k] = k; other.oarr[k] = 0; } for (k = 0; k < 3; k += 1) { grid[k, 0] = 0; "
-      "grid[k, 1] = 0; lg[k, 0] = 0; lg[k, 1] = 0; ig[k, 0] = k; ig[k, 1] = 0; global.g2[k, 0] = 0; "
-      "global.g2[k, 1] = k; other.og[k, 1] = 1; other.og[k, 0] = 0; } global.garr[2] = 0; with (all) aw = 0; ";
+      "grid[k, 1] = 0; for (m = 0; m < 4; m += 1) { lg[k, m] = k * 4 + m; "
+      "ig[k, m] = k - m; global.g2[k, m] = m * 2 + k; other.og[k, m] = k + m * 3; } } global.garr[2] = 0; with (all) aw = 0; ";
   program += text;
   program += " { ";
   for (int k = count(random); k > 0; --k) {
@@ -424,7 +427,8 @@ std::string GeneratedLoop(std::mt19937& random) {
   program += "}";
   if (h == 5) program += " until (i >= " + std::to_string(turns) + ");";
   program += " print(s, iv, iv2, other.ov, global.gg, arr[0], arr[3], other.oarr[1], grid[1, 1], grid[2, 1], global.garr[1], lg[2, 1], t, i, aw, other.aw); "
-             "print(ig[0, 0], ig[2, 1], global.g2[2, 1], other.og[1, 1], other.og[0, 0], arr[4]); "
+             "print(arr[4]); d = ''; for (k = 0; k < 3; k += 1) for (m = 0; m < 4; m += 1) d += string(lg[k, m]) + ',' + "
+             "string(ig[k, m]) + ',' + string(global.g2[k, m]) + ',' + string(other.og[k, m]) + ';'; print(d); "
              "print(plain, px, py, boxes, other.plain, other.px, other.py, other.boxes)";
   return program;
 }
@@ -479,6 +483,15 @@ const Difference kDifferences[] = {
     {"var a; a[1, 0] = 1; a[0, 2] = 'e'; print(a[1, 1])",
      "run error: Error in code at line 1:\n   var a; a[1, 0] = 1; a[0, 2] = 'e'; print(a[1, 1])\n\nat position 42: Unknown variable a or array index out of bounds",
      "vm error: Push :: Execution Error - Variable Index [1,1] out of range [2,1] - -7.a(100001,32001)"},
+    // The same read by local indices, and a write of an instance's 2-D array by local indices past a text.
+    {"var a, i, j; a[1, 0] = 1; a[0, 2] = 'e'; i = 1; j = 0; print(a[i, j + 1])",
+     "run error: Error in code at line 1:\n   var a, i, j; a[1, 0] = 1; a[0, 2] = 'e'; i = 1; j = 0; print(a[i, j + 1])\n\n"
+     "at position 62: Unknown variable a or array index out of bounds",
+     "vm error: Push :: Execution Error - Variable Index [1,1] out of range [2,1] - -7.a(100001,32001)"},
+    {"var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); print(g[i + 1, j])",
+     "3\nrun error: Error in code at line 1:\n   var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); "
+     "print(g[i + 1, j])\n\nat position 79: Unknown variable g or array index out of bounds",
+     "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100010,64000)"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
 };

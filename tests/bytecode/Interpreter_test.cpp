@@ -380,6 +380,23 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
        "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i] * j; print(s)",
        "push.v [stack].g[]", "3\n", 4},
       {"var i; for (i = 0; i < 3; i += 1) print(2)", "conv.i.v", "2\n2\n2\n", 3},
+      // 2-D elements by locals plus constants, of a local and of an instance: on the access, inside an
+      // index and on the row's stride.
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j * 3; "
+       "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) s += g[i - 1, j - 1] * j; print(s)",
+       "push.v [stack].g[]", "15\n", 4},
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j * 3; "
+       "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) s += g[i - 1, j - 1] * j; print(s)",
+       "sub.i.v", "15\n", 4},
+      {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
+       "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
+       "pop.v.v [stack].ig[]", "6\n", 4},
+      {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
+       "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
+       "push.v [stack].ig[]", "6\n", 4},
+      {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
+       "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
+       "mul.i.i", "6\n", 4},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
