@@ -84,7 +84,7 @@ struct Frame {
     uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
     if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[i]);
   }
-  for (int32_t i = 0; i < f->savedHigh; ++i) copyFields(&slots[i], &f->call.savedArguments[i]);
+  for (int32_t i = 0; i < f->savedHigh; ++i) slots[i] = f->call.savedArguments[i];  // whole: saved at the call
   for (int32_t i = f->savedHigh; i < high; ++i) slots[i] = SValue{};
   arguments->high = f->savedHigh;
   arguments->count = f->call.argumentCount;
@@ -251,6 +251,13 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 // left one where it lies: the same new text the general add makes, without a block made and the left
 // one freed. False, with nothing done, for any other operands.
 [[gnu::noinline]] bool appendTextSum(uint32_t rightType, VMSlot* sp);
+
+// The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
+// a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
+[[gnu::noinline]] VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
+[[gnu::noinline]] VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
+[[gnu::noinline]] VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+[[gnu::noinline]] VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
 
 // One run of the loop over a context whose code, self, other and names are set.
 class Machine {
