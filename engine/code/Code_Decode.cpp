@@ -709,6 +709,15 @@ class Checker {
     }
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
       VMOp& first = ops[i];
+      const VMOp& second = ops[i + 1];
+      if (first.kind != K_PUSH_ARGUMENT || first.flags != 0 || second.kind != K_PUSH_ARGUMENT || second.flags != 0 ||
+          ops[i + 2].kind != K_CMP_VV || (ops[i + 3].kind != K_BT && ops[i + 3].kind != K_BF) || !m_states[i] ||
+          entered[i + 1] || entered[i + 2] || entered[i + 3])
+        continue;
+      first.kind = K_ARG_CMP_ARG_BRANCH;
+    }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
       const VMOp& access = ops[i + 3];
       bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
       if (!scope || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I || entered[i + 1] || entered[i + 2] ||
@@ -789,6 +798,12 @@ class Checker {
       if (op.kind != K_BINARY || op.t1 != VM_TYPE_INT || op.t2 != VM_TYPE_VARIABLE) continue;
       if (op.a == static_cast<int32_t>(VM_MUL)) op.kind = K_MUL_IV;
       if (op.a == static_cast<int32_t>(VM_MOD)) op.kind = K_MOD_IV;
+    }
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      bool logical = op.a == static_cast<int32_t>(VM_AND) || op.a == static_cast<int32_t>(VM_OR) ||
+                     op.a == static_cast<int32_t>(VM_XOR);
+      if (op.kind == K_BINARY && logical && op.t1 == VM_TYPE_BOOL && op.t2 == VM_TYPE_BOOL) op.kind = K_BOOL_BINARY;
     }
   }
 
@@ -1102,6 +1117,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARG_CMP_BRANCH:
     case K_ARG_CMP_BRANCH_LT:
     case K_ARG_ARITH:
+    case K_ARG_CMP_ARG_BRANCH:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

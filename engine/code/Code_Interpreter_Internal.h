@@ -185,6 +185,11 @@ enum VMKind : uint8_t {
   // offset from this op, b: the access's (its variable access's cache is the one used).
   K_LOAD_GRID,
   K_STORE_GRID,  // the value stored lies below the scope
+  // A K_BINARY and, or or xor of two bools (the parts of a condition).
+  K_BOOL_BINARY,
+  // Branch on argumentN <compare> argumentM: the two K_PUSH_ARGUMENTs (the first's x.i: N, which the form
+  // falls back to when either is no real), the K_CMP_VV and the bt or bf after them.
+  K_ARG_CMP_ARG_BRANCH,
   K_COUNT
 };
 

@@ -62,6 +62,11 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_eight", {"return argument0 - argument1 + argument2 * 2 - argument3 + argument4 + argument5 - "
                                  "argument6 + argument7", -1}},
         ScriptDesc{"scr_with_add", {"with (other) ov += argument0; return argument0 + 1", -1}},
+        // Branches on two arguments compared, recursion with calls as the arguments.
+        ScriptDesc{"scr_max", {"if (argument0 > argument1) return argument0; return argument1", -1}},
+        ScriptDesc{"scr_tak", {"if (argument1 >= argument0) return argument2; return scr_tak(scr_tak(argument0 - 1, "
+                               "argument1, argument2), scr_tak(argument1 - 1, argument2, argument0), "
+                               "scr_tak(argument2 - 1, argument0, argument1))", -1}},
         ScriptDesc{"scr_arr_sum", {"var t; t = arr[argument0] + ig[1, argument0 mod 2]; ig[2, 1] = t; return t", -1}},
     };
     RegisterFloatVariables();
@@ -407,8 +412,10 @@ std::string GeneratedLoop(std::mt19937& random) {
       "k = i mod 2; m = k + 1; lg[k + 1, m - 1] = i; s += lg[k + 1, m - 1] + ig[k + 1, m - 1] + other.og[k, m - 1];",
       "k = i mod 2; m = k + 1; ig[k + 1, m - 1] = 5; global.g2[k, m - 1] = k < m; other.og[k + 2, m] = 'q' == 'q'; "
       "lg[k, m - 1] = s > 3; s += ig[2, 0] + global.g2[1, 0] + other.og[2, 1] + lg[k, k];",
+      "s += scr_max(i, k) * 2 + scr_tak(i mod 7, 3, k mod 2); t += scr_max(string(i mod 3), '1');",
+      "if (i mod 3 == 0 || (k == 1 && i > 2)) s += 1; if ((i > 3) xor (k < 2)) iv2 += 1; if (i < 2 && k > 0) iv -= 1;",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 41), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 43), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);
