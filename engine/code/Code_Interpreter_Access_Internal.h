@@ -133,4 +133,12 @@ inline void releaseValue(SValue* v) {
   if (!ownsNothing(Value_Kind(v))) Value_Free(v);
 }
 
+// Whether a K_ADD_TEXT op (`local +=` a value) adds a real to a real whole local: its own right operand is
+// a v, the value below the top is a real, the local holds nothing to release and its pop follows.
+[[gnu::always_inline]] inline bool addsToRealLocal(VMSlot* base, const VMOp* op, const VMSlot* sp) {
+  const SValue* slot = cached(base, op->b);
+  return op->t1 == VM_TYPE_VARIABLE && Value_Kind(&sp[1].v) == KIND_REAL && slot && ownsNothing(Value_Kind(slot)) &&
+         op[1].kind == K_POP_LOCAL;
+}
+
 }  // namespace vmloop

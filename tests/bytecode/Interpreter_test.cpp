@@ -487,6 +487,41 @@ TEST_F(Interpreter, SteppingStopsAtEachNewLine) {
   VM_SetDebugHooks(nullptr);
 }
 
+// While a step is pending every instruction runs through the debugger's table, fused forms as their single
+// instructions: the results are those of the fused run.
+TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  const char* const sources[] = {
+      "var g, i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) g[i, j] = i * 3 + j; "
+      "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) { s += g[i - 1, j - 1] * j; g[i, j - 1] = s; } "
+      "print(s, g[2, 0])",
+      "var i, j; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; ig[i - 1, j] = 7; "
+      "print(ig[0, 1] + ig[1, 2], ig[1, 2])",
+      "var i, n; n = 0; for (i = 0; i < 6; i += 1) if (i > 1 && i < 4 || i == 5) n += 1; print(n, (n > 2) xor (n < 9))",
+      "argument0 = 2; argument1 = 5; if (argument0 < argument1) print('lt'); if (argument1 <= argument0) print('ge')",
+  };
+  for (const char* source : sources) {
+    CCode* code = CCode::ConstructFromText(source, false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    SValue result{};
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+    std::string fused = gPrinted;
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, fused) << source;
+    VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+    EXPECT_EQ(gPrinted, fused) << source;
+    Value_Free(&result);
+    delete code;
+  }
+  VM_SetDebugHooks(nullptr);
+}
+
 // One code entered again and again, as a Step event enters it for each instance: every run takes the
 // state of that moment, whatever the runs before it found.
 // Runs run inside one frame of a freshly enabled profiler and returns the profile's reply, read up to its
