@@ -189,4 +189,16 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return true;
 }
 
+// Whether the ops at op push a whole local, compare two v's and branch on the result, with the value and
+// the local both reals; *truth: the comparison of the value with the local.
+[[gnu::always_inline]] inline bool realTestedAgainstLocal(VMSlot* base, const VMOp* op, const SValue* value,
+                                                          bool* truth) {
+  if (op->kind != K_PUSH_LOCAL || op[1].kind != K_CMP_VV || Value_Kind(value) != KIND_REAL) return false;
+  const SValue* local = cached(base, op->b);
+  if (op->flags != 0 || !local || Value_Kind(local) != KIND_REAL || (op[2].kind != K_BT && op[2].kind != K_BF))
+    return false;
+  *truth = compareReal(static_cast<uint32_t>(op[1].a), value->value.real - local->value.real);
+  return true;
+}
+
 }  // namespace vmloop

@@ -414,8 +414,10 @@ std::string GeneratedLoop(std::mt19937& random) {
       "lg[k, m - 1] = s > 3; s += ig[2, 0] + global.g2[1, 0] + other.og[2, 1] + lg[k, k];",
       "s += scr_max(i, k) * 2 + scr_tak(i mod 7, 3, k mod 2); t += scr_max(string(i mod 3), '1');",
       "if (i mod 3 == 0 || (k == 1 && i > 2)) s += 1; if ((i > 3) xor (k < 2)) iv2 += 1; if (i < 2 && k > 0) iv -= 1;",
+      "k = i mod 5; if (arr[k] < s) s += 1 else iv += 1; m = k mod 4; while (other.oarr[m] > iv) iv += 1; "
+      "if (global.garr[2] >= k) global.garr[2] -= 1;",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 43), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 44), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);

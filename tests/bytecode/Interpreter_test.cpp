@@ -397,6 +397,9 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
        "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
        "mul.i.i", "6\n", 4},
+      // A scan comparing an instance's element with a local.
+      {"var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)", "slt.v.v",
+       "2\n", 3},
       // A branch on two arguments compared.
       {"argument0 = 1; argument1 = 0; if (argument0 < argument1) print(1) else print(2); argument1 = 3; "
        "if (argument0 < argument1) print(3)",
