@@ -256,6 +256,11 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
 [[gnu::noinline]] VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
 [[gnu::noinline]] VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
+[[gnu::noinline]] VMSlot* pushGlobalApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+// The append of a `local +=` whose left operand is the marker of the local's text (sp[1]) and whose right
+// one (sp[0], of rightType) is a text: appended where the text lies, the text then moved to sp[1] for
+// the pop after it. False when either is no text, sp[1] then holding a copy of the local for the add.
+[[gnu::noinline]] bool appendToLocalText(uint32_t rightType, VMSlot* sp, SValue* slot);
 [[gnu::noinline]] VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
 [[gnu::noinline]] VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
 

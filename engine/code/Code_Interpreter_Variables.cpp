@@ -61,6 +61,36 @@ VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* s
   return at + 1;
 }
 
+VMSlot* pushGlobalApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  SValue value;
+  Value_SetReal(&value, 0.0);
+  cx->pc = op->pc;
+  if (!VM_ReadVariable(cx, SCOPE_GLOBAL, op->a, VALUE_WHOLE, &value)) return nullptr;
+  --sp;
+  sp->v = value;
+  return sp;
+}
+
+bool appendToLocalText(uint32_t rightType, VMSlot* sp, SValue* slot) {
+  const char* more = nullptr;
+  bool isText = true;
+  if (rightType == VM_TYPE_STRING) more = sp[0].s;
+  else if (rightType == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
+  else isText = false;
+  if (isText && Value_Kind(slot) == KIND_STRING) {
+    VM_AppendText(slot, more, more ? std::strlen(more) : 0);
+    VM_ReleaseSlot(rightType, sp);
+    copyFields(&sp[1].v, slot);
+    slot->value.bits = 0;
+    slot->kind = KIND_REAL;
+    return true;
+  }
+  // Not text after all: the add gets its copy of the variable.
+  Value_SetReal(&sp[1].v, 0.0);
+  Value_Copy(&sp[1].v, slot);
+  return false;
+}
+
 VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   if (op->flags == 0 && op->a < VARIABLE_LIST_MIN_ID) {
     // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
