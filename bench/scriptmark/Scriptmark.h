@@ -60,6 +60,19 @@ inline bool Scriptmark_Load() {
                  {"return argument0 + argument1 + argument2 + argument3 + argument4 + argument5 + argument6 + "
                   "argument7;",
                   -1}},
+      ScriptDesc{"scr_tak",
+                 {"if (argument1 >= argument0) return argument2; "
+                  "return scr_tak(scr_tak(argument0 - 1, argument1, argument2), "
+                  "scr_tak(argument1 - 1, argument2, argument0), scr_tak(argument2 - 1, argument0, argument1));",
+                  -1}},
+      // Sorts self's instance array qa between two indices (Hoare partition on the middle element).
+      ScriptDesc{"scr_qsort",
+                 {"var lo, hi, i, j, p, t; lo = argument0; hi = argument1; if (lo >= hi) exit; "
+                  "p = qa[(lo + hi) div 2]; i = lo; j = hi; "
+                  "while (i <= j) { while (qa[i] < p) i += 1; while (qa[j] > p) j -= 1; "
+                  "if (i <= j) { t = qa[i]; qa[i] = qa[j]; qa[j] = t; i += 1; j -= 1; } } "
+                  "scr_qsort(lo, j); scr_qsort(i, hi);",
+                  -1}},
   };
   std::vector<uint8_t> file;
   std::string error;

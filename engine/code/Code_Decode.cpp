@@ -111,6 +111,7 @@ class Checker {
     markFloatReads();
     markPlainStores();
     markRealCalls();
+    markGrids(branchTargets());
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -708,6 +709,15 @@ class Checker {
     }
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
       VMOp& first = ops[i];
+      const VMOp& second = ops[i + 1];
+      if (first.kind != K_PUSH_ARGUMENT || first.flags != 0 || second.kind != K_PUSH_ARGUMENT || second.flags != 0 ||
+          ops[i + 2].kind != K_CMP_VV || (ops[i + 3].kind != K_BT && ops[i + 3].kind != K_BF) || !m_states[i] ||
+          entered[i + 1] || entered[i + 2] || entered[i + 3])
+        continue;
+      first.kind = K_ARG_CMP_ARG_BRANCH;
+    }
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& first = ops[i];
       const VMOp& access = ops[i + 3];
       bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
       if (!scope || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I || entered[i + 1] || entered[i + 2] ||
@@ -788,6 +798,66 @@ class Checker {
       if (op.kind != K_BINARY || op.t1 != VM_TYPE_INT || op.t2 != VM_TYPE_VARIABLE) continue;
       if (op.a == static_cast<int32_t>(VM_MUL)) op.kind = K_MUL_IV;
       if (op.a == static_cast<int32_t>(VM_MOD)) op.kind = K_MOD_IV;
+    }
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      bool logical = op.a == static_cast<int32_t>(VM_AND) || op.a == static_cast<int32_t>(VM_OR) ||
+                     op.a == static_cast<int32_t>(VM_XOR);
+      if (op.kind == K_BINARY && logical && op.t1 == VM_TYPE_BOOL && op.t2 == VM_TYPE_BOOL) op.kind = K_BOOL_BINARY;
+    }
+  }
+
+  // The length of a grid index at op i: a whole local (1) or a local plus a constant (3); 0 for anything else.
+  int32_t gridIndexLength(int32_t i) const {
+    const VMOp& op = m_program->ops[i];
+    if (op.kind == K_PUSH_LOCAL && op.flags == 0) return 1;
+    if (op.kind == K_LOCAL_PLUS_CONST && op.flags == 0) return 3;
+    return 0;
+  }
+
+  // Finds the 2-D element accesses of K_LOAD_GRID and K_STORE_GRID that no other form took, where no
+  // branch lands inside them.
+  void markGrids(const std::vector<bool>& entered) {
+    VMOp* ops = m_program->ops;
+    int32_t count = m_program->count;
+    for (int32_t i = 0; i + 10 < count; ++i) {
+      VMOp& first = ops[i];
+      if (first.kind != K_PUSH_CONST || first.t1 != VM_TYPE_INT || !m_states[i]) continue;
+      int32_t scope = first.x.i;
+      bool local = scope == SCOPE_LOCAL;
+      if (!local && scope != SCOPE_SELF && scope != SCOPE_OTHER && scope != SCOPE_GLOBAL && scope != SCOPE_GLOBALVAR)
+        continue;
+      int32_t rowLength = gridIndexLength(i + 1);
+      if (rowLength == 0) continue;
+      int32_t conv = i + 1 + rowLength, column = conv + 3;
+      if (column + 3 >= count) continue;
+      const VMOp& stride = ops[conv + 1];
+      const VMOp& mul = ops[conv + 2];
+      int32_t columnLength = gridIndexLength(column);
+      if (columnLength == 0 || ops[conv].kind != K_CONV_V_I || stride.kind != K_PUSH_CONST ||
+          stride.t1 != VM_TYPE_INT || mul.kind != K_BINARY || mul.a != static_cast<int32_t>(VM_MUL) ||
+          mul.t1 != VM_TYPE_INT || mul.t2 != VM_TYPE_INT)
+        continue;
+      int32_t columnConv = column + columnLength, at = columnConv + 2;
+      if (at >= count || ops[columnConv].kind != K_CONV_V_I || ops[columnConv + 1].kind != K_ADD_II) continue;
+      const VMOp& access = ops[at];
+      bool load, store;
+      if (local) {
+        if (access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED)) continue;
+        load = access.kind == K_PUSH_LOCAL;
+        store = access.kind == K_POP_LOCAL;
+      } else {
+        if (access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED) || access.a < VARIABLE_LIST_MIN_ID) continue;
+        load = access.kind == K_PUSH_VAR;
+        store = access.kind == K_POP_VAR && access.t1 == VM_TYPE_VARIABLE;
+      }
+      if (!load && !store) continue;
+      bool landed = false;
+      for (int32_t k = i + 1; k <= at; ++k) landed = landed || entered[k];
+      if (landed) continue;
+      first.kind = load ? K_LOAD_GRID : K_STORE_GRID;
+      first.a = column - i;
+      first.b = at - i;
     }
   }
 
@@ -1040,11 +1110,14 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_STORE_VAR_ELEMENT:
     case K_LOAD_ELEMENT_2D:
     case K_STORE_ELEMENT_2D:
+    case K_LOAD_GRID:
+    case K_STORE_GRID:
       return K_PUSH_CONST;
     case K_ARG_ADD_CONST:
     case K_ARG_CMP_BRANCH:
     case K_ARG_CMP_BRANCH_LT:
     case K_ARG_ARITH:
+    case K_ARG_CMP_ARG_BRANCH:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

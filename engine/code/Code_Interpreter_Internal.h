@@ -178,6 +178,18 @@ enum VMKind : uint8_t {
   // the built-in has no real form any more, or the call trace or the profiler is on) whose built-in had a
   // real form when decoded.
   K_CALL_REAL,
+  // A 2-D array element of a local, an instance or the globals by two indices that are each a whole local
+  // or a local plus a constant (K_LOCAL_PLUS_CONST): the push of the scope constant (x as K_PUSH_CONST,
+  // which the form falls back to), the row's index, its conversion, the stride's push and mul.i.i, the
+  // column's index, its conversion, the add.i.i and the push or pop of the element. a: the column index's
+  // offset from this op, b: the access's (its variable access's cache is the one used).
+  K_LOAD_GRID,
+  K_STORE_GRID,  // the value stored lies below the scope
+  // A K_BINARY and, or or xor of two bools (the parts of a condition).
+  K_BOOL_BINARY,
+  // Branch on argumentN <compare> argumentM: the two K_PUSH_ARGUMENTs (the first's x.i: N, which the form
+  // falls back to when either is no real), the K_CMP_VV and the bt or bf after them.
+  K_ARG_CMP_ARG_BRANCH,
   K_COUNT
 };
 

@@ -53,6 +53,21 @@ class Both : public BytecodeTest {
         // Arguments as the right operands of the arithmetic after their pushes.
         ScriptDesc{"scr_mix", {"return argument0 * argument1 - argument2 + argument0", -1}},
         ScriptDesc{"scr_sum3", {"return argument0 + argument1 + argument2", -1}},
+        // Calls of 0 to 8 arguments, a `with` inside a call and arrays of self reached from a call.
+        ScriptDesc{"scr_zero", {"return 7", -1}},
+        ScriptDesc{"scr_four", {"return argument0 + argument1 * 2 - argument2 + argument3", -1}},
+        ScriptDesc{"scr_five", {"return argument0 * argument4 - argument1 + argument2 + argument3", -1}},
+        ScriptDesc{"scr_six", {"return argument0 + argument1 + argument2 - argument3 + argument4 * argument5", -1}},
+        ScriptDesc{"scr_seven", {"return argument0 + argument6 - argument1 + argument2 - argument3 + argument4 + argument5", -1}},
+        ScriptDesc{"scr_eight", {"return argument0 - argument1 + argument2 * 2 - argument3 + argument4 + argument5 - "
+                                 "argument6 + argument7", -1}},
+        ScriptDesc{"scr_with_add", {"with (other) ov += argument0; return argument0 + 1", -1}},
+        // Branches on two arguments compared, recursion with calls as the arguments.
+        ScriptDesc{"scr_max", {"if (argument0 > argument1) return argument0; return argument1", -1}},
+        ScriptDesc{"scr_tak", {"if (argument1 >= argument0) return argument2; return scr_tak(scr_tak(argument0 - 1, "
+                               "argument1, argument2), scr_tak(argument1 - 1, argument2, argument0), "
+                               "scr_tak(argument2 - 1, argument0, argument1))", -1}},
+        ScriptDesc{"scr_arr_sum", {"var t; t = arr[argument0] + ig[1, argument0 mod 2]; ig[2, 1] = t; return t", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -345,8 +360,8 @@ TEST_F(Both, SameOutput) {
 
 // Loop programs made from a fixed seed: a loop form (for up or down, while against a local limit, repeat,
 // do-until) around one to three statements on locals, instance variables of self and other, globals,
-// arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls with
-// arguments, switches, texts built from numbers, a variable of every instance (one access meeting instance after
+// arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls of
+// 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, switches, texts built from numbers, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
@@ -382,15 +397,35 @@ std::string GeneratedLoop(std::mt19937& random) {
       "other.px = px + i; plain += 0.25; with (other) plain = i / 3;",
       "with (other) { py = i mod 2; px = px; s += boxes; } iv += other.py;",
       "px = i mod 3; py = py; s += boxes; plain = 'q' == 'q';",
+      "ig[i mod 3, i mod 2] = i; s += ig[(i + 1) mod 3, 1];",
+      "k = i mod 3; m = i mod 2; ig[k, m] += s mod 5; global.g2[k, m] = ig[k, m] + 1;",
+      "global.g2[i mod 3, 1] += 2; s += global.g2[2, 1];",
+      "other.og[i mod 3, i mod 2] = i; iv += other.og[1, 1];",
+      "with (other) { og[i mod 3, 0] += 1; } s += other.og[0, 0];",
+      "arr[2] = i; arr[4] += arr[2]; s += arr[4] mod 11;",
+      "lg[1, 1] = i; s += lg[1, 1] + lg[2, 0];",
+      "s += scr_zero() + scr_eight(i, 1, 2, 3, 4, 5, 6, k);",
+      "s += scr_sum3(scr_add(i, 1), scr_id(k), scr_mix(i, 2, scr_zero())) mod 100;",
+      "s += scr_with_add(i) + scr_arr_sum(i mod 5);",
+      "iv = scr_four(i, scr_id(iv) mod 50, k, scr_six(1, 2, 3, 4, 5, i)) mod 1000;",
+      "s += scr_five(i, 1, 2, 3, k) + scr_seven(1, 2, 3, 4, 5, 6, i) mod 9;",
+      "k = i mod 2; m = k + 1; lg[k + 1, m - 1] = i; s += lg[k + 1, m - 1] + ig[k + 1, m - 1] + other.og[k, m - 1];",
+      "k = i mod 2; m = k + 1; ig[k + 1, m - 1] = 5; global.g2[k, m - 1] = k < m; other.og[k + 2, m] = 'q' == 'q'; "
+      "lg[k, m - 1] = s > 3; s += ig[2, 0] + global.g2[1, 0] + other.og[2, 1] + lg[k, k];",
+      "s += scr_max(i, k) * 2 + scr_tak(i mod 7, 3, k mod 2); t += scr_max(string(i mod 3), '1');",
+      "if (i mod 3 == 0 || (k == 1 && i > 2)) s += 1; if ((i > 3) xor (k < 2)) iv2 += 1; if (i < 2 && k > 0) iv -= 1;",
+      "k = i mod 5; if (arr[k] < s) s += 1 else iv += 1; m = k mod 4; while (other.oarr[m] > iv) iv += 1; "
+      "if (global.garr[2] >= k) global.garr[2] -= 1;",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 27), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 44), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);
   std::string program =
-      "var i, s, t, n, k, m, lg; s = 0; t = ''; iv = 0; iv2 = 1; other.ov = 0; global.gg = 0; "
+      "var i, s, t, n, k, m, lg, d; s = 0; t = ''; iv = 0; iv2 = 1; other.ov = 0; global.gg = 0; "
       "for (k = 0; k < 5; k += 1) { arr[k] = k; other.oarr[k] = 0; } for (k = 0; k < 3; k += 1) { grid[k, 0] = 0; "
-      "grid[k, 1] = 0; lg[k, 0] = 0; lg[k, 1] = 0; } global.garr[2] = 0; with (all) aw = 0; ";
+      "grid[k, 1] = 0; for (m = 0; m < 4; m += 1) { lg[k, m] = k * 4 + m; "
+      "ig[k, m] = k - m; global.g2[k, m] = m * 2 + k; other.og[k, m] = k + m * 3; } } global.garr[2] = 0; with (all) aw = 0; ";
   program += text;
   program += " { ";
   for (int k = count(random); k > 0; --k) {
@@ -401,13 +436,15 @@ std::string GeneratedLoop(std::mt19937& random) {
   program += "}";
   if (h == 5) program += " until (i >= " + std::to_string(turns) + ");";
   program += " print(s, iv, iv2, other.ov, global.gg, arr[0], arr[3], other.oarr[1], grid[1, 1], grid[2, 1], global.garr[1], lg[2, 1], t, i, aw, other.aw); "
+             "print(arr[4]); d = ''; for (k = 0; k < 3; k += 1) for (m = 0; m < 4; m += 1) d += string(lg[k, m]) + ',' + "
+             "string(ig[k, m]) + ',' + string(global.g2[k, m]) + ',' + string(other.og[k, m]) + ';'; print(d); "
              "print(plain, px, py, boxes, other.plain, other.px, other.py, other.boxes)";
   return program;
 }
 
 TEST_F(Both, GeneratedLoopsAgree) {
   std::mt19937 random(20240611);
-  for (int k = 0; k < 60; ++k) {
+  for (int k = 0; k < 120; ++k) {
     std::string source = GeneratedLoop(random);
     std::string tree = RunOn(false, source.c_str());
     EXPECT_EQ(tree, RunOn(true, source.c_str())) << source;
@@ -455,6 +492,15 @@ const Difference kDifferences[] = {
     {"var a; a[1, 0] = 1; a[0, 2] = 'e'; print(a[1, 1])",
      "run error: Error in code at line 1:\n   var a; a[1, 0] = 1; a[0, 2] = 'e'; print(a[1, 1])\n\nat position 42: Unknown variable a or array index out of bounds",
      "vm error: Push :: Execution Error - Variable Index [1,1] out of range [2,1] - -7.a(100001,32001)"},
+    // The same read by local indices, and a write of an instance's 2-D array by local indices past a text.
+    {"var a, i, j; a[1, 0] = 1; a[0, 2] = 'e'; i = 1; j = 0; print(a[i, j + 1])",
+     "run error: Error in code at line 1:\n   var a, i, j; a[1, 0] = 1; a[0, 2] = 'e'; i = 1; j = 0; print(a[i, j + 1])\n\n"
+     "at position 62: Unknown variable a or array index out of bounds",
+     "vm error: Push :: Execution Error - Variable Index [1,1] out of range [2,1] - -7.a(100001,32001)"},
+    {"var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); print(g[i + 1, j])",
+     "3\nrun error: Error in code at line 1:\n   var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); "
+     "print(g[i + 1, j])\n\nat position 79: Unknown variable g or array index out of bounds",
+     "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100010,64000)"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
 };

@@ -380,6 +380,30 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
        "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i] * j; print(s)",
        "push.v [stack].g[]", "3\n", 4},
       {"var i; for (i = 0; i < 3; i += 1) print(2)", "conv.i.v", "2\n2\n2\n", 3},
+      // 2-D elements by locals plus constants, of a local and of an instance: on the access, inside an
+      // index and on the row's stride.
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j * 3; "
+       "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) s += g[i - 1, j - 1] * j; print(s)",
+       "push.v [stack].g[]", "15\n", 4},
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j * 3; "
+       "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) s += g[i - 1, j - 1] * j; print(s)",
+       "sub.i.v", "15\n", 4},
+      {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
+       "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
+       "pop.v.v [stack].ig[]", "6\n", 4},
+      {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
+       "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
+       "push.v [stack].ig[]", "6\n", 4},
+      {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
+       "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
+       "mul.i.i", "6\n", 4},
+      // A scan comparing an instance's element with a local.
+      {"var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)", "slt.v.v",
+       "2\n", 3},
+      // A branch on two arguments compared.
+      {"argument0 = 1; argument1 = 0; if (argument0 < argument1) print(1) else print(2); argument1 = 3; "
+       "if (argument0 < argument1) print(3)",
+       "slt.v.v", "2\n3\n", 1},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
@@ -463,6 +487,41 @@ TEST_F(Interpreter, SteppingStopsAtEachNewLine) {
   EXPECT_EQ(gStops.size(), 3u);
   VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
   delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
+// While a step is pending every instruction runs through the debugger's table, fused forms as their single
+// instructions: the results are those of the fused run.
+TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  const char* const sources[] = {
+      "var g, i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) g[i, j] = i * 3 + j; "
+      "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) { s += g[i - 1, j - 1] * j; g[i, j - 1] = s; } "
+      "print(s, g[2, 0])",
+      "var i, j; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; ig[i - 1, j] = 7; "
+      "print(ig[0, 1] + ig[1, 2], ig[1, 2])",
+      "var i, n; n = 0; for (i = 0; i < 6; i += 1) if (i > 1 && i < 4 || i == 5) n += 1; print(n, (n > 2) xor (n < 9))",
+      "argument0 = 2; argument1 = 5; if (argument0 < argument1) print('lt'); if (argument1 <= argument0) print('ge')",
+  };
+  for (const char* source : sources) {
+    CCode* code = CCode::ConstructFromText(source, false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    SValue result{};
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+    std::string fused = gPrinted;
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, fused) << source;
+    VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+    EXPECT_EQ(gPrinted, fused) << source;
+    Value_Free(&result);
+    delete code;
+  }
   VM_SetDebugHooks(nullptr);
 }
 

@@ -1,0 +1,144 @@
+// The variable access caches of the loop: the cache of local nodes at a code's stack base, the list of
+// the instance asked for last, and each access's entry of the program's variables.
+#pragma once
+#include "engine/code/Code_Interpreter_Machine_Internal.h"
+
+namespace vmloop {
+
+// The cache of local nodes lies at the running code's stack base: the node of a local slot, or null
+// until the local is first found.
+[[gnu::always_inline]] inline SValue*& cached(VMSlot* base, int32_t slot) { return reinterpret_cast<SValue**>(base)[slot]; }
+
+inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
+
+// The variable list of the instance whose whole variable an access reaches directly: a variable of the
+// lists (not a built-in one) of self, of other, or of self under the scope that means self unless the
+// name is declared globalvar. Null for every other access, which goes the general way.
+// The variable list of an instance (null for none), through the list last asked for.
+inline CVariableList* listOf(CInstance* instance) {
+  if (!instance) return nullptr;
+  // A list is only ever taken from its instance by destroying it, which counts as a change.
+  uint64_t changes = CVariableList::Changes();
+  if (instance == gVM.listOwner && changes == gVM.listChanges) return gVM.ownerList;
+  CVariableList* list = Variable_Hooks().variableList(instance);
+  if (list) {
+    gVM.listOwner = instance;
+    gVM.ownerList = list;
+    gVM.listChanges = changes;
+  }
+  return list;
+}
+
+inline CVariableList* instanceList(const VMExecContext* cx, int32_t target, int32_t id) {
+  if (id < VARIABLE_LIST_MIN_ID) return nullptr;
+  if (target == SCOPE_SELF || (target == SCOPE_GLOBALVAR && !Variable_IsGlobalVar(id))) return listOf(cx->self);
+  if (target == SCOPE_OTHER) return listOf(cx->other);
+  return nullptr;
+}
+
+// The real an operand slot of a type holds: a d, or a v whose kind is real.
+[[gnu::always_inline]] inline bool realOperand(uint32_t type, const VMSlot* slot, double* out) {
+  if (type == VM_TYPE_DOUBLE) {
+    *out = slot->d;
+    return true;
+  }
+  if (type == VM_TYPE_VARIABLE && Value_Kind(&slot->v) == KIND_REAL) {
+    *out = slot->v.value.real;
+    return true;
+  }
+  return false;
+}
+
+// The list an element access reaches directly: the instance list of instanceList, or the global list for
+// the global scope and for a globalvar name under the scope that means self. Null for every other access.
+inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_t id) {
+  if (id < VARIABLE_LIST_MIN_ID) return nullptr;
+  if (target == SCOPE_GLOBAL || (target == SCOPE_GLOBALVAR && Variable_IsGlobalVar(id))) return Variable_Globals();
+  return instanceList(cx, target, id);
+}
+
+// The list of another instance than the last asked for, which becomes the last asked for.
+[[gnu::noinline]] inline CVariableList* listOfAnother(CInstance* instance) { return listOf(instance); }
+
+// directNode after its cache missed and the access must be resolved again.
+[[gnu::noinline]] inline SVariableNode* directNodeMissed(const VMExecContext* cx, VMVarCache* cache, const void* owner,
+                                                  uint64_t changes, int32_t target, int32_t id, bool add) {
+  CVariableList* list = directList(cx, target, id);
+  if (!list) return nullptr;
+  int32_t position = cache->position;
+  SVariableNode* node = add ? list->FindOrAddNear(id, &position) : list->FindNear(id, &position);
+  if (node) *cache = VMVarCache{owner, node, changes, target, position, list == Variable_Globals()};
+  return node;
+}
+
+// The node of the variable an access reaches directly (see directList), as the access's cache last found
+// it while the same instance is asked for and no node can have moved since; else looked up (and added
+// when `add`) and kept. Null when the access does not go directly or the variable is missing.
+inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
+  const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
+                      : target == SCOPE_GLOBAL ? nullptr
+                                               : static_cast<const void*>(cx->self);
+  uint64_t changes = CVariableList::Changes();
+  // Only a variable of the lists fills the cache with the change count (a built-in's entry keeps 0).
+  if (cache->changes == changes && cache->target == target) {
+    if (cache->owner == owner || cache->global) return cache->node;
+    // Resolved as last time (nothing was declared globalvar since), for another instance: its list, most
+    // often the one asked for last.
+    auto* instance = static_cast<CInstance*>(const_cast<void*>(owner));
+    CVariableList* list = instance == gVM.listOwner && changes == gVM.listChanges ? gVM.ownerList : listOfAnother(instance);
+    if (!list) return nullptr;
+    SVariableNode* node = add ? list->FindOrAddNear(id, &cache->position) : list->FindNear(id, &cache->position);
+    if (node) {
+      cache->owner = owner;
+      cache->node = node;
+    }
+    return node;
+  }
+  if (id < VARIABLE_LIST_MIN_ID) return nullptr;
+  return directNodeMissed(cx, cache, owner, changes, target, id, add);
+}
+
+// The mark of an access's cache that holds a built-in variable's table entry (a target no access has).
+constexpr int32_t kBuiltInEntry = INT32_MIN;
+
+// The built-in variable entry a whole access of self or other reaches (with *instance the instance), or
+// null for every other access, which goes the general way.
+inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id,
+                                         CInstance** instance) {
+  if (id < 0 || id >= VARIABLE_LIST_MIN_ID) return nullptr;
+  if (target == SCOPE_SELF || target == SCOPE_GLOBALVAR) *instance = cx->self;  // no built-in is a globalvar
+  else if (target == SCOPE_OTHER) *instance = cx->other;
+  else return nullptr;
+  if (!*instance) return nullptr;
+  // The table's entries never move: the entry found once stays the entry of this id, its functions read
+  // when called.
+  if (cache->target == kBuiltInEntry) return reinterpret_cast<const SBuiltInVariable*>(cache->node);
+  const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
+  if (entry) *cache = VMVarCache{nullptr, reinterpret_cast<SVariableNode*>(const_cast<SBuiltInVariable*>(entry)), 0, kBuiltInEntry, 0, false};
+  return entry;
+}
+
+// The number a whole store of a built-in takes from the top slot of a type: a real value or a number of
+// a typed slot; false for anything else (which the setter converts or refuses itself).
+[[gnu::always_inline]] inline bool storedNumber(uint32_t type, const VMSlot* slot, double* out) {
+  if (type == VM_TYPE_VARIABLE) {
+    if (Value_Kind(&slot->v) != KIND_REAL) return false;
+    *out = slot->v.value.real;
+    return true;
+  }
+  return VM_SlotNumber(type, slot, out);
+}
+
+inline void releaseValue(SValue* v) {
+  if (!ownsNothing(Value_Kind(v))) Value_Free(v);
+}
+
+// Whether a K_ADD_TEXT op (`local +=` a value) adds a real to a real whole local: its own right operand is
+// a v, the value below the top is a real, the local holds nothing to release and its pop follows.
+[[gnu::always_inline]] inline bool addsToRealLocal(VMSlot* base, const VMOp* op, const VMSlot* sp) {
+  const SValue* slot = cached(base, op->b);
+  return op->t1 == VM_TYPE_VARIABLE && Value_Kind(&sp[1].v) == KIND_REAL && slot && ownsNothing(Value_Kind(slot)) &&
+         op[1].kind == K_POP_LOCAL;
+}
+
+}  // namespace vmloop

@@ -1,0 +1,98 @@
+// The loop's slow paths, out of its function: built-in calls traced or profiled, the message pump,
+// the release of a stack's record, the general reads and writes of locals, the append of texts.
+#include "engine/code/Code_Interpreter_Machine_Internal.h"
+
+namespace vmloop {
+
+// A built-in call while the call trace is on or a debugger profiles (out of the dispatch loop): traced,
+// and timed as a profiled item.
+[[gnu::noinline]] void callApart(SBuiltInFunction* entry, int32_t id, SValue& value, VMExecContext* cx, int32_t n,
+                                 SValue* args, bool trace) {
+  if (trace) DebugConsole->Output("func call = %s\n", entry->name);
+  if (!ProfilerActive()) {
+    entry->fn(value, cx->self, cx->other, n, args);
+    return;
+  }
+  CProfiler::Enter(kProfileBuiltIn, id);
+  entry->fn(value, cx->self, cx->other, n, args);
+  if (ProfilerActive()) CProfiler::Leave();
+}
+
+[[gnu::noinline]] void traceCall(const CCode* code) {
+  DebugConsole->Output("script call = %s\n", code->name ? code->name : "");
+}
+
+void pumpMessages() {
+  if (gVM.pump) gVM.pump();
+  else ProcessMessages();
+  if (gVM.debug.update && gVM.debug.serverRunning && gVM.debug.serverRunning()) gVM.debug.update();
+}
+
+// Releases the slots of a cleanup record from base downwards; skip drops that many entries from the
+// record's top (values already moved away).
+void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32_t skip) {
+  if (record < 0 || !program->cleanups || program->cleanups[record] == 0xFF) return;
+  const uint8_t* types = program->cleanups + record;
+  int32_t n = 0;
+  while (types[n] != 0xFF) ++n;
+  n -= skip;
+  VMSlot* slot = base;
+  for (int32_t k = 0; k < n; ++k) {
+    uint8_t t = types[k];
+    if (t == VM_TYPE_ENV) {
+      slot -= 2;
+      MEM_FREE(slot[0].pair.first);  // the collected list of the list form
+    } else {
+      slot -= 1;
+      VM_ReleaseSlot(t, slot);
+    }
+  }
+}
+
+// A local's value or element read the general way; false after a reported error.
+bool readLocal(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value) {
+  ArrayIndexError.failed = false;
+  Value_SetReal(value, 0.0);
+  bool ok = slot ? Value_ReadElement(value, slot, index) : CVariableList::ReadMissing(value);
+  if (ok) return true;
+  Value_Free(value);
+  cx->pc = op->pc;
+  if (ArrayIndexError.failed)
+    VM_Error(cx, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+             ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
+             SCOPE_LOCAL, Code_Variable_GetName(op->a), op->a, index);
+  else
+    VM_Error(cx, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", SCOPE_LOCAL, Code_Variable_GetName(op->a),
+             op->a, index);
+  return false;
+}
+
+// A value stored into a local's element the general way (value is consumed); false after a
+// reported error.
+bool writeLocalElement(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value) {
+  ArrayIndexError.failed = false;
+  Value_WriteElement(slot, value, index);
+  Value_Free(value);
+  if (!ArrayIndexError.failed) return true;
+  cx->pc = op->pc;
+  VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
+  return false;
+}
+
+// The sum of a text the stack owns (the left v) and a text (the right slot of a type), appended to the
+// left one where it lies: the same new text the general add makes, without a block made and the left
+// one freed. False, with nothing done, for any other operands.
+[[gnu::noinline]] bool appendTextSum(uint32_t rightType, VMSlot* sp) {
+  SValue* left = &sp[1].v;
+  if (Value_Kind(left) != KIND_STRING || !left->value.text) return false;
+  const char* more;
+  if (rightType == VM_TYPE_STRING) more = sp[0].s;
+  else if (rightType == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
+  else return false;
+  VM_AppendText(left, more, more ? std::strlen(more) : 0);
+  VM_ReleaseSlot(rightType, sp);
+  left->kind = KIND_STRING;
+  return true;
+}
+
+}  // namespace vmloop

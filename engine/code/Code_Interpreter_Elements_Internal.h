@@ -1,0 +1,204 @@
+// Array elements reached straight on their records: the plain element of an index (real or int) for a
+// read or a write in place, the first row without a division, and the append within a row's room.
+#pragma once
+#include "engine/code/Code_Interpreter_Access_Internal.h"
+
+namespace vmloop {
+
+// The element index row * stride + column of two reals, converted and wrapped as the instructions do.
+inline int32_t index2d(const SValue* row, int32_t stride, const SValue* column) {
+  auto r = static_cast<uint32_t>(Convert_RealToInt32(row->value.real));
+  auto c = static_cast<uint32_t>(Convert_RealToInt32(column->value.real));
+  return static_cast<int32_t>(r * static_cast<uint32_t>(stride) + c);
+}
+
+// The element at index of an array value when it exists and owns nothing, so that a plain copy
+// reads it; else null. As any read does, it makes the value the owner of a record that has none.
+inline SValue* plainElement(SValue* holder, int32_t index) {
+  if (Value_Kind(holder) != KIND_ARRAY || index < 0) return nullptr;
+  SValueArray* record = holder->value.array;
+  if (!record) return nullptr;
+  int32_t row = index < VALUE_ARRAY_ROW_STRIDE ? 0 : index / VALUE_ARRAY_ROW_STRIDE;
+  int32_t column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  if (row >= record->rowCount || column >= record->rows[row].length) return nullptr;
+  SValue* element = &record->rows[row].elements[column];
+  if (!ownsNothing(Value_Kind(element))) return nullptr;
+  if (!record->owner) record->owner = holder;
+  return element;
+}
+
+// The same for a write in place: only where the holder needs no copy of the record first.
+inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
+  if (Value_Kind(holder) != KIND_ARRAY) return nullptr;
+  SValueArray* record = holder->value.array;
+  if (!record || (record->owner != holder && record->refCount != 1)) return nullptr;
+  return plainElement(holder, index);
+}
+
+// The limit a counted loop's step tests its counter against: the constant its b holds, or for
+// K_LOCAL_STEP_LOOP_LOCAL the real in the local whose slot the b holds (*local: that local, else null);
+// false when that local holds no real.
+[[gnu::always_inline]] inline bool stepLimit(VMSlot* base, const VMOp* step, double* limit, const SValue** local) {
+  *local = nullptr;
+  if (step->kind != K_LOCAL_STEP_LOOP_LOCAL) {
+    *limit = step[4].x.d;
+    return true;
+  }
+  const SValue* slot = cached(base, step[4].x.i);
+  if (!slot || Value_Kind(slot) != KIND_REAL) return false;
+  *local = slot;
+  *limit = slot->value.real;
+  return true;
+}
+
+// The element unless it owns something; out of line, so that the compiler keeps the real test before
+// it apart instead of folding the two into the longer one.
+[[gnu::noinline]] inline SValue* unlessOwning(SValue* element) { return ownsNothing(Value_Kind(element)) ? element : nullptr; }
+
+// The element at a column of a record's first row when the row reaches it and the element owns nothing,
+// else null. A record's rows block is null exactly while it has no row, so the block stands for the row
+// count. A real element, the common one, is taken on a single test, which a caller's own test of the
+// kind then repeats at no cost.
+[[gnu::always_inline]] inline SValue* plainFirstRowElement(const SValueArray* record, int64_t column) {
+  const SValueArrayRow* rows = record->rows;
+  if (!rows || static_cast<int32_t>(column) >= rows->length) return nullptr;
+  SValue* element = &rows->elements[column];
+  if (Value_Kind(element) == KIND_REAL) [[likely]] return element;
+  return unlessOwning(element);
+}
+
+// The column of a real index that falls in the first row, or -1. The processor's 64-bit truncating
+// conversion gives the column without a sign extension; anything out of the first row, NaN included,
+// fails the one unsigned test.
+[[gnu::always_inline]] inline int64_t firstRowColumn(double index) {
+  int64_t column = _mm_cvttsd_si64(_mm_set_sd(index));
+  return static_cast<uint64_t>(column) < VALUE_ARRAY_ROW_STRIDE ? column : -1;
+}
+
+// An index outside the first row as the general lookup takes it: Convert_RealToInt32's truncation
+// (INT32_MIN out of range).
+inline int32_t realIndex(double index) { return _mm_cvttsd_si32(_mm_set_sd(index)); }
+
+// The record of a holder whose whole kind word is KIND_ARRAY, else null. A holder carrying flag bits (a
+// copy of a data structure's value) is left to the general way.
+[[gnu::always_inline]] inline SValueArray* unflaggedRecord(const SValue* holder) {
+  return holder->kind == KIND_ARRAY ? holder->value.array : nullptr;
+}
+
+// plainElement at an index given as a real: an index of the first row is reached without the row's
+// division; any other goes the general way. The record's owner is claimed before the element is looked
+// at: where no plain element is found, the general read that follows claims it all the same.
+inline SValue* plainElementAtReal(SValue* holder, double index) {
+  int64_t column = firstRowColumn(index);
+  if (column < 0) [[unlikely]] return plainElement(holder, realIndex(index));
+  SValueArray* record = unflaggedRecord(holder);
+  if (!record) return nullptr;
+  if (!record->owner) [[unlikely]] record->owner = holder;
+  return plainFirstRowElement(record, column);
+}
+
+// Whether a holder that is not its record's owner may still write in place: the only holder may, and it
+// claims a record without owner (as the general write that follows a miss does).
+[[gnu::noinline]] inline bool mayWriteAsOnlyHolder(SValueArray* record, SValue* holder) {
+  if (record->refCount != 1) return false;
+  if (!record->owner) record->owner = holder;
+  return true;
+}
+
+// The same for a write in place, as plainElementForWrite.
+inline SValue* plainElementForWriteAtReal(SValue* holder, double index) {
+  int64_t column = firstRowColumn(index);
+  if (column < 0) [[unlikely]] return plainElementForWrite(holder, realIndex(index));
+  SValueArray* record = unflaggedRecord(holder);
+  if (!record) return nullptr;
+  if (__builtin_expect(record->owner != holder, 0) && !mayWriteAsOnlyHolder(record, holder)) return nullptr;
+  return plainFirstRowElement(record, column);
+}
+
+// The slot at a column past the end of a holder's first row that the row's room already holds, where
+// the holder writes in place; the row is lengthened to take it (the room between reads as real zeros).
+// Null otherwise.
+inline SValue* firstRowRoom(SValue* holder, int32_t column) {
+  SValueArray* record = unflaggedRecord(holder);
+  if (!record || (record->owner != holder && !mayWriteAsOnlyHolder(record, holder))) return nullptr;
+  SValueArrayRow* row = record->rows;
+  if (!row || column < row->length || column >= row->capacity) return nullptr;
+  row->length = column + 1;
+  return &row->elements[column];
+}
+
+// A value that owns nothing stored into a local's element of the first row where no plain slot takes it
+// (an append, a new or shared array, an element that owns something): an append within the row's room
+// at once, the rest as the general store does it; false, with nothing done, for an index outside the
+// first row.
+[[gnu::noinline]] inline bool writeElementApart(SValue* array, double index, const SValue* value) {
+  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) return false;
+  int32_t column = static_cast<int32_t>(index);
+  if (SValue* slot = firstRowRoom(array, column)) {
+    slot->value = value->value;
+    slot->kind = value->kind;
+    return true;
+  }
+  SValue copy = *value;
+  Value_WriteElement(array, &copy, column);
+  return true;
+}
+
+// The array a K_LOAD_GRID or K_STORE_GRID op reaches: a local's value, or the variable of self, other or
+// the globals its access's cache finds; null where the access goes the general way.
+[[gnu::always_inline]] inline SValue* gridHolder(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  const VMOp* access = op + op->b;
+  if (op->x.i == SCOPE_LOCAL) return cached(base, access->b);
+  SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
+  return node ? &node->value : nullptr;
+}
+
+// The element index of a K_LOAD_GRID or K_STORE_GRID op, as its instructions compute it: each index a
+// local's real plus the constant of a K_LOCAL_PLUS_CONST, converted to an int, the row's times the stride
+// plus the column's (wrapping); false when either local holds no real.
+[[gnu::always_inline]] inline bool gridIndex(VMSlot* base, const VMOp* op, int32_t* index) {
+  const VMOp* rowOp = op + 1;
+  const VMOp* columnOp = op + op->a;
+  const SValue* row = cached(base, rowOp->b);
+  const SValue* column = cached(base, columnOp->b);
+  if (!row || !column || Value_Kind(row) != KIND_REAL || Value_Kind(column) != KIND_REAL) return false;
+  double r = row->value.real, c = column->value.real;
+  if (rowOp->kind == K_LOCAL_PLUS_CONST) r += rowOp->x.d;
+  if (columnOp->kind == K_LOCAL_PLUS_CONST) c += columnOp->x.d;
+  auto stride = static_cast<uint32_t>(columnOp[-2].x.i);
+  *index = static_cast<int32_t>(static_cast<uint32_t>(Convert_RealToInt32(r)) * stride +
+                                static_cast<uint32_t>(Convert_RealToInt32(c)));
+  return true;
+}
+
+// Stores the top slot of a type into an element that owns nothing as the general store does: a v that
+// owns nothing moves, a number becomes its real; false, with nothing done, for anything else.
+[[gnu::always_inline]] inline bool storeGridValue(uint32_t type, const VMSlot* top, SValue* element) {
+  SValue value;
+  double number;
+  if (type == VM_TYPE_VARIABLE) {
+    if (!ownsNothing(Value_Kind(&top->v))) return false;
+    value = top->v;
+  } else if (VM_SlotNumber(type, top, &number)) {
+    Value_SetReal(&value, number);
+  } else {
+    return false;
+  }
+  element->value = value.value;
+  element->kind = value.kind;
+  return true;
+}
+
+// Whether the ops at op push a whole local, compare two v's and branch on the result, with the value and
+// the local both reals; *truth: the comparison of the value with the local.
+[[gnu::always_inline]] inline bool realTestedAgainstLocal(VMSlot* base, const VMOp* op, const SValue* value,
+                                                          bool* truth) {
+  if (op->kind != K_PUSH_LOCAL || op[1].kind != K_CMP_VV || Value_Kind(value) != KIND_REAL) return false;
+  const SValue* local = cached(base, op->b);
+  if (op->flags != 0 || !local || Value_Kind(local) != KIND_REAL || (op[2].kind != K_BT && op[2].kind != K_BF))
+    return false;
+  *truth = compareReal(static_cast<uint32_t>(op[1].a), value->value.real - local->value.real);
+  return true;
+}
+
+}  // namespace vmloop

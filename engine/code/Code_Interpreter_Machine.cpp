@@ -1,0 +1,111 @@
+// The machine's work beside its loop: growing the value and frame regions, finding a script call's
+// target, the stack overflow, unwinding the frames after an error, and the first run of a program.
+#include "engine/code/Code_Interpreter_Machine_Internal.h"
+
+namespace vmloop {
+
+bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32_t depth) {
+  int64_t free = sp - reinterpret_cast<VMSlot*>(m_level->values.base);
+  if (free >= slotsBelow + 8) return true;
+  VMSlot* end = reinterpret_cast<VMSlot*>(m_level->values.end());
+  int64_t spOff = end - sp, baseOff = end - base;
+  size_t need = static_cast<size_t>(spOff + slotsBelow + 64) * sizeof(VMSlot);
+  uintptr_t shift = 0;
+  if (!m_level->values.grow(need, &shift)) return false;
+  regionsMoved();
+  // The region keeps its contents at its end: every slot kept its distance from the end.
+  VMSlot* moved = valuesEnd();
+  for (int32_t d = 1; d <= depth; ++d) {
+    Frame* f = frameAt(d);
+    f->result = reinterpret_cast<VMSlot*>(reinterpret_cast<uintptr_t>(f->result) + shift);
+    f->base = reinterpret_cast<VMSlot*>(reinterpret_cast<uintptr_t>(f->base) + shift);
+  }
+  sp = moved - spOff;
+  base = moved - baseOff;
+  return true;
+}
+
+bool Machine::ensureFrames(int32_t depth) {
+  size_t need = kFrameTail + static_cast<size_t>(depth + 1) * sizeof(Frame);
+  if (m_level->frames.size >= need) return true;
+  if (!m_level->frames.grow(need)) return false;
+  regionsMoved();
+  m_context->stackBase = m_level->frames.base;
+  m_context->stackSize = static_cast<int32_t>(m_level->frames.size);
+  m_context->frame = reinterpret_cast<uint8_t*>(m_context->depth > 0 ? frameAt(m_context->depth) : nullptr);
+  if (m_context->depth == 0) m_context->frame = framesEnd() - kFrameTail;
+  return true;
+}
+
+int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target) {
+  VMExecContext* cx = m_context;
+  cx->pc = op->pc;
+  CScript* script = Script_Get(op->a);
+  if (!script) {
+    VM_Error(cx, "call to non-existent script\n");
+    return -1;
+  }
+  CCode* code = script->code;
+  if (!code || !code->bytecode) return 1;
+  const char* why = nullptr;
+  VMProgram* callee = VM_Decode(code->bytecode, &why);
+  if (!callee) {
+    VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
+    return -1;
+  }
+  *target = VMCallTarget{gVM.generation, code, callee};
+  return 0;
+}
+
+bool Machine::roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op) {
+  m_context->pc = op->pc;
+  if (ensureFrames(m_context->depth + 1) && ensureValues(sp, base, callee->stackNeed - 8, m_context->depth)) return true;
+  stackOverflow();
+  return false;
+}
+
+void Machine::stackOverflow() {
+  VM_FillNames(m_context);
+  Dialogs_MessageBox(m_context->name ? m_context->name : "", "Stack overflow...");
+}
+
+void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base) {
+  (void)sp;
+  VMExecContext* cx = m_context;
+  releaseRecord(program, program->entryState[op - program->ops], base, 0);
+  while (cx->depth > 0) {
+    Frame* f = frameAt(cx->depth);
+    int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
+    if (cx->locals) VM_ReleaseLocals();
+    restoreArguments(m_arguments, f);
+    cx->self = f->call.self;
+    cx->other = f->call.other;
+    cx->locals = f->call.locals;
+    if (cx->namedDepth == cx->depth) leaveNames(cx, f);
+    program = f->program;
+    releaseRecord(program, program->entryState[callOp], f->base, f->resume[-1].b);
+    --cx->depth;
+  }
+}
+
+void Machine::Run(SValue* result) {
+  VMExecContext* cx = m_context;
+  const char* why = nullptr;
+  VMProgram* program = VM_Decode(cx->bytecode, &why);
+  if (!program) {
+    VM_Error(cx, "Bytecode of %s refused: %s", cx->name ? cx->name : "<null>", why ? why : "");
+    return;
+  }
+  Run(result, program);
+}
+
+bool Machine::makeRoom(const VMProgram* program) {
+  if (!m_level->values.base) m_level->values.grow(16384);
+  regionsMoved();
+  VMSlot* sp = valuesEnd();
+  VMSlot* base = sp - cacheSlots(program);
+  bool framesFit = m_level->frames.size >= kFrameTail + sizeof(Frame);
+  return ensureValues(sp, base, cacheSlots(program) + program->maxSlots, 0) && (framesFit || ensureFrames(0));
+}
+
+}  // namespace vmloop

@@ -1,0 +1,331 @@
+// What the interpreter's loop and its slow paths share: the frame a script call keeps, the regions
+// of an execution level, the interpreter's state, the words every run reads, and the loop's machine.
+#pragma once
+#include <emmintrin.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/core/Base/Console.h"
+#include "engine/core/Base/Convert.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/code/Code.h"
+#include "engine/code/Code_Arguments.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Error.h"
+#include "engine/code/Code_Function.h"
+#include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/code/VM_Entry.h"
+#include "engine/code/Extension.h"
+#include "engine/code/Script.h"
+#include "engine/core/VarStore/Variable.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
+#include "engine/core/VarStore/Variable_Global.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
+#include "Host/Dialogs/Dialogs.h"
+#include "engine/core/Base/CoreHooks.h"
+#include "engine/core/Platform/MemoryManager.h"
+#include "engine/core/Profiler/Profiler.h"
+
+namespace vmloop {
+
+constexpr int32_t kFrameTail = 16;                    // the region's end - 16 is the frame of depth 0
+constexpr size_t kMaxStackBytes = 16u << 20;          // value stack or frame region beyond this overflows
+constexpr int32_t kMaxNestedExecutions = 256;         // executions started from built-ins inside executions
+
+// What the loop keeps per script call, beside what the error reports read.
+struct Frame {
+  VMCallFrame call;         // its names, pc and frameOffset are filled on demand (see VMExecContext)
+  CCode* code;              // the code the call runs
+  VMProgram* program;       // the caller's
+  const VMOp* resume;       // the caller's next op (its call op is the one before)
+  VMSlot* result;           // the caller's result slot (moved with the value stack when it grows)
+  VMSlot* base;             // the caller's stack base, where its local cache lies (the same)
+  int32_t savedHigh;        // the argument slots in use at the call: only those were saved
+};
+
+// Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
+// with loads of the same sizes lets the processor forward a value that was just stored instead of
+// waiting for the stores to reach the cache, which one wide load of the whole value makes it do.
+[[gnu::always_inline]] inline void copyFields(SValue* to, const SValue* from) {
+  uint64_t bits;
+  uint32_t extra, kind;
+  std::memcpy(&bits, &from->value, 8);
+  extra = from->extra;
+  kind = from->kind;
+  asm("" : "+r"(bits), "+r"(extra), "+r"(kind));  // kept as three moves, not merged into one
+  std::memcpy(&to->value, &bits, 8);
+  to->extra = extra;
+  to->kind = kind;
+}
+
+// Gives the argument slots back as they were at a call: the callee's slots in use are released, the
+// caller's saved ones put back and the rest cleared to zero bytes.
+[[gnu::always_inline]] inline void restoreArguments(SArgumentSlots* arguments, const Frame* f) {
+  SValue* slots = arguments->slots;
+  int32_t high = arguments->high;
+  if (high <= 1 && f->savedHigh <= 1) {
+    // At most one slot in use on either side: the common call of a script with one argument or none.
+    // The call saved slot 0 whatever its use, and a slot out of use holds zero bytes, which need no
+    // release and come back as they were.
+    uint32_t kind = slots[0].kind & VALUE_KIND_MASK;
+    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[0]);
+    slots[0] = f->call.savedArguments[0];  // whole: it was saved whole
+    arguments->high = f->savedHigh;
+    arguments->count = f->call.argumentCount;
+    return;
+  }
+  for (int32_t i = 0; i < high; ++i) {
+    uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
+    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[i]);
+  }
+  for (int32_t i = 0; i < f->savedHigh; ++i) slots[i] = f->call.savedArguments[i];  // whole: saved at the call
+  for (int32_t i = f->savedHigh; i < high; ++i) slots[i] = SValue{};
+  arguments->high = f->savedHigh;
+  arguments->count = f->call.argumentCount;
+}
+
+// A growable block that keeps its contents at its upper end, so offsets from the end survive growth.
+struct Region {
+  uint8_t* base = nullptr;
+  size_t size = 0;
+  uint8_t* end() const { return base + size; }
+  // Grows to at least need bytes (doubling); false when that would pass the limit. *shift: how far
+  // the contents moved, in bytes.
+  bool grow(size_t need, uintptr_t* shift = nullptr) {
+    size_t newSize = size ? size : 16384;
+    while (newSize < need) newSize *= 2;
+    if (newSize > kMaxStackBytes) return false;
+    if (newSize == size) return true;
+    auto* block = static_cast<uint8_t*>(std::malloc(newSize));
+    if (!block) return false;
+    if (base) std::memcpy(block + newSize - size, base, size);
+    if (shift) *shift = reinterpret_cast<uintptr_t>(block + newSize) - reinterpret_cast<uintptr_t>(base + size);
+    std::free(base);
+    base = block;
+    size = newSize;
+    return true;
+  }
+};
+
+// The two regions of one execution level, reused by the next execution at that level.
+struct Level {
+  Region values;
+  Region frames;
+};
+
+struct LocalsPool {
+  CVariableList** lists = nullptr;
+  int32_t count = 0;
+  int32_t capacity = 0;
+};
+
+struct InterpreterState {
+  VMExecContext* running = nullptr;
+  VMErrorHook errorHook = nullptr;
+  void (*pump)() = nullptr;
+  uint32_t branches = 0;
+  bool stopRequested = false;
+  Level levels[kMaxNestedExecutions];
+  int32_t nesting = 0;
+  LocalsPool locals;
+  VMDebugHooks debug{};
+  uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
+  // The variable list last asked of the world, and for which instance, while the lists' change count
+  // stays: every access of one code run mostly asks for the same instance's list.
+  CInstance* listOwner = nullptr;
+  CVariableList* ownerList = nullptr;
+  uint64_t listChanges = 0;
+};
+// The interpreter's state (Code_Interpreter_State.cpp).
+extern InterpreterState gVM;
+
+// The words every run of a code reads, found once: none of them ever moves.
+struct EntryWords {
+  bool* errorFlag;
+  const bool* profiling;
+  const uint8_t* callTrace;
+  const int32_t* stepKind;
+  SArgumentSlots* arguments;
+  SBuiltInFunction* const* builtIns;  // the built-in table's address
+  BuiltInRealForm* const* realForms;  // and that of the real forms beside it
+  int32_t* currentBuiltIn;
+};
+inline const EntryWords& entryWords() {
+  static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
+                                VM_StepKindWord(),     Code_ArgumentsInUse(),     Code_Function_TableWord(),
+                                Code_Function_RealFormsWord(), VM_CurrentBuiltInWord()};
+  return words;
+}
+inline bool stepPending() { return *entryWords().stepKind >= 0; }
+
+// VM_NewLocals and VM_ReleaseLocals for a script call, without a call while the pool's next list is
+// there and empty.
+inline CVariableList* newLocals() {
+  LocalsPool& pool = gVM.locals;
+  CVariableList* list = pool.count < pool.capacity ? pool.lists[pool.count] : nullptr;
+  if (!list || list->count > 0) return VM_NewLocals();
+  ++pool.count;
+  return list;
+}
+inline void releaseLocals() {
+  LocalsPool& pool = gVM.locals;
+  if (pool.count == 0) return;
+  CVariableList* list = pool.lists[--pool.count];
+  if (list->count > 0) list->ClearLocals();
+}
+
+// The return from the call of frame f, whose names were filled: the caller's come back.
+inline void leaveNames(VMExecContext* cx, const Frame* f) {
+  cx->bytecode = f->call.bytecode;
+  cx->debugInfo = f->call.debugInfo;
+  cx->text = f->call.text;
+  cx->name = f->call.name;
+  --cx->namedDepth;
+}
+
+// A comparison of two reals by their difference, with the equality tolerance.
+inline bool compareReal(uint32_t opcode, double diff) {
+  double e = MathEpsilon;
+  if (opcode == VM_SLT) return diff < -e;  // the loops' test, without the switch
+  switch (opcode) {
+    case VM_SLT: return diff < -e;
+    case VM_SLE: return diff <= e;
+    case VM_SEQ: return diff > -e && diff < e;
+    case VM_SNE: return diff < -e || diff > e;
+    case VM_SGE: return diff >= -e;
+    default: return diff > e;
+  }
+}
+
+// A typed value left as a code's result.
+inline void takeResult(uint32_t type, VMSlot* slot, SValue* result) {
+  if (!result) {
+    VM_ReleaseSlot(type, slot);
+    return;
+  }
+  Value_Free(result);
+  VM_SlotToValue(type, slot, result);
+}
+
+inline int32_t cacheSlots(const VMProgram* program) { return program->cacheSlots; }
+
+// x mod d for a real x and a non-zero d, as fmod gives it: a whole number within the exact range of a
+// double divides as an integer, with the sign of the dividend (-0 included).
+inline double realModInt(double x, int32_t d) {
+  // The truncation gives INT32_MIN for a real out of range (and NaN), which the test then refuses: so
+  // the narrower division never sees INT32_MIN % -1.
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(x));
+  if (static_cast<double>(whole) == x && whole != INT32_MIN) {
+    int32_t r = whole % d;  // the narrower division where it gives the same
+    return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+  }
+  if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
+    int64_t r = static_cast<int64_t>(x) % d;
+    return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+  }
+  return std::fmod(x, static_cast<double>(d));
+}
+
+// Out of the loop (Code_Interpreter_Apart.cpp).
+// A built-in call while the call trace is on or a debugger profiles: traced, and timed as a profiled item.
+[[gnu::noinline]] void callApart(SBuiltInFunction* entry, int32_t id, SValue& value, VMExecContext* cx, int32_t n,
+                                 SValue* args, bool trace);
+// The call trace's line for a script call.
+[[gnu::noinline]] void traceCall(const CCode* code);
+// Pumps the messages and polls the debugger's server.
+[[gnu::noinline, gnu::cold]] void pumpMessages();
+// Releases the slots of a cleanup record from base downwards; skip drops that many entries from the
+// record's top (values already moved away).
+void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32_t skip);
+// A local's value or element read the general way; false after a reported error.
+[[gnu::noinline]] bool readLocal(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value);
+// A value stored into a local's element the general way (value is consumed); false after a reported error.
+[[gnu::noinline]] bool writeLocalElement(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value);
+// The sum of a text the stack owns (the left v) and a text (the right slot of a type), appended to the
+// left one where it lies: the same new text the general add makes, without a block made and the left
+// one freed. False, with nothing done, for any other operands.
+[[gnu::noinline]] bool appendTextSum(uint32_t rightType, VMSlot* sp);
+
+// The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
+// a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
+[[gnu::noinline]] VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
+[[gnu::noinline]] VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
+[[gnu::noinline]] VMSlot* pushGlobalApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+// The append of a `local +=` whose left operand is the marker of the local's text (sp[1]) and whose right
+// one (sp[0], of rightType) is a text: appended where the text lies, the text then moved to sp[1] for
+// the pop after it. False when either is no text, sp[1] then holding a copy of the local for the add.
+[[gnu::noinline]] bool appendToLocalText(uint32_t rightType, VMSlot* sp, SValue* slot);
+[[gnu::noinline]] VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+[[gnu::noinline]] VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+
+// One run of the loop over a context whose code, self, other and names are set.
+class Machine {
+ public:
+  Machine(VMExecContext* context, Level* level)
+      : m_context(context), m_level(level), m_arguments(entryWords().arguments) {}
+  Machine(VMExecContext* context, Level* level, SArgumentSlots* arguments)
+      : m_context(context), m_level(level), m_arguments(arguments) {}
+  void Run(SValue* result);
+  // Runs a program already decoded from the context's bytecode.
+  void Run(SValue* result, VMProgram* program);
+
+ private:
+  VMSlot* valuesEnd() const { return m_valuesEnd; }
+  uint8_t* framesEnd() const { return m_framesEnd; }
+  // Takes the regions' bounds again after either moved.
+  void regionsMoved() {
+    m_valuesBase = reinterpret_cast<VMSlot*>(m_level->values.base);
+    m_valuesEnd = reinterpret_cast<VMSlot*>(m_level->values.end());
+    m_framesBase = m_level->frames.base;
+    m_framesEnd = m_level->frames.end();
+  }
+  Frame* frameAt(int32_t depth) const {
+    return reinterpret_cast<Frame*>(framesEnd() - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
+  }
+  // Makes room for slotsBelow slots below sp (and 8 more); the frames up to depth follow the stack
+  // when it moves.
+  bool ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32_t depth);
+  bool ensureFrames(int32_t depth);
+  // Grows the regions for a run of program at depth 0; false when they would pass the limit.
+  [[gnu::noinline]] bool makeRoom(const VMProgram* program);
+  [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
+                              int32_t savedArgumentCount);
+  void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
+  // Looks up what a script call op runs after buffers were forgotten: 0 with target filled, 1 for a
+  // script without code (nothing kept), -1 after a reported error.
+  [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
+  // Grows the regions for a script call op of callee; false after the overflow was shown.
+  [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
+  void stackOverflow();
+
+  VMExecContext* m_context;
+  Level* m_level;
+  SArgumentSlots* m_arguments;
+  VMSlot* m_valuesBase = nullptr;
+  VMSlot* m_valuesEnd = nullptr;
+  uint8_t* m_framesBase = nullptr;
+  uint8_t* m_framesEnd = nullptr;
+};
+
+inline void Machine::Run(SValue* result, VMProgram* program) {
+  // A level's regions are made at its first run and only grow: most runs find room at once.
+  size_t need = static_cast<size_t>(cacheSlots(program) + program->maxSlots + 8) * sizeof(VMSlot);
+  if (m_level->values.size < need || m_level->frames.size < kFrameTail + sizeof(Frame)) [[unlikely]] {
+    if (!makeRoom(program)) {
+      stackOverflow();
+      return;
+    }
+  }
+  regionsMoved();
+  VMSlot* sp = valuesEnd();
+  // The loop's own copies: nothing takes their addresses, so they can stay in registers.
+  Loop(result, program, sp, sp - cacheSlots(program), m_arguments->count);
+}
+
+}  // namespace vmloop

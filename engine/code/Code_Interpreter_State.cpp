@@ -1,0 +1,129 @@
+// The interpreter's state and what reaches it from outside the loop: the running context and its
+// names, execution errors, the locals pool, start-up, and the decoded forms kept with buffers.
+#include "engine/code/Code_Interpreter_Machine_Internal.h"
+
+namespace vmloop {
+
+InterpreterState gVM;
+
+}  // namespace vmloop
+
+using namespace vmloop;
+
+void VM_FillNames(VMExecContext* cx) {
+  if (!cx || cx->namedDepth >= cx->depth) return;
+  uint8_t* framesEnd = cx->stackBase + cx->stackSize;
+  for (int32_t depth = cx->namedDepth + 1; depth <= cx->depth; ++depth) {
+    auto* f = reinterpret_cast<Frame*>(framesEnd - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
+    f->call.pc = f->resume->pc;
+    f->call.frameOffset = kFrameTail + (depth - 1) * static_cast<int32_t>(sizeof(Frame));  // frames lie next to each other
+    f->call.bytecode = cx->bytecode;
+    f->call.debugInfo = cx->debugInfo;
+    f->call.text = cx->text;
+    f->call.name = cx->name;
+    cx->bytecode = f->code->bytecode;
+    cx->debugInfo = f->code->debugInfo;
+    cx->text = f->code->text;
+    cx->name = f->code->name;
+  }
+  cx->namedDepth = cx->depth;
+}
+
+VMExecContext* VM_CurrentContext() {
+  // A script call switches only the code; the names, words and size are taken from it here.
+  VMExecContext* cx = gVM.running;
+  VM_FillNames(cx);
+  if (cx && cx->bytecode) {
+    cx->code = cx->bytecode->data;
+    cx->codeSize = cx->bytecode->size;
+  }
+  return cx;
+}
+void VM_SetCurrentContext(VMExecContext* context) { gVM.running = context; }
+void VM_SetMessagePump(void (*pump)()) { gVM.pump = pump; }
+void VM_RequestStop() { gVM.stopRequested = true; }
+void VM_SetDebugHooks(const VMDebugHooks* hooks) { gVM.debug = hooks ? *hooks : VMDebugHooks{}; }
+const VMDebugHooks& VM_DebugHooks() { return gVM.debug; }
+
+VMErrorHook VM_SetErrorHook(VMErrorHook hook) {
+  VMErrorHook old = gVM.errorHook;
+  gVM.errorHook = hook;
+  return old;
+}
+
+void VM_Error(VMExecContext* context, const char* format, ...) {
+  char message[1024];
+  va_list args;
+  va_start(args, format);
+  if (format)
+    std::vsnprintf(message, sizeof message, format, args);
+  else
+    message[0] = '\0';
+  va_end(args);
+  if (context) gVM.running = context;
+  if (Error_DebuggerEvaluating()) {
+    Error_SetFlag();
+    return;
+  }
+  if (gVM.errorHook) {
+    Error_SetFlag();
+    gVM.errorHook(message);
+    return;
+  }
+  Error_ShowRuntime(message, true);
+  std::exit(-1);
+}
+
+CVariableList* VM_NewLocals() {
+  LocalsPool& pool = gVM.locals;
+  if (pool.count == pool.capacity) {
+    int32_t capacity = pool.capacity ? pool.capacity * 2 : 16;
+    auto* grown = static_cast<CVariableList**>(std::calloc(static_cast<size_t>(capacity), sizeof(CVariableList*)));
+    if (pool.lists) std::memcpy(grown, pool.lists, sizeof(CVariableList*) * static_cast<size_t>(pool.capacity));
+    std::free(pool.lists);
+    pool.lists = grown;
+    pool.capacity = capacity;
+  }
+  CVariableList*& list = pool.lists[pool.count++];
+  // The pool's lists live until shut-down, outside the tracked totals of any one run.
+  if (!list) {
+    list = ::new (std::malloc(sizeof(CVariableList))) CVariableList();
+    list->KeepOutsideTotals();
+  } else if (list->count > 0) list->ClearLocals();
+  return list;
+}
+
+void VM_ReleaseLocals() {
+  LocalsPool& pool = gVM.locals;
+  if (pool.count == 0) return;
+  CVariableList* list = pool.lists[--pool.count];
+  if (list->count > 0) list->ClearLocals();
+}
+
+void VM_Init() {
+  VM_ClearBreakpoints();
+  gVM.branches = 0;
+}
+
+VMProgram* VM_Decode(VMBuffer* buffer, const char** why) {
+  if (!buffer) return nullptr;
+  if (!buffer->program) {
+    // The words are decoded as the code's own: armed breakpoints are taken out for the moment.
+    bool armed = VM_BreakpointCount() > 0;
+    if (armed) VM_DisarmBreakpoints();
+    buffer->program = VM_DecodeWords(buffer, why);
+    if (armed) VM_ArmBreakpoints();
+  }
+  if (why) *why = buffer->program->why;
+  return buffer->program->refused ? nullptr : buffer->program;
+}
+
+bool VM_CheckBytecode(VMBuffer* buffer, const char** why) { return VM_Decode(buffer, why) != nullptr; }
+
+void VM_ForgetBuffer(VMBuffer* buffer) {
+  // Whatever a script call found may have been this buffer's code: every call looks again.
+  ++gVM.generation;
+  VM_ForgetBreakpoints(buffer);
+  VM_FreeProgram(buffer->program);
+  buffer->program = nullptr;
+}

@@ -1,0 +1,194 @@
+// The general reads and writes of locals and variables, out of the loop: texts and arrays of locals,
+// elements by computed indices, built-in variables' getters and setters, and the variable lists' own
+// reads and writes. Each gives the stack's new top, or null after a reported error.
+#include "engine/code/Code_Interpreter_Elements_Internal.h"
+
+#include <cstring>
+
+#include "engine/code/Code.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
+
+namespace vmloop {
+
+VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
+  int32_t index = VALUE_WHOLE;
+  VMSlot* at = sp;
+  if (op->flags & VM_FLAG_INDEX) index = (at++)->i;
+  if (op->flags & VM_FLAG_TARGET_SKIPPED) ++at;
+  SValue* slot = cached(base, op->b);
+  if (!slot) {
+    SVariableNode* node = cx->locals->Find(op->a);
+    if (node) slot = cached(base, op->b) = &node->value;
+  }
+  SValue value;
+  if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
+    value = *slot;
+  } else if (const SValue* element = slot && index != VALUE_WHOLE ? plainElement(slot, index) : nullptr) {
+    value = *element;
+  } else if (!readLocal(cx, op, slot, index, &value)) {
+    return nullptr;
+  }
+  sp = at - 1;
+  sp->v = value;
+  return sp;
+}
+
+VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
+  VMSlot* at = sp;
+  int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
+  if (op->flags & VM_FLAG_TARGET_SKIPPED) ++at;
+  SValue* slot = cached(base, op->b);
+  if (!slot) slot = cached(base, op->b) = &cx->locals->FindOrAdd(op->a)->value;
+  SValue value;
+  if (op->t2 == VM_TYPE_VARIABLE) value = at->v;
+  else VM_SlotToValue(op->t2, at, &value);
+  if (index == VALUE_WHOLE && Value_Kind(&value) != KIND_ARRAY && Value_Kind(slot) != KIND_ARRAY) {
+    // The value moves into the variable.
+    releaseValue(slot);
+    slot->value = value.value;
+    slot->kind = value.kind;
+    return at + 1;
+  }
+  if (SValue* element = ownsNothing(Value_Kind(&value)) ? plainElementForWrite(slot, index) : nullptr) {
+    element->value = value.value;
+    element->kind = value.kind;
+    return at + 1;
+  }
+  if (!writeLocalElement(cx, op, slot, index, &value)) {
+    std::memset(static_cast<void*>(at), 0, sizeof(VMSlot));
+    return nullptr;
+  }
+  return at + 1;
+}
+
+VMSlot* pushGlobalApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  SValue value;
+  Value_SetReal(&value, 0.0);
+  cx->pc = op->pc;
+  if (!VM_ReadVariable(cx, SCOPE_GLOBAL, op->a, VALUE_WHOLE, &value)) return nullptr;
+  --sp;
+  sp->v = value;
+  return sp;
+}
+
+bool appendToLocalText(uint32_t rightType, VMSlot* sp, SValue* slot) {
+  const char* more = nullptr;
+  bool isText = true;
+  if (rightType == VM_TYPE_STRING) more = sp[0].s;
+  else if (rightType == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
+  else isText = false;
+  if (isText && Value_Kind(slot) == KIND_STRING) {
+    VM_AppendText(slot, more, more ? std::strlen(more) : 0);
+    VM_ReleaseSlot(rightType, sp);
+    copyFields(&sp[1].v, slot);
+    slot->value.bits = 0;
+    slot->kind = KIND_REAL;
+    return true;
+  }
+  // Not text after all: the add gets its copy of the variable.
+  Value_SetReal(&sp[1].v, 0.0);
+  Value_Copy(&sp[1].v, slot);
+  return false;
+}
+
+VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  if (op->flags == 0 && op->a < VARIABLE_LIST_MIN_ID) {
+    // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
+    CInstance* instance = nullptr;
+    const SBuiltInVariable* entry = builtInOf(cx, op->cache, op->b, op->a, &instance);
+    if (entry && entry->readsFloat) {
+      // The float the getter would read, as the real it would give.
+      float field;
+      std::memcpy(&field, reinterpret_cast<const char*>(instance) + entry->floatOffset, sizeof field);
+      ArrayIndexError.failed = false;
+      --sp;
+      Value_SetReal(&sp->v, field);
+      return sp;
+    }
+    if (entry && entry->getter) {
+      cx->pc = op->pc;
+      ArrayIndexError.failed = false;
+      --sp;  // the getter writes the new top itself
+      Value_SetReal(&sp->v, 0.0);
+      if (entry->getter(instance, VALUE_WHOLE, &sp->v)) return sp;
+      Value_Free(&sp->v);
+      ++sp;
+    }
+  }
+  VMSlot* at = sp;
+  int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
+  int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
+  if (index != VALUE_WHOLE) {
+    // An element that exists and owns nothing is copied as the list's read would copy it.
+    SVariableNode* node = directNode(cx, op->cache, target, op->a, false);
+    if (SValue* element = node ? plainElement(&node->value, index) : nullptr) {
+      ArrayIndexError.failed = false;
+      sp = at - 1;
+      copyFields(&sp->v, element);
+      return sp;
+    }
+  }
+  SValue value;
+  cx->pc = op->pc;
+  if (!VM_ReadVariable(cx, target, op->a, index, &value)) return nullptr;
+  sp = at - 1;
+  sp->v = value;
+  return sp;
+}
+
+VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  if (op->flags == 0 && op->a < VARIABLE_LIST_MIN_ID) {
+    // A built-in variable's setter, called and checked as the general write calls and checks it.
+    CInstance* instance = nullptr;
+    const SBuiltInVariable* entry = builtInOf(cx, op->cache, op->b, op->a, &instance);
+    if (entry && entry->setter) {
+      SValue value;
+      // Field by field: the slot was just written that way, and a whole copy would wait for the stores.
+      if (op->t2 == VM_TYPE_VARIABLE) copyFields(&value, &sp->v);
+      else VM_SlotToValue(op->t2, sp, &value);
+      cx->pc = op->pc;
+      ArrayIndexError.failed = false;
+      bool ok = entry->setter(instance, VALUE_WHOLE, &value);
+      if (!ownsNothing(Value_Kind(&value))) Value_Free(&value);
+      if (!ok || ArrayIndexError.failed) {
+        if (ArrayIndexError.failed)
+          VM_Error(cx, "Pop :: Execution Error - Variable index out of range %s", Code_Variable_GetName(op->a));
+        else
+          VM_Error(cx, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                   Code_Variable_GetName(op->a));
+        std::memset(static_cast<void*>(sp), 0, sizeof(VMSlot));
+        return nullptr;
+      }
+      return sp + 1;
+    }
+  }
+  VMSlot* at = sp;
+  VMSlot* valueSlot = nullptr;
+  if (op->t1 == VM_TYPE_INT) valueSlot = at++;
+  int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
+  int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
+  if (!valueSlot) valueSlot = at++;
+  if (index != VALUE_WHOLE && op->t2 == VM_TYPE_VARIABLE && ownsNothing(Value_Kind(&valueSlot->v))) {
+    // A value that owns nothing stored over an existing element of an array this holder owns: in place,
+    // as the list's element write stores it.
+    SVariableNode* node = directNode(cx, op->cache, target, op->a, false);
+    if (SValue* element = node ? plainElementForWrite(&node->value, index) : nullptr) {
+      ArrayIndexError.failed = false;
+      element->value = valueSlot->v.value;
+      element->kind = valueSlot->v.kind;
+      return at;
+    }
+  }
+  SValue value;
+  VM_SlotToValue(op->t2, valueSlot, &value);
+  cx->pc = op->pc;
+  bool ok = VM_WriteVariable(cx, target, op->a, index, &value);
+  Value_Free(&value);
+  if (!ok) {
+    std::memset(static_cast<void*>(valueSlot), 0, sizeof(VMSlot));
+    return nullptr;
+  }
+  return at;
+}
+
+}  // namespace vmloop
