@@ -59,18 +59,40 @@ bool inEllipse(const SInstanceBox& e, double px, double py) {
   return u * u + v * v <= 1.0;
 }
 
-std::vector<CInstance*>*& boxJournal() {
-  static std::vector<CInstance*>* journal = nullptr;
-  return journal;
+// The watched journal of the collision dispatcher, and the query grids' log with its epoch.
+struct SBoxWatch {
+  std::vector<CInstance*>* journal = nullptr;
+  std::vector<CInstance*> log;
+  uint64_t epoch = 0;
+  bool logging = false;
+};
+
+// Past this many entries the log is emptied and its epoch advances.
+constexpr size_t kBoxLogLimit = size_t{1} << 18;
+
+SBoxWatch& boxWatch() {
+  static SBoxWatch watch;
+  return watch;
 }
 
 }  // namespace
 
-void Instance_WatchBoxChanges(std::vector<CInstance*>* journal) { boxJournal() = journal; }
+void Instance_WatchBoxChanges(std::vector<CInstance*>* journal) { boxWatch().journal = journal; }
+
+void Instance_StartBoxLog() { boxWatch().logging = true; }
+const std::vector<CInstance*>& Instance_BoxLog() { return boxWatch().log; }
+uint64_t Instance_BoxLogEpoch() { return boxWatch().epoch; }
 
 void CInstance::noteBoxChange() {
   bboxDirty = true;
-  if (std::vector<CInstance*>* journal = boxJournal()) journal->push_back(this);
+  SBoxWatch& watch = boxWatch();
+  if (watch.journal) watch.journal->push_back(this);
+  if (!watch.logging) return;
+  if (watch.log.size() >= kBoxLogLimit) {
+    watch.log.clear();
+    ++watch.epoch;
+  }
+  watch.log.push_back(this);
 }
 
 void CInstance::ComputeBoundingBox() {
