@@ -93,8 +93,14 @@ class QueryGridTest : public FrameTest {
   void AskAll(std::mt19937& rng, CInstance* self, int32_t target) {
     std::uniform_real_distribution<float> at(-40.0f, 360.0f);
     std::uniform_int_distribution<int32_t> edge(-2, 22);
-    // Half the points on a multiple of 16 (a likely cell edge) or one pixel beside it.
-    auto coordinate = [&] { return rng() % 2 ? at(rng) : static_cast<float>(edge(rng) * 16 + int32_t(rng() % 3) - 1); };
+    // Half the points on a multiple of 16 (a likely cell edge) or one pixel beside it; a few far away,
+    // infinite or not a number.
+    static const float odd[] = {1.0e9f, -1.0e9f, std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), std::nanf("")};
+    auto coordinate = [&] {
+      if (rng() % 40 == 0) return odd[rng() % 5];
+      return rng() % 2 ? at(rng) : static_cast<float>(edge(rng) * 16 + int32_t(rng() % 3) - 1);
+    };
     float x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
     float r = static_cast<float>(rng() % 40);
     bool precise = rng() % 2, notMe = rng() % 2;
@@ -261,6 +267,16 @@ TEST_F(QueryGridTest, BoxEdgesMeetAsTheExactTestsDo) {
   }
   EXPECT_EQ(Command_CollisionPoint(nullptr, 47.5f, 47.5f, 0, false, false), box);
   EXPECT_EQ(Command_CollisionPoint(nullptr, 48.0f, 47.5f, 0, false, false), nullptr);
+  // Infinite bounds: a rectangle over everything meets the box, a point at infinity nothing.
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(Command_CollisionRectangle(nullptr, -inf, -inf, inf, inf, 0, false, false), box);
+  EXPECT_EQ(Command_CollisionPoint(nullptr, inf, inf, 0, false, false), nullptr);
+  EXPECT_EQ(Command_CollisionPoint(nullptr, -inf, 40.0f, 0, false, false), nullptr);
+  EXPECT_EQ(Command_InstanceNearest(inf, 40.0f, 0), nullptr);
+  EXPECT_EQ(Command_InstanceFurthest(-inf, 40.0f, 0), box);
+  // An ellipse from minus infinity to 100 across, 0..20 down: its corner test spans more than 32 bits.
+  EXPECT_EQ(Command_CollisionEllipse(nullptr, -inf, 0.0f, 100.0f, 20.0f, 0, false, false), nullptr);
+  EXPECT_EQ(Command_CollisionEllipse(nullptr, -inf, 0.0f, 100.0f, 64.0f, 0, false, false), box);
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ const std::vector<CInstance*>& CInstanceQueryGrid::Meeting(double minX, double m
   m_order.clear();
   if (m_columns == 0) return m_found;
   // Widened so that no single-precision comparison of an exact test sees more than this does.
-  auto widen = [](double v) { return 1.0 + std::fabs(v) * 1e-6; };
+  auto widen = [](double v) { return std::isfinite(v) ? 1.0 + std::fabs(v) * 1e-6 : 0.0; };
   minX -= widen(minX), minY -= widen(minY), maxX += widen(maxX), maxY += widen(maxY);
   uint32_t stamp = nextStamp();
   auto consider = [&](int32_t i) {
