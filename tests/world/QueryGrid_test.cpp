@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/world/Object/Instance_QueryGrid.h"
+#include "engine/world/Path/Path.h"
 #include "frame/FrameTestSupport.h"
 
 namespace {
@@ -138,12 +139,35 @@ class QueryGridTest : public FrameTest {
     float towards = static_cast<float>(rng() % 360);
     Same("contact" + where, [&] { Command_MoveContact(self, towards, 40.0f, precise); return place(); }, undo);
     Same("outside" + where,
-         [&] { return std::to_string(Command_MoveOutside(self, towards, 40.0f, notMe)) + " " + place(); }, undo);
+         [&] {
+           bool free = Command_MoveOutside(self, towards, 40.0f, notMe);
+           return std::to_string(free) + " " + place();
+         }, undo);
     Same("linear step" + where, [&] {
-      return std::to_string(Command_MpLinearStep(self, x2, y2, 6.0f, target, precise)) + " " + place();
+      bool reached = Command_MpLinearStep(self, x2, y2, 6.0f, target, precise);
+      return std::to_string(reached) + " " + place();
     }, undo);
     Same("potential step" + where, [&] {
-      return std::to_string(Command_MpPotentialStep(self, x2, y2, 6.0f, target, precise)) + " " + place();
+      bool reached = Command_MpPotentialStep(self, x2, y2, 6.0f, target, precise);
+      return std::to_string(reached) + " " + place();
+    }, undo);
+    // The planned paths: whether found, and every point.
+    auto points = [](const CPath& path) {
+      std::string text;
+      for (int32_t n = 0; n < path.GetNumber(); ++n)
+        text += " " + std::to_string(path.GetPoint(n).x) + "," + std::to_string(path.GetPoint(n).y);
+      return text;
+    };
+    // A goal within reach: a path toward a far one only ends when it is blocked.
+    CPath path;
+    float gx = self->x + static_cast<float>(rng() % 81) - 40.0f, gy = self->y + static_cast<float>(rng() % 81) - 40.0f;
+    Same("linear path" + where, [&] {
+      bool found = Command_MpLinearPath(self, &path, gx, gy, 8.0f, target, precise);
+      return std::to_string(found) + points(path);
+    }, undo);
+    Same("potential path" + where, [&] {
+      bool found = Command_MpPotentialPath(self, &path, gx, gy, 8.0f, 2.0f, target, precise);
+      return std::to_string(found) + points(path);
     }, undo);
   }
 
