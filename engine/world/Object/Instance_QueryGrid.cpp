@@ -1,5 +1,6 @@
-// Cells of about twice the average box side (grown until there are at most two per entry plus a few) over
-// the boxes and positions at binning. Each cell holds its boxes and its positions in walk order, packed.
+// Two sets of cells, each at most two per entry plus a few: box cells of about twice the average box side
+// over the boxes at binning, position cells as small as that allows over the positions. Each cell holds
+// its boxes or its positions in walk order, packed.
 // An entry whose box or position changes turns loose: it is tested on every query from its current box
 // and position, its stale cell items are skipped, and past a bound on loose entries the grid bins again.
 #include "engine/world/Object/Instance_QueryGrid.h"
@@ -21,6 +22,11 @@ bool meets(const SInstanceBox& b, double minX, double minY, double maxX, double 
 }
 
 bool alive(const CInstance* instance) { return !instance->destroyed && !instance->deactivated; }
+
+// Whether a position takes part in the position cells: finite and within +-2^30.
+bool placed(float x, float y) {
+  return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= 1073741824.0f && std::fabs(y) <= 1073741824.0f;
+}
 
 int64_t wholeBelow(double v) { return static_cast<int64_t>(std::floor(std::clamp(v, -kQueryLimit, kQueryLimit))); }
 
@@ -80,9 +86,9 @@ int64_t CInstanceQueryGrid::row(int64_t y) const {
 }
 
 bool CInstanceQueryGrid::pointCell(const Entry& e, int64_t* c, int64_t* r) const {
-  double fc = std::floor((static_cast<double>(e.x) - static_cast<double>(m_left)) / static_cast<double>(m_cell));
-  double fr = std::floor((static_cast<double>(e.y) - static_cast<double>(m_top)) / static_cast<double>(m_cell));
-  if (!(fc >= 0.0 && fc < static_cast<double>(m_columns) && fr >= 0.0 && fr < static_cast<double>(m_rows)))
+  double fc = std::floor((static_cast<double>(e.x) - static_cast<double>(m_pLeft)) / static_cast<double>(m_pCell));
+  double fr = std::floor((static_cast<double>(e.y) - static_cast<double>(m_pTop)) / static_cast<double>(m_pCell));
+  if (!(fc >= 0.0 && fc < static_cast<double>(m_pColumns) && fr >= 0.0 && fr < static_cast<double>(m_pRows)))
     return false;
   *c = static_cast<int64_t>(fc);
   *r = static_cast<int64_t>(fr);
@@ -94,6 +100,7 @@ void CInstanceQueryGrid::bin() {
   m_outside.clear();
   m_loose.clear();
   int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN, extent = 0, count = 0;
+  int64_t pLeft = INT64_MAX, pTop = INT64_MAX, pRight = INT64_MIN, pBottom = INT64_MIN, points = 0;
   for (Entry& e : m_entries) {
     e.loose = false;
     const SInstanceBox& b = e.box;
@@ -101,25 +108,34 @@ void CInstanceQueryGrid::bin() {
     top = std::min<int64_t>(top, std::min(b.top, b.bottom)), bottom = std::max<int64_t>(bottom, std::max(b.top, b.bottom));
     extent += std::abs(int64_t{b.right} - b.left) + 1 + std::abs(int64_t{b.bottom} - b.top) + 1;
     ++count;
-    if (std::isfinite(e.x) && std::isfinite(e.y) && std::fabs(e.x) <= 1073741824.0f && std::fabs(e.y) <= 1073741824.0f) {
-      left = std::min<int64_t>(left, static_cast<int64_t>(std::floor(e.x))), right = std::max<int64_t>(right, static_cast<int64_t>(std::ceil(e.x)));
-      top = std::min<int64_t>(top, static_cast<int64_t>(std::floor(e.y))), bottom = std::max<int64_t>(bottom, static_cast<int64_t>(std::ceil(e.y)));
+    if (placed(e.x, e.y)) {
+      pLeft = std::min(pLeft, static_cast<int64_t>(std::floor(e.x))), pRight = std::max(pRight, static_cast<int64_t>(std::ceil(e.x)));
+      pTop = std::min(pTop, static_cast<int64_t>(std::floor(e.y))), pBottom = std::max(pBottom, static_cast<int64_t>(std::ceil(e.y)));
+      ++points;
     }
   }
   if (count == 0) {
-    m_columns = m_rows = 0;
+    m_columns = m_rows = m_pColumns = m_pRows = 0;
     return;
   }
+  // Box cells of about twice the average side; position cells as small as a few positions a cell allow.
+  int64_t limit = 2 * count + 16;
   int64_t width = right - left + 1, height = bottom - top + 1;
   m_cell = std::max<int64_t>(4, extent / count);
-  int64_t limit = 2 * count + 16;
   while ((width / m_cell + 1) * (height / m_cell + 1) > limit) m_cell *= 2;
   m_left = left, m_top = top;
   m_columns = width / m_cell + 1;
   m_rows = height / m_cell + 1;
-  size_t cells = static_cast<size_t>(m_columns * m_rows);
+  if (points == 0) pLeft = pTop = pRight = pBottom = 0;
+  int64_t pWidth = pRight - pLeft + 1, pHeight = pBottom - pTop + 1;
+  m_pCell = 4;
+  while ((pWidth / m_pCell + 1) * (pHeight / m_pCell + 1) > limit) m_pCell *= 2;
+  m_pLeft = pLeft, m_pTop = pTop;
+  m_pColumns = pWidth / m_pCell + 1;
+  m_pRows = pHeight / m_pCell + 1;
+  size_t cells = static_cast<size_t>(m_columns * m_rows), pCells = static_cast<size_t>(m_pColumns * m_pRows);
   m_boxStart.assign(cells + 1, 0);
-  m_pointStart.assign(cells + 1, 0);
+  m_pointStart.assign(pCells + 1, 0);
   std::vector<int64_t> pointAt(m_entries.size(), -1);
   std::vector<bool> wide(m_entries.size(), false);
   // Counted first, then filled in walk order into each cell's packed range.
@@ -142,18 +158,16 @@ void CInstanceQueryGrid::bin() {
       boxCells(e, [&](size_t cell) { ++m_boxStart[cell + 1]; });
     int64_t c, r;
     if (pointCell(e, &c, &r)) {
-      pointAt[i] = r * m_columns + c;
+      pointAt[i] = r * m_pColumns + c;
       ++m_pointStart[static_cast<size_t>(pointAt[i]) + 1];
     } else {
       m_outside.push_back(static_cast<int32_t>(i));
     }
   }
-  for (size_t k = 0; k < cells; ++k) {
-    m_boxStart[k + 1] += m_boxStart[k];
-    m_pointStart[k + 1] += m_pointStart[k];
-  }
+  for (size_t k = 0; k < cells; ++k) m_boxStart[k + 1] += m_boxStart[k];
+  for (size_t k = 0; k < pCells; ++k) m_pointStart[k + 1] += m_pointStart[k];
   m_boxItems.resize(static_cast<size_t>(m_boxStart[cells]));
-  m_pointItems.resize(static_cast<size_t>(m_pointStart[cells]));
+  m_pointItems.resize(static_cast<size_t>(m_pointStart[pCells]));
   std::vector<int32_t> boxFill(m_boxStart.begin(), m_boxStart.end() - 1);
   std::vector<int32_t> pointFill(m_pointStart.begin(), m_pointStart.end() - 1);
   for (size_t i = 0; i < m_entries.size(); ++i) {
@@ -222,20 +236,20 @@ const std::vector<CInstance*>& CInstanceQueryGrid::Meeting(double minX, double m
 
 template <typename Visit>
 void CInstanceQueryGrid::ring(int64_t qc, int64_t qr, int64_t r, Visit visit) const {
-  int64_t j0 = std::max<int64_t>(0, qr - r), j1 = std::min(m_rows - 1, qr + r);
-  int64_t i0 = std::max<int64_t>(0, qc - r), i1 = std::min(m_columns - 1, qc + r);
+  int64_t j0 = std::max<int64_t>(0, qr - r), j1 = std::min(m_pRows - 1, qr + r);
+  int64_t i0 = std::max<int64_t>(0, qc - r), i1 = std::min(m_pColumns - 1, qc + r);
   for (int64_t j = j0; j <= j1; ++j) {
     if (j == qr - r || j == qr + r) {
-      for (int64_t i = i0; i <= i1; ++i) visit(static_cast<size_t>(j * m_columns + i));
+      for (int64_t i = i0; i <= i1; ++i) visit(static_cast<size_t>(j * m_pColumns + i));
     } else {
-      if (qc - r >= 0 && qc - r < m_columns) visit(static_cast<size_t>(j * m_columns + qc - r));
-      if (r > 0 && qc + r >= 0 && qc + r < m_columns) visit(static_cast<size_t>(j * m_columns + qc + r));
+      if (qc - r >= 0 && qc - r < m_pColumns) visit(static_cast<size_t>(j * m_pColumns + qc - r));
+      if (r > 0 && qc + r >= 0 && qc + r < m_pColumns) visit(static_cast<size_t>(j * m_pColumns + qc + r));
     }
   }
 }
 
 CInstance* CInstanceQueryGrid::Best(float x, float y, bool nearer, double nearLimit) {
-  if (m_columns == 0 || std::isnan(x) || std::isnan(y)) return nullptr;  // every distance would be NaN
+  if (m_pColumns == 0 || std::isnan(x) || std::isnan(y)) return nullptr;  // every distance would be NaN
   int32_t found = -1;
   double best = 0.0;
   auto consider = [&](int32_t i) {
@@ -259,13 +273,13 @@ CInstance* CInstanceQueryGrid::Best(float x, float y, bool nearer, double nearLi
       if (!m_entries[static_cast<size_t>(i)].loose) consider(i);
     }
   };
-  double cell = static_cast<double>(m_cell);
-  int64_t qc = wholeBelow((static_cast<double>(x) - static_cast<double>(m_left)) / cell);
-  int64_t qr = wholeBelow((static_cast<double>(y) - static_cast<double>(m_top)) / cell);
-  int64_t outC = qc < 0 ? -qc : std::max<int64_t>(0, qc - (m_columns - 1));
-  int64_t outR = qr < 0 ? -qr : std::max<int64_t>(0, qr - (m_rows - 1));
+  double cell = static_cast<double>(m_pCell);
+  int64_t qc = wholeBelow((static_cast<double>(x) - static_cast<double>(m_pLeft)) / cell);
+  int64_t qr = wholeBelow((static_cast<double>(y) - static_cast<double>(m_pTop)) / cell);
+  int64_t outC = qc < 0 ? -qc : std::max<int64_t>(0, qc - (m_pColumns - 1));
+  int64_t outR = qr < 0 ? -qr : std::max<int64_t>(0, qr - (m_pRows - 1));
   int64_t r0 = std::max(outC, outR);
-  int64_t r1 = std::max({std::abs(qc), std::abs(qc - (m_columns - 1)), std::abs(qr), std::abs(qr - (m_rows - 1))});
+  int64_t r1 = std::max({std::abs(qc), std::abs(qc - (m_pColumns - 1)), std::abs(qr), std::abs(qr - (m_pRows - 1))});
   if (nearer) {
     // A position in ring r lies at least r - 1 cells away on one axis; one more cell covers rounding.
     for (int64_t r = r0; r <= r1; ++r) {

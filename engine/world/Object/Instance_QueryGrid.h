@@ -68,7 +68,8 @@ class CInstanceQueryGrid {
   uint64_t m_epoch = 0;
   size_t m_logRead = 0;
   bool m_built = false;
-  int64_t m_left = 0, m_top = 0, m_cell = 1, m_columns = 0, m_rows = 0;
+  int64_t m_left = 0, m_top = 0, m_cell = 1, m_columns = 0, m_rows = 0;            // box cells
+  int64_t m_pLeft = 0, m_pTop = 0, m_pCell = 1, m_pColumns = 0, m_pRows = 0;  // position cells
   uint32_t m_stamp = 0;
 };
 
