@@ -1,6 +1,8 @@
 // The instance queries answer through their grid exactly as through the plain walk: the same instance,
-// the same tie, the same first match, on crowded, scaled, rotated, precise, deactivated, destroyed,
-// child-object, huge and edge-of-cell cases, with instances moving, appearing and leaving between queries.
+// the same tie, the same first match, on crowded, scaled, rotated, precise, skeleton, deactivated,
+// destroyed, child-object, huge and edge-of-cell cases, with instances moving, appearing and leaving
+// between queries.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -22,11 +24,14 @@ using frametest::Room;
 constexpr int32_t kWalkOnly = std::numeric_limits<int32_t>::max();
 
 // Sprite 0: 16 x 16 from the origin; 1: 16 x 16 centred and precise, its mask a fixed pattern of the
-// position; 2: a sprite without frames.
+// position; 2: a sprite without frames; 3: a skeleton, its box 20 x 12 beside the position by the pose
+// (which moves it without telling the instance), its attachments the pattern again.
+int32_t gPose = 0;
+
 bool info(int32_t index, SSpriteCollisionInfo* out) {
-  if (index < 0 || index > 2) return false;
+  if (index < 0 || index > 3) return false;
   bool centred = index == 1;
-  *out = {index == 2 ? 0 : 1, centred ? 8 : 0, centred ? 8 : 0, 0, 0, 15, 15, centred, false};
+  *out = {index == 2 ? 0 : 1, centred ? 8 : 0, centred ? 8 : 0, 0, 0, 15, 15, centred || index == 3, index == 3};
   return true;
 }
 bool pattern(int64_t a, int64_t b, int64_t c, int64_t d) { return (((a - c) * 7 + (b - d) * 3) & 3) != 0; }
@@ -45,6 +50,33 @@ bool maskLine(int32_t, const SSpritePlacement& at, const SInstanceBox&, int32_t 
 bool maskPair(int32_t, const SSpritePlacement& a, const SInstanceBox&, int32_t, const SSpritePlacement& b,
               const SInstanceBox&) {
   return pattern(a.x, a.y, b.x, b.y);
+}
+
+CSkeletonInstance* skeletonCreate(int32_t) { return reinterpret_cast<CSkeletonInstance*>(new char[1]); }
+CSkeletonInstance* skeletonCopy(const CSkeletonInstance*) { return skeletonCreate(3); }
+void skeletonFree(CSkeletonInstance* s) { delete[] reinterpret_cast<char*>(s); }
+int32_t skeletonFrames(CSkeletonInstance*) { return 1; }
+bool skeletonBox(CSkeletonInstance*, SInstanceBox* out, const SSpritePlacement& at) {
+  auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30)); };
+  *out = {held(int64_t{at.x} + gPose), held(int64_t{at.y} - gPose), held(int64_t{at.x} + gPose + 19),
+          held(int64_t{at.y} - gPose + 11)};
+  return true;
+}
+bool skeletonPoint(CSkeletonInstance*, const SSpritePlacement& at, float px, float py) {
+  return pattern(static_cast<int64_t>(px), static_cast<int64_t>(py), at.x, at.y);
+}
+bool skeletonShape(CSkeletonInstance*, const SSpritePlacement& at, const SInstanceBox& r) {
+  return pattern(r.left, r.top, at.x, at.y);
+}
+bool skeletonLine(CSkeletonInstance*, const SSpritePlacement& at, float x1, float y1, float, float) {
+  return pattern(static_cast<int64_t>(x1), static_cast<int64_t>(y1), at.x, at.y);
+}
+bool skeletonSkeleton(CSkeletonInstance*, const SSpritePlacement& a, CSkeletonInstance*, const SSpritePlacement& b) {
+  return pattern(a.x, a.y, b.x, b.y);
+}
+bool skeletonSprite(CSkeletonInstance*, const SSpritePlacement& a, int32_t, const SSpritePlacement& b,
+                    const SInstanceBox&) {
+  return pattern(b.x, b.y, a.x, a.y);
 }
 
 int32_t idOf(const CInstance* i) { return i ? i->id : -4; }
@@ -68,7 +100,19 @@ class QueryGridTest : public FrameTest {
     m_hooks.ellipse = maskEllipse;
     m_hooks.line = maskLine;
     m_hooks.precise = maskPair;
+    m_hooks.skeletonCreate = skeletonCreate;
+    m_hooks.skeletonCopy = skeletonCopy;
+    m_hooks.skeletonFree = skeletonFree;
+    m_hooks.skeletonFrames = skeletonFrames;
+    m_hooks.skeletonBox = skeletonBox;
+    m_hooks.skeletonPoint = skeletonPoint;
+    m_hooks.skeletonRectangle = skeletonShape;
+    m_hooks.skeletonEllipse = skeletonShape;
+    m_hooks.skeletonLine = skeletonLine;
+    m_hooks.skeletonSkeleton = skeletonSkeleton;
+    m_hooks.skeletonSprite = skeletonSprite;
     Instance_SetSpriteHooks(&m_hooks);
+    gPose = 0;
   }
   void TearDown() override {
     Instance_SetQueryGridThreshold(32);
@@ -178,10 +222,10 @@ class QueryGridTest : public FrameTest {
     float x = rng() % 3 ? at(rng) : static_cast<float>((rng() % 20) * 16);
     float y = rng() % 3 ? at(rng) : static_cast<float>((rng() % 20) * 16);
     CInstance* i = Command_InstanceCreate(x, y, object);
-    static const int32_t sprites[] = {0, 0, 1, 2, -1};
+    static const int32_t sprites[] = {0, 0, 1, 2, -1, 3};
     static const float scales[] = {1.0f, 1.0f, 2.0f, 0.5f, -1.0f, 0.0f, 3.5f};
     static const float angles[] = {0.0f, 0.0f, 45.0f, 90.0f, 30.0f, 200.0f};
-    i->SetSpriteIndex(sprites[rng() % 5]);
+    i->SetSpriteIndex(sprites[rng() % 6]);
     i->SetImageXScale(scales[rng() % 7]);
     i->SetImageYScale(scales[rng() % 7]);
     i->SetImageAngle(angles[rng() % 6]);
@@ -219,7 +263,7 @@ TEST_F(QueryGridTest, EveryQueryAnswersAsTheWalkOnARandomCrowd) {
           case 0: i->SetPosition(i->x + static_cast<float>(rng() % 33) - 16.0f, i->y + static_cast<float>(rng() % 9)); break;
           case 1: i->SetImageXScale(static_cast<float>(rng() % 5) - 1.0f); break;
           case 2: i->SetImageAngle(static_cast<float>(rng() % 360)); break;
-          case 3: i->SetSpriteIndex(static_cast<int32_t>(rng() % 3)); break;
+          case 3: i->SetSpriteIndex(static_cast<int32_t>(rng() % 4)); break;
           default: i->SetPosition(static_cast<float>(rng() % 320), static_cast<float>(rng() % 320)); break;
         }
       }
@@ -227,6 +271,7 @@ TEST_F(QueryGridTest, EveryQueryAnswersAsTheWalkOnARandomCrowd) {
     for (int32_t target : targets) {
       AskAll(rng, self, target);
       change();
+      gPose = static_cast<int32_t>(rng() % 41) - 20;
     }
     AskAll(rng, self, all[rng() % all.size()]->id);
     if (round % 3 == 0) all.push_back(Scatter(rng));
