@@ -53,11 +53,13 @@ class SLinkedList {
   void Follow(const SLinkedList* source) {
     Clear();
     m_follow = source;
+    ++m_changes;
   }
   // Stops following: takes nodes of its own holding what it showed, in the same order.
   void Unfollow() {
     const SLinkedList* source = m_follow;
     if (!source) return;
+    m_changes += source->m_changes + 1;
     m_follow = nullptr;
     for (Node* n = source->m_first; n; n = n->next) Add(n->value);
   }
@@ -76,6 +78,7 @@ class SLinkedList {
       m_first = n;
     m_last = n;
     ++m_count;
+    ++m_changes;
     return n;
   }
 
@@ -108,6 +111,7 @@ class SLinkedList {
     else
       m_last = n->prev;
     --m_count;
+    ++m_changes;
     freeNode(n);
   }
 
@@ -120,9 +124,12 @@ class SLinkedList {
     }
     m_first = m_last = nullptr;
     m_count = 0;
+    ++m_changes;
   }
 
   int32_t GetCount() const { return shown().m_count; }
+  // Grows with every change of what the list shows (adding, removing, clearing, following or not).
+  uint64_t Changes() const { return m_changes + (m_follow ? m_follow->m_changes : 0); }
   Node* GetFirst() const { return shown().m_first; }
   Node* GetLast() const { return shown().m_last; }
   Iterator Begin() const { return Iterator(this); }
@@ -143,6 +150,7 @@ class SLinkedList {
   Node* m_first = nullptr;
   Node* m_last = nullptr;
   int32_t m_count = 0;
+  uint64_t m_changes = 0;
   bool m_pooled = false;
   const SLinkedList* m_follow = nullptr;
 };

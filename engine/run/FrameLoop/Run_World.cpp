@@ -2,11 +2,15 @@
 // collision queries and placement tests.
 #include "engine/run/FrameLoop/Run_World.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Hooks.h"
+#include "engine/world/Object/Instance_QueryGrid.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
@@ -37,10 +41,68 @@ bool countChanged(CInstance* instance, void* context) {
   return true;
 }
 
+constexpr double kNearestLimit = 100000000.0;
+
+// The target's grid, current, when the target is all or an object with at least the threshold's
+// instances; else null, and the caller walks.
+CInstanceQueryGrid* gridOf(int32_t target) {
+  int32_t threshold = Instance_QueryGridThreshold();
+  if (target == COMMAND_TARGET_ALL) {
+    CRoom* room = Room_GetCurrent();
+    if (!room || room->activeCount < threshold) return nullptr;
+    if (!room->queryGrid) room->queryGrid = std::make_unique<CInstanceQueryGrid>();
+    CInstanceQueryGrid* grid = room->queryGrid.get();
+    if (grid->Current(room->listChanges)) {
+      grid->Refresh();
+    } else {
+      grid->Build(room->listChanges, [room](auto visit) {
+        for (CInstance* i = room->activeFirst; i; i = i->next) visit(i);
+      });
+    }
+    return grid;
+  }
+  if (target < 0 || target >= COMMAND_FIRST_INSTANCE_ID) return nullptr;
+  CObject* object = Object_Get(target);
+  if (!object || object->instancesRecursive.GetCount() < threshold) return nullptr;
+  if (!object->queryGrid) object->queryGrid = std::make_unique<CInstanceQueryGrid>();
+  CInstanceQueryGrid* grid = object->queryGrid.get();
+  uint64_t version = object->instancesRecursive.Changes();
+  if (grid->Current(version)) {
+    grid->Refresh();
+  } else {
+    grid->Build(version, [object](auto visit) {
+      for (auto* node = object->instancesRecursive.GetFirst(); node; node = node->next) visit(node->value);
+    });
+  }
+  return grid;
+}
+
+// The first instance of the target's walk that match accepts. match must refuse every instance whose box
+// misses the rectangle (as a box test sees it), so a grid asks only those that may meet it.
+template <typename Match>
+CInstance* firstMeeting(int32_t target, double minX, double minY, double maxX, double maxY, Match match) {
+  bool bounded = !std::isnan(minX) && !std::isnan(minY) && !std::isnan(maxX) && !std::isnan(maxY);
+  if (CInstanceQueryGrid* grid = bounded ? gridOf(target) : nullptr) {
+    for (CInstance* i : grid->Meeting(minX, minY, maxX, maxY))
+      if (match(i)) return i;
+    return nullptr;
+  }
+  return World_FindTarget(target, match);
+}
+
+// The first instance of the target's walk that match accepts, match refusing every instance whose box
+// misses self's.
+template <typename Match>
+CInstance* firstMeetingSelf(CInstance* self, int32_t target, Match match) {
+  const SInstanceBox& b = self->GetBoundingBox();
+  return firstMeeting(target, b.left, b.top, b.right, b.bottom, match);
+}
+
 // The alive instance with the best squared distance: nearest when nearer, else furthest.
 CInstance* bestDistance(float x, float y, int32_t target, bool nearer) {
   if (target >= COMMAND_FIRST_INSTANCE_ID) return nullptr;
-  double best = nearer ? 100000000.0 : -1.0;
+  if (CInstanceQueryGrid* grid = gridOf(target)) return grid->Best(x, y, nearer, kNearestLimit);
+  double best = nearer ? kNearestLimit : -1.0;
   CInstance* found = nullptr;
   World_FindTarget(target, [&](CInstance* i) {
     if (!isAlive(i)) return false;
@@ -56,9 +118,13 @@ CInstance* bestDistance(float x, float y, int32_t target, bool nearer) {
   return found;
 }
 
+// The first alive instance of the target (not self with notMe) that the test accepts; the test refuses
+// every instance whose box misses the rectangle of corners (x1, y1) and (x2, y2).
 template <typename Test>
-CInstance* firstColliding(CInstance* self, int32_t target, bool notMe, Test test) {
-  return World_FindTarget(target, [&](CInstance* i) { return isAlive(i) && !(notMe && i == self) && test(i); });
+CInstance* firstColliding(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, bool notMe,
+                          Test test) {
+  return firstMeeting(target, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2),
+                      [&](CInstance* i) { return isAlive(i) && !(notMe && i == self) && test(i); });
 }
 
 // Runs the test with self placed at (x, y), then puts it back.
@@ -135,7 +201,7 @@ int32_t Command_InstanceNumber(int32_t target) {
 }
 
 CInstance* Command_InstancePosition(float x, float y, int32_t target) {
-  return World_FindTarget(target, [&](CInstance* i) { return isAlive(i) && i->CollisionPoint(x, y, true); });
+  return firstMeeting(target, x, y, x, y, [&](CInstance* i) { return isAlive(i) && i->CollisionPoint(x, y, true); });
 }
 
 bool Command_PositionMeeting(float x, float y, int32_t target) {
@@ -170,31 +236,31 @@ void Command_PositionChange(float x, float y, int32_t object, bool performEvents
 }
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notMe) {
-  return firstColliding(self, target, notMe, [&](CInstance* i) { return i->CollisionPoint(x, y, precise); });
+  return firstColliding(self, x, y, x, y, target, notMe, [&](CInstance* i) { return i->CollisionPoint(x, y, precise); });
 }
 
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                       bool precise, bool notMe) {
-  return firstColliding(self, target, notMe,
+  return firstColliding(self, x1, y1, x2, y2, target, notMe,
                         [&](CInstance* i) { return i->CollisionRectangle(x1, y1, x2, y2, precise); });
 }
 
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                     bool precise, bool notMe) {
-  return firstColliding(self, target, notMe,
+  return firstColliding(self, x1, y1, x2, y2, target, notMe,
                         [&](CInstance* i) { return i->CollisionEllipse(x1, y1, x2, y2, precise); });
 }
 
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                  bool precise, bool notMe) {
-  return firstColliding(self, target, notMe,
+  return firstColliding(self, x1, y1, x2, y2, target, notMe,
                         [&](CInstance* i) { return i->CollisionLine(x1, y1, x2, y2, precise); });
 }
 
 bool Command_PlaceEmpty(CInstance* self, float x, float y) {
   if (!self) return true;
   return placedAt(self, x, y, [&] {
-    return World_FindTarget(COMMAND_TARGET_ALL, [&](CInstance* i) { return self->CollisionInstance(i, true); }) ==
+    return firstMeetingSelf(self, COMMAND_TARGET_ALL, [&](CInstance* i) { return self->CollisionInstance(i, true); }) ==
            nullptr;
   });
 }
@@ -202,7 +268,7 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y) {
 bool Command_PlaceFree(CInstance* self, float x, float y) {
   if (!self) return true;
   return placedAt(self, x, y, [&] {
-    return World_FindTarget(COMMAND_TARGET_ALL,
+    return firstMeetingSelf(self, COMMAND_TARGET_ALL,
                             [&](CInstance* i) { return i->solid && self->CollisionInstance(i, true); }) == nullptr;
   });
 }
@@ -210,7 +276,8 @@ bool Command_PlaceFree(CInstance* self, float x, float y) {
 CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target) {
   if (!self) return nullptr;
   return placedAt(self, x, y, [&] {
-    return World_FindTarget(target, [&](CInstance* i) { return isAlive(i) && self->CollisionInstance(i, true); });
+    return firstMeetingSelf(self, target,
+                            [&](CInstance* i) { return isAlive(i) && self->CollisionInstance(i, true); });
   });
 }
 

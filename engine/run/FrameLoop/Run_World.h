@@ -5,7 +5,8 @@
 // Targets: -3 all instances (the room's active list from its first instance), an instance id (above
 // 99999, looked up in the instance id hash), or an object index (the object's all-instances list, its own
 // and its descendants', in insertion order). Other negative codes match nothing. An instance is alive
-// when it is neither destroyed nor deactivated; searches return the first match.
+// when it is neither destroyed nor deactivated; searches return the first match. All and objects with
+// many instances are searched through their grid (Instance_QueryGrid.h), with the walk's answers.
 #pragma once
 #include <cstdint>
 

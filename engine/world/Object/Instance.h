@@ -272,6 +272,11 @@ inline void Instance_PrefetchState(const CInstance* instance) {
 // While a journal is set, every instance whose clean box turns dirty is appended to it (the collision
 // dispatcher's broad phase keeps its index current this way); null stops the watch.
 void Instance_WatchBoxChanges(std::vector<CInstance*>* journal);
+// The box-change log the instance query grids read: once started, every instance whose clean box turns
+// dirty is appended; a log grown past its bound is emptied and its epoch advances.
+void Instance_StartBoxLog();
+const std::vector<CInstance*>& Instance_BoxLog();
+uint64_t Instance_BoxLogEpoch();
 
 // How an instance reaches the frame's deferred lists and the room's instance list. Each entry may be
 // null (then nothing happens); the frame and the room put their routines here.

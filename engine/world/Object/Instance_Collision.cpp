@@ -51,26 +51,50 @@ bool rectangleMeetsBox(const SInstanceBox& box, double minx, double miny, double
   return !(box.right + 1 <= minx || box.left > maxx || box.bottom + 1 <= miny || box.top > maxy);
 }
 
-// Whether (px, py) lies in the ellipse inscribed in e (centres and radii in integer halves).
+// Whether (px, py) lies in the ellipse inscribed in e (centres and radii in integer halves, found in 64
+// bits: an ellipse of infinite or huge corners spans more than 32 bits hold).
 bool inEllipse(const SInstanceBox& e, double px, double py) {
-  int32_t cx = (e.left + e.right) / 2, rx = (e.right - e.left) / 2;
-  int32_t cy = (e.top + e.bottom) / 2, ry = (e.bottom - e.top) / 2;
-  double u = (px - cx) / rx, v = (py - cy) / ry;
+  int64_t cx = (int64_t{e.left} + e.right) / 2, rx = (int64_t{e.right} - e.left) / 2;
+  int64_t cy = (int64_t{e.top} + e.bottom) / 2, ry = (int64_t{e.bottom} - e.top) / 2;
+  double u = (px - static_cast<double>(cx)) / static_cast<double>(rx);
+  double v = (py - static_cast<double>(cy)) / static_cast<double>(ry);
   return u * u + v * v <= 1.0;
 }
 
-std::vector<CInstance*>*& boxJournal() {
-  static std::vector<CInstance*>* journal = nullptr;
-  return journal;
+// The watched journal of the collision dispatcher, and the query grids' log with its epoch.
+struct SBoxWatch {
+  std::vector<CInstance*>* journal = nullptr;
+  std::vector<CInstance*> log;
+  uint64_t epoch = 0;
+  bool logging = false;
+};
+
+// Past this many entries the log is emptied and its epoch advances.
+constexpr size_t kBoxLogLimit = size_t{1} << 18;
+
+SBoxWatch& boxWatch() {
+  static SBoxWatch watch;
+  return watch;
 }
 
 }  // namespace
 
-void Instance_WatchBoxChanges(std::vector<CInstance*>* journal) { boxJournal() = journal; }
+void Instance_WatchBoxChanges(std::vector<CInstance*>* journal) { boxWatch().journal = journal; }
+
+void Instance_StartBoxLog() { boxWatch().logging = true; }
+const std::vector<CInstance*>& Instance_BoxLog() { return boxWatch().log; }
+uint64_t Instance_BoxLogEpoch() { return boxWatch().epoch; }
 
 void CInstance::noteBoxChange() {
   bboxDirty = true;
-  if (std::vector<CInstance*>* journal = boxJournal()) journal->push_back(this);
+  SBoxWatch& watch = boxWatch();
+  if (watch.journal) watch.journal->push_back(this);
+  if (!watch.logging) return;
+  if (watch.log.size() >= kBoxLogLimit) {
+    watch.log.clear();
+    ++watch.epoch;
+  }
+  watch.log.push_back(this);
 }
 
 void CInstance::ComputeBoundingBox() {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/world/Object/Event.h"
+#include "engine/world/Object/Instance_QueryGrid.h"
 #include "engine/world/Object/Object_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 

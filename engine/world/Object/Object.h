@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/DataView/DataFileRecords.h"
 #include "engine/core/DataView/DataView.h"
@@ -43,6 +44,8 @@ struct SObjectEventList {
   int32_t count = 0;
   CEvent** events = nullptr;
 };
+
+class CInstanceQueryGrid;
 
 class CObject {
  public:
@@ -121,6 +124,7 @@ class CObject {
   SObjectEventList events[OBJECT_EVENT_TYPE_COUNT];
   SLinkedList<CInstance> instances{true};            // own live, active instances, in order of addition
   SLinkedList<CInstance> instancesRecursive{true};  // those of this object and of every descendant
+  std::unique_ptr<CInstanceQueryGrid> queryGrid;    // the queries' grid over instancesRecursive, made on demand
   // Gives the all-list nodes of its own before an object is linked to this one as its child.
   void PrepareForChild() { instancesRecursive.Unfollow(); }
 

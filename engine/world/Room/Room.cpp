@@ -7,6 +7,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/code/Code.h"
 #include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Instance_QueryGrid.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/WorldHooks.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -146,14 +147,19 @@ void CRoom::AddToDepthList(CInstance* instance) {
     activeFirst = instance;
   }
   ++activeCount;
+  ++listChanges;
 }
 
 void CRoom::RemoveFromDepthList(CInstance* instance) {
   if (!instance || headOf(instance) != activeFirst || !activeFirst) return;
   unlink(instance, activeFirst, activeLast, activeCount);
+  ++listChanges;
 }
 
-void CRoom::AddToInactiveList(CInstance* instance) { appendTo(instance, inactiveFirst, inactiveLast, inactiveCount); }
+void CRoom::AddToInactiveList(CInstance* instance) {
+  appendTo(instance, inactiveFirst, inactiveLast, inactiveCount);
+  ++listChanges;
+}
 
 CInstance* CRoom::CreateInstance(float px, float py, int32_t object) {
   int32_t index = object == -1 ? 0 : object;
@@ -179,6 +185,7 @@ void CRoom::DeleteInstance(CInstance* instance) {
   } else if (inactiveFirst && head == inactiveFirst) {
     unlink(instance, inactiveFirst, inactiveLast, inactiveCount);
   }
+  ++listChanges;
   destroyInstance(instance);
 }
 
@@ -193,6 +200,7 @@ void CRoom::DestroyMarkedInstances() {
     if (instance->destroyed) {
       Instance_RemoveFromHash(instance);
       unlink(instance, activeFirst, activeLast, activeCount);
+      ++listChanges;
       destroyInstance(instance);
     }
     instance = next;
@@ -204,6 +212,7 @@ void CRoom::deleteList(CInstance*& first, CInstance*& last, int32_t& count) {
     CInstance* instance = first;
     Instance_RemoveFromHash(instance);
     unlink(instance, first, last, count);
+    ++listChanges;
     destroyInstance(instance);
   }
   count = 0;
@@ -218,6 +227,7 @@ void CRoom::ApplyActivations() {
     CInstance* next = instance->next;
     if (!instance->deactivated) {
       unlink(instance, inactiveFirst, inactiveLast, inactiveCount);
+      ++listChanges;
       AddToDepthList(instance);
       if (instance->object) instance->object->AddInstance(instance);
     }
@@ -228,6 +238,7 @@ void CRoom::ApplyActivations() {
     if (instance->deactivated) {
       unlink(instance, activeFirst, activeLast, activeCount);
       appendTo(instance, inactiveFirst, inactiveLast, inactiveCount);
+      ++listChanges;
       if (instance->object) instance->object->RemoveInstance(instance);
     }
     instance = next;

@@ -6,12 +6,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/DataView/DataFileRecords.h"
 #include "engine/core/DataView/DataView.h"
 
 class CCode;
 class CInstance;
+class CInstanceQueryGrid;
 class CObject;
 class CPhysicsWorld;
 class IBuffer;
@@ -203,6 +205,8 @@ class CRoom {
   CInstance* inactiveFirst = nullptr;
   CInstance* inactiveLast = nullptr;
   int32_t inactiveCount = 0;
+  uint64_t listChanges = 0;  // grows with every change of the active or inactive list
+  std::unique_ptr<CInstanceQueryGrid> queryGrid;  // the queries' grid over the active list, made on demand
   int32_t* newInstanceIds = nullptr;
   // Beside each id, the instance made for it: what looking the id up gives as long as
   // Instance_IdChanges() has not moved since newInstanceIdChanges (taken before the first was made).

@@ -1,0 +1,351 @@
+// The instance queries answer through their grid exactly as through the plain walk: the same instance,
+// the same tie, the same first match, on crowded, scaled, rotated, precise, skeleton, deactivated,
+// destroyed, child-object, huge and edge-of-cell cases, with instances moving, appearing and leaving
+// between queries.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/world/Object/Instance_QueryGrid.h"
+#include "engine/world/Path/Path.h"
+#include "frame/FrameTestSupport.h"
+
+namespace {
+
+using frametest::FrameTest;
+using frametest::Obj;
+using frametest::Room;
+
+constexpr int32_t kWalkOnly = std::numeric_limits<int32_t>::max();
+
+// Sprite 0: 16 x 16 from the origin; 1: 16 x 16 centred and precise, its mask a fixed pattern of the
+// position; 2: a sprite without frames; 3: a skeleton, its box 20 x 12 beside the position by the pose
+// (which moves it without telling the instance), its attachments the pattern again.
+int32_t gPose = 0;
+
+bool info(int32_t index, SSpriteCollisionInfo* out) {
+  if (index < 0 || index > 3) return false;
+  bool centred = index == 1;
+  *out = {index == 2 ? 0 : 1, centred ? 8 : 0, centred ? 8 : 0, 0, 0, 15, 15, centred || index == 3, index == 3};
+  return true;
+}
+bool pattern(int64_t a, int64_t b, int64_t c, int64_t d) { return (((a - c) * 7 + (b - d) * 3) & 3) != 0; }
+bool maskPoint(int32_t, const SSpritePlacement& at, const SInstanceBox&, int32_t px, int32_t py) {
+  return pattern(px, py, at.x, at.y);
+}
+bool maskRect(int32_t, const SSpritePlacement& at, const SInstanceBox&, const SInstanceBox& r) {
+  return pattern(r.left, r.bottom, at.x, at.y);
+}
+bool maskEllipse(int32_t, const SSpritePlacement& at, const SInstanceBox&, const SInstanceBox& r) {
+  return pattern(r.right, r.top, at.x, at.y);
+}
+bool maskLine(int32_t, const SSpritePlacement& at, const SInstanceBox&, int32_t x1, int32_t y1, int32_t, int32_t) {
+  return pattern(x1, y1, at.x, at.y);
+}
+bool maskPair(int32_t, const SSpritePlacement& a, const SInstanceBox&, int32_t, const SSpritePlacement& b,
+              const SInstanceBox&) {
+  return pattern(a.x, a.y, b.x, b.y);
+}
+
+CSkeletonInstance* skeletonCreate(int32_t) { return reinterpret_cast<CSkeletonInstance*>(new char[1]); }
+CSkeletonInstance* skeletonCopy(const CSkeletonInstance*) { return skeletonCreate(3); }
+void skeletonFree(CSkeletonInstance* s) { delete[] reinterpret_cast<char*>(s); }
+int32_t skeletonFrames(CSkeletonInstance*) { return 1; }
+bool skeletonBox(CSkeletonInstance*, SInstanceBox* out, const SSpritePlacement& at) {
+  auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30)); };
+  *out = {held(int64_t{at.x} + gPose), held(int64_t{at.y} - gPose), held(int64_t{at.x} + gPose + 19),
+          held(int64_t{at.y} - gPose + 11)};
+  return true;
+}
+bool skeletonPoint(CSkeletonInstance*, const SSpritePlacement& at, float px, float py) {
+  return pattern(static_cast<int64_t>(px), static_cast<int64_t>(py), at.x, at.y);
+}
+bool skeletonShape(CSkeletonInstance*, const SSpritePlacement& at, const SInstanceBox& r) {
+  return pattern(r.left, r.top, at.x, at.y);
+}
+bool skeletonLine(CSkeletonInstance*, const SSpritePlacement& at, float x1, float y1, float, float) {
+  return pattern(static_cast<int64_t>(x1), static_cast<int64_t>(y1), at.x, at.y);
+}
+bool skeletonSkeleton(CSkeletonInstance*, const SSpritePlacement& a, CSkeletonInstance*, const SSpritePlacement& b) {
+  return pattern(a.x, a.y, b.x, b.y);
+}
+bool skeletonSprite(CSkeletonInstance*, const SSpritePlacement& a, int32_t, const SSpritePlacement& b,
+                    const SInstanceBox&) {
+  return pattern(b.x, b.y, a.x, a.y);
+}
+
+int32_t idOf(const CInstance* i) { return i ? i->id : -4; }
+
+class QueryGridTest : public FrameTest {
+ protected:
+  // Objects: 0 "box", 1 "wall" (solid), 2 "child" of box, 3 "grandchild" of child; an empty room.
+  void SetUp() override {
+    FrameTest::SetUp();
+    game.objects.push_back(Obj("box", {}));
+    ObjectDesc wall = Obj("wall", {});
+    wall.solid = true;
+    game.objects.push_back(wall);
+    game.objects.push_back(Obj("child", {}, 0));
+    game.objects.push_back(Obj("grandchild", {}, 2));
+    game.rooms.push_back(Room("r0", {}));
+    m_hooks = Instance_SpriteHooks();
+    m_hooks.info = info;
+    m_hooks.point = maskPoint;
+    m_hooks.rectangle = maskRect;
+    m_hooks.ellipse = maskEllipse;
+    m_hooks.line = maskLine;
+    m_hooks.precise = maskPair;
+    m_hooks.skeletonCreate = skeletonCreate;
+    m_hooks.skeletonCopy = skeletonCopy;
+    m_hooks.skeletonFree = skeletonFree;
+    m_hooks.skeletonFrames = skeletonFrames;
+    m_hooks.skeletonBox = skeletonBox;
+    m_hooks.skeletonPoint = skeletonPoint;
+    m_hooks.skeletonRectangle = skeletonShape;
+    m_hooks.skeletonEllipse = skeletonShape;
+    m_hooks.skeletonLine = skeletonLine;
+    m_hooks.skeletonSkeleton = skeletonSkeleton;
+    m_hooks.skeletonSprite = skeletonSprite;
+    Instance_SetSpriteHooks(&m_hooks);
+    gPose = 0;
+  }
+  void TearDown() override {
+    Instance_SetQueryGridThreshold(32);
+    FrameTest::TearDown();
+  }
+
+  // The answer asked through the grid and through the walk; both must agree. `run` returns a text of
+  // what it found (and may move self, which `undo` puts back before the second asking).
+  void Same(const std::string& what, const std::function<std::string()>& run,
+            const std::function<void()>& undo = nullptr) {
+    Instance_SetQueryGridThreshold(0);
+    std::string grid = run();
+    if (undo) undo();
+    Instance_SetQueryGridThreshold(kWalkOnly);
+    std::string walk = run();
+    if (undo) undo();
+    EXPECT_EQ(grid, walk) << what;
+    ++m_asked;
+    if (grid != "-4" && grid != "0") ++m_found;
+  }
+
+  // Every query of the table against the target from a point, a rectangle and self.
+  void AskAll(std::mt19937& rng, CInstance* self, int32_t target) {
+    std::uniform_real_distribution<float> at(-40.0f, 360.0f);
+    std::uniform_int_distribution<int32_t> edge(-2, 22);
+    // Half the points on a multiple of 16 (a likely cell edge) or one pixel beside it; a few far away,
+    // infinite or not a number.
+    static const float odd[] = {1.0e9f, -1.0e9f, std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), std::nanf("")};
+    auto coordinate = [&] {
+      if (rng() % 40 == 0) return odd[rng() % 5];
+      return rng() % 2 ? at(rng) : static_cast<float>(edge(rng) * 16 + int32_t(rng() % 3) - 1);
+    };
+    float x1 = coordinate(), y1 = coordinate(), x2 = coordinate(), y2 = coordinate();
+    float r = static_cast<float>(rng() % 40);
+    bool precise = rng() % 2, notMe = rng() % 2;
+    std::string where = " target " + std::to_string(target) + " at " + std::to_string(x1) + "," +
+                        std::to_string(y1) + " " + std::to_string(x2) + "," + std::to_string(y2);
+    Same("nearest" + where, [&] { return std::to_string(idOf(Command_InstanceNearest(x1, y1, target))); });
+    Same("furthest" + where, [&] { return std::to_string(idOf(Command_InstanceFurthest(x1, y1, target))); });
+    Same("point" + where,
+         [&] { return std::to_string(idOf(Command_CollisionPoint(self, x1, y1, target, precise, notMe))); });
+    Same("rectangle" + where, [&] {
+      return std::to_string(idOf(Command_CollisionRectangle(self, x1, y1, x2, y2, target, precise, notMe)));
+    });
+    Same("circle" + where, [&] {
+      return std::to_string(
+          idOf(Command_CollisionEllipse(self, x1 - r, y1 - r, x1 + r, y1 + r, target, precise, notMe)));
+    });
+    Same("ellipse" + where, [&] {
+      return std::to_string(idOf(Command_CollisionEllipse(self, x1, y1, x2, y2, target, precise, notMe)));
+    });
+    Same("line" + where,
+         [&] { return std::to_string(idOf(Command_CollisionLine(self, x1, y1, x2, y2, target, precise, notMe))); });
+    Same("position" + where, [&] { return std::to_string(idOf(Command_InstancePosition(x1, y1, target))); });
+    Same("place" + where, [&] { return std::to_string(idOf(Command_InstancePlace(self, x1, y1, target))); });
+    Same("meeting" + where, [&] { return std::to_string(Command_PlaceMeeting(self, target, x1, y1)); });
+    Same("free" + where, [&] { return std::to_string(Command_PlaceFree(self, x1, y1)); });
+    Same("empty" + where, [&] { return std::to_string(Command_PlaceEmpty(self, x1, y1)); });
+    Same("mp free" + where, [&] { return std::to_string(Command_MpIsFree(self, x1, y1, target, precise)); });
+    // The moving queries: where self ends, put back before the other asking.
+    float sx = self->x, sy = self->y, direction = self->direction;
+    auto undo = [&] {
+      self->SetPosition(sx, sy);
+      self->SetDirection(direction);
+    };
+    auto place = [&] { return std::to_string(self->x) + "," + std::to_string(self->y); };
+    float towards = static_cast<float>(rng() % 360);
+    Same("contact" + where, [&] { Command_MoveContact(self, towards, 40.0f, precise); return place(); }, undo);
+    Same("outside" + where,
+         [&] {
+           bool free = Command_MoveOutside(self, towards, 40.0f, notMe);
+           return std::to_string(free) + " " + place();
+         }, undo);
+    Same("linear step" + where, [&] {
+      bool reached = Command_MpLinearStep(self, x2, y2, 6.0f, target, precise);
+      return std::to_string(reached) + " " + place();
+    }, undo);
+    Same("potential step" + where, [&] {
+      bool reached = Command_MpPotentialStep(self, x2, y2, 6.0f, target, precise);
+      return std::to_string(reached) + " " + place();
+    }, undo);
+    // The planned paths: whether found, and every point.
+    auto points = [](const CPath& path) {
+      std::string text;
+      for (int32_t n = 0; n < path.GetNumber(); ++n)
+        text += " " + std::to_string(path.GetPoint(n).x) + "," + std::to_string(path.GetPoint(n).y);
+      return text;
+    };
+    // A goal within reach: a path toward a far one only ends when it is blocked.
+    CPath path;
+    float gx = self->x + static_cast<float>(rng() % 81) - 40.0f, gy = self->y + static_cast<float>(rng() % 81) - 40.0f;
+    Same("linear path" + where, [&] {
+      bool found = Command_MpLinearPath(self, &path, gx, gy, 8.0f, target, precise);
+      return std::to_string(found) + points(path);
+    }, undo);
+    Same("potential path" + where, [&] {
+      bool found = Command_MpPotentialPath(self, &path, gx, gy, 8.0f, 2.0f, target, precise);
+      return std::to_string(found) + points(path);
+    }, undo);
+  }
+
+  // An instance of a random object with a random look: sprite, scale, angle, a place on a cell edge.
+  CInstance* Scatter(std::mt19937& rng) {
+    std::uniform_real_distribution<float> at(-30.0f, 330.0f);
+    int32_t object = static_cast<int32_t>(rng() % 4);
+    float x = rng() % 3 ? at(rng) : static_cast<float>((rng() % 20) * 16);
+    float y = rng() % 3 ? at(rng) : static_cast<float>((rng() % 20) * 16);
+    CInstance* i = Command_InstanceCreate(x, y, object);
+    static const int32_t sprites[] = {0, 0, 1, 2, -1, 3};
+    static const float scales[] = {1.0f, 1.0f, 2.0f, 0.5f, -1.0f, 0.0f, 3.5f};
+    static const float angles[] = {0.0f, 0.0f, 45.0f, 90.0f, 30.0f, 200.0f};
+    i->SetSpriteIndex(sprites[rng() % 6]);
+    i->SetImageXScale(scales[rng() % 7]);
+    i->SetImageYScale(scales[rng() % 7]);
+    i->SetImageAngle(angles[rng() % 6]);
+    return i;
+  }
+
+  SInstanceSpriteHooks m_hooks{};
+  int32_t m_asked = 0, m_found = 0;
+};
+
+TEST_F(QueryGridTest, EveryQueryAnswersAsTheWalkOnARandomCrowd) {
+  ASSERT_TRUE(Start());
+  std::mt19937 rng(59);
+  std::vector<CInstance*> all;
+  for (int n = 0; n < 400; ++n) all.push_back(Scatter(rng));
+  // Far, huge, infinite and not-a-number places, and instances out of the walk's count.
+  all[0]->SetPosition(1.0e9f, -1.0e9f);
+  all[1]->SetPosition(std::numeric_limits<float>::infinity(), 5.0f);
+  all[2]->SetPosition(std::nanf(""), 5.0f);
+  all[3]->SetImageXScale(1.0e8f);
+  all[4]->SetPosition(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
+  for (int n = 5; n < 400; n += 37) all[static_cast<size_t>(n)]->deactivated = true;
+  for (int n = 6; n < 400; n += 41) Command_InstanceDestroy(all[static_cast<size_t>(n)]);
+  for (int n = 7; n < 400; n += 5) all[static_cast<size_t>(n)]->solid = true;
+  const int32_t targets[] = {COMMAND_TARGET_ALL, 0, 1, 2, 3, 9, -1};
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    CInstance* self = all[rng() % all.size()];
+    // Between queries a script moves some, rescales, turns and swaps sprites; between rounds it makes and
+    // destroys some, and sometimes the frame's safe point applies it all.
+    auto change = [&] {
+      for (int k = 0; k < 4; ++k) {
+        CInstance* i = all[rng() % all.size()];
+        switch (rng() % 5) {
+          case 0: i->SetPosition(i->x + static_cast<float>(rng() % 33) - 16.0f, i->y + static_cast<float>(rng() % 9)); break;
+          case 1: i->SetImageXScale(static_cast<float>(rng() % 5) - 1.0f); break;
+          case 2: i->SetImageAngle(static_cast<float>(rng() % 360)); break;
+          case 3: i->SetSpriteIndex(static_cast<int32_t>(rng() % 4)); break;
+          default: i->SetPosition(static_cast<float>(rng() % 320), static_cast<float>(rng() % 320)); break;
+        }
+      }
+    };
+    for (int32_t target : targets) {
+      AskAll(rng, self, target);
+      change();
+      gPose = static_cast<int32_t>(rng() % 41) - 20;
+    }
+    AskAll(rng, self, all[rng() % all.size()]->id);
+    if (round % 3 == 0) all.push_back(Scatter(rng));
+    if (round % 7 == 3) Command_InstanceDestroy(all[rng() % all.size()]);
+    if (round % 10 == 9) {
+      Run_ProcessDeferred();
+      CRoom* room = Room_GetCurrent();
+      room->DestroyMarkedInstances();
+      all.clear();
+      for (CInstance* i = room->activeFirst; i; i = i->next) all.push_back(i);
+      for (CInstance* i = room->inactiveFirst; i; i = i->next) all.push_back(i);
+    }
+  }
+  // The table is worth its time only when most queries find something somewhere.
+  EXPECT_GT(m_found, m_asked / 4);
+}
+
+TEST_F(QueryGridTest, TiesGoToTheFirstOfTheWalkWhereverTheCellsLie) {
+  ASSERT_TRUE(Start());
+  Instance_SetQueryGridThreshold(0);
+  // Far apart, so that they fall in different cells; the later one lies in the cell of the point.
+  std::vector<CInstance*> crowd;
+  for (int n = 0; n < 40; ++n) crowd.push_back(Command_InstanceCreate(static_cast<float>(n * 4), 500.0f, 0));
+  CInstance* first = Command_InstanceCreate(100.0f - 30.0f, 100.0f - 40.0f, 0);
+  CInstance* second = Command_InstanceCreate(100.0f + 50.0f, 100.0f, 2);
+  CInstance* third = Command_InstanceCreate(100.0f, 100.0f + 50.0f, 0);
+  for (CInstance* i : {first, second, third}) i->SetSpriteIndex(0);
+  EXPECT_EQ(Command_InstanceNearest(100.0f, 100.0f, 0), first);
+  EXPECT_EQ(Command_InstanceNearest(100.0f, 100.0f, 2), second);
+  // Furthest ties: two instances 1000 away on either side; the first made wins.
+  CInstance* left = Command_InstanceCreate(-900.0f, 100.0f, 0);
+  CInstance* right = Command_InstanceCreate(1100.0f, 100.0f, 0);
+  EXPECT_EQ(Command_InstanceFurthest(100.0f, 100.0f, 0), left);
+  left->deactivated = true;
+  EXPECT_EQ(Command_InstanceFurthest(100.0f, 100.0f, 0), right);
+  // The first overlapping instance of the walk, not the one in the point's own cell.
+  EXPECT_EQ(Command_InstancePosition(71.0f, 61.0f, 0), first);
+  CInstance* over = Command_InstanceCreate(60.0f, 50.0f, 0);
+  over->SetSpriteIndex(0);
+  EXPECT_EQ(Command_InstancePosition(71.0f, 61.0f, 0), first);
+  first->SetPosition(-500.0f, -500.0f);
+  EXPECT_EQ(Command_InstancePosition(71.0f, 61.0f, 0), over);
+}
+
+TEST_F(QueryGridTest, BoxEdgesMeetAsTheExactTestsDo) {
+  ASSERT_TRUE(Start());
+  Instance_SetQueryGridThreshold(0);
+  // A 16 x 16 box at 32..47 x 32..47 among others; the grid's cells are 16 wide or more.
+  for (int n = 0; n < 40; ++n) Command_InstanceCreate(static_cast<float>(n * 64), 400.0f, 1)->SetSpriteIndex(0);
+  CInstance* box = Command_InstanceCreate(32.0f, 32.0f, 0);
+  box->SetSpriteIndex(0);
+  struct Case {
+    float x1, y1, x2, y2;
+    bool meets;
+  };
+  // A box covers [32, 48) on each axis.
+  for (Case k : {Case{48.0f, 40.0f, 60.0f, 40.0f, false}, Case{47.99f, 40.0f, 60.0f, 40.0f, true},
+                 Case{10.0f, 40.0f, 31.99f, 40.0f, false}, Case{10.0f, 40.0f, 32.0f, 40.0f, true},
+                 Case{40.0f, 48.0f, 40.0f, 70.0f, false}, Case{40.0f, 0.0f, 40.0f, 32.0f, true}}) {
+    SCOPED_TRACE(std::to_string(k.x1) + "," + std::to_string(k.y1) + " " + std::to_string(k.x2));
+    EXPECT_EQ(Command_CollisionRectangle(nullptr, k.x1, k.y1, k.x2, k.y2, 0, false, false), k.meets ? box : nullptr);
+  }
+  EXPECT_EQ(Command_CollisionPoint(nullptr, 47.5f, 47.5f, 0, false, false), box);
+  EXPECT_EQ(Command_CollisionPoint(nullptr, 48.0f, 47.5f, 0, false, false), nullptr);
+  // Infinite bounds: a rectangle over everything meets the box, a point at infinity nothing.
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(Command_CollisionRectangle(nullptr, -inf, -inf, inf, inf, 0, false, false), box);
+  EXPECT_EQ(Command_CollisionPoint(nullptr, inf, inf, 0, false, false), nullptr);
+  EXPECT_EQ(Command_CollisionPoint(nullptr, -inf, 40.0f, 0, false, false), nullptr);
+  EXPECT_EQ(Command_InstanceNearest(inf, 40.0f, 0), nullptr);
+  EXPECT_EQ(Command_InstanceFurthest(-inf, 40.0f, 0), box);
+  // An ellipse from minus infinity to 100 across, 0..20 down: its corner test spans more than 32 bits.
+  EXPECT_EQ(Command_CollisionEllipse(nullptr, -inf, 0.0f, 100.0f, 20.0f, 0, false, false), nullptr);
+  EXPECT_EQ(Command_CollisionEllipse(nullptr, -inf, 0.0f, 100.0f, 64.0f, 0, false, false), box);
+}
+
+}  // namespace
