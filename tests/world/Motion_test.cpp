@@ -1,5 +1,6 @@
 // World commands that move instances, and the step planners.
 #include <cmath>
+#include <limits>
 
 #include "engine/world/Path/Path.h"
 #include "frame/FrameTestSupport.h"
@@ -202,6 +203,17 @@ TEST_F(MotionTest, PotentialPlannerEndsWhenTheInstanceIsWalledIn) {
     EXPECT_FALSE(Command_MpPotentialPath(a, &path, 500, 300, 4, 2, COMMAND_TARGET_ALL, false));
     EXPECT_FLOAT_EQ(a->x, 300);
   }
+}
+
+// A goal or factor that makes the length limit infinite would walk (and grow the path) without end.
+TEST_F(MotionTest, PotentialPlannerGivesUpOnAnEndlessLimit) {
+  CInstance* a = Make(0, 300, 300);
+  CPath path;
+  float inf = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(Command_MpPotentialPath(a, &path, inf, 300, 4, 2, COMMAND_TARGET_ALL, false));
+  EXPECT_FALSE(Command_MpPotentialPath(a, &path, 500, -inf, 4, 2, COMMAND_TARGET_ALL, false));
+  EXPECT_FLOAT_EQ(a->x, 300);
+  EXPECT_EQ(path.GetNumber(), 1);
 }
 
 TEST_F(MotionTest, PotentialSettingsHaveAFloorOfOne) {

@@ -296,6 +296,11 @@ bool Command_MpPotentialPath(CInstance* self, CPath* path, float goalX, float go
   SSavedPlace saved(self);
   startPlannedPath(path, self);
   double limit = static_cast<double>(distanceTo(self, goalX, goalY)) * factor;
+  // An infinite limit (a goal or factor at infinity) would walk and grow the path without end.
+  if (!std::isfinite(limit)) {
+    saved.Restore();
+    return false;
+  }
   // A blocked instance only turns on the spot: after a whole turn without moving it never will.
   int32_t stuckLimit = Convert_RealToInt32(std::ceil(360.0 / gSettings.maxRotation)) + 1;
   int32_t stuck = 0;
