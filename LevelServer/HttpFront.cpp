@@ -1,20 +1,23 @@
-// The HTTP front: an epoll loop over non-blocking sockets and a small pool of handler threads.
+// The HTTP front: libmicrohttpd's event loop with its limits, the checks of a request's head that the
+// library leaves to its user, and the sweep of connections whose request or wait ran out.
 #include "LevelServer/HttpFront.h"
 
+#include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/epoll.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace levelserver {
@@ -22,389 +25,318 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint64_t kListenKey = 0, kWakeKey = 1;
-constexpr size_t kReadChunk = 16384;
-constexpr int kReadRounds = 4;
-constexpr int kAcceptsPerWake = 256;
-constexpr auto kSweepEvery = std::chrono::milliseconds(50);
-constexpr auto kLingerTime = std::chrono::milliseconds(1000);
-constexpr size_t kLingerBytes = 256 * 1024;
+constexpr int kSweepEveryMs = 50;
+// Connections the library may hold past the cap while the ones that made room close.
+constexpr size_t kClosingRoom = 16;
+constexpr size_t kMaxLengthDigits = 18;
+// How long a connection whose body was refused as it arrived is read and dropped before it is closed,
+// so that the refusal is not lost to a reset.
+constexpr auto kLinger = std::chrono::milliseconds(1000);
+constexpr std::string_view kTooLarge =
+    "HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 0\r\n"
+    "Connection: close\r\n\r\n";
 
-enum class Phase { Reading, Handling, Writing, Lingering };
-
-struct Connection {
+// An open connection as the front keeps it.
+struct Link {
   int fd = -1;
-  uint64_t key = 0;
-  Phase phase = Phase::Reading;
-  HttpRequestReader reader;
-  std::string in;
-  std::string out;
-  size_t sent = 0;
-  bool timing = false;  // the request deadline runs from the first byte of a request
-  bool continued = false;
-  bool closeAfter = false;
-  bool dead = false;
-  uint32_t events = 0;
-  size_t lingered = 0;
-  Clock::time_point since;
-  Clock::time_point deadline;
+  bool busy = false;     // a request is in progress
+  bool closing = false;  // shut down by the front; the library closes it at its next turn
+  bool lingering = false;  // refused while its body arrived; read and dropped until kLinger passes
+  Clock::time_point since;  // when it began to wait for a request, or when its request began
 };
 
-struct Job {
-  uint64_t key;
+// A request on its way to the handler (the library's per-request state).
+struct Pending {
   HttpRequest request;
-};
-
-struct Finished {
-  uint64_t key;
+  bool checked = false;
+  bool refused = false;
+  bool answered = false;  // a worker has run the handler; the reply waits for the library's thread
   HttpReply reply;
-  bool head;
-  bool keepAlive;
-  int minorVersion;
 };
 
-std::string answer(int status, const std::string& body, bool withBody, const char* connection) {
-  std::string out = "HTTP/1.1 " + std::to_string(status) + " " + HttpReason(status) +
-                    "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-  if (connection) out += std::string("Connection: ") + connection + "\r\n";
-  out += "\r\n";
-  if (withBody) out += body;
-  return out;
+// A whole request handed to a worker while the library holds its connection suspended.
+struct Job {
+  MHD_Connection* connection;
+  Pending* pending;
+};
+
+bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// What the front checks in a request's head, gathered header by header.
+struct HeadFacts {
+  size_t lines = 0;
+  size_t bytes = 0;
+  int hosts = 0;
+  int lengths = 0;
+  int codings = 0;
+  std::string length;
+  std::string coding;
+  std::string expectation;
+  bool expects = false;
+};
+
+MHD_Result gatherHead(void* cls, MHD_ValueKind, const char* key, size_t keySize, const char* value, size_t valueSize) {
+  auto& f = *static_cast<HeadFacts*>(cls);
+  std::string_view k(key, keySize), v(value ? value : "", value ? valueSize : 0);
+  ++f.lines;
+  f.bytes += keySize + valueSize + 4;  // "key: value\r\n"
+  if (sameText(k, "Host")) ++f.hosts;
+  if (sameText(k, "Content-Length")) {
+    ++f.lengths;
+    f.length = v;
+  }
+  if (sameText(k, "Transfer-Encoding")) {
+    ++f.codings;
+    f.coding = v;
+  }
+  if (sameText(k, "Expect")) {
+    f.expects = true;
+    f.expectation = v;
+  }
+  return MHD_YES;
+}
+
+// The status that refuses a request's head, or 0 when it may go on.
+int refusal(MHD_Connection* c, const HttpRequest& request, const HttpLimits& limits) {
+  HeadFacts f;
+  MHD_get_connection_values_n(c, MHD_HEADER_KIND, gatherHead, &f);
+  if (f.lines > limits.maxHeaders || f.bytes + request.target.size() > limits.maxHead) return 431;
+  if (request.target.empty() || request.target[0] != '/') return 400;
+  if (f.hosts > 1 || (f.hosts == 0 && request.minorVersion == 1)) return 400;
+  if (f.lengths > 1 || f.codings > 1 || (f.lengths && f.codings)) return 400;
+  if (f.codings && !sameText(f.coding, "chunked")) return 501;
+  if (f.expects && !sameText(f.expectation, "100-continue")) return 417;
+  if (f.lengths) {
+    if (f.length.empty() || f.length.size() > kMaxLengthDigits ||
+        f.length.find_first_not_of("0123456789") != std::string::npos)
+      return 400;
+    if (std::stoull(f.length) > limits.maxBody) return 413;
+  }
+  return 0;
+}
+
+MHD_Result answer(MHD_Connection* c, int status, const std::string& body, bool close) {
+  MHD_Response* r =
+      MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+  if (!r) return MHD_NO;
+  MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain; charset=utf-8");
+  if (close) MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
+  MHD_Result queued = MHD_queue_response(c, static_cast<unsigned int>(status), r);
+  MHD_destroy_response(r);
+  return queued;
+}
+
+Link* linkOf(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<Link*>(info->socket_context) : nullptr;
 }
 
 }  // namespace
 
-const char* HttpReason(int status) {
-  switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Payload Too Large";
-    case 417: return "Expectation Failed";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Unknown";
-  }
-}
+struct HttpFront::Front {
+  explicit Front(HttpFront& front) : owner(front) {}
 
-struct HttpFront::Loop {
-  explicit Loop(HttpFront& front) : m_front(front), m_options(front.m_options) {}
+  HttpFront& owner;
+  std::mutex lock;
+  std::unordered_set<Link*> links;
+  size_t open = 0;  // links not closing
 
-  void run() {
-    m_epoll = epoll_create1(EPOLL_CLOEXEC);
-    if (m_epoll < 0) return;
-    watch(m_front.m_listen, kListenKey, EPOLLIN, EPOLL_CTL_ADD);
-    watch(m_front.m_wake, kWakeKey, EPOLLIN, EPOLL_CTL_ADD);
-    for (int i = 0; i < std::max(1, m_options.workers); ++i) m_threads.emplace_back([this] { work(); });
-    epoll_event events[256];
-    Clock::time_point nextSweep = Clock::now() + kSweepEvery;
-    while (!m_front.m_stop.load()) {
-      auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextSweep - Clock::now()).count();
-      int n = epoll_wait(m_epoll, events, 256, static_cast<int>(std::max<int64_t>(0, wait) + 1));
-      m_now = Clock::now();
-      for (int i = 0; i < n; ++i) {
-        uint64_t key = events[i].data.u64;
-        if (key == kListenKey) {
-          acceptAll();
-        } else if (key == kWakeKey) {
-          takeFinished();
-        } else {
-          auto it = m_connections.find(key);
-          if (it != m_connections.end() && !it->second->dead) onEvent(*it->second, events[i].events);
-        }
-      }
-      if (m_now >= nextSweep) {
-        sweep();
-        nextSweep = m_now + kSweepEvery;
-      }
-      bury();
-    }
-    shutDown();
-  }
+  // The workers: each takes a job, runs the handler and gives the connection back to the library.
+  std::mutex jobLock;
+  std::condition_variable jobReady, jobsDone;
+  std::deque<Job> jobs;
+  size_t working = 0;     // jobs taken and not yet given back
+  bool quitting = false;  // no more jobs: requests are answered on the library's thread
+  std::vector<std::thread> workers;
 
- private:
-  void watch(int fd, uint64_t key, uint32_t events, int op) {
-    epoll_event e{};
-    e.events = events;
-    e.data.u64 = key;
-    epoll_ctl(m_epoll, op, fd, &e);
+  void startWorkers(int count) {
+    for (int i = 0; i < std::max(1, count); ++i) workers.emplace_back([this] { work(); });
   }
 
   void work() {
     for (;;) {
       Job job;
       {
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_ready.wait(hold, [this] { return m_quit || !m_jobs.empty(); });
-        if (m_quit) return;
-        job = std::move(m_jobs.front());
-        m_jobs.pop_front();
+        std::unique_lock<std::mutex> hold(jobLock);
+        jobReady.wait(hold, [this] { return quitting || !jobs.empty(); });
+        if (jobs.empty()) return;
+        job = jobs.front();
+        jobs.pop_front();
       }
-      bool head = job.request.method == "HEAD";
-      Finished f{job.key, m_front.m_handler(job.request), head, job.request.keepAlive, job.request.minorVersion};
-      {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_finished.push_back(std::move(f));
-      }
-      uint64_t one = 1;
-      ssize_t w = write(m_front.m_wake, &one, sizeof one);
-      (void)w;
+      job.pending->reply = owner.m_handler(job.pending->request);
+      job.pending->answered = true;
+      MHD_resume_connection(job.connection);
+      std::lock_guard<std::mutex> hold(jobLock);
+      if (--working == 0 && jobs.empty()) jobsDone.notify_all();
     }
   }
 
-  void acceptAll() {
-    for (int i = 0; i < kAcceptsPerWake; ++i) {
-      int fd = accept4(m_front.m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EINTR || errno == ECONNABORTED) continue;
-        if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) && evictOne()) {
-          bury();
-          continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK) pauseListening();
-        return;
-      }
-      if (liveCount() >= m_options.maxConnections && !evictOne()) {
-        close(fd);
-        continue;
-      }
-      int one = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      auto c = std::make_unique<Connection>();
-      c->fd = fd;
-      c->reader = HttpRequestReader(m_options.limits);
-      c->since = Clock::now();  // apart for each, so the one waiting longest is known
-      c->deadline = c->since + m_options.idleTimeout;
-      c->events = EPOLLIN;
-      uint64_t key = m_nextKey++;
-      c->key = key;
-      watch(fd, key, EPOLLIN, EPOLL_CTL_ADD);
-      m_connections.emplace(key, std::move(c));
-    }
-  }
-
-  size_t liveCount() const { return m_connections.size() - m_dead.size(); }
-
-  // Closes the connection that has waited longest for a request; false when every one is busy.
-  bool evictOne() {
-    Connection* oldest = nullptr;
-    uint64_t oldestKey = 0;
-    for (auto& [key, c] : m_connections) {
-      if (c->dead || c->phase != Phase::Reading) continue;
-      if (!oldest || c->since < oldest->since) {
-        oldest = c.get();
-        oldestKey = key;
-      }
-    }
-    if (!oldest) return false;
-    drop(oldestKey, *oldest);
-    return true;
-  }
-
-  void pauseListening() {
-    if (m_paused) return;
-    m_paused = true;
-    watch(m_front.m_listen, kListenKey, 0, EPOLL_CTL_MOD);
-  }
-
-  void onEvent(Connection& c, uint32_t events) {
-    uint64_t key = c.key;
-    if (events & EPOLLERR) return drop(key, c);
-    if ((events & EPOLLOUT) && !flush(key, c)) return;
-    if (events & (EPOLLIN | EPOLLHUP)) {
-      if (c.phase == Phase::Reading) return readSome(key, c);
-      if (c.phase == Phase::Lingering) return drain(key, c);
-      if (events & EPOLLHUP) return drop(key, c);
-    }
-  }
-
-  void readSome(uint64_t key, Connection& c) {
-    char buffer[kReadChunk];
-    for (int round = 0; round < kReadRounds && c.phase == Phase::Reading; ++round) {
-      ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
-      if (n == 0) return drop(key, c);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) drop(key, c);
-        return;
-      }
-      c.in.append(buffer, static_cast<size_t>(n));
-      if (!process(key, c)) return;
-    }
-  }
-
-  // Reads what has arrived into the request; false when the connection was closed.
-  bool process(uint64_t key, Connection& c) {
-    c.in.erase(0, c.reader.Feed(c.in));
-    if (c.reader.started() && !c.timing) {
-      c.timing = true;
-      c.since = m_now;
-      c.deadline = m_now + m_options.requestTimeout;
-    }
-    if (c.reader.failed()) return refuse(key, c, c.reader.errorStatus());
-    if (c.reader.done()) {
-      c.phase = Phase::Handling;
-      interest(key, c);
-      {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_jobs.push_back({key, c.reader.request()});
-      }
-      m_ready.notify_one();
-      return true;
-    }
-    if (c.reader.awaitingBody() && c.reader.request().expectContinue && !c.continued) {
-      c.continued = true;
-      c.out += "HTTP/1.1 100 Continue\r\n\r\n";
-      return flush(key, c);
-    }
-    return true;
-  }
-
-  bool refuse(uint64_t key, Connection& c, int status) {
-    c.in.clear();
-    c.out += answer(status, std::string(), true, "close");
-    c.phase = Phase::Writing;
-    c.closeAfter = true;
-    c.deadline = m_now + m_options.writeTimeout;
-    return flush(key, c);
-  }
-
-  void takeFinished() {
-    uint64_t count;
-    ssize_t r = read(m_front.m_wake, &count, sizeof count);
-    (void)r;
-    std::deque<Finished> finished;
+  // Hands a whole request to the workers; false once they are stopping.
+  bool handOver(MHD_Connection* c, Pending* p) {
     {
-      std::lock_guard<std::mutex> hold(m_lock);
-      finished.swap(m_finished);
+      std::lock_guard<std::mutex> hold(jobLock);
+      if (quitting) return false;
+      ++working;
+      MHD_suspend_connection(c);
+      jobs.push_back({c, p});
     }
-    for (Finished& f : finished) {
-      auto it = m_connections.find(f.key);
-      if (it == m_connections.end() || it->second->dead) continue;
-      Connection& c = *it->second;
-      const char* connection = !f.keepAlive ? "close" : f.minorVersion == 0 ? "keep-alive" : nullptr;
-      c.out += answer(f.reply.status, f.reply.body, !f.head, connection);
-      c.phase = Phase::Writing;
-      c.closeAfter = !f.keepAlive;
-      c.deadline = m_now + m_options.writeTimeout;
-      flush(f.key, c);
-    }
+    jobReady.notify_one();
+    return true;
   }
 
-  // Sends what is waiting; once an answer is out, closes, lingers or reads the next request. False when
-  // the connection was closed.
-  bool flush(uint64_t key, Connection& c) {
-    while (c.sent < c.out.size()) {
-      ssize_t n = send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-          interest(key, c);
-          return true;
-        }
-        drop(key, c);
-        return false;
-      }
-      c.sent += static_cast<size_t>(n);
+  // Lets the workers finish every job taken (each gives its connection back), then ends them.
+  void stopWorkers() {
+    {
+      std::unique_lock<std::mutex> hold(jobLock);
+      quitting = true;
+      jobsDone.wait(hold, [this] { return working == 0; });
     }
-    c.out.clear();
-    c.sent = 0;
-    if (c.phase != Phase::Writing) {
-      interest(key, c);
-      return true;
-    }
-    if (c.closeAfter) {
-      shutdown(c.fd, SHUT_WR);
-      c.phase = Phase::Lingering;
-      c.deadline = m_now + kLingerTime;
-      interest(key, c);
-      return true;
-    }
-    c.reader.Reset();
-    c.phase = Phase::Reading;
-    c.timing = c.continued = false;
-    c.since = m_now;
-    c.deadline = m_now + m_options.idleTimeout;
-    interest(key, c);
-    return c.in.empty() || process(key, c);
+    jobReady.notify_all();
+    for (std::thread& t : workers) t.join();
   }
 
-  void drain(uint64_t key, Connection& c) {
-    char buffer[kReadChunk];
-    ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    c.lingered += n > 0 ? static_cast<size_t>(n) : 0;
-    if (n <= 0 || c.lingered > kLingerBytes) drop(key, c);
+  // Shuts a connection down; the library sees it end and closes it (the descriptor stays the library's,
+  // and is still open: the library closes it only after telling the front, which takes the lock).
+  void shut(Link* l) {
+    l->closing = true;
+    --open;
+    shutdown(l->fd, SHUT_RDWR);
   }
 
-  void interest(uint64_t key, Connection& c) {
-    uint32_t want = (c.phase == Phase::Reading || c.phase == Phase::Lingering) ? uint32_t{EPOLLIN} : 0u;
-    if (c.sent < c.out.size()) want |= EPOLLOUT;
-    if (want == c.events) return;
-    c.events = want;
-    watch(c.fd, key, want, EPOLL_CTL_MOD);
+  void opened(MHD_Connection* c, void** context) {
+    auto* l = new Link;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    l->fd = info ? info->connect_fd : -1;
+    l->since = Clock::now();
+    *context = l;
+    std::lock_guard<std::mutex> hold(lock);
+    links.insert(l);
+    if (++open <= owner.m_options.maxConnections) return;
+    Link* oldest = nullptr;
+    for (Link* other : links)
+      if (other != l && !other->closing && !other->busy && (!oldest || other->since < oldest->since)) oldest = other;
+    if (oldest) shut(oldest);
+  }
+
+  void closed(void** context) {
+    auto* l = static_cast<Link*>(*context);
+    if (!l) return;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      links.erase(l);
+      if (!l->closing) --open;
+    }
+    delete l;
+    *context = nullptr;
+  }
+
+  void mark(MHD_Connection* c, bool busy) {
+    Link* l = linkOf(c);
+    if (!l) return;
+    std::lock_guard<std::mutex> hold(lock);
+    if (l->lingering) return;
+    l->busy = busy;
+    l->since = Clock::now();
+  }
+
+  // The library answers a request only once it is whole: a body that passes the limit while it still
+  // arrives is refused by writing the answer on the socket at once (nothing else of the connection is
+  // being written while its body is read), ending the sending side and dropping what still comes.
+  void refuseArriving(MHD_Connection* c) {
+    Link* l = linkOf(c);
+    if (!l) return;
+    std::lock_guard<std::mutex> hold(lock);
+    if (l->closing) return;
+    ssize_t sent = send(l->fd, kTooLarge.data(), kTooLarge.size(), MSG_NOSIGNAL);
+    (void)sent;
+    shutdown(l->fd, SHUT_WR);
+    l->lingering = true;
+    l->since = Clock::now();
   }
 
   void sweep() {
-    for (auto& [key, c] : m_connections)
-      if (!c->dead && c->phase != Phase::Handling && m_now >= c->deadline) drop(key, *c);
-    if (m_paused) {
-      m_paused = false;
-      watch(m_front.m_listen, kListenKey, EPOLLIN, EPOLL_CTL_MOD);
+    auto now = Clock::now();
+    const HttpFrontOptions& o = owner.m_options;
+    std::lock_guard<std::mutex> hold(lock);
+    for (Link* l : links) {
+      auto wait = l->lingering ? std::chrono::milliseconds(kLinger) : l->busy ? o.requestTimeout : o.idleTimeout;
+      if (!l->closing && now >= l->since + wait) shut(l);
     }
   }
 
-  // Closes a connection at once; its record goes at the end of the loop's turn, so no caller holds a
-  // dangling one.
-  void drop(uint64_t key, Connection& c) {
-    if (c.dead) return;
-    c.dead = true;
-    close(c.fd);
-    m_dead.push_back(key);
-  }
-
-  void bury() {
-    for (uint64_t key : m_dead) {
-      auto it = m_connections.find(key);
-      if (it != m_connections.end()) m_connections.erase(it);
+  MHD_Result request(MHD_Connection* c, const char* url, const char* method, const char* version,
+                     const char* upload, size_t* uploadSize, void** state) {
+    auto* p = static_cast<Pending*>(*state);
+    if (!p) {
+      p = new Pending;
+      p->request.target = url ? url : "";
+      *state = p;
     }
-    m_dead.clear();
-  }
-
-  void shutDown() {
-    {
-      std::lock_guard<std::mutex> hold(m_lock);
-      m_quit = true;
+    const HttpLimits& limits = owner.m_options.limits;
+    if (!p->checked) {
+      p->checked = true;
+      p->request.method = method;
+      p->request.minorVersion = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0 ? 0 : 1;
+      int status = refusal(c, p->request, limits);
+      return status ? answer(c, status, std::string(), true) : MHD_YES;
     }
-    m_ready.notify_all();
-    for (std::thread& t : m_threads) t.join();
-    for (auto& [key, c] : m_connections)
-      if (!c->dead) close(c->fd);
-    m_connections.clear();
-    close(m_epoll);
+    if (*uploadSize > 0) {
+      if (!p->refused && p->request.body.size() + *uploadSize > limits.maxBody) {
+        p->refused = true;
+        refuseArriving(c);
+      }
+      if (!p->refused) p->request.body.append(upload, *uploadSize);
+      *uploadSize = 0;
+      return MHD_YES;
+    }
+    if (p->refused) return MHD_NO;
+    if (p->answered) return answer(c, p->reply.status, p->reply.body, false);
+    if (handOver(c, p)) return MHD_YES;
+    HttpReply reply = owner.m_handler(p->request);
+    return answer(c, reply.status, reply.body, false);
   }
-
-  HttpFront& m_front;
-  const HttpFrontOptions& m_options;
-  int m_epoll = -1;
-  bool m_paused = false;
-  uint64_t m_nextKey = 2;
-  Clock::time_point m_now = Clock::now();
-  std::unordered_map<uint64_t, std::unique_ptr<Connection>> m_connections;
-  std::vector<uint64_t> m_dead;
-  std::vector<std::thread> m_threads;
-  std::mutex m_lock;
-  std::condition_variable m_ready;
-  std::deque<Job> m_jobs;
-  std::deque<Finished> m_finished;
-  bool m_quit = false;
 };
+
+namespace {
+
+HttpFront::Front& frontOf(void* cls) { return *static_cast<HttpFront::Front*>(cls); }
+
+MHD_Result onRequest(void* cls, MHD_Connection* c, const char* url, const char* method, const char* version,
+                     const char* upload, size_t* uploadSize, void** state) {
+  return frontOf(cls).request(c, url, method, version, upload, uploadSize, state);
+}
+
+// The request line has arrived: its target as sent, before the library decodes it.
+void* onTarget(void* cls, const char* uri, MHD_Connection* c) {
+  frontOf(cls).mark(c, true);
+  auto* p = new Pending;
+  p->request.target = uri ? uri : "";
+  return p;
+}
+
+void onCompleted(void* cls, MHD_Connection* c, void** state, MHD_RequestTerminationCode) {
+  delete static_cast<Pending*>(*state);
+  *state = nullptr;
+  frontOf(cls).mark(c, false);
+}
+
+void onConnection(void* cls, MHD_Connection* c, void** context, MHD_ConnectionNotificationCode code) {
+  if (code == MHD_CONNECTION_NOTIFY_STARTED)
+    frontOf(cls).opened(c, context);
+  else
+    frontOf(cls).closed(context);
+}
+
+}  // namespace
 
 HttpFront::HttpFront(HttpHandler handler, HttpFrontOptions options)
     : m_handler(std::move(handler)), m_options(options), m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -443,8 +375,36 @@ int32_t HttpFront::Bind(const std::string& host, int32_t port) {
 
 void HttpFront::Serve() {
   if (m_listen < 0 || m_wake < 0) return;
-  Loop loop(*this);
-  loop.run();
+  Front front(*this);
+  auto idleSeconds = static_cast<unsigned int>((m_options.idleTimeout.count() + 999) / 1000);
+  MHD_Daemon* daemon = MHD_start_daemon(
+      MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, onRequest,
+      &front,
+      MHD_OPTION_LISTEN_SOCKET, m_listen,
+      MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(m_options.maxConnections + kClosingRoom),
+      MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds < 1 ? 1u : idleSeconds,
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, m_options.connectionMemory,
+      MHD_OPTION_STRICT_FOR_CLIENT, 1,
+      MHD_OPTION_NOTIFY_CONNECTION, onConnection, &front,
+      MHD_OPTION_URI_LOG_CALLBACK, onTarget, &front,
+      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &front,
+      MHD_OPTION_END);
+  if (!daemon) return;
+  front.startWorkers(m_options.workers);
+  while (!m_stop.load()) {
+    pollfd p{m_wake, POLLIN, 0};
+    if (poll(&p, 1, kSweepEveryMs) > 0) {
+      uint64_t count;
+      ssize_t r = read(m_wake, &count, sizeof count);
+      (void)r;
+    }
+    front.sweep();
+  }
+  // No connection may stay suspended when the library stops; the listening socket comes back from it,
+  // and it closes its connections.
+  front.stopWorkers();
+  MHD_quiesce_daemon(daemon);
+  MHD_stop_daemon(daemon);
   close(m_listen);
   m_listen = -1;
 }

@@ -1,21 +1,23 @@
-// A small HTTP/1.1 server front: one thread waits on every connection with epoll and reads requests with
-// HttpRequestReader; a whole request goes to a few worker threads that run the handler, and its answer
-// is written back by the waiting thread. A connection holds no thread while it is idle, slow or
-// keeping alive, so slow or idle clients cost a socket and a few bytes each, never a worker.
-//   - A request must arrive whole within requestTimeout of its first byte, and an answer be taken within
-//     writeTimeout; a connection with no request in progress is closed after idleTimeout.
-//   - At most maxConnections are open; a new one past that closes the one that has been waiting longest
-//     for a request.
-//   - A refused request (bad framing, head or body too large) is answered with its status and an empty
-//     body and the connection is closed. Whenever a connection closes after an answer, what the client
-//     still sends is read and dropped for a moment, so that the answer is not lost to a reset.
+// The level server's HTTP/1.1 front over libmicrohttpd: the library reads and frames requests on one
+// event loop (epoll) of its own, so a connection holds no thread while it is idle, slow or keeping
+// alive; a whole request goes to one of a few workers that run the handler while the library holds its
+// connection suspended, and its answer goes back to the library.
+//   - The library's options hold the cap on connections, the idle timeout (in whole seconds) and the
+//     memory each connection may use; the front adds the rest, to the millisecond: a connection with no
+//     request line yet is closed idleTimeout after it opened or had its last answer (however it
+//     trickles), the rest of a request must arrive within requestTimeout of its request line, and a new
+//     connection past maxConnections closes the one that has waited longest for a request.
+//   - A head of more than limits.maxHeaders lines or limits.maxHead bytes is refused with 431, a body
+//     past limits.maxBody with 413 as soon as that is known (a Content-Length at once, a chunked body as
+//     it arrives), a second Host or Content-Length or both framings with 400, another transfer coding
+//     with 501 and another expectation than "100-continue" with 417; a refusal has an empty body and
+//     closes the connection. Malformed requests get the library's own refusal.
 // Answers are "text/plain; charset=utf-8" with a Content-Length; HEAD gets GET's answer without its body.
 #pragma once
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "LevelServer/HttpRequest.h"
@@ -32,9 +34,9 @@ using HttpHandler = std::function<HttpReply(const HttpRequest&)>;
 struct HttpFrontOptions {
   std::chrono::milliseconds idleTimeout{5000};
   std::chrono::milliseconds requestTimeout{5000};
-  std::chrono::milliseconds writeTimeout{5000};
   size_t maxConnections = 1024;
-  int workers = 8;
+  size_t connectionMemory = 32 * 1024;  // the library's memory pool of each connection
+  int workers = 8;                       // threads that run the handler
   HttpLimits limits;
 };
 
@@ -47,21 +49,19 @@ class HttpFront {
 
   // Binds and listens on host:port (port 0: one the system picks); the bound port, or -1.
   int32_t Bind(const std::string& host, int32_t port);
-  // Serves until Stop; returns at once when not bound.
+  // Serves until Stop; returns at once when not bound or the library cannot start.
   void Serve();
   // Asks Serve to return; safe from any thread and from a signal handler.
   void Stop();
 
+  struct Front;
+
  private:
-  struct Loop;
   HttpHandler m_handler;
   HttpFrontOptions m_options;
   int m_listen = -1;
   int m_wake = -1;
   std::atomic<bool> m_stop{false};
 };
-
-// The status line's reason phrase of a status.
-const char* HttpReason(int status);
 
 }  // namespace levelserver

@@ -11,6 +11,7 @@
 
 #include "LevelServer/LevelServer.h"
 #include "LevelServer/LevelStore.h"
+#include "Programs/ProgramInfo.h"
 
 namespace {
 levelserver::LevelServer* gServer = nullptr;
@@ -20,6 +21,15 @@ void onSignal(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (Program_AnswerInfo(argc, argv, "levelserver", "[--host ADDRESS] [--port N] [--db FILE]",
+                         "Shares the game's user levels over HTTP under /p/test/, from an SQLite database.\n",
+                         "  --host ADDRESS  the address to listen on (default 127.0.0.1; 0.0.0.0 for every\n"
+                         "                  network, plain HTTP: use it on networks you trust)\n"
+                         "  --port N        the port, 1 to 65535 (default 8080)\n"
+                         "  --db FILE       the database (default \"levels.db\" in the current folder)\n"
+                         "  --help          print this help and exit\n"
+                         "  --version       print the version and exit\n"))
+    return 0;
   std::string host = "127.0.0.1", db = "levels.db";
   long port = 8080;
   for (int i = 1; i < argc; ++i) {

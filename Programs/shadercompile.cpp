@@ -9,8 +9,15 @@
 #include <string>
 
 #include "Host/ShaderCompiler/ShaderCompiler_Internal.h"
+#include "Programs/ProgramInfo.h"
 
 int main(int argc, char** argv) {
+  if (Program_AnswerInfo(argc, argv, "shadercompile", "vertex|pixel < program.hlsl",
+                         "Compiles one HLSL program read on the standard input and writes the compile's record on\n"
+                         "the standard output. The engine starts it for every shader it compiles.\n",
+                         "  --help     print this help and exit\n"
+                         "  --version  print the version and exit\n"))
+    return 0;
   if (argc != 2 || (std::strcmp(argv[1], "vertex") != 0 && std::strcmp(argv[1], "pixel") != 0)) {
     std::cerr << "usage: shadercompile vertex|pixel < program.hlsl\n";
     return 2;

@@ -6,13 +6,10 @@
 #include "Game/Circuit/Circuit.h"
 #include "Game/LevelPlay/LevelPlay.h"
 #include "Game/Native/Native.h"
+#include "Game/LevelData/LevelData.h"
 
 SValue* ksc_Script_RStart(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
-SValue* ksc_Script_Vlevel(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
 SValue* ksc_Script__toback(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
-SValue* ksc_Script_CrtAll(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
-SValue* ksc_Script_begin_ep_load(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
-SValue* ksc_Script_begin_usr_load(CInstance* self, CInstance* other, SValue* result, int argc, SValue** args);
 
 namespace lp {
 

@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kDeadlineMs = 20000;
 
-// The compiling program: beside the running program unless the environment names another.
+// The compiling program: the one the environment names, else the one beside the running program (the
+// build tree), else the installed one in its private folder, found from the running program's folder.
 std::string compilerPath() {
   if (const char* named = std::getenv("KESTRUN_SHADER_COMPILER")) return named;
   char self[4096];
@@ -30,7 +31,11 @@ std::string compilerPath() {
   if (n <= 0) return kShaderCompilerProgram;
   std::string path(self, static_cast<size_t>(n));
   size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + kShaderCompilerProgram;
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string beside = folder + kShaderCompilerProgram;
+  if (access(beside.c_str(), X_OK) == 0) return beside;
+  std::string installed = folder + KESTRUN_LIBEXEC_FROM_BIN "/" + kShaderCompilerProgram;
+  return access(installed.c_str(), X_OK) == 0 ? installed : beside;
 }
 
 bool writeAll(int fd, const char* bytes, size_t size) {

@@ -23,12 +23,7 @@ inline double Libmark_Seconds(const std::string& text) {
   }
   CInstance* self = Instance_CreateTemporary();
   CInstance* other = Instance_CreateTemporary();
-  double seconds = Scriptmark_Seconds([&] {
-    SValue result{};
-    bool ok = Code_Execute(self, other, code, &result);
-    Value_Free(&result);
-    return ok;
-  });
+  double seconds = Scriptmark_RunSeconds(code, self, other);
   Instance_DestroyTemporary(other);
   Instance_DestroyTemporary(self);
   delete code;

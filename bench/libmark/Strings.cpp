@@ -1,9 +1,9 @@
-// Strings walked as game code walks them.
+// Strings walked, split, measured and rebuilt as game code does it.
 #include "bench/libmark/Libmark.h"
 
 namespace {
 
-// A text of n characters read back one character at a time.
+// A text of n characters read back one character at a time, its length asked at every step.
 void charAt(BenchReport& r) {
   Libmark_Text(r, "string_char_at", 10000, [](long n) {
     return "var s, i, n, c; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
@@ -12,6 +12,63 @@ void charAt(BenchReport& r) {
   });
 }
 
+// The same walk over text of two- and three-byte characters.
+void charAtWide(BenchReport& r) {
+  Libmark_Text(r, "string_char_at_wide", 10000, [](long n) {
+    return "var s, i, n, c; s = string_repeat(\"a\u00e9\u20acbcdefghi\", " + std::to_string(n / 10) +
+           "); n = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == \"\u20ac\") n += 1; "
+           "} return n;";
+  });
+}
+
+// "0,1,2,...," split into its numbers with string_pos, string_copy and string_delete.
+void split(BenchReport& r) {
+  Libmark_Text(r, "string_split", 5000, [](long n) {
+    return "var s, i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+           "t = string_copy(s, 1, p - 1); total += real(t); s = string_delete(s, 1, p); } return total;";
+  });
+}
+
+// string_length and string_copy(s, 1, 3) asked 200 times of a text of n bytes.
+void bigText(BenchReport& r) {
+  Libmark_Text(r, "string_big", 100000, [](long n) {
+    return "var s, i, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
+           "); n = 0; for (i = 0; i < 200; i += 1) { n += string_length(s); n += string_length(string_copy(s, 1, 3)); } "
+           "return n;";
+  });
+}
+
+// Every blank of a text of n words replaced.
+void replaceAll(BenchReport& r) {
+  Libmark_Text(r, "string_replace_all", 10000, [](long n) {
+    return "var s, t; s = string_repeat(\"word \", " + std::to_string(n) +
+           "); t = string_replace_all(s, \" \", \"_\"); return string_length(t);";
+  });
+}
+
+// n numbers printed with two decimals.
+void format(BenchReport& r) {
+  Libmark_Text(r, "string_format", 10000, [](long n) {
+    return "var i, n, t; n = 0; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) { t = string_format(i * 1.5, 10, 2); n += string_byte_length(t); } return n;";
+  });
+}
+
+// A text of n words turned to upper case and back.
+void changeCase(BenchReport& r) {
+  Libmark_Text(r, "string_upper", 10000, [](long n) {
+    return "var s, t; s = string_repeat(\"Word \", " + std::to_string(n) +
+           "); t = string_lower(string_upper(s)); return string_length(t);";
+  });
+}
+
 }  // namespace
 
 BENCH_CASE("strings: string_char_at(s, i) over a whole text", charAt);
+BENCH_CASE("strings: string_char_at(s, i) over two- and three-byte text", charAtWide);
+BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy, string_delete", split);
+BENCH_CASE("strings: string_length and string_copy(s, 1, 3) of a long text", bigText);
+BENCH_CASE("strings: string_replace_all over a text of words", replaceAll);
+BENCH_CASE("strings: string_format of numbers", format);
+BENCH_CASE("strings: string_upper and string_lower of a text of words", changeCase);

@@ -92,6 +92,16 @@ inline double Scriptmark_Seconds(const std::function<bool()>& body) {
   return cpu() - t0;
 }
 
+// The processor seconds of one run of compiled code for self and other, or -1 when it fails.
+inline double Scriptmark_RunSeconds(CCode* code, CInstance* self, CInstance* other) {
+  return Scriptmark_Seconds([&] {
+    SValue result{};
+    bool ok = Code_Execute(self, other, code, &result);
+    Value_Free(&result);
+    return ok;
+  });
+}
+
 // The reference's seconds for the load's Lua program (bench/<folder>/lua/<name>.lua, given `args`), or -1
 // when the program is missing or failed.
 inline double Scriptmark_Reference(const std::string& interpreter, const char* luaName, bool jitOff,
@@ -140,14 +150,7 @@ inline void Scriptmark_Text(BenchReport& report, const char* luaName, const char
   }
   CInstance* self = Instance_CreateTemporary();
   CInstance* other = Instance_CreateTemporary();
-  Scriptmark_Report(report, luaName, [&] {
-    return Scriptmark_Seconds([&] {
-      SValue result{};
-      bool ok = Code_Execute(self, other, code, &result);
-      Value_Free(&result);
-      return ok;
-    });
-  });
+  Scriptmark_Report(report, luaName, [&] { return Scriptmark_RunSeconds(code, self, other); });
   Instance_DestroyTemporary(other);
   Instance_DestroyTemporary(self);
   delete code;

@@ -25,6 +25,7 @@
 #include "engine/builtins/Function/Library_Services.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_Services.h"
+#include "engine/render/Drawing/Graphics_Texture.h"
 #include "engine/render/Graphics_API/Graphics_View.h"
 #include "engine/render/Graphics_API/Graphics_Window.h"
 #include "engine/input/IO_Main.h"
@@ -87,6 +88,12 @@
 #include "engine/assets/Sprite/Sprite_Collision.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "engine/world/Object/Object_Access.h"
+#include "engine/assets/Background/Background_Table.h"
+#include "engine/assets/Font/Font_Table.h"
+#include "engine/assets/Sprite/Sprite_Table.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/Sound_Legacy.h"
+#include "engine/audio/Sound_Table.h"
 #include "engine/run/FrameLoop/Run_DeferredAccess.h"
 #include "engine/core/VarStore/Variable_Hooks.h"
 #include "engine/world/Object/Instance_Access.h"
@@ -252,10 +259,19 @@ void Runner_InstallHooks() {
   Buffer_SetTableHooks(&kBufferHooks);
   Variable_SetDefaultHooks(&kGameWorld);
   // Identifiers name resources in this order of kinds.
-  static constexpr CodeResourceFinder kResourceFinders[] = {
-      Object_Find, Sprite_Find, Sound_Find, Audio_FindAssetByName, Background_Find,
-      Path_Find,   Font_Find,   TimeLine_Find, Script_Find,         Room_Find};
-  Code_Constant_SetResourceFinders(kResourceFinders, sizeof kResourceFinders / sizeof kResourceFinders[0]);
+  static constexpr CodeResourceKind kResourceKinds[] = {
+      {Object_Count, [](int32_t i) { return Object_Exists(i) ? Object_GetName(i) : nullptr; }, false},
+      {Sprite_Count, [](int32_t i) { return Sprite_Exists(i) ? Sprite_GetName(i) : nullptr; }, false},
+      {Sound_Count, [](int32_t i) { return Sound_Exists(i) ? Sound_GetName(i) : nullptr; }, false},
+      {Audio_AssetCount, Audio_AssetName, true},
+      {Background_Count, [](int32_t i) { return Background_Exists(i) ? Background_GetName(i) : nullptr; }, false},
+      {Path_Count, [](int32_t i) { return Path_Exists(i) ? Path_GetName(i) : nullptr; }, false},
+      {Font_Count, [](int32_t i) { return Font_Exists(i) ? Font_GetName(i) : nullptr; }, false},
+      {TimeLine_Count, [](int32_t i) { return TimeLine_Exists(i) ? TimeLine_GetName(i) : nullptr; }, false},
+      {Script_Count, [](int32_t i) { return Script_Exists(i) ? Script_GetName(i) : nullptr; }, false},
+      {Room_Count, [](int32_t i) { return Room_Exists(i) ? Room_GetName(i) : nullptr; }, false},
+  };
+  Code_Constant_SetResourceKinds(kResourceKinds, sizeof kResourceKinds / sizeof kResourceKinds[0]);
   World_SetHooks(&kWorldHooks);
   Run_SetHooks(&kRunHooks);
   Render_SetHooks(&kRenderHooks);

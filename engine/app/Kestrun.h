@@ -23,7 +23,7 @@ bool Runner_HandleEvent(const HostEvent& event);
 // debugger's windows. Installed as the core's pump by Runner_InstallHooks.
 void Runner_PumpMessages();
 // Installs the calls that the lower layers make upwards (the core's, the buffer table's, the world's,
-// rendering's and the frame loop's hooks, the compiler's resource finders, the loader's start-up steps);
+// rendering's and the frame loop's hooks, the compiler's resource kinds, the loader's start-up steps);
 // start-up does this first, and so do test programs, fuzz targets and in-process benchmarks.
 void Runner_InstallHooks();
 

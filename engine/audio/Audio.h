@@ -6,6 +6,7 @@
 // false for tests, 1.0 for asset getters, -1 for type and length.
 #pragma once
 #include <cstdint>
+#include "engine/audio/Sound_Access.h"
 
 struct DataChunk;
 class SoundHardware;
@@ -32,7 +33,8 @@ int32_t Audio_AssetCount();
 CAudioAsset* Audio_GetAsset(int32_t index);
 float Audio_GetAssetGain(int32_t index);
 float Audio_GetAssetPitch(int32_t index);
-int32_t Audio_FindAssetByName(const char* name);
+// The stored name of an asset (with its file extension), null when the slot holds none or no name.
+const char* Audio_AssetName(int32_t index);
 int32_t Audio_GetType(int32_t index);
 double Audio_GetSoundLength(int32_t number);
 

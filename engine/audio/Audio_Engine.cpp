@@ -401,6 +401,12 @@ int32_t Audio_FindAssetByName(const char* name) {
   return -1;
 }
 
+const char* Audio_AssetName(int32_t index) {
+  const AudioEngine& e = Audio_Engine();
+  if (index < 0 || static_cast<size_t>(index) >= e.assets.size() || !e.assets[index]) return nullptr;
+  return e.assets[index]->name;
+}
+
 int32_t Audio_GetType(int32_t index) {
   if (!Audio_InUse()) return -1;
   CAudioAsset* a = Audio_GetAsset(index);

@@ -2,9 +2,8 @@
 #pragma once
 
 #include "engine/audio/Sound_Legacy.h"
+#include "engine/audio/Audio.h"
 
-// The per-frame entry of the sound subsystem.
-void Sound_Tick();
 // The preparation step of a loaded game: the sound device, the older system's preloads, then the audio
 // engine's buffers; false when the sounds cannot be prepared.
 bool Sound_PrepareAll();

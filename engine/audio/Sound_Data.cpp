@@ -6,16 +6,11 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/DataView/DataView.h"
 #include "engine/core/DataView/DataView_Game.h"
+#include "engine/core/DataView/DataFileRecords.h"
 
 namespace {
 
-struct RawEntry {
-  uint32_t name, kind, extension, fileName, effects;
-  float volume, pan;
-  uint32_t preload;
-  int32_t waveIndex;
-};
-static_assert(sizeof(RawEntry) == 36);
+using RawEntry = DataFileRecords::Sound;
 
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -121,7 +116,8 @@ bool Sound_ReadEntry(uint32_t offset, SoundEntry* entry) {
   RawEntry r;
   std::memcpy(&r, v.Data() + offset, sizeof r);
   SoundEntry e;
-  if (!textAt(v, r.name, &e.name) || !textAt(v, r.extension, &e.extension) || !textAt(v, r.fileName, &e.fileName))
+  if (!textAt(v, r.nameText, &e.name) || !textAt(v, r.extensionText, &e.extension) ||
+      !textAt(v, r.fileNameText, &e.fileName))
     return false;
   e.kind = static_cast<int32_t>(r.kind);
   e.effects = r.effects;

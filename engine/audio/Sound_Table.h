@@ -6,11 +6,10 @@
 #include <cstdint>
 
 #include "engine/audio/Sound_Access.h"
+#include "engine/audio/Audio.h"
 
 // True for a present sound of the older sound system.
 bool Sound_Exists(int32_t index);
-// True for an existing audio asset or a playing voice of the audio engine.
-bool Audio_Exists(int32_t index);
 // The sound's name; "<undefined>" when the index names no sound.
 const char* Sound_GetName(int32_t index);
 // The kind and preload flag of an existing sound; false (outputs untouched) otherwise.

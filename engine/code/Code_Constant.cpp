@@ -8,8 +8,10 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
 #include "engine/core/Option/GameOptions.h"
+#include "engine/code/Script.h"
 #include "engine/code/Script_Access.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/core/Platform/NameIndex.h"
 
 namespace {
 
@@ -29,22 +31,79 @@ bool equalNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The newest constant of exactly that name, or -1.
-int32_t findExact(const char* name) {
-  for (int32_t i = gCount - 1; i >= 0; --i)
-    if (std::strcmp(gNames[i], name) == 0) return i;
-  return -1;
+bool constantNamed(const void*, int32_t position, const char* name, size_t length) {
+  return NameIndex::Equal(gNames[position], name, length);
 }
 
+// Constant names to the newest entry of each.
+NameIndex gConstantIndex;
+
+// The newest constant of exactly that name, or -1.
+int32_t findExact(const char* name) {
+  return gConstantIndex.Find(name, std::strlen(name), constantNamed, nullptr).position;
+}
+
+// Whether the resource in a slot of the kind answers to the first length bytes of name.
+bool resourceNamed(const void* owner, int32_t position, const char* name, size_t length) {
+  const auto* kind = static_cast<const CodeResourceKind*>(owner);
+  const char* own = kind->name(position);
+  if (!kind->extension) return NameIndex::Equal(own, name, length);
+  return own && std::strncmp(own, name, length) == 0 && own[length] == '.';
+}
+
+// The name index of one kind and how many of its table's slots it has taken in.
+struct KindNames {
+  NameIndex index;
+  int32_t indexed = 0;
+
+  void forget() {
+    index.Clear();
+    indexed = 0;
+  }
+  // Takes in the slots from the last one taken up to count; a name keeps its lowest slot.
+  void takeIn(const CodeResourceKind& kind, int32_t count) {
+    for (int32_t i = indexed; i < count; ++i) {
+      const char* own = kind.name(i);
+      if (!own) continue;
+      if (!kind.extension) {
+        index.Insert(own, std::strlen(own), i, true, resourceNamed, &kind);
+        continue;
+      }
+      for (const char* dot = std::strchr(own, '.'); dot; dot = std::strchr(dot + 1, '.'))
+        index.Insert(own, static_cast<size_t>(dot - own), i, true, resourceNamed, &kind);
+    }
+    indexed = count;
+  }
+  // The lowest slot of the kind whose resource has the name, or -1.
+  int32_t find(const CodeResourceKind& kind, const char* name, size_t length) {
+    int32_t count = kind.count();
+    if (count < indexed) forget();
+    if (count > indexed) takeIn(kind, count);
+    NameIndex::Probe probe = index.Find(name, length, resourceNamed, &kind);
+    if (probe.position >= 0 || !probe.stale) return probe.position;
+    // A slot indexed under this name was emptied or renamed: the kind is taken in again.
+    forget();
+    takeIn(kind, count);
+    return index.Find(name, length, resourceNamed, &kind).position;
+  }
+};
+
+const char* scriptName(int32_t index) { return Script_Exists(index) ? Script_GetName(index) : nullptr; }
+
 // Until start-up installs the asset kinds, identifiers name scripts only.
-constexpr CodeResourceFinder kScriptsOnly[] = {Script_Find};
-const CodeResourceFinder* gFinders = kScriptsOnly;
-int32_t gFinderCount = 1;
+constexpr CodeResourceKind kScriptsOnly[] = {{Script_Count, scriptName, false}};
+const CodeResourceKind* gKinds = kScriptsOnly;
+int32_t gKindCount = 1;
+constexpr int32_t kMaxKinds = 16;
+KindNames gKindNames[kMaxKinds];
+// Scripts by name for function calls, apart from the identifiers' kinds.
+KindNames gScriptNames;
 
 // The index of the first resource of that name, kinds in resolution order; -1 when none.
 int32_t findResource(const char* name) {
-  for (int32_t i = 0; i < gFinderCount; ++i) {
-    int32_t index = gFinders[i](name);
+  size_t length = std::strlen(name);
+  for (int32_t i = 0; i < gKindCount; ++i) {
+    int32_t index = gKindNames[i].find(gKinds[i], name, length);
     if (index >= 0) return index;
   }
   return -1;
@@ -98,6 +157,7 @@ void Code_Constant_Add(const char* name, const SValue* value) {
   SValue* slot = &gValues[gCount];
   *slot = SValue{};
   if (value) Value_Copy(slot, value);
+  gConstantIndex.Insert(gNames[gCount], std::strlen(gNames[gCount]), gCount, false, constantNamed, nullptr);
   ++gCount;
 }
 
@@ -114,9 +174,21 @@ bool Code_Constant_IsValidName(const char* name) {
   return true;
 }
 
-void Code_Constant_SetResourceFinders(const CodeResourceFinder* finders, int32_t count) {
-  gFinders = finders && count > 0 ? finders : kScriptsOnly;
-  gFinderCount = finders && count > 0 ? count : 1;
+void Code_Constant_SetResourceKinds(const CodeResourceKind* kinds, int32_t count) {
+  bool given = kinds && count > 0;
+  gKinds = given ? kinds : kScriptsOnly;
+  gKindCount = given ? (count < kMaxKinds ? count : kMaxKinds) : 1;
+  Code_Constant_ForgetResourceNames();
+}
+
+void Code_Constant_ForgetResourceNames() {
+  for (KindNames& names : gKindNames) names.forget();
+  gScriptNames.forget();
+}
+
+int32_t Code_Constant_FindScript(const char* name) {
+  if (!name) return -1;
+  return gScriptNames.find(kScriptsOnly[0], name, std::strlen(name));
 }
 
 bool Code_Constant_Resolve(const char* name, SValue* out) {
@@ -186,6 +258,7 @@ bool Code_Constant_DefineUser(const char* nameText, const char* valueText) {
 }
 
 bool Code_Constant_Prepare() {
+  Code_Constant_ForgetResourceNames();
   const GameOptions& options = Option_Get();
   for (int32_t i = 0; i < options.constantCount; ++i) {
     const char* value = options.constantValues ? options.constantValues[i] : nullptr;
@@ -206,6 +279,8 @@ void Code_Constant_Free() {
   gValues = nullptr;
   gCount = 0;
   gCapacity = 0;
+  gConstantIndex.Clear();
+  Code_Constant_ForgetResourceNames();
 }
 
 int32_t Code_Constant_Count() { return gCount; }

@@ -18,10 +18,24 @@ bool Code_Constant_IsValidName(const char* name);
 // font, time line, script or room of that name (first hit, in that order), else the newest constant of
 // that exact name. out is set to a real first and is not released; false when nothing has the name.
 bool Code_Constant_Resolve(const char* name, SValue* out);
-// The lookups of resource names, in resolution order (each the index of the resource of that name, or
-// -1); start-up installs every kind (the array must outlive its use). Null: scripts only.
-using CodeResourceFinder = int32_t (*)(const char* name);
-void Code_Constant_SetResourceFinders(const CodeResourceFinder* finders, int32_t count);
+// One kind of resource that identifiers name: its table's slot count and the name of the resource in a
+// slot (null for an empty slot). A kind whose names carry a file extension is found by a name's part
+// before any '.' of it.
+struct CodeResourceKind {
+  int32_t (*count)();
+  const char* (*name)(int32_t index);
+  bool extension;
+};
+// The kinds of resources in resolution order; start-up installs every kind (the array must outlive its
+// use). Null: scripts only. Each kind is indexed by name when first looked up: a name's lowest slot
+// answers, slots added at the end are taken in at the next lookup, an emptied or renamed slot is noticed
+// when its old name is looked up; a table that fills an empty slot, renames one to a name it did not
+// have, or is loaded again calls Code_Constant_ForgetResourceNames.
+void Code_Constant_SetResourceKinds(const CodeResourceKind* kinds, int32_t count);
+// Drops the indexes of resource names; the next lookup builds them again from the tables.
+void Code_Constant_ForgetResourceNames();
+// The index of the script of that name through the same index, -1 when none.
+int32_t Code_Constant_FindScript(const char* name);
 // The value of the newest constant whose name equals the given one ignoring ASCII case, or null.
 const SValue* Code_Constant_FindNoCase(const char* name);
 // Turns a constant's value text into its value: a decimal number, a hexadecimal one ("$1F" or "0x1F"), a

@@ -6,8 +6,9 @@
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/code/Extension_Access.h"
-#include "engine/code/Script_Access.h"
+#include "engine/code/Code_Constant.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/core/Platform/NameIndex.h"
 
 namespace {
 
@@ -18,10 +19,15 @@ BuiltInRealForm* gRealForms = nullptr;  // capacity entries, beside the table's
 int32_t gCount = 0;
 int32_t gCapacity = 0;
 
+bool entryNamed(const void*, int32_t position, const char* name, size_t length) {
+  return NameIndex::Equal(gTable[position].name, name, length);
+}
+
+// Entry names to the first entry of each.
+NameIndex gIndex;
+
 int32_t findBuiltIn(const char* name) {
-  for (int32_t i = 0; i < gCount; ++i)
-    if (std::strcmp(gTable[i].name, name) == 0) return i;
-  return -1;
+  return gIndex.Find(name, std::strlen(name), entryNamed, nullptr).position;
 }
 
 void reportArgError(const char* prefix, const char* message) {
@@ -61,6 +67,7 @@ int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t arg
   entry.fn = fn;
   entry.argc = argc;
   entry.callCount = -1;
+  gIndex.Insert(entry.name, std::strlen(entry.name), gCount, true, entryNamed, nullptr);
   return ++gCount;
 }
 
@@ -91,7 +98,7 @@ BuiltInRealForm* const* Code_Function_RealFormsWord() { return &gRealForms; }
 bool Code_Function_Resolve(const char* name, int32_t* id) {
   int32_t found = -1;
   if (name && *name) {
-    int32_t index = Script_Find(name);
+    int32_t index = Code_Constant_FindScript(name);
     if (index >= 0) {
       found = FUNCTION_SCRIPT_BASE + index;
     } else if ((index = Extension_FindFunction(name)) >= 0) {
@@ -130,6 +137,7 @@ void Code_Function_Clear() {
   gRealForms = nullptr;
   gCount = 0;
   gCapacity = 0;
+  gIndex.Clear();
 }
 
 void Code_Function_ErrorArgCount(const char* prefix) { reportArgError(prefix, "Illegal argument count"); }

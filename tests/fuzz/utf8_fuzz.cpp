@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the UTF-8 walkers: they must stop at the terminator whatever the bytes, and
-// every code point they give must survive a write and a second read.
+// Feeds arbitrary bytes to the UTF-8 walkers: they must stop at the terminator whatever the bytes, the
+// walk of many characters at once must land where single reads land, and every code point they give must
+// survive a write and a second read.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (*again) {
     uint16_t expected = UTF8_GetChar(&cursor);
     if (UTF8_GetChar(&again) != expected) __builtin_trap();
+  }
+
+  // Passing k characters at once lands where k single reads land, for every k up to the count and past it.
+  const char* single = text.get();
+  for (int32_t k = 0; k <= count + 1; ++k) {
+    const char* at = text.get();
+    if (UTF8_Advance(&at, k) != (k < count ? k : count) || at != single) __builtin_trap();
+    if (*single) UTF8_GetChar(&single);
   }
 
   // Compare the two halves of the input, and the text with itself.

@@ -6,6 +6,7 @@
 // what the libraries keep on purpose between tests (freeKept, first to last).
 #include <cstdint>
 
+#include "engine/code/Code_Constant.h"
 #include "engine/code/Code_Error.h"
 #include "engine/core/Base/CoreHooks.h"
 #include "engine/core/Buffer/Buffer_Table.h"
@@ -15,7 +16,7 @@
 #include "engine/world/Object/WorldHooks.h"
 
 // The kinds of resource an identifier may name, in the order they are looked up.
-enum ETestFinderKind {
+enum ETestResourceKind {
   kFindObject,
   kFindSprite,
   kFindSound,
@@ -31,8 +32,6 @@ enum ETestFinderKind {
 // What each test's end frees, in this order.
 enum ETestKept { kKeptError, kKeptGame, kKeptBuiltIns, kKeptPads, kKeptKinds };
 
-using TestFinder = int32_t (*)(const char* name);
-
 struct STestHooks {
   SCoreHooks core{};
   SBufferTableHooks buffers{};
@@ -41,8 +40,8 @@ struct STestHooks {
   SWorldHooks world{};
   SRenderHooks render{};
   SRunHooks run{};
-  TestFinder finders[kFindKinds]{};     // by kind
-  TestFinder finderList[kFindKinds]{};  // the kinds that have one, in order, as installed
+  CodeResourceKind kinds[kFindKinds]{};     // by kind; unset while its count is null
+  CodeResourceKind kindList[kFindKinds]{};  // the set ones, in order, as installed
   void (*freeKept[kKeptKinds])(){};
 };
 
@@ -60,7 +59,7 @@ void TestHooks_debug(STestHooks* h);
 void TestHooks_builtins(STestHooks* h);
 void TestHooks_app(STestHooks* h);
 
-// Install the tables that the code (the core's, the resource finders and the error report's), world,
+// Install the tables that the code (the core's, the resource kinds and the error report's), world,
 // render and run libraries own, each with those of the libraries below it.
 void TestHooks_InstallCode(STestHooks* h);
 void TestHooks_InstallWorld(STestHooks* h);

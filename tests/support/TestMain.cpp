@@ -37,14 +37,28 @@ class MemoryTotalsListener : public testing::EmptyTestEventListener {
   bool leaked = false;
 };
 
+// The program's hooks: the installed tables point into them.
+struct SInstalledHooks {
+  void (*install)(STestHooks* hooks) = nullptr;
+  STestHooks hooks;
+};
+SInstalledHooks& installed() {
+  static SInstalledHooks s;
+  return s;
+}
+
 }  // namespace
+
+void TestMain_InstallHooks() {
+  if (installed().install) installed().install(&installed().hooks);
+}
 
 int TestMain_Run(int argc, char** argv, void (*install)(STestHooks* hooks)) {
   testing::InitGoogleTest(&argc, argv);
   Dialogs_SetHeadless(true);
-  static STestHooks hooks;  // the installed tables point into it
-  install(&hooks);
-  auto* totals = new MemoryTotalsListener(hooks);
+  installed().install = install;
+  TestMain_InstallHooks();
+  auto* totals = new MemoryTotalsListener(installed().hooks);
   testing::UnitTest::GetInstance()->listeners().Append(totals);
   int rc = RUN_ALL_TESTS();
   return rc != 0 || totals->leaked ? 1 : 0;

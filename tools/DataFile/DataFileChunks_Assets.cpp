@@ -264,14 +264,15 @@ bool DataFile_WriteTPAG(DataFileWriter& w) {
     auto u16 = [](uint32_t v) { return static_cast<uint16_t>(v); };
     w.out.Place(w.pageEntries[i]);
     w.out.Put(R::TPageEntry{u16(at.x), u16(at.y), u16(part.width), u16(part.height), u16(part.x), u16(part.y),
-                            u16(part.width), u16(part.height), u16(img.width), u16(img.height), u16(at.page)});
+                            u16(part.width), u16(part.height), u16(img.width), u16(img.height),
+                            static_cast<int16_t>(at.page)});
   }
   for (size_t i = 0; i < given.size(); ++i) {
     const PageEntryDesc& e = given[i];
     w.out.Place(givenLabels[i]);
     w.out.Put(R::TPageEntry{e.sourceX, e.sourceY, e.sourceWidth, e.sourceHeight, e.targetX, e.targetY,
                             e.targetWidth, e.targetHeight, e.boundingWidth, e.boundingHeight,
-                            static_cast<uint16_t>(e.texturePage)});
+                            static_cast<int16_t>(e.texturePage)});
   }
   w.out.EndChunk(chunk);
   return true;

@@ -1,6 +1,6 @@
 #include "tools/DataFile/DataFileLayout.h"
 
-#include "tools/DataFile/DataFileRecords.h"
+#include "engine/core/DataView/DataFileRecords.h"
 
 void DataFileLayout::Bytes(const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);

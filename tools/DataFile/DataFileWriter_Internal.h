@@ -9,7 +9,7 @@
 #include "tools/DataFile/DataFileImage.h"
 #include "tools/DataFile/DataFileLayout.h"
 #include "tools/DataFile/DataFileModel.h"
-#include "tools/DataFile/DataFileRecords.h"
+#include "engine/core/DataView/DataFileRecords.h"
 
 // A skeleton sprite's texts and page image as they go into its record (texts not yet scrambled).
 struct DataFileSkeleton {

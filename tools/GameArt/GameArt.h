@@ -28,6 +28,9 @@ struct ArtBackground {
 const std::vector<ArtBackground>& GameArt_Backgrounds();
 void GameArt_DrawBackground(const ArtBackground& background, ArtCanvas* canvas);
 
+// The game's icon on a clear square canvas of any size.
+void GameArt_DrawIcon(ArtCanvas* canvas);
+
 // The game's two sounds as 16-bit mono PCM WAV files (22050 Hz).
 std::vector<uint8_t> GameArt_SoundYay();
 std::vector<uint8_t> GameArt_SoundNoNo();

@@ -1,7 +1,10 @@
 // mkgameart FONT OUTDIR: draws every sprite frame and background of the game as PNG files and writes its
 // two sounds as WAV files into OUTDIR (named as the game's data description expects them: <sprite>_<frame>.png,
 // <background>.png, <sound>.wav). FONT is the TrueType face of the captions.
+// mkgameart --icon SIZE OUT.png: draws the game's icon, SIZE pixels square.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tools/GameArt/GameArt.h"
@@ -15,11 +18,28 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
+int writeIcon(const char* sizeText, const char* path) {
+  int size = std::atoi(sizeText);
+  if (size < 16 || size > 1024) {
+    std::fprintf(stderr, "mkgameart: an icon is 16 to 1024 pixels square\n");
+    return 2;
+  }
+  ArtCanvas canvas(size, size);
+  GameArt_DrawIcon(&canvas);
+  std::string error;
+  if (!canvas.WritePng(path, &error)) {
+    std::fprintf(stderr, "mkgameart: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--icon") == 0) return writeIcon(argv[2], argv[3]);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mkgameart FONT OUTDIR\n");
+    std::fprintf(stderr, "usage: mkgameart FONT OUTDIR\n       mkgameart --icon SIZE OUT.png\n");
     return 2;
   }
   std::string error;

@@ -54,13 +54,13 @@ void CBackground::CreateTexture() {
 bool CBackground::LoadFromData(const uint8_t* record) {
   freeBitmap();
   FreeTexture();
-  uint32_t at = static_cast<uint32_t>(readI32(record + 16));
+  uint32_t at = static_cast<uint32_t>(readI32(record + offsetof(DataFileRecords::Background, pageEntryOffset)));
   entry = at ? GR_TPage_FromFileOffset(at) : nullptr;
   width = entry ? entry->boundingWidth : 0;
   height = entry ? entry->boundingHeight : 0;
-  transparent = readI32(record + 4) != 0;
-  smooth = readI32(record + 8) != 0;
-  preload = readI32(record + 12) != 0;
+  transparent = readI32(record + offsetof(DataFileRecords::Background, transparent)) != 0;
+  smooth = readI32(record + offsetof(DataFileRecords::Background, smooth)) != 0;
+  preload = readI32(record + offsetof(DataFileRecords::Background, preload)) != 0;
   return true;
 }
 

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 
 class CBitmap32;
 class IBitmap;
-struct TPageEntry;
 
 class CBackground {
  public:

@@ -15,6 +15,7 @@
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/code/Code_Constant.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ CBackground* ensureSlot(int32_t index) {
   if (!t.items[index]) {
     if (!t.names[index]) t.names[index] = String_Duplicate(newName(index).c_str());
     t.items[index] = new CBackground();
+    Code_Constant_ForgetResourceNames();  // the slot's name answers again
   }
   return t.items[index];
 }

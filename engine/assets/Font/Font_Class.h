@@ -9,9 +9,9 @@
 
 #include "engine/assets/Font/Font_Glyph.h"
 #include "engine/assets/Font/Font_GlyphCache.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 
 typedef struct FT_FaceRec_* FT_Face;
-struct TPageEntry;
 
 class CFontKS {
  public:

@@ -11,11 +11,13 @@
 #include "engine/render/Drawing/Graphics_TexturePage.h"
 #include "engine/assets/Sprite/Sprite_Class.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
+#include "engine/core/DataView/DataFileRecords.h"
 
 namespace {
 
-constexpr uint32_t kEntryHeader = 44;
-constexpr uint32_t kGlyphRecord = 16;
+using FontRecord = DataFileRecords::Font;
+constexpr uint32_t kEntryHeader = sizeof(FontRecord);
+constexpr uint32_t kGlyphRecord = sizeof(DataFileRecords::Glyph);
 
 uint32_t readU32(const uint8_t* p) {
   uint32_t v;
@@ -37,21 +39,21 @@ bool CFontKS::LoadFromData(const uint8_t* data, size_t dataSize, uint32_t entry)
   Clear();
   if (!data || !inside(dataSize, entry, kEntryHeader)) return false;
   const uint8_t* e = data + entry;
-  uint32_t pageAt = readU32(e + 28);
+  uint32_t pageAt = readU32(e + offsetof(FontRecord, pageEntryOffset));
   m_pageEntry = pageAt ? GR_TPage_FromFileOffset(pageAt) : nullptr;
-  m_size = static_cast<int32_t>(readU32(e + 8));
-  m_bold = readU32(e + 12) != 0;
-  m_italic = readU32(e + 16) != 0;
-  uint32_t range = readU32(e + 20);
+  m_size = static_cast<int32_t>(readU32(e + offsetof(FontRecord, size)));
+  m_bold = readU32(e + offsetof(FontRecord, bold)) != 0;
+  m_italic = readU32(e + offsetof(FontRecord, italic)) != 0;
+  uint32_t range = readU32(e + offsetof(FontRecord, range));
   m_first = static_cast<int32_t>(range & 0xFFFF);
   if ((range >> 16) & 0xFF) m_charset = static_cast<int32_t>((range >> 16) & 0xFF);
   if (range >> 24) m_antiAlias = static_cast<int32_t>(range >> 24) - 1;
-  m_last = static_cast<int32_t>(readU32(e + 24));
+  m_last = static_cast<int32_t>(readU32(e + offsetof(FontRecord, last)));
   m_textureWidth = m_pageEntry ? m_pageEntry->sourceWidth : 0;
   m_textureHeight = m_pageEntry ? m_pageEntry->sourceHeight : 0;
-  std::memcpy(&m_xScale, e + 32, 4);
-  std::memcpy(&m_yScale, e + 36, 4);
-  uint32_t count = readU32(e + 40);
+  std::memcpy(&m_xScale, e + offsetof(FontRecord, xScale), 4);
+  std::memcpy(&m_yScale, e + offsetof(FontRecord, yScale), 4);
+  uint32_t count = readU32(e + offsetof(FontRecord, glyphCount));
   if (!inside(dataSize, static_cast<uint64_t>(entry) + kEntryHeader, static_cast<uint64_t>(count) * 4)) {
     Clear();
     return false;
@@ -72,7 +74,7 @@ bool CFontKS::LoadFromData(const uint8_t* data, size_t dataSize, uint32_t entry)
     m_glyphs[m_glyphCount++] = &block[i];
     if (block[i].height > m_height) m_height = block[i].height;
   }
-  const char* face = textAt(data, dataSize, readU32(e + 4));
+  const char* face = textAt(data, dataSize, readU32(e + offsetof(FontRecord, faceNameText)));
   if (face) m_faceName = String_Duplicate(face);
   return true;
 }

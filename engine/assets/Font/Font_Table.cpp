@@ -11,6 +11,7 @@
 #include "engine/assets/Font/Font_FreeType.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/code/Code_Constant.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int32_t appendSlot(CFontKS* font) {
 // The font takes the slot; the earlier one is deleted and the name kept.
 void replaceSlot(int32_t index, CFontKS* font) {
   FontTable& t = table();
+  if (!t.fonts[index] && font) Code_Constant_ForgetResourceNames();  // the slot's name answers again
   delete t.fonts[index];
   t.fonts[index] = font;
 }

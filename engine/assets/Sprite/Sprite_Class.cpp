@@ -127,22 +127,23 @@ void CSprite::ComputeRadius() {
 }
 
 bool CSprite::LoadFromData(const uint8_t* record, size_t size) {
+  using R = DataFileRecords::Sprite;
   Clear();
   if (size < 64) return false;
-  width = readI32(record + 4);
-  height = readI32(record + 8);
-  bbox.left = readI32(record + 12);
-  bbox.right = readI32(record + 16);
-  bbox.bottom = readI32(record + 20);
-  bbox.top = readI32(record + 24);
-  transparent = readI32(record + 28) != 0;
-  smooth = readI32(record + 32) != 0;
-  preload = readI32(record + 36) != 0;
-  bboxMode = readI32(record + 40);
-  precise = readI32(record + 44) != 0;
-  xorigin = readI32(record + 48);
-  yorigin = readI32(record + 52);
-  int32_t count = readI32(record + 56);
+  width = readI32(record + offsetof(R, width));
+  height = readI32(record + offsetof(R, height));
+  bbox.left = readI32(record + offsetof(R, bboxLeft));
+  bbox.right = readI32(record + offsetof(R, bboxRight));
+  bbox.bottom = readI32(record + offsetof(R, bboxBottom));
+  bbox.top = readI32(record + offsetof(R, bboxTop));
+  transparent = readI32(record + offsetof(R, transparent)) != 0;
+  smooth = readI32(record + offsetof(R, smooth)) != 0;
+  preload = readI32(record + offsetof(R, preload)) != 0;
+  bboxMode = readI32(record + offsetof(R, bboxMode));
+  precise = readI32(record + offsetof(R, precise)) != 0;
+  xorigin = readI32(record + offsetof(R, xOrigin));
+  yorigin = readI32(record + offsetof(R, yOrigin));
+  int32_t count = readI32(record + offsetof(R, frameCount));
   if (count == -1) {
     if (size < 68) return false;
     kind = readI32(record + 64);
@@ -157,10 +158,10 @@ bool CSprite::LoadFromData(const uint8_t* record, size_t size) {
   if (count < 0 || width < 0 || height < 0 || static_cast<uint64_t>(count) * 4 + 64 > size) return false;
   frameCount = count;
   for (int32_t i = 0; i < count; ++i) {
-    uint32_t offset = static_cast<uint32_t>(readI32(record + 60 + 4 * i));
+    uint32_t offset = static_cast<uint32_t>(readI32(record + sizeof(R) + 4 * i));
     entries.push_back(offset ? GR_TPage_FromFileOffset(offset) : nullptr);
   }
-  size_t at = 60 + 4 * static_cast<size_t>(count);
+  size_t at = sizeof(R) + 4 * static_cast<size_t>(count);
   int32_t maskCount = readI32(record + at);
   at += 4;
   size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;

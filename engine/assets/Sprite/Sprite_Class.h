@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/render/Graphics_API/Graphics_Colour.h"
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 
 class CBitmap32;
 class CSkeletonSprite;
 class IBitmapLoader;
 struct TBitmap;
-struct TPageEntry;
 struct SMatrix;
 struct SVectorData;
 struct SVectorFillStyle;

@@ -18,6 +18,7 @@
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/Files/FileAccess.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/code/Code_Constant.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ CSprite* ensureSlot(int32_t index) {
   if (!t.sprites[index]) {
     if (!t.names[index]) t.names[index] = String_Duplicate(("__newsprite" + std::to_string(index)).c_str());
     t.sprites[index] = new CSprite();
+    Code_Constant_ForgetResourceNames();  // the slot's name answers again
   }
   CSprite* s = t.sprites[index];
   s->index = index;
@@ -133,6 +135,7 @@ bool hasExtension(const char* path, const char* ext) {
 
 CSprite* Sprite_Get(int32_t index) { return index >= 0 && index < count() ? table().sprites[index] : nullptr; }
 bool Sprite_Exists(int32_t index) { return Sprite_Get(index) != nullptr; }
+int32_t Sprite_Count() { return count(); }
 
 const char* Sprite_GetName(int32_t index) {
   return Sprite_Exists(index) && table().names[index] ? table().names[index] : kUndefined;

@@ -152,6 +152,9 @@ char* String_StripNonAscii(const char* text);
 void String_DeleteChars(char* text, int64_t begin, int64_t count);
 // The 0-based character position of the first occurrence of sub in text; -1 when none or either is empty.
 int32_t String_FindChar(const char* sub, const char* text);
+// The address of the first occurrence of sub in text (its 0-based character position in *position when
+// position is not null); null when none or either is empty.
+const char* String_FindMatch(const char* sub, const char* text, int32_t* position);
 // A new tracked text: text with the first (or every, left to right) occurrence of sub replaced by
 // replacement; null when text is empty.
 char* String_Replace(const char* text, const char* sub, const char* replacement, bool all);

@@ -62,9 +62,13 @@ double parseReal(const char* text) {
 // v printed with the C fixed-point format of field width W and D decimals, in the "C" locale.
 char* formatFixed(double v, int32_t width, int32_t decimals) {
   locale_t previous = uselocale(cLocale());
-  int n = std::snprintf(nullptr, 0, "%*.*f", width, decimals, v);
-  char* text = static_cast<char*>(MEM_ALLOC(n > 0 ? static_cast<size_t>(n) + 1 : 1));
-  if (n > 0) std::snprintf(text, static_cast<size_t>(n) + 1, "%*.*f", width, decimals, v);
+  // Printed once into room on the stack; only a longer text is printed again into its own block.
+  char room[64];
+  int n = std::snprintf(room, sizeof room, "%*.*f", width, decimals, v);
+  char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(n > 0 ? static_cast<size_t>(n) + 1 : 1));
+  if (n <= 0) text[0] = 0;
+  else if (static_cast<size_t>(n) < sizeof room) std::memcpy(text, room, static_cast<size_t>(n) + 1);
+  else std::snprintf(text, static_cast<size_t>(n) + 1, "%*.*f", width, decimals, v);
   uselocale(previous);
   return text;
 }
@@ -92,10 +96,7 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 }  // namespace
 
 const char* String_SkipChars(const char* text, int64_t index) {
-  while (index > 0 && *text) {
-    UTF8_GetChar(&text);
-    --index;
-  }
+  if (index > 0) UTF8_Advance(&text, index);
   return text;
 }
 
@@ -110,14 +111,27 @@ char* String_StripNonAscii(const char* text) {
   return out;
 }
 
-int32_t String_FindChar(const char* sub, const char* text) {
-  if (!sub || !text || !*sub || !*text) return -1;
+const char* String_FindMatch(const char* sub, const char* text, int32_t* position) {
+  if (!sub || !text || !*sub || !*text) return nullptr;
   int32_t n = UTF8_Length(sub);
-  for (int32_t position = 0; *text; ++position) {
-    if (UTF8_CompareN(text, sub, n) == 0) return position;
-    UTF8_GetChar(&text);
+  const char* second = sub;
+  uint16_t first = UTF8_GetChar(&second);
+  for (int32_t at = 0; *text; ++at) {
+    auto lead = static_cast<uint8_t>(*text);
+    // A one-byte character is its own code point: only one equal to sub's first can start a match.
+    if ((lead >= 0x80 || lead == first) && UTF8_CompareN(text, sub, n) == 0) {
+      if (position) *position = at;
+      return text;
+    }
+    if (lead < 0x80) ++text;
+    else UTF8_GetChar(&text);
   }
-  return -1;
+  return nullptr;
+}
+
+int32_t String_FindChar(const char* sub, const char* text) {
+  int32_t position = -1;
+  return String_FindMatch(sub, text, &position) ? position : -1;
 }
 
 char* Value_ToNewString(const SValue* value) { return Value_ToText(value); }
@@ -192,15 +206,16 @@ BUILTIN(F_StringCopy) {
   int32_t count = Math_ArgRound(args[2]);
   int64_t start = (index > 1 ? index : 1) - 1;
   int64_t n = count > 0 ? count : 0;
-  int64_t length = UTF8_Length(text);
-  if (start + n > length) n = length - start;
-  if (n < 0) {
+  // Only the characters up to the end of the copy are walked: a start past the character after the last
+  // is found by the walk falling short of it.
+  const char* first = text;
+  if (UTF8_Advance(&first, start) < start) {
     Math_Report(false, "string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
     Math_SetText(result, Math_NewText("", 0));
     return;
   }
-  const char* first = String_SkipChars(text, start);
-  const char* end = String_SkipChars(first, n);
+  const char* end = first;
+  UTF8_Advance(&end, n);
   Math_SetText(result, Math_NewText(first, static_cast<size_t>(end - first)));
 }
 
@@ -222,11 +237,12 @@ BUILTIN(F_StringCharAt) {
 BUILTIN(F_StringByteAt) {
   if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) return;
   const char* text = Math_ArgText(args[0]);
-  auto length = static_cast<int64_t>(std::strlen(text));
-  // An empty text has no byte to read: the result stays 0.
-  if (length == 0) return;
   int64_t position = Math_ArgRound(args[1]);
   if (position < 1) position = 1;
+  // Only the bytes up to the position are measured: a shorter text clamps to its last byte.
+  auto length = static_cast<int64_t>(strnlen(text, static_cast<size_t>(position)));
+  // An empty text has no byte to read: the result stays 0.
+  if (length == 0) return;
   if (position > length) position = length;
   Value_SetReal(&result, static_cast<int8_t>(text[position - 1]));
 }

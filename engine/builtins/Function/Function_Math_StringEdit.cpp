@@ -37,27 +37,6 @@ struct TextBuilder {
 
 char* copyOf(const char* text) { return text ? Math_NewText(text, std::strlen(text)) : nullptr; }
 
-// The user's default character classification (from LC_ALL, LC_CTYPE or LANG), made again only when those
-// change. It never becomes the process's locale. A name that is not installed falls back to "C.UTF-8",
-// then to "C".
-locale_t userCtypeLocale() {
-  static locale_t cached = static_cast<locale_t>(nullptr);
-  static std::string cachedKey;
-  std::string key;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    key += value ? value : "\x01";
-    key += '\x02';
-  }
-  if (cached && key == cachedKey) return cached;
-  if (cached) freelocale(cached);
-  cached = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (!cached) cached = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  if (!cached) cached = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
-  cachedKey = key;
-  return cached;
-}
-
 uint32_t mapCase(uint32_t c, bool upper, locale_t locale) {
   if (!locale) return c;
   auto w = static_cast<wint_t>(c);
@@ -65,25 +44,70 @@ uint32_t mapCase(uint32_t c, bool upper, locale_t locale) {
   return iswupper_l(w, locale) ? static_cast<uint32_t>(towlower_l(w, locale)) & 0xFFFFu : c;
 }
 
+// A classification and what it maps each one-byte character to, made with it.
+struct CaseLocale {
+  locale_t locale = static_cast<locale_t>(nullptr);
+  uint16_t upper[128] = {};
+  uint16_t lower[128] = {};
+};
+
+// The user's default character classification (from LC_ALL, LC_CTYPE or LANG), made again only when those
+// change. It never becomes the process's locale. A name that is not installed falls back to "C.UTF-8",
+// then to "C".
+const CaseLocale& userCaseLocale() {
+  static CaseLocale cached;
+  static std::string cachedKey;
+  std::string key;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    key += value ? value : "\x01";
+    key += '\x02';
+  }
+  if (cached.locale && key == cachedKey) return cached;
+  if (cached.locale) freelocale(cached.locale);
+  locale_t made = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (!made) made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (!made) made = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+  cached.locale = made;
+  for (uint32_t c = 0; c < 128; ++c) {
+    cached.upper[c] = static_cast<uint16_t>(mapCase(c, true, made));
+    cached.lower[c] = static_cast<uint16_t>(mapCase(c, false, made));
+  }
+  cachedKey = key;
+  return cached;
+}
+
 int encodedLength(uint32_t c) { return c < 0x80 ? 1 : (c < 0x800 ? 2 : 3); }
 
+// The character at p, p moved past it: a one-byte character read here, any other by the UTF-8 reader.
+inline uint32_t nextChar(const char*& p) {
+  auto lead = static_cast<uint8_t>(*p);
+  if (lead < 0x80) {
+    ++p;
+    return lead;
+  }
+  return UTF8_GetChar(&p);
+}
+
 // text with each character mapped to upper or lower case. Characters that keep their code point keep
-// their bytes too.
+// their bytes too. One-byte characters are mapped through the classification's own table.
 char* changeCase(const char* text, bool upper) {
-  locale_t locale = userCtypeLocale();
+  const CaseLocale& cases = userCaseLocale();
+  const uint16_t* table = upper ? cases.upper : cases.lower;
+  auto map = [&](uint32_t c) { return c < 128 ? table[c] : mapCase(c, upper, cases.locale); };
   size_t size = 0;
   for (const char* p = text; *p;) {
     const char* start = p;
-    uint32_t c = UTF8_GetChar(&p);
-    uint32_t mapped = mapCase(c, upper, locale);
+    uint32_t c = nextChar(p);
+    uint32_t mapped = map(c);
     size += mapped == c ? static_cast<size_t>(p - start) : static_cast<size_t>(encodedLength(mapped));
   }
   auto* out = static_cast<char*>(MEM_ALLOC(size + 1));
   char* end = out;
   for (const char* p = text; *p;) {
     const char* start = p;
-    uint32_t c = UTF8_GetChar(&p);
-    uint32_t mapped = mapCase(c, upper, locale);
+    uint32_t c = nextChar(p);
+    uint32_t mapped = map(c);
     if (mapped == c) {
       std::memcpy(end, start, static_cast<size_t>(p - start));
       end += p - start;
@@ -119,16 +143,23 @@ void replace(SValue& result, const SValue* args, bool all) {
   Math_SetText(result, text && sub && replacement ? String_Replace(text, sub, replacement, all) : nullptr);
 }
 
+// The bytes [from, to) of count characters from character position begin of text; false, with nothing
+// set, when begin lies outside the text or count is below 1. Only the characters up to `to` are walked: a
+// begin at or past the end is found by the walk falling short of it or stopping on the terminator.
+bool deletedRange(const char* text, int64_t begin, int64_t count, const char** from, const char** to) {
+  if (!text || begin < 0 || count < 1) return false;
+  *from = text;
+  if (UTF8_Advance(from, begin) < begin || !**from) return false;
+  *to = *from;
+  UTF8_Advance(to, count);
+  return true;
+}
+
 }  // namespace
 
 void String_DeleteChars(char* text, int64_t begin, int64_t count) {
-  if (!text) return;
-  int64_t length = UTF8_Length(text);
-  if (begin < 0 || begin >= length || count < 1) return;
-  int64_t end = begin + (count < length - begin ? count : length - begin);
-  char* from = const_cast<char*>(String_SkipChars(text, begin));
-  const char* to = String_SkipChars(from, end - begin);
-  std::memmove(from, to, std::strlen(to) + 1);
+  const char *from, *to;
+  if (deletedRange(text, begin, count, &from, &to)) std::memmove(const_cast<char*>(from), to, std::strlen(to) + 1);
 }
 
 char* String_Replace(const char* text, const char* sub, const char* replacement, bool all) {
@@ -138,12 +169,11 @@ char* String_Replace(const char* text, const char* sub, const char* replacement,
   int32_t subLength = UTF8_Length(sub);
   const char* rest = text;
   for (;;) {
-    int32_t position = String_FindChar(sub, rest);
-    if (position < 0) {
+    const char* match = String_FindMatch(sub, rest, nullptr);
+    if (!match) {
       out.Append(rest);
       break;
     }
-    const char* match = String_SkipChars(rest, position);
     out.Append(rest, static_cast<size_t>(match - rest));
     out.Append(replacement);
     rest = String_SkipChars(match, subLength);
@@ -161,9 +191,21 @@ BUILTIN(F_StringDelete) {
     Math_SetText(result, nullptr);
     return;
   }
-  char* copy = copyOf(args[0].value.text);
-  String_DeleteChars(copy, static_cast<int64_t>(Math_ArgRound(args[1])) - 1, Math_ArgRound(args[2]));
-  Math_SetText(result, copy);
+  const char* text = args[0].value.text;
+  int64_t begin = static_cast<int64_t>(Math_ArgRound(args[1])) - 1;
+  int64_t count = Math_ArgRound(args[2]);
+  const char *from, *to;
+  if (!deletedRange(text, begin, count, &from, &to)) {
+    Math_SetText(result, copyOf(text));
+    return;
+  }
+  // The result is made from the two parts that stay, each copied once.
+  auto head = static_cast<size_t>(from - text);
+  size_t tail = std::strlen(to);
+  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(head + tail + 1));
+  std::memcpy(out, text, head);
+  std::memcpy(out + head, to, tail + 1);
+  Math_SetText(result, out);
 }
 
 BUILTIN(F_StringInsert) {
@@ -178,10 +220,9 @@ BUILTIN(F_StringInsert) {
     return;
   }
   if (!text) text = "";
-  int64_t length = UTF8_Length(text);
   int64_t position = static_cast<int64_t>(Math_ArgRound(args[2])) - 1;
   if (position < 0) position = 0;
-  if (position > length) position = length;
+  // The walk stops at the terminator: a position past the end inserts there.
   const char* split = String_SkipChars(text, position);
   size_t head = static_cast<size_t>(split - text);
   size_t middle = std::strlen(sub);

@@ -5,6 +5,8 @@
 #include "engine/builtins/Function/Function_Resource.h"
 #include "engine/builtins/Function/Function_Resource_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Bitmap.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
+#include "engine/render/Drawing/Graphics_Surface.h"
 #include "engine/core/Option/GameOptions.h"
 #include "engine/audio/Sound_Table.h"
 #include "engine/assets/Sprite/Sprite_Table.h"

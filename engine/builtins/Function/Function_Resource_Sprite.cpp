@@ -8,6 +8,8 @@
 #include "engine/builtins/Function/Function_Resource.h"
 #include "engine/builtins/Function/Function_Resource_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Bitmap.h"
+#include "engine/render/Graphics_API/Graphics_Device.h"
+#include "engine/render/Drawing/Graphics_Surface.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/run/FrameLoop/Run_World.h"

@@ -139,7 +139,11 @@ void digestOfText(SValue& result, int32_t argc, const SValue* args, DigestFn dig
     Value_SetString(&result, "");
     return;
   }
-  std::string bytes = unicode ? utf16Bytes(text) : std::string(text);
+  if (!unicode) {
+    Value_SetString(&result, digest(text, std::strlen(text)).c_str());
+    return;
+  }
+  std::string bytes = utf16Bytes(text);
   Value_SetString(&result, digest(bytes.data(), bytes.size()).c_str());
 }
 

@@ -4,15 +4,17 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The 6-bit value of a base64 character, or -1 for one outside the alphabet ('=' included).
-int sextet(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// The 6-bit value of each byte as a base64 character, or -1 outside the alphabet ('=' and 0 included).
+struct SextetTable {
+  int8_t value[256];
+  constexpr SextetTable() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int k = 0; k < 64; ++k) value[static_cast<uint8_t>(kAlphabet[k])] = static_cast<int8_t>(k);
+  }
+};
+constexpr SextetTable kSextets;
+
+inline int sextet(uint8_t c) { return kSextets.value[c]; }
 
 }  // namespace
 
@@ -48,6 +50,24 @@ void Base64_Decode(const char* text, int32_t outSize, void* out, bool terminate)
   uint32_t group = 0;
   int have = 0;
   for (;; ++p) {
+    // Whole groups while there is room for their three bytes; each character is looked at only after the
+    // one before it was in the alphabet, so nothing past the terminator is read.
+    while (have == 0 && written + 3 <= limit) {
+      int a = sextet(p[0]);
+      if (a < 0) break;
+      int b = sextet(p[1]);
+      if (b < 0) break;
+      int c = sextet(p[2]);
+      if (c < 0) break;
+      int d = sextet(p[3]);
+      if (d < 0) break;
+      uint32_t v = uint32_t(a) << 18 | uint32_t(b) << 12 | uint32_t(c) << 6 | uint32_t(d);
+      dst[written] = static_cast<uint8_t>(v >> 16);
+      dst[written + 1] = static_cast<uint8_t>(v >> 8);
+      dst[written + 2] = static_cast<uint8_t>(v);
+      written += 3;
+      p += 4;
+    }
     int v = sextet(*p);
     if (v < 0) break;
     group = (group << 6) | uint32_t(v);

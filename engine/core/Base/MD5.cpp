@@ -52,21 +52,22 @@ void MD5_Transform(uint32_t state[4], const uint8_t block[64]) {
            uint32_t(block[k * 4 + 3]) << 24;
   }
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int step = 0; step < 64; ++step) {
-    uint32_t mix;
-    int word;
-    switch (step / 16) {
-      case 0: mix = f(b, c, d); word = step; break;
-      case 1: mix = g(b, c, d); word = (5 * step + 1) & 15; break;
-      case 2: mix = h(b, c, d); word = (3 * step + 5) & 15; break;
-      default: mix = i(b, c, d); word = (7 * step) & 15; break;
-    }
+  auto round = [&](int step, uint32_t mix, int word) {
     uint32_t next = b + rotl(a + mix + x[word] + kSine[step], kShift[step]);
     a = d;
     d = c;
     c = b;
     b = next;
-  }
+  };
+  // The four rounds of sixteen steps, each with its function and its order of the words.
+#pragma GCC unroll 16
+  for (int step = 0; step < 16; ++step) round(step, f(b, c, d), step);
+#pragma GCC unroll 16
+  for (int step = 16; step < 32; ++step) round(step, g(b, c, d), (5 * step + 1) & 15);
+#pragma GCC unroll 16
+  for (int step = 32; step < 48; ++step) round(step, h(b, c, d), (3 * step + 5) & 15);
+#pragma GCC unroll 16
+  for (int step = 48; step < 64; ++step) round(step, i(b, c, d), (7 * step) & 15);
   state[0] += a;
   state[1] += b;
   state[2] += c;

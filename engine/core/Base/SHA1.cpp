@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "engine/core/Base/Digest.h"
@@ -22,34 +23,51 @@ void SHA1_Reset(SSHA1Context* context) {
   context->corrupted = false;
 }
 
-void SHA1_ProcessBlock(SSHA1Context* context) {
-  static const uint32_t kK[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
-  uint32_t w[80];
-  const uint8_t* m = context->messageBlock;
+namespace {
+
+// One 64-byte block of the message into H0 to H4. The schedule is kept as the last 16 words, each next
+// word made where its step needs it.
+void processBlock(uint32_t* H, const uint8_t* m) {
+  uint32_t w[16];
   for (int t = 0; t < 16; ++t) {
     w[t] = uint32_t(m[t * 4]) << 24 | uint32_t(m[t * 4 + 1]) << 16 | uint32_t(m[t * 4 + 2]) << 8 |
            uint32_t(m[t * 4 + 3]);
   }
-  for (int t = 16; t < 80; ++t) w[t] = rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-  uint32_t a = context->H[0], b = context->H[1], c = context->H[2], d = context->H[3], e = context->H[4];
-  for (int t = 0; t < 80; ++t) {
-    uint32_t fn;
-    if (t < 20) fn = (b & c) | (~b & d);
-    else if (t < 40) fn = b ^ c ^ d;
-    else if (t < 60) fn = (b & c) | (b & d) | (c & d);
-    else fn = b ^ c ^ d;
-    uint32_t temp = rotl(a, 5) + fn + e + w[t] + kK[t / 20];
+  uint32_t a = H[0], b = H[1], c = H[2], d = H[3], e = H[4];
+  auto word = [&](int t) {
+    if (t < 16) return w[t];
+    uint32_t next = rotl(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
+    w[t & 15] = next;
+    return next;
+  };
+  auto step = [&](int t, uint32_t fn, uint32_t k) {
+    uint32_t temp = rotl(a, 5) + fn + e + word(t) + k;
     e = d;
     d = c;
     c = rotl(b, 30);
     b = a;
     a = temp;
-  }
-  context->H[0] += a;
-  context->H[1] += b;
-  context->H[2] += c;
-  context->H[3] += d;
-  context->H[4] += e;
+  };
+  // The four rounds of twenty steps, each with its own function and constant.
+#pragma GCC unroll 20
+  for (int t = 0; t < 20; ++t) step(t, (b & c) | (~b & d), 0x5A827999);
+#pragma GCC unroll 20
+  for (int t = 20; t < 40; ++t) step(t, b ^ c ^ d, 0x6ED9EBA1);
+#pragma GCC unroll 20
+  for (int t = 40; t < 60; ++t) step(t, (b & c) | (b & d) | (c & d), 0x8F1BBCDC);
+#pragma GCC unroll 20
+  for (int t = 60; t < 80; ++t) step(t, b ^ c ^ d, 0xCA62C1D6);
+  H[0] += a;
+  H[1] += b;
+  H[2] += c;
+  H[3] += d;
+  H[4] += e;
+}
+
+}  // namespace
+
+void SHA1_ProcessBlock(SSHA1Context* context) {
+  processBlock(context->H, context->messageBlock);
   context->messageBlockIndex = 0;
 }
 
@@ -61,6 +79,27 @@ void SHA1_Input(SSHA1Context* context, const void* bytes, uint32_t length) {
   }
   if (context->corrupted) return;
   const auto* p = static_cast<const uint8_t*>(bytes);
+  uint64_t bits = uint64_t(context->lengthHigh) << 32 | context->lengthLow;
+  // While the bit length cannot wrap, the bytes go in by blocks: the partial block is filled first, whole
+  // blocks are processed where they lie, and the rest starts the next block.
+  if (uint64_t(length) * 8 <= ~bits) {
+    bits += uint64_t(length) * 8;
+    context->lengthLow = static_cast<uint32_t>(bits);
+    context->lengthHigh = static_cast<uint32_t>(bits >> 32);
+    if (context->messageBlockIndex > 0) {
+      uint32_t take = std::min<uint32_t>(length, 64 - static_cast<uint32_t>(context->messageBlockIndex));
+      std::memcpy(context->messageBlock + context->messageBlockIndex, p, take);
+      context->messageBlockIndex += static_cast<int32_t>(take);
+      p += take;
+      length -= take;
+      if (context->messageBlockIndex < 64) return;
+      SHA1_ProcessBlock(context);
+    }
+    for (; length >= 64; p += 64, length -= 64) processBlock(context->H, p);
+    std::memcpy(context->messageBlock, p, length);
+    context->messageBlockIndex = static_cast<int32_t>(length);
+    return;
+  }
   while (length-- && !context->corrupted) {
     context->messageBlock[context->messageBlockIndex++] = *p++;
     context->lengthLow += 8;

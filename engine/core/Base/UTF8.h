@@ -15,6 +15,11 @@ inline uint16_t UTF8_GetChar(char** cursor) {
 void UTF8_PutChar(char** cursor, uint32_t codePoint);
 // Number of code points in the text (0 for null).
 int32_t UTF8_Length(const char* text);
+// Moves *cursor past at most count characters, stopping at the terminator, and gives the number passed
+// (0 for a null text).
+// It looks at no more than three bytes for each character to pass (4 KiB at most at a time), never past the
+// terminator: the work follows count, not the text's length.
+int64_t UTF8_Advance(const char** cursor, int64_t count);
 // Compares at most n code points; the difference of the first pair that differs (the terminator counts as
 // 0), or 0 when n code points were equal or n is 0. Null texts count as empty.
 int32_t UTF8_CompareN(const char* a, const char* b, int32_t n);

@@ -16,6 +16,9 @@ namespace {
 // The index slot an id starts its probe at: user ids run consecutively, so the low bits spread them.
 inline int32_t slotOf(int32_t id, int32_t mask) { return static_cast<int32_t>(static_cast<uint32_t>(id) & static_cast<uint32_t>(mask)); }
 
+// The index slots a list of count nodes needs: kept at most three quarters full.
+inline int32_t roomFor(int32_t count) { return count + count / 3 + 2; }
+
 }  // namespace
 
 uint64_t CVariableList::s_changes = 1;
@@ -27,11 +30,10 @@ CVariableList::~CVariableList() {
 }
 
 void CVariableList::releaseRoom() {
-  if (chunks) {
-    for (int32_t j = 1; j < kMaxChunks && chunks[j]; ++j) release(chunks[j]);
-    release(chunks);
-    chunks = nullptr;
-  }
+  for (int32_t j = 0; j < chunkCount; ++j) release(chunks[j]);
+  release(chunks);
+  chunks = nullptr;
+  chunkCount = 0;
   release(index);
   index = nullptr;
   indexMask = 0;
@@ -88,7 +90,7 @@ int32_t CVariableList::scanChunks(int32_t id) const {
 
 void CVariableList::reindex() {
   int32_t size = 32;
-  while (size < count * 2 + 2) size *= 2;
+  while (size < roomFor(count)) size *= 2;
   if (size - 1 != indexMask || !index) {
     release(index);
     index = static_cast<int32_t*>(allocate(sizeof(int32_t) * static_cast<size_t>(size)));
@@ -105,21 +107,17 @@ void CVariableList::reindex() {
 SVariableNode* CVariableList::add(int32_t id) {
   int32_t p = count;
   if (p >= kInlineCount) {
-    // Chunk j starts at position (kInlineCount << j) - kInlineCount.
-    int32_t j = 31 - __builtin_clz(static_cast<uint32_t>(p + kInlineCount)) - 2;
-    if (!chunks) {
-      chunks = static_cast<SVariableNode**>(allocate(sizeof(SVariableNode*) * kMaxChunks));
-      std::memset(chunks, 0, sizeof(SVariableNode*) * kMaxChunks);
-    }
-    if (!chunks[j])
-      chunks[j] = static_cast<SVariableNode*>(allocate(sizeof(SVariableNode) * (static_cast<size_t>(kInlineCount) << j)));
+    int32_t chunk;
+    uint32_t offset;
+    chunkOf(p, &chunk, &offset);
+    if (chunk == chunkCount) addChunk();
   }
   ++count;
   SVariableNode* node = At(p);
   Value_SetReal(&node->value, 0.0);
   node->value.extra = 0;
   node->id = id;
-  if (index && count * 2 + 2 <= indexMask + 1) {
+  if (index && roomFor(count) <= indexMask + 1) {
     int32_t s = slotOf(id, indexMask);
     while (index[s] >= 0) s = (s + 1) & indexMask;
     index[s] = p;
@@ -127,6 +125,21 @@ SVariableNode* CVariableList::add(int32_t id) {
     reindex();
   }
   return node;
+}
+
+void CVariableList::addChunk() {
+  // The table of chunks has room for a power of two of them (at least 2); it moves as it grows, the
+  // chunks themselves never do.
+  if (chunkCount >= 2 && (chunkCount & (chunkCount - 1)) == 0) {
+    auto* grown = static_cast<SVariableNode**>(allocate(sizeof(SVariableNode*) * static_cast<size_t>(2 * chunkCount)));
+    std::memcpy(grown, chunks, sizeof(SVariableNode*) * static_cast<size_t>(chunkCount));
+    release(chunks);
+    chunks = grown;
+  } else if (!chunks) {
+    chunks = static_cast<SVariableNode**>(allocate(sizeof(SVariableNode*) * 2));
+  }
+  chunks[chunkCount] = static_cast<SVariableNode*>(allocate(sizeof(SVariableNode) * chunkNodes(chunkCount)));
+  ++chunkCount;
 }
 
 bool CVariableList::Read(int32_t id, int32_t index, SValue* out) {

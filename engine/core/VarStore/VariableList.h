@@ -1,7 +1,8 @@
 // Variable lists: the variables of one instance, the global variables, or the locals of a running code.
-// Nodes sit in insertion order: the first few inside the list itself, the rest in chunks that double in
-// size and never move, so a node found stays where it is until the list is cleared or destroyed. A few
-// nodes are found by a scan; a longer list keeps an index of positions by id beside them.
+// Nodes sit in insertion order: the first few inside the list itself, the rest in chunks that never move
+// (two of each size, the size doubling after each pair: 4, 4, 8, 8, 16, ...), so a node found stays where
+// it is until the list is cleared or destroyed, and a growing list takes its room in small steps. A short
+// list is searched by a scan; a longer one keeps an index of positions by id beside its nodes.
 // Walks that files and scripts see (copies, the save form, dumps) visit the nodes in the order of the
 // 64-bucket table lists once kept: bucket (id % 64) ascending, and the newest first within a bucket.
 #pragma once
@@ -30,10 +31,10 @@ class CVariableList {
  public:
   // The order walks visit is bucket by bucket of this many buckets.
   static constexpr int32_t kBucketCount = 64;
-  // Nodes kept inside the list; chunk j (from 1) holds kInlineCount << j more.
+  // Nodes kept inside the list; chunks 2k and 2k + 1 hold kInlineCount << k more each.
   static constexpr int32_t kInlineCount = 4;
   // Lists longer than this keep an index.
-  static constexpr int32_t kScanLimit = 8;
+  static constexpr int32_t kScanLimit = 16;
 
   CVariableList() = default;
   ~CVariableList();
@@ -153,19 +154,31 @@ class CVariableList {
 
  private:
   // Laid out so that the count and the first two nodes share the first cache line.
-  static constexpr int32_t kMaxChunks = 26;
 
-  SVariableNode* atChunk(int32_t position) const {
-    auto q = static_cast<uint32_t>(position + kInlineCount);
-    int32_t top = 31 - __builtin_clz(q);  // chunk j covers q in [kInlineCount << j, kInlineCount << (j + 1))
-    int32_t j = top - 2;
+  // The chunk holding a position past the inline nodes, and the position's place in it. With q =
+  // position + kInlineCount, the pair of chunks k covers q in [2 kInlineCount << k, 4 kInlineCount << k).
+  static void chunkOf(int32_t position, int32_t* chunk, uint32_t* offset) {
     static_assert(kInlineCount == 4);
-    return &chunks[j][q - (static_cast<uint32_t>(kInlineCount) << j)];
+    auto q = static_cast<uint32_t>(position + kInlineCount);
+    int32_t k = 31 - __builtin_clz(q) - 3;
+    uint32_t half = static_cast<uint32_t>(kInlineCount) << k;
+    uint32_t o = q - 2 * half;
+    bool second = o >= half;
+    *chunk = 2 * k + (second ? 1 : 0);
+    *offset = second ? o - half : o;
+  }
+  static size_t chunkNodes(int32_t chunk) { return static_cast<size_t>(kInlineCount) << (chunk / 2); }
+  SVariableNode* atChunk(int32_t position) const {
+    int32_t chunk;
+    uint32_t offset;
+    chunkOf(position, &chunk, &offset);
+    return &chunks[chunk][offset];
   }
   int32_t indexed(int32_t id) const;
   int32_t scanChunks(int32_t id) const;
   SVariableNode* add(int32_t id);
   void reindex();
+  void addChunk();
   void releaseValues();
   void releaseRoom();
   void* allocate(size_t size) const;
@@ -174,7 +187,8 @@ class CVariableList {
   int32_t indexMask = 0;              // the index's size minus one
   SVariableNode nodes[kInlineCount];  // the first nodes
   int32_t* index = nullptr;           // positions by id (open addressing), -1 free; null while short
-  SVariableNode** chunks = nullptr;   // kMaxChunks chunk pointers (entry 0 unused), null until needed
+  SVariableNode** chunks = nullptr;   // the chunks made so far (room for a power of two, at least 2)
+  int32_t chunkCount = 0;             // chunks made; kept by ClearLocals for the next run
   bool untracked = false;             // chunks and index come from the plain heap
 
   static uint64_t s_changes;

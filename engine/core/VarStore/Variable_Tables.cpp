@@ -10,6 +10,7 @@
 #include "engine/core/VarStore/Variable_Global.h"
 #include "engine/core/VarStore/Variable_Names.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/core/Platform/NameIndex.h"
 
 namespace {
 
@@ -105,6 +106,13 @@ namespace {
 SBuiltInVariable gBuiltIns[kMaxBuiltInVariables];
 int32_t gBuiltInCount = 0;
 
+bool builtInNamed(const void*, int32_t position, const char* name, size_t length) {
+  return NameIndex::Equal(gBuiltIns[position].name, name, length);
+}
+
+// Built-in variable names to the first entry of each.
+NameIndex gBuiltInIndex;
+
 }  // namespace
 
 void Variable_RegisterBuiltIn(const char* name, BuiltInGetter getter, BuiltInSetter setter) {
@@ -122,6 +130,7 @@ void Variable_RegisterBuiltIn(const char* name, BuiltInGetter getter, BuiltInSet
   entry.storeKind = BUILTIN_STORE_CALL;
   entry.storeOffset = entry.pairOffset = entry.boxDirtyOffset = -1;
   entry.markBox = nullptr;
+  gBuiltInIndex.Insert(entry.name, std::strlen(entry.name), gBuiltInCount - 1, true, builtInNamed, nullptr);
 }
 
 void Variable_MarkBuiltInStore(BuiltInStoreKind kind, int32_t storeOffset, int32_t pairOffset, int32_t boxDirtyOffset,
@@ -145,9 +154,7 @@ void Variable_MarkBuiltInFloat(int32_t floatOffset) {
 
 int32_t Variable_FindBuiltIn(const char* name) {
   if (!name) return -1;
-  for (int32_t i = 0; i < gBuiltInCount; ++i)
-    if (std::strcmp(gBuiltIns[i].name, name) == 0) return i;
-  return -1;
+  return gBuiltInIndex.Find(name, std::strlen(name), builtInNamed, nullptr).position;
 }
 
 const char* Variable_BuiltInName(int32_t index) {
@@ -166,6 +173,7 @@ void Variable_ClearBuiltIns() {
   for (int32_t i = 0; i < gBuiltInCount; ++i) MEM_FREE(gBuiltIns[i].name);
   std::memset(gBuiltIns, 0, sizeof gBuiltIns);
   gBuiltInCount = 0;
+  gBuiltInIndex.Clear();
 }
 
 namespace {

@@ -5,9 +5,9 @@
 // Page entries are never written.
 #pragma once
 #include <cstdint>
+#include "engine/render/Drawing/Graphics_TexturePage.h"
 
 struct STexture;
-struct TPageEntry;
 
 // Corner ids: while on, bits 0 and 16 of each vertex colour carry the vertex's corner number (top-left 0,
 // top-right 1, bottom-right 2, bottom-left 3).

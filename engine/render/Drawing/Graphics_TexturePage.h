@@ -8,18 +8,13 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/DataView/DataFileRecords.h"
+
 struct SValue;
 
-// 22 bytes in the data file: eleven little-endian 16-bit fields.
-struct TPageEntry {
-  uint16_t sourceX, sourceY;          // top-left pixel on the page
-  uint16_t sourceWidth, sourceHeight;  // the rectangle's size on the page
-  uint16_t targetX, targetY;          // where the trimmed image starts inside the full frame
-  uint16_t targetWidth, targetHeight;  // the size it is drawn at
-  uint16_t boundingWidth, boundingHeight;  // the full frame before trimming
-  int16_t texturePage;  // in the file the page index; once loaded the page's texture id
-};
-static_assert(sizeof(TPageEntry) == 22);
+// 22 bytes in the data file: eleven little-endian 16-bit fields; once loaded, texturePage holds the page's
+// texture id.
+using TPageEntry = DataFileRecords::TPageEntry;
 
 inline constexpr uint64_t kPageEntryTag = 0x5450ull << 48;
 

@@ -608,6 +608,8 @@ bool LoadGameData() {
     checkView();
     return false;
   }
+  // Names are looked up in the tables just read.
+  Code_Constant_ForgetResourceNames();
   // The room order of the header is handed to the room table once its rooms are read.
   RoomOrder_Load(s.roomOrder.data(), static_cast<int32_t>(s.roomOrder.size()));
   std::string codeError;

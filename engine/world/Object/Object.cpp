@@ -112,40 +112,40 @@ bool CObject::loadEvents(DataView& view, uint32_t tableOffset, uint64_t end) {
 
 bool CObject::Load(DataView& view, uint32_t recordOffset, uint64_t end, int32_t formatVersion) {
   Clear();
-  uint32_t fixed = formatVersion >= 9   ? OBJECT_RECORD_SIZE_V9
-                   : formatVersion >= 6 ? OBJECT_RECORD_SIZE_V6
-                                        : OBJECT_RECORD_SIZE_V5;
+  uint32_t fixed = formatVersion >= 9   ? static_cast<uint32_t>(sizeof(DataFileRecords::Object))
+                   : formatVersion >= 6 ? DataFileRecords::kObjectSizeBefore9
+                                        : DataFileRecords::kObjectSizeBefore6;
   if (!view.Record(recordOffset, fixed, "object")) return false;
   uint64_t at = recordOffset;
-  uint32_t spriteWord = view.U32(at + offsetof(ObjectRecord, sprite), "object");
+  uint32_t spriteWord = view.U32(at + offsetof(DataFileRecords::Object, sprite), "object");
   if ((spriteWord & 0x70000000u) == 0) {
     if (spriteWord & 0x80000000u) Object_NoteSpriteFlag();
     sprite = static_cast<int32_t>(spriteWord & 0x7FFFFFFFu);
   } else {
     sprite = static_cast<int32_t>(spriteWord);
   }
-  SetVisible(view.U32(at + offsetof(ObjectRecord, visible), "object") != 0);
-  SetSolid(view.U32(at + offsetof(ObjectRecord, solid), "object") != 0);
-  depth = view.S32(at + offsetof(ObjectRecord, depth), "object");
-  SetPersistent(view.U32(at + offsetof(ObjectRecord, persistent), "object") != 0);
-  parent = view.S32(at + offsetof(ObjectRecord, parent), "object");
-  mask = view.S32(at + offsetof(ObjectRecord, mask), "object");
+  SetVisible(view.U32(at + offsetof(DataFileRecords::Object, visible), "object") != 0);
+  SetSolid(view.U32(at + offsetof(DataFileRecords::Object, solid), "object") != 0);
+  depth = view.S32(at + offsetof(DataFileRecords::Object, depth), "object");
+  SetPersistent(view.U32(at + offsetof(DataFileRecords::Object, persistent), "object") != 0);
+  parent = view.S32(at + offsetof(DataFileRecords::Object, parent), "object");
+  mask = view.S32(at + offsetof(DataFileRecords::Object, mask), "object");
   uint64_t next = at + fixed;
   if (formatVersion >= 6) {
     freePoints();
-    usesPhysics = view.U32(at + offsetof(ObjectRecord, usesPhysics), "object") != 0;
-    sensor = view.U32(at + offsetof(ObjectRecord, sensor), "object") != 0;
-    shape = view.S32(at + offsetof(ObjectRecord, shape), "object");
-    density = view.F32(at + offsetof(ObjectRecord, density), "object");
-    restitution = view.F32(at + offsetof(ObjectRecord, restitution), "object");
-    group = view.S32(at + offsetof(ObjectRecord, group), "object");
-    linearDamping = view.F32(at + offsetof(ObjectRecord, linearDamping), "object");
-    angularDamping = view.F32(at + offsetof(ObjectRecord, angularDamping), "object");
-    int32_t count = view.S32(at + offsetof(ObjectRecord, pointCount), "object");
+    usesPhysics = view.U32(at + offsetof(DataFileRecords::Object, usesPhysics), "object") != 0;
+    sensor = view.U32(at + offsetof(DataFileRecords::Object, sensor), "object") != 0;
+    shape = view.S32(at + offsetof(DataFileRecords::Object, shape), "object");
+    density = view.F32(at + offsetof(DataFileRecords::Object, density), "object");
+    restitution = view.F32(at + offsetof(DataFileRecords::Object, restitution), "object");
+    group = view.S32(at + offsetof(DataFileRecords::Object, group), "object");
+    linearDamping = view.F32(at + offsetof(DataFileRecords::Object, linearDamping), "object");
+    angularDamping = view.F32(at + offsetof(DataFileRecords::Object, angularDamping), "object");
+    int32_t count = view.S32(at + offsetof(DataFileRecords::Object, pointCount), "object");
     if (formatVersion >= 9) {
-      friction = view.F32(at + offsetof(ObjectRecord, friction), "object");
-      awake = view.U32(at + offsetof(ObjectRecord, awake), "object") != 0;
-      kinematic = view.U32(at + offsetof(ObjectRecord, kinematic), "object") != 0;
+      friction = view.F32(at + offsetof(DataFileRecords::Object, friction), "object");
+      awake = view.U32(at + offsetof(DataFileRecords::Object, awake), "object") != 0;
+      kinematic = view.U32(at + offsetof(DataFileRecords::Object, kinematic), "object") != 0;
     } else {
       friction = 0.2f;
       awake = true;

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/DataView/DataFileRecords.h"
 #include "engine/core/DataView/DataView.h"
 #include "engine/core/Platform/Hash.h"
 #include "engine/core/Platform/SLinkedList.h"
+#include "engine/world/Object/Object_Access.h"
 
 class CEvent;
 class CInstance;
@@ -27,37 +29,7 @@ inline constexpr int32_t OBJECT_NO_PARENT = -100;
 // Buckets of the object table (bucket = index AND 511).
 inline constexpr int32_t OBJECT_TABLE_BUCKETS = 512;
 
-// The fixed part of an OBJT record, format version 9 and later (all words little-endian). Before
-// version 6 the event table follows at +32; versions 6 to 8 end the fixed part at +68.
-struct ObjectRecord {
-  uint32_t name;  // text offset
-  uint32_t sprite;
-  uint32_t visible;
-  uint32_t solid;
-  int32_t depth;
-  uint32_t persistent;
-  int32_t parent;
-  int32_t mask;
-  uint32_t usesPhysics;  // format version 6 and later
-  uint32_t sensor;
-  int32_t shape;
-  float density;
-  float restitution;
-  int32_t group;
-  float linearDamping;
-  float angularDamping;
-  int32_t pointCount;
-  float friction;  // format version 9 and later
-  uint32_t awake;
-  uint32_t kinematic;
-};
-static_assert(sizeof(ObjectRecord) == 80, "OBJT record layout");
-static_assert(offsetof(ObjectRecord, usesPhysics) == 32 && offsetof(ObjectRecord, pointCount) == 64 &&
-                  offsetof(ObjectRecord, friction) == 68 && offsetof(ObjectRecord, kinematic) == 76,
-              "OBJT record layout");
-inline constexpr uint32_t OBJECT_RECORD_SIZE_V5 = 32;
-inline constexpr uint32_t OBJECT_RECORD_SIZE_V6 = 68;
-inline constexpr uint32_t OBJECT_RECORD_SIZE_V9 = 80;
+// An OBJT record's layout is DataFileRecords::Object (engine/core/DataView/DataFileRecords.h).
 
 // A physics shape point of an object, as stored in the file.
 struct SObjectPoint {
@@ -170,11 +142,9 @@ void Object_LinkParents();
 // Logs and compiles every object's events in table order; false at the first failure. Links parents.
 bool Object_Prepare();
 
-CObject* Object_Get(int32_t index);
 bool Object_Exists(int32_t index);
 // The object's name; "<undefined>" without such an object ("" for an object without a name).
 const char* Object_GetName(int32_t index);
-int32_t Object_Find(const char* name);
 // The count of index slots (read from OBJT plus those added); the next index Object_Add gives.
 int32_t Object_Count();
 // The table itself, for walks in table order (null before Object_Init).

@@ -90,12 +90,12 @@ bool Object_Load(const DataChunk& chunk) {
   gTable.count = static_cast<int32_t>(n);
   int32_t version = Loader_FormatVersion();
   for (uint32_t i = 0; i < n && view.Ok(); ++i) {
-    uint32_t at = view.ListEntry(chunk.offset, i, OBJECT_RECORD_SIZE_V5, "object");
+    uint32_t at = view.ListEntry(chunk.offset, i, DataFileRecords::kObjectSizeBefore6, "object");
     if (at == 0) continue;
     CObject* object = new CObject(static_cast<int32_t>(i));
     gTable.hash->Insert(static_cast<int32_t>(i), object);
     if (!object->Load(view, at, end, version)) break;
-    object->SetName(view.TextAt(at + offsetof(ObjectRecord, name), "object name"));
+    object->SetName(view.TextAt(at + offsetof(DataFileRecords::Object, nameText), "object name"));
   }
   if (view.Ok() && parentsHaveCycle()) view.Fail("object parent chain has a cycle");
   if (!view.Ok()) {

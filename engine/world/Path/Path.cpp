@@ -124,12 +124,12 @@ void CPath::ComputeLength() {
 
 bool CPath::LoadFromData(DataView& view, uint32_t recordOffset) {
   Clear();
-  if (!view.Record(recordOffset, sizeof(PathRecord), "path")) return false;
-  uint32_t kind = view.U32(recordOffset + offsetof(PathRecord, kind), "path");
-  uint32_t closed = view.U32(recordOffset + offsetof(PathRecord, closed), "path");
-  uint32_t precision = view.U32(recordOffset + offsetof(PathRecord, precision), "path");
-  uint32_t count = view.U32(recordOffset + offsetof(PathRecord, count), "path");
-  uint64_t points = static_cast<uint64_t>(recordOffset) + sizeof(PathRecord);
+  if (!view.Record(recordOffset, sizeof(DataFileRecords::Path), "path")) return false;
+  uint32_t kind = view.U32(recordOffset + offsetof(DataFileRecords::Path, kind), "path");
+  uint32_t closed = view.U32(recordOffset + offsetof(DataFileRecords::Path, closed), "path");
+  uint32_t precision = view.U32(recordOffset + offsetof(DataFileRecords::Path, precision), "path");
+  uint32_t count = view.U32(recordOffset + offsetof(DataFileRecords::Path, pointCount), "path");
+  uint64_t points = static_cast<uint64_t>(recordOffset) + sizeof(DataFileRecords::Path);
   if (!view.Record(points, sizeof(PathPoint) * static_cast<uint64_t>(count), "path points")) return false;
   m_kind = kind == kSmooth ? kSmooth : kStraight;
   m_closed = closed != 0;

@@ -4,14 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/DataView/DataFileRecords.h"
 #include "engine/core/DataView/DataView.h"
 
-// A control point: a position and a speed factor in percent (100 = the instance's path speed).
-struct PathPoint {
-  float x;
-  float y;
-  float speed;
-};
+// A control point: a position and a speed factor in percent (100 = the instance's path speed), as the
+// PATH record stores it.
+using PathPoint = DataFileRecords::PathPoint;
 
 // A point of the computed polyline; length is the distance along the polyline from its first point.
 struct PathComputedPoint {
@@ -28,16 +26,7 @@ struct PathPosition {
   float speed;
 };
 
-// One record of the PATH chunk, as stored; the control points follow it.
-struct PathRecord {
-  uint32_t name;       // offset of the name's text
-  uint32_t kind;       // 0 straight, 1 smooth
-  uint32_t closed;     // non-zero: closed
-  uint32_t precision;  // depth of the smooth subdivision
-  uint32_t count;      // control points that follow
-};
-static_assert(sizeof(PathRecord) == 20 && offsetof(PathRecord, count) == 16, "PATH record layout");
-static_assert(sizeof(PathPoint) == 12 && offsetof(PathPoint, speed) == 8, "PATH control point layout");
+// A PATH record's layout is DataFileRecords::Path, its control points DataFileRecords::PathPoint.
 
 class CPath {
  public:

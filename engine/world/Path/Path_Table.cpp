@@ -57,12 +57,12 @@ bool Path_Load(const DataChunk& chunk) {
   uint64_t end = static_cast<uint64_t>(chunk.offset) + chunk.size;
   uint32_t count = view.ListCount(chunk.offset, end, "path list");
   for (uint32_t i = 0; i < count && view.Ok(); ++i) {
-    uint32_t at = view.ListEntry(chunk.offset, i, sizeof(PathRecord), "path");
+    uint32_t at = view.ListEntry(chunk.offset, i, sizeof(DataFileRecords::Path), "path");
     if (at == 0) {
       appendSlot(nullptr, nullptr);
       continue;
     }
-    const char* name = view.TextAt(at + offsetof(PathRecord, name), "path name");
+    const char* name = view.TextAt(at + offsetof(DataFileRecords::Path, nameText), "path name");
     CPath* path = new CPath;
     if (!path->LoadFromData(view, at)) {
       delete path;

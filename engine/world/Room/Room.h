@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/DataView/DataFileRecords.h"
 #include "engine/core/DataView/DataView.h"
 
 class CCode;
@@ -17,91 +18,13 @@ class IBuffer;
 
 inline constexpr int32_t ROOM_BACKGROUND_COUNT = 8;
 inline constexpr int32_t ROOM_VIEW_COUNT = 8;
-// Bits of the ROOM record's flags word.
-inline constexpr uint32_t ROOM_FLAG_VIEWS = 1u;
-inline constexpr uint32_t ROOM_FLAG_CLEAR_VIEWS = 2u;
-inline constexpr uint32_t ROOM_FLAG_NO_CLEAR_DISPLAY = 4u;
 // The tile array grows by this many tiles when full.
 inline constexpr int32_t ROOM_TILE_GROWTH = 10;
 
-// A ROOM record of format version 6 and later (little-endian words; offsets from the start of the FORM).
-// Before version 6 the record ends at +56.
-struct RoomRecord {
-  uint32_t name;          // text offset
-  uint32_t caption;       // text offset
-  int32_t width;
-  int32_t height;
-  int32_t speed;
-  uint32_t persistent;
-  uint32_t colour;
-  uint32_t showColour;
-  uint32_t creationCode;  // a code index (-1 none) with compiled or bytecode code, else a text offset
-  uint32_t flags;
-  uint32_t backgrounds;   // list offsets: {count; count record offsets}
-  uint32_t views;
-  uint32_t instances;
-  uint32_t tiles;
-  uint32_t usesPhysics;   // format version 6 and later
-  uint32_t unused60[4];
-  float gravityX;
-  float gravityY;
-  float pixelsToMetres;
-};
-static_assert(sizeof(RoomRecord) == 88, "ROOM record layout");
-static_assert(offsetof(RoomRecord, creationCode) == 32 && offsetof(RoomRecord, tiles) == 52 &&
-                  offsetof(RoomRecord, usesPhysics) == 56 && offsetof(RoomRecord, gravityX) == 76 &&
-                  offsetof(RoomRecord, pixelsToMetres) == 84,
-              "ROOM record layout");
-inline constexpr uint32_t ROOM_RECORD_SIZE_V5 = 56;
-inline constexpr uint32_t ROOM_RECORD_SIZE_V6 = 88;
-
-struct RoomBackgroundRecord {
-  uint32_t visible;
-  uint32_t foreground;
-  int32_t index;
-  int32_t x, y;
-  uint32_t tileHorizontally, tileVertically;
-  int32_t hspeed, vspeed;
-  uint32_t stretch;
-};
-static_assert(sizeof(RoomBackgroundRecord) == 40, "ROOM background entry layout");
-
-struct RoomViewRecord {
-  uint32_t visible;
-  int32_t x, y, width, height;
-  int32_t portX, portY, portWidth, portHeight;
-  int32_t hborder, vborder;
-  int32_t hspeed, vspeed;
-  int32_t object;
-};
-static_assert(sizeof(RoomViewRecord) == 56, "ROOM view entry layout");
-
-// An instance entry. Once loaded, creationCode holds a position in the code list; -1 means none.
-struct RoomInstanceEntry {
-  int32_t x, y;
-  int32_t object;
-  int32_t id;
-  int32_t creationCode;
-  float xscale, yscale;
-  uint32_t colour;  // blend colour in the low 24 bits, alpha x 255 in the top byte
-  float rotation;   // degrees
-};
-static_assert(sizeof(RoomInstanceEntry) == 36 && offsetof(RoomInstanceEntry, creationCode) == 16 &&
-                  offsetof(RoomInstanceEntry, rotation) == 32,
-              "ROOM instance entry layout");
-
-struct RoomTileEntry {
-  int32_t x, y;
-  int32_t background;
-  int32_t left, top, width, height;
-  int32_t depth;
-  int32_t id;
-  float xscale, yscale;
-  uint32_t colour;  // as for instances
-};
-static_assert(sizeof(RoomTileEntry) == 48 && offsetof(RoomTileEntry, id) == 32 &&
-                  offsetof(RoomTileEntry, colour) == 44,
-              "ROOM tile entry layout");
+// A room keeps its instance and tile entries as the ROOM record lays them out; once loaded, an instance's
+// creationCode holds a position in the code list (-1 none).
+using RoomInstanceEntry = DataFileRecords::Instance;
+using RoomTileEntry = DataFileRecords::Tile;
 
 struct SRoomBackground {
   bool visible = false;

@@ -57,20 +57,20 @@ bool readWord(DataView& view, uint64_t at, const char* what) { return view.U32(a
 
 void readBackground(DataView& view, uint32_t at, SRoomBackground* bg, int32_t roomWidth, int32_t roomHeight) {
   const char* what = "room background";
-  bg->visible = readWord(view, at + offsetof(RoomBackgroundRecord, visible), what);
-  bg->foreground = readWord(view, at + offsetof(RoomBackgroundRecord, foreground), what);
-  bg->index = view.S32(at + offsetof(RoomBackgroundRecord, index), what);
-  bg->x = static_cast<float>(view.S32(at + offsetof(RoomBackgroundRecord, x), what));
-  bg->y = static_cast<float>(view.S32(at + offsetof(RoomBackgroundRecord, y), what));
-  bg->tileHorizontally = readWord(view, at + offsetof(RoomBackgroundRecord, tileHorizontally), what);
-  bg->tileVertically = readWord(view, at + offsetof(RoomBackgroundRecord, tileVertically), what);
-  bg->hspeed = static_cast<float>(view.S32(at + offsetof(RoomBackgroundRecord, hspeed), what));
-  bg->vspeed = static_cast<float>(view.S32(at + offsetof(RoomBackgroundRecord, vspeed), what));
+  bg->visible = readWord(view, at + offsetof(DataFileRecords::RoomBackground, visible), what);
+  bg->foreground = readWord(view, at + offsetof(DataFileRecords::RoomBackground, foreground), what);
+  bg->index = view.S32(at + offsetof(DataFileRecords::RoomBackground, background), what);
+  bg->x = static_cast<float>(view.S32(at + offsetof(DataFileRecords::RoomBackground, x), what));
+  bg->y = static_cast<float>(view.S32(at + offsetof(DataFileRecords::RoomBackground, y), what));
+  bg->tileHorizontally = readWord(view, at + offsetof(DataFileRecords::RoomBackground, tileHorizontally), what);
+  bg->tileVertically = readWord(view, at + offsetof(DataFileRecords::RoomBackground, tileVertically), what);
+  bg->hspeed = static_cast<float>(view.S32(at + offsetof(DataFileRecords::RoomBackground, hspeed), what));
+  bg->vspeed = static_cast<float>(view.S32(at + offsetof(DataFileRecords::RoomBackground, vspeed), what));
   bg->blend = 0xFFFFFF;
   bg->alpha = 1.0f;
   bg->xscale = 1.0f;
   bg->yscale = 1.0f;
-  bool stretch = readWord(view, at + offsetof(RoomBackgroundRecord, stretch), what);
+  bool stretch = readWord(view, at + offsetof(DataFileRecords::RoomBackground, stretch), what);
   int32_t width = 0, height = 0;
   if (stretch && World_Hooks().backgroundSize && World_Hooks().backgroundSize(bg->index, &width, &height)) {
     bg->xscale = Room_StretchScale(roomWidth, width);
@@ -159,21 +159,21 @@ int32_t CRoomRecord::AddTile(const RoomTileEntry& entry) {
 
 bool CRoom::LoadFromData(DataView& view, uint32_t at, int32_t formatVersion) {
   Clear();
-  uint32_t size = formatVersion >= 6 ? ROOM_RECORD_SIZE_V6 : ROOM_RECORD_SIZE_V5;
+  uint32_t size = formatVersion >= 6 ? sizeof(DataFileRecords::Room) : DataFileRecords::kRoomSizeBefore6;
   if (!view.Record(at, size, "room")) return false;
   const char* what = "room";
   record = CRoomRecord::Create();
   record->fileOffset = at;
-  SetName(view.TextAt(at + offsetof(RoomRecord, name), "room name"));
-  SetCaption(view.TextAt(at + offsetof(RoomRecord, caption), "room caption"));
-  room_width = view.S32(at + offsetof(RoomRecord, width), what);
-  room_height = view.S32(at + offsetof(RoomRecord, height), what);
-  room_speed = view.S32(at + offsetof(RoomRecord, speed), what);
-  room_persistent = readWord(view, at + offsetof(RoomRecord, persistent), what);
-  background_colour = view.S32(at + offsetof(RoomRecord, colour), what);
-  background_showcolour = readWord(view, at + offsetof(RoomRecord, showColour), what);
+  SetName(view.TextAt(at + offsetof(DataFileRecords::Room, nameText), "room name"));
+  SetCaption(view.TextAt(at + offsetof(DataFileRecords::Room, captionText), "room caption"));
+  room_width = view.S32(at + offsetof(DataFileRecords::Room, width), what);
+  room_height = view.S32(at + offsetof(DataFileRecords::Room, height), what);
+  room_speed = view.S32(at + offsetof(DataFileRecords::Room, speed), what);
+  room_persistent = readWord(view, at + offsetof(DataFileRecords::Room, persistent), what);
+  background_colour = view.S32(at + offsetof(DataFileRecords::Room, colour), what);
+  background_showcolour = readWord(view, at + offsetof(DataFileRecords::Room, showColour), what);
 
-  uint32_t codeWord = view.U32(at + offsetof(RoomRecord, creationCode), what);
+  uint32_t codeWord = view.U32(at + offsetof(DataFileRecords::Room, creationCode), what);
   ownsCreationCode = true;
   if (codeFromIndex()) {
     SetCreationCodeText("");
@@ -184,16 +184,16 @@ bool CRoom::LoadFromData(DataView& view, uint32_t at, int32_t formatVersion) {
     if (creationCodeText && *creationCodeText) creationCode = CCode::ConstructFromText(creationCodeText, false);
   }
 
-  uint32_t flags = view.U32(at + offsetof(RoomRecord, flags), what);
-  view_enabled = (flags & ROOM_FLAG_VIEWS) != 0;
-  clearViewsWithWindowColour = (flags & ROOM_FLAG_CLEAR_VIEWS) != 0;
-  clearDisplay = (flags & ROOM_FLAG_NO_CLEAR_DISPLAY) == 0;
+  uint32_t flags = view.U32(at + offsetof(DataFileRecords::Room, flags), what);
+  view_enabled = (flags & DataFileRecords::kRoomFlagViews) != 0;
+  clearViewsWithWindowColour = (flags & DataFileRecords::kRoomFlagClearViews) != 0;
+  clearDisplay = (flags & DataFileRecords::kRoomFlagNoClearDisplay) == 0;
 
   if (formatVersion >= 6) {
-    usesPhysics = readWord(view, at + offsetof(RoomRecord, usesPhysics), what);
-    gravityX = Convert_RealToInt32(view.F32(at + offsetof(RoomRecord, gravityX), what));
-    gravityY = Convert_RealToInt32(view.F32(at + offsetof(RoomRecord, gravityY), what));
-    pixelsToMetres = view.F32(at + offsetof(RoomRecord, pixelsToMetres), what);
+    usesPhysics = readWord(view, at + offsetof(DataFileRecords::Room, usesPhysics), what);
+    gravityX = Convert_RealToInt32(view.F32(at + offsetof(DataFileRecords::Room, gravityX), what));
+    gravityY = Convert_RealToInt32(view.F32(at + offsetof(DataFileRecords::Room, gravityY), what));
+    pixelsToMetres = view.F32(at + offsetof(DataFileRecords::Room, pixelsToMetres), what);
     if (usesPhysics) {
       const SWorldHooks& hooks = World_Hooks();
       physicsWorld = hooks.physicsCreate ? hooks.physicsCreate(pixelsToMetres, room_speed) : nullptr;
@@ -205,18 +205,18 @@ bool CRoom::LoadFromData(DataView& view, uint32_t at, int32_t formatVersion) {
   // A record may list more than 8 backgrounds or views; only the first 8 have a layer to go to.
   uint32_t count = 0;
   uint32_t list =
-      readList(view, at + offsetof(RoomRecord, backgrounds), ROOM_BACKGROUND_COUNT, "room backgrounds", &count);
+      readList(view, at + offsetof(DataFileRecords::Room, backgroundsOffset), ROOM_BACKGROUND_COUNT, "room backgrounds", &count);
   for (uint32_t i = 0; i < count && view.Ok(); ++i) {
-    uint32_t entry = view.ListEntry(list, i, sizeof(RoomBackgroundRecord), "room background");
+    uint32_t entry = view.ListEntry(list, i, sizeof(DataFileRecords::RoomBackground), "room background");
     if (entry) readBackground(view, entry, &backgrounds[i], room_width, room_height);
   }
-  list = readList(view, at + offsetof(RoomRecord, views), ROOM_VIEW_COUNT, "room views", &count);
+  list = readList(view, at + offsetof(DataFileRecords::Room, viewsOffset), ROOM_VIEW_COUNT, "room views", &count);
   for (uint32_t i = 0; i < count && view.Ok(); ++i) {
-    uint32_t entry = view.ListEntry(list, i, sizeof(RoomViewRecord), "room view");
+    uint32_t entry = view.ListEntry(list, i, sizeof(DataFileRecords::RoomView), "room view");
     if (entry) readView(view, entry, &views[i]);
   }
 
-  list = readList(view, at + offsetof(RoomRecord, instances), -1, "room instances", &count);
+  list = readList(view, at + offsetof(DataFileRecords::Room, instancesOffset), -1, "room instances", &count);
   for (uint32_t i = 0; i < count && view.Ok(); ++i) {
     uint32_t entry = view.ListEntry(list, i, sizeof(RoomInstanceEntry), "room instance");
     if (!entry) continue;
@@ -227,7 +227,7 @@ bool CRoom::LoadFromData(DataView& view, uint32_t at, int32_t formatVersion) {
     if (hasText(Code_GetByIndex(e.creationCode))) ++record->instancesWithCode;
     record->AddInstance(e);
   }
-  list = readList(view, at + offsetof(RoomRecord, tiles), -1, "room tiles", &count);
+  list = readList(view, at + offsetof(DataFileRecords::Room, tilesOffset), -1, "room tiles", &count);
   for (uint32_t i = 0; i < count && view.Ok(); ++i) {
     uint32_t entry = view.ListEntry(list, i, sizeof(RoomTileEntry), "room tile");
     if (!entry) continue;

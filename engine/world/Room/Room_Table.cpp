@@ -96,7 +96,7 @@ bool Room_Load(const DataChunk& chunk) {
   uint32_t count = view.ListCount(chunk.offset, end, "room list");
   int32_t version = Loader_FormatVersion();
   for (uint32_t i = 0; i < count && view.Ok(); ++i) {
-    uint32_t at = view.ListEntry(chunk.offset, i, ROOM_RECORD_SIZE_V5, "room");
+    uint32_t at = view.ListEntry(chunk.offset, i, DataFileRecords::kRoomSizeBefore6, "room");
     if (at == 0) {
       appendSlot(nullptr, nullptr);
       continue;

@@ -86,13 +86,13 @@ void CTimeLine::Clear() {
 
 bool CTimeLine::Load(DataView& view, uint32_t recordOffset, uint64_t end) {
   Clear();
-  uint64_t pairs = static_cast<uint64_t>(recordOffset) + sizeof(TimeLineRecord);
-  if (pairs > end || !view.Record(recordOffset, sizeof(TimeLineRecord), "time line")) {
+  uint64_t pairs = static_cast<uint64_t>(recordOffset) + sizeof(DataFileRecords::Timeline);
+  if (pairs > end || !view.Record(recordOffset, sizeof(DataFileRecords::Timeline), "time line")) {
     view.Fail("time line: record outside its chunk at offset " + std::to_string(recordOffset));
     return false;
   }
-  uint32_t n = view.U32(recordOffset + offsetof(TimeLineRecord, momentCount), "time line");
-  if (n > (end - pairs) / sizeof(TimeLineMomentRecord) || !view.Record(pairs, n * uint64_t{8}, "time line moments")) {
+  uint32_t n = view.U32(recordOffset + offsetof(DataFileRecords::Timeline, momentCount), "time line");
+  if (n > (end - pairs) / sizeof(DataFileRecords::Moment) || !view.Record(pairs, n * uint64_t{8}, "time line moments")) {
     view.Fail("time line: moment count runs past its chunk at offset " + std::to_string(recordOffset));
     return false;
   }
@@ -100,8 +100,8 @@ bool CTimeLine::Load(DataView& view, uint32_t recordOffset, uint64_t end) {
   m_actions.SetLength(static_cast<int32_t>(n));
   for (uint32_t i = 0; i < n; ++i) {
     uint64_t at = pairs + uint64_t{8} * i;
-    m_times.Set(static_cast<int32_t>(i), view.S32(at + offsetof(TimeLineMomentRecord, time), "moment"));
-    uint32_t eventOffset = view.U32(at + offsetof(TimeLineMomentRecord, event), "moment");
+    m_times.Set(static_cast<int32_t>(i), view.S32(at + offsetof(DataFileRecords::Moment, time), "moment"));
+    uint32_t eventOffset = view.U32(at + offsetof(DataFileRecords::Moment, eventOffset), "moment");
     if (eventOffset == 0) continue;
     CEvent* event = new CEvent();
     m_actions.Set(static_cast<int32_t>(i), reinterpret_cast<TimeLineAction>(event));

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/DataView/DataFileRecords.h"
 #include "engine/core/DataView/DataView.h"
 #include "engine/world/Timeline/TimeLine_Access.h"
 #include "engine/core/Platform/cARRAY.h"
@@ -22,17 +23,7 @@ using TimeLineAction = uintptr_t;
 // The format of generated time-line names, with the new index.
 inline constexpr const char* TIMELINE_NEW_NAME_FORMAT = "__newtimeline%d";
 
-// A TMLN record: the name's text offset and the moment count, followed by count {time, event record
-// offset} pairs.
-struct TimeLineRecord {
-  uint32_t name;
-  uint32_t momentCount;
-};
-struct TimeLineMomentRecord {
-  uint32_t time;
-  uint32_t event;  // offset of the moment's action list, read by CEvent::Load
-};
-static_assert(sizeof(TimeLineRecord) == 8 && sizeof(TimeLineMomentRecord) == 8, "TMLN record layout");
+// A TMLN record is DataFileRecords::Timeline followed by its DataFileRecords::Moment pairs.
 
 class CTimeLine {
  public:

@@ -49,12 +49,12 @@ bool TimeLine_Load(const DataChunk& chunk) {
   gTable.lines.SetLength(static_cast<int32_t>(n));
   gTable.names.SetLength(static_cast<int32_t>(n));
   for (uint32_t i = 0; i < n && view.Ok(); ++i) {
-    uint32_t at = view.ListEntry(chunk.offset, i, sizeof(TimeLineRecord), "time line");
+    uint32_t at = view.ListEntry(chunk.offset, i, sizeof(DataFileRecords::Timeline), "time line");
     if (at == 0) continue;
     CTimeLine* line = new CTimeLine();
     gTable.lines.Set(static_cast<int32_t>(i), line);
     if (!line->Load(view, at, end)) break;
-    const char* name = view.TextAt(at + offsetof(TimeLineRecord, name), "time line name");
+    const char* name = view.TextAt(at + offsetof(DataFileRecords::Timeline, nameText), "time line name");
     gTable.names.Set(static_cast<int32_t>(i), const_cast<char*>(name));
   }
   if (view.Ok()) return true;

@@ -12,7 +12,7 @@
 #include "Game/Native/Game.h"
 #include "Game/Native/GameCode.h"
 #include "support/TestSupport.h"
-#include "tools/DataFile/DataFileRecords.h"
+#include "engine/core/DataView/DataFileRecords.h"
 
 namespace {
 

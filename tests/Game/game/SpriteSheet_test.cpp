@@ -12,7 +12,7 @@
 
 #include "Game/Native/Game.h"
 #include "support/GoldenImage.h"
-#include "tools/DataFile/DataFileRecords.h"
+#include "engine/core/DataView/DataFileRecords.h"
 
 namespace {
 

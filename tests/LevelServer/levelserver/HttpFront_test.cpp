@@ -1,6 +1,6 @@
 // The level server's HTTP front as a client meets it over a raw socket: well-formed requests in any
 // framing, the ways a request is refused, keep-alive, pipelining, "Expect: 100-continue", HEAD, the
-// timeouts of idle and slow clients and the cap on connections; and its request reader fed in pieces.
+// timeouts of idle and slow clients and the cap on connections.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tests/LevelServer/levelserver/RawClient.h"
-#include "LevelServer/HttpRequest.h"
 #include "LevelServer/LevelProtocol.h"
 #include "LevelServer/LevelServer.h"
 #include "LevelServer/LevelStore.h"
@@ -44,39 +43,42 @@ class HttpFrontTest : public ::testing::Test {
 
 TEST_F(HttpFrontTest, RequestsAndTheirAnswers) {
   start();
+  // A request the HTTP library refuses before the front sees it gets the library's own answer (its status
+  // is checked, its body and type are the library's); status 0: closed without an answer.
   const struct {
     const char* what;
     std::string request;
     int status;
     bool closes;
+    bool byLibrary = false;
   } cases[] = {
       {"a page", kPage, 200, false},
       {"HTTP/1.0 closes", "GET /p/test/get.php?act=last&off=0 HTTP/1.0\r\n\r\n", 200, true},
       {"Connection: close", "GET /p/test/get.php?act=data&id=1 HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n", 200, true},
       {"unknown path", "GET /p/test/other.php HTTP/1.1\r\nHost: h\r\n\r\n", 404, false},
       {"wrong method", "POST /p/test/get.php HTTP/1.1\r\nHost: h\r\nContent-Length: 0\r\n\r\n", 405, false},
+      {"bare LF (the library reads it)", "GET /p/test/get.php?act=last HTTP/1.1\nHost: h\n\n", 200, false},
       {"chunk extensions and trailers",
        "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n"
        "9;x=y\r\nname=a&an\r\n17\r\name=b&skill=1&data=AQ==\r\n0\r\nX-Trailer: 1\r\n\r\n",
        200, false},
-      {"no target", "\r\nGET\r\n\r\n", 400, true},
-      {"bare LF", "GET /p/test/get.php?act=last HTTP/1.1\nHost: h\n\n", 400, true},
-      {"space before colon", "GET / HTTP/1.1\r\nHost : h\r\n\r\n", 400, true},
-      {"folded header", "GET / HTTP/1.1\r\nHost: h\r\n x\r\n\r\n", 400, true},
+      {"no target", "\r\nGET\r\n\r\n", 0, true, true},
+      {"space before colon", "GET / HTTP/1.1\r\nHost : h\r\n\r\n", 400, true, true},
+      {"folded header", "GET / HTTP/1.1\r\nHost: h\r\n x\r\n\r\n", 400, true, true},
       {"absolute target", "GET http://h/p/test/get.php HTTP/1.1\r\nHost: h\r\n\r\n", 400, true},
-      {"no Host", "GET /p/test/get.php?act=last&off=0 HTTP/1.1\r\n\r\n", 400, true},
+      {"no Host", "GET /p/test/get.php?act=last&off=0 HTTP/1.1\r\n\r\n", 400, true, true},
       {"two Hosts", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400, true},
       {"length and chunked", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", 400, true},
       {"two lengths", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", 400, true},
-      {"signed length", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nContent-Length: +3\r\n\r\nabc", 400, true},
-      {"huge length", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999999999999\r\n\r\n", 400, true},
+      {"signed length", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nContent-Length: +3\r\n\r\nabc", 400, true, true},
+      {"huge length", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999999999999\r\n\r\n", 413, true, true},
       {"length past the limit", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nContent-Length: 65537\r\n\r\n", 413, true},
-      {"chunk size past the limit", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n", 413, true},
-      {"bad chunk size", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n", 400, true},
-      {"chunk without CRLF", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabcd\r\n", 400, true},
+      {"chunk size past the limit", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nffffffffffffffffffff\r\n", 413, true, true},
+      {"bad chunk size", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n", 400, true, true},
+      {"chunk without CRLF", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabcd\r\n", 400, true, true},
       {"other coding", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", 501, true},
       {"other expectation", "POST /p/test/pop.php HTTP/1.1\r\nHost: h\r\nExpect: money\r\nContent-Length: 1\r\n\r\n", 417, true},
-      {"HTTP/2.0", "GET / HTTP/2.0\r\nHost: h\r\n\r\n", 505, true},
+      {"HTTP/2.0", "GET / HTTP/2.0\r\nHost: h\r\n\r\n", 505, true, true},
       {"head too large", "GET / HTTP/1.1\r\nHost: h\r\nX: " + std::string(9000, 'x') + "\r\n\r\n", 431, true},
       {"too many headers", "GET / HTTP/1.1\r\nHost: h\r\n" + [] {
          std::string h;
@@ -89,11 +91,15 @@ TEST_F(HttpFrontTest, RequestsAndTheirAnswers) {
     ASSERT_TRUE(client.Send(c.request)) << c.what;
     RawClient::Answer a = client.Next();
     EXPECT_EQ(a.status, c.status) << c.what;
-    EXPECT_NE(a.head.find("Content-Type: text/plain; charset=utf-8\r\n"), std::string::npos) << c.what;
-    if (c.status >= 400) {
-      EXPECT_EQ(a.body, "") << c.what;
+    if (!c.byLibrary) {
+      EXPECT_NE(a.head.find("Content-Type: text/plain; charset=utf-8\r\n"), std::string::npos) << c.what;
+      if (c.status >= 400) {
+        EXPECT_EQ(a.body, "") << c.what;
+      }
     }
-    EXPECT_EQ(a.head.find("Connection: close\r\n") != std::string::npos, c.closes) << c.what;
+    if (c.status) {
+      EXPECT_EQ(a.head.find("Connection: close\r\n") != std::string::npos, c.closes) << c.what;
+    }
     if (c.closes) {
       EXPECT_TRUE(client.ClosedWithin(milliseconds(2000))) << c.what;
     } else {
@@ -155,50 +161,6 @@ TEST_F(HttpFrontTest, SlowAndIdleClientsAreClosedAndTheOldestMakesRoom) {
   EXPECT_EQ(late.Next().status, 200) << "a connection past the cap is served";
   EXPECT_TRUE(held[0]->ClosedWithin(milliseconds(200))) << "the one waiting longest made room";
   EXPECT_FALSE(held[1]->ClosedWithin(milliseconds(10)));
-}
-
-// The reader gives the same request, or the same refusal, however the bytes are split as they arrive.
-TEST(HttpRequestReader, SplitAnywhere) {
-  const std::string requests[] = {
-      "POST /a?b=c HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello",
-      "POST /a HTTP/1.1\r\nhost: h\r\ntransfer-encoding: Chunked\r\nExpect: 100-continue\r\n\r\n3\r\nabc\r\n2;e\r\nde\r\n0\r\n\r\n",
-      "\r\nGET /x HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
-      "POST /a HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcX\r\n",
-  };
-  HttpLimits limits;
-  for (const std::string& request : requests) {
-    HttpRequestReader whole(limits);
-    size_t wholeUsed = whole.Feed(request + "GET");
-    if (whole.done()) {
-      ASSERT_EQ(wholeUsed, request.size()) << "the next request's bytes are left";
-    }
-    for (size_t cut = 1; cut < request.size(); ++cut) {
-      HttpRequestReader split(limits);
-      size_t used = split.Feed(std::string_view(request).substr(0, cut));
-      ASSERT_EQ(used, cut) << request << " cut at " << cut;
-      split.Feed(std::string_view(request).substr(cut));
-      EXPECT_EQ(split.state(), whole.state()) << request << " cut at " << cut;
-      EXPECT_EQ(split.errorStatus(), whole.errorStatus());
-      EXPECT_EQ(split.request().body, whole.request().body);
-      EXPECT_EQ(split.request().keepAlive, whole.request().keepAlive);
-    }
-  }
-  HttpRequestReader reader(limits);
-  reader.Feed(requests[0]);
-  EXPECT_TRUE(reader.done());
-  EXPECT_EQ(reader.request().target, "/a?b=c");
-  EXPECT_FALSE(reader.request().keepAlive);
-  reader.Reset();
-  reader.Feed(requests[1]);
-  EXPECT_EQ(reader.request().body, "abcde");
-  EXPECT_TRUE(reader.request().keepAlive);
-  reader.Reset();
-  reader.Feed(requests[2]);
-  EXPECT_TRUE(reader.done());
-  EXPECT_TRUE(reader.request().keepAlive) << "an HTTP/1.0 client that asks to keep alive";
-  reader.Reset();
-  reader.Feed(requests[3]);
-  EXPECT_EQ(reader.errorStatus(), 400);
 }
 
 }  // namespace

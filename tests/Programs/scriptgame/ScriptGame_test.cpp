@@ -132,6 +132,16 @@ const Case kCases[] = {
      "\" \" + string(ds_grid_create(-5, 7)) + \" \" + string(buffer_create(2147483000, 1, 1))); "
      "var g; g = ds_grid_create(0, 0); show_debug_message(\"OUT:\" + string(g) + \" \" + string(ds_grid_width(g)));",
      "-1 -1 -1 -1\n0 0\n"},
+    // Character positions in text of one-, two- and three-byte characters, read by a loop as games read
+    // it, and a text split at its commas.
+    {"StringPositions",
+     "var s, i, out; s = \"a\" + chr(233) + chr(8364) + string_repeat(\"xy\", 20) + chr(1071) + \"z\"; out = \"\"; "
+     "for (i = 1; i <= string_length(s); i += 1) { if (string_byte_length(string_char_at(s, i)) > 1) out += string(i) + \",\"; } "
+     "show_debug_message(\"OUT:\" + string(string_length(s)) + \" \" + out + \" \" + string(string_pos(\"z\", s)) + \" \" + "
+     "string_copy(s, 43, 3) + \" \" + string_char_at(string_insert(chr(8364), s, 44), 45)); "
+     "var p, total; s = \"10,200,3,\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+     "total += real(string_copy(s, 1, p - 1)); s = string_delete(s, 1, p); } show_debug_message(\"OUT:\" + string(total));",
+     "45 2,3,44, 45 y\xD0\xAFz \xD0\xAF\n213\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),

@@ -235,7 +235,7 @@ TEST_F(RoomTest, MoreThanEightBackgroundsOrViewsAreClamped) {
   uint32_t at = RoomRecordAt(bytes, 0);
   // Nine entries claimed in each list, the ninth naming a real entry (its offset word takes the place of
   // the first word after the list): only 8 layers and 8 views exist to take them.
-  for (size_t list : {offsetof(RoomRecord, backgrounds), offsetof(RoomRecord, views)}) {
+  for (size_t list : {offsetof(DataFileRecords::Room, backgroundsOffset), offsetof(DataFileRecords::Room, viewsOffset)}) {
     uint32_t l = Get32(bytes, at + list);
     Set32(bytes, l, 9);
     Set32(bytes, l + 4 + 4 * 8, Get32(bytes, l + 8));
@@ -264,19 +264,19 @@ TEST_F(RoomTest, DamagedRecordsAreRefused) {
        }},
       {"room count past the chunk", [](std::vector<uint8_t>& b, uint32_t) { Set32(b, ChunkAt(b, "ROOM"), 1000000); }},
       {"instance count past the file", [](std::vector<uint8_t>& b, uint32_t r) {
-         Set32(b, Get32(b, r + offsetof(RoomRecord, instances)), 0x40000000u);
+         Set32(b, Get32(b, r + offsetof(DataFileRecords::Room, instancesOffset)), 0x40000000u);
        }},
       {"instance entry outside", [](std::vector<uint8_t>& b, uint32_t r) {
-         Set32(b, Get32(b, r + offsetof(RoomRecord, instances)) + 4, static_cast<uint32_t>(b.size() - 8));
+         Set32(b, Get32(b, r + offsetof(DataFileRecords::Room, instancesOffset)) + 4, static_cast<uint32_t>(b.size() - 8));
        }},
       {"tile list outside", [](std::vector<uint8_t>& b, uint32_t r) {
-         Set32(b, r + offsetof(RoomRecord, tiles), static_cast<uint32_t>(b.size() + 4));
+         Set32(b, r + offsetof(DataFileRecords::Room, tilesOffset), static_cast<uint32_t>(b.size() + 4));
        }},
       {"view entry outside", [](std::vector<uint8_t>& b, uint32_t r) {
-         Set32(b, Get32(b, r + offsetof(RoomRecord, views)) + 8, 0xFFFFFFF0u);
+         Set32(b, Get32(b, r + offsetof(DataFileRecords::Room, viewsOffset)) + 8, 0xFFFFFFF0u);
        }},
       {"caption without terminator", [](std::vector<uint8_t>& b, uint32_t r) {
-         Set32(b, r + offsetof(RoomRecord, caption), static_cast<uint32_t>(b.size() + 1));
+         Set32(b, r + offsetof(DataFileRecords::Room, captionText), static_cast<uint32_t>(b.size() + 1));
        }},
   };
   for (const Case& c : cases) {

@@ -4,7 +4,7 @@
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/code/Code_Function.h"
-#include "engine/code/Script_Access.h"
+#include "engine/code/Script.h"
 #include "engine/code/VM_Entry.h"
 #include "support/TestHooks.h"
 
@@ -13,8 +13,9 @@ void TestHooks_code(STestHooks* h) {
   h->core.currentBuiltInName = VM_CurrentBuiltInName;
   h->core.fatalError = VM_ReportFatalError;
   h->core.runtimeError = Error_ShowRuntime;
-  h->finders[kFindScript] = Script_Find;
-  h->freeKept[kKeptError] = Error_FreeState;  // the last error text is kept on purpose between reports
+  h->kinds[kFindScript] = {Script_Count, [](int32_t i) { return Script_Exists(i) ? Script_GetName(i) : nullptr; },
+                           false};
+  h->freeKept[kKeptError] = Error_FreeState;         // the last error text is kept on purpose between reports
   h->freeKept[kKeptBuiltIns] = Code_Function_Clear;  // loading a header registers every built-in family
   TestHooks_InstallCode(h);
 }
@@ -23,8 +24,8 @@ void TestHooks_InstallCode(STestHooks* h) {
   Core_SetHooks(&h->core);
   Buffer_SetTableHooks(&h->buffers);
   int32_t count = 0;
-  for (TestFinder finder : h->finders)
-    if (finder) h->finderList[count++] = finder;
-  Code_Constant_SetResourceFinders(h->finderList, count);
+  for (const CodeResourceKind& kind : h->kinds)
+    if (kind.count) h->kindList[count++] = kind;
+  Code_Constant_SetResourceKinds(h->kindList, count);
   Error_SetHooks(&h->errors);
 }

@@ -1,18 +1,22 @@
-// The world library's part of the hooks: objects, paths, time lines and rooms by name, and the instance
+// The world library's part of the hooks: the objects, paths, time lines and rooms that names find, and the instance
 // and object tables that scoped variables use.
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object_Access.h"
+#include "engine/world/Object/Object.h"
 #include "engine/world/Path/Path.h"
 #include "engine/world/Room/Room_Access.h"
-#include "engine/world/Timeline/TimeLine_Access.h"
+#include "engine/world/Room/Room_Table.h"
+#include "engine/world/Timeline/TimeLine.h"
 #include "support/TestHooks.h"
 
 void TestHooks_world(STestHooks* h) {
   TestHooks_code(h);
-  h->finders[kFindObject] = Object_Find;
-  h->finders[kFindPath] = Path_Find;
-  h->finders[kFindTimeLine] = TimeLine_Find;
-  h->finders[kFindRoom] = Room_Find;
+  h->kinds[kFindObject] = {Object_Count, [](int32_t i) { return Object_Exists(i) ? Object_GetName(i) : nullptr; },
+                           false};
+  h->kinds[kFindPath] = {Path_Count, [](int32_t i) { return Path_Exists(i) ? Path_GetName(i) : nullptr; }, false};
+  h->kinds[kFindTimeLine] = {TimeLine_Count,
+                             [](int32_t i) { return TimeLine_Exists(i) ? TimeLine_GetName(i) : nullptr; }, false};
+  h->kinds[kFindRoom] = {Room_Count, [](int32_t i) { return Room_Exists(i) ? Room_GetName(i) : nullptr; }, false};
   SVariableHooks& v = h->variables;
   v.findInstance = Instance_Get;
   v.findObject = Object_Get;

@@ -1,4 +1,5 @@
-// Fixed byte layouts of the data file's records, little-endian, as the loader reads them.
+// Fixed byte layouts of the data file's records, little-endian: the loader reads them and the data file
+// writer writes them.
 // Fields named "...Text" hold the offset of a NUL-terminated text preceded by its u32 length; fields named
 // "...Offset" hold the offset of a record; every offset counts from the first byte of the file, 0 = none.
 #pragma once
@@ -200,27 +201,30 @@ struct RoomView {
 };
 static_assert(sizeof(RoomView) == 56);
 
+// A room's instance entry; the loaded room keeps these as they lie, its creation code then a position in
+// the code list (-1 none).
 struct Instance {
   int32_t x, y;
   int32_t object;
   int32_t id;
-  uint32_t creationCode;
-  float xScale, yScale;
+  int32_t creationCode;
+  float xscale, yscale;
   uint32_t colour;  // blend in the low 24 bits, alpha x 255 in the top byte
-  float rotation;
+  float rotation;   // degrees
 };
-static_assert(sizeof(Instance) == 36);
+static_assert(sizeof(Instance) == 36 && offsetof(Instance, creationCode) == 16 && offsetof(Instance, rotation) == 32);
 
+// A room's tile entry, kept as it lies by the loaded room.
 struct Tile {
   int32_t x, y;
   int32_t background;
   int32_t left, top, width, height;
   int32_t depth;
   int32_t id;
-  float xScale, yScale;
-  uint32_t colour;
+  float xscale, yscale;
+  uint32_t colour;  // as for instances
 };
-static_assert(sizeof(Tile) == 48);
+static_assert(sizeof(Tile) == 48 && offsetof(Tile, id) == 32 && offsetof(Tile, colour) == 44);
 
 struct Path {
   uint32_t nameText;
@@ -231,10 +235,11 @@ struct Path {
 };
 static_assert(sizeof(Path) == 20);
 
+// A path's control point; the loaded path keeps its points in this form.
 struct PathPoint {
   float x, y, speed;
 };
-static_assert(sizeof(PathPoint) == 12);
+static_assert(sizeof(PathPoint) == 12 && offsetof(PathPoint, speed) == 8);
 
 struct Timeline {
   uint32_t nameText;
@@ -270,11 +275,15 @@ struct Background {
 };
 static_assert(sizeof(Background) == 20);
 
+// A texture-page entry: a rectangle of a shared page holding one image. The loaded game keeps these as
+// they lie, the page index then replaced by the page's texture id.
 struct TPageEntry {
-  uint16_t sourceX, sourceY, sourceWidth, sourceHeight;
-  uint16_t targetX, targetY, targetWidth, targetHeight;
-  uint16_t boundingWidth, boundingHeight;
-  uint16_t texturePage;
+  uint16_t sourceX, sourceY;               // top-left pixel on the page
+  uint16_t sourceWidth, sourceHeight;      // the rectangle's size on the page
+  uint16_t targetX, targetY;               // where the trimmed image starts inside the full frame
+  uint16_t targetWidth, targetHeight;      // the size it is drawn at
+  uint16_t boundingWidth, boundingHeight;  // the full frame before trimming
+  int16_t texturePage;
 };
 static_assert(sizeof(TPageEntry) == 22 && offsetof(TPageEntry, texturePage) == 20);
 

@@ -1,0 +1,135 @@
+// Variable lists as they grow through their chunks: every id found at its own node, nodes that stay put
+// through thousands of additions, the room a locals list keeps for its next run, and the orders that
+// dumps, the save form and copies show for lists past the index's threshold.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Buffer/Buffer.h"
+#include "VariableWorld.h"
+#include "support/CaptureConsole.h"
+
+namespace {
+
+using VariableListGrowthTest = VariableTest;
+
+// Ids that visit the 64 walk buckets out of order: k-th id of a list.
+int32_t idOf(int32_t k) { return 100000 + (k * 37) % 5003; }
+
+// The walks' order written out: bucket by bucket, the newest first in each.
+std::vector<int32_t> bucketOrder(const std::vector<int32_t>& added) {
+  std::vector<int32_t> expected;
+  for (int32_t b = 0; b < CVariableList::kBucketCount; ++b)
+    for (auto it = added.rbegin(); it != added.rend(); ++it)
+      if (*it % CVariableList::kBucketCount == b) expected.push_back(*it);
+  return expected;
+}
+
+std::vector<int32_t> idsInBucketOrder(const CVariableList& list) {
+  std::vector<const SVariableNode*> order;
+  list.BucketOrder(&order);
+  std::vector<int32_t> ids;
+  for (const SVariableNode* node : order) ids.push_back(node->id);
+  return ids;
+}
+
+TEST_F(VariableListGrowthTest, EveryCountFindsEachIdAtItsOwnNode) {
+  // Through every chunk edge of the first few chunks (4, 8, 12, 20, 28, 44, 60, ...) and the index's
+  // threshold, and far past them.
+  CVariableList list;
+  std::vector<SVariableNode*> nodes;
+  for (int32_t k = 0; k < 5000; ++k) {
+    SValue v = Real(k);
+    list.Write(idOf(k), -1, &v);
+    nodes.push_back(list.Find(idOf(k)));
+    ASSERT_EQ(list.count, k + 1);
+    if (k < 64 || k % 499 == 0) {
+      for (int32_t j = 0; j <= k; ++j) {
+        ASSERT_EQ(list.Find(idOf(j)), nodes[j]) << k << " " << j;
+        ASSERT_EQ(list.PositionOf(idOf(j)), j);
+      }
+      EXPECT_EQ(list.Find(idOf(k + 1)), nullptr) << k;
+    }
+  }
+  for (int32_t k = 0; k < 5000; ++k) {
+    ASSERT_EQ(list.At(k), nodes[k]) << "nodes never move";
+    ASSERT_EQ(list.At(k)->value.value.real, k);
+  }
+  // Nodes of one chunk are neighbours: the chunk sizes run 4, 4, 8, 8, 16, 16, ...
+  const int32_t starts[] = {4, 8, 12, 20, 28, 44, 60, 92, 124};
+  for (size_t c = 0; c + 1 < std::size(starts); ++c)
+    for (int32_t p = starts[c]; p + 1 < starts[c + 1]; ++p) ASSERT_EQ(list.At(p + 1), list.At(p) + 1) << p;
+}
+
+TEST_F(VariableListGrowthTest, LocalsKeepTheirRoomForTheNextRun) {
+  for (int32_t n : {3, 5, 17, 45, 300}) {
+    CVariableList locals;
+    std::vector<SVariableNode*> first;
+    for (int32_t k = 0; k < n; ++k) {
+      SValue v = Real(k);
+      locals.Write(idOf(k), -1, &v);
+      first.push_back(locals.Find(idOf(k)));
+    }
+    locals.ClearLocals();
+    // The next run declares other names: the same room, found by the new ids only.
+    for (int32_t k = 0; k < n; ++k) {
+      SValue v = Real(-k);
+      locals.Write(idOf(k + 7000), -1, &v);
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      EXPECT_EQ(locals.Find(idOf(k + 7000)), first[k]) << n << " " << k;
+      EXPECT_EQ(locals.Find(idOf(k)), nullptr) << n << " " << k;
+    }
+    SValue v = Real(1);
+    locals.Write(106000, -1, &v);  // one past the room of the last run
+    EXPECT_EQ(locals.count, n + 1);
+    EXPECT_NE(locals.Find(106000), nullptr);
+  }
+}
+
+TEST_F(VariableListGrowthTest, DumpsSavesAndCopiesOfLongListsKeepTheWalkOrder) {
+  std::vector<std::string> names;
+  std::vector<int32_t> added;
+  CVariableList list;
+  for (int32_t k = 0; k < 150; ++k) {
+    names.push_back("v" + std::to_string(k * 13 % 150));
+    int32_t id = Code_Variable_LookupOrAdd(names.back().c_str());
+    SValue v = Real(k);
+    if (!list.Find(id)) added.push_back(id);
+    list.Write(id, -1, &v);
+  }
+  std::vector<int32_t> expected = bucketOrder(added);
+  EXPECT_EQ(idsInBucketOrder(list), expected);
+
+  std::string dump;
+  for (int32_t id : expected) {
+    SValue out = {};
+    ASSERT_TRUE(list.Read(id, -1, &out));
+    dump += std::string(Code_Variable_GetName(id)) + "(" + std::to_string(id) + ") = " +
+            std::to_string(static_cast<int>(out.value.real)) + "\n";
+  }
+  CaptureConsole console;
+  list.DebugPrint(&console);
+  EXPECT_EQ(console.text, dump);
+
+  // A copy adds in the walk order, so its own walk is the walk order reversed within each bucket...
+  CVariableList copy;
+  copy.CopyFrom(list);
+  EXPECT_EQ(idsInBucketOrder(copy), bucketOrder(expected));
+  // ...and a save read back adds in the saved order the same way.
+  Buffer_Standard buffer(16, BUFFER_GROW, 1);
+  list.Serialise(&buffer);
+  CVariableList loaded;
+  buffer.Seek(0, 0);
+  loaded.Deserialise(&buffer);
+  EXPECT_EQ(idsInBucketOrder(loaded), bucketOrder(expected));
+  for (int32_t id : expected) {
+    SValue a = {}, b = {};
+    ASSERT_TRUE(list.Read(id, -1, &a));
+    ASSERT_TRUE(loaded.Read(id, -1, &b));
+    EXPECT_EQ(a.value.real, b.value.real) << id;
+  }
+}
+
+}  // namespace
