@@ -1,14 +1,12 @@
-// Test entry: every test must leave the tracking allocator's totals where it found them.
+// Test entry shared by the libraries from the core up: every test must leave the tracking allocator's totals
+// where it found them.
+#include "support/TestMain.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "engine/code/Code_ErrorEntry.h"
-#include "engine/code/Code_Function.h"
-#include "engine/input/Gamepad_Class.h"
-#include "engine/run/FrameLoop/Run_Load.h"
 #include "Host/Dialogs/Dialogs.h"
-#include "engine/app/Kestrun.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -16,16 +14,15 @@ namespace {
 class MemoryTotalsListener : public testing::EmptyTestEventListener {
   int64_t m_bytes = 0;
   int64_t m_blocks = 0;
+  const STestHooks& m_hooks;
   void OnTestStart(const testing::TestInfo&) override {
     m_bytes = MemoryManager::TotalBytes();
     m_blocks = MemoryManager::TotalBlocks();
   }
   void OnTestEnd(const testing::TestInfo& info) override {
     if (info.result()->Skipped()) return;
-    Error_FreeState();  // the last error text is kept on purpose between reports
-    Loader_FreeResources();  // a loaded game's tables live until the next load or shut-down
-    Code_Function_Clear();   // loading a header registers every built-in family
-    Gamepad_Shutdown();      // and the gamepad family makes its pads
+    for (void (*freeKept)() : m_hooks.freeKept)
+      if (freeKept) freeKept();
     long long bytes = MemoryManager::TotalBytes() - m_bytes;
     long long blocks = MemoryManager::TotalBlocks() - m_blocks;
     if (bytes || blocks) {
@@ -36,16 +33,32 @@ class MemoryTotalsListener : public testing::EmptyTestEventListener {
   }
 
  public:
+  explicit MemoryTotalsListener(const STestHooks& hooks) : m_hooks(hooks) {}
   bool leaked = false;
 };
 
+// The program's hooks: the installed tables point into them.
+struct SInstalledHooks {
+  void (*install)(STestHooks* hooks) = nullptr;
+  STestHooks hooks;
+};
+SInstalledHooks& installed() {
+  static SInstalledHooks s;
+  return s;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+void TestMain_InstallHooks() {
+  if (installed().install) installed().install(&installed().hooks);
+}
+
+int TestMain_Run(int argc, char** argv, void (*install)(STestHooks* hooks)) {
   testing::InitGoogleTest(&argc, argv);
   Dialogs_SetHeadless(true);
-  Runner_InstallHooks();  // what start-up installs for the lower layers, tests need as well
-  auto* totals = new MemoryTotalsListener;
+  installed().install = install;
+  TestMain_InstallHooks();
+  auto* totals = new MemoryTotalsListener(installed().hooks);
   testing::UnitTest::GetInstance()->listeners().Append(totals);
   int rc = RUN_ALL_TESTS();
   return rc != 0 || totals->leaked ? 1 : 0;

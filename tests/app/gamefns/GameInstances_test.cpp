@@ -1,0 +1,219 @@
+// Instance built-ins of the "Game.." family: creating, finding, counting, testing, copying, and
+// deactivating and activating instances.
+#include "app/gamefns/GameTestSupport.h"
+
+namespace {
+
+using gametest::GameFnTest;
+using gametest::kBox;
+using gametest::kChild;
+using gametest::kDot;
+using gametest::kWall;
+using gametest::Real;
+using gametest::Text;
+
+class GameInstancesTest : public GameFnTest {
+ protected:
+  void SetUp() override {
+    GameFnTest::SetUp();
+    ASSERT_TRUE(StartWorld());
+  }
+};
+
+TEST_F(GameInstancesTest, InstanceCreateRefusesTextArgumentsAndMissingObjects) {
+  EXPECT_EQ(Call("instance_create", {Text("a"), Real(0), Real(0)}), -1);
+  EXPECT_NE(TakeError().find("instance_create( ) error: Illegal type"), std::string::npos);
+  EXPECT_EQ(Call("instance_create", {Real(0), Real(0), Text("0")}), -1);
+  EXPECT_NE(TakeError().find("instance_create( ) error: Illegal type"), std::string::npos);
+  EXPECT_EQ(Command_InstanceNumber(COMMAND_TARGET_ALL), 0);
+  EXPECT_EQ(Call("instance_create", {Real(0), Real(0), Real(42)}), -1);
+  EXPECT_NE(TakeError().find("Creating instance for non-existing object: 42"), std::string::npos);
+  // The object index is truncated, the position taken in single precision.
+  double id = Call("instance_create", {Real(12.5), Real(7.25), Real(1.9)});
+  EXPECT_EQ(TakeError(), "");
+  CInstance* made = Instance_Get(static_cast<int32_t>(id));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->object_index, kWall);
+  EXPECT_EQ(made->x, 12.5f);
+  EXPECT_EQ(made->y, 7.25f);
+  EXPECT_EQ(made->sprite_index, 0) << "the create event ran";
+}
+
+TEST_F(GameInstancesTest, InstanceFindCountsLiveInstancesOnly) {
+  CInstance* a = Make(kBox, 0, 0);
+  CInstance* b = Make(kChild, 0, 0);
+  CInstance* c = Make(kBox, 0, 0);
+  CInstance* d = Make(kDot, 0, 0);
+  auto find = [&](double target, double n) { return Call("instance_find", {Real(target), Real(n)}); };
+  EXPECT_EQ(find(COMMAND_TARGET_ALL, 0), a->id);
+  EXPECT_EQ(find(COMMAND_TARGET_ALL, 3), d->id);
+  EXPECT_EQ(find(COMMAND_TARGET_ALL, 4), -4);
+  EXPECT_EQ(find(kBox, 1), b->id) << "a child counts for its parent";
+  EXPECT_EQ(find(kBox, 2.9), c->id) << "n truncated";
+  EXPECT_EQ(find(c->id, 0), c->id);
+  EXPECT_EQ(find(c->id, 1), -4);
+  EXPECT_EQ(find(99, 0), -4);
+  EXPECT_EQ(find(-1, 0), -4);
+  EXPECT_EQ(find(kBox, -1), -4);
+  a->destroyed = true;
+  b->deactivated = true;
+  EXPECT_EQ(find(COMMAND_TARGET_ALL, 0), c->id);
+  EXPECT_EQ(find(kBox, 0), c->id);
+  EXPECT_EQ(find(b->id, 0), -4);
+  c->destroyed = true;
+  d->destroyed = true;
+  EXPECT_EQ(find(COMMAND_TARGET_ALL, 0), -4);
+}
+
+TEST_F(GameInstancesTest, InstanceExistsSeesAnActivationBeforeTheFrameAppliesIt) {
+  CInstance* wall = Make(kWall, 0, 0);
+  CInstance* box = Make(kBox, 50, 50);
+  auto exists = [&](double target, CInstance* self = nullptr, CInstance* other = nullptr) {
+    return Call("instance_exists", self, other, {Real(target)});
+  };
+  EXPECT_EQ(exists(kWall), 1);
+  EXPECT_EQ(exists(wall->id), 1);
+  EXPECT_EQ(exists(-1, box), 1);
+  EXPECT_EQ(exists(-2, nullptr, box), 1);
+  EXPECT_EQ(exists(-1), 0);
+  EXPECT_EQ(exists(-5, box), 0);
+  EXPECT_EQ(exists(7), 0);
+  Call("instance_deactivate_object", {Real(kWall)});
+  EXPECT_EQ(exists(kWall), 0) << "the mark counts at once";
+  EXPECT_EQ(exists(wall->id), 0);
+  Run_ProcessDeferred();
+  EXPECT_EQ(frametest::FrameTest::InactiveIds(Room_GetCurrent()), std::vector<int32_t>({wall->id}));
+  Call("instance_activate_object", {Real(kWall)});
+  // Still in the inactive list and out of its object's lists, but activated in this step.
+  EXPECT_EQ(frametest::FrameTest::InactiveIds(Room_GetCurrent()), std::vector<int32_t>({wall->id}));
+  EXPECT_EQ(exists(kWall), 1);
+  Run_ProcessDeferred();
+  EXPECT_EQ(exists(kWall), 1);
+  EXPECT_EQ(exists(COMMAND_TARGET_ALL), 1);
+  box->destroyed = true;
+  wall->deactivated = true;
+  EXPECT_EQ(exists(COMMAND_TARGET_ALL), 0);
+  EXPECT_EQ(exists(kBox), 0);
+}
+
+TEST_F(GameInstancesTest, InstanceNumberCountsSelfAndOtherWhenLive) {
+  CInstance* a = Make(kBox, 0, 0);
+  Make(kChild, 0, 0);
+  EXPECT_EQ(Call("instance_number", a, nullptr, {Real(-1)}), 1);
+  EXPECT_EQ(Call("instance_number", a, nullptr, {Real(-2)}), 0);
+  EXPECT_EQ(Call("instance_number", nullptr, a, {Real(-2)}), 1);
+  EXPECT_EQ(Call("instance_number", {Real(kBox)}), 2);
+  EXPECT_EQ(Call("instance_number", {Real(0.4)}), 2) << "rounded";
+  a->deactivated = true;
+  EXPECT_EQ(Call("instance_number", a, nullptr, {Real(-1)}), 0);
+}
+
+TEST_F(GameInstancesTest, InstanceCopyTakesANewIdAndRunsTheCreateEventWhenAsked) {
+  CInstance* a = Make(kBox, 30, 40);
+  a->SetSpeed(3);
+  a->SetSpriteIndex(1);
+  frametest::gCalls.clear();
+  double first = Call("instance_copy", a, nullptr, {Real(0)});
+  CInstance* copy = Instance_Get(static_cast<int32_t>(first));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, a);
+  EXPECT_EQ(copy->x, 30.0f);
+  EXPECT_EQ(copy->speed, 3.0f);
+  EXPECT_EQ(copy->sprite_index, 1);
+  EXPECT_TRUE(frametest::gCalls.empty());
+  EXPECT_EQ(Command_InstanceNumber(kBox), 2);
+  double second = Call("instance_copy", a, nullptr, {Real(1)});
+  EXPECT_EQ(second, first + 1);
+  CInstance* copy2 = Instance_Get(static_cast<int32_t>(second));
+  ASSERT_EQ(frametest::gCalls.size(), 1u);
+  EXPECT_EQ(frametest::gCalls[0].self, copy2->id);
+  EXPECT_TRUE(copy2->created);
+  EXPECT_EQ(copy2->sprite_index, 0) << "the create event set sprite 0";
+}
+
+TEST_F(GameInstancesTest, DeactivatingAParentTakesItsChildrenAndListsEachInstanceOnce) {
+  CInstance* box = Make(kBox, 0, 0);
+  CInstance* child = Make(kChild, 0, 0);
+  CInstance* wall = Make(kWall, 0, 0);
+  Call("instance_deactivate_object", {Real(kBox)});
+  Call("instance_deactivate_object", {Real(kBox)});
+  Call("instance_deactivate_object", {Real(child->id)});
+  EXPECT_TRUE(box->deactivated);
+  EXPECT_TRUE(child->deactivated);
+  EXPECT_FALSE(wall->deactivated);
+  EXPECT_EQ(Run_ActivationCount(), 2);
+  Run_ProcessDeferred();
+  EXPECT_EQ(RoomIds(), std::vector<int32_t>({wall->id}));
+  // Activating by id, then all.
+  Call("instance_activate_object", {Real(child->id)});
+  EXPECT_FALSE(child->deactivated);
+  EXPECT_TRUE(box->deactivated);
+  Call("instance_activate_all", {});
+  EXPECT_FALSE(box->deactivated);
+  Run_ProcessDeferred();
+  EXPECT_EQ(RoomIds().size(), 3u);
+  // A missing object deactivates nothing.
+  Call("instance_deactivate_object", {Real(77)});
+  EXPECT_EQ(Run_ActivationCount(), 0);
+}
+
+TEST_F(GameInstancesTest, DeactivateAllCanKeepTheCaller) {
+  CInstance* a = Make(kBox, 0, 0);
+  CInstance* b = Make(kWall, 0, 0);
+  Call("instance_deactivate_all", a, nullptr, {Real(1)});
+  EXPECT_FALSE(a->deactivated);
+  EXPECT_TRUE(b->deactivated);
+  Call("instance_activate_all", {});
+  Call("instance_deactivate_all", a, nullptr, {Real(0.4)});
+  EXPECT_TRUE(a->deactivated);
+  EXPECT_TRUE(b->deactivated);
+}
+
+TEST_F(GameInstancesTest, RegionsDeactivateTheInstancesThatTouchThemAndKeepTheCaller) {
+  CInstance* caller = Make(kBox, 10, 10);
+  CInstance* touching = Make(kBox, 100, 100);  // box 100 .. 115: touches the square's corner
+  CInstance* beside = Make(kWall, 101, 0);      // box 101 .. 116: just right of it
+  CInstance* dotIn = Make(kDot, 50, 50);        // no sprite: its position
+  CInstance* dotOut = Make(kDot, 150, 50);
+  Call("instance_deactivate_region", caller, nullptr, {Real(0), Real(0), Real(100), Real(100), Real(1), Real(1)});
+  EXPECT_FALSE(caller->deactivated);
+  EXPECT_TRUE(touching->deactivated);
+  EXPECT_FALSE(beside->deactivated);
+  EXPECT_TRUE(dotIn->deactivated);
+  EXPECT_FALSE(dotOut->deactivated);
+  Run_ProcessDeferred();
+  // Activating the instances outside the square leaves those inside it deactivated.
+  Call("instance_activate_region", {Real(0), Real(0), Real(100), Real(100), Real(0)});
+  EXPECT_TRUE(touching->deactivated);
+  EXPECT_TRUE(dotIn->deactivated);
+  Call("instance_activate_region", {Real(0), Real(0), Real(100), Real(100), Real(1)});
+  EXPECT_FALSE(touching->deactivated);
+  EXPECT_FALSE(dotIn->deactivated);
+  // Outside the square: everything else, the caller included when notme is off.
+  Call("instance_deactivate_region", caller, nullptr, {Real(0), Real(0), Real(100), Real(100), Real(0), Real(0)});
+  EXPECT_FALSE(caller->deactivated);
+  EXPECT_TRUE(beside->deactivated);
+  EXPECT_TRUE(dotOut->deactivated);
+  EXPECT_FALSE(touching->deactivated);
+}
+
+TEST_F(GameInstancesTest, PositionQueriesAndChanges) {
+  CInstance* box = Make(kBox, 100, 100);
+  EXPECT_EQ(Call("position_empty", {Real(105), Real(105)}), 0);
+  EXPECT_EQ(Call("position_empty", {Real(95), Real(105)}), 1);
+  EXPECT_EQ(Call("position_meeting", box, nullptr, {Real(105), Real(105), Real(-1)}), 1);
+  EXPECT_EQ(Call("position_meeting", nullptr, box, {Real(105), Real(105), Real(-2)}), 1);
+  EXPECT_EQ(Call("position_meeting", {Real(105), Real(105), Real(kWall)}), 0);
+  EXPECT_EQ(Call("instance_position", {Real(105), Real(105), Real(COMMAND_TARGET_ALL)}), box->id);
+  EXPECT_EQ(Call("instance_nearest", {Real(0), Real(0), Real(kBox)}), box->id);
+  EXPECT_EQ(Call("instance_furthest", {Real(0), Real(0), Real(kWall)}), -4);
+  EXPECT_EQ(Call("instance_place", box, nullptr, {Real(100), Real(100), Real(kWall)}), -4);
+  // With its events the changed instance takes sprite 0 again in the wall's create event.
+  Call("position_change", {Real(105), Real(105), Real(kWall), Real(1)});
+  EXPECT_EQ(box->object_index, kWall);
+  EXPECT_EQ(box->sprite_index, 0);
+  Call("position_destroy", {Real(105), Real(105)});
+  EXPECT_TRUE(box->destroyed);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// String built-ins that convert, measure, search and read: real, string, string_format, chr, ansi_char,
+// ord, lengths, string_pos, string_copy, string_char_at, string_byte_at and string_set_byte_at.
+#include "engine/builtins/Function/Function_Math_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
+#include "builtins/math/MathTestSupport.h"
+
+namespace {
+
+using namespace mathtest;
+
+class StringRead : public MathFamilyTest {};
+
+// "aé€": one, two and three bytes.
+const char* const kMixed = "a\xC3\xA9\xE2\x82\xAC";
+
+TEST_F(StringRead, RealOfValues) {
+  struct Case {
+    SValue arg;
+    double expected;
+  } cases[] = {
+      {Real(2.5), 2.5},         {Text(" 12.5 "), 12.5},  {Text("12abc"), 12},      {Text(""), 0},
+      {Text("abc"), 0},         {Text("1\xC3\xA9" "2"), 12}, {Text("\t-3e2x"), -300}, {Text("+.5"), 0.5},
+      {Text("1e"), 1},          {Text("1e+"), 1},        {Text("0x1A"), 0},        {Text("inf"), 0},
+      {Text("nan"), 0},         {Text("."), 0},          {Text("-"), 0},           {Text("5."), 5},
+      {NoText(), 0},            {Int64(7), 7},           {Undefined(), 0},
+  };
+  for (auto& c : cases) {
+    std::string shown = Value_Kind(&c.arg) == KIND_STRING && c.arg.value.text ? c.arg.value.text : "(other)";
+    EXPECT_EQ(Call("real", {c.arg}).real(), c.expected) << shown;
+  }
+}
+
+TEST_F(StringRead, StringFormsOfValues) {
+  SValue int32{};
+  Value_SetInt32(&int32, -4);
+  struct Case {
+    SValue arg;
+    const char* expected;
+  } cases[] = {
+      {Real(3), "3"},        {Real(2.5), "2.50"},   {Real(1.0 / 3), "0.33"}, {Real(-0.0), "0"},
+      {Text("abc"), "abc"},  {Int64(1234567890123), "1234567890123"},      {int32, "-4"},
+      {Undefined(), "undefined"},
+  };
+  for (auto& c : cases) EXPECT_EQ(Call("string", {c.arg}).text(), c.expected);
+  SValue arg = Real(1e20);
+  char* direct = Value_ToNewString(&arg);
+  EXPECT_STREQ(direct, "100000000000000000000.00") << "beyond 64 bits a whole real prints with decimals";
+  MEM_FREE(direct);
+}
+
+TEST_F(StringRead, StringFormatWidthIsTotalMinusDecimals) {
+  struct Case {
+    SValue v;
+    double total, decimals;
+    const char* expected;
+  } cases[] = {
+      {Real(3.14159), 5, 2, "3.14"},
+      {Real(7), 6, 2, "7.00"},
+      {Real(7), 8, 2, "  7.00"},
+      {Real(-1.5), 0, 3, "-1.500"},
+      {Real(2.5), 2.9, 0.9, " 2"},           // both truncated: width 2, no decimals; 2.5 prints as 2
+      {Real(7), -5, 1, "7.0   "},            // a negative width left-justifies
+      {Real(7), 4, -2, "     7"},            // negative decimals print none
+      {Text("abc"), 5, 2, "abc"},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(Call("string_format", {c.v, Real(c.total), Real(c.decimals)}).text(), c.expected)
+        << c.total << ", " << c.decimals;
+  }
+  EXPECT_TRUE(Call("string_format", {NoText(), Real(5), Real(2)}).isEmptyResult());
+}
+
+TEST_F(StringRead, StringFormatHasNoLengthLimit) {
+  Call wide("string_format", {Real(1), Real(300), Real(0)});
+  EXPECT_EQ(wide.text(), std::string(299, ' ') + "1");
+  Call big("string_format", {Real(1e300), Real(0), Real(2)});
+  EXPECT_EQ(big.text().size(), 304u);
+  EXPECT_EQ(big.text().substr(0, 4), "1000");
+}
+
+TEST_F(StringRead, CharactersFromCodes) {
+  struct Case {
+    const char* name;
+    double code;
+    const char* expected;
+  } cases[] = {
+      {"chr", 65, "A"},
+      {"chr", 65.9, "A"},
+      {"chr", 0, ""},
+      {"chr", -191, "A"},                       // negative codes keep their low 7 bits
+      {"chr", 233, "\xC3\xA9"},
+      {"chr", 8364, "\xE2\x82\xAC"},
+      {"chr", 0x1F600, "\xEF\x98\x80"},         // the low 16 bits, code point 0xF600
+      {"chr", 0x10041, "\xE0\x81\x81"},         // always three bytes above 0x7FF
+      {"ansi_char", 0, ""},
+      {"ansi_char", 65, "A"},
+      {"ansi_char", 233, "\xE9"},               // one byte, not encoded
+      {"ansi_char", 321, "A"},
+      {"ansi_char", 65.5, "B"},                 // rounded, halves to even
+  };
+  for (const auto& c : cases) EXPECT_EQ(Call(c.name, {Real(c.code)}).text(), c.expected) << c.name << " " << c.code;
+}
+
+TEST_F(StringRead, CodePointsAndLengths) {
+  EXPECT_EQ(Call("string_length", {Text(kMixed)}).real(), 3);
+  EXPECT_EQ(Call("string_byte_length", {Text(kMixed)}).real(), 6);
+  EXPECT_EQ(Call("ord", {Text("\xE2\x82\xAC")}).real(), 8364);
+  EXPECT_EQ(Call("ord", {Text("")}).real(), 0);
+  for (const char* name : {"string_length", "string_byte_length", "ord"}) {
+    EXPECT_EQ(Call(name, {NoText()}).real(), 0) << name;
+    EXPECT_EQ(Call(name, {Real(12)}).real(), 0) << name;
+  }
+  EXPECT_EQ(F_Ord_Direct("\xC3\xA9"), 233);
+  EXPECT_EQ(F_Ord_Direct(nullptr), 0);
+}
+
+TEST_F(StringRead, StringPosFindsCharacterPositions) {
+  struct Case {
+    SValue sub, text;
+    double expected;
+  } cases[] = {
+      {Text(""), Text("abc"), 0},       {Text("x"), Text("abc"), 0},   {Text("c"), Text("abc"), 3},
+      {Text("\xC3\xA9"), Text("a\xC3\xA9"), 2}, {Text("\xE2\x82\xAC"), Text(kMixed), 3},
+      {Text("bc"), Text("abcbc"), 2},   {Text("abcd"), Text("abc"), 0}, {Text("a"), NoText(), 0},
+      {Real(1), Text("1"), 0},          {Text("1"), Real(1), 0},
+  };
+  for (auto& c : cases) EXPECT_EQ(Call("string_pos", {c.sub, c.text}).real(), c.expected);
+}
+
+TEST_F(StringRead, StringCopy) {
+  struct Case {
+    const char* text;
+    double index, count;
+    const char* expected;
+  } cases[] = {
+      {"hello", 0, 2, "he"},   {"hello", 2, 100, "ello"}, {"hello", 2.5, 2, "el"},
+      {"hello", 3.5, 1, "l"},  {"hello", -4, 1, "h"},     {"hello", 2, -1, ""},
+      {"abc", 4, 1, ""},       {kMixed, 2, 2, "\xC3\xA9\xE2\x82\xAC"}, {kMixed, 3, 1, "\xE2\x82\xAC"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Call("string_copy", {Text(c.text), Real(c.index), Real(c.count)}).text(), c.expected)
+        << c.text << ", " << c.index << ", " << c.count;
+  }
+  EXPECT_TRUE(NothingReported());
+}
+
+TEST_F(StringRead, StringCopyOutOfBoundsReportsAndGivesAnEmptyText) {
+  EXPECT_EQ(Call("string_copy", {Text("abc"), Real(5), Real(1)}).text(), "");
+  EXPECT_TRUE(Reported("string_copy(abc, 5, 1): Index is out of bounds", false));
+  EXPECT_EQ(Call("string_copy", {Text("hello"), Real(7.5), Real(2.5)}).text(), "");
+  EXPECT_TRUE(Reported("string_copy(hello, 8, 2): Index is out of bounds", false));
+  EXPECT_EQ(Call("string_copy", {NoText(), Real(2), Real(0)}).text(), "");
+  EXPECT_TRUE(Reported("string_copy(, 2, 0): Index is out of bounds", false));
+  std::string longText(600, 'x');
+  EXPECT_EQ(Call("string_copy", {Text(longText.c_str()), Real(602), Real(1)}).text(), "");
+  EXPECT_TRUE(Reported(("string_copy(" + longText + ", 602, 1): Index is out of bounds").c_str(), false));
+}
+
+TEST_F(StringRead, StringCopyWrongArgumentsGiveTheEmptyResult) {
+  EXPECT_TRUE(Call("string_copy", {Real(1), Real(1), Real(1)}).isEmptyResult());
+  EXPECT_TRUE(Call("string_copy", {Text("abc"), Text("1"), Real(1)}).isEmptyResult());
+  EXPECT_TRUE(Call("string_copy", {Text("abc"), Real(1)}).isEmptyResult());
+  EXPECT_TRUE(NothingReported());
+}
+
+TEST_F(StringRead, StringCharAt) {
+  EXPECT_EQ(Call("string_char_at", {Text(kMixed), Real(3)}).text(), "\xE2\x82\xAC");
+  EXPECT_EQ(Call("string_char_at", {Text(kMixed), Real(2)}).text(), "\xC3\xA9");
+  EXPECT_EQ(Call("string_char_at", {Text("abc"), Real(0)}).text(), "a");
+  EXPECT_EQ(Call("string_char_at", {Text("abc"), Real(-7)}).text(), "a");
+  EXPECT_EQ(Call("string_char_at", {Text("abc"), Real(2.5)}).text(), "b");
+  EXPECT_TRUE(Call("string_char_at", {Text("abc"), Real(4)}).isEmptyResult());
+  EXPECT_TRUE(Call("string_char_at", {Text(""), Real(1)}).isEmptyResult());
+  EXPECT_TRUE(Call("string_char_at", {NoText(), Real(1)}).isEmptyResult());
+  EXPECT_TRUE(Call("string_char_at", {Real(5), Real(1)}).isEmptyResult());
+  EXPECT_TRUE(Call("string_char_at", {Text("abc"), Real(1), Real(1)}).isEmptyResult());
+}
+
+TEST_F(StringRead, StringByteAt) {
+  struct Case {
+    SValue text;
+    double index, expected;
+  } cases[] = {
+      {Text("abc"), 10, 99},   {Text("abc"), 0, 97},   {Text("abc"), 2, 98},
+      {Text("\xC3\xA9"), 1, -61}, {Text("\xC3\xA9"), 2, -87},
+      {Text(""), 1, 0},        {NoText(), 1, 0},       {Real(3), 1, 0},
+  };
+  for (auto& c : cases) EXPECT_EQ(Call("string_byte_at", {c.text, Real(c.index)}).real(), c.expected) << c.index;
+  EXPECT_EQ(Call("string_byte_at", {Text("abc"), Text("1")}).real(), 0);
+  EXPECT_EQ(Call("string_byte_at", {Text("abc")}).real(), 0);
+}
+
+TEST_F(StringRead, StringSetByteAt) {
+  EXPECT_EQ(Call("string_set_byte_at", {Text("abc"), Real(1), Real(321)}).text(), "Abc");
+  EXPECT_EQ(Call("string_set_byte_at", {Text("abc"), Real(3), Real(-190.7)}).text(), "abB");
+  EXPECT_TRUE(NothingReported());
+  for (double index : {4.0, 0.0, -1.0}) {
+    EXPECT_EQ(Call("string_set_byte_at", {Text("abc"), Real(index), Real(65)}).text(), "abc") << index;
+    EXPECT_TRUE(Reported("string_set_byte_at : index beyond end of string", false)) << index;
+  }
+  EXPECT_EQ(Call("string_set_byte_at", {Text("abc"), Text("1"), Real(65)}).text(), "abc");
+  EXPECT_EQ(Call("string_set_byte_at", {Text("abc"), Real(1)}).text(), "abc");
+  EXPECT_TRUE(Call("string_set_byte_at", {Real(1), Real(1), Real(65)}).isEmptyResult());
+  EXPECT_TRUE(NothingReported());
+}
+
+TEST(StringHelpers, StripNonAsciiAndFind) {
+  char* stripped = String_StripNonAscii("1\xC3\xA9" "2\xE2\x82\xAC" "3");
+  EXPECT_STREQ(stripped, "123");
+  MEM_FREE(stripped);
+  EXPECT_EQ(String_FindChar("\xE2\x82\xAC", kMixed), 2);
+  EXPECT_EQ(String_FindChar("", "abc"), -1);
+  EXPECT_EQ(String_FindChar("a", ""), -1);
+}
+
+}  // namespace

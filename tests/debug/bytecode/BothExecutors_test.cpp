@@ -1,0 +1,553 @@
+// The same code text on both executors: each program runs in a fresh world on the tree executor
+// (-oldexec) and on the bytecode interpreter, and what it prints must be the same. The programs are
+// those of the script-level tests (tree executor, scripts, `with`, the script games of the runner).
+// Where the two executors are specified to differ, the test says so and pins both outputs.
+#include "debug/bytecode/BytecodeTestSupport.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <random>
+
+#include "engine/code/Script.h"
+
+namespace {
+
+using namespace bytecodetest;
+
+// The worlds of the tree-executor tests in one: self 100001 (object 0), other 100002 (object 1),
+// 100003 (object 2, a child of object 1), 100004 (object 1) and 100005 (object 1, deactivated), each
+// holding its id in n; and the scripts of their script tests.
+class Both : public BytecodeTest {
+ protected:
+  void SetUp() override {
+    BytecodeTest::SetUp();
+    world->Add(100003, 2, {1});
+    world->Add(100004, 1);
+    world->Deactivate(world->Add(100005, 1));
+    int32_t n = Code_Variable_Resolve("n");
+    for (FakeInstance* f : world->owned) {
+      SValue id{};
+      Value_SetReal(&id, f->id);
+      f->vars->Write(n, -1, &id);
+    }
+    GameDescription game;
+    game.scripts = {
+        ScriptDesc{"scr_add", {"return argument0 + argument1", -1}},
+        ScriptDesc{"scr_fib", {"if (argument0 < 2) return argument0;\n"
+                               "return scr_fib(argument0 - 1) + scr_fib(argument0 - 2)",
+                               -1}},
+        ScriptDesc{"scr_args", {"print(argument0, argument1, argument2)", -1}},
+        ScriptDesc{"scr_nest", {"a = scr_add(argument0, 1); print(argument0, a); return a", -1}},
+        ScriptDesc{"scr_deep", {"if (argument0 <= 0) return 0; return scr_deep(argument0 - 1) + 1", -1}},
+        ScriptDesc{"scr_count", {"return argument_count", -1}},
+        // Returns whose value goes straight to the caller's slot, and ones inside a `with` that must not.
+        ScriptDesc{"scr_id", {"return argument0", -1}},
+        ScriptDesc{"scr_with_ret", {"with (self) { if (argument0 > 0) return argument0 + 1; return argument0; } return -1", -1}},
+        ScriptDesc{"scr_exit", {"print('in'); exit; print('never')", -1}},
+        // Leaves from inside a `with` that swapped self and other; the caller must find its own again.
+        ScriptDesc{"scr_with_other", {"with (other) { if (argument0) return n; exit } return -1", -1}},
+        // Writes slots beyond the arguments it was given; its caller must find its own slots again.
+        ScriptDesc{"scr_clobber", {"argument3 = 'c'; argument[5] = 5; argument0 = argument0 + 'z'; return argument0", -1}},
+        ScriptDesc{"scr_outer", {"print(scr_clobber(argument1), argument0, argument1, argument2, argument3, argument5); "
+                                 "print(scr_count(argument0), argument_count, scr_add(argument2, argument2))", -1}},
+        // Arguments as the right operands of the arithmetic after their pushes.
+        ScriptDesc{"scr_mix", {"return argument0 * argument1 - argument2 + argument0", -1}},
+        ScriptDesc{"scr_sum3", {"return argument0 + argument1 + argument2", -1}},
+        // Calls of 0 to 8 arguments, a `with` inside a call and arrays of self reached from a call.
+        ScriptDesc{"scr_zero", {"return 7", -1}},
+        ScriptDesc{"scr_four", {"return argument0 + argument1 * 2 - argument2 + argument3", -1}},
+        ScriptDesc{"scr_five", {"return argument0 * argument4 - argument1 + argument2 + argument3", -1}},
+        ScriptDesc{"scr_six", {"return argument0 + argument1 + argument2 - argument3 + argument4 * argument5", -1}},
+        ScriptDesc{"scr_seven", {"return argument0 + argument6 - argument1 + argument2 - argument3 + argument4 + argument5", -1}},
+        ScriptDesc{"scr_eight", {"return argument0 - argument1 + argument2 * 2 - argument3 + argument4 + argument5 - "
+                                 "argument6 + argument7", -1}},
+        ScriptDesc{"scr_with_add", {"with (other) ov += argument0; return argument0 + 1", -1}},
+        // Branches on two arguments compared, recursion with calls as the arguments.
+        ScriptDesc{"scr_max", {"if (argument0 > argument1) return argument0; return argument1", -1}},
+        ScriptDesc{"scr_tak", {"if (argument1 >= argument0) return argument2; return scr_tak(scr_tak(argument0 - 1, "
+                               "argument1, argument2), scr_tak(argument1 - 1, argument2, argument0), "
+                               "scr_tak(argument2 - 1, argument0, argument1))", -1}},
+        ScriptDesc{"scr_arr_sum", {"var t; t = arr[argument0] + ig[1, argument0 mod 2]; ig[2, 1] = t; return t", -1}},
+    };
+    RegisterFloatVariables();
+    ASSERT_TRUE(LoadGame(game));
+    ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+    Code_Function_Register("string", StringOf, 1);
+    Code_Function_Register("nothing", Nothing, 0);
+  }
+
+  // Built-in variables of the fake instances whose setters are plain stores, marked as such: plain (a
+  // float), px and py (a position: a move marks the box, an unchanged position does not), and boxes, whose
+  // read counts the marks so far and leaves the box clean.
+  static void RegisterFloatVariables() {
+    Variable_RegisterBuiltIn("plain", GetField<&FakeInstance::plain>, SetPlain);
+    Variable_MarkBuiltInFloat(offsetof(FakeInstance, plain));
+    Variable_MarkBuiltInStore(BUILTIN_STORE_FLOAT, offsetof(FakeInstance, plain));
+    Variable_RegisterBuiltIn("px", GetField<&FakeInstance::posX>, SetPosition<true>);
+    Variable_MarkBuiltInFloat(offsetof(FakeInstance, posX));
+    Variable_MarkBuiltInStore(BUILTIN_STORE_POSITION, offsetof(FakeInstance, posX), offsetof(FakeInstance, posY),
+                              offsetof(FakeInstance, boxDirty), MarkBox);
+    Variable_RegisterBuiltIn("py", GetField<&FakeInstance::posY>, SetPosition<false>);
+    Variable_MarkBuiltInStore(BUILTIN_STORE_POSITION, offsetof(FakeInstance, posY), offsetof(FakeInstance, posX),
+                              offsetof(FakeInstance, boxDirty), MarkBox);
+    Variable_RegisterBuiltIn("boxes", GetBoxes, nullptr);
+  }
+  template <float FakeInstance::*Field>
+  static bool GetField(CInstance* self, int32_t, SValue* out) {
+    if (!self) return false;
+    Value_SetReal(out, AsFake(self)->*Field);
+    return true;
+  }
+  static bool SetPlain(CInstance* self, int32_t, const SValue* value) {
+    double x;
+    if (!self || !Value_Number(value, &x)) return false;
+    AsFake(self)->plain = Variable_ToSingle(x);
+    return true;
+  }
+  template <bool X>
+  static bool SetPosition(CInstance* self, int32_t, const SValue* value) {
+    double number;
+    if (!self || !Value_Number(value, &number)) return false;
+    FakeInstance* f = AsFake(self);
+    float x = X ? Variable_ToSingle(number) : f->posX, y = X ? f->posY : Variable_ToSingle(number);
+    if (x == f->posX && y == f->posY) return true;
+    f->posX = x;
+    f->posY = y;
+    if (!f->boxDirty) MarkBox(self);
+    return true;
+  }
+  static void MarkBox(CInstance* self) {
+    AsFake(self)->boxDirty = true;
+    ++AsFake(self)->boxMarks;
+  }
+  static bool GetBoxes(CInstance* self, int32_t, SValue* out) {
+    if (!self) return false;
+    AsFake(self)->boxDirty = false;
+    Value_SetReal(out, AsFake(self)->boxMarks);
+    return true;
+  }
+
+  static BUILTIN(Nothing) { Value_SetUndefined(&result); }
+
+  static BUILTIN(StringOf) {
+    Value_SetStringOwned(&result, Value_ToText(&args[0]));
+  }
+
+  // Runs a program in a fresh world on one executor; the scripts are compiled for it too.
+  std::string RunOn(bool bytecode, const char* source) {
+    TearDown();
+    SetUp();
+    Runner_Settings().runtimeCodeOnBytecode = bytecode ? 1 : 0;
+    if (!Script_Prepare()) return "scripts did not compile: " + compilertest::LastError();
+    std::string out = RunBytecode(source);
+    return out;
+  }
+};
+
+const char* const kSamePrograms[] = {
+    // Expressions.
+    "a = 7; b = 2; print(a + b, a - b, a * b, a / b, a div b, a mod b, a % b)",
+    "a = -7; b = 2; print(a div b, a mod b)",
+    "a = 2; b = 3; print(a < b, a <= b, a == b, a != b, a <> b, a >= b, a > b, a = b)",
+    "a = 6; b = 3; z = 0; print(a && b, a and z, z || z, a or z, a ^^ b, a xor z)",
+    "a = 6; b = 3; print(a | b, a & b, a ^ b, a << 2, a >> 1)",
+    "a = 6; print(!a, not 0.4, -a, +a, ~a, - -a)",
+    "a = 2.5; print(a | 0, 3.5 | 0)",
+    "s = 'ab'; t = s + 'cd'; n = 3; print(t, n * s, s < t, s == 'ab', s > 'b')",
+    "e = ''; print(e + e, 'x' + e)",
+    "a = 1; b = 2; c = 3; print(a + b * c, (a + b) * c, a - b - c, a < b == 1, -a * b)",
+    "x = 0 && tick(); y = 1 || tick(); print(x, y)",
+    "a = 10; a += 5; a -= 3; a *= 2; a /= 4; print(a); b = 12; b |= 3; b &= 6; b ^= 5; print(b)",
+    "s = 'a'; s += 'b'; print(s)",
+    "var t; t = \"\"; repeat (3) { t += \"ab\"; } print(t); x = \"q\"; x += \"r\"; x += \"\"; print(x);",
+    // Appending to a local text in place: the text itself, values computed from other locals and calls.
+    "var t, u; t = 'ab'; t += t; u = 'x'; t += u + 'y'; t += string(7); u += t; print(t, u)",
+    "var t, i; t = ''; for (i = 0; i < 40; i += 1) t += 'abcdefgh'; print(t); t = 5; t += 2; print(t)",
+    "var t, e; t = 'a'; e = ''; t += e; e += e; e += 'z'; print(t, e)",
+    // A text grown by appends, then replaced, copied and grown again: every append starts from the
+    // text the variable holds now.
+    "var t, u, i; t = ''; for (i = 0; i < 30; i += 1) t += 'ab'; u = t; t = 'xy'; t += 'c'; u += 'd'; print(t, u); "
+    "for (i = 0; i < 4; i += 1) { t = string(i * 11); t += 'q'; u = t; u += 'r'; print(t, u) } t = u; t += ''; print(t)",
+    // Locals counted, compared and summed in one step, and their mixed-type fall-backs.
+    "var a, i; a = 0; for (i = 0; i < 50; i += 1) { a = (a + i * 3) mod 17; } print(a, i); i -= 7; print(i)",
+    "var i, n; n = 0; for (i = 10; i > 2; i -= 3) n += i; print(n, i); while (i <= 4) i += 1; print(i)",
+    "var i, s; s = 'x'; i = 2; s += 'y'; i += i; print(s, i); i = 5; if (i == 5) print('eq'); if (i != 5) print('ne')",
+    "var a, b; a = 1; b = 0.5; a += b; a *= 3; print(a, a mod 2, b * 4)",
+    // Arithmetic with an int constant stored straight into a local, over locals holding texts and arrays.
+    "var a, b; a = 'text'; b = 7; a = b mod 4; print(a); a = 'again'; a = b - 1; print(a); a[2] = 1; a = b * 3; "
+    "a = a + 2; print(a)",
+    "var a, b; a = -7; b = 7.5; print(a mod 3, a mod -3, b mod 2, -6 mod 3, a mod 7, 9007199254740993 mod 10)",
+    // Whole reals at the ends of the narrow division, and a result taken by a comparison at once.
+    "var a; a = -2147483648; print(a mod -1, a mod 3, (a - 1) mod 7, -a mod 3, 2147483647 mod -1); a = -12; "
+    "print(a mod 4, a mod -1, 0 mod 5, 4294967296 mod 7); if (a mod 5 == -2) print('eq'); if (a + 2 > -11) print('gt') "
+    "else print('le'); a = 'x'; if (a + 'y' == 'xy') print('text')",
+    // Two locals' sum, difference or product going on to an int constant's arithmetic and comparison.
+    "var a, b; a = 7; b = -3; print((a + b) mod 3, (a - b) + 1, a * b - 2, (a + b) * 3, (b - a) mod 4, (b + b) mod 6); "
+    "if ((a + b) mod 2 == 0) print('even'); if (a * b + 21 == 0) print('zero'); a = 0.5; print((a + b) mod 2, a * a * 8)",
+    // Locals and arguments taken straight as the right operand of an add, sub or mul, and added onto a
+    // local, over reals, texts and nothing.
+    "var a, b, c; a = 2.5; b = 4; c = x * b - a; print(c); c = (a + 1) * b; print(c); c += a - b; c += b * a; "
+    "print(c); a = 'p'; b = 'q'; c = (a + '') + b; print(c); c += a + b; print(c); a = 3; c = 1; c += a - 1; "
+    "print(c, scr_mix(2, 3, 4), scr_mix(0.5, -2, 1.25), scr_sum3('a', 'b', 'c'), scr_sum3(1, 2, 3)); b = 2; "
+    "c = a * b - a + b + a; print(c)",
+    // Statements.
+    "if (0.5) print('then') else print('else')",
+    "n = 0; if (0.4999999999) print('if'); print(n)",
+    "if 1 then print(1) else print(2); if 0 print(3)",
+    "n = 0; while n < 5 do { n += 1; if n == 2 continue; print(n) }",
+    "n = 0; do n += 1 until n >= 3; print(n)",
+    "n = 0; do { n += 1; if n < 3 continue; break } until 0; print(n)",
+    "for (i = 0; i < 6; i += 1) { if (i == 1) continue; if (i == 4) break; print(i) }",
+    "for (i = 0; i < 0; i += 1) print(i); print(i)",
+    "n = 0; repeat (2.4) n += 1; print(n); n = 0; repeat (3.4) n += 1; print(n); repeat (-2) print('x')",
+    "n = 0; repeat 10 { n += 1; if n == 2 continue; if n == 4 break; print(n) }",
+    "begin print(1); print(2) end",
+    "while (1) { print('a'); exit; }; print('never')",
+    "for (i = 0; i < 3; i += 1) { print(i); return 5 } print('never')",
+    "var a, b; globalvar g; print('ran')",
+    "for (i = 0; i < 5; i += 1) switch (i) { case 0: print('zero'); case 1: print('one'); break; "
+    "case 1 + 1: continue; default: print('other') }",
+    "k = 3; switch (k) { case k - 1: print('a'); case k: print('b') }",
+    "s = 'x'; switch (s) { case 'x': print('x') }",
+    "switch (5) { default: print('d'); case 5: print('five') }",
+    "switch (7) { case 1: print(1) }; print('after')",
+    // A run of case tests broken by a real constant and a computed case, left at a match, at the
+    // default and with no match, over reals and a real near a case.
+    "var v, k; k = 5; for (v = 0; v < 7; v += 0.5) switch (v) { case 1: print('one'); break; case 2: case 3: "
+    "print('two or three', v); break; case 4.5: print('four and a half'); case k: print('k'); break; case 6: "
+    "print(6); default: if (v == 6.5) print('last', v) } switch (3.0000000000001) { case 3: print('near') } "
+    "switch ('b') { case 'a': print('a'); default: print('text') }",
+    "switch (2) { case 1: print(1); case 2: case 3: print(3); exit; case 4: print(4) } print('never')",
+    "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
+    // Variables.
+    "x = 5; y = x; print(x, y)",
+    "a[1] = 3; b = a; print(b)",
+    "a[3] = 1; print(a, a[3], a[0])",
+    "b[1,2] = 5; print(b, b[1,2])",
+    "a[0] = 1; b = a; b[0] = 2; print(a[0], b[0])",
+    "a[0] = 1; c = a; a[0] = 3; print(c[0])",
+    "s[0] = 'x'; s[1] = s[0] + 'y'; print(s)",
+    "a[2] = 1; a = 7; print(a)",
+    "global.g = 4; print(global.g)",
+    "globalvar gv; gv = 3; print(gv, global.gv)",
+    "other.w = 5; print(other.w); (100001).w = 6; print(w)",
+    "(1).u = 8; all.t = 9",
+    "s = ''",
+    "print(fps)",
+    "var i; i = 2; print(i)",
+    "print(i)",
+    "i = 1; var i; i = 5; print(i, self.i)",
+    "var i, s; s = 0; for (i = 0; i < 100; i += 1) s += i; print(s, i)",
+    // A `for` loop's test keeps the comparison tolerance: ten steps of 0.1 land within it of 1.
+    "var i, n; n = 0; for (i = 0; i < 1; i += 0.1) n += 1; print(n, i > 0.99); for (i = 0.5; i < 3; i += 1) n += i; print(n, i)",
+    "var i, n; n = 0; for (i = 9; i < 3; i += 1) n += 1; for (i = 0; i < 4; i += 1) { n += 1; i += 0.5 } print(n, i)",
+    // `with`, where the visiting order does not differ.
+    "with (2) print(n)",
+    "with (7) print(n)",
+    "with (100003) print(n)",
+    "with (100005) print(n)",
+    "with (100099) print(n)",
+    "with (noone) print(n)",
+    "with (other) print(n)",
+    "with (self) print(n)",
+    "with (-6) print(n)",
+    "with (100003) { print(n, other.n); with (other) print(n, other.n) } print(n, other.n)",
+    "with (self) continue; print('after')",
+    "with (2) { print(n); exit } print('never')",
+    // Scripts.
+    "print(scr_add(2, 3), scr_fib(15), scr_add('a', 'b'))",
+    "x = scr_nest(10); scr_args('a', 2); print(x)",
+    "print(scr_deep(900))",
+    "print(scr_count(1, 2, 3), scr_count())",
+    "print(scr_id(1.5), scr_id('t'), scr_id(scr_id(2)) + scr_add(1, 2), scr_id(), scr_id(scr_fib(10)) + scr_id(-0.5))",
+    "print(scr_with_ret(2), scr_with_ret(-2), n); with (100003) print(scr_with_ret(n), n)",
+    "print(scr_with_other(1), n, other.n); scr_with_other(0); print(n, other.n); "
+    "with (100003) { print(scr_with_other(1), n, other.n); print(scr_add(n, 0), n, other.n) }",
+    "scr_outer('p', 'q', 1.5); scr_outer('r', 's'); argument4 = 'top'; scr_outer(1, 't'); print(argument4)",
+    // The script games of the runner.
+    "print(string(1 + 2 * 3 - 4 / 2))",
+    "var i, s; s = \"\"; for (i = 0; i < 3; i += 1) s += string(i); repeat (2) s += \"r\"; i = 0; "
+    "while (i < 2) { i += 1; s += \"w\"; } do { i -= 1; s += \"d\"; } until (i <= 0); print(s);",
+    "var i, s; s = \"\"; for (i = 0; i < 10; i += 1) { if (i == 2) continue; if (i == 5) break; "
+    "switch (i) { case 0: s += \"z\"; break; case 1: case 3: s += \"o\"; break; default: s += \"x\"; } } print(s);",
+    "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; print(a[0] + a[2] + a[1, 1]);",
+    // Local arrays indexed by expressions, calls and other elements, inside and outside `with`.
+    "var a, b, i; for (i = 0; i < 5; i += 1) { a[i] = i * i; b[i, 1] = -i; } i = 2; a[i + 1] += 10; "
+    "print(a[3], a[a[1] + 1], b[4, 1], a[scr_add(i, 1)], b[a[1], 1]); with (other) { a[i] = n; b[1, a[1]] = 'w' } "
+    "print(a[2], b[1, 1]); i = 'x'; a[0] = i; i = a; i[1] = 'c'; print(a[0], a[1], i[1])",
+    // Elements that own texts and arrays shared by two locals, in counted loops.
+    "var a, i; a[0] = 'x'; a[1] = 'y'; for (i = 0; i < 2; i += 1) a[i] += 'z'; print(a[0], a[1])",
+    "var a, b, i; a[0] = 1; a[1] = 2; b = a; for (i = 0; i < 2; i += 1) b[i] = 9; print(a[0], a[1], b[0], b[1]); "
+    "for (i = 0; i < 2; i += 1) a[i] = 7; print(a[0], b[0])",
+    "var i, j, n; n = 0; for (i = 0; i < 3; i += 1) for (j = 10; j > 4; j -= 2) n += i * j; print(n, i, j)",
+    // Locals stored into local elements: new elements, a shared array, a text and elements in place.
+    "var a, b, c, i; for (i = 0; i < 3; i += 1) a[i] = i; c = a; for (i = 0; i < 3; i += 1) c[i] = i; "
+    "b = 'w'; a[1] = b; i = 2; a[i] = i; print(a[0], a[1], a[2], c[1])",
+    // Stores past the end, over elements that own texts and into a local that is no array.
+    "var a, b, i; for (i = 0; i < 3; i += 1) a[i] = 's'; for (i = 0; i < 4; i += 1) a[i] = i; b = 5; i = 2; b[i] = i; "
+    "print(a[0], a[3], b[0], b[2])",
+
+    // Counted loops of one statement over locals and local elements, long enough to pass the message
+    // pump's count: sums of the counter, of an unchanging local, of the sum itself and of the counter
+    // into itself; elements stored from the counter and from an unchanging local, at the counter and at
+    // an unchanging index; sums of elements by the counter and at a fixed index; texts in the elements.
+    "var i, s, b; s = 0; b = 3; for (i = 0; i < 9000; i += 1) s += i; print(s, i); for (i = 0; i < 5000; i += 1) s += b; "
+    "print(s, i); for (i = 0; i < 6; i += 1) s += s; print(s); for (i = 1; i < 40; i += 1) i += i; print(i); "
+    "s = 0; for (i = 0; i < 1; i += 0.1) s += i; print(s, i)",
+    "var a, i, j, b, s; for (i = 0; i < 7000; i += 1) a[i] = i; s = 0; for (i = 0; i < 7000; i += 1) s += a[i]; print(s); "
+    "b = 2.5; j = 3; for (i = 0; i < 5; i += 1) a[i] = b; for (i = 0; i < 5; i += 1) a[j] = i; s = 0; "
+    "for (i = 0; i < 9; i += 1) s += a[j]; print(a[0], a[3], a[4], s); for (i = 0; i < 3; i += 1) a[i] = 't'; "
+    "s = 0; a[5] = 7; for (i = 3; i < 6; i += 1) s += a[i]; print(s)",
+    "var a, b, c, i, s; a[0] = 1; a[1] = 1; c = a; for (i = 0; i < 2; i += 1) c[i] = i; s = ''; "
+    "for (i = 0; i < 3; i += 1) a[i] = string(i); for (i = 0; i < 3; i += 1) s += a[i]; print(s, c[0], a[0]); "
+    "b = 'w'; for (i = 0; i < 2; i += 1) a[i] = b; print(a[0], a[1])",
+    // Appends into the spare room of a row shared by three locals: the other holders' copy first, the
+    // owner's lengthen the shared row in place (past a gap of zeros too).
+    "var a, b, c, i; for (i = 0; i < 10; i += 1) a[i] = i; b = a; c = a; for (i = 10; i < 12; i += 1) b[i] = i * 2; "
+    "i = 12; a[i] = -i; print(array_length_1d(c), c[10], c[11]); for (i = 10; i < 12; i += 1) a[i] = -i; "
+    "s = 0; for (i = 0; i < 13; i += 1) s += a[i] + c[i]; "
+    "print(array_length_1d(a), array_length_1d(b), array_length_1d(c), a[11], b[11], c[12], s)",
+
+    // Elements of a kind that owns nothing but is no real, read and stored by the local element forms.
+    "var a, b, i, s; a[0] = nothing(); a[1] = 2; for (i = 0; i < 2; i += 1) b[i] = a[i]; "
+    "for (i = 0; i < 2; i += 1) { s = a[i]; print(s, b[i], is_undefined(s)); } s = 1; i = 1; s += a[i]; print(s)",
+
+    "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
+
+    // Loops whose limit is a local, and tests other than <: long enough to pass the message pump;
+    // a body that changes the limit, a limit that is the counter, a limit of another kind; counting down.
+    "var i, s, n, b; n = 9000; s = 0; for (i = 0; i < n; i += 1) s += i; print(s, i); i = 0; "
+    "while (i < n) { s -= i; i += 1; } print(s, i); b = 0.5; n = 10; for (i = 0; i < n; i += 1) n += b; print(n, i); "
+    "for (i = 0; i < n; i += 1) { n -= 1; } print(n, i); for (i = 0; i < i; i += 1) s += 1; print(s, i); "
+    "n = 7.5; s = 0; for (i = 0; i <= n; i += 1) s += i; print(s, i); n = 3000; for (i = n; i > 0; i -= 1) s += n; "
+    "print(s, i); for (i = 0; i != n; i += 1) s += i; print(s, i); for (i = 0; i >= n; i += 1) s += 1; print(s, i)",
+    "var a, i, n, s; n = 6000; for (i = n - 1; i >= 0; i -= 1) a[i] = i; s = 0; for (i = 1; i <= n - 1; i += 1) s += a[i]; "
+    "print(s, array_length_1d(a)); for (i = 0; i < n; i += 1) a[i] = n; s = 0; for (i = 0; i < n; i += 1) s += a[i]; "
+    "print(s); n = 'x'; a = 0; for (i = 0; i < 3; i += 1) a += i; print(a, n)",
+    "var i, n, s; n = 4; s = 0; for (i = 0; i < n; i += 1) s += i; n = 2; for (i = 0; i < n; i += 1) { s += i; n = 5; } "
+    "print(s, n, i); i = 0; n = 6; do { s += i; i += 1 } until (i >= n); print(s, i)",
+    // Comparisons of two reals and of two texts, in conditions and as values.
+    "var p, q, r; p = 1; q = 2; r = 'b'; print(p < q, p >= q, p == p, q != p); if (p < q) print('lt'); "
+    "if (q <= p) print('le'); p = 'a'; print(p < r, r > p, p == r); if (p < r) print('text lt'); "
+    "x = 3; y = 4; print(x < y, x > y); while (x < y) x += 0.25; print(x)",
+    // Instance variables of self and other: reals added in place, a text and an array replaced by reals
+    // and back, a name declared globalvar, a variable read before it is written.
+    "var i; a1 = 5; for (i = 0; i < 3000; i += 1) a1 += i; print(a1); t1 = 'x'; t1 = 3; print(t1); t1 = 'y'; "
+    "print(t1 + 'z'); r1[0] = 1; r1 = 2; print(r1); r1[1] = 4; print(r1[1]); globalvar g2; g2 = 7; g2 += 1; "
+    "print(g2, global.g2); with (other) { o1 = 4; o1 += 1; } other.o2 = 6; other.o2 += other.o1; "
+    "print(other.o1, other.o2); u1 = u1 + 1; print(u1)",
+    // repeat: long enough to pass the pump, nested, left by break, counts of 0, below 0 and from a local.
+    "var i, s, n; s = 0; i = 0; repeat (5000) { s += i; i += 1; } print(s, i); repeat (3) repeat (4) s += 1; print(s); "
+    "repeat (10) { s += 1; if (s > 10005) break; } print(s); repeat (0) s = 0; repeat (-3) s = 0; print(s); "
+    "n = 7; repeat (n) { n -= 1; s += 1; } print(s, n); repeat (4) { if (s mod 2) { s += 1; continue; } s += 3; } print(s)",
+    // Constants and comparisons stored whole over locals and variables of self, other and globalvar names
+    // that held a text, an array, a real or nothing, twice over (the second store finds the variable);
+    // reals and texts added to locals.
+    "var l, m, k; for (k = 0; k < 2; k += 1) { l = 'text'; l = 3; m[1] = 2; m = 5; print(l, m); l = 2 > 1; m = l < 0; "
+    "print(l, m + 1); iv = 'a'; iv = 7; ia[2] = 1; ia = -4; print(iv, ia); iv = 1 < 0; ia = 0.25; print(iv, ia + 1); "
+    "other.oi = 'z'; other.oi = 9; print(other.oi); with (other) { wi = 3; wi = 2 == 2; } print(other.wi); "
+    "nv = 12; nv = nv + 1; globalvar gz; gz = 'g'; gz = 6; print(nv, gz, global.gz); x = 5; y = x > 2; print(x, y); "
+    "l = 1; l += 0.5; l += l * 2; l += x; m = 'a'; m += 'b'; m += string(l); print(l, m); }",
+};
+
+TEST_F(Both, SameOutput) {
+  for (const char* source : kSamePrograms) {
+    std::string tree = RunOn(false, source);
+    std::string bytecode = RunOn(true, source);
+    EXPECT_EQ(tree, bytecode) << source;
+  }
+}
+
+// Loop programs made from a fixed seed: a loop form (for up or down, while against a local limit, repeat,
+// do-until) around one to three statements on locals, instance variables of self and other, globals,
+// arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls of
+// 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, switches, texts built from numbers, a variable of every instance (one access meeting instance after
+// instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
+std::string GeneratedLoop(std::mt19937& random) {
+  static const char* const kHeads[] = {
+      "for (i = 0; i < %d; i += 1)",  "for (i = 1; i <= %d; i += 2)", "for (i = %d; i > 0; i -= 1)",
+      "i = 0; n = %d; while (i < n)", "i = 0; repeat (%d)",            "i = 0; do",
+  };
+  static const char* const kBodies[] = {
+      "s += i;",
+      "iv += i;",
+      "iv2 = iv2 * 0.5 + i;",
+      "other.ov += 1;",
+      "with (other) ov += i;",
+      "global.gg += i mod 3;",
+      "arr[i mod 5] = i;",
+      "s += arr[i mod 5];",
+      "other.oarr[i mod 4] = iv;",
+      "grid[i mod 3, i mod 2] += i;",
+      "t += string(i mod 10);",
+      "t = string(i) + '-' + string(i mod 7);",
+      "s += scr_add(i, 2);",
+      "iv = scr_add(iv, scr_id(i)) mod 1000;",
+      "if (i mod 2 == 0) iv -= 1 else iv2 += 2;",
+      "switch (i mod 3) { case 0: s += 1; break; case 1: iv += 1; break; default: t += 'x'; }",
+      "k = i mod 5; arr[k] = s; s += arr[k];",
+      "k = i mod 4; other.oarr[k] = i; iv += other.oarr[k];",
+      "k = i mod 3; global.garr[k] = i; s += global.garr[k];",
+      "k = i mod 3; m = i mod 2; lg[k, m] = s; s += lg[k, m];",
+      "with (all) aw += i + x;",
+      "s += i - k; iv2 = iv2 * 0.5 - i * k + s;",
+      "switch (i mod 5) { case 0: case 1: s += 2; break; case 2: iv -= i; break; case 3: break; case 4: t += 'y'; }",
+      "s += scr_mix(i, 2, k) mod 7;",
+      "px += i * 0.5; py = py - 1; s += boxes;",
+      "other.px = px + i; plain += 0.25; with (other) plain = i / 3;",
+      "with (other) { py = i mod 2; px = px; s += boxes; } iv += other.py;",
+      "px = i mod 3; py = py; s += boxes; plain = 'q' == 'q';",
+      "ig[i mod 3, i mod 2] = i; s += ig[(i + 1) mod 3, 1];",
+      "k = i mod 3; m = i mod 2; ig[k, m] += s mod 5; global.g2[k, m] = ig[k, m] + 1;",
+      "global.g2[i mod 3, 1] += 2; s += global.g2[2, 1];",
+      "other.og[i mod 3, i mod 2] = i; iv += other.og[1, 1];",
+      "with (other) { og[i mod 3, 0] += 1; } s += other.og[0, 0];",
+      "arr[2] = i; arr[4] += arr[2]; s += arr[4] mod 11;",
+      "lg[1, 1] = i; s += lg[1, 1] + lg[2, 0];",
+      "s += scr_zero() + scr_eight(i, 1, 2, 3, 4, 5, 6, k);",
+      "s += scr_sum3(scr_add(i, 1), scr_id(k), scr_mix(i, 2, scr_zero())) mod 100;",
+      "s += scr_with_add(i) + scr_arr_sum(i mod 5);",
+      "iv = scr_four(i, scr_id(iv) mod 50, k, scr_six(1, 2, 3, 4, 5, i)) mod 1000;",
+      "s += scr_five(i, 1, 2, 3, k) + scr_seven(1, 2, 3, 4, 5, 6, i) mod 9;",
+      "k = i mod 2; m = k + 1; lg[k + 1, m - 1] = i; s += lg[k + 1, m - 1] + ig[k + 1, m - 1] + other.og[k, m - 1];",
+      "k = i mod 2; m = k + 1; ig[k + 1, m - 1] = 5; global.g2[k, m - 1] = k < m; other.og[k + 2, m] = 'q' == 'q'; "
+      "lg[k, m - 1] = s > 3; s += ig[2, 0] + global.g2[1, 0] + other.og[2, 1] + lg[k, k];",
+      "s += scr_max(i, k) * 2 + scr_tak(i mod 7, 3, k mod 2); t += scr_max(string(i mod 3), '1');",
+      "if (i mod 3 == 0 || (k == 1 && i > 2)) s += 1; if ((i > 3) xor (k < 2)) iv2 += 1; if (i < 2 && k > 0) iv -= 1;",
+      "k = i mod 5; if (arr[k] < s) s += 1 else iv += 1; m = k mod 4; while (other.oarr[m] > iv) iv += 1; "
+      "if (global.garr[2] >= k) global.garr[2] -= 1;",
+  };
+  std::uniform_int_distribution<int> head(0, 5), body(0, 44), count(1, 3), limit(0, 40);
+  int h = head(random), turns = limit(random);
+  char text[128];
+  std::snprintf(text, sizeof text, kHeads[h], turns);
+  std::string program =
+      "var i, s, t, n, k, m, lg, d; s = 0; t = ''; iv = 0; iv2 = 1; other.ov = 0; global.gg = 0; "
+      "for (k = 0; k < 5; k += 1) { arr[k] = k; other.oarr[k] = 0; } for (k = 0; k < 3; k += 1) { grid[k, 0] = 0; "
+      "grid[k, 1] = 0; for (m = 0; m < 4; m += 1) { lg[k, m] = k * 4 + m; "
+      "ig[k, m] = k - m; global.g2[k, m] = m * 2 + k; other.og[k, m] = k + m * 3; } } global.garr[2] = 0; with (all) aw = 0; ";
+  program += text;
+  program += " { ";
+  for (int k = count(random); k > 0; --k) {
+    program += kBodies[body(random)];
+    program += " ";
+  }
+  if (h >= 3) program += "i += 1; ";
+  program += "}";
+  if (h == 5) program += " until (i >= " + std::to_string(turns) + ");";
+  program += " print(s, iv, iv2, other.ov, global.gg, arr[0], arr[3], other.oarr[1], grid[1, 1], grid[2, 1], global.garr[1], lg[2, 1], t, i, aw, other.aw); "
+             "print(arr[4]); d = ''; for (k = 0; k < 3; k += 1) for (m = 0; m < 4; m += 1) d += string(lg[k, m]) + ',' + "
+             "string(ig[k, m]) + ',' + string(global.g2[k, m]) + ',' + string(other.og[k, m]) + ';'; print(d); "
+             "print(plain, px, py, boxes, other.plain, other.px, other.py, other.boxes)";
+  return program;
+}
+
+TEST_F(Both, GeneratedLoopsAgree) {
+  std::mt19937 random(20240611);
+  for (int k = 0; k < 120; ++k) {
+    std::string source = GeneratedLoop(random);
+    std::string tree = RunOn(false, source.c_str());
+    EXPECT_EQ(tree, RunOn(true, source.c_str())) << source;
+    EXPECT_EQ(tree.find("error"), std::string::npos) << source << "\n" << tree;
+  }
+}
+
+// Programs whose output the two executors give differently by design: {program, tree, bytecode}.
+struct Difference {
+  const char* source;
+  const char* tree;
+  const char* bytecode;
+};
+const Difference kDifferences[] = {
+    // `with` over three or more instances: the tree visits them in order, bytecode from the last
+    // collected back to the first (one or two in order).
+    {"with (1) print(n)", "100002\n100003\n100004\n", "100004\n100003\n100002\n"},
+    {"with (all) print(n)", "100001\n100002\n100003\n100004\n", "100004\n100003\n100002\n100001\n"},
+    {"with (all) { print(n); break } print('after')", "100001\nafter\n", "100004\nafter\n"},
+    // A negative target other than the named ones: the tree visits self, bytecode nothing.
+    {"with (-9) print(n)", "100001\n", ""},
+    // Conditions and counts: the tree tests reals as floats and rounds counts; bytecode converts to
+    // a b (above 0.5) and an i (truncated).
+    {"n = 0; while (0.5) { n += 1; if (n >= 3) break }; print(n)", "3\n", "0\n"},
+    {"n = 0; repeat (3.6) n += 1; print(n)", "4\n", "3\n"},
+    // A script left through "exit": the tree's result is the freed value, bytecode's the real 0.
+    {"print(scr_exit(), 'after')", "in\nundefined after\n", "in\n0 after\n"},
+    // Errors: the tree reports at the code's position and goes on with the caller; bytecode errors
+    // are execution errors that end the program (here caught by the test's hook).
+    {"print(1); b = 0; x = 1 / b; print(2)",
+     "1\nrun error: Error in code at line 1:\n   print(1); b = 0; x = 1 / b; print(2)\n\nat position 26: Division by 0.",
+     "1\nvm error: DoDiv :: Divide by zero"},
+    {"a = 1; b = 'x'; c = a + b",
+     "run error: Error in code at line 1:\n   a = 1; b = 'x'; c = a + b\n\nat position 25: Wrong type of arguments to +.",
+     "vm error: DoAdd :: Execution Error"},
+    {"with (global) x = 1",
+     "run error: Error in code at line 1:\n   with (global) x = 1\n\nat position 7: Cannot use global in with statement.",
+     "vm error: Cannot use global in with statement"},
+    {"var t; t = 'a'; t += 1; print(t)",
+     "run error: Error in code at line 1:\n   var t; t = 'a'; t += 1; print(t)\n\nat position 17: Wrong type of arguments to +.",
+     "vm error: DoAdd :: Execution Error"},
+    {"var a; a[0] = 1; print(a[3])",
+     "run error: Error in code at line 1:\n   var a; a[0] = 1; print(a[3])\n\nat position 24: Unknown variable a or array index out of bounds",
+     "vm error: Push :: Execution Error - Variable Index [0,3] out of range [1,1] - -7.a(100001,3)"},
+    {"var a; a[1, 0] = 1; a[0, 2] = 'e'; print(a[1, 1])",
+     "run error: Error in code at line 1:\n   var a; a[1, 0] = 1; a[0, 2] = 'e'; print(a[1, 1])\n\nat position 42: Unknown variable a or array index out of bounds",
+     "vm error: Push :: Execution Error - Variable Index [1,1] out of range [2,1] - -7.a(100001,32001)"},
+    // The same read by local indices, and a write of an instance's 2-D array by local indices past a text.
+    {"var a, i, j; a[1, 0] = 1; a[0, 2] = 'e'; i = 1; j = 0; print(a[i, j + 1])",
+     "run error: Error in code at line 1:\n   var a, i, j; a[1, 0] = 1; a[0, 2] = 'e'; i = 1; j = 0; print(a[i, j + 1])\n\n"
+     "at position 62: Unknown variable a or array index out of bounds",
+     "vm error: Push :: Execution Error - Variable Index [1,1] out of range [2,1] - -7.a(100001,32001)"},
+    {"var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); print(g[i + 1, j])",
+     "3\nrun error: Error in code at line 1:\n   var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); "
+     "print(g[i + 1, j])\n\nat position 79: Unknown variable g or array index out of bounds",
+     "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100010,64000)"},
+    {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
+     "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
+};
+
+TEST_F(Both, DifferentByDesign) {
+  for (const Difference& d : kDifferences) {
+    EXPECT_EQ(RunOn(false, d.source), d.tree) << d.source;
+    EXPECT_EQ(RunOn(true, d.source), d.bytecode) << d.source;
+  }
+}
+
+// Every compound assignment on a local, an instance variable of self (read and written directly), of
+// other, a global and an instance variable reached through an id (the general way) gives one result.
+// The bytecode takes a real target of a bit-wise one as a 64-bit integer, the tree as a 32-bit one.
+struct Compound {
+  const char* op;
+  const char* start;
+  const char* operand;
+  const char* bytecode;  // the result less 4294967296
+  const char* tree;
+};
+const Compound kCompounds[] = {
+    {"+=", "4294967296", "1", "1", "1"},
+    {"-=", "4294967296", "1", "-1", "-1"},
+    {"*=", "4294967296", "2", "4294967296", "4294967296"},
+    {"/=", "4294967296", "2", "-2147483648", "-2147483648"},
+    {"|=", "4294967296", "1", "1", "-6442450943"},
+    {"&=", "4294967297", "4294967296", "0", "-6442450944"},
+    {"^=", "4294967297", "1", "0", "-6442450943"},
+};
+
+TEST_F(Both, CompoundAssignmentsGiveOneResultOnEveryKindOfVariable) {
+  for (const Compound& c : kCompounds) {
+    std::string source = "var l, me; me = 100001; ";
+    std::string printed;
+    for (const char* target : {"l", "s", "other.t", "global.g", "me.u"}) {
+      source += std::string(target) + " = " + c.start + "; " + target + " " + c.op + " " + c.operand + "; ";
+      printed += std::string(printed.empty() ? "" : ", ") + target + " - 4294967296";
+    }
+    source += "print(" + printed + ")";
+    auto line = [](const char* value) {
+      std::string v(value);
+      return v + " " + v + " " + v + " " + v + " " + v + "\n";
+    };
+    EXPECT_EQ(RunOn(true, source.c_str()), line(c.bytecode)) << source;
+    EXPECT_EQ(RunOn(false, source.c_str()), line(c.tree)) << source;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,891 @@
+// The interpreter's checks of bytecode it did not generate, `with` order, the message pump, deep
+// recursion, breakpoints by code and offset, single stepping and the error console.
+#include "debug/bytecode/BytecodeTestSupport.h"
+
+#include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/code/Code_Function.h"
+#include "engine/core/Profiler/Profiler.h"
+#include "engine/code/Script.h"
+#include "app/debugger/DebuggerTestSupport.h"
+#include "engine/code/Code_ErrorEntry.h"
+#include "support/CaptureConsole.h"
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bytecodetest;
+using treeexectest::gPrinted;
+
+using Interpreter = BytecodeTest;
+
+constexpr uint32_t I = VM_TYPE_INT, V = VM_TYPE_VARIABLE, S = VM_TYPE_STRING;
+
+TEST_F(Interpreter, BytecodeFromOutsideIsCheckedBeforeItRuns) {
+  uint32_t x = static_cast<uint32_t>(Code_Variable_Resolve("x")) | VM_VAR_FIELD_TARGET | VM_VAR_NO_INDEX;
+  std::vector<uint32_t> seventeen;
+  for (int k = 0; k < 17; ++k) seventeen.insert(seventeen.end(), {W(VM_PUSH, VM_TYPE_NONE, 0, 1), W(VM_CONV, I, V)});
+  seventeen.insert(seventeen.end(), {W(VM_CALL, I, 0, 17), static_cast<uint32_t>(printIndex)});
+  // Each dup piles up 65536 values: a few dozen words whose recorded stacks would take gigabytes.
+  std::vector<uint32_t> deep = Cat({PushS(0), {W(VM_CONV, S, V)}});
+  for (int k = 0; k < 15; ++k) deep.push_back(W(VM_DUP, V, 0, 0xFFFF));
+  for (int k = 0; k < 10; ++k) deep = Cat({deep, PushI(1)});
+  struct Case {
+    std::vector<uint32_t> words;
+    const char* why;
+  };
+  const Case cases[] = {
+      {seventeen, "more than 16 arguments"},
+      {{VM_BranchWord(VM_B, 5)}, "the branch target is not an instruction of the code"},
+      {{VM_BranchWord(VM_B, -1)}, "the branch target is not an instruction of the code"},
+      {Cat({PushI(1), {VM_BranchWord(VM_B, -1)}}), "the branch target is not an instruction of the code"},
+      {PushS(9), "the string index lies outside the string list"},
+      {{W(VM_PUSH, V, 0, 0xFFFF), 0x20000000u | 0x1FFFFFFu | VM_VAR_NO_INDEX}, "the variable id lies outside the variable tables"},
+      {{W(VM_PUSH, V, 0, 0xFFFF), VM_VAR_FIELD_TARGET | VM_VAR_NO_INDEX | 9999u}, "the variable id lies outside the variable tables"},
+      {{W(VM_CALL, I, 0, 0), 99999u}, "the function id lies outside the function tables"},
+      {{W(VM_PUSH, I)}, "the operand lies outside the code"},
+      {{W(VM_POPZ, V)}, "the stack does not hold the type the instruction takes"},
+      {Cat({PushI(1), {W(VM_POP, V, V, 0xFFFF), x}}), "the stack does not hold the type the instruction takes"},
+      {Cat({PushI(1), {VM_BranchWord(VM_BT, 3)}, PushI(2)}), "the stack differs between paths"},
+      {{0x01000000u}, "unknown opcode"},
+      {{W(VM_POPENV, 0)}, "popenv without a with record"},
+      {Cat({PushS(0), {W(VM_DUP, I, 0, 0)}}), "dup copies values it cannot copy"},
+      {{W(VM_PUSH, 7), 0u}, "no debugger string table is installed"},
+      {deep, "the stack grows without bound"},
+  };
+  for (const Case& c : cases) {
+    VMBuffer* buffer = MakeBuffer(c.words, {"a"});
+    const char* why = nullptr;
+    EXPECT_FALSE(VM_CheckBytecode(buffer, &why)) << Listing(c.words);
+    EXPECT_NE(std::string(why ? why : "").find(c.why), std::string::npos) << Listing(c.words) << "\n" << (why ? why : "");
+    delete buffer;
+  }
+  // A refused buffer never runs: its execution is an execution error naming the code.
+  EXPECT_EQ(RunWords({W(VM_POPZ, V)}), "vm error: Bytecode of Words refused: the stack does not hold the type the "
+                                       "instruction takes (at byte 0)");
+}
+
+TEST_F(Interpreter, WithOrderAndTheMessagePump) {
+  world->Add(100010, 5);
+  world->Add(100011, 5);
+  world->Add(100012, 6);
+  world->Add(100013, 6);
+  world->Add(100014, 6);
+  int32_t n = Code_Variable_Resolve("n");
+  for (FakeInstance* f : world->owned) {
+    SValue id{};
+    Value_SetReal(&id, f->id);
+    f->vars->Write(n, -1, &id);
+  }
+  // One or two instances are visited in order, three or more from the last back to the first.
+  EXPECT_EQ(RunBytecode("with (5) print(n)"), "100010\n100011\n");
+  EXPECT_EQ(RunBytecode("with (6) print(n)"), "100014\n100013\n100012\n");
+  EXPECT_EQ(RunBytecode("with (6) { print(n); break } print(n)"), "100014\n100001\n");
+  EXPECT_EQ(RunBytecode("with (noone) print(n); with (9) print(n); print(n, other.n)"), "100001 100002\n");
+
+  static int pumps = 0;
+  pumps = 0;
+  VM_SetMessagePump([] { ++pumps; });
+  VM_Init();
+  // repeat (n) runs n + 1 branch instructions.
+  EXPECT_EQ(RunBytecode("repeat (4094) {}"), "");
+  EXPECT_EQ(pumps, 0);
+  VM_Init();
+  EXPECT_EQ(RunBytecode("repeat (4095) {}"), "");
+  EXPECT_EQ(pumps, 1);
+  VM_Init();
+  pumps = 0;
+  EXPECT_EQ(RunBytecode("var s; s = 0; repeat (4094) s += 1; print(s)"), "4094\n");
+  EXPECT_EQ(pumps, 0);
+  VM_Init();
+  EXPECT_EQ(RunBytecode("var s; s = 0; repeat (4095) s += 1; print(s)"), "4095\n");
+  EXPECT_EQ(pumps, 1);
+  // A counted loop of one statement runs its test once, then two branches a turn: 1 + 2n, whether its
+  // turns run one by one or as one loop.
+  // The same with the limit in a local, with <= and counting down (each prints what the loop of the
+  // same number does).
+  const struct {
+    const char* source;
+    int printed;
+  } loops[] = {{"var i, s; s = 0; for (i = 0; i < %d; i += 1) s += i; print(s)", 0},
+               {"var a, i; for (i = 0; i < %d; i += 1) a[i] = i; print(a[i - 1])", 1},
+               {"var a, i, j, s; a[0] = 2; j = 0; s = 0; for (i = 0; i < %d; i += 1) s += a[j]; print(s)", 2},
+               {"var i, s, n; s = 0; n = %d; for (i = 0; i < n; i += 1) s += i; print(s)", 0},
+               {"var i, s, n; s = 0; n = %d - 1; for (i = 0; i <= n; i += 1) s += i; print(s)", 0},
+               {"var a, i, n; n = %d; for (i = 0; i < n; i += 1) a[i] = i; print(a[i - 1])", 1},
+               {"var a, i, j, s; a[0] = 2; j = 0; s = 0; for (i = %d; i > 0; i -= 1) s += a[j]; print(s)", 2}};
+  const struct {
+    int turns, pumps;
+    const char* printed[3];
+  } counts[] = {{2047, 0, {"2094081\n", "2046\n", "4094\n"}},
+                {2048, 1, {"2096128\n", "2047\n", "4096\n"}},
+                {10000, 4, {"49995000\n", "9999\n", "20000\n"}}};
+  for (const auto& count : counts) {
+    for (const auto& loop : loops) {
+      char source[160];
+      std::snprintf(source, sizeof source, loop.source, count.turns);
+      VM_Init();
+      pumps = 0;
+      EXPECT_EQ(RunBytecode(source), count.printed[loop.printed]) << source;
+      EXPECT_EQ(pumps, count.pumps) << source;
+    }
+  }
+  VM_SetMessagePump(nullptr);
+}
+
+TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"deep", {"if (argument0 <= 0) return 0; return deep(argument0 - 1) + 1", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(RunBytecode("print(deep(20000))"), "20000\n");
+  // Far deeper than the stack allows: the "Stack overflow..." box, then the run is abandoned.
+  EXPECT_EQ(RunBytecode("print(deep(10000000)); print('never')"), "");
+  EXPECT_EQ(RunBytecode("print(deep(3))"), "3\n");
+}
+
+// The running code's name and its callers' as the error report walks them, innermost first, and
+// where the innermost caller resumes.
+std::vector<std::string> gPlaces;
+std::vector<int32_t> gResumes;
+BUILTIN(Where) {
+  const VMExecContext* context = VM_CurrentContext();
+  std::string place = context->name ? context->name : "<null>";
+  const uint8_t* end = context->stackBase + context->stackSize;
+  const uint8_t* at = context->frame;
+  for (int32_t i = 0; i < context->depth; ++i) {
+    VMCallFrame frame;
+    std::memcpy(&frame, at, sizeof frame);
+    place += std::string(" < ") + (frame.name ? frame.name : "<null>");
+    if (i == 0) gResumes.push_back(frame.pc);
+    at = end - frame.frameOffset;
+  }
+  gPlaces.push_back(place);
+  Value_SetReal(&result, 0);
+}
+
+TEST_F(Interpreter, TheRunningCodeAndItsCallersAreNamedAtEveryDepth) {
+  Code_Function_Register("where", Where, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"leaf", {"where()", -1}}, ScriptDesc{"twig", {"where()", -1}},
+                  ScriptDesc{"mid", {"leaf(); where(); twig(); leaf()", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  gPlaces.clear();
+  gResumes.clear();
+  EXPECT_EQ(RunBytecode("mid(); where()"), "");
+  auto named = [](int32_t script) { return std::string(Script_Get(script)->code->name); };
+  std::string root = "Object.obj.Step.0", mid = named(2) + " < " + root;
+  EXPECT_EQ(gPlaces,
+            (std::vector<std::string>{named(0) + " < " + mid, mid, named(1) + " < " + mid, named(0) + " < " + mid, root}));
+  // The frames of leaf, twig and leaf again resume mid after its script calls.
+  std::vector<int32_t> afterCalls;
+  VMProgram* program = VM_Decode(Script_Get(2)->code->bytecode, nullptr);
+  for (int32_t i = 0; i < program->count; ++i)
+    if (program->ops[i].kind == K_CALL_SCRIPT) afterCalls.push_back(program->ops[i + 1].pc);
+  ASSERT_EQ(afterCalls.size(), 3u);
+  ASSERT_EQ(gResumes.size(), 4u);  // the second is where the top code resumes after mid
+  EXPECT_EQ((std::vector<int32_t>{gResumes[0], gResumes[2], gResumes[3]}), afterCalls);
+}
+
+// Recursion deep enough to move both the value stack and the frames: values waiting below a call,
+// the callee's local cache and the frames' names all come back right, and an error at the bottom
+// unwinds to the caller's own arguments.
+TEST_F(Interpreter, DeepCallsSurviveTheStacksMoving) {
+  Code_Function_Register("where", Where, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"sum", {"if (argument0 <= 0) return 0; return argument0 + sum(argument0 - 1)", -1}},
+                  ScriptDesc{"down", {"var k; k = argument0; if (k <= 0) { where(); return 0; } return down(k - 1) + k", -1}},
+                  ScriptDesc{"bad", {"if (argument0 <= 0) with (global) x = 1; return bad(argument0 - 1)", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(RunBytecode("print(sum(5000))"), "12502500\n");
+  gPlaces.clear();
+  EXPECT_EQ(RunBytecode("print(down(3000))"), "4501500\n");
+  ASSERT_EQ(gPlaces.size(), 1u);
+  std::string expected = Script_Get(1)->code->name;
+  for (int i = 0; i < 3000; ++i) expected += std::string(" < ") + Script_Get(1)->code->name;
+  EXPECT_EQ(gPlaces[0], expected + " < Object.obj.Step.0");
+  std::string out = RunBytecode("argument0 = 'mine'; argument1 = 2; bad(3000); print('never')");
+  EXPECT_EQ(out, "vm error: Cannot use global in with statement");
+  EXPECT_EQ(RunBytecode("print(argument0, argument1, sum(3))"), "mine 2 6\n");
+}
+
+TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)", -1}},
+                  ScriptDesc{"below", {"if (argument0 < 0) return 1; return 0", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  // -1e-17 lies within the default tolerance (1e-16) of 0: not below it.
+  EXPECT_EQ(RunBytecode("print(fib(15), fib(2.5), below(-1), below(0), below(-0.00000000000000001), below('a' == 'a'))"),
+            "610 2 1 0 0 0\n");
+}
+
+// A run of adds, subs and muls on one value that takes its operands where they lie stops at an operand
+// that is no real (an int64 here, which the tree executor refuses beside a real) and leaves it to the
+// general way with the value computed so far.
+BUILTIN(Int64Of) { Value_SetInt64(&result, static_cast<int64_t>(args[0].value.real)); }
+TEST_F(Interpreter, ARunOfOperandsStopsAtOneThatIsNoReal) {
+  Code_Function_Register("int64", Int64Of, 1);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"sum3", {"return argument0 + argument1 + argument2", -1}},
+                  ScriptDesc{"mix", {"return argument0 * argument1 - argument2 + argument0", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(RunBytecode("var a, b, c; a = 3; b = int64(2); c = 8; x = 5; print(sum3(1, 2, int64(3)), mix(2, int64(3), 1), "
+                        "x + a + b + c, x * a - b, x - a * b)"),
+            "6 7 18 13 -1\n");
+}
+
+// A local index that is no whole number reaches the element its truncation names, in the fused
+// element forms as in the single instructions; beyond the int range it names no element.
+TEST_F(Interpreter, ElementIndicesAreTruncated) {
+  std::string out = RunBytecode("var a, i, s; a[0] = 1; a[1] = 2; i = 1.7; s = 0; s += a[i]; print(a[i], s); i = -0.5; "
+                                "print(a[i]); i = 0.5; a[i] = 9; print(a[0]); i = 2.99; a[i] = 3; print(a[2]); "
+                                "i = 5000000000; s += a[i]");
+  EXPECT_EQ(out.substr(0, 89), "2 2\n1\n9\n3\nvm error: Push :: Execution Error - Variable Index [-67108,-27648] out of range");
+}
+
+// The debugger's side for the tests: a running server whose wait records where it stopped.
+std::vector<int32_t> gStops;
+bool serverRunning() { return true; }
+void waitWhilePaused(VMExecContext* context) { gStops.push_back(context->pc); }
+
+TEST_F(Interpreter, BreakpointsByCodeAndOffset) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  gStops.clear();
+  CCode* code = CCode::ConstructFromText("print(1); print(2)", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  ASSERT_EQ(Disassemble(code->bytecode), "push.e 1; conv.i.v; call.i " + std::to_string(printIndex) +
+                                             "(1); popz.v; push.e 2; conv.i.v; call.i " + std::to_string(printIndex) +
+                                             "(1); popz.v");
+  uint32_t callWord = code->bytecode->data[7];
+  EXPECT_FALSE(VM_AddBreakpoint(code, 12)) << "an operand word is no instruction";
+  EXPECT_FALSE(VM_AddBreakpoint(code, 40)) << "outside the code";
+  EXPECT_TRUE(VM_AddBreakpoint(code, 28));
+  EXPECT_TRUE(VM_AddBreakpoint(code, 28));
+  EXPECT_EQ(VM_BreakpointCount(), 1);
+  VM_ArmBreakpoints();
+  EXPECT_EQ(code->bytecode->data[7], VM_BREAK_WORD);
+  SValue result{};
+  for (int run = 1; run <= 2; ++run) {
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    // The call under the breakpoint runs once per stop, and the breakpoint is armed again after it.
+    EXPECT_EQ(gPrinted, "1\n2\n");
+    EXPECT_EQ(gStops.size(), static_cast<size_t>(run));
+    EXPECT_EQ(gStops.back(), 28);
+    EXPECT_EQ(code->bytecode->data[7], VM_BREAK_WORD);
+  }
+  VM_DisarmBreakpoints();
+  EXPECT_EQ(code->bytecode->data[7], callWord);
+  // Code that changed underneath is not written over.
+  code->bytecode->data[7] = 0x12345678;
+  VM_ArmBreakpoints();
+  EXPECT_EQ(code->bytecode->data[7], 0x12345678u);
+  code->bytecode->data[7] = callWord;
+  // A code that goes away takes its breakpoints with it.
+  delete code;
+  EXPECT_EQ(VM_BreakpointCount(), 0);
+
+  // At most 255 at a time.
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "x = 1;";
+  code = CCode::ConstructFromText(text.c_str(), false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  int32_t added = 0;
+  for (int32_t offset = 0; offset < code->bytecode->size; offset += 4) added += VM_AddBreakpoint(code, offset);
+  EXPECT_EQ(added, 255);
+  EXPECT_EQ(VM_BreakpointCount(), 255);
+  VM_RemoveBreakpoint(code, 0);
+  EXPECT_EQ(VM_BreakpointCount(), 254);
+  VM_ClearBreakpoints();
+  EXPECT_EQ(VM_BreakpointCount(), 0);
+  // Another code going away leaves a held breakpoint alone; its own code going away takes it, also
+  // after the slots were cleared and filled again.
+  CCode* bystander = CCode::ConstructFromText("x = 2;", false);
+  ASSERT_TRUE(bystander->Compile("Script.t"));
+  EXPECT_TRUE(VM_AddBreakpoint(code, 0));
+  delete bystander;
+  EXPECT_EQ(VM_BreakpointCount(), 1);
+  delete code;
+  EXPECT_EQ(VM_BreakpointCount(), 0);
+  VM_SetDebugHooks(nullptr);
+}
+
+// The byte offset of the n-th instruction (from 0) whose listing line is line.
+int32_t OffsetOf(const VMBuffer* buffer, const std::string& line, int32_t n = 0) {
+  for (int32_t at = 0; at < buffer->size / 4;) {
+    uint32_t w = buffer->data[at];
+    int32_t length = 1 + (VM_HasOperand(w) ? VM_OperandSize(VM_Type1(w)) / 4 : 0);
+    auto* one = new VMWriteBuffer(16);
+    for (int32_t k = 0; k < length; ++k) one->Emit(buffer->data[at + k]);
+    one->size = one->position;
+    one->strings = buffer->strings;
+    one->stringCount = buffer->stringCount;
+    bool match = Disassemble(one) == line;
+    one->strings = nullptr;
+    one->stringCount = 0;
+    delete one;
+    if (match && n-- == 0) return at * 4;
+    at += length;
+  }
+  return -1;
+}
+
+TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  struct Case {
+    const char* source;
+    const char* line;  // the instruction under the breakpoint
+    const char* printed;
+    size_t stops;
+  };
+  const Case cases[] = {
+      {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i * 2; print(a[2])", "pop.v.v [stack].a[]", "4\n", 3},
+      {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i * 2; print(a[2])", "b -21", "4\n", 3},
+      {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i * 2; print(a[2])", "bf 18", "4\n", 4},
+      {"var a, i, s; s = 0; a[0] = 5; a[1] = 6; for (i = 0; i < 2; i += 1) s += a[i]; print(s)", "conv.v.i", "11\n", 2},
+      {"var a, i; for (i = 0; i < 3; i += 1) a[i] = i; print(a[2])", "pop.v.v [stack].a[]", "2\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i; print(s)", "add.v.v", "3\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i; print(s)", "b -18", "3\n", 3},
+      {"var i, s, n; n = 3; s = 0; for (i = 0; i < n; i += 1) s += i; print(s)", "slt.v.v", "3\n", 4},
+      {"var i, s, n; n = 3; s = 0; for (i = 0; i < n; i += 1) s += i; print(s)", "add.v.v", "3\n", 3},
+      {"var i, s; s = 0; for (i = 1; i <= 3; i += 1) s += i; print(s)", "sle.i.v", "6\n", 4},
+      {"var s; s = 0; repeat (3) s += 2; print(s)", "sub.i.i", "6\n", 3},
+      {"var s; s = 0; repeat (3) s += 2; print(s)", "conv.i.b", "6\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) switch (i) { case 1: s += 10; break; case 2: s += 1; } print(s)",
+       "dup.v 0", "11\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) switch (i) { case 1: s += 10; break; case 2: s += 1; } print(s)",
+       "seq.i.v", "11\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 4; i += 1) if (i mod 2 == 0) s += i; print(s)", "seq.i.v", "2\n", 4},
+      {"var i; for (i = 0; i < 3; i += 1) arr[i] = i * 2; print(arr[2])", "pop.v.v [stack].arr[]", "4\n", 3},
+      {"var i, s; s = 0; arr[0] = 5; arr[1] = 6; for (i = 0; i < 2; i += 1) s += arr[i]; print(s)",
+       "push.v [stack].arr[]", "11\n", 2},
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j; "
+       "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i] * j; print(s)",
+       "pop.v.v [stack].g[]", "3\n", 4},
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j; "
+       "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i] * j; print(s)",
+       "push.v [stack].g[]", "3\n", 4},
+      {"var i; for (i = 0; i < 3; i += 1) print(2)", "conv.i.v", "2\n2\n2\n", 3},
+      // 2-D elements by locals plus constants, of a local and of an instance: on the access, inside an
+      // index and on the row's stride.
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j * 3; "
+       "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) s += g[i - 1, j - 1] * j; print(s)",
+       "push.v [stack].g[]", "15\n", 4},
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j * 3; "
+       "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) s += g[i - 1, j - 1] * j; print(s)",
+       "sub.i.v", "15\n", 4},
+      {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
+       "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
+       "pop.v.v [stack].ig[]", "6\n", 4},
+      {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
+       "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
+       "push.v [stack].ig[]", "6\n", 4},
+      {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
+       "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
+       "mul.i.i", "6\n", 4},
+      // A scan comparing an instance's element with a local.
+      {"var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)", "slt.v.v",
+       "2\n", 3},
+      // A branch on two arguments compared.
+      {"argument0 = 1; argument1 = 0; if (argument0 < argument1) print(1) else print(2); argument1 = 3; "
+       "if (argument0 < argument1) print(3)",
+       "slt.v.v", "2\n3\n", 1},
+  };
+  for (const Case& c : cases) {
+    CCode* code = CCode::ConstructFromText(c.source, false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    SValue result{};
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+    EXPECT_EQ(gPrinted, c.printed) << c.source;
+    int32_t offset = OffsetOf(code->bytecode, c.line);
+    ASSERT_GE(offset, 0) << c.source << " has no " << c.line << ": " << Disassemble(code->bytecode);
+    EXPECT_TRUE(VM_AddBreakpoint(code, offset));
+    VM_ArmBreakpoints();
+    gStops.clear();
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, c.printed) << c.source;
+    EXPECT_EQ(gStops.size(), c.stops) << c.source << " at " << c.line;
+    VM_ClearBreakpoints();
+    Value_Free(&result);
+    delete code;
+  }
+  VM_SetDebugHooks(nullptr);
+}
+
+TEST_F(Interpreter, ABreakpointInsideAFusedFormStops) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  gStops.clear();
+  CCode* code = CCode::ConstructFromText("var i; i = 0; i += 1; i += 1; print(i)", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  ASSERT_EQ(Disassemble(code->bytecode).substr(0, 74),
+            "push.e 0; pop.v.i -7.i; push.v -7.i; push.e 1; add.i.v; pop.v.v -7.i; push");
+  SValue result{};
+  // Run once first, so that the code runs in its decoded form with `i += 1` as one step.
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "2\n");
+  // A breakpoint on the store of the first `i += 1`.
+  EXPECT_TRUE(VM_AddBreakpoint(code, 28));
+  VM_ArmBreakpoints();
+  gPrinted.clear();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "2\n");
+  EXPECT_EQ(gStops, (std::vector<int32_t>{28}));
+  VM_ClearBreakpoints();
+  delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
+void stepAgain(VMExecContext* context) {
+  gStops.push_back(VM_LineOf(context->debugInfo, context->text, context->pc));
+  VM_StepFromContext(VM_STEP_INTO, context);
+}
+
+TEST_F(Interpreter, SteppingStopsAtEachNewLine) {
+  VMDebugHooks hooks{serverRunning, stepAgain, nullptr};
+  VM_SetDebugHooks(&hooks);
+  gStops.clear();
+  const char* text = "print(1);\nprint(2);\nprint(3)";
+  CCode* code = CCode::ConstructFromText(text, false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  // Debug words: each statement's first instruction (5 words each) and its position in the text.
+  auto* debug = new VMWriteBuffer(16);
+  for (uint32_t line = 0; line < 3; ++line) {
+    debug->Emit(line * 20);
+    debug->Emit(line * 10);
+  }
+  debug->size = debug->position;
+  delete code->debugInfo;
+  code->debugInfo = debug;
+  VM_SetStep(VM_STEP_INTO, 1, code->text, 0);
+  SValue result{};
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "1\n2\n3\n");
+  EXPECT_EQ(gStops, (std::vector<int32_t>{2, 3}));
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  // A step over from a deeper origin stops at once at a different line of a shallower depth; a code
+  // without text is never stopped in.
+  gStops.clear();
+  VM_SetStep(VM_STEP_OUT, 7, "other text", 3);
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gStops.size(), 3u);
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
+// While a step is pending every instruction runs through the debugger's table, fused forms as their single
+// instructions: the results are those of the fused run.
+TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  const char* const sources[] = {
+      "var g, i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) g[i, j] = i * 3 + j; "
+      "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) { s += g[i - 1, j - 1] * j; g[i, j - 1] = s; } "
+      "print(s, g[2, 0])",
+      "var i, j; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; ig[i - 1, j] = 7; "
+      "print(ig[0, 1] + ig[1, 2], ig[1, 2])",
+      "var i, n; n = 0; for (i = 0; i < 6; i += 1) if (i > 1 && i < 4 || i == 5) n += 1; print(n, (n > 2) xor (n < 9))",
+      "argument0 = 2; argument1 = 5; if (argument0 < argument1) print('lt'); if (argument1 <= argument0) print('ge')",
+  };
+  for (const char* source : sources) {
+    CCode* code = CCode::ConstructFromText(source, false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    SValue result{};
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+    std::string fused = gPrinted;
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, fused) << source;
+    VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+    EXPECT_EQ(gPrinted, fused) << source;
+    Value_Free(&result);
+    delete code;
+  }
+  VM_SetDebugHooks(nullptr);
+}
+
+// One code entered again and again, as a Step event enters it for each instance: every run takes the
+// state of that moment, whatever the runs before it found.
+// Runs run inside one frame of a freshly enabled profiler and returns the profile's reply, read up to its
+// count of items (the profiler stays on).
+debuggertest::Reply profileOneFrame(const std::function<void()>& run) {
+  CProfiler::Init();
+  CProfiler::SetEnabled(true);
+  CProfiler::BeginFrame();
+  run();
+  CProfiler::RecordFrame();
+  DebugWriter out;
+  CProfiler::WriteToBuffer(&out);
+  debuggertest::Reply r(out.bytes);
+  EXPECT_EQ(r.S32(), 1);
+  r.F32(), r.F32(), r.F32();
+  return r;
+}
+
+TEST_F(Interpreter, EachRunTakesTheDebuggerProfilerTraceAndErrorStateOfThatMoment) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  CCode* code = CCode::ConstructFromText("print(1); print(2)", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  SValue result{};
+  auto run = [&] {
+    gPrinted.clear();
+    gStops.clear();
+    gVMErrors.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, "1\n2\n");
+  };
+  run();  // decoded here; every later run enters the decoded form
+  // A step set between two runs stops the next one at its first instruction.
+  VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+  run();
+  EXPECT_EQ(gStops, std::vector<int32_t>{0});
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  run();
+  EXPECT_TRUE(gStops.empty());
+  // The profiler switched on between runs counts the next one.
+  debuggertest::Reply r = profileOneFrame(run);
+  EXPECT_EQ(r.S32(), 3);  // root, the code run, the built-in
+  CProfiler::Shutdown();
+  run();
+  // The call trace switched on between runs names the next one.
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  run();
+  Runner_Settings().callTrace = 0;
+  run();
+  DebugConsole = saved;
+  EXPECT_EQ(console.text, "script = Script.s\nfunc call = print\nfunc call = print\n");
+  // A run clears the error flag a failure before it left set.
+  Error_SetFlag();
+  run();
+  EXPECT_FALSE(Error_Flag());
+  Value_Free(&result);
+  delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
+// A built-in that enters another code while a code runs, with self and other swapped: the entered code
+// runs one level deeper, and the code that called the built-in goes on with its own name, locals and self.
+CCode* gEntered = nullptr;
+BUILTIN(Enter) {
+  SValue inner{};
+  Code_Execute(other, self, gEntered, &inner);
+  Value_Free(&inner);
+  Value_SetReal(&result, 0);
+}
+
+TEST_F(Interpreter, ACodeEnteredFromABuiltInLeavesItsCallerAsItWas) {
+  Code_Function_Register("where", Where, 0);
+  Code_Function_Register("enter", Enter, 0);
+  CCode* inner = CCode::ConstructFromText("where(); print(x)", false);
+  CCode* outer = CCode::ConstructFromText("var t; t = 7; enter(); where(); print(t + x); enter()", false);
+  CCode* again = CCode::ConstructFromText(
+      "var k; global.depth += 1; k = global.depth; if (k < 3) enter(); where(); print(k * 10 + x)", false);
+  ASSERT_TRUE(inner->Compile("Script.inner"));
+  ASSERT_TRUE(outer->Compile("Script.outer"));
+  ASSERT_TRUE(again->Compile("Script.again"));
+  for (CCode* code : {inner, outer, again}) ASSERT_TRUE(VM_CheckBytecode(code->bytecode, nullptr));
+  EXPECT_EQ(RunBytecode("x = 3; other.x = 5; global.depth = 0"), "");
+  gEntered = inner;
+  gPlaces.clear();
+  gPrinted.clear();
+  SValue result{};
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), outer, &result));
+  EXPECT_EQ(gPrinted, "5\n10\n5\n");
+  EXPECT_EQ(gPlaces, (std::vector<std::string>{"Script.inner", "Script.outer", "Script.inner"}));
+  // The same code entered again from inside itself, three levels deep, for self, other and self.
+  gEntered = again;
+  gPlaces.clear();
+  gPrinted.clear();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), again, &result));
+  EXPECT_EQ(gPrinted, "33\n25\n13\n");
+  EXPECT_EQ(gPlaces, (std::vector<std::string>(3, "Script.again")));
+  Value_Free(&result);
+  delete again;
+  delete outer;
+  delete inner;
+}
+
+// Which `local += value` forms append to the local's text in place: only an add whose left operand is
+// the pushed local itself, stored straight back into that local.
+TEST_F(Interpreter, AppendsInPlaceOnlyToTheLocalThatWasPushed) {
+  struct Case {
+    const char* source;
+    int appends;
+  };
+  const Case cases[] = {
+      {"var t; t = 'a'; t += 'b'", 1},
+      {"var t, u; t = 'a'; u = 'c'; t += u + 'b'; u += t", 2},
+      {"var t; t = 'a'; t = t + 'b' + 'c'", 0},
+      {"var t, u; t = 'a'; u = t + 'b'", 0},
+      {"var t; t[1] = 'a'; t[1] += 'b'", 0},
+      {"t = 'a'; t += 'b'", 0},
+  };
+  for (const Case& c : cases) {
+    CCode* code = CCode::ConstructFromText(c.source, false);
+    ASSERT_TRUE(code->Compile("Script.s")) << c.source;
+    VMProgram* program = VM_Decode(code->bytecode, nullptr);
+    ASSERT_NE(program, nullptr) << c.source;
+    int pushes = 0, adds = 0;
+    for (int32_t i = 0; i < program->count; ++i) {
+      // `local += local` runs as one step for reals and falls back to the append for texts.
+      pushes += program->ops[i].kind == K_PUSH_LOCAL_TEXT || program->ops[i].kind == K_LOCAL_APPEND_TEXT ||
+                (program->ops[i].kind == K_LOCAL_ADD_LOCAL && program->ops[i].t1 != 0);
+      adds += program->ops[i].kind == K_ADD_TEXT;
+    }
+    EXPECT_EQ(pushes, c.appends) << c.source;
+    EXPECT_EQ(adds, c.appends) << c.source;
+    delete code;
+  }
+}
+
+// Code with no locals of its own runs without a list of locals; a local written through a scope
+// computed at run time still gets one, and reads back.
+TEST_F(Interpreter, CodeWithoutLocalsTakesALocalWrittenThroughAComputedScope) {
+  uint32_t x = static_cast<uint32_t>(Code_Variable_Resolve("x")) | VM_VAR_NO_INDEX;
+  std::vector<uint32_t> scope = {W(VM_PUSH, VM_TYPE_NONE, 0, 0xFFF8), W(VM_PUSH, VM_TYPE_NONE, 0, 1), W(VM_ADD, I, I)};
+  std::vector<uint32_t> words = Cat({PushI(5), {W(VM_CONV, I, V)}, scope, {W(VM_POP, V, V), x}, scope,
+                                     {W(VM_PUSH, V), x}});
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(RunWords(words), "real 5") << Listing(words);
+  // Nothing was written: the read is the error of a missing variable.
+  std::vector<uint32_t> readOnly = Cat({scope, {W(VM_PUSH, V), x}});
+  EXPECT_NE(RunWords(readOnly).find("vm error: "), std::string::npos) << Listing(readOnly);
+}
+
+// Local array elements at local indices that are no whole numbers (truncated toward zero), in the
+// second row, or just past the end of the first, read and added to a local and written from one.
+// One compiled code run again and again: each variable access finds the variable it names now, after the
+// instance it ran for changed, after that instance's list was emptied and after the name was declared
+// globalvar by other code; elements of instance and global arrays too.
+TEST_F(Interpreter, CodeRunAgainFindsTheVariablesOfNow) {
+  CCode* code = CCode::ConstructFromText("q += 1; r[1] = q; global.g[0] = q; print(q, r[1], global.g[0], other.q)", false);
+  ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
+  auto runFor = [&](FakeInstance* me, FakeInstance* him) {
+    gPrinted.clear();
+    SValue result{};
+    Code_Execute(AsInstance(me), AsInstance(him), code, &result);
+    Value_Free(&result);
+    return gPrinted;
+  };
+  EXPECT_EQ(runFor(self, other), "1 1 1 0\n");
+  EXPECT_EQ(runFor(self, other), "2 2 2 0\n");
+  EXPECT_EQ(runFor(other, self), "1 1 1 2\n");
+  self->vars->Clear();
+  EXPECT_EQ(runFor(self, other), "1 1 1 1\n");
+  EXPECT_EQ(VariableOf(self, "q"), "1");
+  EXPECT_EQ(VariableOf(self, "r"), "{ 0,1 }");
+  EXPECT_EQ(Run("globalvar q; q = 10"), "");
+  EXPECT_EQ(runFor(self, other), "11 11 11 1\n");
+  EXPECT_EQ(VariableOf(self, "q"), "1");
+  delete code;
+}
+
+// One code run for instances in turn, as a Step event runs: each access remembers where it found its
+// variable in the last list, and must not take that place in a list that holds another variable there
+// (made in another order, or shorter), nor lose a node it found when the same list grows past the
+// nodes it keeps inside (into chunks and an index) between two runs of the access.
+TEST_F(Interpreter, RememberedPlacesServeOnlyListsThatHoldTheVariableThere) {
+  struct Case {
+    const char* made;  // run first for the instance, to make its list in this order
+    double a, b;       // what a and b hold then
+  } cases[] = {
+      {"a = 1; b = 2;", 1, 2},
+      {"b = 2; a = 1;", 1, 2},
+      {"a = 1;", 1, 0},
+      {"b = 2;", 0, 2},
+      {"c = 5; d = 6; e = 7; b = 2; f = 8; a = 1;", 1, 2},
+      {"", 0, 0},
+  };
+  std::string grow;
+  for (int k = 0; k < 40; ++k) grow += "g" + std::to_string(k) + " = " + std::to_string(k) + "; ";
+  std::string source = "var oa, ob, k; oa = a; ob = b; for (k = 0; k < 2; k += 1) { a += 5; b += 5; if (k == 0) { " +
+                       grow + "} } print(oa, ob, a, b)";
+  CCode* step = CCode::ConstructFromText(source.c_str(), false);
+  ASSERT_TRUE(step->Compile("Object.obj.Step.0"));
+  std::vector<FakeInstance*> made;
+  for (const Case& c : cases) {
+    FakeInstance* f = world->Add(100100 + static_cast<int32_t>(made.size()), 0);
+    made.push_back(f);
+    CCode* create = CCode::ConstructFromText(c.made, false);
+    ASSERT_TRUE(create->Compile("Object.obj.Create.0"));
+    SValue result{};
+    Code_Execute(AsInstance(f), AsInstance(f), create, &result);
+    delete create;
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < made.size(); ++i) {
+      gPrinted.clear();
+      SValue result{};
+      Code_Execute(AsInstance(made[i]), AsInstance(made[i]), step, &result);
+      Value_Free(&result);
+      double a = cases[i].a + 10 * round, b = cases[i].b + 10 * round;
+      std::ostringstream expected;
+      expected << a << " " << b << " " << a + 10 << " " << b + 10 << "\n";
+      EXPECT_EQ(gPrinted, expected.str()) << cases[i].made << " round " << round;
+    }
+  }
+  EXPECT_EQ(VariableOf(made[1], "g39"), "39");
+  delete step;
+}
+
+TEST_F(Interpreter, ElementsAtRealIndices) {
+  EXPECT_EQ(RunBytecode("var a, i, s, v; for (i = 0; i < 4; i += 1) a[i] = i; a[1, 2] = 7; s = 0; v = 5; "
+                        "i = 2.9; s += a[i]; a[i] = v; i = -0.5; s += a[i]; a[i] = v; i = 32002; s += a[i]; "
+                        "i = 31999.5; a[i] = v; print(s, a[0], a[2], a[1, 2], a[31999])"),
+            "9 5 5 7 5\n");
+  EXPECT_EQ(RunBytecode("var a, i, s; a[0] = 1; s = 0; i = -1.5; s += a[i]; print(s)"),
+            "vm error: illegal array use");
+}
+
+TEST_F(Interpreter, ErrorConsoleKeepsEverything) {
+  TErrStreamConsole console;
+  EXPECT_EQ(console.capacity, 102400);
+  std::string piece(1000, 'a');
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    piece[0] = static_cast<char>('a' + i % 26);
+    console.Output("%s", piece.c_str());
+    expected += piece;
+  }
+  EXPECT_EQ(std::string(console.text), expected);
+  EXPECT_GE(console.capacity, 200001);
+}
+
+}  // namespace
+
+namespace {
+
+// An append remembers the length it left in the text's block; a block freed and handed out again
+// holds whatever text its new owner wrote, and the next append must go by that text.
+TEST(AppendText, GoesByTheTextTheBlockHoldsNow) {
+  SValue t{};
+  Value_SetString(&t, "");
+  std::string expected;
+  for (int i = 0; i < 50; ++i) {
+    VM_AppendText(&t, "abcd", 4);
+    expected += "abcd";
+  }
+  EXPECT_EQ(std::string(t.value.text), expected);
+  size_t capacity = MemoryManager::BlockSize(t.value.text);
+  for (int round = 0; round < 8; ++round) {
+    Value_Free(&t);
+    // Same size as the grown block, so the allocator is likely to hand the same block back.
+    auto* text = static_cast<char*>(MEM_ALLOC(capacity));
+    std::memcpy(text, "short", 6);
+    Value_SetStringOwned(&t, text);
+    VM_AppendText(&t, "er", 2);
+    EXPECT_STREQ(t.value.text, "shorter");
+    VM_AppendText(&t, nullptr, 0);
+    EXPECT_STREQ(t.value.text, "shorter");
+  }
+  Value_Free(&t);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace bytecodetest;
+
+using InterpreterProfiling = BytecodeTest;
+
+// While a debugger profiles, each built-in the interpreter calls is an item under the code run.
+TEST_F(InterpreterProfiling, BuiltInCallsAreItemsOfTheCodeRun) {
+  int32_t print = -1;
+  ASSERT_TRUE(Code_Function_Resolve("print", &print));
+  debuggertest::Reply r =
+      profileOneFrame([this] { EXPECT_EQ(RunBytecode("print(1); print(2); print(3)"), "1\n2\n3\n"); });
+  ASSERT_EQ(r.S32(), 3);  // root, the code run, the built-in
+  uint32_t ids[3], calls[3];
+  for (int i = 0; i < 3; ++i) {
+    ids[i] = r.U32(), calls[i] = r.U32();
+    r.U32(), r.S32(), r.S32();
+  }
+  EXPECT_EQ(ids[1], 100000u + 0x0FFFFFFFu);  // kind 1; code made from text has the index -1
+  EXPECT_EQ(ids[2], static_cast<uint32_t>(print));
+  EXPECT_EQ(calls[2], 3u);
+  CProfiler::Shutdown();
+}
+
+// A built-in of one argument whose real form gives another number than its whole call, so that a run
+// shows which of the two served each call.
+BUILTIN(Hundredfold) {
+  Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL ? args[0].value.real * 100 : -1);
+}
+BUILTIN(Thousandfold) {
+  Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL ? args[0].value.real * 1000 : -2);
+}
+double Tenfold(double x) { return x * 10; }
+
+// The real form serves a real argument of a call nobody watches; any other argument, the call trace and
+// the profiler take the whole call, and a code decoded before the table grew or the built-in was bound
+// elsewhere calls what the table holds then.
+TEST_F(InterpreterProfiling, ARealFormServesOnlyARealArgumentOfAnUnwatchedCall) {
+  Code_Function_Register("fold", Hundredfold, 1);
+  Code_Function_Register("other_fold", Thousandfold, 1);
+  Code_Function_SetRealForm("fold", Tenfold);
+  CCode* code = CCode::ConstructFromText("print(fold(3), fold(\"3\"), other_fold(2))", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] {
+    gPrinted.clear();
+    SValue result{};
+    Code_Execute(AsInstance(self), AsInstance(other), code, &result);
+    Value_Free(&result);
+    return gPrinted;
+  };
+  EXPECT_EQ(run(), "30 -1 2000\n");
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  EXPECT_EQ(run(), "300 -1 2000\n");
+  Runner_Settings().callTrace = 0;
+  DebugConsole = saved;
+  EXPECT_EQ(console.text, "script = Script.s\nfunc call = other_fold\nfunc call = fold\nfunc call = fold\nfunc call = print\n");
+  int32_t fold = -1;
+  ASSERT_TRUE(Code_Function_Resolve("fold", &fold));
+  debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), "300 -1 2000\n"); });
+  int32_t items = r.S32();
+  EXPECT_EQ(items, 5);  // root, the code run, fold, other_fold, print
+  uint32_t foldCalls = 0;
+  for (int32_t i = 0; i < items; ++i) {
+    uint32_t id = r.U32(), calls = r.U32();
+    r.U32(), r.S32(), r.S32();
+    if (id == static_cast<uint32_t>(fold)) foldCalls = calls;
+  }
+  EXPECT_EQ(foldCalls, 2u);
+  CProfiler::Shutdown();
+  for (int k = 0; k < 600; ++k) Code_Function_Register(("filler" + std::to_string(k)).c_str(), Hundredfold, 1);
+  EXPECT_EQ(run(), "30 -1 2000\n");
+  Code_Function_Rebind("other_fold", Hundredfold);
+  EXPECT_EQ(run(), "30 -1 200\n");
+  Code_Function_Rebind("fold", Thousandfold);
+  EXPECT_EQ(run(), "3000 -2 200\n");
+  delete code;
+}
+
+}  // namespace
