@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dsfns/DSFnsTestSupport.h"
+#include "app/dsfns/DSFnsTestSupport.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "engine/world/Object/Instance_QueryGrid.h"
 #include "engine/world/Path/Path.h"
-#include "frame/FrameTestSupport.h"
+#include "app/frame/FrameTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "engine/core/DataStructures/DS_List.h"
 #include "engine/core/DataStructures/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"
-#include "filefns/FileFixture.h"
+#include "app/filefns/FileFixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/core/DataStructures/DS_Map.h"
 #include "engine/core/DataStructures/Function_DS_Json.h"
 #include "engine/core/Platform/MemoryManager.h"
-#include "filefns/FileFixture.h"
+#include "app/filefns/FileFixture.h"
 
 namespace {
 
