@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -684,6 +685,7 @@ class GlDevice final : public GraphicsDevice {
   bool pointDeclaration(const std::vector<GfxVertexElement>& elements, const uint8_t* base, uint32_t stride);
   const uint8_t* streamVertices(const uint8_t* base, size_t bytes);
   bool draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
+  bool drawListInRuns(uint32_t count, const uint8_t* base, uint32_t stride);
   bool drawVertices(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
   bool drawWithProgram(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
   void drawArrays(uint32_t type, uint32_t count, bool pretransformed);
@@ -1092,8 +1094,58 @@ const uint8_t* GlDevice::streamVertices(const uint8_t* base, size_t bytes) {
   return at;
 }
 
+// Vertices of a triangle list that the driver is given at most at once when some lie outside the view:
+// the software rasteriser clips such a draw vertex by vertex, at a cost that grows with the square of its
+// size, while draws wholly inside take its fast path at any size.
+constexpr uint32_t kClippedRun = 96;
+
+// A triangle list of untransformed vertices without a program: runs of kClippedRun vertices that reach
+// outside the clip volume are drawn one by one, the runs between them together. The triangles and their
+// order are the list's, so the pixels are too.
+bool GlDevice::drawListInRuns(uint32_t count, const uint8_t* base, uint32_t stride) {
+  float modelView[16], clip[16];
+  const float adjust[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 1.0f / std::max(1, viewport_.width),
+                            1.0f / std::max(1, viewport_.height), -1, 1};
+  float projection[16];
+  multiply(world_, view_, modelView);
+  multiply(proj_, adjust, projection);
+  multiply(modelView, projection, clip);
+  auto outside = [&](const uint8_t* v) {
+    float p[3];
+    std::memcpy(p, v, sizeof p);
+    float x = p[0] * clip[0] + p[1] * clip[4] + p[2] * clip[8] + clip[12];
+    float y = p[0] * clip[1] + p[1] * clip[5] + p[2] * clip[9] + clip[13];
+    float z = p[0] * clip[2] + p[1] * clip[6] + p[2] * clip[10] + clip[14];
+    float w = p[0] * clip[3] + p[1] * clip[7] + p[2] * clip[11] + clip[15];
+    return !(std::fabs(x) <= w && std::fabs(y) <= w && std::fabs(z) <= w);
+  };
+  bool drawn = true;
+  uint32_t from = 0;  // first vertex not yet drawn
+  for (uint32_t at = 0; at < count; at += kClippedRun) {
+    uint32_t n = std::min(kClippedRun, count - at);
+    const uint8_t* run = base + static_cast<size_t>(at) * stride;
+    bool clipped = false;
+    for (uint32_t i = 0; i < n && !clipped; ++i) clipped = outside(run + static_cast<size_t>(i) * stride);
+    if (!clipped) continue;
+    if (at > from)
+      drawn = drawVertices(4, at - from, streamVertices(base + static_cast<size_t>(from) * stride,
+                                                        size_t{at - from} * stride), stride) && drawn;
+    drawn = drawVertices(4, n, streamVertices(run, size_t{n} * stride), stride) && drawn;
+    from = at + n;
+  }
+  if (count > from)
+    drawn = drawVertices(4, count - from, streamVertices(base + static_cast<size_t>(from) * stride,
+                                                         size_t{count - from} * stride), stride) && drawn;
+  return drawn;
+}
+
 bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride) {
   if (count == 0 || !base) return drawVertices(type, count, base, stride);
+  if (type == 4 && count > kClippedRun && rasterise_ && program_ == 0 && fvf_ != 0 && !(fvf_ & GfxFvf::XyzRhw)) {
+    bool drawn = drawListInRuns(count, base, stride);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return drawn;
+  }
   bool drawn = drawVertices(type, count, streamVertices(base, size_t{count} * stride), stride);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   return drawn;
