@@ -141,7 +141,10 @@ class GlDevice final : public GraphicsDevice {
     if (!samplers_.empty()) glDeleteSamplers(8, samplers_.data());
     GLuint fbos[3] = {drawFbo_, readFbo_, blitFbo_};
     glDeleteFramebuffers(3, fbos);
-    if (vertexStream_) glDeleteBuffers(1, &vertexStream_);
+    for (StreamBuffer& b : streams_) {
+      if (b.fence) glDeleteSync(b.fence);
+      if (b.buffer) glDeleteBuffers(1, &b.buffer);
+    }
     SDL_GL_DeleteContext(context_);
   }
 
@@ -701,10 +704,17 @@ class GlDevice final : public GraphicsDevice {
   uint32_t nextHandle_ = 1;
   GLuint drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
   GLint colourFormat_ = GL_RGBA8;
-  // The vertex buffer every draw's vertices are streamed through: appended to until full, then reused
-  // from its beginning.
-  GLuint vertexStream_ = 0;
-  size_t streamSize_ = 0, streamAt_ = 0;
+  // The two vertex buffers every draw's vertices are streamed through, in turn: one is appended to until
+  // full, then fenced, and the other is written again from its beginning once its own fence (the draws
+  // that read it) has passed. Their storage stays, so streaming touches no new memory.
+  struct StreamBuffer {
+    GLuint buffer = 0;
+    GLsync fence = nullptr;
+    size_t size = 0;
+  };
+  StreamBuffer streams_[2];
+  int streamTurn_ = 0;
+  size_t streamAt_ = 0;
   std::vector<GLuint> samplers_;
   GfxTexture back_ = 0, backDepth_ = 0;
   GfxTexture targets_[4] = {};
@@ -1066,25 +1076,36 @@ const uint8_t* GlDevice::streamVertices(const uint8_t* base, size_t bytes) {
   constexpr size_t kStreamBytes = size_t{32} << 20;
   // Vertices never start at 0, so that their address stays apart from a null pointer.
   constexpr size_t kFirstAt = 64;
-  if (!vertexStream_) glGenBuffers(1, &vertexStream_);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexStream_);
-  // Appended draws write where no earlier draw reads. A full buffer starts again at its beginning with
-  // its contents given up, so the driver keeps (or waits for) what earlier draws still read; storage is
-  // only made anew when a draw needs more than there is.
-  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-  if (streamAt_ + bytes > streamSize_) {
-    if (bytes + kFirstAt > streamSize_) {
-      streamSize_ = std::max(kStreamBytes, bytes + kFirstAt);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamSize_), nullptr, GL_STREAM_DRAW);
-    } else {
-      access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+  StreamBuffer* b = &streams_[streamTurn_];
+  if (streamAt_ + bytes > b->size) {
+    // Appended draws write where no earlier draw reads; a full buffer is fenced and the other one taken.
+    if (b->buffer) {
+      if (b->fence) glDeleteSync(b->fence);
+      b->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+      streamTurn_ = 1 - streamTurn_;
+      b = &streams_[streamTurn_];
+    }
+    if (b->fence) {
+      glClientWaitSync(b->fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+      glDeleteSync(b->fence);
+      b->fence = nullptr;
+    }
+    if (!b->buffer) glGenBuffers(1, &b->buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
+    // Storage is only made anew when a draw needs more than there is.
+    if (bytes + kFirstAt > b->size) {
+      b->size = std::max(kStreamBytes, bytes + kFirstAt);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b->size), nullptr, GL_STREAM_DRAW);
     }
     streamAt_ = kFirstAt;
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
   }
+  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
   void* to = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamAt_), static_cast<GLsizeiptr>(bytes), access);
   if (!to) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    streamSize_ = streamAt_ = 0;
+    b->size = streamAt_ = 0;
     return base;
   }
   std::memcpy(to, base, bytes);
