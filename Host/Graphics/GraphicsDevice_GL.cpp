@@ -1115,19 +1115,19 @@ const uint8_t* GlDevice::streamVertices(const uint8_t* base, size_t bytes) {
   return at;
 }
 
-// Vertices of a triangle list that the driver is given at most at once when some lie outside the view:
-// the software rasteriser clips such a draw vertex by vertex, at a cost that grows with the square of its
-// size, while draws wholly inside take its fast path at any size.
-constexpr uint32_t kClippedRun = 96;
+// A triangle list is looked at in runs of kListRun vertices. The software rasteriser clips a draw that
+// reaches outside the clip volume vertex by vertex, at a cost that grows with the square of its size,
+// while a draw wholly inside takes its fast path at any size: so no draw that reaches outside holds more
+// than kClippedDraw vertices, and the runs between such draws go together.
+constexpr uint32_t kListRun = 96;
+constexpr uint32_t kClippedDraw = 10 * kListRun;
 
-// A triangle list of untransformed vertices without a program: runs of kClippedRun vertices that reach
-// outside the clip volume are drawn one by one, the runs between them together. The triangles and their
-// order are the list's, so the pixels are too.
+// A triangle list of untransformed vertices without a program, drawn in pieces as above. The triangles
+// and their order are the list's, so the pixels are too.
 bool GlDevice::drawListInRuns(uint32_t count, const uint8_t* base, uint32_t stride) {
-  float modelView[16], clip[16];
+  float modelView[16], projection[16], clip[16];
   const float adjust[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 1.0f / std::max(1, viewport_.width),
                             1.0f / std::max(1, viewport_.height), -1, 1};
-  float projection[16];
   multiply(world_, view_, modelView);
   multiply(proj_, adjust, projection);
   multiply(modelView, projection, clip);
@@ -1141,28 +1141,32 @@ bool GlDevice::drawListInRuns(uint32_t count, const uint8_t* base, uint32_t stri
     return !(std::fabs(x) <= w && std::fabs(y) <= w && std::fabs(z) <= w);
   };
   bool drawn = true;
-  uint32_t from = 0;  // first vertex not yet drawn
-  for (uint32_t at = 0; at < count; at += kClippedRun) {
-    uint32_t n = std::min(kClippedRun, count - at);
+  uint32_t from = 0;  // first vertex of the piece not yet drawn
+  bool pieceClipped = false;
+  auto drawPiece = [&](uint32_t to) {
+    if (to > from)
+      drawn = drawVertices(4, to - from, streamVertices(base + static_cast<size_t>(from) * stride,
+                                                        size_t{to - from} * stride), stride) && drawn;
+    from = to;
+  };
+  for (uint32_t at = 0; at < count; at += kListRun) {
+    uint32_t n = std::min(kListRun, count - at);
     const uint8_t* run = base + static_cast<size_t>(at) * stride;
     bool clipped = false;
     for (uint32_t i = 0; i < n && !clipped; ++i) clipped = outside(run + static_cast<size_t>(i) * stride);
-    if (!clipped) continue;
-    if (at > from)
-      drawn = drawVertices(4, at - from, streamVertices(base + static_cast<size_t>(from) * stride,
-                                                        size_t{at - from} * stride), stride) && drawn;
-    drawn = drawVertices(4, n, streamVertices(run, size_t{n} * stride), stride) && drawn;
-    from = at + n;
+    if ((clipped || pieceClipped) && at + n - from > kClippedDraw) {
+      drawPiece(at);
+      pieceClipped = false;
+    }
+    pieceClipped = pieceClipped || clipped;
   }
-  if (count > from)
-    drawn = drawVertices(4, count - from, streamVertices(base + static_cast<size_t>(from) * stride,
-                                                         size_t{count - from} * stride), stride) && drawn;
+  drawPiece(count);
   return drawn;
 }
 
 bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride) {
   if (count == 0 || !base) return drawVertices(type, count, base, stride);
-  if (type == 4 && count > kClippedRun && rasterise_ && program_ == 0 && fvf_ != 0 && !(fvf_ & GfxFvf::XyzRhw)) {
+  if (type == 4 && count > kClippedDraw && rasterise_ && program_ == 0 && fvf_ != 0 && !(fvf_ & GfxFvf::XyzRhw)) {
     bool drawn = drawListInRuns(count, base, stride);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return drawn;
