@@ -1,8 +1,12 @@
 // Long triangle lists on the OpenGL device headless: a list that reaches outside the view is drawn in
-// pieces with the pixels of one list, and vertices streamed through the device's buffers many times over
-// still land where they are drawn.
+// pieces with the pixels of one list, vertices streamed through the device's buffers many times over
+// still land where they are drawn, and memory freed in a frame stays with the process for the next.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -82,6 +86,20 @@ TEST_F(GLDeviceLists, VerticesStreamedPastEveryBufferEndLandWhereDrawn) {
     std::vector<uint32_t> px = read();
     for (size_t p = 0; p < px.size(); ++p) ASSERT_EQ(px[p], c) << "round " << round << ", pixel " << p;
   }
+}
+
+TEST_F(GLDeviceLists, MemoryFreedInAFrameStaysForTheNext) {
+  // A block as large as the rasteriser's memory of a frame comes from the heap and stays there when freed.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+#endif
+  size_t before = mallinfo2().fordblks;
+  // Through a volatile pointer, so that the pair is not taken out as unused.
+  char* volatile block = static_cast<char*>(std::malloc(size_t{8} << 20));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 1, size_t{8} << 20);
+  std::free(block);
+  EXPECT_GE(mallinfo2().fordblks, before + (size_t{8} << 20) - 4096);
 }
 
 }  // namespace
