@@ -5,8 +5,10 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -140,7 +142,10 @@ class GlDevice final : public GraphicsDevice {
     if (!samplers_.empty()) glDeleteSamplers(8, samplers_.data());
     GLuint fbos[3] = {drawFbo_, readFbo_, blitFbo_};
     glDeleteFramebuffers(3, fbos);
-    if (vertexStream_) glDeleteBuffers(1, &vertexStream_);
+    for (StreamBuffer& b : streams_) {
+      if (b.fence) glDeleteSync(b.fence);
+      if (b.buffer) glDeleteBuffers(1, &b.buffer);
+    }
     SDL_GL_DeleteContext(context_);
   }
 
@@ -684,6 +689,7 @@ class GlDevice final : public GraphicsDevice {
   bool pointDeclaration(const std::vector<GfxVertexElement>& elements, const uint8_t* base, uint32_t stride);
   const uint8_t* streamVertices(const uint8_t* base, size_t bytes);
   bool draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
+  bool drawListInRuns(uint32_t count, const uint8_t* base, uint32_t stride);
   bool drawVertices(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
   bool drawWithProgram(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride);
   void drawArrays(uint32_t type, uint32_t count, bool pretransformed);
@@ -699,10 +705,17 @@ class GlDevice final : public GraphicsDevice {
   uint32_t nextHandle_ = 1;
   GLuint drawFbo_ = 0, readFbo_ = 0, blitFbo_ = 0;
   GLint colourFormat_ = GL_RGBA8;
-  // The vertex buffer every draw's vertices are streamed through: appended to until full, then reused
-  // from its beginning.
-  GLuint vertexStream_ = 0;
-  size_t streamSize_ = 0, streamAt_ = 0;
+  // The two vertex buffers every draw's vertices are streamed through, in turn: one is appended to until
+  // full, then fenced, and the other is written again from its beginning once its own fence (the draws
+  // that read it) has passed. Their storage stays, so streaming touches no new memory.
+  struct StreamBuffer {
+    GLuint buffer = 0;
+    GLsync fence = nullptr;
+    size_t size = 0;
+  };
+  StreamBuffer streams_[2];
+  int streamTurn_ = 0;
+  size_t streamAt_ = 0;
   std::vector<GLuint> samplers_;
   GfxTexture back_ = 0, backDepth_ = 0;
   GfxTexture targets_[4] = {};
@@ -1064,25 +1077,36 @@ const uint8_t* GlDevice::streamVertices(const uint8_t* base, size_t bytes) {
   constexpr size_t kStreamBytes = size_t{32} << 20;
   // Vertices never start at 0, so that their address stays apart from a null pointer.
   constexpr size_t kFirstAt = 64;
-  if (!vertexStream_) glGenBuffers(1, &vertexStream_);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexStream_);
-  // Appended draws write where no earlier draw reads. A full buffer starts again at its beginning with
-  // its contents given up, so the driver keeps (or waits for) what earlier draws still read; storage is
-  // only made anew when a draw needs more than there is.
-  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-  if (streamAt_ + bytes > streamSize_) {
-    if (bytes + kFirstAt > streamSize_) {
-      streamSize_ = std::max(kStreamBytes, bytes + kFirstAt);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(streamSize_), nullptr, GL_STREAM_DRAW);
-    } else {
-      access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+  StreamBuffer* b = &streams_[streamTurn_];
+  if (streamAt_ + bytes > b->size) {
+    // Appended draws write where no earlier draw reads; a full buffer is fenced and the other one taken.
+    if (b->buffer) {
+      if (b->fence) glDeleteSync(b->fence);
+      b->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+      streamTurn_ = 1 - streamTurn_;
+      b = &streams_[streamTurn_];
+    }
+    if (b->fence) {
+      glClientWaitSync(b->fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+      glDeleteSync(b->fence);
+      b->fence = nullptr;
+    }
+    if (!b->buffer) glGenBuffers(1, &b->buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
+    // Storage is only made anew when a draw needs more than there is.
+    if (bytes + kFirstAt > b->size) {
+      b->size = std::max(kStreamBytes, bytes + kFirstAt);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b->size), nullptr, GL_STREAM_DRAW);
     }
     streamAt_ = kFirstAt;
+  } else {
+    glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
   }
+  GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
   void* to = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(streamAt_), static_cast<GLsizeiptr>(bytes), access);
   if (!to) {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    streamSize_ = streamAt_ = 0;
+    b->size = streamAt_ = 0;
     return base;
   }
   std::memcpy(to, base, bytes);
@@ -1092,8 +1116,62 @@ const uint8_t* GlDevice::streamVertices(const uint8_t* base, size_t bytes) {
   return at;
 }
 
+// A triangle list is looked at in runs of kListRun vertices. The software rasteriser clips a draw that
+// reaches outside the clip volume vertex by vertex, at a cost that grows with the square of its size,
+// while a draw wholly inside takes its fast path at any size: so no draw that reaches outside holds more
+// than kClippedDraw vertices, and the runs between such draws go together.
+constexpr uint32_t kListRun = 96;
+constexpr uint32_t kClippedDraw = 10 * kListRun;
+
+// A triangle list of untransformed vertices without a program, drawn in pieces as above. The triangles
+// and their order are the list's, so the pixels are too.
+bool GlDevice::drawListInRuns(uint32_t count, const uint8_t* base, uint32_t stride) {
+  float modelView[16], projection[16], clip[16];
+  const float adjust[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 2, 0, 1.0f / std::max(1, viewport_.width),
+                            1.0f / std::max(1, viewport_.height), -1, 1};
+  multiply(world_, view_, modelView);
+  multiply(proj_, adjust, projection);
+  multiply(modelView, projection, clip);
+  auto outside = [&](const uint8_t* v) {
+    float p[3];
+    std::memcpy(p, v, sizeof p);
+    float x = p[0] * clip[0] + p[1] * clip[4] + p[2] * clip[8] + clip[12];
+    float y = p[0] * clip[1] + p[1] * clip[5] + p[2] * clip[9] + clip[13];
+    float z = p[0] * clip[2] + p[1] * clip[6] + p[2] * clip[10] + clip[14];
+    float w = p[0] * clip[3] + p[1] * clip[7] + p[2] * clip[11] + clip[15];
+    return !(std::fabs(x) <= w && std::fabs(y) <= w && std::fabs(z) <= w);
+  };
+  bool drawn = true;
+  uint32_t from = 0;  // first vertex of the piece not yet drawn
+  bool pieceClipped = false;
+  auto drawPiece = [&](uint32_t to) {
+    if (to > from)
+      drawn = drawVertices(4, to - from, streamVertices(base + static_cast<size_t>(from) * stride,
+                                                        size_t{to - from} * stride), stride) && drawn;
+    from = to;
+  };
+  for (uint32_t at = 0; at < count; at += kListRun) {
+    uint32_t n = std::min(kListRun, count - at);
+    const uint8_t* run = base + static_cast<size_t>(at) * stride;
+    bool clipped = false;
+    for (uint32_t i = 0; i < n && !clipped; ++i) clipped = outside(run + static_cast<size_t>(i) * stride);
+    if ((clipped || pieceClipped) && at + n - from > kClippedDraw) {
+      drawPiece(at);
+      pieceClipped = false;
+    }
+    pieceClipped = pieceClipped || clipped;
+  }
+  drawPiece(count);
+  return drawn;
+}
+
 bool GlDevice::draw(uint32_t type, uint32_t count, const uint8_t* base, uint32_t stride) {
   if (count == 0 || !base) return drawVertices(type, count, base, stride);
+  if (type == 4 && count > kClippedDraw && rasterise_ && program_ == 0 && fvf_ != 0 && !(fvf_ & GfxFvf::XyzRhw)) {
+    bool drawn = drawListInRuns(count, base, stride);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return drawn;
+  }
   bool drawn = drawVertices(type, count, streamVertices(base, size_t{count} * stride), stride);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   return drawn;
@@ -1174,6 +1252,11 @@ void GlDevice::drawArrays(uint32_t type, uint32_t count, bool pretransformed) {
 GraphicsDevice* GraphicsDevice_CreateGL(const GfxPresentParams& params, bool rasterise) {
   SDL_Window* window = Window_SdlWindow();
   if (!window || params.width < 1 || params.height < 1) return nullptr;
+  // The software rasteriser frees its memory of a frame (binned scenes, shaded vertices) and takes it
+  // again the next: the heap serves blocks up to 32 MB itself and keeps up to 64 MB freed, so that a
+  // frame touches no page the system has to hand out anew.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) return nullptr;

@@ -196,3 +196,19 @@ TEST(TextRunner, ARecordedInputFileReplaysToTheSameFrames) {
 }
 
 }  // namespace
+
+// Lines that run off every edge of the window, in one batch long enough that the device draws it in runs:
+// the picture is the one drawn as a single list.
+TEST(TextRunner, LinesAcrossTheWindowEdges) {
+  if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
+  TextGame game;
+  std::string create = "global.frame = 0; global.sans = font_add(\"sans.ttf\", 12, 0, 0, 32, 127);";
+  std::string draw =
+      "draw_set_colour(c_white); draw_set_font(fnt_data);"
+      "for (i = 0; i < 14; i += 1) draw_text(-40 + i * 7, -6 + i * 15, \"Edges on either side of it\");"
+      "draw_set_font(global.sans); draw_set_colour(c_lime);"
+      "for (i = 0; i < 6; i += 1) draw_text_transformed(-20 + i * 50, 190 - i * 8, \"turned past the edge\", 1.5, 1.5, 20 + i * 25);" +
+      saveOnSecondFrame("text_edges");
+  ASSERT_TRUE(game.Run(create, draw, 240, 200)) << game.runOut;
+  expectGolden(game, "text_edges");
+}
