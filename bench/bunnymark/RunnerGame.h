@@ -23,6 +23,20 @@ inline std::string RunnerGame_RunnerPath() {
   return path.substr(0, path.rfind('/') + 1) + "runner";
 }
 
+// The 32 x 32 opaque frame the benchmark games draw, coloured by pixel position.
+inline ImageDesc RunnerGame_DotFrame() {
+  ImageDesc frame;
+  frame.width = frame.height = 32;
+  frame.rgba.resize(32 * 32 * 4);
+  for (size_t p = 0; p < 32 * 32; ++p) {
+    frame.rgba[p * 4] = static_cast<uint8_t>(p * 7);
+    frame.rgba[p * 4 + 1] = static_cast<uint8_t>(p >> 2);
+    frame.rgba[p * 4 + 2] = 200;
+    frame.rgba[p * 4 + 3] = 255;
+  }
+  return frame;
+}
+
 // The clock object: best step-to-step time over `frames` frames after `warmup`.
 inline ObjectDesc RunnerGame_Clock(int warmup, int frames) {
   ObjectDesc clock;

@@ -17,16 +17,7 @@ GameDescription spritesGame() {
   g.header.windowHeight = kHeight;
   SpriteDesc sprite;
   sprite.name = "bunny";
-  ImageDesc frame;
-  frame.width = frame.height = 32;
-  frame.rgba.resize(32 * 32 * 4);
-  for (size_t p = 0; p < 32 * 32; ++p) {
-    frame.rgba[p * 4] = static_cast<uint8_t>(p * 7);
-    frame.rgba[p * 4 + 1] = static_cast<uint8_t>(p >> 2);
-    frame.rgba[p * 4 + 2] = 200;
-    frame.rgba[p * 4 + 3] = 255;
-  }
-  sprite.frames.push_back(frame);
+  sprite.frames.push_back(RunnerGame_DotFrame());
   sprite.precise = false;
   g.sprites.push_back(sprite);
   ObjectDesc bunny;

@@ -11,9 +11,10 @@
 
 inline constexpr double kLibmarkGrowthTarget = 13.0;
 
-// The processor seconds of one run of `text` on the bytecode interpreter (compiled outside the timing), or
-// -1 when it does not compile or fails.
-inline double Libmark_Seconds(const std::string& text) {
+// Compiles `text` for the bytecode interpreter and runs `body` with the code and a temporary self and other;
+// the body's figure, or -1 when the text does not compile.
+inline double Libmark_WithCode(const std::string& text,
+                               const std::function<double(CCode*, CInstance*, CInstance*)>& body) {
   if (!Scriptmark_Load()) return -1;
   Runner_Settings().runtimeCodeOnBytecode = 1;
   CCode* code = CCode::ConstructFromText(text.c_str(), false);
@@ -23,11 +24,17 @@ inline double Libmark_Seconds(const std::string& text) {
   }
   CInstance* self = Instance_CreateTemporary();
   CInstance* other = Instance_CreateTemporary();
-  double seconds = Scriptmark_RunSeconds(code, self, other);
+  double figure = body(code, self, other);
   Instance_DestroyTemporary(other);
   Instance_DestroyTemporary(self);
   delete code;
-  return seconds;
+  return figure;
+}
+
+// The processor seconds of one run of `text` on the bytecode interpreter (compiled outside the timing), or
+// -1 when it does not compile or fails.
+inline double Libmark_Seconds(const std::string& text) {
+  return Libmark_WithCode(text, Scriptmark_RunSeconds);
 }
 
 // Times `ours(size)` (seconds of one run at that size, negative on failure) at n and 10 n beside the Lua

@@ -23,26 +23,16 @@ inline double Libmark_ResidentBytes() {
 // Megabytes by which one run of `text` raises this process's resident high-water mark; -1 on failure.
 // Meant to run inside a BENCH_FIGURE process.
 inline double Libmark_PeakMegabytes(const std::string& text) {
-  if (!Scriptmark_Load()) return -1;
-  Runner_Settings().runtimeCodeOnBytecode = 1;
-  CCode* code = CCode::ConstructFromText(text.c_str(), false);
-  if (!code->Compile("Libmark")) {
-    delete code;
-    return -1;
-  }
-  CInstance* self = Instance_CreateTemporary();
-  CInstance* other = Instance_CreateTemporary();
-  double before = Libmark_ResidentBytes();
-  SValue result{};
-  bool ok = Code_Execute(self, other, code, &result);
-  Value_Free(&result);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  Instance_DestroyTemporary(other);
-  Instance_DestroyTemporary(self);
-  delete code;
-  if (!ok || before < 0) return -1;
-  return (static_cast<double>(usage.ru_maxrss) * 1024.0 - before) / (1024.0 * 1024.0);
+  return Libmark_WithCode(text, [](CCode* code, CInstance* self, CInstance* other) {
+    double before = Libmark_ResidentBytes();
+    SValue result{};
+    bool ok = Code_Execute(self, other, code, &result);
+    Value_Free(&result);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    if (!ok || before < 0) return -1.0;
+    return (static_cast<double>(usage.ru_maxrss) * 1024.0 - before) / (1024.0 * 1024.0);
+  });
 }
 
 // The Lua twin's maximum resident kilobytes at n, through /usr/bin/time; -1 when it did not run.
