@@ -21,19 +21,10 @@ int32_t gNameCapacity = 0;
 int32_t* gSlots = nullptr;
 int32_t gSlotCount = 0;  // a power of two, or 0
 
-uint32_t hashName(const char* name) {
-  uint32_t h = 2166136261u;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
-    h ^= *p;
-    h *= 16777619u;
-  }
-  return h;
-}
-
 // The slot that holds the name, or the free slot where it would go.
 int32_t findSlot(const char* name) {
   uint32_t mask = static_cast<uint32_t>(gSlotCount) - 1;
-  uint32_t i = hashName(name) & mask;
+  uint32_t i = NameIndex::Hash(name) & mask;
   while (gSlots[i] >= 0 && std::strcmp(gNames[gSlots[i]], name) != 0) i = (i + 1) & mask;
   return static_cast<int32_t>(i);
 }
