@@ -112,6 +112,7 @@ class Checker {
     markPlainStores();
     markRealCalls();
     markGrids(branchTargets());
+    markLentArguments(branchTargets());
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -478,6 +479,7 @@ class Checker {
       if (entry->argc >= 0 && entry->argc != n) return fail(op.pc, "the argument count differs from the function's");
       op.kind = K_CALL_BUILTIN;
       op.a = id;
+      op.x.bits = 0;  // no argument lent yet
     } else if (id < FUNCTION_EXTENSION_BASE) {
       op.kind = K_CALL_SCRIPT;
       op.a = id - FUNCTION_SCRIPT_BASE;
@@ -531,6 +533,7 @@ class Checker {
   int32_t depthReached(const VMOp& op) const {
     switch (op.kind) {
       case K_PUSH_CONST: case K_PUSH_STRING: case K_PUSH_GLOBAL: case K_PUSH_ARGUMENT: case K_NOP:
+      case K_PUSH_LOCAL_LENT:
         return 0;
       case K_PUSH_LOCAL: case K_PUSH_VAR:
         return ((op.flags & VM_FLAG_INDEX) ? 1 : 0) + ((op.flags & VM_FLAG_TARGET_POPPED) ? 1 : 0);
@@ -929,6 +932,46 @@ class Checker {
       VMOp& op = ops[i];
       if (op.kind == K_CALL_BUILTIN && op.b == 1 && Code_Function_RealForm(op.a)) op.kind = K_CALL_REAL;
     }
+  }
+
+  // The whole pushes of locals that are arguments of calls to built-ins that only read them: the value
+  // reaches the call's slot untouched (straight-line code that no branch enters, no instruction reaching
+  // down to it in between), so the push may lend the variable instead of a copy. Last of the passes that
+  // change pushes, and reckoned on each instruction's single form, which fused forms run as.
+  void markLentArguments(const std::vector<bool>& entered) {
+    VMOp* ops = m_program->ops;
+    for (int32_t c = 0; c < m_program->count; ++c) {
+      VMOp& call = ops[c];
+      if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1 || !Code_Function_ReadsOnly(call.a)) continue;
+      size_t size = m_states[c]->size();
+      int32_t n = call.b;
+      if (size < static_cast<size_t>(n)) continue;
+      uint32_t lent = 0;
+      for (int32_t k = 0; k < n; ++k) {
+        int32_t push = pushOf(c, size - 1 - static_cast<size_t>(k), entered);
+        if (push < 0) continue;
+        ops[push].kind = K_PUSH_LOCAL_LENT;
+        lent |= 1u << k;
+      }
+      call.x.bits = 0;
+      call.x.i = static_cast<int32_t>(lent);
+    }
+  }
+
+  // The whole push of a local whose value is the stack entry at position at when instruction k runs, or
+  // -1: found as holdsConstant finds its constant.
+  int32_t pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
+    for (int32_t j = k - 1; j >= 0 && k - j <= 64; --j) {
+      if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return -1;
+      const VMOp& op = m_program->ops[j];
+      size_t size = m_states[j]->size();
+      if (size == at) return op.kind == K_PUSH_LOCAL && op.flags == 0 ? j : -1;
+      VMOp single = op;
+      single.kind = VM_UnfusedKind(&op);
+      int32_t down = depthReached(single);
+      if (size < at || down < 0 || size - static_cast<size_t>(down) <= at) return -1;
+    }
+    return -1;
   }
 
   // Gives each script call its entry in the program's table of call targets (all empty).

@@ -15,9 +15,12 @@ namespace {
 constexpr int32_t kGrowth = 500;
 
 SBuiltInFunction* gTable = nullptr;
-BuiltInRealForm* gRealForms = nullptr;  // capacity entries, beside the table's
+// capacity entries, beside the table's, then capacity bytes: whether the entry reads its arguments only
+BuiltInRealForm* gRealForms = nullptr;
 int32_t gCount = 0;
 int32_t gCapacity = 0;
+
+uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(gRealForms + gCapacity); }
 
 bool entryNamed(const void*, int32_t position, const char* name, size_t length) {
   return NameIndex::Equal(gTable[position].name, name, length);
@@ -56,11 +59,15 @@ bool kindMatches(char want, const SValue* arg) {
 
 int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t argc) {
   if (gCount == gCapacity) {
+    int32_t old = gCapacity;
     gCapacity += kGrowth;
     MemoryManager::ResizeRef(gTable, sizeof(SBuiltInFunction) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
-    MemoryManager::ResizeRef(gRealForms, sizeof(BuiltInRealForm) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+    MemoryManager::ResizeRef(gRealForms, (sizeof(BuiltInRealForm) + 1) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+    // The flags move up behind the grown run of forms.
+    std::memmove(readsOnlyFlags(), gRealForms + old, static_cast<size_t>(old));
   }
   gRealForms[gCount] = nullptr;
+  readsOnlyFlags()[gCount] = 0;
   SBuiltInFunction& entry = gTable[gCount];
   std::memset(entry.name, 0, sizeof entry.name);
   if (name) std::strncpy(entry.name, name, kBuiltInNameSize - 1);
@@ -81,7 +88,16 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
   if (index < 0) return;
   gTable[index].fn = fn;
   gRealForms[index] = nullptr;
+  readsOnlyFlags()[index] = 0;
 }
+
+void Code_Function_SetReadsOnly(const char* name) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index >= 0) readsOnlyFlags()[index] = 1;
+}
+
+bool Code_Function_ReadsOnly(int32_t index) { return index >= 0 && index < gCount && readsOnlyFlags()[index]; }
 
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) {
   if (!name) return;

@@ -62,6 +62,12 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn);
 // for none): the interpreter calls it without making values when the argument is a real. It gives what
 // the entry's implementation gives for that argument, runs no code and reports no error.
 using BuiltInRealForm = double (*)(double x);
+// Marks the first entry named exactly so as one that only reads its arguments: it neither changes nor
+// keeps nor frees them and runs no code, so the interpreter may lend it the values of variables without
+// copying them. Nothing when there is none; a rebind drops the mark.
+void Code_Function_SetReadsOnly(const char* name);
+// Whether the entry at index is so marked (false outside the table).
+bool Code_Function_ReadsOnly(int32_t index);
 // Gives the first entry named exactly so a real form; nothing when there is none.
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form);
 // The real form of the entry at index, or null (none, or outside the table).

@@ -48,7 +48,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_CASE_BRANCH, &&L_CONST_CMP_BRANCH, &&L_LOAD_VAR_ELEMENT, &&L_STORE_VAR_ELEMENT,
       &&L_LOAD_ELEMENT_2D, &&L_STORE_ELEMENT_2D, &&L_LOCAL_LOCAL_ARITH, &&L_CONST_REAL,
       &&L_LOCAL_ARITH, &&L_ARG_ARITH, &&L_PUSH_FLOAT_FIELD, &&L_POP_FLOAT_FIELD,
-      &&L_POP_POSITION, &&L_CALL_REAL, &&L_LOAD_GRID, &&L_STORE_GRID, &&L_BOOL_BINARY, &&L_ARG_CMP_ARG_BRANCH};
+      &&L_POP_POSITION, &&L_CALL_REAL, &&L_LOAD_GRID, &&L_STORE_GRID, &&L_BOOL_BINARY, &&L_ARG_CMP_ARG_BRANCH,
+      &&L_PUSH_LOCAL_LENT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;

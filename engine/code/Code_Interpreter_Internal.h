@@ -32,6 +32,9 @@ static_assert(sizeof(VMSlot) == 16);
 
 // The abstract type of a `with` record in the checker's type stack.
 inline constexpr uint8_t VM_TYPE_ENV = 14;
+// The kind of a stack v that stands for a local lent to a built-in call (value.ptr: the local's value);
+// no value of a script has it, and releasing it frees nothing.
+inline constexpr uint32_t VM_KIND_LENT = 0x00FFFFFEu;
 
 // Decoded instruction kinds: the dispatch index of the loop.
 enum VMKind : uint8_t {
@@ -54,7 +57,7 @@ enum VMKind : uint8_t {
   K_COMPARE,        // a: opcode
   K_CMP_IV,         // left v, right i; a: opcode
   K_UNARY,          // a: opcode; t1
-  K_CALL_BUILTIN,   // a: index, b: argument count
+  K_CALL_BUILTIN,   // a: index, b: argument count, x.i: the arguments that may be lent (bit k: argument k)
   K_CALL_SCRIPT,    // a: script index, b: argument count
   K_RET,            // t1: type; b: cleanup record
   K_EXIT,           // b: cleanup record
@@ -190,6 +193,10 @@ enum VMKind : uint8_t {
   // Branch on argumentN <compare> argumentM: the two K_PUSH_ARGUMENTs (the first's x.i: N, which the form
   // falls back to when either is no real), the K_CMP_VV and the bt or bf after them.
   K_ARG_CMP_ARG_BRANCH,
+  // A whole push of a local whose value only an argument of the K_CALL_BUILTIN that takes it reads (a, b as
+  // K_PUSH_LOCAL, which it falls back to for an array or a missing local): a marker of kind VM_KIND_LENT
+  // naming the variable takes the value's place, and the call reads the variable through it uncopied.
+  K_PUSH_LOCAL_LENT,
   K_COUNT
 };
 

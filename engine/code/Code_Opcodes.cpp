@@ -11,6 +11,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
+#include "engine/core/Base/TextRecord.h"
 #include "engine/code/Code_Interpreter_Internal.h"
 #include "engine/code/VM_Entry.h"
 #include "engine/core/VarStore/Variable.h"
@@ -582,30 +583,32 @@ bool VM_WriteVariable(VMExecContext* context, int32_t target, int32_t id, int32_
 
 namespace {
 
-// The length of a text an append wrote is kept in the fourth word of its tracked block's header,
-// which every fresh block starts with as 0 (so a block that was freed and handed out again never
-// carries a stale length): length + 1 there, or 0 when unknown. The block must be a tracked one. A
-// value's text is never written in place but by these appends, so the length stays true.
-uint32_t* lengthWord(char* block) { return reinterpret_cast<uint32_t*>(block) - 1; }
-
-size_t knownLength(char* block, size_t capacity) {
-  uint32_t stamp = *lengthWord(block);
-  if (stamp != 0 && stamp - 1 < capacity && block[stamp - 1] == '\0') return stamp - 1;
-  return std::strlen(block);
+bool allOneByte(const char* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (static_cast<uint8_t>(bytes[i]) >= 0x80) return false;
+  return true;
 }
 
 }  // namespace
 
+// The length of the text an append wrote goes to its block's text record (TextRecord.h), with the
+// one-byte mark while the text was so marked (or empty) and the added bytes are each below 0x80.
 void VM_AppendText(SValue* variable, const char* more, size_t moreLength) {
   if (moreLength == 0) return;
   char* block = variable->value.text;
   size_t have = block ? MemoryManager::BlockSize(block) : 0;
-  size_t length = have ? knownLength(block, have) : block ? std::strlen(block) : 0;
+  bool oneByte = false;
+  size_t length = have ? TextRecord_Bytes(block, have, &oneByte) : TEXT_RECORD_NONE;
+  if (length == TEXT_RECORD_NONE) {
+    length = block ? std::strlen(block) : 0;
+    oneByte = false;
+  }
+  oneByte = (oneByte || length == 0) && allOneByte(more, moreLength);
   size_t need = length + moreLength + 1;
   if (have >= need) {
     std::memmove(block + length, more, moreLength);
     block[length + moreLength] = '\0';
-    *lengthWord(block) = static_cast<uint32_t>(length + moreLength + 1);
+    *TextRecord_Word(block) = TextRecord_Length(length + moreLength, oneByte);
     return;
   }
   size_t size = have + have / 2 > need ? have + have / 2 : need;
@@ -613,7 +616,7 @@ void VM_AppendText(SValue* variable, const char* more, size_t moreLength) {
   if (length) std::memcpy(grown, block, length);
   std::memcpy(grown + length, more, moreLength);
   grown[length + moreLength] = '\0';
-  *lengthWord(grown) = static_cast<uint32_t>(length + moreLength + 1);
+  *TextRecord_Word(grown) = TextRecord_Length(length + moreLength, oneByte);
   MEM_FREE(block);
   variable->value.text = grown;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/Base/Convert.h"
+#include "engine/core/Base/TextRecord.h"
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/core/Platform/MemoryManager.h"
 
@@ -72,6 +73,7 @@ void concatenate(SValue* left, const SValue* right) {
   size_t have = MemoryManager::BlockSize(block);
   if (have >= need) {
     std::memmove(block + ln, more, rn + 1);
+    *TextRecord_Word(block) = 0;  // the record spoke of the shorter text
     return;
   }
   size_t size = have + have / 2 > need ? have + have / 2 : need;

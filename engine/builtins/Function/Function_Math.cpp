@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
@@ -124,6 +125,13 @@ static_assert(sizeof kMathTable / sizeof kMathTable[0] == 102);
 void InitMathFunctions() {
   Code_Function_RegisterTable(kMathTable);
   Code_Function_SetRealForm("random", F_Random_Direct);
+  // The conversions and string built-ins read their arguments and make new results.
+  for (const char* name : {"real", "string", "string_format", "chr", "ansi_char", "ord", "string_length",
+                           "string_byte_length", "string_pos", "string_copy", "string_char_at", "string_byte_at",
+                           "string_set_byte_at", "string_delete", "string_insert", "string_lower", "string_upper",
+                           "string_repeat", "string_letters", "string_digits", "string_lettersdigits",
+                           "string_replace", "string_replace_all", "string_count"})
+    Code_Function_SetReadsOnly(name);
 }
 
 double Math_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <locale.h>
+#include <string>
 
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Function.h"
@@ -142,6 +144,51 @@ int32_t Math_ChooseIndex(int32_t count);
 char* Math_NewText(const char* bytes, size_t n);
 // Sets the result to a string that owns text (null: the string without text).
 inline void Math_SetText(SValue& result, char* text) { Value_SetStringOwned(&result, text); }
+
+// What a string built-in knows of a text argument: its bytes, its characters, whether every character is
+// one byte, and for a long text of longer characters the cursor that finds positions from the last one
+// found (null otherwise).
+struct TextCursor {
+  const char* text = nullptr;  // the block start it reads, null for none
+  uint32_t stamp = 0;          // the stamp its block's record holds while the cursor is true
+  size_t bytes = 0;
+  int64_t chars = 0;
+  int64_t atChar = 0;  // the last position found
+  size_t atByte = 0;   // and its byte offset
+};
+struct TextSpan {
+  const char* text;
+  size_t bytes;
+  int64_t chars;
+  bool oneByte;
+  TextCursor* cursor;
+};
+// Measures text (not null). A long tracked text is measured once: its block's record, or a cursor the
+// string built-ins keep for a few texts read in turn, gives the lengths on later calls.
+TextSpan Math_Measure(const char* text);
+// The address of character position index (0-based, not negative) of the text, or of its terminator when
+// the text is shorter: without a walk for one-byte text, from the cursor's last position when it lies
+// before, otherwise walked from the start.
+const char* Math_CharAddress(const TextSpan& span, int64_t index);
+// A classification and what it maps each one-byte character to, made with it.
+struct CaseLocale {
+  locale_t locale = static_cast<locale_t>(nullptr);
+  uint16_t upper[128] = {};
+  uint16_t lower[128] = {};
+};
+inline constexpr int32_t kTextCursors = 4;
+// The string built-ins' own state: the user's case classification and the key it was made for, and the
+// cursors over the long texts of longer characters read last, taken in turn.
+struct StringState {
+  CaseLocale cases;
+  std::string casesKey;
+  TextCursor cursors[kTextCursors];
+  uint32_t lastStamp = 0;
+  int32_t nextCursor = 0;
+};
+StringState& Math_StringState();
+// Records the lengths of a text just made in a fresh block (bytes long; oneByte: each character one byte).
+void Math_RecordText(char* text, size_t bytes, bool oneByte);
 
 // The address of character position index (0-based) of text, or of its terminator when the text is shorter.
 const char* String_SkipChars(const char* text, int64_t index);

@@ -183,11 +183,14 @@ BUILTIN(F_AnsiChar) {
 
 BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
 
-BUILTIN(F_StringLength) { Value_SetReal(&result, UTF8_Length(Math_ArgText(args[0]))); }
+BUILTIN(F_StringLength) {
+  const char* text = Math_ArgText(args[0]);
+  Value_SetReal(&result, text ? static_cast<double>(Math_Measure(text).chars) : 0.0);
+}
 
 BUILTIN(F_StringByteLength) {
   const char* text = Math_ArgText(args[0]);
-  Value_SetReal(&result, text ? static_cast<double>(std::strlen(text)) : 0.0);
+  Value_SetReal(&result, text ? static_cast<double>(Math_Measure(text).bytes) : 0.0);
 }
 
 BUILTIN(F_StringPos) {
@@ -206,17 +209,21 @@ BUILTIN(F_StringCopy) {
   int32_t count = Math_ArgRound(args[2]);
   int64_t start = (index > 1 ? index : 1) - 1;
   int64_t n = count > 0 ? count : 0;
-  // Only the characters up to the end of the copy are walked: a start past the character after the last
-  // is found by the walk falling short of it.
-  const char* first = text;
-  if (UTF8_Advance(&first, start) < start) {
+  // Only the characters of the copy are walked, from the text's measure.
+  TextSpan span = Math_Measure(text);
+  if (start > span.chars) {
     Math_Report(false, "string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
     Math_SetText(result, Math_NewText("", 0));
     return;
   }
+  const char* first = Math_CharAddress(span, start);
   const char* end = first;
-  UTF8_Advance(&end, n);
-  Math_SetText(result, Math_NewText(first, static_cast<size_t>(end - first)));
+  if (span.oneByte) end += n < span.chars - start ? n : span.chars - start;
+  else UTF8_Advance(&end, n);
+  auto bytes = static_cast<size_t>(end - first);
+  char* copy = Math_NewText(first, bytes);
+  Math_RecordText(copy, bytes, span.oneByte);
+  Math_SetText(result, copy);
 }
 
 BUILTIN(F_StringCharAt) {
@@ -225,12 +232,13 @@ BUILTIN(F_StringCharAt) {
     return;
   }
   int32_t index = Math_ArgRound(args[1]);
-  const char* at = String_SkipChars(Math_ArgText(args[0]), (index > 1 ? index : 1) - 1);
+  TextSpan span = Math_Measure(Math_ArgText(args[0]));
+  const char* at = Math_CharAddress(span, (index > 1 ? index : 1) - 1);
   if (!*at) {
     Math_SetText(result, nullptr);
     return;
   }
-  const char* end = String_SkipChars(at, 1);
+  const char* end = span.oneByte ? at + 1 : String_SkipChars(at, 1);
   Math_SetText(result, Math_NewText(at, static_cast<size_t>(end - at)));
 }
 

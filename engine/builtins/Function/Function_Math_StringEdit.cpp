@@ -44,19 +44,12 @@ uint32_t mapCase(uint32_t c, bool upper, locale_t locale) {
   return iswupper_l(w, locale) ? static_cast<uint32_t>(towlower_l(w, locale)) & 0xFFFFu : c;
 }
 
-// A classification and what it maps each one-byte character to, made with it.
-struct CaseLocale {
-  locale_t locale = static_cast<locale_t>(nullptr);
-  uint16_t upper[128] = {};
-  uint16_t lower[128] = {};
-};
-
 // The user's default character classification (from LC_ALL, LC_CTYPE or LANG), made again only when those
 // change. It never becomes the process's locale. A name that is not installed falls back to "C.UTF-8",
 // then to "C".
 const CaseLocale& userCaseLocale() {
-  static CaseLocale cached;
-  static std::string cachedKey;
+  CaseLocale& cached = Math_StringState().cases;
+  std::string& cachedKey = Math_StringState().casesKey;
   std::string key;
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* value = std::getenv(name);
@@ -194,17 +187,27 @@ BUILTIN(F_StringDelete) {
   const char* text = args[0].value.text;
   int64_t begin = static_cast<int64_t>(Math_ArgRound(args[1])) - 1;
   int64_t count = Math_ArgRound(args[2]);
-  const char *from, *to;
-  if (!deletedRange(text, begin, count, &from, &to)) {
+  if (!text || begin < 0 || count < 1) {
     Math_SetText(result, copyOf(text));
     return;
   }
+  // Only the characters up to the end of the range are walked, from the text's measure.
+  TextSpan span = Math_Measure(text);
+  if (begin >= span.chars) {
+    Math_SetText(result, copyOf(text));
+    return;
+  }
+  const char* from = Math_CharAddress(span, begin);
+  const char* to = from;
+  if (span.oneByte) to += count < span.chars - begin ? count : span.chars - begin;
+  else UTF8_Advance(&to, count);
   // The result is made from the two parts that stay, each copied once.
   auto head = static_cast<size_t>(from - text);
-  size_t tail = std::strlen(to);
+  size_t tail = span.bytes - static_cast<size_t>(to - text);
   auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(head + tail + 1));
   std::memcpy(out, text, head);
   std::memcpy(out + head, to, tail + 1);
+  Math_RecordText(out, head + tail, span.oneByte);
   Math_SetText(result, out);
 }
 
@@ -222,15 +225,18 @@ BUILTIN(F_StringInsert) {
   if (!text) text = "";
   int64_t position = static_cast<int64_t>(Math_ArgRound(args[2])) - 1;
   if (position < 0) position = 0;
-  // The walk stops at the terminator: a position past the end inserts there.
-  const char* split = String_SkipChars(text, position);
+  // The position is found from the text's measure; one past the end inserts there.
+  TextSpan span = Math_Measure(text);
+  TextSpan inserted = Math_Measure(sub);
+  const char* split = Math_CharAddress(span, position);
   size_t head = static_cast<size_t>(split - text);
-  size_t middle = std::strlen(sub);
-  size_t tail = std::strlen(split);
+  size_t middle = inserted.bytes;
+  size_t tail = span.bytes - head;
   auto* out = static_cast<char*>(MEM_ALLOC(head + middle + tail + 1));
   std::memcpy(out, text, head);
   std::memcpy(out + head, sub, middle);
   std::memcpy(out + head + middle, split, tail);
+  Math_RecordText(out, head + middle + tail, span.oneByte && inserted.oneByte);
   Math_SetText(result, out);
 }
 
@@ -259,6 +265,7 @@ BUILTIN(F_StringRepeat) {
   }
   auto* out = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(length * count) + 1));
   for (int64_t i = 0; i < count; ++i) std::memcpy(out + i * length, text, static_cast<size_t>(length));
+  Math_RecordText(out, static_cast<size_t>(length * count), Math_Measure(text).oneByte);
   Math_SetText(result, out);
 }
 

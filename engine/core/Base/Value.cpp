@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/Base/Common.h"
+#include "engine/core/Base/TextRecord.h"
 #include "engine/core/Base/Value_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 
@@ -43,6 +44,8 @@ void copyText(SValue* dst, char* oldText, const char* srcText) {
     block = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
   }
   std::memmove(block, srcText, need);
+  // The old block's record spoke of its old text.
+  *TextRecord_Word(block) = 0;
   dst->value.bits = 0;
   dst->value.text = block;
 }

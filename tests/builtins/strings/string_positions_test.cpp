@@ -8,6 +8,7 @@
 
 #include "engine/builtins/Function/Function_Math_Internal.h"
 #include "engine/core/Base/UTF8.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "builtins/math/MathTestSupport.h"
 
 namespace {
@@ -195,6 +196,118 @@ TEST_F(StringPositions, EachTextIsReadOnItsOwn) {
   EXPECT_EQ(Call("string_char_at", {Text(inserted.value().value.text), Real(32)}).text(), "n");
   EXPECT_EQ(Call("string_char_at", {Text(base.c_str()), Real(31)}).text(), "n");
   EXPECT_EQ(Call("string_pos", {Text("n"), Text(inserted.value().value.text)}).real(), 32);
+}
+
+// Texts of one length whose characters are of each width, so that a block written over or handed out
+// again holds the same number of bytes with other characters.
+std::vector<std::string> sameSizedTexts() {
+  std::string one(240, 'o'), two, three, four, mixed;
+  for (int i = 0; i < 120; ++i) two += "\xC3\xA9";
+  for (int i = 0; i < 80; ++i) three += "\xE2\x82\xAC";
+  for (int i = 0; i < 60; ++i) four += "\xF0\x9F\x98\x80";
+  for (int i = 0; i < 40; ++i) mixed += "a\xC3\xA9\xE2\x82\xAC";
+  return {two, one, three, four, mixed, two};
+}
+
+}  // namespace
+
+// The tests below call the built-ins with values whose blocks they hold themselves, as the interpreter
+// lends a variable's text: the built-ins then see the same address again and again.
+namespace {
+
+class BuiltInArgs : public MathFamilyTest {
+ protected:
+  // Calls a built-in with the values as they are: none is released by the call.
+  static std::string charAt(const SValue& v, int64_t i) {
+    SValue args[2] = {v, Real(static_cast<double>(i))};
+    SValue result{};
+    Code_Function_Get(builtintest::IndexOf("string_char_at"))->fn(result, nullptr, nullptr, 2, args);
+    std::string out = Value_Kind(&result) == KIND_STRING && result.value.text ? result.value.text : "<none>";
+    Value_Free(&result);
+    return out;
+  }
+  static double length(const SValue& v) {
+    SValue args[1] = {v};
+    SValue result{};
+    Code_Function_Get(builtintest::IndexOf("string_length"))->fn(result, nullptr, nullptr, 1, args);
+    return result.value.real;
+  }
+  static void expectAll(const SValue& v, const std::string& what) {
+    const char* s = v.value.text;
+    int64_t n = walkLength(s);
+    EXPECT_EQ(length(v), static_cast<double>(n)) << what;
+    for (int64_t i = 1; i <= n + 1; ++i) {
+      const char* at = walk(s, i - 1);
+      EXPECT_EQ(charAt(v, i), *at ? between(at, walk(at, 1)) : "<none>") << what << " at " << i;
+    }
+  }
+};
+
+// One block written over in place with texts of the same byte length and other characters, as a copy into
+// a variable that holds a long enough text does: each is read as itself, forwards, backwards and at
+// random, never by what was known of the text before.
+TEST_F(BuiltInArgs, ABlockWrittenOverInPlaceIsReadAsItsNewText) {
+  std::vector<std::string> texts = sameSizedTexts();
+  SValue held{};
+  Value_SetString(&held, texts[0].c_str());
+  char* block = held.value.text;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    SValue src{};
+    Value_SetString(&src, texts[k].c_str());
+    Value_Copy(&held, &src);  // the copy reuses the held block
+    Value_Free(&src);
+    ASSERT_EQ(held.value.text, block);
+    std::string what = "text " + std::to_string(k);
+    int64_t n = walkLength(block);
+    // Half way in first, so that a cursor stands in the middle of the old text when the new one comes.
+    EXPECT_EQ(charAt(held, n / 2), between(walk(block, n / 2 - 1), walk(block, n / 2))) << what;
+    expectAll(held, what);
+    for (int64_t i = n; i >= 1; i -= 7) EXPECT_EQ(charAt(held, i), between(walk(block, i - 1), walk(block, i))) << what;
+  }
+  Value_Free(&held);
+}
+
+// Blocks freed and made again of the same size (the allocator mostly hands the same address back; a
+// checking build may not), each with text of other characters: every answer is the new text's.
+TEST_F(BuiltInArgs, ABlockMadeAgainAtTheSameAddressIsReadAsItsNewText) {
+  std::vector<std::string> texts = sameSizedTexts();
+  size_t size = texts[0].size() + 1;
+  int sameAddress = 0;
+  void* previous = nullptr;
+  for (size_t k = 0; k < texts.size(); ++k) {
+    auto* block = static_cast<char*>(MEM_ALLOC(size));
+    if (block == previous) ++sameAddress;
+    std::memcpy(block, texts[k].c_str(), size);
+    SValue v{};
+    Value_SetStringOwned(&v, block);
+    int64_t n = walkLength(block);
+    EXPECT_EQ(charAt(v, n / 2), between(walk(block, n / 2 - 1), walk(block, n / 2)));
+    expectAll(v, "text " + std::to_string(k));
+    previous = block;
+    Value_Free(&v);
+  }
+  RecordProperty("same_address", sameAddress);
+}
+
+// Two texts and then more texts than there are cursors, read a character of each in turn: each keeps
+// its own positions.
+TEST_F(BuiltInArgs, TextsReadInTurnKeepTheirOwnPositions) {
+  std::vector<std::string> texts = sameSizedTexts();
+  for (size_t count : {size_t{2}, texts.size()}) {
+    std::vector<SValue> values(count);
+    for (size_t k = 0; k < count; ++k) Value_SetString(&values[k], (texts[k] + std::to_string(k)).c_str());
+    for (int64_t i = 1; i <= 122; ++i) {
+      for (size_t k = 0; k < count; ++k) {
+        const char* s = values[k].value.text;
+        const char* at = walk(s, i - 1);
+        EXPECT_EQ(charAt(values[k], i), *at ? between(at, walk(at, 1)) : "<none>") << "text " << k << " at " << i;
+      }
+    }
+    for (size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(length(values[k]), static_cast<double>(walkLength(values[k].value.text)));
+      Value_Free(&values[k]);
+    }
+  }
 }
 
 TEST(StringWalk, AdvanceStopsAtTheTerminatorAndCountsWhatItPassed) {

@@ -1,0 +1,88 @@
+// Lengths and character positions of the string built-ins' text arguments without walking a long text
+// from its start on every call: a text of one-byte characters is marked so in its block's record, and a
+// long text of longer characters gets a cursor whose stamp its block's record holds (TextRecord.h).
+// A cursor is true only while its block's record still holds its stamp: a block made or grown afresh
+// starts with the record 0, and whoever writes a text in place sets the record anew, so neither a block
+// handed out again at the same address nor a text written over can meet a stale cursor. Stamps are
+// never given twice while any cursor holds one (all cursors are dropped when the stamps wrap).
+#include <cstring>
+
+#include "engine/builtins/Function/Function_Math_Internal.h"
+#include "engine/core/Base/TextRecord.h"
+#include "engine/core/Base/UTF8.h"
+#include "engine/core/Platform/MemoryManager.h"
+
+namespace {
+
+// Texts shorter than this are walked: the record is asked only of longer ones.
+constexpr size_t kLongText = 64;
+constexpr uint32_t kStampMask = ~TEXT_RECORD_FORM;
+
+TextSpan walked(const char* text, size_t bytes) {
+  int64_t chars = UTF8_Length(text);
+  return TextSpan{text, bytes, chars, chars == static_cast<int64_t>(bytes), nullptr};
+}
+
+// A new cursor over text (a tracked block that holds a character of two or three bytes), its stamp put in
+// the block's record.
+TextCursor* newCursor(const char* text, size_t bytes, int64_t chars) {
+  StringState& state = Math_StringState();
+  if (state.lastStamp == kStampMask) {
+    for (TextCursor& c : state.cursors) c = TextCursor{};
+    state.lastStamp = 0;
+  }
+  TextCursor& c = state.cursors[state.nextCursor];
+  state.nextCursor = (state.nextCursor + 1) % kTextCursors;
+  c = TextCursor{text, ++state.lastStamp, bytes, chars, 0, 0};
+  *TextRecord_Word(text) = TEXT_RECORD_STAMP | c.stamp;
+  return &c;
+}
+
+}  // namespace
+
+StringState& Math_StringState() {
+  static StringState state;
+  return state;
+}
+
+TextSpan Math_Measure(const char* text) {
+  size_t head = strnlen(text, kLongText);
+  if (head < kLongText) return walked(text, head);
+  // Only a block of the memory manager has a record; its start is asked of the manager every time.
+  uint32_t capacity = MemoryManager::BlockSize(text);
+  if (capacity == 0) return walked(text, std::strlen(text));
+  uint32_t word = *TextRecord_Word(text);
+  if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_STAMP) {
+    for (TextCursor& c : Math_StringState().cursors)
+      if (c.text == text && c.stamp == (word & kStampMask)) return TextSpan{text, c.bytes, c.chars, false, &c};
+  }
+  bool oneByte = false;
+  size_t bytes = TextRecord_Bytes(text, capacity, &oneByte);
+  if (bytes != TEXT_RECORD_NONE && oneByte) return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
+  if (bytes == TEXT_RECORD_NONE) bytes = std::strlen(text);
+  TextSpan span = walked(text, bytes);
+  if (span.oneByte) *TextRecord_Word(text) = TextRecord_Length(bytes, true);
+  else span.cursor = newCursor(text, bytes, span.chars);
+  return span;
+}
+
+const char* Math_CharAddress(const TextSpan& span, int64_t index) {
+  if (span.oneByte) return span.text + (index < static_cast<int64_t>(span.bytes) ? index : static_cast<int64_t>(span.bytes));
+  TextCursor* c = span.cursor;
+  const char* at = span.text;
+  int64_t from = 0;
+  if (c && index >= c->atChar) {
+    at += c->atByte;
+    from = c->atChar;
+  }
+  from += UTF8_Advance(&at, index - from);
+  if (c) {
+    c->atChar = from;
+    c->atByte = static_cast<size_t>(at - span.text);
+  }
+  return at;
+}
+
+void Math_RecordText(char* text, size_t bytes, bool oneByte) {
+  if (text && bytes >= kLongText) *TextRecord_Word(text) = TextRecord_Length(bytes, oneByte);
+}

@@ -1,0 +1,89 @@
+// Locals lent to built-ins that only read their arguments: the interpreter passes the variables' own
+// values without copying them, and every path around the call (later arguments, errors, the call trace,
+// the profiler, single stepping) sees the same values and frees each text once.
+#include "debug/bytecode/BytecodeTestSupport.h"
+
+#include <string>
+
+#include "engine/code/Code_Function.h"
+#include "engine/core/Base/RunSettings.h"
+#include "engine/core/Platform/MemoryManager.h"
+#include "support/CaptureConsole.h"
+
+namespace {
+
+using namespace bytecodetest;
+using treeexectest::gPrinted;
+
+int64_t gLentMarked = 0;
+
+BUILTIN(LentMark) { gLentMarked = MemoryManager::TotalBlocks(); }
+
+// Prints its arguments ("array" for an array) and gives the number of tracked blocks made since mark():
+// the copies its arguments were given, when they were.
+BUILTIN(LentBlocks) {
+  double made = static_cast<double>(MemoryManager::TotalBlocks() - gLentMarked);
+  for (int32_t i = 0; i < argc; ++i) {
+    char* text = Value_Kind(&args[i]) == KIND_ARRAY ? nullptr : Value_ToText(&args[i]);
+    gPrinted += (i ? " " : "") + std::string(text ? text : "array");
+    MEM_FREE(text);
+  }
+  gPrinted += "\n";
+  Value_SetReal(&result, made);
+}
+
+class LentArguments : public BytecodeTest {
+ protected:
+  void SetUp() override {
+    BytecodeTest::SetUp();
+    Code_Function_Register("mark", LentMark, 0);
+    Code_Function_Register("blocks", LentBlocks, -1);
+    Code_Function_SetReadsOnly("blocks");
+  }
+};
+
+TEST_F(LentArguments, LocalsAreLentAndOtherValuesCopied) {
+  // Two texts, a real and an empty text are lent: no block is made for the call.
+  EXPECT_EQ(RunBytecode("var s, t, r, e; s = 'ab' + 'c'; t = s + 'def'; r = 2.5; e = '';"
+                        "mark(); print(blocks(t, 1, s, r, e)); print(s, t, r, e)"),
+            "abcdef 1 abc 2.50 \n0\nabc abcdef 2.50 \n");
+  // An instance variable is copied.
+  EXPECT_EQ(RunBytecode("var s; u = 'ab' + 'c'; s = u; mark(); print(blocks(u, s))"), "abc abc\n1\n");
+  // An array is passed as a plain push passes it, and stays its variable's.
+  EXPECT_EQ(RunBytecode("var a, s; a[2] = 7; s = 'k' + 'l'; mark(); print(blocks(a, s)); print(a[2], s)"),
+            "array kl\n0\n7 kl\n");
+}
+
+TEST_F(LentArguments, TheLentTextStaysWithItsVariable) {
+  // A later argument that calls a built-in, the variable changed after each call, and a loop that lends
+  // the same variable on every turn.
+  EXPECT_EQ(RunBytecode("var s, i, n; s = 'x' + 'yz'; for (i = 0; i < 3; i += 1) { n = blocks(tick(), s); "
+                        "s = s + 'q'; } print(s)"),
+            "1 xyz\n2 xyzq\n3 xyzqq\nxyzqqq\n");
+  // The result stored back into the lent variable.
+  EXPECT_EQ(RunBytecode("var s; s = 'a' + 'b'; mark(); s = blocks(s, s); print(s)"), "ab ab\n0\n");
+}
+
+TEST_F(LentArguments, AnErrorInALaterArgumentFreesOnlyWhatWasCopied) {
+  // The arguments are pushed last first: s is lent when reading the missing variable fails.
+  SetUninitialisedAreErrors(true);
+  std::string out = RunBytecode("var s, t; s = 'ab' + 'c'; t = 'd' + 'e'; print(blocks(missing, t, s))");
+  SetUninitialisedAreErrors(false);
+  EXPECT_NE(out.find("error"), std::string::npos) << out;
+  EXPECT_EQ(gPrinted, "");
+  EXPECT_EQ(RunBytecode("var s; s = 'ab' + 'c'; mark(); print(blocks(s, 'd'))"), "abc d\n1\n");
+}
+
+TEST_F(LentArguments, TheCallTraceSeesTheSameValues) {
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  std::string out = RunBytecode("var s; s = 'ab' + 'c'; mark(); print(blocks(s, s))");
+  Runner_Settings().callTrace = 0;
+  DebugConsole = saved;
+  EXPECT_EQ(out, "abc abc\n0\n");
+  EXPECT_NE(console.text.find("func call = blocks"), std::string::npos) << console.text;
+}
+
+}  // namespace
