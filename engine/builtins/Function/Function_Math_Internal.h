@@ -175,6 +175,9 @@ struct CaseLocale {
   locale_t locale = static_cast<locale_t>(nullptr);
   uint16_t upper[128] = {};
   uint16_t lower[128] = {};
+  // The same maps as bytes where a character maps to a one-byte character, 0 where it does not.
+  uint8_t upperByte[128] = {};
+  uint8_t lowerByte[128] = {};
 };
 inline constexpr int32_t kTextCursors = 4;
 // The string built-ins' own state: the user's case classification and the key it was made for, and the

@@ -65,6 +65,8 @@ const CaseLocale& userCaseLocale() {
   for (uint32_t c = 0; c < 128; ++c) {
     cached.upper[c] = static_cast<uint16_t>(mapCase(c, true, made));
     cached.lower[c] = static_cast<uint16_t>(mapCase(c, false, made));
+    cached.upperByte[c] = cached.upper[c] < 128 ? static_cast<uint8_t>(cached.upper[c]) : 0;
+    cached.lowerByte[c] = cached.lower[c] < 128 ? static_cast<uint8_t>(cached.lower[c]) : 0;
   }
   cachedKey = key;
   return cached;
@@ -87,6 +89,23 @@ inline uint32_t nextChar(const char*& p) {
 char* changeCase(const char* text, bool upper) {
   const CaseLocale& cases = userCaseLocale();
   const uint16_t* table = upper ? cases.upper : cases.lower;
+  // A text of one-byte characters that map to one-byte characters is mapped in one pass into a block of
+  // its own size; any other byte sends it the general way.
+  TextSpan span = Math_Measure(text);
+  const uint8_t* bytes = upper ? cases.upperByte : cases.lowerByte;
+  auto* quick = static_cast<char*>(MEM_ALLOC_NOCLEAR(span.bytes + 1));
+  size_t done = 0;
+  for (auto* p = reinterpret_cast<const uint8_t*>(text); done < span.bytes; ++done) {
+    uint8_t c = p[done];
+    if (c >= 0x80 || !bytes[c]) break;
+    quick[done] = static_cast<char>(bytes[c]);
+  }
+  if (done == span.bytes) {
+    quick[done] = '\0';
+    Math_RecordText(quick, done, true);
+    return quick;
+  }
+  MEM_FREE(quick);
   auto map = [&](uint32_t c) { return c < 128 ? table[c] : mapCase(c, upper, cases.locale); };
   size_t size = 0;
   for (const char* p = text; *p;) {
@@ -263,9 +282,17 @@ BUILTIN(F_StringRepeat) {
     Math_SetText(result, Math_NewText("", 0));
     return;
   }
-  auto* out = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(length * count) + 1));
-  for (int64_t i = 0; i < count; ++i) std::memcpy(out + i * length, text, static_cast<size_t>(length));
-  Math_RecordText(out, static_cast<size_t>(length * count), Math_Measure(text).oneByte);
+  auto total = static_cast<size_t>(length * count);
+  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(total + 1));
+  // The copies made so far are copied again: as many copies as there are doublings.
+  std::memcpy(out, text, static_cast<size_t>(length));
+  for (size_t done = static_cast<size_t>(length); done < total;) {
+    size_t more = done < total - done ? done : total - done;
+    std::memcpy(out + done, out, more);
+    done += more;
+  }
+  out[total] = '\0';
+  Math_RecordText(out, total, Math_Measure(text).oneByte);
   Math_SetText(result, out);
 }
 

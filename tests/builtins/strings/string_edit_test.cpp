@@ -90,6 +90,13 @@ TEST_F(StringEdit, CaseFollowsTheUsersLocaleWithoutSwitchingTheProcess) {
     EXPECT_EQ(Call("string_lower", {Text("\xC4\xB0")}).text(), "i") << "a character may change its length";
     EXPECT_EQ(Call("string_upper", {Text("a\xF0\x9F\x98\x80")}).text(), "A\xF0\x9F\x98\x80")
         << "characters without a case keep their bytes";
+    // A long run of one-byte characters, alone and then with a longer character after it.
+    std::string words, upperWords, lowerWords;
+    for (int i = 0; i < 40; ++i) words += "Word ", upperWords += "WORD ", lowerWords += "word ";
+    EXPECT_EQ(Call("string_upper", {Text(words.c_str())}).text(), upperWords);
+    EXPECT_EQ(Call("string_lower", {Text(words.c_str())}).text(), lowerWords);
+    EXPECT_EQ(Call("string_upper", {Text((words + "\xC3\xA9z").c_str())}).text(), upperWords + "\xC3\x89Z");
+    EXPECT_EQ(Call("string_lower", {Text((words + "\xC3\x89Z").c_str())}).text(), lowerWords + "\xC3\xA9z");
   }
   {
     LocaleEnvironment env("C");
@@ -104,7 +111,8 @@ TEST_F(StringEdit, CaseFollowsTheUsersLocaleWithoutSwitchingTheProcess) {
 TEST_F(StringEdit, StringRepeat) {
   const TextCase cases[] = {
       {"ab", 3, 0, "ababab"}, {"ab", 0, 0, ""}, {"ab", -2, 0, ""}, {"ab", 2.5, 0, "abab"},
-      {"ab", 1, 0, "ab"},     {"abc", 1e10, 0, ""},
+      {"ab", 1, 0, "ab"},     {"abc", 1e10, 0, ""},   {"abc", 7, 0, "abcabcabcabcabcabcabc"},
+      {"\xE2\x82\xAC", 5, 0, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
       {"ab", 2e9, 0, ""},     // 4e9 bytes cannot be held: an empty text instead of an overflowed length
   };
   for (const TextCase& c : cases)
