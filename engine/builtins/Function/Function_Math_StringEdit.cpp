@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/Base/TextRecord.h"
 #include "engine/core/Base/UTF8.h"
 #include "engine/builtins/Function/Function_Math_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -171,7 +172,10 @@ bool deletedRange(const char* text, int64_t begin, int64_t count, const char** f
 
 void String_DeleteChars(char* text, int64_t begin, int64_t count) {
   const char *from, *to;
-  if (deletedRange(text, begin, count, &from, &to)) std::memmove(const_cast<char*>(from), to, std::strlen(to) + 1);
+  if (!deletedRange(text, begin, count, &from, &to)) return;
+  std::memmove(const_cast<char*>(from), to, std::strlen(to) + 1);
+  // A tracked block's record spoke of the longer text.
+  if (MemoryManager::BlockSize(text) != 0) *TextRecord_Word(text) = 0;
 }
 
 char* String_Replace(const char* text, const char* sub, const char* replacement, bool all) {

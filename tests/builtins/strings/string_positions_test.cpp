@@ -264,6 +264,9 @@ TEST_F(BuiltInArgs, ABlockWrittenOverInPlaceIsReadAsItsNewText) {
     expectAll(held, what);
     for (int64_t i = n; i >= 1; i -= 7) EXPECT_EQ(charAt(held, i), between(walk(block, i - 1), walk(block, i))) << what;
   }
+  // Characters deleted where they lie.
+  String_DeleteChars(block, 0, 30);
+  expectAll(held, "after the delete");
   Value_Free(&held);
 }
 
