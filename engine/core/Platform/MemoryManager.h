@@ -1,5 +1,6 @@
 // The tracking allocator behind every buffer, string and array of the program's own code.
-// Each block carries a 16-byte header {size, 0xDEADC0DE, 0xBAADB00B, 0} before the caller's bytes.
+// Each block carries a 16-byte header {size, 0xDEADC0DE, 0xBAADB00B, 0} before the caller's bytes; the
+// fourth word is 0 in every block made or grown, and is the owner's to use (a text's record).
 // Blocks never shrink on resize; fresh bytes of a resize read as zero.
 #pragma once
 #include <cstddef>
