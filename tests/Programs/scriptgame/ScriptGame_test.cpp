@@ -142,6 +142,20 @@ const Case kCases[] = {
      "var p, total; s = \"10,200,3,\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
      "total += real(string_copy(s, 1, p - 1)); s = string_delete(s, 1, p); } show_debug_message(\"OUT:\" + string(total));",
      "45 2,3,44, 45 y\xD0\xAFz \xD0\xAF\n213\n"},
+    // The same over long texts, read on from the last position and back from the end, a one-byte text
+    // that a longer character is appended to, and a split of a long text.
+    {"LongTextPositions",
+     "var s, t, c, i, n, w; s = string_repeat(\"ab\" + chr(233) + chr(8364), 40); n = 0; w = 0; "
+     "for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == chr(8364)) n += 1; "
+     "if (string_byte_length(c) > 1) w += 1; } t = string_repeat(\"xyz\", 30); "
+     "show_debug_message(\"OUT:\" + string(string_length(s)) + \" \" + string(n) + \" \" + string(w) + \" \" + "
+     "string_char_at(s, 159) + string_char_at(s, 3) + \" \" + string(string_length(t)) + string_char_at(t, 90)); "
+     "t += chr(8364); s = t; show_debug_message(\"OUT:\" + string(string_length(t)) + string_char_at(t, 91) + \" \" + "
+     "string_copy(s, 89, 3) + \" \" + string(string_byte_length(s))); "
+     "var p, total; s = \"\"; for (i = 0; i < 30; i += 1) s += string(i) + \",\"; total = 0; "
+     "while (string_length(s) > 0) { p = string_pos(\",\", s); total += real(string_copy(s, 1, p - 1)); "
+     "s = string_delete(s, 1, p); } show_debug_message(\"OUT:\" + string(total));",
+     "160 40 80 \xC3\xA9\xC3\xA9 90z\n91\xE2\x82\xAC yz\xE2\x82\xAC 93\n435\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),
