@@ -146,8 +146,8 @@ char* Math_NewText(const char* bytes, size_t n);
 inline void Math_SetText(SValue& result, char* text) { Value_SetStringOwned(&result, text); }
 
 // What a string built-in knows of a text argument: its bytes, its characters, whether every character is
-// one byte, and for a long text of longer characters the cursor that finds positions from the last one
-// found (null otherwise).
+// one byte, and for a long text of longer characters (or of more one-byte characters than a record marks)
+// the cursor that finds positions from the last one found (null otherwise).
 struct TextCursor {
   const char* text = nullptr;  // the block start it reads, null for none
   uint32_t stamp = 0;          // the stamp its block's record holds while the cursor is true

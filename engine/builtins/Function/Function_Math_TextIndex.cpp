@@ -23,8 +23,8 @@ TextSpan walked(const char* text, size_t bytes) {
   return TextSpan{text, bytes, chars, chars == static_cast<int64_t>(bytes), nullptr};
 }
 
-// A new cursor over text (a tracked block that holds a character of two or three bytes), its stamp put in
-// the block's record.
+// A new cursor over text (a tracked block of longer characters, or of more one-byte characters than the
+// record's mark holds), its stamp put in the block's record.
 TextCursor* newCursor(const char* text, size_t bytes, int64_t chars) {
   StringState& state = Math_StringState();
   if (state.lastStamp == kStampMask) {
@@ -54,14 +54,16 @@ TextSpan Math_Measure(const char* text) {
   uint32_t word = *TextRecord_Word(text);
   if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_STAMP) {
     for (TextCursor& c : Math_StringState().cursors)
-      if (c.text == text && c.stamp == (word & kStampMask)) return TextSpan{text, c.bytes, c.chars, false, &c};
+      if (c.text == text && c.stamp == (word & kStampMask))
+        return TextSpan{text, c.bytes, c.chars, c.chars == static_cast<int64_t>(c.bytes), &c};
   }
   bool oneByte = false;
   size_t bytes = TextRecord_Bytes(text, capacity, &oneByte);
   if (bytes != TEXT_RECORD_NONE && oneByte) return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
   if (bytes == TEXT_RECORD_NONE) bytes = std::strlen(text);
   TextSpan span = walked(text, bytes);
-  if (span.oneByte) *TextRecord_Word(text) = TextRecord_Length(bytes, true);
+  // A one-byte text too long for its record's mark keeps a cursor too.
+  if (span.oneByte && bytes <= TEXT_RECORD_MAX_ONE_BYTE) *TextRecord_Word(text) = TextRecord_Length(bytes, true);
   else span.cursor = newCursor(text, bytes, span.chars);
   return span;
 }
