@@ -182,7 +182,7 @@ class CVariableList {
   void releaseValues();
   void releaseRoom();
   void* allocate(size_t size) const;
-  void release(void* block) const;
+  void release(void* block, size_t size) const;
 
   int32_t indexMask = 0;              // the index's size minus one
   SVariableNode nodes[kInlineCount];  // the first nodes

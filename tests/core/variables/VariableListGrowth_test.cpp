@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Buffer/Buffer.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "VariableWorld.h"
 #include "support/CaptureConsole.h"
 
@@ -129,6 +130,29 @@ TEST_F(VariableListGrowthTest, DumpsSavesAndCopiesOfLongListsKeepTheWalkOrder) {
     ASSERT_TRUE(list.Read(id, -1, &a));
     ASSERT_TRUE(loaded.Read(id, -1, &b));
     EXPECT_EQ(a.value.real, b.value.real) << id;
+  }
+}
+
+// A list's room beyond its inline nodes costs what it holds and no more: its chunks, their table and,
+// past the scan limit, the index, from the small-block pool (no block headers); clearing gives it back.
+TEST_F(VariableListGrowthTest, RoomCostsOnlyTheNodesItHolds) {
+  struct Case {
+    int32_t count;
+    int64_t bytes;  // chunks of 24-byte nodes + the table of chunk pointers + the index
+  } cases[] = {{4, 0}, {5, 4 * 24 + 16}, {12, 8 * 24 + 16}, {13, 16 * 24 + 32}, {17, 16 * 24 + 32 + 32 * 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    CVariableList list;
+    int64_t before = MemoryManager::TotalBytes();
+    for (int32_t k = 0; k < c.count; ++k) {
+      SValue v = Real(k);
+      list.Write(idOf(k), -1, &v);
+    }
+    EXPECT_EQ(MemoryManager::TotalBytes() - before, c.bytes);
+    if (c.count > CVariableList::kInlineCount)
+      EXPECT_FALSE(MemoryManager::IsTracked(list.At(CVariableList::kInlineCount))) << "a chunk carries no header";
+    list.Clear();
+    EXPECT_EQ(MemoryManager::TotalBytes(), before);
   }
 }
 
