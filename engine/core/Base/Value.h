@@ -46,7 +46,7 @@ union SValuePayload {
 // All-zero bytes are the real 0. Compiled code addresses the three fields directly: no hidden members.
 struct SValue {
   SValuePayload value;
-  uint32_t extra;  // left alone by release and copy
+  uint32_t extra;  // left alone by release, copy and every store into a value (a variable keeps its id here)
   uint32_t kind;   // ValueKind in the low 24 bits, VALUE_FLAG_* above
 };
 static_assert(sizeof(SValuePayload) == 8);

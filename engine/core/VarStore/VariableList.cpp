@@ -126,7 +126,6 @@ SVariableNode* CVariableList::add(int32_t id) {
   ++count;
   SVariableNode* node = At(p);
   Value_SetReal(&node->value, 0.0);
-  node->value.extra = 0;
   node->id = id;
   if (index && roomFor(count) <= indexMask + 1) {
     int32_t s = slotOf(id, indexMask);
