@@ -35,6 +35,13 @@ BENCH_FIGURE("instance variables", withVariables);
 double withoutVariables() { return bytesPerInstance(""); }
 BENCH_FIGURE("instance without variables", withoutVariables);
 
+// The same 5-element array alone, and with one variable before it (so that the list's own head is
+// counted apart from the array).
+double withArray() { return bytesPerInstance("v1 = 1; arr[0] = 1; arr[1] = 2; arr[2] = 3; arr[3] = 4; arr[4] = 5;"); }
+BENCH_FIGURE("instance with one variable and an array", withArray);
+double withOneVariable() { return bytesPerInstance("v1 = 1; arr = 0;"); }
+BENCH_FIGURE("instance with two variables", withOneVariable);
+
 // Instances with n variables and no array, for the step each further variable takes.
 template <int N>
 double withCount() {
@@ -74,7 +81,10 @@ void variableMemory(BenchReport& report) {
   }
   report.note("an instance with them " + std::to_string(with) + " B, without " + std::to_string(without) + " B");
   report.figure("10 variables and a 5-element array (vs a Lua 5.4 table)", with - without, table, "B", 1.2);
-  report.figure("the whole instance with them (vs the Lua 5.4 table)", with, table, "B", 0);
+  report.figure("the whole instance with them (vs the Lua 5.4 table)", with, table, "B", 1.2);
+  double array = Bench_FigureInProcess("instance with one variable and an array") -
+                 Bench_FigureInProcess("instance with two variables");
+  report.figure("a 5-element array (vs its elements plus 32 B)", array, 5 * 16 + 32, "B", 1.0);
   std::string steps = "bytes above an instance without variables, by count of variables:";
   for (int n : kCounts) {
     std::string name = "instance with " + std::to_string(n) + (n == 1 ? " variable" : " variables");

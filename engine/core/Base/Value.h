@@ -46,7 +46,7 @@ union SValuePayload {
 // All-zero bytes are the real 0. Compiled code addresses the three fields directly: no hidden members.
 struct SValue {
   SValuePayload value;
-  uint32_t extra;  // left alone by release and copy
+  uint32_t extra;  // left alone by release, copy and every store into a value (a variable keeps its id here)
   uint32_t kind;   // ValueKind in the low 24 bits, VALUE_FLAG_* above
 };
 static_assert(sizeof(SValuePayload) == 8);
@@ -67,18 +67,30 @@ static_assert(offsetof(SValueArrayRow, capacity) == 4);
 static_assert(offsetof(SValueArrayRow, elements) == 8);
 static_assert(sizeof(SValueArrayRow) == 16);
 
-// A reference-counted two-dimensional array. The owner writes in place even while the record is shared;
-// any other holder copies it first when refCount is not 1. Rows and row blocks only grow.
+// The elements a record holds inside itself: its first row lives there until it grows past them.
+inline constexpr int32_t VALUE_ARRAY_INLINE_ELEMENTS = 5;
+
+// A reference-counted two-dimensional array, made in one block with room for its first row and that
+// row's first few elements: while the record has one row, rows points at inlineRow, and row 0's
+// elements lie in inlineElements until the row grows past them (they then move to a block of their own
+// and the inline room stays unused). A record with more rows keeps them in a block of their own. The
+// owner writes in place even while the record is shared; any other holder copies it first when refCount
+// is not 1. Rows and row blocks only grow.
 struct SValueArray {
   int32_t refCount;
-  SValueArrayRow* rows;
-  SValue* owner;
   int32_t rowCount;
+  SValueArrayRow* rows;  // null exactly while rowCount is 0
+  SValue* owner;
+  SValueArrayRow inlineRow;
+  SValue inlineElements[VALUE_ARRAY_INLINE_ELEMENTS];
 };
 static_assert(offsetof(SValueArray, refCount) == 0);
+static_assert(offsetof(SValueArray, rowCount) == 4);
 static_assert(offsetof(SValueArray, rows) == 8);
 static_assert(offsetof(SValueArray, owner) == 16);
-static_assert(offsetof(SValueArray, rowCount) == 24);
+static_assert(offsetof(SValueArray, inlineRow) == 24);
+static_assert(offsetof(SValueArray, inlineElements) == 40);
+static_assert(sizeof(SValueArray) == 40 + 16 * VALUE_ARRAY_INLINE_ELEMENTS);
 
 // The last failed array element access. Readers of variables clear `failed` before an access.
 struct SArrayIndexError {
@@ -132,6 +144,11 @@ void Value_SetString(SValue* v, const char* text);
 SValueArray* ValueArray_New(SValue* owner);
 // A new record with refCount 1 and the given owner, the same shape, each element shared with Value_Copy.
 SValueArray* ValueArray_Duplicate(const SValueArray* record, SValue* owner);
+// Gives a record without rows `rows` empty rows (none for 0 or fewer).
+void ValueArray_SetRowCount(SValueArray* record, int32_t rows);
+// Makes an empty row of the record hold `length` real zeros and returns them; a length of 0 or less
+// leaves it empty (null).
+SValue* ValueArray_SetRowLength(SValueArray* record, int32_t row, int32_t length);
 // Stores src at element index of a value that already holds its own record; grows the array as needed.
 void ValueArray_SetElement(SValue* arrayValue, const SValue* src, int32_t index);
 // Releases v and makes it a new one-row array of count reals.

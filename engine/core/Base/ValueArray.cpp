@@ -47,6 +47,8 @@ inline bool ownsSomething(const SValue* v) {
   return kind == KIND_STRING || kind == KIND_ARRAY;
 }
 
+bool elementsInline(const SValueArray* record, const SValue* elements) { return elements == record->inlineElements; }
+
 // Frees a record whose last reference went away, releasing every element of every row (only those
 // that own something need more than their block going).
 void destroyRecord(SValueArray* record) {
@@ -54,10 +56,30 @@ void destroyRecord(SValueArray* record) {
     SValueArrayRow& row = record->rows[r];
     for (int32_t e = 0; e < row.length; ++e)
       if (ownsSomething(&row.elements[e])) Value_Free(&row.elements[e]);
-    MEM_FREE(row.elements);
+    if (!elementsInline(record, row.elements)) MEM_FREE(row.elements);
   }
-  MEM_FREE(record->rows);
-  MEM_FREE(record);
+  if (record->rows != &record->inlineRow) MEM_FREE(record->rows);
+  MemoryManager::ReleaseSmallOf<sizeof(SValueArray)>(record);
+}
+
+// Gives row 0 of a record the inline room (cleared, so it reads as real zeros) when it needs no more.
+bool takeInlineRoom(SValueArray* record, SValueArrayRow& r, int32_t length) {
+  if (&r != record->rows || r.elements || length > VALUE_ARRAY_INLINE_ELEMENTS) return false;
+  std::memset(static_cast<void*>(record->inlineElements), 0, sizeof(record->inlineElements));
+  r.elements = record->inlineElements;
+  r.capacity = VALUE_ARRAY_INLINE_ELEMENTS;
+  return true;
+}
+
+// Moves row 0's elements out of the inline room into a block of their own holding at least count.
+void moveOutOfInlineRoom(SValueArray* record, SValueArrayRow& r, int32_t count) {
+  int32_t grown = VALUE_ARRAY_INLINE_ELEMENTS + VALUE_ARRAY_INLINE_ELEMENTS / 2;
+  size_t want = static_cast<size_t>(grown > count ? grown : count) * kValueBytes;
+  auto* moved = static_cast<SValue*>(MEM_ALLOC(want));
+  std::memcpy(static_cast<void*>(moved), record->inlineElements, sizeof(record->inlineElements));
+  r.elements = moved;
+  followMovedOwners(moved, r.length, reinterpret_cast<uintptr_t>(record->inlineElements));
+  std::memset(static_cast<void*>(record->inlineElements), 0, sizeof(record->inlineElements));
 }
 
 // Replaces holder's shared record by its own duplicate, giving up the shared reference.
@@ -126,7 +148,18 @@ void ReleaseReference(SValue* holder) {
 }
 
 void GrowRows(SValueArray* record, int32_t row) {
-  reserveItems(record->rows, row + 1);
+  if (!record->rows && row == 0) {
+    record->inlineRow = SValueArrayRow{};
+    record->rows = &record->inlineRow;
+  } else if (record->rows == &record->inlineRow) {
+    // A second row: the rows move to a block of their own (row 0's elements stay where they are).
+    auto* moved = static_cast<SValueArrayRow*>(MEM_ALLOC(static_cast<size_t>(row + 1) * kRowBytes));
+    moved[0] = record->inlineRow;
+    record->inlineRow = SValueArrayRow{};
+    record->rows = moved;
+  } else {
+    reserveItems(record->rows, row + 1);
+  }
   if (record->rowCount < row + 1) record->rowCount = row + 1;
 }
 
@@ -137,10 +170,16 @@ void GrowRow(SValueArray* record, int32_t row, int32_t column) {
     if (r.length < column + 1) r.length = column + 1;
     return;
   }
-  auto oldBase = reinterpret_cast<uintptr_t>(r.elements);
-  reserveItems(r.elements, column + 1);
-  r.capacity = static_cast<int32_t>(MemoryManager::BlockSize(r.elements) / kValueBytes);
-  if (oldBase && reinterpret_cast<uintptr_t>(r.elements) != oldBase) followMovedOwners(r.elements, r.length, oldBase);
+  if (!takeInlineRoom(record, r, column + 1)) {
+    if (elementsInline(record, r.elements)) {
+      moveOutOfInlineRoom(record, r, column + 1);
+    } else {
+      auto oldBase = reinterpret_cast<uintptr_t>(r.elements);
+      reserveItems(r.elements, column + 1);
+      if (oldBase && reinterpret_cast<uintptr_t>(r.elements) != oldBase) followMovedOwners(r.elements, r.length, oldBase);
+    }
+    r.capacity = static_cast<int32_t>(MemoryManager::BlockSize(r.elements) / kValueBytes);
+  }
   if (r.length < column + 1) r.length = column + 1;
 }
 
@@ -156,10 +195,36 @@ void SetIndexError(const SValueArray* record, int32_t row, int32_t column) {
 }  // namespace ValueInternal
 
 SValueArray* ValueArray_New(SValue* owner) {
-  auto* record = static_cast<SValueArray*>(MEM_ALLOC(sizeof(SValueArray)));
+  // The inline elements are cleared when a row first takes them.
+  auto* record = static_cast<SValueArray*>(MemoryManager::AllocateSmallOf<sizeof(SValueArray)>());
   record->refCount = 1;
+  record->rowCount = 0;
+  record->rows = nullptr;
   record->owner = owner;
+  record->inlineRow = SValueArrayRow{};
   return record;
+}
+
+void ValueArray_SetRowCount(SValueArray* record, int32_t rows) {
+  if (record->rowCount > 0 || rows <= 0) return;
+  ValueInternal::GrowRows(record, rows - 1);
+}
+
+SValue* ValueArray_SetRowLength(SValueArray* record, int32_t row, int32_t length) {
+  SValueArrayRow& r = record->rows[row];
+  if (length <= 0 || r.length > 0) return nullptr;
+  if (r.elements) {
+    // An empty row that kept room: grown to the length, its elements cleared.
+    ValueInternal::GrowRow(record, row, length - 1);
+    std::memset(static_cast<void*>(r.elements), 0, static_cast<size_t>(length) * kValueBytes);
+    return r.elements;
+  }
+  if (!takeInlineRoom(record, r, length)) {
+    r.elements = static_cast<SValue*>(MEM_ALLOC(static_cast<size_t>(length) * kValueBytes));
+    r.capacity = length;
+  }
+  r.length = length;
+  return r.elements;
 }
 
 void Value_SetRealArray(SValue* v, int32_t count, const double* reals) {
@@ -176,18 +241,11 @@ void Value_SetRealArray(SValue* v, int32_t count, const double* reals) {
 SValueArray* ValueArray_Duplicate(const SValueArray* record, SValue* owner) {
   if (!record) return nullptr;
   SValueArray* copy = ValueArray_New(owner);
-  if (record->rowCount > 0) {
-    copy->rows = static_cast<SValueArrayRow*>(MEM_ALLOC(record->rowCount * kRowBytes));
-    copy->rowCount = record->rowCount;
-  }
+  ValueArray_SetRowCount(copy, record->rowCount);
   for (int32_t r = 0; r < record->rowCount; ++r) {
     const SValueArrayRow& from = record->rows[r];
-    SValueArrayRow& to = copy->rows[r];
-    to.length = from.length;
-    if (from.length <= 0) continue;
-    to.elements = static_cast<SValue*>(MEM_ALLOC(from.length * kValueBytes));
-    to.capacity = from.length;
-    for (int32_t e = 0; e < from.length; ++e) Value_Copy(&to.elements[e], &from.elements[e]);
+    SValue* to = ValueArray_SetRowLength(copy, r, from.length);
+    for (int32_t e = 0; e < from.length; ++e) Value_Copy(&to[e], &from.elements[e]);
   }
   return copy;
 }

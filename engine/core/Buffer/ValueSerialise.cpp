@@ -53,13 +53,11 @@ void deserialise(SValue* v, IBuffer* buffer, int64_t* budget, int32_t depth) {
       v->value.array = record;
       if (depth >= kMaxNesting) *budget = 0;
       int32_t rows = takeCount(budget, readInt(buffer));
-      if (rows > 0) record->rows = static_cast<SValueArrayRow*>(MEM_ALLOC(rows * sizeof(SValueArrayRow)));
-      record->rowCount = rows;
+      ValueArray_SetRowCount(record, rows);
       for (int32_t r = 0; r < rows; ++r) {
-        SValueArrayRow& row = record->rows[r];
-        row.length = takeCount(budget, readInt(buffer));
-        if (row.length > 0) row.elements = static_cast<SValue*>(MEM_ALLOC(row.length * sizeof(SValue)));
-        for (int32_t e = 0; e < row.length; ++e) deserialise(&row.elements[e], buffer, budget, depth + 1);
+        int32_t length = takeCount(budget, readInt(buffer));
+        SValue* elements = ValueArray_SetRowLength(record, r, length);
+        for (int32_t e = 0; e < length; ++e) deserialise(&elements[e], buffer, budget, depth + 1);
       }
       break;
     }

@@ -120,16 +120,11 @@ void readValue(SValue* v, CStream* s) {
       SValueArray* record = ValueArray_New(v);
       v->value.array = record;
       int32_t rows = s->ReadInt();
-      if (rows > 0) {
-        record->rows = static_cast<SValueArrayRow*>(MEM_ALLOC(sizeof(SValueArrayRow) * static_cast<size_t>(rows)));
-        record->rowCount = rows;
-      }
+      ValueArray_SetRowCount(record, rows);
       for (int32_t r = 0; r < rows; ++r) {
-        SValueArrayRow& row = record->rows[r];
-        row.length = s->ReadInt();
-        if (row.length <= 0) continue;
-        row.elements = static_cast<SValue*>(MEM_ALLOC(sizeof(SValue) * static_cast<size_t>(row.length)));
-        for (int32_t e = 0; e < row.length; ++e) readValue(&row.elements[e], s);
+        int32_t length = s->ReadInt();
+        SValue* elements = ValueArray_SetRowLength(record, r, length);
+        for (int32_t e = 0; e < length; ++e) readValue(&elements[e], s);
       }
       break;
     }

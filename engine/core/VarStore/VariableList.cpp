@@ -19,6 +19,13 @@ inline int32_t slotOf(int32_t id, int32_t mask) { return static_cast<int32_t>(st
 // The index slots a list of count nodes needs: kept at most three quarters full.
 inline int32_t roomFor(int32_t count) { return count + count / 3 + 2; }
 
+// The number of chunk pointers the table has room for while it holds count chunks (count > 0).
+inline size_t tableRoom(int32_t count) {
+  size_t room = 2;
+  while (room < static_cast<size_t>(count)) room *= 2;
+  return room;
+}
+
 }  // namespace
 
 uint64_t CVariableList::s_changes = 1;
@@ -30,21 +37,25 @@ CVariableList::~CVariableList() {
 }
 
 void CVariableList::releaseRoom() {
-  for (int32_t j = 0; j < chunkCount; ++j) release(chunks[j]);
-  release(chunks);
+  for (int32_t j = 0; j < chunkCount; ++j) release(chunks[j], sizeof(SVariableNode) * chunkNodes(j));
+  if (chunks) release(chunks, sizeof(SVariableNode*) * tableRoom(chunkCount));
   chunks = nullptr;
   chunkCount = 0;
-  release(index);
+  release(index, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
   index = nullptr;
   indexMask = 0;
 }
 
-void* CVariableList::allocate(size_t size) const { return untracked ? std::malloc(size) : MEM_ALLOC(size); }
+// The room beyond the inline nodes comes from the small-block pool (no block header): a list's chunks,
+// its table of chunks and its index are released with the sizes they were made with.
+void* CVariableList::allocate(size_t size) const {
+  return untracked ? std::malloc(size) : MemoryManager::AllocateSmall(size, true);
+}
 
-void CVariableList::release(void* block) const {
+void CVariableList::release(void* block, size_t size) const {
   if (!block) return;
   if (untracked) std::free(block);
-  else MEM_FREE(block);
+  else MemoryManager::ReleaseSmall(block, size);
 }
 
 void* CVariableList::operator new(size_t size) { return MEM_ALLOC(size); }
@@ -92,7 +103,7 @@ void CVariableList::reindex() {
   int32_t size = 32;
   while (size < roomFor(count)) size *= 2;
   if (size - 1 != indexMask || !index) {
-    release(index);
+    release(index, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
     index = static_cast<int32_t*>(allocate(sizeof(int32_t) * static_cast<size_t>(size)));
     indexMask = size - 1;
   }
@@ -115,7 +126,6 @@ SVariableNode* CVariableList::add(int32_t id) {
   ++count;
   SVariableNode* node = At(p);
   Value_SetReal(&node->value, 0.0);
-  node->value.extra = 0;
   node->id = id;
   if (index && roomFor(count) <= indexMask + 1) {
     int32_t s = slotOf(id, indexMask);
@@ -133,7 +143,7 @@ void CVariableList::addChunk() {
   if (chunkCount >= 2 && (chunkCount & (chunkCount - 1)) == 0) {
     auto* grown = static_cast<SVariableNode**>(allocate(sizeof(SVariableNode*) * static_cast<size_t>(2 * chunkCount)));
     std::memcpy(grown, chunks, sizeof(SVariableNode*) * static_cast<size_t>(chunkCount));
-    release(chunks);
+    release(chunks, sizeof(SVariableNode*) * static_cast<size_t>(chunkCount));
     chunks = grown;
   } else if (!chunks) {
     chunks = static_cast<SVariableNode**>(allocate(sizeof(SVariableNode*) * 2));

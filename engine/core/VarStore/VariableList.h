@@ -22,10 +22,20 @@ inline constexpr int32_t VARIABLE_USER_BASE = 100000;
 // The value a missing variable reads as when uninitialised variables are errors.
 inline constexpr double VARIABLE_UNINITIALISED_VALUE = 12345678.9;
 
+// A variable: its value, with its id kept in the value's extra word, which no store, copy or release of
+// a value touches (writers of a variable's value set its payload and kind only, never the whole value).
 struct SVariableNode {
-  SValue value;
-  int32_t id;
+  union {
+    SValue value;
+    struct {
+      SValuePayload payloadOfValue;
+      int32_t id;  // value.extra
+      uint32_t kindOfValue;
+    };
+  };
 };
+static_assert(sizeof(SVariableNode) == sizeof(SValue));
+static_assert(offsetof(SVariableNode, id) == offsetof(SValue, extra));
 
 class CVariableList {
  public:
@@ -116,7 +126,6 @@ class CVariableList {
       *position = count;
       SVariableNode* node = &nodes[count++];
       Value_SetReal(&node->value, 0.0);
-      node->value.extra = 0;
       node->id = id;
       return node;
     }
@@ -182,7 +191,7 @@ class CVariableList {
   void releaseValues();
   void releaseRoom();
   void* allocate(size_t size) const;
-  void release(void* block) const;
+  void release(void* block, size_t size) const;
 
   int32_t indexMask = 0;              // the index's size minus one
   SVariableNode nodes[kInlineCount];  // the first nodes

@@ -149,29 +149,29 @@ TEST_F(ValueArrayTest, OwnerWritesInPlaceOtherHoldersCopyFirst) {
 // holder's copy it first; a text appended into the room goes the general way and is released with it.
 TEST_F(ValueArrayTest, AppendsIntoTheRoomOfASharedRow) {
   SValue a = undefinedValue();
-  for (int32_t i = 0; i < 10; ++i) {
+  for (int32_t i = 0; i < 11; ++i) {
     SValue x = real(i);
     Value_WriteElement(&a, &x, i);
   }
-  ASSERT_GE(row(a, 0).capacity, 13) << "the row's growth leaves room";
+  ASSERT_GE(row(a, 0).capacity, 14) << "the row's growth leaves room";
   SValue c = undefinedValue();
   Value_Copy(&c, &a);
-  SValue ten = real(10);
-  Value_WriteElement(&a, &ten, 10);
-  EXPECT_EQ(c.value.array, a.value.array);
-  EXPECT_EQ(row(c, 0).length, 11);
-  EXPECT_EQ(at(c, 0, 10), 10.0);
-
   SValue eleven = real(11);
-  Value_WriteElement(&c, &eleven, 11);
-  ASSERT_NE(c.value.array, a.value.array);
-  EXPECT_EQ(row(a, 0).length, 11);
+  Value_WriteElement(&a, &eleven, 11);
+  EXPECT_EQ(c.value.array, a.value.array);
   EXPECT_EQ(row(c, 0).length, 12);
   EXPECT_EQ(at(c, 0, 11), 11.0);
 
-  SValue t = str("twelve");
-  Value_WriteElement(&a, &t, 12);
-  EXPECT_EQ(text(a), "{ 0,1,2,3,4,5,6,7,8,9,10,0,twelve }");
+  SValue twelve = real(12);
+  Value_WriteElement(&c, &twelve, 12);
+  ASSERT_NE(c.value.array, a.value.array);
+  EXPECT_EQ(row(a, 0).length, 12);
+  EXPECT_EQ(row(c, 0).length, 13);
+  EXPECT_EQ(at(c, 0, 12), 12.0);
+
+  SValue t = str("thirteen");
+  Value_WriteElement(&a, &t, 13);
+  EXPECT_EQ(text(a), "{ 0,1,2,3,4,5,6,7,8,9,10,11,0,thirteen }");
   EXPECT_EQ(a.value.array->owner, &a);
   Value_Free(&t);
   Value_Free(&a);
@@ -354,7 +354,8 @@ TEST_F(ValueArrayTest, DuplicateKeepsShapeAndNullGivesNull) {
   EXPECT_EQ(ValueArray_Duplicate(nullptr, nullptr), nullptr);
 }
 
-// Appends reuse the room a row's growth left; the room the row records never passes its block, and
+// Appends reuse the room a row's growth left; the room the row records never passes its block (the
+// record's inline room while the row fits there), and
 // a duplicate's rows (made to length) grow again before they take more.
 TEST_F(ValueArrayTest, AppendsWithinARowsRoomKeepEveryValueAndTheGapsZero) {
   SValue v = undefinedValue();
@@ -365,7 +366,10 @@ TEST_F(ValueArrayTest, AppendsWithinARowsRoomKeepEveryValueAndTheGapsZero) {
     Value_WriteElement(&v, &x, i);
     const SValueArrayRow& r = row(v, 0);
     ASSERT_GE(r.capacity, r.length);
-    ASSERT_LE(static_cast<size_t>(r.capacity) * sizeof(SValue), MemoryManager::BlockSize(r.elements));
+    if (r.elements == v.value.array->inlineElements)
+      ASSERT_EQ(r.capacity, VALUE_ARRAY_INLINE_ELEMENTS);
+    else
+      ASSERT_LE(static_cast<size_t>(r.capacity) * sizeof(SValue), MemoryManager::BlockSize(r.elements));
   }
   SValue copy = undefinedValue();
   Value_Copy(&copy, &v);  // shared: the copy's first write takes a duplicate made to length

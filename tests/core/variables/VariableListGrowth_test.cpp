@@ -3,10 +3,12 @@
 // dumps, the save form and copies show for lists past the index's threshold.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Buffer/Buffer.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "VariableWorld.h"
 #include "support/CaptureConsole.h"
 
@@ -130,6 +132,72 @@ TEST_F(VariableListGrowthTest, DumpsSavesAndCopiesOfLongListsKeepTheWalkOrder) {
     ASSERT_TRUE(loaded.Read(id, -1, &b));
     EXPECT_EQ(a.value.real, b.value.real) << id;
   }
+}
+
+// A list's room beyond its inline nodes costs what it holds and no more: its chunks, their table and,
+// past the scan limit, the index, from the small-block pool (no block headers); clearing gives it back.
+TEST_F(VariableListGrowthTest, RoomCostsOnlyTheNodesItHolds) {
+  struct Case {
+    int32_t count;
+    int64_t bytes;  // chunks of 16-byte nodes + the table of chunk pointers + the index
+  } cases[] = {{4, 0}, {5, 4 * 16 + 16}, {12, 8 * 16 + 16}, {13, 16 * 16 + 32}, {17, 16 * 16 + 32 + 32 * 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    CVariableList list;
+    int64_t before = MemoryManager::TotalBytes();
+    for (int32_t k = 0; k < c.count; ++k) {
+      SValue v = Real(k);
+      list.Write(idOf(k), -1, &v);
+    }
+    EXPECT_EQ(MemoryManager::TotalBytes() - before, c.bytes);
+    if (c.count > CVariableList::kInlineCount)
+      EXPECT_FALSE(MemoryManager::IsTracked(list.At(CVariableList::kInlineCount))) << "a chunk carries no header";
+    list.Clear();
+    EXPECT_EQ(MemoryManager::TotalBytes(), before);
+  }
+}
+
+// A variable's id lives in its value's extra word: every way a value is stored, copied, read back or
+// released leaves it, so each variable is still found at its node with what was stored last.
+TEST_F(VariableListGrowthTest, StoresIntoAVariableKeepItsId) {
+  CVariableList list;
+  for (int32_t k = 0; k < 20; ++k) {
+    SValue v = Real(k);
+    list.Write(idOf(k), -1, &v);
+  }
+  SValue text = {};
+  Value_SetString(&text, "text");
+  SValue other = Real(3);
+  other.extra = 0xABCDu;  // a value whose extra word holds something else
+  SValue element = Real(5);
+  std::vector<std::function<void(SValue*)>> stores = {
+      [&](SValue* v) { Value_WriteElement(v, &text, VALUE_WHOLE); },
+      [&](SValue* v) { Value_WriteElement(v, &other, VALUE_WHOLE); },
+      [&](SValue* v) { Value_WriteElement(v, &element, 3); },
+      [&](SValue* v) { Value_WriteElement(v, &element, VALUE_ARRAY_ROW_STRIDE * 2 + 40); },
+      [&](SValue* v) { Value_Free(v); },
+      [&](SValue* v) { Value_Copy(v, &other); },
+      [&](SValue* v) { Value_DeepCopy(v, &text); },
+      [&](SValue* v) {
+        Buffer_Standard buffer(1, BUFFER_GROW, 1);
+        Value_Serialise(&text, &buffer);
+        buffer.Seek(0, 0);
+        Value_Free(v);
+        Value_Deserialise(v, &buffer);
+      },
+  };
+  for (size_t s = 0; s < stores.size(); ++s) {
+    for (int32_t k = 0; k < 20; ++k) stores[s](&list.At(k)->value);
+    for (int32_t k = 0; k < 20; ++k) {
+      ASSERT_EQ(list.At(k)->id, idOf(k)) << s;
+      ASSERT_EQ(list.Find(idOf(k)), list.At(k)) << s;
+    }
+  }
+  SValue read = {};
+  ASSERT_TRUE(list.Read(idOf(7), -1, &read));
+  EXPECT_STREQ(Value_TextOrNull(&read), "text");
+  Value_Free(&read);
+  Value_Free(&text);
 }
 
 }  // namespace
