@@ -1,12 +1,13 @@
 // Data-structure maps from JSON text through json-c's parser (the text is written in
-// Function_DS_JsonText.cpp): decoding builds each nested map or list when its key is reached and marks it in its parent's value.
+// Function_DS_JsonText.cpp): decoding builds each nested map or list when its key is reached and marks it
+// in its parent's value; the elements of a long array are built while the text is still being parsed.
 #include "engine/core/DataStructures/Function_DS_Json.h"
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
