@@ -171,6 +171,21 @@ TEST_F(JsonLimits, ALongTextDecodesInPiecesAsTheWholeTreeDoes) {
   EXPECT_EQ(liveStructures(), counted) << "structures nothing owns";
   DS_MapDestroy(static_cast<int32_t>(decoded.value.real));
 
+  // Into a map that holds "rows" already: that value stays and the rows built for it go.
+  SValue into{};
+  Value_SetReal(&into, DS_MapCreate());
+  into.kind |= VALUE_FLAG_DS_MAP;
+  CDS_Map* target = DS_MapAt(static_cast<int32_t>(into.value.real));
+  target->AddKeyValue("rows", 5, nullptr);
+  EXPECT_EQ(Json_TextToMap(text.c_str(), static_cast<int32_t>(into.value.real)), -1);
+  SValue rowsKey = Text("rows");
+  EXPECT_EQ(target->Find(&rowsKey)->value.value.real, 5);
+  Value_Free(&rowsKey);
+  counted = 0;
+  dump(&into, &counted);
+  EXPECT_EQ(liveStructures(), counted) << "structures nothing owns";
+  DS_MapDestroy(static_cast<int32_t>(into.value.real));
+
   // Broken at its very end: nothing is made, nothing is left.
   EXPECT_EQ(Decode(text.substr(0, text.size() - 1)), -1);
   EXPECT_EQ(liveStructures(), 0);
