@@ -24,9 +24,7 @@ void DSFn_ReportMissing() { Error_ShowRuntime(DS_MISSING_MESSAGE, false); }
 
 const char* DSFn_Text(const SValue& v) { return Value_TextOrNull(&v); }
 
-void DSFn_CopyOut(SValue& result, const SValue* slot) {
-  if (slot) DS_CopyOut(&result, slot);
-}
+void DSFn_CopyOutSlowly(SValue& result, const SValue* slot) { DS_CopyOut(&result, slot); }
 
 CDSArgs::CDSArgs(const char* name, int32_t argc, SValue* args, int32_t need)
     : m_name(name), m_args(args), m_ok(argc >= need && (need == 0 || args)) {
@@ -45,6 +43,8 @@ double CDSArgs::Real(int32_t i) {
 }
 
 int32_t CDSArgs::Round(int32_t i) {
+  int32_t whole;
+  if (m_ok && DSFn_WholeReal(m_args[i], &whole)) return whole;
   double x = Real(i);
   return m_ok ? Convert_RoundToInt32(x) : 0;
 }
@@ -57,6 +57,10 @@ int32_t CDSArgs::Trunc(int32_t i) {
 bool CDSArgs::handle(int32_t i, bool truncate, int32_t* out) {
   double x = 0;
   if (!m_ok) return false;
+  if (DSFn_WholeReal(m_args[i], out)) {
+    m_lastHandle = *out;
+    return true;
+  }
   if (!DSFn_Number(m_args[i], &x)) {
     m_ok = false;
     DSFn_ReportMissing();

@@ -223,9 +223,16 @@ BUILTIN(F_DsGridMultiplyGridRegion) {
 }
 
 BUILTIN(F_DsGridGet) {
+  // Whole-number arguments naming a grid read the cell at once; anything else takes the checks below.
+  int32_t handle, x, y;
+  if (argc >= 3 && args && DSFn_WholeReal(args[0], &handle) && DSFn_WholeReal(args[1], &x) &&
+      DSFn_WholeReal(args[2], &y)) {
+    if (CDS_Grid* grid = DS_GridAt(handle)) return DSFn_CopyOut(result, grid->GetCell(x, y));
+  }
   CDSArgs a("ds_grid_get", argc, args, 3);
   CDS_Grid* grid = a.Grid(0);
-  int32_t x = a.Round(1), y = a.Round(2);
+  x = a.Round(1);
+  y = a.Round(2);
   if (a.ok()) DSFn_CopyOut(result, grid->GetCell(x, y));
 }
 

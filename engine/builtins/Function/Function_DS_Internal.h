@@ -61,8 +61,26 @@ void DSFn_ReportMissing();
 const char* DSFn_Text(const SValue& v);
 // Sets the result to a string that owns text.
 inline void DSFn_SetText(SValue& result, char* text) { Value_SetStringOwned(&result, text); }
-// Copies out a stored value for a script (marks dropped); real 0 stays when slot is null.
-void DSFn_CopyOut(SValue& result, const SValue* slot);
+void DSFn_CopyOutSlowly(SValue& result, const SValue* slot);
+// Copies out a stored value for a script (marks dropped); real 0 stays when slot is null. A plain real
+// into a result holding no text is stored directly.
+inline void DSFn_CopyOut(SValue& result, const SValue* slot) {
+  if (!slot) return;
+  if (Value_Kind(slot) == KIND_REAL && Value_Kind(&result) != KIND_STRING) {
+    result.kind = slot->kind & ~(VALUE_FLAG_DS_MAP | VALUE_FLAG_DS_LIST);
+    result.value.bits = slot->value.bits;
+    return;
+  }
+  DSFn_CopyOutSlowly(result, slot);
+}
+// A plain real holding a whole 32-bit value: true with it (rounding and truncating give the same).
+inline bool DSFn_WholeReal(const SValue& v, int32_t* out) {
+  if (v.kind != KIND_REAL || !(v.value.real > -2147483649.0 && v.value.real < 2147483648.0)) return false;
+  auto whole = static_cast<int32_t>(v.value.real);
+  if (static_cast<double>(whole) != v.value.real) return false;
+  *out = whole;
+  return true;
+}
 
 // General.
 BUILTIN(F_DsSetPrecision);

@@ -79,8 +79,11 @@ BUILTIN(F_DsMapDestroy) {
   CDSArgs a("ds_map_destroy", argc, args, 1);
   double x = 0;
   if (!a.ok()) return;
-  if (!DSFn_Number(args[0], &x)) return DSFn_ReportMissing();
-  int32_t index = Convert_RoundToInt32(x);
+  int32_t index;
+  if (!DSFn_WholeReal(args[0], &index)) {
+    if (!DSFn_Number(args[0], &x)) return DSFn_ReportMissing();
+    index = Convert_RoundToInt32(x);
+  }
   int32_t count = 0;
   DS_GetMaps(&count);
   if (index >= 0 && index < count && !DS_MapAt(index)) return;

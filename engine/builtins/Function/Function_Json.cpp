@@ -81,14 +81,14 @@ bool tokensAreJson(std::string_view text) {
 }
 
 // The one JSON value that text is, checked strictly (the whole text, valid UTF-8); null when it is none.
-json_object* parseStrict(std::string_view text) {
+json_object* parseStrict(std::string_view text, CJsonDecoder& decoder) {
   if (!tokensAreJson(text)) return nullptr;
   json_tokener* tokener = json_tokener_new_ex(kDecodeDepth);
   if (!tokener) return nullptr;
   json_tokener_set_flags(tokener, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
-  json_object* value = json_tokener_parse_ex(tokener, text.data(), static_cast<int>(text.size()));
-  bool whole = json_tokener_get_error(tokener) == json_tokener_success &&
-               json_tokener_get_parse_end(tokener) == text.size();
+  size_t end = 0;
+  json_object* value = decoder.Parse(tokener, text.data(), text.size(), &end);
+  bool whole = json_tokener_get_error(tokener) == json_tokener_success && end == text.size();
   json_tokener_free(tokener);
   if (!whole) {
     json_object_put(value);
@@ -112,10 +112,10 @@ bool isPlainWord(std::string_view text) {
 }
 
 // A new map whose "default" key holds value (taken over).
-int32_t mapWithDefault(json_object* value) {
+int32_t mapWithDefault(json_object* value, CJsonDecoder& decoder) {
   json_object* wrapper = json_object_new_object();
   json_object_object_add(wrapper, "default", value);
-  int32_t map = Json_ObjectToMap(wrapper);
+  int32_t map = decoder.ObjectToMap(wrapper);
   json_object_put(wrapper);
   return map;
 }
@@ -133,20 +133,22 @@ int32_t F_JsonDecode(const char* text) {
   char first = trimmed.front();
   char last = trimmed.back();
   if ((first == '{' && last == '}') || (first == '[' && last == ']') || first == '"') {
-    json_object* value = parseStrict(trimmed);
+    CJsonDecoder decoder;
+    json_object* value = parseStrict(trimmed, decoder);
     if (!value) return -1;
     if (json_object_is_type(value, json_type_object)) {
-      int32_t map = Json_ObjectToMap(value);
+      int32_t map = decoder.ObjectToMap(value);
       json_object_put(value);
       return map;
     }
     if (json_object_is_type(value, json_type_array) || json_object_is_type(value, json_type_string))
-      return mapWithDefault(value);
+      return mapWithDefault(value, decoder);
     json_object_put(value);
     return -1;
   }
   if (!isPlainWord(trimmed)) return -1;
-  return mapWithDefault(json_object_new_string(text));
+  CJsonDecoder decoder;
+  return mapWithDefault(json_object_new_string(text), decoder);
 }
 
 BUILTIN(F_JsonEncode) {

@@ -64,9 +64,12 @@ class CDS_Reaper {
     int32_t kind;
     int32_t index;
   };
-  Ref* m_refs = nullptr;
+  static constexpr int32_t kInline = 8;
+  // The first refs live in the reaper itself; more move to a block (m_refs points at one or the other).
+  Ref m_inline[kInline];
+  Ref* m_refs = m_inline;
   int32_t m_count = 0;
-  int32_t m_capacity = 0;
+  int32_t m_capacity = kInline;
 };
 
 // Gives a copied container its own nested structures: Remap replaces the index of each marked value by

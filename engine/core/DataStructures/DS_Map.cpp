@@ -56,21 +56,27 @@ MapEntry* CDS_Map::Find(const SValue* key) const {
 }
 
 MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value) {
-  MapEntry* e = &table.Append(DS_MapKeyHash(key))->entry;
+  return appendCopy(key, value, DS_MapKeyHash(key));
+}
+
+MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value, uint32_t keyHash) {
+  MapEntry* e = &table.Append(keyHash)->entry;
   Value_Copy(&e->key, key);
   Value_Copy(&e->value, value);
   return e;
 }
 
 bool CDS_Map::Add(const SValue* key, const SValue* value) {
-  if (Find(key)) return false;
-  appendCopy(key, value);
+  uint32_t keyHash = DS_MapKeyHash(key);
+  if (findNode(key, keyHash)) return false;
+  appendCopy(key, value, keyHash);
   return true;
 }
 
 bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
-  if (Find(key)) return false;
-  MapEntry* e = &table.Append(DS_MapKeyHash(key))->entry;
+  uint32_t keyHash = DS_MapKeyHash(key);
+  if (findNode(key, keyHash)) return false;
+  MapEntry* e = &table.Append(keyHash)->entry;
   Value_Copy(&e->key, key);
   e->value = *value;
   *value = SValue{};
@@ -78,21 +84,23 @@ bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
 }
 
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
-  if (MapEntry* e = Find(key)) {
-    if (out) DS_CopyOut(out, &e->value);
-    DS_CopyIntoSlot(&e->value, value);
+  uint32_t keyHash = DS_MapKeyHash(key);
+  if (MapNode* n = findNode(key, keyHash)) {
+    if (out) DS_CopyOut(out, &n->entry.value);
+    DS_CopyIntoSlot(&n->entry.value, value);
     return;
   }
   if (out) DS_CopyOut(out, value);
-  appendCopy(key, value);
+  appendCopy(key, value, keyHash);
 }
 
 bool CDS_Map::Replace(const SValue* key, const SValue* value) {
-  if (MapEntry* e = Find(key)) {
-    DS_CopyIntoSlot(&e->value, value);
+  uint32_t keyHash = DS_MapKeyHash(key);
+  if (MapNode* n = findNode(key, keyHash)) {
+    DS_CopyIntoSlot(&n->entry.value, value);
     return true;
   }
-  appendCopy(key, value);
+  appendCopy(key, value, keyHash);
   return false;
 }
 

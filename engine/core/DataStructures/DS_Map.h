@@ -96,6 +96,7 @@ class CDS_Map {
   MapNode* findExact(const SValue* key) const;
   // A new entry with copies of key and value, at the end of its bucket.
   MapEntry* appendCopy(const SValue* key, const SValue* value);
+  MapEntry* appendCopy(const SValue* key, const SValue* value, uint32_t keyHash);
   // Removes every entry, releasing keys and values; owned structures are left alone.
   void removeEntries();
   // Appends copies of other's entries, marks included (no nested copies).

@@ -1,5 +1,7 @@
 // The walks over owned structures: destroying them (CDS_Reaper) and copying them (CDS_Cloner), both with
 // explicit work lists so that deep nesting cannot exhaust the stack and cycles end.
+#include <cstring>
+
 #include "engine/core/Base/Convert.h"
 #include "engine/core/DataStructures/DS_Internal.h"
 #include "engine/core/DataStructures/DS_List.h"
@@ -26,7 +28,9 @@ void reserveOne(T*& items, int32_t count, int32_t& capacity) {
 
 }  // namespace
 
-CDS_Reaper::~CDS_Reaper() { MEM_FREE(m_refs); }
+CDS_Reaper::~CDS_Reaper() {
+  if (m_refs != m_inline) MEM_FREE(m_refs);
+}
 
 void CDS_Reaper::Take(SValue* v) {
   if (!DS_IsMarked(v)) return;
@@ -35,6 +39,13 @@ void CDS_Reaper::Take(SValue* v) {
 }
 
 void CDS_Reaper::Queue(int32_t kind, int32_t index) {
+  if (m_count == m_capacity && m_refs == m_inline) {
+    Ref* block = nullptr;
+    MemoryManager::ResizeRef(block, sizeof(Ref) * static_cast<size_t>(kInline) * 2, __FILE__, __LINE__);
+    std::memcpy(block, m_inline, sizeof m_inline);
+    m_refs = block;
+    m_capacity = kInline * 2;
+  }
   reserveOne(m_refs, m_count, m_capacity);
   m_refs[m_count++] = Ref{kind, index};
 }

@@ -2,18 +2,133 @@
 
 #include <climits>
 #include <cmath>
-#include <set>
+#include <vector>
 #include <utility>
 
 #include "engine/core/DataStructures/DS_Internal.h"
 
-// The slots whose priorities are plain reals of a finite single value, by (that value, slot); the rest are
-// only counted. The index answers only while nothing is left out of it and the precision is above 0;
-// the comparison is then an order on the single values in which exactly equal values are the only ties
-// that matter once the next distinct value is beyond the precision.
+// The slots whose priorities are plain reals of a finite single value, with that value as key, in a
+// heap for each extreme asked for (by key, then by slot); the rest are only counted. The index answers
+// only while nothing is left out of it and the precision is above 0; the comparison is then an order on
+// the single values in which exactly equal values are the only ties that matter once the next distinct
+// value is beyond the precision.
 struct CDS_Priority::Order {
-  std::set<std::pair<float, int32_t>> slots;
+  struct Heap {
+    int32_t sign = 0;            // -1: lowest key first, 1: highest; 0: not built
+    std::vector<int32_t> slots;  // the heap
+    std::vector<int32_t> at;     // by slot: its place in the heap
+  };
+  std::vector<float> key;     // by slot
+  std::vector<uint8_t> keyed; // by slot: the key is set (the slot is in the heaps)
   int32_t outside = 0;
+  Heap heaps[2];  // lowest, highest
+
+  // Whether slot a goes before slot b in h.
+  bool before(const Heap& h, int32_t a, int32_t b) const {
+    if (key[a] != key[b]) return h.sign < 0 ? key[a] < key[b] : key[a] > key[b];
+    return a < b;
+  }
+  void place(Heap& h, size_t i, int32_t slot) {
+    h.slots[i] = slot;
+    h.at[static_cast<size_t>(slot)] = static_cast<int32_t>(i);
+  }
+  void up(Heap& h, size_t i) {
+    int32_t slot = h.slots[i];
+    while (i > 0) {
+      size_t parent = (i - 1) / 2;
+      if (!before(h, slot, h.slots[parent])) break;
+      place(h, i, h.slots[parent]);
+      i = parent;
+    }
+    place(h, i, slot);
+  }
+  void down(Heap& h, size_t i) {
+    int32_t slot = h.slots[i];
+    size_t n = h.slots.size();
+    for (;;) {
+      size_t child = 2 * i + 1;
+      if (child >= n) break;
+      if (child + 1 < n && before(h, h.slots[child + 1], h.slots[child])) ++child;
+      if (!before(h, h.slots[child], slot)) break;
+      place(h, i, h.slots[child]);
+      i = child;
+    }
+    place(h, i, slot);
+  }
+  void grow(int32_t slot) {
+    size_t need = static_cast<size_t>(slot) + 1;
+    if (key.size() < need) {
+      key.resize(need);
+      keyed.resize(need);
+      for (Heap& h : heaps)
+        if (h.sign) h.at.resize(need);
+    }
+  }
+  void insert(int32_t slot, float f) {
+    grow(slot);
+    key[static_cast<size_t>(slot)] = f;
+    keyed[static_cast<size_t>(slot)] = 1;
+    for (Heap& h : heaps) {
+      if (!h.sign) continue;
+      h.slots.push_back(slot);
+      up(h, h.slots.size() - 1);
+    }
+  }
+  void erase(int32_t slot) {
+    keyed[static_cast<size_t>(slot)] = 0;
+    for (Heap& h : heaps) {
+      if (!h.sign) continue;
+      size_t i = static_cast<size_t>(h.at[static_cast<size_t>(slot)]);
+      int32_t last = h.slots.back();
+      h.slots.pop_back();
+      if (i == h.slots.size()) continue;
+      place(h, i, last);
+      up(h, i);
+      down(h, static_cast<size_t>(h.at[static_cast<size_t>(last)]));
+    }
+  }
+  // The keyed entry of slot from now lives at the lower slot to.
+  void rename(int32_t from, int32_t to) {
+    key[static_cast<size_t>(to)] = key[static_cast<size_t>(from)];
+    keyed[static_cast<size_t>(to)] = 1;
+    keyed[static_cast<size_t>(from)] = 0;
+    for (Heap& h : heaps) {
+      if (!h.sign) continue;
+      size_t i = static_cast<size_t>(h.at[static_cast<size_t>(from)]);
+      place(h, i, to);
+      up(h, i);
+    }
+  }
+  Heap& built(int32_t sign) {
+    Heap& h = heaps[sign < 0 ? 0 : 1];
+    if (h.sign) return h;
+    h.sign = sign;
+    h.at.assign(key.size(), 0);
+    for (size_t slot = 0; slot < keyed.size(); ++slot) {
+      if (!keyed[slot]) continue;
+      h.slots.push_back(static_cast<int32_t>(slot));
+      h.at[slot] = static_cast<int32_t>(h.slots.size() - 1);
+    }
+    for (size_t i = h.slots.size() / 2; i-- > 0;) down(h, i);
+    return h;
+  }
+  // Whether a key other than f lies within the precision of f: a walk from the top that skips the
+  // subtrees whose root is already beyond it.
+  bool otherWithin(const Heap& h, float f, double precision) const {
+    std::vector<size_t> todo{0};
+    while (!todo.empty()) {
+      size_t i = todo.back();
+      todo.pop_back();
+      if (i >= h.slots.size()) continue;
+      float k = key[static_cast<size_t>(h.slots[i])];
+      float diff = k - f;
+      if (std::fabs(static_cast<double>(diff)) >= precision) continue;
+      if (k != f) return true;
+      todo.push_back(2 * i + 1);
+      todo.push_back(2 * i + 2);
+    }
+    return false;
+  }
 };
 
 namespace {
@@ -32,26 +147,23 @@ void CDS_Priority::enter(int32_t slot) {
   if (!m_order) return;
   float f;
   if (ordered(&priorities[slot], &f))
-    m_order->slots.emplace(f, slot);
+    m_order->insert(slot, f);
   else
     ++m_order->outside;
 }
 
 void CDS_Priority::leave(int32_t slot) {
   if (!m_order) return;
-  float f;
-  if (ordered(&priorities[slot], &f))
-    m_order->slots.erase({f, slot});
+  if (static_cast<size_t>(slot) < m_order->keyed.size() && m_order->keyed[static_cast<size_t>(slot)])
+    m_order->erase(slot);
   else
     --m_order->outside;
 }
 
 void CDS_Priority::moved(int32_t from, int32_t to) {
   if (!m_order) return;
-  float f;
-  if (!ordered(&priorities[to], &f)) return;
-  m_order->slots.erase({f, from});
-  m_order->slots.emplace(f, to);
+  if (static_cast<size_t>(from) < m_order->keyed.size() && m_order->keyed[static_cast<size_t>(from)])
+    m_order->rename(from, to);
 }
 
 void CDS_Priority::Add(const SValue* value, const SValue* priority) {
@@ -117,20 +229,17 @@ int32_t CDS_Priority::findExtreme(int32_t sign) {
     m_order = new Order;
     for (int32_t i = 0; i < count; ++i) enter(i);
   }
-  const auto& slots = m_order->slots;
-  if (m_order->outside > 0 || DS_GetPrecision() <= 0 || slots.empty()) return scanExtreme(sign);
-  // The first slot of the extreme value wins when the nearest other value lies beyond the precision.
-  if (sign < 0) {
-    auto top = slots.begin();
-    auto other = slots.upper_bound({top->first, INT32_MAX});
-    if (other == slots.end() || DS_CompareValues(&priorities[other->second], &priorities[top->second]) == 1)
-      return top->second;
-  } else {
-    auto top = slots.lower_bound({slots.rbegin()->first, INT32_MIN});
-    if (top == slots.begin() || DS_CompareValues(&priorities[std::prev(top)->second], &priorities[top->second]) == -1)
-      return top->second;
-  }
-  return scanExtreme(sign);
+  double precision = DS_GetPrecision();
+  if (m_order->outside > 0 || precision <= 0) return scanExtreme(sign);
+  const Order::Heap& heap = m_order->built(sign);
+  if (heap.slots.empty()) return scanExtreme(sign);
+  // The first slot of the extreme value wins when the nearest other value lies beyond the precision:
+  // surely so when the next single after it does.
+  int32_t top = heap.slots[0];
+  float f = m_order->key[static_cast<size_t>(top)];
+  float step = std::nextafter(f, sign < 0 ? HUGE_VALF : -HUGE_VALF) - f;
+  if (std::fabs(static_cast<double>(step)) >= precision) return top;
+  return m_order->otherWithin(heap, f, precision) ? scanExtreme(sign) : top;
 }
 
 int32_t CDS_Priority::scanExtreme(int32_t sign) const {

@@ -1,6 +1,6 @@
-// CDS_Priority: the script priority queue, two parallel blocks of values and priorities in no order. An
-// ordered index of the slots (made when an extreme is first asked for) finds the extreme that the scan
-// of the slots would find: the first slot of the lowest (highest) priority.
+// CDS_Priority: the script priority queue, two parallel blocks of values and priorities in no order. A
+// heap over the slots for each extreme (made when that extreme is first asked for) finds the extreme
+// that the scan of the slots would find: the first slot of the lowest (highest) priority.
 #pragma once
 #include <cstdint>
 

@@ -171,7 +171,7 @@ TEST_F(DSMaps, ChildrenMustExistAndDieWithTheirMap) {
   EXPECT_EQ(Num("ds_map_add_list", {Real(m), Text("k"), Real(l)}), 0);  // present: not added
   EXPECT_EQ(Num("ds_map_replace_map", {Real(m), Text("n"), Real(inner)}), 0);  // absent: added
   Call plain("ds_map_find_value", {Real(m), Text("k")});
-  EXPECT_EQ(plain.kind(), static_cast<uint32_t>(KIND_REAL));
+  EXPECT_EQ(plain.value().kind, static_cast<uint32_t>(KIND_REAL)) << "read out without its mark";
   EXPECT_EQ(plain.real(), l);
   // Stored with their marks.
   SValue keys[] = {Text("k"), Text("n")};

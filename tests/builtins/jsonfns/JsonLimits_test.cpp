@@ -1,8 +1,11 @@
 // json_decode at its limits: nesting up to the deepest accepted, deeper texts given -1 without making
 // anything, and a reply of many objects decoded in memory proportional to what it holds.
+#include <json-c/json.h>
+
 #include <string>
 
 #include "engine/core/DataStructures/DS_Handles.h"
+#include "engine/core/DataStructures/Function_DS_Json.h"
 #include "engine/core/DataStructures/DS_List.h"
 #include "engine/core/DataStructures/DS_Map.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -105,6 +108,88 @@ TEST_F(JsonLimits, AReplyOfManyObjectsDecodesInLittleMemory) {
   EXPECT_LT(used / kRecords, 1024) << "tracked bytes per record";
   DS_MapDestroy(map);
   EXPECT_EQ(DS_ListAt(1), nullptr);
+}
+
+// Every structure under a map, with its handle, in iteration order: "M3{k=...}", "L4[...]".
+std::string dump(const SValue* v, int* structures) {
+  if (!DS_IsMarked(v)) return Value_Kind(v) == KIND_STRING ? std::string("'") + v->value.text + "'"
+                                                           : std::to_string(v->value.real);
+  ++*structures;
+  int32_t index = static_cast<int32_t>(v->value.real);
+  std::string s;
+  if (v->kind & VALUE_FLAG_DS_MAP) {
+    s = "M" + std::to_string(index) + "{";
+    auto it = DS_MapAt(index)->Begin();
+    for (MapEntry* e = it.First(); e; e = it.Next()) s += std::string(e->key.value.text) + "=" + dump(&e->value, structures) + ",";
+    return s + "}";
+  }
+  CDS_List* list = DS_ListAt(index);
+  s = "L" + std::to_string(index) + "[";
+  for (int32_t i = 0; i < list->count; ++i) s += dump(&list->items[i], structures) + ",";
+  return s + "]";
+}
+
+int liveStructures() {
+  int32_t maps = 0, lists = 0, live = 0;
+  CDS_Map* const* m = DS_GetMaps(&maps);
+  CDS_List* const* l = DS_GetLists(&lists);
+  for (int32_t i = 0; i < maps; ++i) live += m[i] != nullptr;
+  for (int32_t i = 0; i < lists; ++i) live += l[i] != nullptr;
+  return live;
+}
+
+// A text far longer than one piece of the parser, with arrays at several depths (some spanning pieces,
+// one replaced by a later equal key), decodes to the structures and handles that converting the whole
+// parsed tree gives, and leaves no structure that nothing owns.
+TEST_F(JsonLimits, ALongTextDecodesInPiecesAsTheWholeTreeDoes) {
+  std::string rows;
+  for (int i = 0; i < 3000; ++i) {
+    std::string n = std::to_string(i);
+    rows += std::string(i ? ", " : "") + "{\"id\": " + n + ", \"tags\": [" + n + ", \"t\", null], \"sub\": {\"k\": [[" +
+            n + "], {\"q\": []}], \"e\": {}}, \"name\": \"row " + n + "\"}";
+  }
+  std::string text = "{\"head\": {\"x\": [1, 2]}, \"rows\": [" + rows + "], \"gone\": [" + rows +
+                     "], \"grid\": [[" + rows + "], [" + rows + "]], \"gone\": [7], \"tail\": [[1], {\"z\": null}]}";
+  ASSERT_GT(text.size(), 4u * 64 * 1024);
+  json_object* tree = json_tokener_parse(text.c_str());
+  ASSERT_NE(tree, nullptr);
+  SValue whole{};
+  Value_SetReal(&whole, Json_ObjectToMap(tree));
+  json_object_put(tree);
+  whole.kind |= VALUE_FLAG_DS_MAP;
+  int counted = 0;
+  std::string expected = dump(&whole, &counted);
+  EXPECT_EQ(liveStructures(), counted);
+  DS_MapDestroy(static_cast<int32_t>(whole.value.real));
+  ASSERT_EQ(liveStructures(), 0);
+
+  SValue decoded{};
+  Value_SetReal(&decoded, Decode(text));
+  decoded.kind |= VALUE_FLAG_DS_MAP;
+  counted = 0;
+  EXPECT_EQ(dump(&decoded, &counted), expected);
+  EXPECT_EQ(liveStructures(), counted) << "structures nothing owns";
+  DS_MapDestroy(static_cast<int32_t>(decoded.value.real));
+
+  // Into a map that holds "rows" already: that value stays and the rows built for it go.
+  SValue into{};
+  Value_SetReal(&into, DS_MapCreate());
+  into.kind |= VALUE_FLAG_DS_MAP;
+  CDS_Map* target = DS_MapAt(static_cast<int32_t>(into.value.real));
+  target->AddKeyValue("rows", 5, nullptr);
+  EXPECT_EQ(Json_TextToMap(text.c_str(), static_cast<int32_t>(into.value.real)), -1);
+  SValue rowsKey = Text("rows");
+  EXPECT_EQ(target->Find(&rowsKey)->value.value.real, 5);
+  Value_Free(&rowsKey);
+  counted = 0;
+  dump(&into, &counted);
+  EXPECT_EQ(liveStructures(), counted) << "structures nothing owns";
+  DS_MapDestroy(static_cast<int32_t>(into.value.real));
+
+  // Broken at its very end: nothing is made, nothing is left.
+  EXPECT_EQ(Decode(text.substr(0, text.size() - 1)), -1);
+  EXPECT_EQ(liveStructures(), 0);
+  EXPECT_EQ(DS_MapCreate(), 0);
 }
 
 // json_encode writes the entries in the map's own order: a map of 4 buckets, by CRC-32 AND 3.

@@ -68,7 +68,7 @@ void removeLikeTheQueue(std::vector<Entry>& model, int32_t i) {
   model.pop_back();
 }
 
-void runMix(uint32_t seed, double precision, int textEvery) {
+void runMix(uint32_t seed, double precision, int textEvery, double scale = 1) {
   DS_SetPrecision(precision);
   std::mt19937 rng(seed);
   CDS_Priority q;
@@ -78,7 +78,7 @@ void runMix(uint32_t seed, double precision, int textEvery) {
     int op = static_cast<int>(rng() % 10);
     if (op < 5 || model.empty()) {
       // Whole numbers give exact ties; a few land within 1e-9 of one another.
-      double p = static_cast<double>(rng() % 12);
+      double p = static_cast<double>(rng() % 12) * scale;
       if (rng() % 4 == 0) p += static_cast<double>(rng() % 3) * 4e-9;
       bool text = textEvery > 0 && rng() % textEvery == 0;
       Val v(nextValue), pr;
@@ -102,7 +102,7 @@ void runMix(uint32_t seed, double precision, int textEvery) {
       int32_t i = modelFind(model, v.v.value.real);
       if (i >= 0) removeLikeTheQueue(model, i);
     } else if (op < 9) {
-      double p = static_cast<double>(rng() % 12);
+      double p = static_cast<double>(rng() % 12) * scale;
       Val v(model[rng() % model.size()].value), pr(p);
       q.ChangePriority(v.get(), pr.get());
       int32_t i = modelFind(model, v.v.value.real);
@@ -130,6 +130,11 @@ TEST_F(DSPriorityOrder, MatchesTheScanWithStringPriorities) { runMix(2, DS_DEFAU
 TEST_F(DSPriorityOrder, MatchesTheScanAtPrecisionZero) { runMix(3, 0, 0); }
 
 TEST_F(DSPriorityOrder, MatchesTheScanAtACoarsePrecision) { runMix(4, 2.5, 0); }
+
+// Below 1/8 the singles lie closer together than the precision, so near ties are looked for in the heap.
+TEST_F(DSPriorityOrder, MatchesTheScanWhereSinglesAreCloserThanThePrecision) {
+  runMix(5, DS_DEFAULT_PRECISION, 0, 1.0 / 128);
+}
 
 // Written out: equal priorities give the first slot for both extremes; a delete moves the last in.
 TEST_F(DSPriorityOrder, TiesGoToTheFirstSlot) {
