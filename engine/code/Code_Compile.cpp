@@ -47,10 +47,13 @@ bool CCode::Compile(const char* newName) {
   SResolvedList resolved;
   bool ok = Code_Tokenize(this, &tokens) && Code_Resolve(this, &tokens, &resolved);
   if (ok) {
-    ok = kind == CODE_KIND_PROGRAM ? Code_ParseProgram(this, &resolved, &tree)
-                                   : Code_ParseExpression(this, &resolved, &tree);
+    // The tree of an earlier, failed compile goes first; about one node a token.
+    freeTree();
+    m_treeArena = new CTreeArena(tokens.count);
+    ok = kind == CODE_KIND_PROGRAM ? Code_ParseProgram(this, &resolved, &tree, m_treeArena)
+                                   : Code_ParseExpression(this, &resolved, &tree, m_treeArena);
   }
-  ok = ok && Code_Fold(this, &tree);
+  ok = ok && Code_Fold(this, &tree, m_treeArena);
   if (ok) {
     if (kind == CODE_KIND_EXPRESSION && tree.kind == NODE_CONSTANT) {
       Value_Free(&constant);

@@ -45,7 +45,7 @@ bool resolveName(CCode* code, const SToken& token, bool beforeOpen, SResolvedTok
 // The local-name list of one fold and the walk itself.
 class Folder {
  public:
-  explicit Folder(CCode* code) : m_code(code) {}
+  Folder(CCode* code, bool inArena) : m_code(code), m_inArena(inArena) {}
   ~Folder() { MEM_FREE(m_locals); }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
@@ -107,14 +107,15 @@ class Folder {
   }
 
   // The node takes the value of its first child and drops its children.
-  static void becomeConstant(STreeNode* node) {
+  void becomeConstant(STreeNode* node) const {
     Value_Free(&node->value);
     node->value = node->children[0].value;
     node->children[0].value = SValue{};
     for (int32_t i = 1; i < node->count; ++i) Value_Free(&node->children[i].value);
-    MEM_FREE(node->children);
+    if (!m_inArena) MEM_FREE(node->children);
     node->children = nullptr;
     node->count = 0;
+    node->room = 0;
     node->kind = NODE_CONSTANT;
   }
 
@@ -140,6 +141,7 @@ class Folder {
   }
 
   CCode* m_code;
+  bool m_inArena;
   int32_t* m_locals = nullptr;
   int32_t m_count = 0;
   int32_t m_capacity = 0;
@@ -210,10 +212,10 @@ void Code_FreeResolved(SResolvedList* resolved) {
   *resolved = SResolvedList{};
 }
 
-bool Code_Fold(CCode* code, STreeNode* root) {
+bool Code_Fold(CCode* code, STreeNode* root, const CTreeArena* arena) {
   Error_ClearFlag();
   if (!root) return true;
-  Folder folder(code);
+  Folder folder(code, arena != nullptr);
   folder.Fold(root);
   return !Error_Flag();
 }

@@ -72,16 +72,10 @@ bool isBlank(char c) { return static_cast<signed char>(c) <= 32; }
 int32_t keywordKind(const char* text, size_t length) {
   if (length < 2 || length > 9) return TOKEN_NAME;
   for (const Keyword& k : kKeywords) {
-    if (std::strlen(k.text) == length && std::memcmp(k.text, text, length) == 0) return k.kind;
+    // strncmp stops at the keyword's end, so its zero is read only when it is that long.
+    if (k.text[0] == text[0] && std::strncmp(k.text, text, length) == 0 && k.text[length] == '\0') return k.kind;
   }
   return TOKEN_NAME;
-}
-
-char* copyText(const char* from, size_t length) {
-  auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 1));
-  std::memcpy(text, from, length);
-  text[length] = '\0';
-  return text;
 }
 
 void append(STokenList* list, int32_t kind, char* text, int32_t position) {
@@ -94,15 +88,21 @@ void append(STokenList* list, int32_t kind, char* text, int32_t position) {
 }
 
 // The scan over a work copy of the source followed by three blanks, so that a look at the next two
-// characters never leaves the buffer.
+// characters never leaves the buffer. The copy opens the list's text block; the tokens' texts follow
+// it, each ended by a zero: every token takes at least one byte of the source and the texts of two
+// tokens never share one (an unended string takes two of the blanks), so twice the length and a few
+// bytes hold them all.
 class Scanner {
  public:
-  Scanner(const char* source, size_t length) : m_length(length) {
-    m_buffer = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 4));
+  Scanner(STokenList* list, const char* source, size_t length) : m_length(length) {
+    m_buffer = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 4 + 2 * length + 8));
     std::memcpy(m_buffer, source, length);
     std::memcpy(m_buffer + length, "   ", 4);
+    m_texts = m_buffer + length + 4;
+    list->texts = m_buffer;
+    // About one token for every four bytes of everyday code.
+    reserve(list, static_cast<int32_t>(length < (1u << 28) ? length / 4 + 4 : 1u << 26));
   }
-  ~Scanner() { MEM_FREE(m_buffer); }
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
@@ -152,6 +152,20 @@ class Scanner {
     return kind;
   }
 
+  // The text in the next room of the text block.
+  char* copyText(const char* from, size_t length) {
+    char* text = m_texts;
+    std::memcpy(text, from, length);
+    text[length] = '\0';
+    m_texts += length + 1;
+    return text;
+  }
+
+  static void reserve(STokenList* list, int32_t capacity) {
+    MemoryManager::ResizeRef(list->items, sizeof(SToken) * static_cast<size_t>(capacity), __FILE__, __LINE__);
+    list->capacity = capacity;
+  }
+
   // A string runs to the next quote of the same kind; without one it takes the rest of the source and
   // two of the padding blanks.
   int32_t readString(STokenList* list, char quote) {
@@ -184,6 +198,7 @@ class Scanner {
   }
 
   char* m_buffer;
+  char* m_texts;
   size_t m_length;
   size_t m_pos = 0;
 };
@@ -194,7 +209,7 @@ bool Code_Tokenize(CCode* code, STokenList* list) {
   Error_ClearFlag();
   Code_FreeTokens(list);
   const char* source = code && code->source ? code->source : "";
-  Scanner scanner(source, std::strlen(source));
+  Scanner scanner(list, source, std::strlen(source));
   for (;;) {
     int32_t kind = scanner.Next(list);
     if (kind == TOKEN_END) return true;
@@ -207,7 +222,7 @@ bool Code_Tokenize(CCode* code, STokenList* list) {
 
 void Code_FreeTokens(STokenList* list) {
   if (!list) return;
-  for (int32_t i = 0; i < list->count; ++i) MEM_FREE(list->items[i].text);
+  MEM_FREE(list->texts);
   MEM_FREE(list->items);
   *list = STokenList{};
 }

@@ -28,6 +28,12 @@ struct PointerList {
 
 void Code_FreeTree(STreeNode* root, bool freeRoot) {
   if (!root) return;
+  if (!root->children) {
+    Value_Free(&root->value);
+    root->count = 0;
+    if (freeRoot) MEM_FREE(root);
+    return;
+  }
   PointerList arrays;
   PointerList pending;
   pending.Push(root);
@@ -60,4 +66,55 @@ void Code_ResetNode(STreeNode* node, int32_t position) {
   node->count = 0;
   node->children = nullptr;
   node->position = position;
+}
+
+CTreeArena::CTreeArena(int32_t nodes) : m_nextSize(nodes > 16 ? static_cast<size_t>(nodes) : 16) {}
+
+CTreeArena::~CTreeArena() {
+  while (m_chunks) {
+    Chunk* next = m_chunks->next;
+    MEM_FREE(m_chunks);
+    m_chunks = next;
+  }
+}
+
+void* CTreeArena::operator new(size_t size) { return MEM_ALLOC(size); }
+void CTreeArena::operator delete(void* p) { MEM_FREE(p); }
+
+STreeNode* CTreeArena::Take(int32_t n) {
+  STreeNode* nodes = m_end - m_free >= n ? m_free : grow(n);
+  m_free = nodes + n;
+  return nodes;
+}
+
+STreeNode* CTreeArena::grow(int32_t n) {
+  size_t size = std::max(m_nextSize, static_cast<size_t>(n));
+  // The nodes follow the chunk's record, which keeps them on the alignment of a node.
+  constexpr size_t kHead = (sizeof(Chunk) + alignof(STreeNode) - 1) / alignof(STreeNode) * alignof(STreeNode);
+  auto* chunk = static_cast<Chunk*>(MEM_ALLOC_NOCLEAR(kHead + sizeof(STreeNode) * size));
+  chunk->next = m_chunks;
+  chunk->size = size;
+  m_chunks = chunk;
+  m_nextSize = size * 2;
+  auto* nodes = reinterpret_cast<STreeNode*>(reinterpret_cast<char*>(chunk) + kHead);
+  m_end = nodes + size;
+  return nodes;
+}
+
+void Code_FreeArenaTree(STreeNode* root) {
+  if (!root) return;
+  PointerList pending;
+  pending.Push(root);
+  while (pending.count > 0) {
+    STreeNode* node = pending.items[--pending.count];
+    for (int32_t i = 0; i < node->count; ++i) {
+      STreeNode* child = &node->children[i];
+      Value_Free(&child->value);
+      if (child->children) pending.Push(child);
+    }
+  }
+  Value_Free(&root->value);
+  root->children = nullptr;
+  root->count = 0;
+  root->room = 0;
 }

@@ -1,5 +1,6 @@
 // The parse tree of code compiled at run time: its node record, the node kinds, and the release and
-// reset of a tree. Child arrays are blocks of the memory manager owned by their parent node.
+// reset of a tree. Child arrays are blocks of the memory manager owned by their parent node, or, in a
+// tree built in a CTreeArena, rooms of the arena released with it.
 #pragma once
 #include <cstdint>
 
@@ -41,6 +42,7 @@ struct STreeNode {
   int32_t scope;        // the scope of a NODE_VARIABLE_SCOPED node
   SValue value;         // the value of a constant node
   int32_t count;        // number of children
+  int32_t room;         // of a tree in an arena: the nodes the child array has room for
   STreeNode* children;  // count nodes in one owned block
   int32_t position;     // byte offset in the source
 };
@@ -51,3 +53,36 @@ struct STreeNode {
 void Code_FreeTree(STreeNode* root, bool freeRoot);
 // Releases the node's subtree and makes it an empty statement at a source position, ready for reuse.
 void Code_ResetNode(STreeNode* node, int32_t position);
+
+// Room for the nodes of one tree, given back all at once: child arrays are carved one after another
+// from chunks of tracked memory, each chunk twice the one before; a child array that outgrows its room
+// moves on, leaving the old room unused until the arena goes.
+class CTreeArena {
+ public:
+  // The first chunk holds about nodes nodes.
+  explicit CTreeArena(int32_t nodes);
+  ~CTreeArena();
+  CTreeArena(const CTreeArena&) = delete;
+  CTreeArena& operator=(const CTreeArena&) = delete;
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
+  // Room for n nodes (n > 0), their bytes as they were: each is written before it is read.
+  STreeNode* Take(int32_t n);
+
+ private:
+  struct Chunk {
+    Chunk* next;
+    size_t size;  // nodes
+  };
+  STreeNode* grow(int32_t n);
+
+  Chunk* m_chunks = nullptr;
+  STreeNode* m_free = nullptr;
+  STreeNode* m_end = nullptr;
+  size_t m_nextSize;
+};
+
+// Releases the values of a tree built in an arena, root's too; the arena keeps the nodes and root is
+// left without children.
+void Code_FreeArenaTree(STreeNode* root);
