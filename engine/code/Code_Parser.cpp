@@ -356,7 +356,7 @@ class Parser {
         break;
       }
       if (!enter(i + 1)) break;
-      wrapNode(node, NODE_VARIABLE, at(i + 1).id, at(i + 1).position, 3);
+      wrapNode(node, NODE_VARIABLE, at(i + 1).id, at(i + 1).position, variableRoom());
       i = indices(i + 2, node);
     }
     m_depth = saved;
@@ -383,7 +383,7 @@ class Parser {
       case RESOLVED_VARIABLE: {
         setNode(node, NODE_VARIABLE, item.position);
         node->id = item.id;
-        reserveChildren(node, 3);
+        reserveChildren(node, variableRoom());
         STreeNode* scope = addChild(node, item.position);
         setNode(scope, NODE_CONSTANT, item.position);
         Value_SetReal(&scope->value, -6.0);
@@ -423,6 +423,9 @@ class Parser {
   }
 
   STreeNode* addChild(STreeNode* node, int32_t position) { return ::addChild(node, position, m_arena); }
+  // Room for a variable's scope and indices; in an arena, for the scope alone (indices are rare, and
+  // room left over stays taken until the arena goes).
+  int32_t variableRoom() const { return m_arena ? 1 : 3; }
   void reserveChildren(STreeNode* node, int32_t n) { ::reserveChildren(node, n, m_arena); }
   void wrapNode(STreeNode* node, int32_t kind, int32_t id, int32_t position, int32_t room) {
     ::wrapNode(node, kind, id, position, room, m_arena);
