@@ -108,7 +108,7 @@ class CCode {
   int32_t kind = CODE_KIND_PROGRAM;
   bool compiled = false;
   const char* source = "";               // not owned
-  STreeNode tree{};                      // the root of the parse tree
+  STreeNode tree{};                      // the root of the parse tree; released once bytecode is made
   SValue constant{};                     // the value of a kind-3 code
   VMBuffer* bytecode = nullptr;
   VMBuffer* debugInfo = nullptr;

@@ -69,6 +69,8 @@ bool CCode::Compile(const char* newName) {
         generateBytecode(this);
       else
         m_runsOnTree = true;
+      // Code with bytecode never runs its tree: the tree's room goes back at once.
+      if (bytecode) freeTree();
     }
   }
   Code_FreeTokens(&tokens);

@@ -14,8 +14,10 @@ class TreeArenaTest : public CompilerTest {
   }
 };
 
-// The folded tree Compile builds in its arena, beside the one built with a block per child array.
+// The folded tree Compile builds in its arena (kept as the back end of a code without bytecode),
+// beside the one built with a block per child array.
 std::string CompiledTree(const char* source, bool expression, bool* ok) {
+  Runner_Settings().runtimeCodeOnBytecode = 0;
   CCode* code = CCode::ConstructFromText(source, expression);
   *ok = code->Compile("t");
   std::string tree = Dump(code->tree);
@@ -58,6 +60,21 @@ TEST_F(TreeArenaTest, CompiledTreesEqualTreesOfBlocks) {
     ASSERT_TRUE(blocks.ok) << c.source;
     EXPECT_EQ(fromArena, blocks.tree) << c.source;
   }
+}
+
+TEST_F(TreeArenaTest, CodeWithBytecodeDropsItsTree) {
+  CCode* code = CCode::ConstructFromText("a = 'x' + b; if (a) b = 2", false);
+  ASSERT_TRUE(code->Compile("t"));
+  ASSERT_NE(code->bytecode, nullptr);
+  EXPECT_EQ(code->tree.children, nullptr);
+  EXPECT_EQ(code->tree.count, 0);
+  delete code;
+  // A program without words keeps its tree, so that it still runs as it did.
+  CCode* empty = CCode::ConstructFromText("", false);
+  ASSERT_TRUE(empty->Compile("t"));
+  EXPECT_EQ(empty->bytecode, nullptr);
+  EXPECT_EQ(empty->tree.kind, NODE_EMPTY_PROGRAM);
+  delete empty;
 }
 
 TEST_F(TreeArenaTest, FailedCompileLeavesItsPartialTreeToTheCode) {
