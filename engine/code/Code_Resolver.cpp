@@ -176,13 +176,13 @@ bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved) {
   Error_ClearFlag();
   Code_FreeResolved(resolved);
   if (!tokens || tokens->count <= 0) return true;
-  resolved->items = static_cast<SResolvedToken*>(MEM_ALLOC(sizeof(SResolvedToken) * static_cast<size_t>(tokens->count)));
+  resolved->items =
+      static_cast<SResolvedToken*>(MEM_ALLOC_NOCLEAR(sizeof(SResolvedToken) * static_cast<size_t>(tokens->count)));
   for (int32_t i = 0; i < tokens->count; ++i) {
     const SToken& token = tokens->items[i];
     SResolvedToken* item = &resolved->items[i];
+    *item = SResolvedToken{token.kind, 0, SValue{}, token.position};
     resolved->count = i + 1;
-    item->position = token.position;
-    item->kind = token.kind;
     switch (token.kind) {
       case TOKEN_NAME: {
         bool beforeOpen = i + 1 < tokens->count && tokens->items[i + 1].kind == TOKEN_OPEN;

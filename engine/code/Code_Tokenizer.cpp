@@ -107,20 +107,31 @@ void append(STokenList* list, int32_t kind, char* text, int32_t position) {
 }
 
 // The scan over a work copy of the source followed by three blanks, so that a look at the next two
-// characters never leaves the buffer. The copy opens the list's text block; the tokens' texts follow
+// characters never leaves the buffer. The copy lies in the list's block, and the tokens' texts follow
 // it, each ended by a zero: every token takes at least one byte of the source and the texts of two
 // tokens never share one (an unended string takes two of the blanks), so twice the length and a few
-// bytes hold them all.
+// bytes hold them all. For the same reason a text has at most length + 1 tokens (the end token takes
+// none): up to kTokensInBlock bytes of text the token array opens the block with room for them all.
 class Scanner {
  public:
+  static constexpr size_t kTokensInBlock = 64 * 1024;
+
   Scanner(STokenList* list, const char* source, size_t length) : m_length(length) {
-    m_buffer = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 4 + 2 * length + 8));
+    bool tokensInBlock = length <= kTokensInBlock;
+    size_t tokenBytes = tokensInBlock ? sizeof(SToken) * (length + 1) : 0;
+    auto* block = static_cast<char*>(MEM_ALLOC_NOCLEAR(tokenBytes + length + 4 + 2 * length + 8));
+    list->block = block;
+    m_buffer = block + tokenBytes;
     std::memcpy(m_buffer, source, length);
     std::memcpy(m_buffer + length, "   ", 4);
     m_texts = m_buffer + length + 4;
-    list->texts = m_buffer;
-    // About one token for every three or four bytes of everyday code.
-    reserve(list, static_cast<int32_t>(length < (1u << 28) ? length / 3 + 8 : 1u << 26));
+    if (tokensInBlock) {
+      list->items = reinterpret_cast<SToken*>(block);
+      list->capacity = static_cast<int32_t>(length + 1);
+    } else {
+      // About one token for every three or four bytes of everyday code.
+      reserve(list, static_cast<int32_t>(length < (1u << 28) ? length / 3 + 8 : 1u << 26));
+    }
   }
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
@@ -240,7 +251,7 @@ bool Code_Tokenize(CCode* code, STokenList* list) {
 
 void Code_FreeTokens(STokenList* list) {
   if (!list) return;
-  MEM_FREE(list->texts);
-  MEM_FREE(list->items);
+  if (list->items != reinterpret_cast<SToken*>(list->block)) MEM_FREE(list->items);
+  MEM_FREE(list->block);
   *list = STokenList{};
 }

@@ -7,20 +7,38 @@
 namespace {
 
 constexpr size_t kListStep = 512;
+constexpr size_t kInlineItems = 64;
 
-// A list of pointers in tracked memory that starts at 512 entries and grows by 512.
+// A list of pointers: the first 64 in the list itself, then in tracked memory that starts at 512
+// entries and grows by 512.
 struct PointerList {
-  STreeNode** items = nullptr;
+  STreeNode* inlineItems[kInlineItems];
+  STreeNode** items = inlineItems;
   size_t count = 0;
-  size_t capacity = 0;
+  size_t capacity = kInlineItems;
 
-  ~PointerList() { MEM_FREE(items); }
+  PointerList() = default;
+  PointerList(const PointerList&) = delete;
+  PointerList& operator=(const PointerList&) = delete;
+  ~PointerList() {
+    if (items != inlineItems) MEM_FREE(items);
+  }
   void Push(STreeNode* p) {
-    if (count == capacity) {
-      capacity += kListStep;
-      MemoryManager::ResizeRef(items, sizeof(STreeNode*) * capacity, __FILE__, __LINE__);
-    }
+    if (count == capacity) grow();
     items[count++] = p;
+  }
+
+ private:
+  void grow() {
+    size_t grown = capacity < kListStep ? kListStep : capacity + kListStep;
+    if (items == inlineItems) {
+      auto* moved = static_cast<STreeNode**>(MEM_ALLOC_NOCLEAR(sizeof(STreeNode*) * grown));
+      std::copy(inlineItems, inlineItems + count, moved);
+      items = moved;
+    } else {
+      MemoryManager::ResizeRef(items, sizeof(STreeNode*) * grown, __FILE__, __LINE__);
+    }
+    capacity = grown;
   }
 };
 

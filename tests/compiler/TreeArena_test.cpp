@@ -95,12 +95,29 @@ TEST_F(TreeArenaTest, TokenTextsShareOneBlock) {
     std::string texts;
     for (int32_t i = 0; i < list.count; ++i) texts += std::string(list.items[i].text ? list.items[i].text : "<end>") + "|";
     Code_FreeTokens(&list);
-    EXPECT_EQ(list.texts, nullptr);
+    EXPECT_EQ(list.block, nullptr);
     delete code;
     if (std::string(source) == "\"\"\"\"\"\"''''") EXPECT_EQ(texts, "|||||<end>|");
     if (std::string(source) == "a = 'open") EXPECT_EQ(texts, "a|=|open  |<end>|");
     if (std::string(source) == "1.5.2") EXPECT_EQ(texts, "1.5|.2|<end>|");
   }
+}
+
+TEST_F(TreeArenaTest, TextsPastTheBlockBoundGrowTheirTokenArray) {
+  // Past 64 KB the token array is a block of its own that grows; the texts still share one block.
+  std::string source;
+  for (int i = 0; i < 40000; ++i) source += "a+";
+  source += "'tail";
+  CCode* code = CCode::ConstructFromText(source.c_str(), false);
+  STokenList list;
+  ASSERT_TRUE(Code_Tokenize(code, &list));
+  ASSERT_EQ(list.count, 80002);
+  EXPECT_STREQ(list.items[79998].text, "a");
+  EXPECT_STREQ(list.items[80000].text, "tail  ");
+  EXPECT_EQ(list.items[80000].position, 80001);
+  EXPECT_EQ(list.items[80001].kind, TOKEN_END);
+  Code_FreeTokens(&list);
+  delete code;
 }
 
 }  // namespace
