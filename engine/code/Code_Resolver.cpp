@@ -207,7 +207,9 @@ bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved) {
 
 void Code_FreeResolved(SResolvedList* resolved) {
   if (!resolved) return;
-  for (int32_t i = 0; i < resolved->count; ++i) Value_Free(&resolved->items[i].value);
+  // Most items hold reals, which own nothing.
+  for (int32_t i = 0; i < resolved->count; ++i)
+    if (Value_Kind(&resolved->items[i].value) != KIND_REAL) Value_Free(&resolved->items[i].value);
   MEM_FREE(resolved->items);
   *resolved = SResolvedList{};
 }

@@ -127,7 +127,7 @@ void Code_FreeArenaTree(STreeNode* root) {
     STreeNode* node = pending.items[--pending.count];
     for (int32_t i = 0; i < node->count; ++i) {
       STreeNode* child = &node->children[i];
-      Value_Free(&child->value);
+      if (Value_Kind(&child->value) != KIND_REAL) Value_Free(&child->value);  // a real owns nothing
       if (child->children) pending.Push(child);
     }
   }
