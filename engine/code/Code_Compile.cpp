@@ -47,9 +47,9 @@ bool CCode::Compile(const char* newName) {
   SResolvedList resolved;
   bool ok = Code_Tokenize(this, &tokens) && Code_Resolve(this, &tokens, &resolved);
   if (ok) {
-    // The tree of an earlier, failed compile goes first; a tree takes about one and a half nodes a token.
+    // The tree of an earlier, failed compile goes first.
     freeTree();
-    m_treeArena = new CTreeArena(tokens.count + tokens.count / 2);
+    m_treeArena = new CTreeArena();
     ok = kind == CODE_KIND_PROGRAM ? Code_ParseProgram(this, &resolved, &tree, m_treeArena)
                                    : Code_ParseExpression(this, &resolved, &tree, m_treeArena);
   }

@@ -86,37 +86,43 @@ void Code_ResetNode(STreeNode* node, int32_t position) {
   node->position = position;
 }
 
-CTreeArena::CTreeArena(int32_t nodes) : m_nextSize(nodes > 16 ? static_cast<size_t>(nodes) : 16) {}
-
 CTreeArena::~CTreeArena() {
   while (m_chunks) {
-    Chunk* next = m_chunks->next;
-    MEM_FREE(m_chunks);
+    Link* next = m_chunks->next;
+    MemoryManager::ReleaseSmallOf<kChunkBytes>(m_chunks);
     m_chunks = next;
+  }
+  while (m_blocks) {
+    Link* next = m_blocks->next;
+    MEM_FREE(m_blocks);
+    m_blocks = next;
   }
 }
 
-void* CTreeArena::operator new(size_t size) { return MEM_ALLOC(size); }
-void CTreeArena::operator delete(void* p) { MEM_FREE(p); }
+void* CTreeArena::operator new(size_t) { return MemoryManager::AllocateSmallOf<sizeof(CTreeArena)>(); }
+void CTreeArena::operator delete(void* p) { MemoryManager::ReleaseSmallOf<sizeof(CTreeArena)>(p); }
 
 STreeNode* CTreeArena::Take(int32_t n) {
-  STreeNode* nodes = m_end - m_free >= n ? m_free : grow(n);
+  if (n > kChunkNodes) return ownBlock(n);
+  STreeNode* nodes = m_end - m_free >= n ? m_free : newChunk();
   m_free = nodes + n;
   return nodes;
 }
 
-STreeNode* CTreeArena::grow(int32_t n) {
-  size_t size = std::max(m_nextSize, static_cast<size_t>(n));
-  // The nodes follow the chunk's record, which keeps them on the alignment of a node.
-  constexpr size_t kHead = (sizeof(Chunk) + alignof(STreeNode) - 1) / alignof(STreeNode) * alignof(STreeNode);
-  auto* chunk = static_cast<Chunk*>(MEM_ALLOC_NOCLEAR(kHead + sizeof(STreeNode) * size));
+STreeNode* CTreeArena::newChunk() {
+  auto* chunk = static_cast<Link*>(MemoryManager::AllocateSmallOf<kChunkBytes>());
   chunk->next = m_chunks;
-  chunk->size = size;
   m_chunks = chunk;
-  m_nextSize = size * 2;
   auto* nodes = reinterpret_cast<STreeNode*>(reinterpret_cast<char*>(chunk) + kHead);
-  m_end = nodes + size;
+  m_end = nodes + kChunkNodes;
   return nodes;
+}
+
+STreeNode* CTreeArena::ownBlock(int32_t n) {
+  auto* block = static_cast<Link*>(MEM_ALLOC_NOCLEAR(kHead + sizeof(STreeNode) * static_cast<size_t>(n)));
+  block->next = m_blocks;
+  m_blocks = block;
+  return reinterpret_cast<STreeNode*>(reinterpret_cast<char*>(block) + kHead);
 }
 
 void Code_FreeArenaTree(STreeNode* root) {

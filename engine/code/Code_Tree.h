@@ -55,12 +55,12 @@ void Code_FreeTree(STreeNode* root, bool freeRoot);
 void Code_ResetNode(STreeNode* node, int32_t position);
 
 // Room for the nodes of one tree, given back all at once: child arrays are carved one after another
-// from chunks of tracked memory, each chunk twice the one before; a child array that outgrows its room
-// moves on, leaving the old room unused until the arena goes.
+// from chunks of 1 KB, small records of the memory manager that the next tree reuses; an array larger
+// than a chunk gets a tracked block of its own. A child array that outgrows its room moves on, leaving
+// the old room unused until the arena goes. Like the small records, arenas belong to the main thread.
 class CTreeArena {
  public:
-  // The first chunk holds about nodes nodes.
-  explicit CTreeArena(int32_t nodes);
+  CTreeArena() = default;
   ~CTreeArena();
   CTreeArena(const CTreeArena&) = delete;
   CTreeArena& operator=(const CTreeArena&) = delete;
@@ -71,16 +71,20 @@ class CTreeArena {
   STreeNode* Take(int32_t n);
 
  private:
-  struct Chunk {
-    Chunk* next;
-    size_t size;  // nodes
+  struct Link {
+    Link* next;
   };
-  STreeNode* grow(int32_t n);
+  static constexpr size_t kChunkBytes = 1024;
+  // The nodes follow the link, which keeps them on the alignment of a node.
+  static constexpr size_t kHead = (sizeof(Link) + alignof(STreeNode) - 1) / alignof(STreeNode) * alignof(STreeNode);
+  static constexpr int32_t kChunkNodes = static_cast<int32_t>((kChunkBytes - kHead) / sizeof(STreeNode));
+  STreeNode* newChunk();
+  STreeNode* ownBlock(int32_t n);
 
-  Chunk* m_chunks = nullptr;
+  Link* m_chunks = nullptr;
+  Link* m_blocks = nullptr;
   STreeNode* m_free = nullptr;
   STreeNode* m_end = nullptr;
-  size_t m_nextSize;
 };
 
 // Releases the values of a tree built in an arena, root's too; the arena keeps the nodes and root is
