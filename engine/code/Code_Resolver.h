@@ -6,6 +6,7 @@
 #include "engine/core/Base/Value.h"
 
 class CCode;
+class CTreeArena;
 struct STokenList;
 struct STreeNode;
 
@@ -41,5 +42,6 @@ double Code_NumberValue(const char* text);
 void Code_FreeResolved(SResolvedList* resolved);
 // Folds the tree depth first: variables declared by an earlier "var" become locals, variables with a
 // constant scope and no index get that scope (rounded), operators on constants are replaced by their
-// results and constant case labels are marked. False when an error was recorded.
-bool Code_Fold(CCode* code, STreeNode* root);
+// results and constant case labels are marked. False when an error was recorded. A tree built in an
+// arena is named by it: the child arrays folding drops then stay with the arena.
+bool Code_Fold(CCode* code, STreeNode* root, const CTreeArena* arena = nullptr);
