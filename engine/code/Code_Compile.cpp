@@ -43,7 +43,12 @@ bool CCode::Compile(const char* newName) {
     Error_Compile(this, 0, "Internal Error: Recompiling compiled code.");
     return false;
   }
+  // The tokens of an everyday text (up to about 600 bytes) lie on this frame instead of in a block of
+  // their own: they are gone when the compile ends.
+  alignas(SToken) char scratch[16 * 1024];
   STokenList tokens;
+  tokens.scratch = scratch;
+  tokens.scratchBytes = sizeof scratch;
   SResolvedList resolved;
   bool ok = Code_Tokenize(this, &tokens) && Code_Resolve(this, &tokens, &resolved);
   if (ok) {

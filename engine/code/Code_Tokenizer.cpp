@@ -119,7 +119,8 @@ class Scanner {
   Scanner(STokenList* list, const char* source, size_t length) : m_length(length) {
     bool tokensInBlock = length <= kTokensInBlock;
     size_t tokenBytes = tokensInBlock ? sizeof(SToken) * (length + 1) : 0;
-    auto* block = static_cast<char*>(MEM_ALLOC_NOCLEAR(tokenBytes + length + 4 + 2 * length + 8));
+    size_t blockBytes = tokenBytes + length + 4 + 2 * length + 8;
+    char* block = blockBytes <= list->scratchBytes ? list->scratch : static_cast<char*>(MEM_ALLOC_NOCLEAR(blockBytes));
     list->block = block;
     m_buffer = block + tokenBytes;
     std::memcpy(m_buffer, source, length);
@@ -252,6 +253,10 @@ bool Code_Tokenize(CCode* code, STokenList* list) {
 void Code_FreeTokens(STokenList* list) {
   if (!list) return;
   if (list->items != reinterpret_cast<SToken*>(list->block)) MEM_FREE(list->items);
-  MEM_FREE(list->block);
+  if (list->block != list->scratch) MEM_FREE(list->block);
+  char* scratch = list->scratch;
+  size_t scratchBytes = list->scratchBytes;
   *list = STokenList{};
+  list->scratch = scratch;
+  list->scratchBytes = scratchBytes;
 }

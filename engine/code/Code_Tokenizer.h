@@ -1,5 +1,6 @@
 // The first phase of the run-time compiler: the source text of a code as a list of tokens.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class CCode;
@@ -87,6 +88,10 @@ struct STokenList {
   int32_t capacity = 0;
   SToken* items = nullptr;
   char* block = nullptr;
+  // Room the caller lends for the block (e.g. on its stack), taken when the block fits in it; the list
+  // never frees it, and it stays lent when the list is freed.
+  char* scratch = nullptr;
+  size_t scratchBytes = 0;
 };
 
 // Tokenizes the code's source into list (clearing the error flag first). A code without source gives

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "code/compiler/CompilerTestSupport.h"
 
@@ -100,6 +101,36 @@ TEST_F(TreeArenaTest, TokenTextsShareOneBlock) {
     if (std::string(source) == "\"\"\"\"\"\"''''") EXPECT_EQ(texts, "|||||<end>|");
     if (std::string(source) == "a = 'open") EXPECT_EQ(texts, "a|=|open  |<end>|");
     if (std::string(source) == "1.5.2") EXPECT_EQ(texts, "1.5|.2|<end>|");
+  }
+}
+
+TEST_F(TreeArenaTest, LentRoomHoldsTheBlockOnlyWhenItFits) {
+  // A text of n bytes takes 27n + 36 bytes of block: 306 holds 10 bytes of text, not 11. The tokens are
+  // the same either way, and freeing the list leaves the lent room lent (a free of it fails the run).
+  std::vector<char> room(306);
+  const struct {
+    const char* source;
+    bool inRoom;
+  } cases[] = {{"a = b + cd", true}, {"a = b + cde", false}, {"x", true}, {"", true}};
+  for (const auto& c : cases) {
+    CCode* code = CCode::ConstructFromText(c.source, false);
+    std::string plain, lent;
+    for (bool lend : {false, true}) {
+      STokenList list;
+      if (lend) {
+        list.scratch = room.data();
+        list.scratchBytes = room.size();
+      }
+      ASSERT_TRUE(Code_Tokenize(code, &list)) << c.source;
+      if (lend) EXPECT_EQ(list.block == room.data(), c.inRoom) << c.source;
+      std::string& texts = lend ? lent : plain;
+      for (int32_t i = 0; i < list.count; ++i) texts += std::string(list.items[i].text ? list.items[i].text : "<end>") + "|";
+      Code_FreeTokens(&list);
+      EXPECT_EQ(list.block, nullptr);
+      EXPECT_EQ(list.scratch, lend ? room.data() : nullptr);
+    }
+    EXPECT_EQ(lent, plain) << c.source;
+    delete code;
   }
 }
 
