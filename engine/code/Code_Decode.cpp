@@ -257,8 +257,9 @@ class Checker {
     size_t need = static_cast<size_t>(at) + n + 1;
     if (need > m_cleanupCapacity) {
       // Grown by half again each time: one record an instruction, so growing by each record's size
-      // copied the whole list over and over.
-      m_cleanupCapacity = std::max(need, m_cleanupCapacity + m_cleanupCapacity / 2);
+      // copied the whole list over and over. The first room holds short stacks for every instruction.
+      size_t first = 4 * (static_cast<size_t>(m_program->count) + 1);
+      m_cleanupCapacity = std::max({need, m_cleanupCapacity + m_cleanupCapacity / 2, m_cleanupCapacity ? 0 : first});
       MemoryManager::ResizeRef(m_program->cleanups, m_cleanupCapacity, __FILE__, __LINE__);
     }
     for (size_t i = 0; i < n; ++i) m_program->cleanups[at + static_cast<int32_t>(i)] = state[i];
