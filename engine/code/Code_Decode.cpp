@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -193,7 +194,7 @@ class Checker {
     for (int32_t i = 0; i <= m_words; ++i) opAtWord[i] = -1;
     m_program->opAtWord = opAtWord;
     m_program->words = m_words;
-    std::vector<VMOp> ops;
+    std::pmr::vector<VMOp> ops(&m_room);
     ops.reserve(static_cast<size_t>(m_words) + 1);
     int32_t at = 0;
     while (at < m_words) {
@@ -1117,12 +1118,16 @@ class Checker {
   VMBuffer* m_buffer;
   VMProgram* m_program;
   int32_t m_words = 0;
-  std::vector<TypeStack*> m_states;
-  std::vector<TypeStack> m_stateStore;
-  std::vector<int32_t> m_work;
+  // The check's own tables come from room on the decoder's frame while they fit, and from the heap
+  // beyond; all of it goes when the check ends.
+  alignas(std::max_align_t) char m_roomBytes[8 * 1024];
+  std::pmr::monotonic_buffer_resource m_room{m_roomBytes, sizeof m_roomBytes};
+  std::pmr::vector<TypeStack*> m_states{&m_room};
+  std::pmr::vector<TypeStack> m_stateStore{&m_room};
+  std::pmr::vector<int32_t> m_work{&m_room};
   size_t m_stateTotal = 0;
   size_t m_cleanupCapacity = 0;
-  std::vector<int32_t> m_locals;
+  std::pmr::vector<int32_t> m_locals{&m_room};
 };
 
 }  // namespace
