@@ -43,13 +43,16 @@ bool CCode::Compile(const char* newName) {
     Error_Compile(this, 0, "Internal Error: Recompiling compiled code.");
     return false;
   }
-  // The tokens of an everyday text (up to about 600 bytes) lie on this frame instead of in a block of
-  // their own: they are gone when the compile ends.
+  // The tokens of an everyday text (up to about 600 bytes) and their resolved items (up to 256) lie on
+  // this frame instead of in blocks of their own: they are gone when the compile ends.
   alignas(SToken) char scratch[16 * 1024];
   STokenList tokens;
   tokens.scratch = scratch;
   tokens.scratchBytes = sizeof scratch;
+  SResolvedToken resolvedRoom[256];
   SResolvedList resolved;
+  resolved.scratch = resolvedRoom;
+  resolved.scratchCount = 256;
   bool ok = Code_Tokenize(this, &tokens) && Code_Resolve(this, &tokens, &resolved);
   if (ok) {
     // The tree of an earlier, failed compile goes first.

@@ -176,8 +176,10 @@ bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved) {
   Error_ClearFlag();
   Code_FreeResolved(resolved);
   if (!tokens || tokens->count <= 0) return true;
-  resolved->items =
-      static_cast<SResolvedToken*>(MEM_ALLOC_NOCLEAR(sizeof(SResolvedToken) * static_cast<size_t>(tokens->count)));
+  resolved->items = tokens->count <= resolved->scratchCount
+                       ? resolved->scratch
+                       : static_cast<SResolvedToken*>(
+                             MEM_ALLOC_NOCLEAR(sizeof(SResolvedToken) * static_cast<size_t>(tokens->count)));
   for (int32_t i = 0; i < tokens->count; ++i) {
     const SToken& token = tokens->items[i];
     SResolvedToken* item = &resolved->items[i];
@@ -210,8 +212,12 @@ void Code_FreeResolved(SResolvedList* resolved) {
   // Most items hold reals, which own nothing.
   for (int32_t i = 0; i < resolved->count; ++i)
     if (Value_Kind(&resolved->items[i].value) != KIND_REAL) Value_Free(&resolved->items[i].value);
-  MEM_FREE(resolved->items);
+  if (resolved->items != resolved->scratch) MEM_FREE(resolved->items);
+  SResolvedToken* scratch = resolved->scratch;
+  int32_t scratchCount = resolved->scratchCount;
   *resolved = SResolvedList{};
+  resolved->scratch = scratch;
+  resolved->scratchCount = scratchCount;
 }
 
 bool Code_Fold(CCode* code, STreeNode* root, const CTreeArena* arena) {

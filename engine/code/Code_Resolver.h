@@ -28,6 +28,10 @@ struct SResolvedToken {
 struct SResolvedList {
   int32_t count = 0;
   SResolvedToken* items = nullptr;
+  // Room the caller lends for the items (e.g. on its stack), taken when they fit in it; the list never
+  // frees it, and it stays lent when the list is freed.
+  SResolvedToken* scratch = nullptr;
+  int32_t scratchCount = 0;
 };
 
 // Resolves every token in order (clearing the error flag first): a name followed by '(' becomes a

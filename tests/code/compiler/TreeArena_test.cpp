@@ -134,6 +134,40 @@ TEST_F(TreeArenaTest, LentRoomHoldsTheBlockOnlyWhenItFits) {
   }
 }
 
+TEST_F(TreeArenaTest, LentRoomHoldsTheResolvedItemsOnlyWhenTheyFit) {
+  // Four items: "a = 'x'" has four tokens with its end, "a = 'x';" five. The items are the same either
+  // way, and freeing the list leaves the lent room lent.
+  SResolvedToken room[4];
+  const struct {
+    const char* source;
+    bool inRoom;
+  } cases[] = {{"a = 'x'", true}, {"a = 'x';", false}};
+  for (const auto& c : cases) {
+    CCode* code = CCode::ConstructFromText(c.source, false);
+    STokenList tokens;
+    ASSERT_TRUE(Code_Tokenize(code, &tokens)) << c.source;
+    std::string plain, lent;
+    for (bool lend : {false, true}) {
+      SResolvedList resolved;
+      if (lend) {
+        resolved.scratch = room;
+        resolved.scratchCount = 4;
+      }
+      ASSERT_TRUE(Code_Resolve(code, &tokens, &resolved)) << c.source;
+      if (lend) EXPECT_EQ(resolved.items == room, c.inRoom) << c.source;
+      std::string& items = lend ? lent : plain;
+      for (int32_t i = 0; i < resolved.count; ++i)
+        items += std::to_string(resolved.items[i].kind) + ":" + ValueText(resolved.items[i].value) + "|";
+      Code_FreeResolved(&resolved);
+      EXPECT_EQ(resolved.items, nullptr);
+      EXPECT_EQ(resolved.scratch, lend ? room : nullptr);
+    }
+    EXPECT_EQ(lent, plain) << c.source;
+    Code_FreeTokens(&tokens);
+    delete code;
+  }
+}
+
 TEST_F(TreeArenaTest, TextsPastTheBlockBoundGrowTheirTokenArray) {
   // Past 64 KB the token array is a block of its own that grows; the texts still share one block.
   std::string source;
