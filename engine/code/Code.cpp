@@ -180,12 +180,22 @@ CCode::~CCode() {
       }
     }
   }
-  Code_FreeTree(&tree, false);
+  freeTree();
   Value_Free(&constant);
   delete bytecode;
   delete debugInfo;
   if (m_textOwned) MEM_FREE(text);
   MEM_FREE(name);
+}
+
+void CCode::freeTree() {
+  if (!m_treeArena) {
+    Code_FreeTree(&tree, false);
+    return;
+  }
+  Code_FreeArenaTree(&tree);
+  delete m_treeArena;
+  m_treeArena = nullptr;
 }
 
 void CCode::setName(const char* newName) {

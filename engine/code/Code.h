@@ -108,7 +108,7 @@ class CCode {
   int32_t kind = CODE_KIND_PROGRAM;
   bool compiled = false;
   const char* source = "";               // not owned
-  STreeNode tree{};                      // the root of the parse tree
+  STreeNode tree{};                      // the root of the parse tree; released once bytecode is made
   SValue constant{};                     // the value of a kind-3 code
   VMBuffer* bytecode = nullptr;
   VMBuffer* debugInfo = nullptr;
@@ -123,8 +123,11 @@ class CCode {
  private:
   CCode();
   void setName(const char* newName);
+  // Releases the parse tree, from the arena when Compile built it in one.
+  void freeTree();
   bool m_textOwned = false;
   bool m_runsOnTree = false;
+  CTreeArena* m_treeArena = nullptr;  // the room of the tree Compile built
 };
 
 // Whether the run-time compiler can generate bytecode. While it cannot, code compiled from text runs

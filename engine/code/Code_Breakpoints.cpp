@@ -124,11 +124,7 @@ void VM_DisarmBreakpoints() {
     if (gDebug.slots[i].buffer) disarm(gDebug.slots[i]);
 }
 
-int32_t VM_BreakpointCount() {
-  int32_t n = 0;
-  for (const Breakpoint& b : gDebug.slots) n += b.buffer != nullptr;
-  return n;
-}
+int32_t VM_BreakpointCount() { return gDebug.held; }
 
 void VM_ForgetBreakpoints(const VMBuffer* buffer) {
   if (gDebug.held == 0) return;

@@ -43,14 +43,25 @@ bool CCode::Compile(const char* newName) {
     Error_Compile(this, 0, "Internal Error: Recompiling compiled code.");
     return false;
   }
+  // The tokens of an everyday text (up to about 600 bytes) and their resolved items (up to 256) lie on
+  // this frame instead of in blocks of their own: they are gone when the compile ends.
+  alignas(SToken) char scratch[16 * 1024];
   STokenList tokens;
+  tokens.scratch = scratch;
+  tokens.scratchBytes = sizeof scratch;
+  SResolvedToken resolvedRoom[256];
   SResolvedList resolved;
+  resolved.scratch = resolvedRoom;
+  resolved.scratchCount = 256;
   bool ok = Code_Tokenize(this, &tokens) && Code_Resolve(this, &tokens, &resolved);
   if (ok) {
-    ok = kind == CODE_KIND_PROGRAM ? Code_ParseProgram(this, &resolved, &tree)
-                                   : Code_ParseExpression(this, &resolved, &tree);
+    // The tree of an earlier, failed compile goes first.
+    freeTree();
+    m_treeArena = new CTreeArena();
+    ok = kind == CODE_KIND_PROGRAM ? Code_ParseProgram(this, &resolved, &tree, m_treeArena)
+                                   : Code_ParseExpression(this, &resolved, &tree, m_treeArena);
   }
-  ok = ok && Code_Fold(this, &tree);
+  ok = ok && Code_Fold(this, &tree, m_treeArena);
   if (ok) {
     if (kind == CODE_KIND_EXPRESSION && tree.kind == NODE_CONSTANT) {
       Value_Free(&constant);
@@ -66,6 +77,8 @@ bool CCode::Compile(const char* newName) {
         generateBytecode(this);
       else
         m_runsOnTree = true;
+      // Code with bytecode never runs its tree: the tree's room goes back at once.
+      if (bytecode) freeTree();
     }
   }
   Code_FreeTokens(&tokens);

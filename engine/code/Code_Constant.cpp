@@ -38,9 +38,9 @@ bool constantNamed(const void*, int32_t position, const char* name, size_t lengt
 // Constant names to the newest entry of each.
 NameIndex gConstantIndex;
 
-// The newest constant of exactly that name, or -1.
-int32_t findExact(const char* name) {
-  return gConstantIndex.Find(name, std::strlen(name), constantNamed, nullptr).position;
+// The newest constant of exactly that name (hash: NameIndex::Hash of it), or -1.
+int32_t findExact(const char* name, size_t length, uint32_t hash) {
+  return gConstantIndex.FindHashed(name, length, hash, constantNamed, nullptr).position;
 }
 
 // Whether the resource in a slot of the kind answers to the first length bytes of name.
@@ -74,12 +74,12 @@ struct KindNames {
     }
     indexed = count;
   }
-  // The lowest slot of the kind whose resource has the name, or -1.
-  int32_t find(const CodeResourceKind& kind, const char* name, size_t length) {
+  // The lowest slot of the kind whose resource has the name (hash: NameIndex::Hash of it), or -1.
+  int32_t find(const CodeResourceKind& kind, const char* name, size_t length, uint32_t hash) {
     int32_t count = kind.count();
     if (count < indexed) forget();
     if (count > indexed) takeIn(kind, count);
-    NameIndex::Probe probe = index.Find(name, length, resourceNamed, &kind);
+    NameIndex::Probe probe = index.FindHashed(name, length, hash, resourceNamed, &kind);
     if (probe.position >= 0 || !probe.stale) return probe.position;
     // A slot indexed under this name was emptied or renamed: the kind is taken in again.
     forget();
@@ -99,11 +99,11 @@ KindNames gKindNames[kMaxKinds];
 // Scripts by name for function calls, apart from the identifiers' kinds.
 KindNames gScriptNames;
 
-// The index of the first resource of that name, kinds in resolution order; -1 when none.
-int32_t findResource(const char* name) {
-  size_t length = std::strlen(name);
+// The index of the first resource of that name, kinds in resolution order; -1 when none. The name is
+// hashed once for every kind's index.
+int32_t findResource(const char* name, size_t length, uint32_t hash) {
   for (int32_t i = 0; i < gKindCount; ++i) {
-    int32_t index = gKindNames[i].find(gKinds[i], name, length);
+    int32_t index = gKindNames[i].find(gKinds[i], name, length, hash);
     if (index >= 0) return index;
   }
   return -1;
@@ -188,18 +188,21 @@ void Code_Constant_ForgetResourceNames() {
 
 int32_t Code_Constant_FindScript(const char* name) {
   if (!name) return -1;
-  return gScriptNames.find(kScriptsOnly[0], name, std::strlen(name));
+  size_t length = std::strlen(name);
+  return gScriptNames.find(kScriptsOnly[0], name, length, NameIndex::Hash(name, length));
 }
 
 bool Code_Constant_Resolve(const char* name, SValue* out) {
   Value_SetReal(out, 0.0);
   if (!name) return false;
-  int32_t index = findResource(name);
+  size_t length = std::strlen(name);
+  uint32_t hash = NameIndex::Hash(name, length);
+  int32_t index = findResource(name, length, hash);
   if (index >= 0) {
     Value_SetReal(out, index);
     return true;
   }
-  int32_t i = findExact(name);
+  int32_t i = findExact(name, length, hash);
   if (i < 0) return false;
   Value_Copy(out, &gValues[i]);
   return true;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,64 @@ int32_t argumentSlotOf(int32_t id) {
   return slot < 16 ? slot : -1;
 }
 
-using TypeStack = std::vector<uint8_t>;
+// The types on the stack where an instruction starts: up to kInline entries in the object itself (a
+// compiled code's stack is a few values deep), on the heap beyond that, so that recording and copying a
+// state makes no call to the allocator.
+class TypeStack {
+ public:
+  TypeStack() = default;
+  TypeStack(const TypeStack& other) { append(other); }
+  TypeStack& operator=(const TypeStack& other) {
+    if (this != &other) {
+      m_size = 0;
+      append(other);
+    }
+    return *this;
+  }
+  ~TypeStack() {
+    if (m_data != m_inline) std::free(m_data);
+  }
+
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  uint8_t& operator[](size_t i) { return m_data[i]; }
+  uint8_t operator[](size_t i) const { return m_data[i]; }
+  uint8_t& back() { return m_data[m_size - 1]; }
+  uint8_t back() const { return m_data[m_size - 1]; }
+  const uint8_t* begin() const { return m_data; }
+  const uint8_t* end() const { return m_data + m_size; }
+  void push_back(uint8_t t) {
+    if (m_size == m_capacity) reserve(m_capacity * 2);
+    m_data[m_size++] = t;
+  }
+  void pop_back() { --m_size; }
+  bool operator==(const TypeStack& other) const {
+    return m_size == other.m_size && std::memcmp(m_data, other.m_data, m_size) == 0;
+  }
+  bool operator!=(const TypeStack& other) const { return !(*this == other); }
+
+ private:
+  static constexpr uint32_t kInline = 48;
+
+  void append(const TypeStack& other) {
+    if (m_size + other.m_size > m_capacity) reserve(m_size + other.m_size);
+    std::memcpy(m_data + m_size, other.m_data, other.m_size);
+    m_size += other.m_size;
+  }
+  void reserve(size_t capacity) {
+    auto* data = static_cast<uint8_t*>(std::malloc(capacity));
+    if (!data) MemoryManager::OutOfMemory();
+    std::memcpy(data, m_data, m_size);
+    if (m_data != m_inline) std::free(m_data);
+    m_data = data;
+    m_capacity = static_cast<uint32_t>(capacity);
+  }
+
+  uint8_t* m_data = m_inline;
+  uint32_t m_size = 0;
+  uint32_t m_capacity = kInline;
+  uint8_t m_inline[kInline];
+};
 
 class Checker {
  public:
@@ -137,7 +195,8 @@ class Checker {
     for (int32_t i = 0; i <= m_words; ++i) opAtWord[i] = -1;
     m_program->opAtWord = opAtWord;
     m_program->words = m_words;
-    std::vector<VMOp> ops;
+    std::pmr::vector<VMOp> ops(&m_room);
+    ops.reserve(static_cast<size_t>(m_words) + 1);
     int32_t at = 0;
     while (at < m_words) {
       uint32_t w = word(at);
@@ -186,8 +245,9 @@ class Checker {
     // again: a short code that piles up a deep stack would otherwise take gigabytes to check.
     m_stateTotal += state.size();
     if (m_stateTotal > kMaxRecordedState) return fail(m_program->ops[index].pc, "the stack grows without bound");
-    m_stateStore.push_back(std::make_unique<TypeStack>(state));
-    m_states[index] = m_stateStore.back().get();
+    // An instruction's state is stored once (reserved for them all above), so the store never moves.
+    m_stateStore.push_back(state);
+    m_states[index] = &m_stateStore.back();
     m_work.push_back(index);
     return true;
   }
@@ -199,8 +259,9 @@ class Checker {
     size_t need = static_cast<size_t>(at) + n + 1;
     if (need > m_cleanupCapacity) {
       // Grown by half again each time: one record an instruction, so growing by each record's size
-      // copied the whole list over and over.
-      m_cleanupCapacity = std::max(need, m_cleanupCapacity + m_cleanupCapacity / 2);
+      // copied the whole list over and over. The first room holds short stacks for every instruction.
+      size_t first = 4 * (static_cast<size_t>(m_program->count) + 1);
+      m_cleanupCapacity = std::max({need, m_cleanupCapacity + m_cleanupCapacity / 2, m_cleanupCapacity ? 0 : first});
       MemoryManager::ResizeRef(m_program->cleanups, m_cleanupCapacity, __FILE__, __LINE__);
     }
     for (size_t i = 0; i < n; ++i) m_program->cleanups[at + static_cast<int32_t>(i)] = state[i];
@@ -1100,12 +1161,16 @@ class Checker {
   VMBuffer* m_buffer;
   VMProgram* m_program;
   int32_t m_words = 0;
-  std::vector<TypeStack*> m_states;
-  std::vector<std::unique_ptr<TypeStack>> m_stateStore;
-  std::vector<int32_t> m_work;
+  // The check's own tables come from room on the decoder's frame while they fit, and from the heap
+  // beyond; all of it goes when the check ends.
+  alignas(std::max_align_t) char m_roomBytes[8 * 1024];
+  std::pmr::monotonic_buffer_resource m_room{m_roomBytes, sizeof m_roomBytes};
+  std::pmr::vector<TypeStack*> m_states{&m_room};
+  std::pmr::vector<TypeStack> m_stateStore{&m_room};
+  std::pmr::vector<int32_t> m_work{&m_room};
   size_t m_stateTotal = 0;
   size_t m_cleanupCapacity = 0;
-  std::vector<int32_t> m_locals;
+  std::pmr::vector<int32_t> m_locals{&m_room};
 };
 
 }  // namespace

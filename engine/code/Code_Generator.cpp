@@ -104,7 +104,7 @@ int32_t VMWriteBuffer::AddString(const char* text) {
   return stringCount++;
 }
 
-VMCodeGenerator::VMCodeGenerator() : m_code(new VMWriteBuffer(16)), m_debug(new VMWriteBuffer(16)) {}
+VMCodeGenerator::VMCodeGenerator() : m_code(new VMWriteBuffer(256)), m_debug(new VMWriteBuffer(64)) {}
 
 VMCodeGenerator::~VMCodeGenerator() {
   delete m_code;

@@ -1,5 +1,7 @@
 #include "engine/code/Code_Parser.h"
 
+#include <cstring>
+
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/code/Code_Function.h"
 #include "engine/code/Code_Resolver.h"
@@ -68,8 +70,17 @@ bool isUnaryOperator(int32_t kind) {
   return kind == TOKEN_NOT || kind == TOKEN_PLUS || kind == TOKEN_MINUS || kind == TOKEN_BIT_NOT;
 }
 
-// Makes room for at least n children without changing the count; new slots are zero.
-void reserveChildren(STreeNode* node, int32_t n) {
+// Makes room for at least n children without changing the count; new slots are zero outside an arena
+// and unwritten in one (addChild writes each before it counts).
+void reserveChildren(STreeNode* node, int32_t n, CTreeArena* arena) {
+  if (arena) {
+    if (n <= node->room) return;
+    STreeNode* grown = arena->Take(n);
+    if (node->count > 0) std::memcpy(static_cast<void*>(grown), node->children, sizeof(STreeNode) * static_cast<size_t>(node->count));
+    node->children = grown;
+    node->room = n;
+    return;
+  }
   size_t capacity = MemoryManager::BlockSize(node->children) / sizeof(STreeNode);
   if (static_cast<size_t>(n) <= capacity) return;
   MemoryManager::ResizeRef(node->children, sizeof(STreeNode) * static_cast<size_t>(n), __FILE__, __LINE__);
@@ -77,9 +88,10 @@ void reserveChildren(STreeNode* node, int32_t n) {
 
 // Appends an empty statement as the node's next child. The pointer holds only until the node's next
 // child is added.
-STreeNode* addChild(STreeNode* node, int32_t position) {
-  size_t capacity = MemoryManager::BlockSize(node->children) / sizeof(STreeNode);
-  if (static_cast<size_t>(node->count) >= capacity) reserveChildren(node, capacity ? static_cast<int32_t>(capacity) * 2 : 2);
+STreeNode* addChild(STreeNode* node, int32_t position, CTreeArena* arena) {
+  size_t capacity = arena ? static_cast<size_t>(node->room) : MemoryManager::BlockSize(node->children) / sizeof(STreeNode);
+  if (static_cast<size_t>(node->count) >= capacity)
+    reserveChildren(node, capacity ? static_cast<int32_t>(capacity) * 2 : 2, arena);
   STreeNode* child = &node->children[node->count++];
   *child = STreeNode{};
   child->kind = NODE_EMPTY;
@@ -94,8 +106,8 @@ void setNode(STreeNode* node, int32_t kind, int32_t position) {
 }
 
 // Moves the node's contents into a new first child and makes the node a fresh node of a kind around it.
-void wrapNode(STreeNode* node, int32_t kind, int32_t id, int32_t position, int32_t room) {
-  auto* children = static_cast<STreeNode*>(MEM_ALLOC(sizeof(STreeNode) * static_cast<size_t>(room)));
+void wrapNode(STreeNode* node, int32_t kind, int32_t id, int32_t position, int32_t room, CTreeArena* arena) {
+  auto* children = arena ? arena->Take(room) : static_cast<STreeNode*>(MEM_ALLOC(sizeof(STreeNode) * static_cast<size_t>(room)));
   children[0] = *node;
   *node = STreeNode{};
   node->kind = kind;
@@ -103,11 +115,12 @@ void wrapNode(STreeNode* node, int32_t kind, int32_t id, int32_t position, int32
   node->position = position;
   node->children = children;
   node->count = 1;
+  if (arena) node->room = room;
 }
 
 class Parser {
  public:
-  Parser(CCode* code, const SResolvedList* list) : m_code(code), m_list(list) {}
+  Parser(CCode* code, const SResolvedList* list, CTreeArena* arena) : m_code(code), m_list(list), m_arena(arena) {}
 
   void Program(STreeNode* root) {
     Code_ResetNode(root, at(0).position);
@@ -343,7 +356,7 @@ class Parser {
         break;
       }
       if (!enter(i + 1)) break;
-      wrapNode(node, NODE_VARIABLE, at(i + 1).id, at(i + 1).position, 3);
+      wrapNode(node, NODE_VARIABLE, at(i + 1).id, at(i + 1).position, variableRoom());
       i = indices(i + 2, node);
     }
     m_depth = saved;
@@ -370,7 +383,7 @@ class Parser {
       case RESOLVED_VARIABLE: {
         setNode(node, NODE_VARIABLE, item.position);
         node->id = item.id;
-        reserveChildren(node, 3);
+        reserveChildren(node, variableRoom());
         STreeNode* scope = addChild(node, item.position);
         setNode(scope, NODE_CONSTANT, item.position);
         Value_SetReal(&scope->value, -6.0);
@@ -409,23 +422,33 @@ class Parser {
     return given > 2 ? fail(i, "Only 1- and 2-dimensional arrays are supported.") : i;
   }
 
+  STreeNode* addChild(STreeNode* node, int32_t position) { return ::addChild(node, position, m_arena); }
+  // Room for a variable's scope and indices; in an arena, for the scope alone (indices are rare, and
+  // room left over stays taken until the arena goes).
+  int32_t variableRoom() const { return m_arena ? 1 : 3; }
+  void reserveChildren(STreeNode* node, int32_t n) { ::reserveChildren(node, n, m_arena); }
+  void wrapNode(STreeNode* node, int32_t kind, int32_t id, int32_t position, int32_t room) {
+    ::wrapNode(node, kind, id, position, room, m_arena);
+  }
+
   CCode* m_code;
   const SResolvedList* m_list;
+  CTreeArena* m_arena;
   int32_t m_depth = 0;
 };
 
 }  // namespace
 
-bool Code_ParseProgram(CCode* code, SResolvedList* resolved, STreeNode* root) {
+bool Code_ParseProgram(CCode* code, SResolvedList* resolved, STreeNode* root, CTreeArena* arena) {
   Error_ClearFlag();
   if (!resolved || !root) return false;
-  Parser(code, resolved).Program(root);
+  Parser(code, resolved, arena).Program(root);
   return !Error_Flag();
 }
 
-bool Code_ParseExpression(CCode* code, SResolvedList* resolved, STreeNode* root) {
+bool Code_ParseExpression(CCode* code, SResolvedList* resolved, STreeNode* root, CTreeArena* arena) {
   Error_ClearFlag();
   if (!resolved || !root) return false;
-  Parser(code, resolved).Expression(root);
+  Parser(code, resolved, arena).Expression(root);
   return !Error_Flag();
 }

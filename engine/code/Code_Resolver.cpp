@@ -45,7 +45,7 @@ bool resolveName(CCode* code, const SToken& token, bool beforeOpen, SResolvedTok
 // The local-name list of one fold and the walk itself.
 class Folder {
  public:
-  explicit Folder(CCode* code) : m_code(code) {}
+  Folder(CCode* code, bool inArena) : m_code(code), m_inArena(inArena) {}
   ~Folder() { MEM_FREE(m_locals); }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
@@ -107,14 +107,15 @@ class Folder {
   }
 
   // The node takes the value of its first child and drops its children.
-  static void becomeConstant(STreeNode* node) {
+  void becomeConstant(STreeNode* node) const {
     Value_Free(&node->value);
     node->value = node->children[0].value;
     node->children[0].value = SValue{};
     for (int32_t i = 1; i < node->count; ++i) Value_Free(&node->children[i].value);
-    MEM_FREE(node->children);
+    if (!m_inArena) MEM_FREE(node->children);
     node->children = nullptr;
     node->count = 0;
+    node->room = 0;
     node->kind = NODE_CONSTANT;
   }
 
@@ -140,6 +141,7 @@ class Folder {
   }
 
   CCode* m_code;
+  bool m_inArena;
   int32_t* m_locals = nullptr;
   int32_t m_count = 0;
   int32_t m_capacity = 0;
@@ -174,13 +176,15 @@ bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved) {
   Error_ClearFlag();
   Code_FreeResolved(resolved);
   if (!tokens || tokens->count <= 0) return true;
-  resolved->items = static_cast<SResolvedToken*>(MEM_ALLOC(sizeof(SResolvedToken) * static_cast<size_t>(tokens->count)));
+  resolved->items = tokens->count <= resolved->scratchCount
+                       ? resolved->scratch
+                       : static_cast<SResolvedToken*>(
+                             MEM_ALLOC_NOCLEAR(sizeof(SResolvedToken) * static_cast<size_t>(tokens->count)));
   for (int32_t i = 0; i < tokens->count; ++i) {
     const SToken& token = tokens->items[i];
     SResolvedToken* item = &resolved->items[i];
+    *item = SResolvedToken{token.kind, 0, SValue{}, token.position};
     resolved->count = i + 1;
-    item->position = token.position;
-    item->kind = token.kind;
     switch (token.kind) {
       case TOKEN_NAME: {
         bool beforeOpen = i + 1 < tokens->count && tokens->items[i + 1].kind == TOKEN_OPEN;
@@ -205,15 +209,21 @@ bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved) {
 
 void Code_FreeResolved(SResolvedList* resolved) {
   if (!resolved) return;
-  for (int32_t i = 0; i < resolved->count; ++i) Value_Free(&resolved->items[i].value);
-  MEM_FREE(resolved->items);
+  // Most items hold reals, which own nothing.
+  for (int32_t i = 0; i < resolved->count; ++i)
+    if (Value_Kind(&resolved->items[i].value) != KIND_REAL) Value_Free(&resolved->items[i].value);
+  if (resolved->items != resolved->scratch) MEM_FREE(resolved->items);
+  SResolvedToken* scratch = resolved->scratch;
+  int32_t scratchCount = resolved->scratchCount;
   *resolved = SResolvedList{};
+  resolved->scratch = scratch;
+  resolved->scratchCount = scratchCount;
 }
 
-bool Code_Fold(CCode* code, STreeNode* root) {
+bool Code_Fold(CCode* code, STreeNode* root, const CTreeArena* arena) {
   Error_ClearFlag();
   if (!root) return true;
-  Folder folder(code);
+  Folder folder(code, arena != nullptr);
   folder.Fold(root);
   return !Error_Flag();
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Base/Value.h"
 
 class CCode;
+class CTreeArena;
 struct STokenList;
 struct STreeNode;
 
@@ -27,6 +28,10 @@ struct SResolvedToken {
 struct SResolvedList {
   int32_t count = 0;
   SResolvedToken* items = nullptr;
+  // Room the caller lends for the items (e.g. on its stack), taken when they fit in it; the list never
+  // frees it, and it stays lent when the list is freed.
+  SResolvedToken* scratch = nullptr;
+  int32_t scratchCount = 0;
 };
 
 // Resolves every token in order (clearing the error flag first): a name followed by '(' becomes a
@@ -41,5 +46,6 @@ double Code_NumberValue(const char* text);
 void Code_FreeResolved(SResolvedList* resolved);
 // Folds the tree depth first: variables declared by an earlier "var" become locals, variables with a
 // constant scope and no index get that scope (rounded), operators on constants are replaced by their
-// results and constant case labels are marked. False when an error was recorded.
-bool Code_Fold(CCode* code, STreeNode* root);
+// results and constant case labels are marked. False when an error was recorded. A tree built in an
+// arena is named by it: the child arrays folding drops then stay with the arena.
+bool Code_Fold(CCode* code, STreeNode* root, const CTreeArena* arena = nullptr);

@@ -8,30 +8,6 @@
 
 namespace {
 
-struct Keyword {
-  const char* text;
-  int32_t kind;
-};
-
-// Matched exactly, and only for names of 2 to 9 characters.
-constexpr Keyword kKeywords[] = {
-    {"var", TOKEN_VAR},         {"if", TOKEN_IF},         {"end", TOKEN_END_BLOCK},    {"else", TOKEN_ELSE},
-    {"while", TOKEN_WHILE},     {"do", TOKEN_DO},         {"for", TOKEN_FOR},          {"begin", TOKEN_BEGIN},
-    {"then", TOKEN_THEN},       {"with", TOKEN_WITH},     {"until", TOKEN_UNTIL},      {"repeat", TOKEN_REPEAT},
-    {"exit", TOKEN_EXIT},       {"return", TOKEN_RETURN}, {"break", TOKEN_BREAK},      {"continue", TOKEN_CONTINUE},
-    {"switch", TOKEN_SWITCH},   {"case", TOKEN_CASE},     {"default", TOKEN_DEFAULT},  {"and", TOKEN_AND},
-    {"or", TOKEN_OR},           {"not", TOKEN_NOT},       {"div", TOKEN_DIV},          {"mod", TOKEN_MOD},
-    {"xor", TOKEN_XOR},         {"globalvar", TOKEN_GLOBALVAR},
-};
-
-constexpr Keyword kTwoCharSymbols[] = {
-    {"!=", TOKEN_NOT_EQUAL},    {"&&", TOKEN_AND},          {"&=", TOKEN_AND_ASSIGN},  {"*=", TOKEN_TIMES_ASSIGN},
-    {"+=", TOKEN_PLUS_ASSIGN},  {"-=", TOKEN_MINUS_ASSIGN}, {"/=", TOKEN_DIVIDE_ASSIGN}, {":=", TOKEN_ASSIGN},
-    {"<=", TOKEN_LESS_EQUAL},   {"<>", TOKEN_NOT_EQUAL},    {"<<", TOKEN_SHIFT_LEFT},  {"==", TOKEN_EQUAL},
-    {">=", TOKEN_GREATER_EQUAL}, {">>", TOKEN_SHIFT_RIGHT}, {"^=", TOKEN_XOR_ASSIGN},  {"^^", TOKEN_XOR},
-    {"||", TOKEN_OR},           {"|=", TOKEN_OR_ASSIGN},
-};
-
 // The kind of a one-character symbol; TOKEN_ERROR when the character is none.
 int32_t oneCharKind(char c) {
   switch (c) {
@@ -69,19 +45,56 @@ bool isNameChar(char c) { return isLetter(c) || isDigit(c); }
 // Every byte of 32 or less as a signed char, so the bytes of multi-byte characters too.
 bool isBlank(char c) { return static_cast<signed char>(c) <= 32; }
 
-int32_t keywordKind(const char* text, size_t length) {
-  if (length < 2 || length > 9) return TOKEN_NAME;
-  for (const Keyword& k : kKeywords) {
-    if (std::strlen(k.text) == length && std::memcmp(k.text, text, length) == 0) return k.kind;
-  }
-  return TOKEN_NAME;
+// Whether the name of length bytes is the keyword k.
+template <size_t N>
+bool is(const char* text, size_t length, const char (&k)[N]) {
+  return length == N - 1 && std::memcmp(text, k, N - 1) == 0;
 }
 
-char* copyText(const char* from, size_t length) {
-  auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 1));
-  std::memcpy(text, from, length);
-  text[length] = '\0';
-  return text;
+// The kind of a name that is a keyword (matched exactly), else TOKEN_NAME.
+int32_t keywordKind(const char* t, size_t n) {
+  switch (t[0]) {
+    case 'a': return is(t, n, "and") ? TOKEN_AND : TOKEN_NAME;
+    case 'b': return is(t, n, "begin") ? TOKEN_BEGIN : is(t, n, "break") ? TOKEN_BREAK : TOKEN_NAME;
+    case 'c': return is(t, n, "case") ? TOKEN_CASE : is(t, n, "continue") ? TOKEN_CONTINUE : TOKEN_NAME;
+    case 'd':
+      return is(t, n, "do") ? TOKEN_DO : is(t, n, "default") ? TOKEN_DEFAULT : is(t, n, "div") ? TOKEN_DIV : TOKEN_NAME;
+    case 'e':
+      return is(t, n, "end") ? TOKEN_END_BLOCK : is(t, n, "else") ? TOKEN_ELSE : is(t, n, "exit") ? TOKEN_EXIT : TOKEN_NAME;
+    case 'f': return is(t, n, "for") ? TOKEN_FOR : TOKEN_NAME;
+    case 'g': return is(t, n, "globalvar") ? TOKEN_GLOBALVAR : TOKEN_NAME;
+    case 'i': return is(t, n, "if") ? TOKEN_IF : TOKEN_NAME;
+    case 'm': return is(t, n, "mod") ? TOKEN_MOD : TOKEN_NAME;
+    case 'n': return is(t, n, "not") ? TOKEN_NOT : TOKEN_NAME;
+    case 'o': return is(t, n, "or") ? TOKEN_OR : TOKEN_NAME;
+    case 'r': return is(t, n, "repeat") ? TOKEN_REPEAT : is(t, n, "return") ? TOKEN_RETURN : TOKEN_NAME;
+    case 's': return is(t, n, "switch") ? TOKEN_SWITCH : TOKEN_NAME;
+    case 't': return is(t, n, "then") ? TOKEN_THEN : TOKEN_NAME;
+    case 'u': return is(t, n, "until") ? TOKEN_UNTIL : TOKEN_NAME;
+    case 'v': return is(t, n, "var") ? TOKEN_VAR : TOKEN_NAME;
+    case 'w': return is(t, n, "while") ? TOKEN_WHILE : is(t, n, "with") ? TOKEN_WITH : TOKEN_NAME;
+    case 'x': return is(t, n, "xor") ? TOKEN_XOR : TOKEN_NAME;
+    default: return TOKEN_NAME;
+  }
+}
+
+// The kind of a two-character symbol starting with c followed by d, or TOKEN_ERROR.
+int32_t twoCharKind(char c, char d) {
+  switch (c) {
+    case '!': return d == '=' ? TOKEN_NOT_EQUAL : TOKEN_ERROR;
+    case '&': return d == '&' ? TOKEN_AND : d == '=' ? TOKEN_AND_ASSIGN : TOKEN_ERROR;
+    case '*': return d == '=' ? TOKEN_TIMES_ASSIGN : TOKEN_ERROR;
+    case '+': return d == '=' ? TOKEN_PLUS_ASSIGN : TOKEN_ERROR;
+    case '-': return d == '=' ? TOKEN_MINUS_ASSIGN : TOKEN_ERROR;
+    case '/': return d == '=' ? TOKEN_DIVIDE_ASSIGN : TOKEN_ERROR;
+    case ':': return d == '=' ? TOKEN_ASSIGN : TOKEN_ERROR;
+    case '<': return d == '=' ? TOKEN_LESS_EQUAL : d == '>' ? TOKEN_NOT_EQUAL : d == '<' ? TOKEN_SHIFT_LEFT : TOKEN_ERROR;
+    case '=': return d == '=' ? TOKEN_EQUAL : TOKEN_ERROR;
+    case '>': return d == '=' ? TOKEN_GREATER_EQUAL : d == '>' ? TOKEN_SHIFT_RIGHT : TOKEN_ERROR;
+    case '^': return d == '=' ? TOKEN_XOR_ASSIGN : d == '^' ? TOKEN_XOR : TOKEN_ERROR;
+    case '|': return d == '|' ? TOKEN_OR : d == '=' ? TOKEN_OR_ASSIGN : TOKEN_ERROR;
+    default: return TOKEN_ERROR;
+  }
 }
 
 void append(STokenList* list, int32_t kind, char* text, int32_t position) {
@@ -94,15 +107,33 @@ void append(STokenList* list, int32_t kind, char* text, int32_t position) {
 }
 
 // The scan over a work copy of the source followed by three blanks, so that a look at the next two
-// characters never leaves the buffer.
+// characters never leaves the buffer. The copy lies in the list's block, and the tokens' texts follow
+// it, each ended by a zero: every token takes at least one byte of the source and the texts of two
+// tokens never share one (an unended string takes two of the blanks), so twice the length and a few
+// bytes hold them all. For the same reason a text has at most length + 1 tokens (the end token takes
+// none): up to kTokensInBlock bytes of text the token array opens the block with room for them all.
 class Scanner {
  public:
-  Scanner(const char* source, size_t length) : m_length(length) {
-    m_buffer = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 4));
+  static constexpr size_t kTokensInBlock = 64 * 1024;
+
+  Scanner(STokenList* list, const char* source, size_t length) : m_length(length) {
+    bool tokensInBlock = length <= kTokensInBlock;
+    size_t tokenBytes = tokensInBlock ? sizeof(SToken) * (length + 1) : 0;
+    size_t blockBytes = tokenBytes + length + 4 + 2 * length + 8;
+    char* block = blockBytes <= list->scratchBytes ? list->scratch : static_cast<char*>(MEM_ALLOC_NOCLEAR(blockBytes));
+    list->block = block;
+    m_buffer = block + tokenBytes;
     std::memcpy(m_buffer, source, length);
     std::memcpy(m_buffer + length, "   ", 4);
+    m_texts = m_buffer + length + 4;
+    if (tokensInBlock) {
+      list->items = reinterpret_cast<SToken*>(block);
+      list->capacity = static_cast<int32_t>(length + 1);
+    } else {
+      // About one token for every three or four bytes of everyday code.
+      reserve(list, static_cast<int32_t>(length < (1u << 28) ? length / 3 + 8 : 1u << 26));
+    }
   }
-  ~Scanner() { MEM_FREE(m_buffer); }
   Scanner(const Scanner&) = delete;
   Scanner& operator=(const Scanner&) = delete;
 
@@ -131,13 +162,12 @@ class Scanner {
       return take(list, keywordKind(b + start, m_pos - start), start, at);
     }
     if (c == '"' || c == '\'') return readString(list, c);
-    for (const Keyword& s : kTwoCharSymbols) {
-      if (s.text[0] == c && s.text[1] == b[m_pos + 1]) {
-        m_pos += 2;
-        return take(list, s.kind, start, at);
-      }
+    int32_t kind = twoCharKind(c, b[m_pos + 1]);
+    if (kind != TOKEN_ERROR) {
+      m_pos += 2;
+      return take(list, kind, start, at);
     }
-    int32_t kind = oneCharKind(c);
+    kind = oneCharKind(c);
     if (kind == TOKEN_ERROR) {
       append(list, TOKEN_ERROR, nullptr, at);
       return TOKEN_ERROR;
@@ -150,6 +180,20 @@ class Scanner {
   int32_t take(STokenList* list, int32_t kind, size_t start, int32_t at) {
     append(list, kind, copyText(m_buffer + start, m_pos - start), at);
     return kind;
+  }
+
+  // The text in the next room of the text block.
+  char* copyText(const char* from, size_t length) {
+    char* text = m_texts;
+    std::memcpy(text, from, length);
+    text[length] = '\0';
+    m_texts += length + 1;
+    return text;
+  }
+
+  static void reserve(STokenList* list, int32_t capacity) {
+    MemoryManager::ResizeRef(list->items, sizeof(SToken) * static_cast<size_t>(capacity), __FILE__, __LINE__);
+    list->capacity = capacity;
   }
 
   // A string runs to the next quote of the same kind; without one it takes the rest of the source and
@@ -184,6 +228,7 @@ class Scanner {
   }
 
   char* m_buffer;
+  char* m_texts;
   size_t m_length;
   size_t m_pos = 0;
 };
@@ -194,7 +239,7 @@ bool Code_Tokenize(CCode* code, STokenList* list) {
   Error_ClearFlag();
   Code_FreeTokens(list);
   const char* source = code && code->source ? code->source : "";
-  Scanner scanner(source, std::strlen(source));
+  Scanner scanner(list, source, std::strlen(source));
   for (;;) {
     int32_t kind = scanner.Next(list);
     if (kind == TOKEN_END) return true;
@@ -207,7 +252,11 @@ bool Code_Tokenize(CCode* code, STokenList* list) {
 
 void Code_FreeTokens(STokenList* list) {
   if (!list) return;
-  for (int32_t i = 0; i < list->count; ++i) MEM_FREE(list->items[i].text);
-  MEM_FREE(list->items);
+  if (list->items != reinterpret_cast<SToken*>(list->block)) MEM_FREE(list->items);
+  if (list->block != list->scratch) MEM_FREE(list->block);
+  char* scratch = list->scratch;
+  size_t scratchBytes = list->scratchBytes;
   *list = STokenList{};
+  list->scratch = scratch;
+  list->scratchBytes = scratchBytes;
 }

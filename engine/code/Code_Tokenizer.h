@@ -1,5 +1,6 @@
 // The first phase of the run-time compiler: the source text of a code as a list of tokens.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class CCode;
@@ -74,21 +75,28 @@ enum TokenKind : int32_t {
 
 struct SToken {
   int32_t kind;
-  char* text;        // owned; null for the end and error tokens
+  char* text;        // in the list's block, ended by a zero; null for the end and error tokens
   int32_t position;  // byte offset of the token's first character in the source (of a string: after the quote)
 };
 
-// count tokens in items; capacity is the room of the array, which grows by half again (at least 3
-// tokens) whenever it is full.
+// count tokens in items; capacity is the room of the array. The tokens' texts lie one after another
+// in one block, which also holds the scanner's padded copy of the source and, for texts up to 64 KB,
+// opens with the array, room for every token the text can have; the array of a longer text is made for
+// the tokens such a text usually holds and grows by half again (at least 3 tokens) whenever it is full.
 struct STokenList {
   int32_t count = 0;
   int32_t capacity = 0;
   SToken* items = nullptr;
+  char* block = nullptr;
+  // Room the caller lends for the block (e.g. on its stack), taken when the block fits in it; the list
+  // never frees it, and it stays lent when the list is freed.
+  char* scratch = nullptr;
+  size_t scratchBytes = 0;
 };
 
 // Tokenizes the code's source into list (clearing the error flag first). A code without source gives
 // only the end token. False after "Unexpected symbol." was recorded; the list then keeps the tokens
 // read so far for the caller to free.
 bool Code_Tokenize(CCode* code, STokenList* list);
-// Frees every token's text and the array; the list is empty afterwards.
+// Frees the list's block and array; the list is empty afterwards.
 void Code_FreeTokens(STokenList* list);

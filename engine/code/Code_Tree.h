@@ -1,5 +1,6 @@
 // The parse tree of code compiled at run time: its node record, the node kinds, and the release and
-// reset of a tree. Child arrays are blocks of the memory manager owned by their parent node.
+// reset of a tree. Child arrays are blocks of the memory manager owned by their parent node, or, in a
+// tree built in a CTreeArena, rooms of the arena released with it.
 #pragma once
 #include <cstdint>
 
@@ -41,6 +42,7 @@ struct STreeNode {
   int32_t scope;        // the scope of a NODE_VARIABLE_SCOPED node
   SValue value;         // the value of a constant node
   int32_t count;        // number of children
+  int32_t room;         // of a tree in an arena: the nodes the child array has room for
   STreeNode* children;  // count nodes in one owned block
   int32_t position;     // byte offset in the source
 };
@@ -51,3 +53,40 @@ struct STreeNode {
 void Code_FreeTree(STreeNode* root, bool freeRoot);
 // Releases the node's subtree and makes it an empty statement at a source position, ready for reuse.
 void Code_ResetNode(STreeNode* node, int32_t position);
+
+// Room for the nodes of one tree, given back all at once: child arrays are carved one after another
+// from chunks of 1 KB, small records of the memory manager that the next tree reuses; an array larger
+// than a chunk gets a tracked block of its own. A child array that outgrows its room moves on, leaving
+// the old room unused until the arena goes. Like the small records, arenas belong to the main thread.
+class CTreeArena {
+ public:
+  CTreeArena() = default;
+  ~CTreeArena();
+  CTreeArena(const CTreeArena&) = delete;
+  CTreeArena& operator=(const CTreeArena&) = delete;
+  static void* operator new(size_t size);
+  static void operator delete(void* p);
+
+  // Room for n nodes (n > 0), their bytes as they were: each is written before it is read.
+  STreeNode* Take(int32_t n);
+
+ private:
+  struct Link {
+    Link* next;
+  };
+  static constexpr size_t kChunkBytes = 1024;
+  // The nodes follow the link, which keeps them on the alignment of a node.
+  static constexpr size_t kHead = (sizeof(Link) + alignof(STreeNode) - 1) / alignof(STreeNode) * alignof(STreeNode);
+  static constexpr int32_t kChunkNodes = static_cast<int32_t>((kChunkBytes - kHead) / sizeof(STreeNode));
+  STreeNode* newChunk();
+  STreeNode* ownBlock(int32_t n);
+
+  Link* m_chunks = nullptr;
+  Link* m_blocks = nullptr;
+  STreeNode* m_free = nullptr;
+  STreeNode* m_end = nullptr;
+};
+
+// Releases the values of a tree built in an arena, root's too; the arena keeps the nodes and root is
+// left without children.
+void Code_FreeArenaTree(STreeNode* root);

@@ -30,9 +30,14 @@ class NameIndex {
   // position, name, length)), or -1.
   template <typename Match>
   Probe Find(const char* name, size_t length, Match match, const void* owner) const {
+    if (m_slots.empty()) return Probe{};
+    return FindHashed(name, length, Hash(name, length), match, owner);
+  }
+  // Find for a caller that asks several indexes for one name: h is Hash(name, length).
+  template <typename Match>
+  Probe FindHashed(const char* name, size_t length, uint32_t h, Match match, const void* owner) const {
     Probe probe;
     if (m_slots.empty()) return probe;
-    uint32_t h = Hash(name, length);
     for (uint32_t i = h & m_mask;; i = (i + 1) & m_mask) {
       const Slot& s = m_slots[i];
       if (s.position < 0) return probe;

@@ -76,6 +76,7 @@ TEST_F(ParserTest, TreesOfExpressions) {
 }
 
 TEST_F(ParserTest, NodePositions) {
+  Runner_Settings().runtimeCodeOnBytecode = 0;  // the tree stays as the code's back end
   CCode* code = CCode::ConstructFromText("if a b = c + 1", false);
   ASSERT_TRUE(code->Compile("t"));
   const STreeNode& ifNode = code->tree.children[0];

@@ -132,6 +132,7 @@ TEST_F(ResolverTest, ExpressionsThatFoldBecomeConstantCodes) {
   ASSERT_EQ(Value_Kind(&seven->constant), KIND_REAL);
   EXPECT_EQ(seven->constant.value.real, 7);
 
+  Runner_Settings().runtimeCodeOnBytecode = 0;  // the tree stays as the code's back end
   CCode* open = CCode::ConstructFromText("3 + z", true);
   ASSERT_TRUE(open->Compile("watch"));
   EXPECT_EQ(open->kind, CODE_KIND_EXPRESSION);

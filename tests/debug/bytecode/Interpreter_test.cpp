@@ -68,6 +68,14 @@ TEST_F(Interpreter, BytecodeFromOutsideIsCheckedBeforeItRuns) {
                                        "instruction takes (at byte 0)");
 }
 
+// A stack deeper than the checker keeps in place (a sum nested 70 deep, each level waiting for the one
+// inside it, between two texts) is checked and runs like a shallow one.
+TEST_F(Interpreter, ADeepStackIsCheckedAndRuns) {
+  std::string sum = "a";
+  for (int k = 1; k < 70; ++k) sum = "a + (" + sum + ")";
+  EXPECT_EQ(RunBytecode(("var a, t; a = 2; t = \"x\"; print(t, " + sum + ", t + t)").c_str()), "x 140 xx\n");
+}
+
 TEST_F(Interpreter, WithOrderAndTheMessagePump) {
   world->Add(100010, 5);
   world->Add(100011, 5);
