@@ -340,6 +340,10 @@ class GraphicsDevice {
 uint32_t Gfx_VertexCount(uint32_t type, uint32_t primitiveCount);
 // Bytes of one declaration element type (0 for an unknown type).
 uint32_t Gfx_DeclTypeSize(uint8_t type);
+// Whether a vertex of a run (its position the first three floats of each stride bytes) lies outside the
+// clip volume of the row-vector matrix clip (-w <= x, y, z <= w), a coordinate that is not a finite
+// number counting as outside.
+bool Gfx_RunReachesOutside(const float clip[16], const uint8_t* vertices, uint32_t count, uint32_t stride);
 
 // The OpenGL device on the main window (Host/Window must have made it); null when no context can be made.
 // With rasterise off, draws and clears set every state as usual but write no pixel: for headless runs

@@ -1,6 +1,8 @@
 // The states of a fresh device, vertex counts and strides, and the memory-only device.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -384,4 +386,45 @@ uint32_t Gfx_VertexCount(uint32_t type, uint32_t n) {
 GraphicsDevice* GraphicsDevice_CreateMemory(const GfxPresentParams& params, const GfxCaps& caps) {
   if (params.width < 1 || params.height < 1) return nullptr;
   return new MemoryDevice(params, caps);
+}
+
+namespace {
+
+bool pointOutside(const float clip[16], const float p[3]) {
+  float x = p[0] * clip[0] + p[1] * clip[4] + p[2] * clip[8] + clip[12];
+  float y = p[0] * clip[1] + p[1] * clip[5] + p[2] * clip[9] + clip[13];
+  float z = p[0] * clip[2] + p[1] * clip[6] + p[2] * clip[10] + clip[14];
+  float w = p[0] * clip[3] + p[1] * clip[7] + p[2] * clip[11] + clip[15];
+  return !(std::fabs(x) <= w && std::fabs(y) <= w && std::fabs(z) <= w);
+}
+
+}  // namespace
+
+// The clip volume is convex, so a run whose bounding box has its eight corners inside lies inside; only
+// other runs (and those with a coordinate that is not a finite number) are looked at vertex by vertex.
+bool Gfx_RunReachesOutside(const float clip[16], const uint8_t* vertices, uint32_t count, uint32_t stride) {
+  if (count == 0) return false;
+  float lo[3], hi[3], p[3];
+  std::memcpy(lo, vertices, sizeof lo);
+  std::memcpy(hi, vertices, sizeof hi);
+  bool finite = true;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::memcpy(p, vertices + static_cast<size_t>(i) * stride, sizeof p);
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], p[k]);
+      hi[k] = std::max(hi[k], p[k]);
+      finite &= std::fabs(p[k]) <= std::numeric_limits<float>::max();
+    }
+  }
+  bool boxInside = finite;
+  for (int corner = 0; corner < 8 && boxInside; ++corner) {
+    const float c[3] = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1], corner & 4 ? hi[2] : lo[2]};
+    boxInside = !pointOutside(clip, c);
+  }
+  if (boxInside) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::memcpy(p, vertices + static_cast<size_t>(i) * stride, sizeof p);
+    if (pointOutside(clip, p)) return true;
+  }
+  return false;
 }

@@ -399,7 +399,9 @@ class GlDevice final : public GraphicsDevice {
 
   void SetTexture(uint32_t stage, GfxTexture texture) override {
     if (stage >= 8) return;
-    stages_[stage] = colourTexture(texture) ? texture : 0;
+    GfxTexture bound = colourTexture(texture) ? texture : 0;
+    if (stages_[stage] == bound) return;
+    stages_[stage] = bound;
     stagesDirty_ = true;
   }
   GfxTexture GetTexture(uint32_t stage) const override { return stage < 8 ? stages_[stage] : 0; }
@@ -570,6 +572,7 @@ class GlDevice final : public GraphicsDevice {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
       glTexImage2D(GL_TEXTURE_2D, 0, colourFormat_, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
       glBindTexture(GL_TEXTURE_2D, 0);
+      stagesDirty_ = true;  // the active unit's binding was changed
     }
     targetsDirty_ = true;
   }
@@ -1132,15 +1135,6 @@ bool GlDevice::drawListInRuns(uint32_t count, const uint8_t* base, uint32_t stri
   multiply(world_, view_, modelView);
   multiply(proj_, adjust, projection);
   multiply(modelView, projection, clip);
-  auto outside = [&](const uint8_t* v) {
-    float p[3];
-    std::memcpy(p, v, sizeof p);
-    float x = p[0] * clip[0] + p[1] * clip[4] + p[2] * clip[8] + clip[12];
-    float y = p[0] * clip[1] + p[1] * clip[5] + p[2] * clip[9] + clip[13];
-    float z = p[0] * clip[2] + p[1] * clip[6] + p[2] * clip[10] + clip[14];
-    float w = p[0] * clip[3] + p[1] * clip[7] + p[2] * clip[11] + clip[15];
-    return !(std::fabs(x) <= w && std::fabs(y) <= w && std::fabs(z) <= w);
-  };
   bool drawn = true;
   uint32_t from = 0;  // first vertex of the piece not yet drawn
   bool pieceClipped = false;
@@ -1153,8 +1147,7 @@ bool GlDevice::drawListInRuns(uint32_t count, const uint8_t* base, uint32_t stri
   for (uint32_t at = 0; at < count; at += kListRun) {
     uint32_t n = std::min(kListRun, count - at);
     const uint8_t* run = base + static_cast<size_t>(at) * stride;
-    bool clipped = false;
-    for (uint32_t i = 0; i < n && !clipped; ++i) clipped = outside(run + static_cast<size_t>(i) * stride);
+    bool clipped = Gfx_RunReachesOutside(clip, run, n, stride);
     if ((clipped || pieceClipped) && at + n - from > kClippedDraw) {
       drawPiece(at);
       pieceClipped = false;

@@ -25,9 +25,9 @@ GameDescription textsGame(int count, bool transformed) {
       0, 0,
       {"font = font_add(\"" + std::string(kFontFile) + "\", 12, 0, 0, 32, 127); n = " + std::to_string(count) +
            "; seed = 1;\n"
-           "for (i = 0; i < n; i += 1) { seed = (seed * 1103515245 + 12345) mod 2147483648; xs[i] = seed mod " +
-           std::to_string(kWidth) +
-           "; seed = (seed * 1103515245 + 12345) mod 2147483648; ys[i] = seed mod " + std::to_string(kHeight) +
+           "for (i = 0; i < n; i += 1) { seed = (seed * 16807) mod 2147483647; xs[i] = seed mod " +
+           std::to_string(kWidth) + "; seed = (seed * 16807) mod 2147483647; ys[i] = seed mod " +
+           std::to_string(kHeight) +
            "; }",
        -1}});
   std::string call = transformed ? "draw_text_transformed(xs[i], ys[i], line, 1 / 32, 1 / 32, 0);"

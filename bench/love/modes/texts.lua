@@ -1,5 +1,5 @@
 -- Text submission: `texts <count> <plain|transformed> [jitoff]` prints count lines of 20 characters every
--- frame in DejaVu Sans at 12 points, at fixed random places; "transformed" prints them at 1/32 scale, so
+-- frame in DejaVu Sans at 12 points, at the runner's places; "transformed" prints them at 1/32 scale, so
 -- that the fill costs next to nothing. The figure is the best frame in milliseconds.
 local mode = {warmup = 20, frames = 100}
 local font, xs, ys, n, scale
@@ -14,11 +14,14 @@ function mode.load(args)
   font = love.graphics.newFont(love.filesystem.newFileData(file:read("*a"), "DejaVuSans.ttf"), 12)
   file:close()
   love.graphics.setFont(font)
-  love.math.setRandomSeed(1)
+  -- The places of the runner's twin: the minimal standard generator from seed 1, exact in doubles.
+  local seed = 1
   xs, ys = {}, {}
   for i = 1, n do
-    xs[i] = love.math.random(0, 799)
-    ys[i] = love.math.random(0, 599)
+    seed = seed * 16807 % 2147483647
+    xs[i] = seed % 800
+    seed = seed * 16807 % 2147483647
+    ys[i] = seed % 600
   end
 end
 

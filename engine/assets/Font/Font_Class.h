@@ -84,6 +84,8 @@ class CFontKS {
 
  private:
   void freeGlyphs();
+  // The glyph of a code by binary search of the table, or null.
+  SGlyph* searchGlyph(uint16_t code) const;
   // Reserves the quads of a line and writes each glyph's; the transformed forms give angle in radians.
   void drawTextureLine(float x, float y, const uint16_t* text, float xs, float ys, float radians, bool rotate,
                        bool keepMissing, uint32_t colour, float alpha);
@@ -111,6 +113,10 @@ class CFontKS {
   uint8_t* m_alphaBitmap = nullptr;  // no loader fills it
   int32_t m_glyphCount = 0;
   SGlyph** m_glyphs = nullptr;
+  // What the search of the table answered for codes below kKnownCodes, once asked (forgotten with the table).
+  static constexpr uint16_t kKnownCodes = 128;
+  SGlyph* m_known[kKnownCodes] = {};
+  bool m_isKnown[kKnownCodes] = {};
   bool m_ownsGlyphs = false;  // each glyph allocated on its own
   SGlyph* m_glyphBlock = nullptr;  // or all in one block
   float m_xScale = 1.0f;

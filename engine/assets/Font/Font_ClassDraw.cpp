@@ -42,6 +42,12 @@ struct Point {
   float x, y;
 };
 
+// A glyph without texels across or down (a space of a TrueType font) and no half-texel border: its quad has
+// no area in any transform, so it reaches no pixel and takes no vertices.
+bool coversNothing(const SGlyph& g, float xs, float ys, float halfTexel) {
+  return halfTexel == 0.0f && (g.width * xs == 0.0f || g.height * ys == 0.0f);
+}
+
 }  // namespace
 
 void CFontKS::DrawString(float x, float y, const uint16_t* text, uint32_t colour, float alpha) {
@@ -89,12 +95,12 @@ void CFontKS::drawTextureLine(float x, float y, const uint16_t* text, float xs, 
   int32_t n = lineLength(text);
   std::vector<SGlyph*>& glyphs = lineGlyphs();
   glyphs.resize(static_cast<size_t>(n));
-  int32_t found = 0;
+  float h = m_halfTexel;
+  int32_t quads = 0;
   for (int32_t i = 0; i < n; ++i) {
     glyphs[i] = FindGlyph(text[i]);
-    if (glyphs[i]) ++found;
+    if (glyphs[i] ? !coversNothing(*glyphs[i], xs, ys, h) : keepMissing) ++quads;
   }
-  int32_t quads = keepMissing ? n : found;
   if (quads == 0) return;
   int32_t textureId = m_pageEntry ? m_pageEntry->texturePage : m_texture;
   const STextureEntry* entry = textureId >= 0 ? GR_Texture_GetEntry(textureId) : nullptr;
@@ -106,7 +112,6 @@ void CFontKS::drawTextureLine(float x, float y, const uint16_t* text, float xs, 
   const uint32_t corners[4] = {cornerColour(argb, 0), cornerColour(argb, 1), cornerColour(argb, 2),
                                cornerColour(argb, 3)};
   float z = GR_Draw_GetDepth();
-  float h = m_halfTexel;
   float c = rotate ? std::cos(radians) : 1.0f, s = rotate ? std::sin(radians) : 0.0f;
   float penX = x, penY = y;
   for (int32_t i = 0; i < n; ++i) {
@@ -114,6 +119,11 @@ void CFontKS::drawTextureLine(float x, float y, const uint16_t* text, float xs, 
     if (!g) {
       if (keepMissing)
         for (int k = 0; k < 6; ++k) *v++ = {0.0f, 0.0f, z, argb, 0.0f, 0.0f};
+      continue;
+    }
+    if (coversNothing(*g, xs, ys, h)) {
+      penX += xs * c * g->advance;
+      penY -= xs * s * g->advance;
       continue;
     }
     Point tl, tr, br, bl;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
@@ -37,6 +38,7 @@ void CFontKS::freeGlyphs() {
   m_glyphBlock = nullptr;
   m_ownsGlyphs = false;
   m_glyphCount = 0;
+  std::fill(std::begin(m_isKnown), std::end(m_isKnown), false);
 }
 
 void CFontKS::Clear() {
@@ -162,15 +164,27 @@ int32_t CFontKS::GetHeight(const uint16_t*) const { return m_height; }
 int32_t CFontKS::GetTexture() const { return m_pageEntry ? m_pageEntry->texturePage : m_texture; }
 
 SGlyph* CFontKS::FindGlyph(uint16_t code) {
+  if (code < kKnownCodes && m_isKnown[code]) {
+    SGlyph* g = m_known[code];
+    if (g && g->x == -1 && g->y == -1) m_cache.RenderGlyph(g);
+    return g;
+  }
+  SGlyph* g = searchGlyph(code);
+  if (code < kKnownCodes) {
+    m_known[code] = g;
+    m_isKnown[code] = true;
+  }
+  if (g && g->x == -1 && g->y == -1) m_cache.RenderGlyph(g);
+  return g;
+}
+
+SGlyph* CFontKS::searchGlyph(uint16_t code) const {
   int32_t low = 0;
   int32_t high = m_glyphCount - 1;
   while (low <= high) {
     int32_t middle = low + (high - low) / 2;
     SGlyph* g = m_glyphs[middle];
-    if (g->code == code) {
-      if (g->x == -1 && g->y == -1) m_cache.RenderGlyph(g);
-      return g;
-    }
+    if (g->code == code) return g;
     if (code < g->code) high = middle - 1;
     else low = middle + 1;
   }

@@ -34,7 +34,8 @@ struct TextState {
 TextState gText;
 
 void append(TStringList* list, uint16_t* line) {
-  auto* record = new TStringLine{nullptr, line};
+  TStringLine* record = list->count == 0 ? &list->first : new TStringLine;
+  *record = TStringLine{nullptr, line};
   if (list->tail) list->tail->next = record;
   else list->head = record;
   list->tail = record;
@@ -46,12 +47,12 @@ void append(TStringList* list, uint16_t* line) {
 void TStringList::Clear() {
   for (TStringLine* l = head; l;) {
     TStringLine* next = l->next;
-    delete l;
+    if (l != &first) delete l;
     l = next;
   }
   head = tail = nullptr;
   count = 0;
-  delete[] buffer;
+  if (buffer != inlineBuffer) delete[] buffer;
   buffer = nullptr;
 }
 
@@ -110,14 +111,16 @@ void GR_Text_Split(const char* text, int32_t limit, TStringList* list) {
   if (!text) return;
   if (limit < 0) limit = TEXT_NO_LIMIT;
   bool noLimit = limit >= TEXT_NO_LIMIT;
-  char* copy = String_Duplicate(text);
-  String_HashToNewline(copy);
-  size_t bytes = std::strlen(copy);
-  list->buffer = new uint16_t[bytes + 1];
+  // Only a text with '#' needs its breaks turned into CRs first, in a copy.
+  char* copy = std::strchr(text, '#') ? String_Duplicate(text) : nullptr;
+  if (copy) String_HashToNewline(copy);
+  const char* from = copy ? copy : text;
+  size_t bytes = std::strlen(from);
+  list->buffer = bytes < TStringList::kInline ? list->inlineBuffer : new uint16_t[bytes + 1];
   int32_t n = 0;
-  for (const char* cursor = copy; *cursor;) list->buffer[n++] = UTF8_GetChar(&cursor);
+  for (const char* cursor = from; *cursor;) list->buffer[n++] = UTF8_GetChar(&cursor);
   list->buffer[n] = 0;
-  MEM_FREE(copy);
+  if (copy) MEM_FREE(copy);
   uint16_t* s = list->buffer;
   CFontKS* font = Text_FontInUse();
   int32_t start = 0;
@@ -186,7 +189,10 @@ void GR_Text_FormatValue(const SValue* value, char* buffer, size_t size) {
   buffer[0] = '\0';
   if (!value) return;
   if ((value->kind & 0xFFFFFF) == KIND_STRING) {
-    std::snprintf(buffer, size, "%s", value->value.text ? value->value.text : "");
+    const char* text = value->value.text ? value->value.text : "";
+    size_t n = strnlen(text, size - 1);
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
     return;
   }
   float narrowed = static_cast<float>(Value_RealOrZero(value));

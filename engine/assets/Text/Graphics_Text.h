@@ -22,6 +22,10 @@ struct TStringList {
   TStringLine* tail = nullptr;
   int32_t count = 0;
   uint16_t* buffer = nullptr;
+  // The first line's record and a text of fewer than kInline bytes live in the list itself.
+  static constexpr size_t kInline = 128;
+  TStringLine first{};
+  uint16_t inlineBuffer[kInline];
   TStringList() = default;
   ~TStringList() { Clear(); }
   TStringList(const TStringList&) = delete;

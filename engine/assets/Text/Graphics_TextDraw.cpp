@@ -38,7 +38,8 @@ void drawLines(float x, float y, const char* text, int32_t separation, int32_t l
   int32_t halign = Text_GetHAlign();
   for (TStringLine* l = list.head; l; l = l->next) {
     if (l->text[0] != 0) {
-      int32_t width = font->StringWidth(l->text);
+      // A left-aligned line is not measured.
+      int32_t width = halign != 0 ? font->StringWidth(l->text) : 0;
       int32_t offset = halign == 1 ? -(width / 2) : halign == 2 ? -width : 0;
       draw(font, x + static_cast<float>(offset), y, l->text);
     }
@@ -68,7 +69,7 @@ void drawLinesTransformed(float x, float y, const char* text, int32_t separation
   int32_t halign = Text_GetHAlign();
   for (TStringLine* l = list.head; l; l = l->next) {
     if (l->text[0] != 0) {
-      float width = static_cast<float>(font->StringWidth(l->text));
+      float width = halign != 0 ? static_cast<float>(font->StringWidth(l->text)) : 0.0f;
       float d = halign == 1 ? -(width * xscale * 0.5f) : halign == 2 ? -(width * xscale) : 0.0f;
       draw(font, x + d * c, y - d * s, l->text);
     }

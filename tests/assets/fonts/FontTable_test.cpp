@@ -273,6 +273,37 @@ class FontQuads : public testing::Test {
   std::unique_ptr<GraphicsDevice> device;
 };
 
+// Lines of a split, short texts (kept in the list) and long ones, with '#' breaks and escaped '#'s; one
+// list split again.
+TEST_F(FontQuads, SplitsGiveTheLinesOfShortAndLongTexts) {
+  auto lines = [](const TStringList& list) {
+    std::vector<std::u16string> out;
+    for (const TStringLine* l = list.head; l; l = l->next) out.emplace_back(reinterpret_cast<const char16_t*>(l->text));
+    return out;
+  };
+  const std::string longA(200, 'A'), edge(TStringList::kInline - 1, 'B'), over(TStringList::kInline, 'C');
+  const std::u16string uA(200, u'A'), uB(TStringList::kInline - 1, u'B'), uC(TStringList::kInline, u'C');
+  struct Case {
+    std::string text;
+    std::vector<std::u16string> expected;
+  } cases[] = {
+      {"AB", {u"AB"}},
+      {"A#B", {u"A", u"B"}},
+      {"A\\#B", {u"A#B"}},
+      {longA + "#B", {uA, u"B"}},
+      {"#" + longA, {u"", uA}},
+      {edge, {uB}},
+      {over, {uC}},
+      {"", {}},
+  };
+  TStringList list;
+  for (const Case& c : cases) {
+    GR_Text_Split(c.text.c_str(), -1, &list);
+    EXPECT_EQ(lines(list), c.expected) << c.text;
+    EXPECT_EQ(list.count, static_cast<int32_t>(c.expected.size())) << c.text;
+  }
+}
+
 TEST_F(FontQuads, PageFontQuadsAreHalfATexelLargerAndMissingGlyphsStayPut) {
   CFontKS* font = Text_FontInUse();
   // 'A' is code 65, the 34th glyph of the default font: cell (8, 18), 7 x 13.

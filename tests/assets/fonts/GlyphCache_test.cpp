@@ -1,5 +1,6 @@
-// Fonts opened through FreeType: the glyph table, the glyph cache's slots taken in order of age, glyphs
-// clipped to their slots, caches without slots and one FreeType library for all fonts.
+// Fonts opened through FreeType: the glyph table (also when opened again), the glyph cache's slots taken in
+// order of age, glyphs clipped to their slots, caches without slots, one FreeType library for all fonts, and
+// spaces that take no quads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "engine/assets/Font/Font_Class.h"
 #include "engine/assets/Font/Font_FreeType.h"
 #include "engine/render/Drawing/Graphics_Texture.h"
+#include "engine/render/Graphics_API/Graphics_DrawSink.h"
 #include "engine/render/Graphics_API/Textures.h"
 #include "Host/Graphics/GraphicsDevice.h"
 
@@ -73,6 +75,42 @@ TEST_F(FontTest, GlyphsAreFoundByCodeAndWidthsAddUp) {
   FT_Library library = Font_FreeTypeLibrary();
   Open(10);
   EXPECT_EQ(Font_FreeTypeLibrary(), library);
+}
+
+TEST_F(FontTest, AFontOpenedAgainAnswersFromItsNewTable) {
+  CFontKS* f = Open(20);
+  int32_t small = f->FindGlyph('A')->advance;
+  f->CreateFromFile(nullptr, 40, false, false, 32, 128);
+  ASSERT_TRUE(f->LoadTrueTypeFromMemory(reinterpret_cast<const uint8_t*>(data.data()),
+                                        static_cast<int32_t>(data.size())));
+  SGlyph* a = f->FindGlyph('A');
+  ASSERT_NE(a, nullptr);
+  EXPECT_GT(a->advance, small);
+  EXPECT_EQ(f->GetCharShift('A'), a->advance);
+}
+
+// A space has no texels: its quad would have no area, so the line takes none for it and the next glyph
+// starts one advance further on, plain, scaled and rotated.
+TEST_F(FontTest, SpacesTakeNoQuadsAndTheNextGlyphFollowsTheirAdvance) {
+  CFontKS* f = Open(20);
+  SGlyph* a = f->FindGlyph('A');
+  SGlyph* b = f->FindGlyph('B');
+  int32_t space = f->GetCharShift(' ');
+  ASSERT_GT(space, 0);
+  GR_DrawSink_Capture(true);
+  GR_DrawSink_ClearRequests();
+  const uint16_t text[] = {'A', ' ', 'B', 0};
+  f->DrawString(10, 0, text, 0xFFFFFF, 1.0f);
+  f->DrawStringTransformed(10, 0, text, 2, 1, 0, 0xFFFFFF, 1.0f);
+  f->DrawStringTransformed(0, 10, text, 1, 1, 90, 0xFFFFFF, 1.0f);
+  const std::vector<SDrawRequest>& r = GR_DrawSink_Requests();
+  ASSERT_EQ(r.size(), 3u);
+  for (const SDrawRequest& request : r) EXPECT_EQ(request.count, 12) << "two quads";
+  EXPECT_FLOAT_EQ(r[0].texVertices()[6].x, 10.0f + a->advance + space + b->offset);
+  EXPECT_FLOAT_EQ(r[1].texVertices()[6].x, 10.0f + 2.0f * (a->advance + space + b->offset));
+  EXPECT_NEAR(r[2].texVertices()[6].y, 10.0f - (a->advance + space + b->offset), 1e-3);
+  GR_DrawSink_Capture(false);
+  GR_DrawSink_ClearRequests();
 }
 
 TEST_F(FontTest, SlotsAreTakenOldestFirstAndAnEvictedGlyphRendersAgain) {

@@ -1,12 +1,14 @@
 // Long triangle lists on the OpenGL device headless: a list that reaches outside the view is drawn in
 // pieces with the pixels of one list, vertices streamed through the device's buffers many times over
-// still land where they are drawn, and memory freed in a frame stays with the process for the next.
+// still land where they are drawn, memory freed in a frame stays with the process for the next, and the
+// test that tells which runs of a list reach outside.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -100,6 +102,40 @@ TEST_F(GLDeviceLists, MemoryFreedInAFrameStaysForTheNext) {
   std::memset(block, 1, size_t{8} << 20);
   std::free(block);
   EXPECT_GE(mallinfo2().fordblks, before + (size_t{8} << 20) - 4096);
+}
+
+// Whether a run reaches outside the clip volume, under a matrix that turns the run's bounding box
+// partly outside while its vertices stay in: x' = x + y, y' = 3x - 3y.
+TEST(GfxClipRun, AnswersFromTheVerticesWhateverTheirBoundingBox) {
+  const float sheared[16] = {1, 3, 0, 0, 1, -3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float plain[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    const float* clip;
+    std::vector<float> positions;  // x, y, z of each vertex
+    bool outside;
+  };
+  const Case cases[] = {
+      {"inside", plain, {-1, -1, 0, 1, 1, 1, 0.5f, 0, -1}, false},
+      {"one vertex past the right edge", plain, {0, 0, 0, 1.01f, 0, 0, 0, 0.5f, 0}, true},
+      {"past the far plane", plain, {0, 0, 0, 0, 0, 1.5f}, true},
+      {"diagonal inside, box corners outside", sheared, {-0.4f, -0.4f, 0, 0, 0, 0, 0.4f, 0.4f, 0}, false},
+      {"off the diagonal", sheared, {-0.4f, -0.4f, 0, 0.4f, 0, 0, 0.4f, 0.4f, 0}, true},
+      {"not a number", plain, {0, 0, 0, nan, 0, 0}, true},
+      {"infinite", plain, {0, 0, 0, 0, -inf, 0}, true},
+  };
+  for (const Case& c : cases) {
+    // Each vertex as the batch writes it: the position, then a colour and texture coordinates.
+    std::vector<ListVertex> run;
+    for (size_t i = 0; i < c.positions.size(); i += 3)
+      run.push_back(ListVertex{c.positions[i], c.positions[i + 1], c.positions[i + 2], 0xFFFFFFFFu});
+    EXPECT_EQ(Gfx_RunReachesOutside(c.clip, reinterpret_cast<const uint8_t*>(run.data()),
+                                    static_cast<uint32_t>(run.size()), sizeof(ListVertex)),
+              c.outside)
+        << c.name;
+  }
+  EXPECT_FALSE(Gfx_RunReachesOutside(plain, nullptr, 0, sizeof(ListVertex))) << "no vertices";
 }
 
 }  // namespace

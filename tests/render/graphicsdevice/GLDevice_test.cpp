@@ -1,6 +1,6 @@
 // The OpenGL device headless: byte order of read-back, pixel coverage under the half-pixel rule,
 // render targets and textures keeping their top row first, culling by the on-screen turn, and depth and
-// stencil cleared again whatever wrote them since the last clear.
+// stencil cleared again whatever wrote them since the last clear, and textures that stay bound when set again.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -143,6 +143,33 @@ TEST_F(GLDevice, TexturesAndTargetsKeepTheirTopRowFirst) {
   ASSERT_TRUE(device->ReadTexture(device->BackBuffer(), 4, 4, 2, 2, copied, 2));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(copied[i], pattern[i]) << i;
   EXPECT_TRUE(device->Present());
+}
+
+// A texture set again on its stage sends nothing new, yet draws from it after textures were made (which
+// binds and unbinds the texture unit) and after texels changed.
+TEST_F(GLDevice, ATextureSetAgainStaysBoundThroughNewTexturesAndUpdates) {
+  GfxTexture tex = device->CreateTexture(1, 1, GfxFormat::A8R8G8B8, 0);
+  const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u;
+  ASSERT_TRUE(device->UpdateTexture(tex, 0, 0, 1, 1, &red, 1));
+  device->SetFVF(GfxFvf::Xyz | GfxFvf::Diffuse | GfxFvf::Tex1);
+  auto drawAt = [&](float x) {
+    device->SetTexture(0, tex);
+    V24 v[4] = {{x, 0, 0, 0xFFFFFFFFu, 0, 0}, {x + 1, 0, 0, 0xFFFFFFFFu, 1, 0}, {x, 1, 0, 0xFFFFFFFFu, 0, 1},
+                {x + 1, 1, 0, 0xFFFFFFFFu, 1, 1}};
+    ASSERT_TRUE(device->DrawPrimitiveUP(5, 2, v, sizeof(V24)));
+  };
+  device->Clear(GfxClear::Target, 0xFF000000u, 1.0f, 0);
+  drawAt(0);
+  GfxTexture other = device->CreateTexture(4, 4, GfxFormat::A8R8G8B8, 0);
+  ASSERT_NE(other, 0u);
+  drawAt(1);
+  ASSERT_TRUE(device->UpdateTexture(tex, 0, 0, 1, 1, &green, 1));
+  drawAt(2);
+  uint32_t got[3];
+  ASSERT_TRUE(device->ReadPixels(0, 0, 3, 1, got));
+  EXPECT_EQ(got[0], red);
+  EXPECT_EQ(got[1], red) << "made after the texture was set";
+  EXPECT_EQ(got[2], green) << "texels changed";
 }
 
 TEST_F(GLDevice, ClearsResetDepthAndStencilWrittenSinceTheLastClear) {
