@@ -141,4 +141,52 @@ inline void releaseValue(SValue* v) {
          op[1].kind == K_POP_LOCAL;
 }
 
+// The whole store of a local's pop on its fast path: a v that is no array moves into a local holding
+// nothing to release, a number of a typed slot (a constant, a comparison) is stored as its real. False,
+// with nothing done, for any other store.
+[[gnu::always_inline]] inline bool storesIntoLocal(SValue* whole, uint32_t type, const VMSlot* sp) {
+  if (!whole || !ownsNothing(Value_Kind(whole))) return false;
+  if (type == VM_TYPE_VARIABLE) {
+    if (Value_Kind(&sp->v) == KIND_ARRAY) return false;
+    whole->value = sp->v.value;
+    whole->kind = sp->v.kind;
+    return true;
+  }
+  double number;
+  if (!VM_SlotNumber(type, sp, &number)) return false;
+  Value_SetReal(whole, number);
+  return true;
+}
+
+// The whole store of a real (or a number of a typed slot, as its real) over a variable of the lists
+// that an access reaches directly and that holds nothing to release, as the list's write stores it.
+// False, with nothing done, for any other store.
+[[gnu::always_inline]] inline bool storesIntoVar(const VMExecContext* cx, const VMOp* op, const VMSlot* sp) {
+  double number = 0;
+  bool real = op->t2 == VM_TYPE_VARIABLE ? Value_Kind(&sp->v) == KIND_REAL : VM_SlotNumber(op->t2, sp, &number);
+  SVariableNode* node = real ? directNode(cx, op->cache, op->b, op->a, true) : nullptr;
+  if (!node || !ownsNothing(Value_Kind(&node->value))) return false;
+  if (op->t2 == VM_TYPE_VARIABLE) {
+    node->value.value = sp->v.value;
+    node->value.kind = sp->v.kind;
+  } else {
+    Value_SetReal(&node->value, number);
+  }
+  return true;
+}
+
+// A coordinate stored as the setter of a position stores it: an unchanged position stays as it is, and a
+// changed one marks the box for recomputing.
+[[gnu::always_inline]] inline void storePosition(CInstance* instance, const SBuiltInVariable* entry, double number) {
+  char* bytes = reinterpret_cast<char*>(instance);
+  float field = Variable_ToSingle(number), old, pair;
+  std::memcpy(&old, bytes + entry->storeOffset, sizeof old);
+  std::memcpy(&pair, bytes + entry->pairOffset, sizeof pair);
+  if (field == old && pair == pair) return;
+  std::memcpy(bytes + entry->storeOffset, &field, sizeof field);
+  bool boxDirty;
+  std::memcpy(&boxDirty, bytes + entry->boxDirtyOffset, sizeof boxDirty);
+  if (!boxDirty) entry->markBox(instance);
+}
+
 }  // namespace vmloop
