@@ -118,14 +118,6 @@ VMSlot* scriptWithoutCode(int32_t n, VMSlot* sp) {
 }
 
 VMSlot* binaryApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed) {
-  // Two ints (an element index being computed) wrap at 32 bits.
-  if (op->t1 == VM_TYPE_INT && op->t2 == VM_TYPE_INT && (op->a == VM_ADD || op->a == VM_SUB || op->a == VM_MUL)) {
-    auto x = static_cast<uint32_t>(sp[1].i), y = static_cast<uint32_t>(sp[0].i);
-    uint32_t r = op->a == VM_ADD ? x + y : op->a == VM_SUB ? x - y : x * y;
-    ++sp;
-    sp->i = static_cast<int32_t>(r);
-    return sp;
-  }
   // A text added to a text the stack owns is appended to it where it lies: the sum is the same new
   // text the general add would make, without a block made and the left one freed.
   if (op->a == VM_ADD && op->t2 == VM_TYPE_VARIABLE && appendTextSum(op->t1, sp)) return sp + 1;

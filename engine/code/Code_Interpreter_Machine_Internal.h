@@ -304,6 +304,16 @@ inline bool compareReal(uint32_t opcode, double diff) {
   }
 }
 
+// left = left + right, - right or * right for two ints, wrapping at 32 bits; false for another operation.
+[[gnu::always_inline]] inline bool intArithmetic(int32_t opcode, int32_t* left, int32_t right) {
+  auto x = static_cast<uint32_t>(*left), y = static_cast<uint32_t>(right);
+  if (opcode == VM_ADD) *left = static_cast<int32_t>(x + y);
+  else if (opcode == VM_SUB) *left = static_cast<int32_t>(x - y);
+  else if (opcode == VM_MUL) *left = static_cast<int32_t>(x * y);
+  else return false;
+  return true;
+}
+
 // A typed value left as a code's result.
 inline void takeResult(uint32_t type, VMSlot* slot, SValue* result) {
   if (!result) {
@@ -352,8 +362,8 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 // left one where it lies: the same new text the general add makes, without a block made and the left
 // one freed. False, with nothing done, for any other operands.
 [[gnu::noinline]] bool appendTextSum(uint32_t rightType, VMSlot* sp);
-// A binary operation past the loop's reals: two ints wrapping at 32 bits, a text appended to a text the
-// stack owns, else the general operation. Gives the new top; *failed after a reported error.
+// A binary operation past the loop's reals and ints: a text appended to a text the stack owns, else the
+// general operation. Gives the new top; *failed after a reported error.
 [[gnu::noinline]] VMSlot* binaryApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed);
 
 // The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,

@@ -400,6 +400,10 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       // A scan comparing an instance's element with a local.
       {"var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)", "slt.v.v",
        "2\n", 3},
+      // The store of a sum straight into an instance variable: on the store itself and on the sum.
+      {"var i; iv = 0; for (i = 0; i < 3; i += 1) iv += i * 0.5; print(iv)", "pop.v.v -6.iv", "1.50\n", 3},
+      {"var i; iv = 0; for (i = 0; i < 3; i += 1) iv += 1; print(iv)", "pop.v.v -6.iv", "3\n", 3},
+      {"var i; iv = 0; for (i = 0; i < 3; i += 1) iv += 1; print(iv)", "add.i.v", "3\n", 3},
       // A branch on two arguments compared.
       {"argument0 = 1; argument1 = 0; if (argument0 < argument1) print(1) else print(2); argument1 = 3; "
        "if (argument0 < argument1) print(3)",
