@@ -923,7 +923,7 @@ class Checker {
     }
   }
 
-  // A sum, or an int constant's arithmetic, whose result the whole store of a variable of the lists
+  // A sum or another arithmetic of a v, or an int constant's arithmetic, whose result the whole store of a variable of the lists
   // right after it takes: the fused form stores it there at once.
   void markStoresIntoVariables() {
     VMOp* ops = m_program->ops;
@@ -935,7 +935,8 @@ class Checker {
     for (int32_t i = 0; i < m_program->count; ++i) {
       VMOp& op = ops[i];
       bool constant = op.kind == K_CONST_ADD || op.kind == K_CONST_SUB || op.kind == K_CONST_MUL || op.kind == K_CONST_MOD;
-      if (op.kind == K_ADD_VV && op.flags == 0 && m_states[i] && plainStore(i + 1)) op.flags = VM_FLAG_INTO_VAR;
+      bool sum = op.kind == K_ADD_VV || (op.kind == K_BINARY && (op.t1 == VM_TYPE_VARIABLE || op.t2 == VM_TYPE_VARIABLE));
+      if (sum && op.flags == 0 && m_states[i] && plainStore(i + 1)) op.flags = VM_FLAG_INTO_VAR;
       else if (constant && op.flags == 0 && plainStore(i + 2)) op.flags = VM_FLAG_INTO_VAR;
     }
   }
