@@ -71,15 +71,18 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
   return node;
 }
 
-// The node of the variable an access reaches directly (see directList), as the access's cache last found
-// it while the same instance is asked for and no node can have moved since; else looked up (and added
-// when `add`) and kept. Null when the access does not go directly or the variable is missing.
-inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
-  const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
-                      : target == SCOPE_GLOBAL ? nullptr
-                                               : static_cast<const void*>(cx->self);
+// The owner of the list an access of a target reaches: other, self, or none for the globals.
+[[gnu::always_inline]] inline const void* accessOwner(const VMExecContext* cx, int32_t target) {
+  return target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
+         : target == SCOPE_GLOBAL ? nullptr
+                                  : static_cast<const void*>(cx->self);
+}
+
+// directNode past its cache's hit: resolved as last time for another instance, or looked up again.
+[[gnu::noinline]] inline SVariableNode* directNodeApart(const VMExecContext* cx, VMVarCache* cache, int32_t target,
+                                                        int32_t id, bool add) {
+  const void* owner = accessOwner(cx, target);
   uint64_t changes = CVariableList::Changes();
-  // Only a variable of the lists fills the cache with the change count (a built-in's entry keeps 0).
   if (cache->changes == changes && cache->target == target) {
     if (cache->owner == owner || cache->global) return cache->node;
     // Resolved as last time (nothing was declared globalvar since), for another instance: its list, most
@@ -96,6 +99,18 @@ inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int
   }
   if (id < VARIABLE_LIST_MIN_ID) return nullptr;
   return directNodeMissed(cx, cache, owner, changes, target, id, add);
+}
+
+// The node of the variable an access reaches directly (see directList), as the access's cache last found
+// it while the same instance is asked for and no node can have moved since; else looked up (and added
+// when `add`) and kept. Null when the access does not go directly or the variable is missing.
+[[gnu::always_inline]] inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target,
+                                                        int32_t id, bool add) {
+  // Only a variable of the lists fills the cache with the change count (a built-in's entry keeps 0).
+  if (cache->changes == CVariableList::Changes() && cache->target == target && cache->owner == accessOwner(cx, target))
+      [[likely]]
+    return cache->node;
+  return directNodeApart(cx, cache, target, id, add);
 }
 
 // The mark of an access's cache that holds a built-in variable's table entry (a target no access has).

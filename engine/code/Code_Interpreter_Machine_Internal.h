@@ -354,6 +354,10 @@ inline double realModInt(double x, int32_t d) {
 // Releases the slots of a cleanup record from base downwards; skip drops that many entries from the
 // record's top (values already moved away).
 void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32_t skip);
+// releaseRecord where the record holds anything (most hold nothing), without a call otherwise.
+[[gnu::always_inline]] inline void releaseAny(const VMProgram* program, int32_t record, VMSlot* base, int32_t skip) {
+  if (record >= 0 && program->cleanups && program->cleanups[record] != 0xFF) releaseRecord(program, record, base, skip);
+}
 // A local's value or element read the general way; false after a reported error.
 [[gnu::noinline]] bool readLocal(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value);
 // A value stored into a local's element the general way (value is consumed); false after a reported error.
