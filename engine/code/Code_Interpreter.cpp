@@ -88,7 +88,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
 // Whether the next instruction returns the value this one leaves from a script call with nothing else
 // to release, so that this one may store it in the caller's result slot and return (never while the
 // debugger's table runs, which must see the return as an instruction of its own).
-#define RETURNS_NEXT() ((op->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal)
+#define RETURNS_NEXT_AT(at) (((at)->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal)
+#define RETURNS_NEXT() RETURNS_NEXT_AT(op)
 
   DISPATCH();
 
@@ -223,6 +224,7 @@ done:
 #undef FAIL
 #undef TAKE_BRANCH
 #undef RETURNS_NEXT
+#undef RETURNS_NEXT_AT
 }
 
 }  // namespace vmloop
