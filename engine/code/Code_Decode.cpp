@@ -168,6 +168,7 @@ class Checker {
     markOperandArithmetic();
     markFloatReads();
     markPlainStores();
+    markStoresIntoVariables();
     markRealCalls();
     markGrids(branchTargets());
     markLentArguments(branchTargets());
@@ -983,6 +984,24 @@ class Checker {
         op.kind = K_POP_POSITION;
         op.x.p = entry;
       }
+    }
+  }
+
+  // A sum or another arithmetic of a v, or an int constant's arithmetic, whose result the whole store of a variable of the lists
+  // right after it takes: the fused form stores it there at once.
+  void markStoresIntoVariables() {
+    VMOp* ops = m_program->ops;
+    auto plainStore = [&](int32_t k) {
+      const VMOp& pop = ops[k];
+      return k < m_program->count && m_states[k] && pop.kind == K_POP_VAR && pop.flags == 0 &&
+             pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE && pop.a >= VARIABLE_LIST_MIN_ID;
+    };
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      bool constant = op.kind == K_CONST_ADD || op.kind == K_CONST_SUB || op.kind == K_CONST_MUL || op.kind == K_CONST_MOD;
+      bool sum = op.kind == K_ADD_VV || (op.kind == K_BINARY && (op.t1 == VM_TYPE_VARIABLE || op.t2 == VM_TYPE_VARIABLE));
+      if (sum && op.flags == 0 && m_states[i] && plainStore(i + 1)) op.flags = VM_FLAG_INTO_VAR;
+      else if (constant && op.flags == 0 && plainStore(i + 2)) op.flags = VM_FLAG_INTO_VAR;
     }
   }
 

@@ -79,10 +79,18 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
     }                                                                  \
   } while (0)
 #define FAIL() goto abort
+// Counts the branch at op and takes it when truth (a bool already decided) is its sense: a bt jumps on true.
+#define TAKE_BRANCH(truth)                        \
+  do {                                            \
+    COUNT_BRANCH();                               \
+    if ((truth) == (op->kind == K_BT)) JUMP(op->a); \
+    NEXT();                                       \
+  } while (0)
 // Whether the next instruction returns the value this one leaves from a script call with nothing else
 // to release, so that this one may store it in the caller's result slot and return (never while the
 // debugger's table runs, which must see the return as an instruction of its own).
-#define RETURNS_NEXT() ((op->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal)
+#define RETURNS_NEXT_AT(at) (((at)->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal)
+#define RETURNS_NEXT() RETURNS_NEXT_AT(op)
 
   DISPATCH();
 
@@ -133,9 +141,7 @@ L_CONST_CMP_BRANCH: {
   bool truth = compareReal(op->t2, sp->v.value.real - op->x.i);
   ++sp;
   op += 2;
-  COUNT_BRANCH();
-  if (truth == (op->kind == K_BT)) JUMP(op->a);
-  NEXT();
+  TAKE_BRANCH(truth);
 }
 
 L_B:
@@ -217,7 +223,9 @@ done:
 #undef JUMP
 #undef COUNT_BRANCH
 #undef FAIL
+#undef TAKE_BRANCH
 #undef RETURNS_NEXT
+#undef RETURNS_NEXT_AT
 }
 
 }  // namespace vmloop

@@ -71,15 +71,18 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
   return node;
 }
 
-// The node of the variable an access reaches directly (see directList), as the access's cache last found
-// it while the same instance is asked for and no node can have moved since; else looked up (and added
-// when `add`) and kept. Null when the access does not go directly or the variable is missing.
-inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id, bool add) {
-  const void* owner = target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
-                      : target == SCOPE_GLOBAL ? nullptr
-                                               : static_cast<const void*>(cx->self);
+// The owner of the list an access of a target reaches: other, self, or none for the globals.
+[[gnu::always_inline]] inline const void* accessOwner(const VMExecContext* cx, int32_t target) {
+  return target == SCOPE_OTHER ? static_cast<const void*>(cx->other)
+         : target == SCOPE_GLOBAL ? nullptr
+                                  : static_cast<const void*>(cx->self);
+}
+
+// directNode past its cache's hit: resolved as last time for another instance, or looked up again.
+[[gnu::noinline]] inline SVariableNode* directNodeApart(const VMExecContext* cx, VMVarCache* cache, int32_t target,
+                                                        int32_t id, bool add) {
+  const void* owner = accessOwner(cx, target);
   uint64_t changes = CVariableList::Changes();
-  // Only a variable of the lists fills the cache with the change count (a built-in's entry keeps 0).
   if (cache->changes == changes && cache->target == target) {
     if (cache->owner == owner || cache->global) return cache->node;
     // Resolved as last time (nothing was declared globalvar since), for another instance: its list, most
@@ -96,6 +99,18 @@ inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int
   }
   if (id < VARIABLE_LIST_MIN_ID) return nullptr;
   return directNodeMissed(cx, cache, owner, changes, target, id, add);
+}
+
+// The node of the variable an access reaches directly (see directList), as the access's cache last found
+// it while the same instance is asked for and no node can have moved since; else looked up (and added
+// when `add`) and kept. Null when the access does not go directly or the variable is missing.
+[[gnu::always_inline]] inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target,
+                                                        int32_t id, bool add) {
+  // Only a variable of the lists fills the cache with the change count (a built-in's entry keeps 0).
+  if (cache->changes == CVariableList::Changes() && cache->target == target && cache->owner == accessOwner(cx, target))
+      [[likely]]
+    return cache->node;
+  return directNodeApart(cx, cache, target, id, add);
 }
 
 // The mark of an access's cache that holds a built-in variable's table entry (a target no access has).
@@ -139,6 +154,54 @@ inline void releaseValue(SValue* v) {
   const SValue* slot = cached(base, op->b);
   return op->t1 == VM_TYPE_VARIABLE && Value_Kind(&sp[1].v) == KIND_REAL && slot && ownsNothing(Value_Kind(slot)) &&
          op[1].kind == K_POP_LOCAL;
+}
+
+// The whole store of a local's pop on its fast path: a v that is no array moves into a local holding
+// nothing to release, a number of a typed slot (a constant, a comparison) is stored as its real. False,
+// with nothing done, for any other store.
+[[gnu::always_inline]] inline bool storesIntoLocal(SValue* whole, uint32_t type, const VMSlot* sp) {
+  if (!whole || !ownsNothing(Value_Kind(whole))) return false;
+  if (type == VM_TYPE_VARIABLE) {
+    if (Value_Kind(&sp->v) == KIND_ARRAY) return false;
+    whole->value = sp->v.value;
+    whole->kind = sp->v.kind;
+    return true;
+  }
+  double number;
+  if (!VM_SlotNumber(type, sp, &number)) return false;
+  Value_SetReal(whole, number);
+  return true;
+}
+
+// The whole store of a real (or a number of a typed slot, as its real) over a variable of the lists
+// that an access reaches directly and that holds nothing to release, as the list's write stores it.
+// False, with nothing done, for any other store.
+[[gnu::always_inline]] inline bool storesIntoVar(const VMExecContext* cx, const VMOp* op, const VMSlot* sp) {
+  double number = 0;
+  bool real = op->t2 == VM_TYPE_VARIABLE ? Value_Kind(&sp->v) == KIND_REAL : VM_SlotNumber(op->t2, sp, &number);
+  SVariableNode* node = real ? directNode(cx, op->cache, op->b, op->a, true) : nullptr;
+  if (!node || !ownsNothing(Value_Kind(&node->value))) return false;
+  if (op->t2 == VM_TYPE_VARIABLE) {
+    node->value.value = sp->v.value;
+    node->value.kind = sp->v.kind;
+  } else {
+    Value_SetReal(&node->value, number);
+  }
+  return true;
+}
+
+// A coordinate stored as the setter of a position stores it: an unchanged position stays as it is, and a
+// changed one marks the box for recomputing.
+[[gnu::always_inline]] inline void storePosition(CInstance* instance, const SBuiltInVariable* entry, double number) {
+  char* bytes = reinterpret_cast<char*>(instance);
+  float field = Variable_ToSingle(number), old, pair;
+  std::memcpy(&old, bytes + entry->storeOffset, sizeof old);
+  std::memcpy(&pair, bytes + entry->pairOffset, sizeof pair);
+  if (field == old && pair == pair) return;
+  std::memcpy(bytes + entry->storeOffset, &field, sizeof field);
+  bool boxDirty;
+  std::memcpy(&boxDirty, bytes + entry->boxDirtyOffset, sizeof boxDirty);
+  if (!boxDirty) entry->markBox(instance);
 }
 
 }  // namespace vmloop

@@ -1,6 +1,6 @@
 // The loop's slow paths, out of its function: built-in calls traced or profiled, the message pump,
 // the release of a stack's record, the general reads and writes of locals, the append of texts.
-#include "engine/code/Code_Interpreter_Machine_Internal.h"
+#include "engine/code/Code_Interpreter_Access_Internal.h"
 
 namespace vmloop {
 
@@ -93,6 +93,35 @@ bool writeLocalElement(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t 
   VM_ReleaseSlot(rightType, sp);
   left->kind = KIND_STRING;
   return true;
+}
+
+VMSlot* dupApart(uint32_t type, int32_t n, VMSlot* sp) {
+  for (int32_t k = 0; k < n; ++k) {
+    --sp;
+    if (type == VM_TYPE_STRING) {
+      sp->s = VM_DupString(sp[1].s);
+    } else if (Value_Kind(&sp[1].v) == KIND_REAL) {
+      copyFields(&sp->v, &sp[1].v);
+    } else {
+      Value_SetReal(&sp->v, 0.0);
+      Value_Copy(&sp->v, &sp[1].v);
+    }
+  }
+  return sp;
+}
+
+VMSlot* scriptWithoutCode(int32_t n, VMSlot* sp) {
+  for (int32_t k = 0; k < n; ++k) releaseValue(&sp[k].v);
+  sp += n - 1;
+  Value_SetReal(&sp->v, 0.0);
+  return sp;
+}
+
+VMSlot* binaryApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed) {
+  // A text added to a text the stack owns is appended to it where it lies: the sum is the same new
+  // text the general add would make, without a block made and the left one freed.
+  if (op->a == VM_ADD && op->t2 == VM_TYPE_VARIABLE && appendTextSum(op->t1, sp)) return sp + 1;
+  return VM_DoBinary(static_cast<uint32_t>(op->a), op->t1, op->t2, sp, cx, failed);
 }
 
 }  // namespace vmloop

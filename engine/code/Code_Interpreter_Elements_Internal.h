@@ -144,6 +144,17 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return true;
 }
 
+// A value that owns nothing stored into an array's element at a real index: in place, or appended within
+// the first row's room or the general way (see writeElementApart); false, with nothing done, for an index
+// outside the first row that no plain slot takes.
+[[gnu::always_inline]] inline bool storeElementAtReal(SValue* array, double index, const SValue* value) {
+  SValue* element = plainElementForWriteAtReal(array, index);
+  if (!element) return writeElementApart(array, index, value);
+  element->value = value->value;
+  element->kind = value->kind;
+  return true;
+}
+
 // The array a K_LOAD_GRID or K_STORE_GRID op reaches: a local's value, or the variable of self, other or
 // the globals its access's cache finds; null where the access goes the general way.
 [[gnu::always_inline]] inline SValue* gridHolder(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
@@ -200,5 +211,16 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   *truth = compareReal(static_cast<uint32_t>(op[1].a), value->value.real - local->value.real);
   return true;
 }
+
+// How a fused counted loop (Code_Interpreter_Loops.cpp) was left: at its end, when the messages are due
+// (the step's own path then pumps them) or for the general way (its body's own fused form then runs the
+// turn, or the whole loop when it could not start).
+enum LoopExit { kLoopDone, kLoopPump, kLoopGeneral };
+// Where the step of each fused loop lies after its first op.
+constexpr int32_t kLoopAddLocalSpan = 4, kLoopAddElementSpan = 7, kLoopToElementSpan = 5;
+// The loops of K_LOOP_ADD_LOCAL, K_LOOP_ADD_ELEMENT and K_LOOP_TO_ELEMENT at op.
+[[gnu::noinline]] LoopExit loopAddLocal(VMSlot* base, const VMOp* op);
+[[gnu::noinline]] LoopExit loopAddElement(VMSlot* base, const VMOp* op);
+[[gnu::noinline]] LoopExit loopToElement(VMSlot* base, const VMOp* op);
 
 }  // namespace vmloop

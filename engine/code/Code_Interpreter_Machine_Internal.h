@@ -90,6 +90,49 @@ struct Frame {
   arguments->count = f->call.argumentCount;
 }
 
+// Fills the frame f of a script call op (its result slot and the caller's base given) and makes it the
+// running one. cx->pc is left alone: each instruction that may report an error or stop sets it first.
+[[gnu::always_inline]] inline void enterFrame(VMExecContext* cx, Frame* f, CCode* code, VMProgram* caller,
+                                              const VMOp* op, VMSlot* resultSlot, VMSlot* base) {
+  f->call.self = cx->self;
+  f->call.other = cx->other;
+  f->call.locals = cx->locals;
+  f->code = code;
+  f->program = caller;
+  f->resume = op + 1;
+  f->result = resultSlot;
+  f->base = base;
+  cx->frame = reinterpret_cast<uint8_t*>(f);
+  ++cx->depth;
+}
+
+// Places the n arguments of a call (args[0] the first) in the argument slots, the caller's saved in its
+// frame f. Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
+[[gnu::always_inline]] inline void placeArguments(SArgumentSlots* arguments, Frame* f, const VMSlot* args, int32_t n) {
+  f->call.argumentCount = arguments->count;
+  arguments->count = n;
+  int32_t high = arguments->high;
+  f->savedHigh = high;
+  if (high <= 1 && n <= 1) {
+    // At most one slot in use on either side: the common call of a script with one argument or none.
+    f->call.savedArguments[0] = arguments->slots[0];  // whole: its parts were stored well before
+    if (n == 1) copyFields(&arguments->slots[0], &args[0].v);
+    else arguments->slots[0] = SValue{};
+  } else {
+    // Whole: the caller's arguments were stored at its own call, well before.
+    for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = arguments->slots[i];
+    for (int32_t i = 0; i < n; ++i) copyFields(&arguments->slots[i], &args[i].v);
+    for (int32_t i = n; i < high; ++i) arguments->slots[i] = SValue{};
+  }
+  arguments->high = n;
+}
+
+// The return from the running call of frame f: its locals and arguments released, the caller's self,
+// other, locals, arguments and names back (only a `with` changes self and other, and it puts them back
+// unless a return leaves it).
+[[gnu::always_inline]] inline void leaveFrame(VMExecContext* cx, const Frame* f, SArgumentSlots* arguments,
+                                              bool changesSelf);
+
 // A growable block that keeps its contents at its upper end, so offsets from the end survive growth.
 struct Region {
   uint8_t* base = nullptr;
@@ -189,6 +232,49 @@ inline void leaveNames(VMExecContext* cx, const Frame* f) {
   --cx->namedDepth;
 }
 
+inline void leaveFrame(VMExecContext* cx, const Frame* f, SArgumentSlots* arguments, bool changesSelf) {
+  if (cx->locals) releaseLocals();
+  restoreArguments(arguments, f);
+  if (changesSelf) {
+    cx->self = f->call.self;
+    cx->other = f->call.other;
+  }
+  cx->locals = f->call.locals;
+  if (cx->namedDepth == cx->depth) leaveNames(cx, f);
+  cx->frame = reinterpret_cast<uint8_t*>(const_cast<Frame*>(f) + 1);  // frames lie next to each other
+  --cx->depth;
+}
+
+// The value a return of a type takes from the top slot (0 for a return without one); gives the new top.
+[[gnu::always_inline]] inline VMSlot* takeReturned(uint32_t type, VMSlot* sp, SValue* returned) {
+  if (type == VM_TYPE_VARIABLE) {
+    copyFields(returned, &sp->v);
+    return sp + 1;
+  }
+  if (type <= VM_TYPE_STRING) {
+    VM_SlotToValue(type, sp, returned);
+    return sp + 1;
+  }
+  Value_SetReal(returned, 0.0);
+  return sp;
+}
+
+// The value a return of a type took at depth 0 becomes the code's result (when it has one), else released.
+inline void keepResult(uint32_t type, SValue* returned, SValue* result) {
+  if (type <= VM_TYPE_STRING && result) {
+    Value_Free(result);
+    *result = *returned;
+  } else {
+    Value_Free(returned);
+  }
+}
+
+// The n copies of the top slot of a value or text type pushed above it; gives the new top.
+[[gnu::noinline]] VMSlot* dupApart(uint32_t type, int32_t n, VMSlot* sp);
+
+// The zero a call of a script without code gives, its n arguments released; gives the new top.
+[[gnu::noinline]] VMSlot* scriptWithoutCode(int32_t n, VMSlot* sp);
+
 // A comparison of two reals by their difference, with the equality tolerance.
 inline bool compareReal(uint32_t opcode, double diff) {
   double e = MathEpsilon;
@@ -201,6 +287,31 @@ inline bool compareReal(uint32_t opcode, double diff) {
     case VM_SGE: return diff >= -e;
     default: return diff > e;
   }
+}
+
+// The sum, difference, product or quotient of two reals as the loop computes them inline; false for
+// another operation or a divisor too near zero, which the general operation refuses or handles.
+[[gnu::always_inline]] inline bool realArithmetic(int32_t opcode, double left, double right, double* r) {
+  switch (opcode) {
+    case VM_ADD: *r = left + right; return true;
+    case VM_SUB: *r = left - right; return true;
+    case VM_MUL: *r = left * right; return true;
+    case VM_DIV:
+      if (std::fabs(right) < 1e-10) return false;
+      *r = left / right;
+      return true;
+    default: return false;
+  }
+}
+
+// left = left + right, - right or * right for two ints, wrapping at 32 bits; false for another operation.
+[[gnu::always_inline]] inline bool intArithmetic(int32_t opcode, int32_t* left, int32_t right) {
+  auto x = static_cast<uint32_t>(*left), y = static_cast<uint32_t>(right);
+  if (opcode == VM_ADD) *left = static_cast<int32_t>(x + y);
+  else if (opcode == VM_SUB) *left = static_cast<int32_t>(x - y);
+  else if (opcode == VM_MUL) *left = static_cast<int32_t>(x * y);
+  else return false;
+  return true;
 }
 
 // A typed value left as a code's result.
@@ -243,6 +354,10 @@ inline double realModInt(double x, int32_t d) {
 // Releases the slots of a cleanup record from base downwards; skip drops that many entries from the
 // record's top (values already moved away).
 void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32_t skip);
+// releaseRecord where the record holds anything (most hold nothing), without a call otherwise.
+[[gnu::always_inline]] inline void releaseAny(const VMProgram* program, int32_t record, VMSlot* base, int32_t skip) {
+  if (record >= 0 && program->cleanups && program->cleanups[record] != 0xFF) releaseRecord(program, record, base, skip);
+}
 // A local's value or element read the general way; false after a reported error.
 [[gnu::noinline]] bool readLocal(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t index, SValue* value);
 // A value stored into a local's element the general way (value is consumed); false after a reported error.
@@ -251,6 +366,9 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 // left one where it lies: the same new text the general add makes, without a block made and the left
 // one freed. False, with nothing done, for any other operands.
 [[gnu::noinline]] bool appendTextSum(uint32_t rightType, VMSlot* sp);
+// A binary operation past the loop's reals and ints: a text appended to a text the stack owns, else the
+// general operation. Gives the new top; *failed after a reported error.
+[[gnu::noinline]] VMSlot* binaryApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed);
 
 // The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.

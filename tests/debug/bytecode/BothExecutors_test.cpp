@@ -361,7 +361,8 @@ TEST_F(Both, SameOutput) {
 // Loop programs made from a fixed seed: a loop form (for up or down, while against a local limit, repeat,
 // do-until) around one to three statements on locals, instance variables of self and other, globals,
 // arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls of
-// 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, switches, texts built from numbers, a variable of every instance (one access meeting instance after
+// 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, sums
+// stored straight into variables of self, other and the globals (and over ones holding an array or a text), switches, texts built from numbers, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
@@ -416,8 +417,10 @@ std::string GeneratedLoop(std::mt19937& random) {
       "if (i mod 3 == 0 || (k == 1 && i > 2)) s += 1; if ((i > 3) xor (k < 2)) iv2 += 1; if (i < 2 && k > 0) iv -= 1;",
       "k = i mod 5; if (arr[k] < s) s += 1 else iv += 1; m = k mod 4; while (other.oarr[m] > iv) iv += 1; "
       "if (global.garr[2] >= k) global.garr[2] -= 1;",
+      "iv2 += 0.5; other.ov -= 2; global.gg += i * 0.5; with (other) { ov += 0.25; ov *= 2; } iv = iv mod 7;",
+      "ra[1] = i; ra = iv2 + 0.5; rb = 'w'; rb = iv + 1; s += ra + rb; ra = 'v'; ra += 'u'; t += ra;",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 44), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 46), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);

@@ -408,6 +408,11 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       // A scan comparing an instance's element with a local.
       {"var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)", "slt.v.v",
        "2\n", 3},
+      // The store of a sum straight into an instance variable: on the store itself and on the sum.
+      {"var i; iv = 0; for (i = 0; i < 3; i += 1) iv += i * 0.5; print(iv)", "pop.v.v -6.iv", "1.50\n", 3},
+      {"var i; iv = 0; for (i = 0; i < 3; i += 1) iv += 1; print(iv)", "pop.v.v -6.iv", "3\n", 3},
+      {"var i; iv = 0; for (i = 0; i < 3; i += 1) iv += 1; print(iv)", "add.i.v", "3\n", 3},
+      {"var i; iv = 2; for (i = 0; i < 3; i += 1) iv *= 1.5; print(iv)", "pop.v.v -6.iv", "6.75\n", 3},
       // A branch on two arguments compared.
       {"argument0 = 1; argument1 = 0; if (argument0 < argument1) print(1) else print(2); argument1 = 3; "
        "if (argument0 < argument1) print(3)",
@@ -511,6 +516,8 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
       "print(ig[0, 1] + ig[1, 2], ig[1, 2])",
       "var i, n; n = 0; for (i = 0; i < 6; i += 1) if (i > 1 && i < 4 || i == 5) n += 1; print(n, (n > 2) xor (n < 9))",
       "argument0 = 2; argument1 = 5; if (argument0 < argument1) print('lt'); if (argument1 <= argument0) print('ge')",
+      "var i; iv = 2; other.ov = 1; global.gv = 0; for (i = 0; i < 3; i += 1) { iv *= 1.5; iv += i * 0.5; "
+      "other.ov -= 3; global.gv += i; } print(iv, other.ov, global.gv)",
   };
   for (const char* source : sources) {
     CCode* code = CCode::ConstructFromText(source, false);

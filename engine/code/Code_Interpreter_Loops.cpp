@@ -1,0 +1,129 @@
+// The counted loops of one fused body (see K_LOOP_ADD_LOCAL), out of the dispatch loop: the body, then
+// the step of the counter and its test against the limit, with the counter (and a sum) held in
+// registers. They are written back at one place when the loop is left: at its end, when the messages
+// are due (the step's own path then pumps them, the counter stepped and the two branches not yet
+// counted) or when a turn's body needs the general way (its own fused form then runs it, and the step
+// after it). Each turn counts the step's two branches as the step does.
+#include "engine/code/Code_Interpreter_Elements_Internal.h"
+
+namespace vmloop {
+
+namespace {
+
+#define LOOP_BEGIN(span)                                                                             \
+  const VMOp* step = op + (span);                                                                   \
+  SValue* counter = cached(base, step->b);                                                          \
+  if (!counter || Value_Kind(counter) != KIND_REAL) return kLoopGeneral;                            \
+  /* A limit in a local is a real that is not the counter; each form checks it is none it writes. */ \
+  double limit;                                                                                     \
+  const SValue* limitLocal;                                                                         \
+  if (!stepLimit(base, step, &limit, &limitLocal) || limitLocal == counter) return kLoopGeneral;    \
+  double c = counter->value.real;                                                                   \
+  const double increment = step->x.d, e = MathEpsilon;                                              \
+  const uint32_t test = step->t2;                                                                   \
+  const bool leaveOn = step->t1 != 0, lessThan = test == VM_SLT && !leaveOn;                        \
+  uint32_t branches = gVM.branches;                                                                 \
+  LoopExit leftBy
+// The `<` test is written out for the loops of that test: through compareReal the element loops run
+// measurably slower.
+#define LOOP_STEP(leave)                                                       \
+  c += increment;                                                              \
+  branches += 2;                                                               \
+  if ((branches & 4095u) <= 1) {                                               \
+    branches -= 2;                                                             \
+    leftBy = kLoopPump;                                                        \
+    goto leave;                                                                \
+  }                                                                            \
+  if (lessThan ? !(limit - c > e) : compareReal(test, c - limit) == leaveOn) { \
+    leftBy = kLoopDone;                                                        \
+    goto leave;                                                                \
+  }
+#define LOOP_LEAVE(leave, store) \
+  leave:                         \
+  store;                         \
+  counter->value.real = c;       \
+  gVM.branches = branches;       \
+  return leftBy
+
+}  // namespace
+
+LoopExit loopAddLocal(VMSlot* base, const VMOp* op) {
+  SValue* sum = cached(base, op->b);
+  const SValue* from = cached(base, op->x.i);
+  if (!sum || !from || Value_Kind(sum) != KIND_REAL || Value_Kind(from) != KIND_REAL) return kLoopGeneral;
+  LOOP_BEGIN(kLoopAddLocalSpan);
+  if (sum == counter || from == sum || sum == limitLocal) return kLoopGeneral;
+  double total = sum->value.real;
+  if (from == counter) {
+    for (;;) {
+      total += c;
+      LOOP_STEP(addLocalLeave);
+    }
+  }
+  {
+    // The local added is neither the sum nor the counter: nothing changes it in the loop.
+    const double added = from->value.real;
+    for (;;) {
+      total += added;
+      LOOP_STEP(addLocalLeave);
+    }
+  }
+  LOOP_LEAVE(addLocalLeave, sum->value.real = total);
+}
+
+LoopExit loopAddElement(VMSlot* base, const VMOp* op) {
+  SValue* sum = cached(base, op->b);
+  const SValue* index = cached(base, op[1].a);
+  SValue* array = cached(base, op[1].b);
+  if (!sum || !index || !array || Value_Kind(sum) != KIND_REAL || Value_Kind(index) != KIND_REAL) return kLoopGeneral;
+  LOOP_BEGIN(kLoopAddElementSpan);
+  // The array is none of the reals; the index is the counter or, neither sum nor counter, unchanging.
+  if (sum == counter || sum == index || array == sum || array == counter || array == index || sum == limitLocal ||
+      array == limitLocal)
+    return kLoopGeneral;
+  const bool byCounter = index == counter;
+  const double fixedIndex = index->value.real;
+  double total = sum->value.real;
+  for (;;) {
+    const SValue* element = plainElementAtReal(array, byCounter ? c : fixedIndex);
+    if (!element || Value_Kind(element) != KIND_REAL) {
+      leftBy = kLoopGeneral;
+      goto addElementLeave;
+    }
+    total += element->value.real;
+    LOOP_STEP(addElementLeave);
+  }
+  LOOP_LEAVE(addElementLeave, sum->value.real = total);
+}
+
+LoopExit loopToElement(VMSlot* base, const VMOp* op) {
+  const SValue* value = cached(base, op->b);
+  const VMOp* store = op + 1;
+  const SValue* index = cached(base, store->a);
+  SValue* array = cached(base, store->b);
+  if (!value || !index || !array || !ownsNothing(Value_Kind(value)) || Value_Kind(index) != KIND_REAL)
+    return kLoopGeneral;
+  LOOP_BEGIN(kLoopToElementSpan);
+  if (array == counter || array == value || array == index || array == limitLocal) return kLoopGeneral;
+  // The value and the index are each the counter or, not being the array, unchanging.
+  const bool indexByCounter = index == counter;
+  const bool valueByCounter = value == counter;
+  const double fixedIndex = index->value.real;
+  SValue stored = *value;
+  for (;;) {
+    const double at = indexByCounter ? c : fixedIndex;
+    if (valueByCounter) stored.value.real = c;
+    if (!storeElementAtReal(array, at, &stored)) {
+      leftBy = kLoopGeneral;
+      goto toElementLeave;
+    }
+    LOOP_STEP(toElementLeave);
+  }
+  LOOP_LEAVE(toElementLeave, (void)0);
+}
+
+#undef LOOP_BEGIN
+#undef LOOP_STEP
+#undef LOOP_LEAVE
+
+}  // namespace vmloop
