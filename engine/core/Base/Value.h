@@ -78,19 +78,19 @@ inline constexpr int32_t VALUE_ARRAY_INLINE_ELEMENTS = 5;
 // is not 1. Rows and row blocks only grow.
 struct SValueArray {
   int32_t refCount;
-  int32_t rowCount;
   SValueArrayRow* rows;  // null exactly while rowCount is 0
   SValue* owner;
+  int32_t rowCount;
   SValueArrayRow inlineRow;
   SValue inlineElements[VALUE_ARRAY_INLINE_ELEMENTS];
 };
 static_assert(offsetof(SValueArray, refCount) == 0);
-static_assert(offsetof(SValueArray, rowCount) == 4);
 static_assert(offsetof(SValueArray, rows) == 8);
 static_assert(offsetof(SValueArray, owner) == 16);
-static_assert(offsetof(SValueArray, inlineRow) == 24);
-static_assert(offsetof(SValueArray, inlineElements) == 40);
-static_assert(sizeof(SValueArray) == 40 + 16 * VALUE_ARRAY_INLINE_ELEMENTS);
+static_assert(offsetof(SValueArray, rowCount) == 24);
+static_assert(offsetof(SValueArray, inlineRow) == 32);
+static_assert(offsetof(SValueArray, inlineElements) == 48);
+static_assert(sizeof(SValueArray) == 48 + 16 * VALUE_ARRAY_INLINE_ELEMENTS);
 
 // The last failed array element access. Readers of variables clear `failed` before an access.
 struct SArrayIndexError {
