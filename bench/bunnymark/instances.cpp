@@ -35,7 +35,7 @@ void noEventFrame(BenchReport& report) {
     report.note("the room did not start");
     return;
   }
-  report.figure("100k instances, no events (vs interpreter bunnies)", best.ours, best.references[0], "ms", 0.5);
+  report.figure("100k instances, no events (vs interpreter bunnies)", best.ours, best.references[0], "ms", 0.4);
 }
 BENCH_CASE("no-event instances", noEventFrame);
 
