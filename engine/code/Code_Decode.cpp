@@ -611,19 +611,30 @@ class Checker {
     }
   }
 
-  // Whether the stack entry at position at (from the bottom) when instruction k runs was pushed as
-  // the constant i `value` on every path: found by walking back through straight-line code that no
-  // branch enters, none of which reaches down to the entry.
-  bool holdsConstant(int32_t k, size_t at, int32_t value, const std::vector<bool>& entered) const {
+  // The instruction that pushed the stack entry at position at when instruction k runs, or -1 when a
+  // branch lands between them, it lies more than 64 instructions back, or an instruction between them
+  // reads down to that entry. A fused instruction is read as the single one it starts with.
+  int32_t pusherOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
     for (int32_t j = k - 1; j >= 0 && k - j <= 64; --j) {
-      if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return false;
+      if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return -1;
       const VMOp& op = m_program->ops[j];
       size_t size = m_states[j]->size();
-      if (size == at) return op.kind == K_PUSH_CONST && op.t1 == VM_TYPE_INT && op.x.i == value;
-      int32_t down = depthReached(op);
-      if (size < at || down < 0 || size - static_cast<size_t>(down) <= at) return false;
+      if (size == at) return j;
+      VMOp single = op;
+      single.kind = VM_UnfusedKind(&op);
+      int32_t down = depthReached(single);
+      if (size < at || down < 0 || size - static_cast<size_t>(down) <= at) return -1;
     }
-    return false;
+    return -1;
+  }
+
+  // Whether the stack entry at position at when instruction k runs is the int constant value, pushed
+  // on the way to k.
+  bool holdsConstant(int32_t k, size_t at, int32_t value, const std::vector<bool>& entered) const {
+    int32_t j = pusherOf(k, at, entered);
+    if (j < 0) return false;
+    const VMOp& op = m_program->ops[j];
+    return op.kind == K_PUSH_CONST && op.t1 == VM_TYPE_INT && op.x.i == value;
   }
 
   // Per instruction: whether a branch lands on it.
@@ -1038,20 +1049,12 @@ class Checker {
     }
   }
 
-  // The whole push of a local whose value is the stack entry at position at when instruction k runs, or
-  // -1: found as holdsConstant finds its constant.
+  // The whole push of a local whose value is the stack entry at position at when instruction k runs, or -1.
   int32_t pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
-    for (int32_t j = k - 1; j >= 0 && k - j <= 64; --j) {
-      if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return -1;
-      const VMOp& op = m_program->ops[j];
-      size_t size = m_states[j]->size();
-      if (size == at) return op.kind == K_PUSH_LOCAL && op.flags == 0 ? j : -1;
-      VMOp single = op;
-      single.kind = VM_UnfusedKind(&op);
-      int32_t down = depthReached(single);
-      if (size < at || down < 0 || size - static_cast<size_t>(down) <= at) return -1;
-    }
-    return -1;
+    int32_t j = pusherOf(k, at, entered);
+    if (j < 0) return -1;
+    const VMOp& op = m_program->ops[j];
+    return op.kind == K_PUSH_LOCAL && op.flags == 0 ? j : -1;
   }
 
   // Gives each script call its entry in the program's table of call targets (all empty).
