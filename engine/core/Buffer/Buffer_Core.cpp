@@ -301,6 +301,22 @@ void IBuffer::Fill(int32_t offset, int32_t count, int32_t type, const void* payl
   int64_t end = start + n;
   int64_t pos = start;
   int64_t nextStart = slotLength > 0 ? start : roundUp(start, alignment);
+  // Values back to back inside the bytes (no gaps, no wrap): the first value, then the filled part
+  // copied onto what follows it, doubling, for every whole value that fits.
+  bool backToBack = slotLength > 0 ? slotLength == valueLength : nextStart == start && valueLength % alignment == 0;
+  if (backToBack && valueLength > 0 && end <= size) {
+    int64_t total = n / valueLength * valueLength;
+    uint8_t* at = data + start;
+    if (valueLength == 1) {
+      std::memset(at, v.bytes[0], static_cast<size_t>(total));
+    } else if (total > 0) {
+      std::memcpy(at, v.bytes, static_cast<size_t>(valueLength));
+      for (int64_t filled = valueLength; filled < total; filled *= 2)
+        std::memcpy(at + filled, at, static_cast<size_t>(std::min(filled, total - filled)));
+    }
+    coverUsed(this, start + total);
+    return;
+  }
   while (pos < end) {
     if (pos == nextStart) {
       // A value that no longer fits ends the fill; the bytes after it stay as they are.

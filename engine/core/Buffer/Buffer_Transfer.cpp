@@ -50,12 +50,12 @@ char* hexText(const uint8_t* bytes, int32_t length) {
 
 void IBuffer::Base64Encode(SValue* out, int32_t offset, int32_t count) {
   if (!out) return;
-  uint8_t* bytes = nullptr;
-  int32_t length = 0;
-  CopyOut(&bytes, &length, offset, count);
-  auto* text = static_cast<char*>(MEM_ALLOC(size_t(length) * 4 / 3 + 4));
-  Base64_Encode(bytes, length, text);
-  MEM_FREE(bytes);
+  // The range CopyOut would take, encoded where it lies.
+  int32_t start = size > 0 ? std::clamp(offset, 0, size - 1) : 0;
+  int32_t remaining = size - start;
+  int32_t length = count < 0 ? remaining : std::min(count, remaining);
+  auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(size_t(std::max(length, 0)) * 4 / 3 + 4));
+  Base64_Encode(length > 0 ? data + start : nullptr, length, text);
   Value_SetStringOwned(out, text);
 }
 
@@ -63,6 +63,14 @@ int32_t IBuffer::Base64Decode(const char* text, int32_t destOffset, int32_t coun
   if (!text) return 0;
   size_t blockSize = std::strlen(text) * 3 / 4 + 4;
   if (blockSize > size_t(INT32_MAX)) return 0;
+  // An empty buffer of its own that grows takes the block's bytes as its own: decoded in place.
+  if (size == 0 && ownsData && destOffset <= 0 && blockSize > 0) {
+    Resize(static_cast<int32_t>(blockSize));
+    if (size != static_cast<int32_t>(blockSize)) return 1;
+    Base64_Decode(text, size, data, false);
+    coverUsed(this, size);
+    return 1;
+  }
   auto* block = static_cast<uint8_t*>(MEM_ALLOC(blockSize));
   Base64_Decode(text, static_cast<int32_t>(blockSize), block, false);
   // The whole block goes in, the zero bytes after the decoded ones included.

@@ -67,6 +67,37 @@ TEST(BufferFill, WrapBufferFillsRoundFromTheReducedOffset) {
   EXPECT_EQ(allBytes(r), (std::vector<uint8_t>{0, 9, 0, 9}));
 }
 
+TEST(BufferFill, LongRunsOfValuesBackToBackRepeatEveryByteAndStopBeforeAPartValue) {
+  // Runs long enough that the value is repeated many times, from odd offsets and to counts that leave a
+  // part of a value: every value whole and in place, the bytes around the run untouched.
+  struct Case {
+    int32_t type;
+    int32_t slot;
+    int32_t offset;
+    int32_t count;
+    std::vector<uint8_t> value;
+  };
+  const Case cases[] = {
+      {BUFFER_U8, -1, 3, 997, {0x61}},
+      {BUFFER_U32, -1, 1, 1003, {4, 3, 2, 1}},
+      {BUFFER_U16, 2, 5, 777, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    Buffer_Standard b;
+    b.Resize(1024);
+    std::memset(b.data, 0xAA, 1024);
+    double x = 0;
+    for (size_t k = c.value.size(); k-- > 0;) x = x * 256 + c.value[k];
+    b.Fill(c.offset, c.count, c.type, &x, c.slot, true);
+    size_t width = c.value.size();
+    size_t whole = static_cast<size_t>(c.count) / width * width;
+    std::vector<uint8_t> want(1024, 0xAA);
+    for (size_t i = 0; i < whole; ++i) want[static_cast<size_t>(c.offset) + i] = c.value[i % width];
+    EXPECT_EQ(allBytes(b), want) << "type " << c.type;
+    EXPECT_EQ(b.usedSize, c.offset + static_cast<int32_t>(whole)) << "type " << c.type;
+  }
+}
+
 TEST(BufferFill, RefusedTypesAndEmptyBuffersDoNothing) {
   Buffer_Standard b(4, BUFFER_FIXED, 1);
   double x = 1;

@@ -44,6 +44,27 @@ TEST(BufferBase64, DecodeCopiesTheWholeBlockIn) {
   releaseValue(&text);
 }
 
+TEST(BufferBase64, DecodingIntoAnEmptyBufferOrAGrowingOneGivesTheSameBytes) {
+  // Eight characters make a block of 8 * 3 / 4 + 4 bytes: the decoded ones, then zeros.
+  std::vector<uint8_t> want{'h', 'e', 'l', 'l', 'o', 0, 0, 0, 0, 0};
+  Buffer_Standard fresh;
+  EXPECT_EQ(fresh.Base64Decode("aGVsbG8=", 0, -1), 1);
+  EXPECT_EQ(allBytes(fresh), want);
+  EXPECT_EQ(fresh.usedSize, 10);
+  Buffer_Standard wrap(0, BUFFER_WRAP, 1);
+  EXPECT_EQ(wrap.Base64Decode("aGVsbG8=", -3, -1), 1);
+  EXPECT_EQ(allBytes(wrap), want);
+  // A buffer that already holds bytes takes the block at the offset, growing to hold it.
+  Buffer_Standard held;
+  held.Resize(2);
+  std::memset(held.data, 0xAA, 2);
+  EXPECT_EQ(held.Base64Decode("aGVsbG8=", 1, -1), 1);
+  std::vector<uint8_t> shifted{0xAA};
+  shifted.insert(shifted.end(), want.begin(), want.end());
+  EXPECT_EQ(allBytes(held), shifted);
+  EXPECT_EQ(held.usedSize, 11);
+}
+
 TEST(BufferDigest, Md5AndSha1OfRanges) {
   Buffer_Standard b(5, BUFFER_FIXED, 1);
   std::memcpy(b.data, "xabcx", 5);
