@@ -203,7 +203,17 @@ BUILTIN(F_DsGridClear) {
   if (CDS_Grid* grid = a.Grid(0)) grid->Clear(&args[1]);
 }
 
-BUILTIN(F_DsGridSet) { setCell(result, argc, args, "ds_grid_set", SetResult::None); }
+BUILTIN(F_DsGridSet) {
+  // Whole-number arguments naming a cell of a grid store at once; anything else takes the checks.
+  int32_t handle, x, y;
+  if (argc >= 4 && args && DSFn_WholeReal(args[0], &handle) && DSFn_WholeReal(args[1], &x) &&
+      DSFn_WholeReal(args[2], &y)) {
+    CDS_Grid* grid = DS_GridAt(handle);
+    if (grid && grid->SetCell(x, y, &args[3])) return;
+  }
+  setCell(result, argc, args, "ds_grid_set", SetResult::None);
+}
+
 BUILTIN(F_DsGridSetPre) { setCell(result, argc, args, "ds_grid_set_pre", SetResult::Value); }
 BUILTIN(F_DsGridSetPost) { setCell(result, argc, args, "ds_grid_set_post", SetResult::OldCell); }
 BUILTIN(F_DsGridAdd) { applyCell(argc, args, "ds_grid_add", DS_GRID_ADD); }

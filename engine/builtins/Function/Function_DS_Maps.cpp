@@ -24,6 +24,12 @@ constexpr int32_t kMaxBuckets = 1 << 22;
 
 void setFlag(SValue& result, bool flag) { Value_SetReal(&result, flag ? 1.0 : 0.0); }
 
+// The priority queue a whole-number handle names at once, or null (for the checks to report).
+CDS_Priority* wholePriority(int32_t argc, const SValue* args, int32_t need) {
+  int32_t handle;
+  return argc >= need && args && DSFn_WholeReal(args[0], &handle) ? DS_PriorityAt(handle) : nullptr;
+}
+
 // Buckets are chosen by hash AND (count - 1), so a count is raised to the next power of two (at least 1)
 // to keep every bucket reachable; larger requests get the most a map is given.
 int32_t bucketCount(int64_t n) {
@@ -311,11 +317,13 @@ BUILTIN(F_DsPrioritySize) {
 }
 
 BUILTIN(F_DsPriorityEmpty) {
+  if (CDS_Priority* pq = wholePriority(argc, args, 1)) return setFlag(result, pq->Empty());
   CDSArgs a("ds_priority_empty", argc, args, 1);
   if (CDS_Priority* pq = a.Priority(0)) setFlag(result, pq->Empty());
 }
 
 BUILTIN(F_DsPriorityAdd) {
+  if (CDS_Priority* pq = wholePriority(argc, args, 3)) return pq->Add(&args[1], &args[2]);
   CDSArgs a("ds_priority_add", argc, args, 3);
   if (CDS_Priority* pq = a.Priority(0)) pq->Add(&args[1], &args[2]);
 }
@@ -346,6 +354,7 @@ BUILTIN(F_DsPriorityFindMax) {
 }
 
 BUILTIN(F_DsPriorityDeleteMin) {
+  if (CDS_Priority* pq = wholePriority(argc, args, 1)) return pq->DeleteMin(&result);
   CDSArgs a("ds_priority_delete_min", argc, args, 1);
   if (CDS_Priority* pq = a.Priority(0)) pq->DeleteMin(&result);
 }

@@ -121,13 +121,22 @@ void CDS_Map::removeEntries() {
   table.Reset();
 }
 
+void CDS_Map::takeEntries(CDS_Reaper& reaper) {
+  table.Drain(
+      [](MapEntry& e, void* context) {
+        static_cast<CDS_Reaper*>(context)->Take(&e.value);
+        Value_Free(&e.key);
+        Value_Free(&e.value);
+      },
+      &reaper);
+}
+
 void CDS_Map::Clear() {
+  // The owned structures go once the entries are gone; this map, being cleared, is skipped by them.
   owner.clearing = true;
   CDS_Reaper reaper;
-  auto it = Begin();
-  for (MapEntry* e = it.First(); e; e = it.Next()) reaper.Take(&e->value);
+  takeEntries(reaper);
   reaper.Run();
-  removeEntries();
   owner.clearing = false;
 }
 

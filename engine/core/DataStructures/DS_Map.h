@@ -99,6 +99,8 @@ class CDS_Map {
   MapEntry* appendCopy(const SValue* key, const SValue* value, uint32_t keyHash);
   // Removes every entry, releasing keys and values; owned structures are left alone.
   void removeEntries();
+  // Removes every entry in one walk, handing each value's owned structure to the reaper first.
+  void takeEntries(CDS_Reaper& reaper);
   // Appends copies of other's entries, marks included (no nested copies).
   void copyEntries(const CDS_Map* other);
 };

@@ -26,6 +26,22 @@ void MapTable::freeNodes() {
   }
   m_first = m_last = nullptr;
   m_count = 0;
+  freeIndex();
+}
+
+void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
+  for (MapNode* n = m_first; n;) {
+    MapNode* next = n->next;
+    each(n->entry, context);
+    MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
+    n = next;
+  }
+  m_first = m_last = nullptr;
+  m_count = 0;
+  freeIndex();
+}
+
+void MapTable::freeIndex() {
   if (m_index) {
     MEM_FREE(m_index->slots);
     MEM_FREE(m_index->lastOf);

@@ -49,6 +49,8 @@ class MapTable {
   void Remove(MapNode* node);
   // Frees every node (entries released first) and returns to the small form.
   void Reset();
+  // Hands each entry to each (in iteration order) and frees its node, in one walk; then as Reset.
+  void Drain(void (*each)(MapEntry& entry, void* context), void* context);
   void Swap(MapTable& other);
 
  private:
@@ -72,6 +74,7 @@ class MapTable {
   // The node the new node of a bucket follows (null: it becomes the first).
   MapNode* placeFor(uint32_t bucket) const;
   void freeNodes();
+  void freeIndex();
 
   MapNode* m_first = nullptr;
   MapNode* m_last = nullptr;

@@ -57,8 +57,7 @@ void CDS_Reaper::Run() {
       CDS_Map* map = DS_MapAt(ref.index);
       if (!map || map->owner.clearing) continue;
       DS_MapDetach(ref.index);
-      auto it = map->Begin();
-      for (MapEntry* e = it.First(); e; e = it.Next()) Take(&e->value);
+      map->takeEntries(*this);
       delete map;
     } else {
       CDS_List* list = DS_ListAt(ref.index);

@@ -13,47 +13,51 @@
 // the single values in which exactly equal values are the only ties that matter once the next distinct
 // value is beyond the precision.
 struct CDS_Priority::Order {
+  struct Item {
+    float key;
+    int32_t slot;
+  };
   struct Heap {
-    int32_t sign = 0;            // -1: lowest key first, 1: highest; 0: not built
-    std::vector<int32_t> slots;  // the heap
-    std::vector<int32_t> at;     // by slot: its place in the heap
+    int32_t sign = 0;          // -1: lowest key first, 1: highest; 0: not built
+    std::vector<Item> items;   // the heap, each slot with its key
+    std::vector<int32_t> at;   // by slot: its place in the heap
   };
   std::vector<float> key;     // by slot
   std::vector<uint8_t> keyed; // by slot: the key is set (the slot is in the heaps)
   int32_t outside = 0;
   Heap heaps[2];  // lowest, highest
 
-  // Whether slot a goes before slot b in h.
-  bool before(const Heap& h, int32_t a, int32_t b) const {
-    if (key[a] != key[b]) return h.sign < 0 ? key[a] < key[b] : key[a] > key[b];
-    return a < b;
+  // Whether item a goes before item b in h.
+  static bool before(const Heap& h, const Item& a, const Item& b) {
+    if (a.key != b.key) return h.sign < 0 ? a.key < b.key : a.key > b.key;
+    return a.slot < b.slot;
   }
-  void place(Heap& h, size_t i, int32_t slot) {
-    h.slots[i] = slot;
-    h.at[static_cast<size_t>(slot)] = static_cast<int32_t>(i);
+  static void place(Heap& h, size_t i, const Item& item) {
+    h.items[i] = item;
+    h.at[static_cast<size_t>(item.slot)] = static_cast<int32_t>(i);
   }
-  void up(Heap& h, size_t i) {
-    int32_t slot = h.slots[i];
+  static void up(Heap& h, size_t i) {
+    Item item = h.items[i];
     while (i > 0) {
       size_t parent = (i - 1) / 2;
-      if (!before(h, slot, h.slots[parent])) break;
-      place(h, i, h.slots[parent]);
+      if (!before(h, item, h.items[parent])) break;
+      place(h, i, h.items[parent]);
       i = parent;
     }
-    place(h, i, slot);
+    place(h, i, item);
   }
-  void down(Heap& h, size_t i) {
-    int32_t slot = h.slots[i];
-    size_t n = h.slots.size();
+  static void down(Heap& h, size_t i) {
+    Item item = h.items[i];
+    size_t n = h.items.size();
     for (;;) {
       size_t child = 2 * i + 1;
       if (child >= n) break;
-      if (child + 1 < n && before(h, h.slots[child + 1], h.slots[child])) ++child;
-      if (!before(h, h.slots[child], slot)) break;
-      place(h, i, h.slots[child]);
+      if (child + 1 < n && before(h, h.items[child + 1], h.items[child])) ++child;
+      if (!before(h, h.items[child], item)) break;
+      place(h, i, h.items[child]);
       i = child;
     }
-    place(h, i, slot);
+    place(h, i, item);
   }
   void grow(int32_t slot) {
     size_t need = static_cast<size_t>(slot) + 1;
@@ -70,8 +74,8 @@ struct CDS_Priority::Order {
     keyed[static_cast<size_t>(slot)] = 1;
     for (Heap& h : heaps) {
       if (!h.sign) continue;
-      h.slots.push_back(slot);
-      up(h, h.slots.size() - 1);
+      h.items.push_back(Item{f, slot});
+      up(h, h.items.size() - 1);
     }
   }
   void erase(int32_t slot) {
@@ -79,12 +83,12 @@ struct CDS_Priority::Order {
     for (Heap& h : heaps) {
       if (!h.sign) continue;
       size_t i = static_cast<size_t>(h.at[static_cast<size_t>(slot)]);
-      int32_t last = h.slots.back();
-      h.slots.pop_back();
-      if (i == h.slots.size()) continue;
+      Item last = h.items.back();
+      h.items.pop_back();
+      if (i == h.items.size()) continue;
       place(h, i, last);
       up(h, i);
-      down(h, static_cast<size_t>(h.at[static_cast<size_t>(last)]));
+      down(h, static_cast<size_t>(h.at[static_cast<size_t>(last.slot)]));
     }
   }
   // The keyed entry of slot from now lives at the lower slot to.
@@ -95,7 +99,7 @@ struct CDS_Priority::Order {
     for (Heap& h : heaps) {
       if (!h.sign) continue;
       size_t i = static_cast<size_t>(h.at[static_cast<size_t>(from)]);
-      place(h, i, to);
+      place(h, i, Item{h.items[i].key, to});
       up(h, i);
     }
   }
@@ -106,10 +110,10 @@ struct CDS_Priority::Order {
     h.at.assign(key.size(), 0);
     for (size_t slot = 0; slot < keyed.size(); ++slot) {
       if (!keyed[slot]) continue;
-      h.slots.push_back(static_cast<int32_t>(slot));
-      h.at[slot] = static_cast<int32_t>(h.slots.size() - 1);
+      h.items.push_back(Item{key[slot], static_cast<int32_t>(slot)});
+      h.at[slot] = static_cast<int32_t>(h.items.size() - 1);
     }
-    for (size_t i = h.slots.size() / 2; i-- > 0;) down(h, i);
+    for (size_t i = h.items.size() / 2; i-- > 0;) down(h, i);
     return h;
   }
   // Whether a key other than f lies within the precision of f: a walk from the top that skips the
@@ -119,8 +123,8 @@ struct CDS_Priority::Order {
     while (!todo.empty()) {
       size_t i = todo.back();
       todo.pop_back();
-      if (i >= h.slots.size()) continue;
-      float k = key[static_cast<size_t>(h.slots[i])];
+      if (i >= h.items.size()) continue;
+      float k = h.items[i].key;
       float diff = k - f;
       if (std::fabs(static_cast<double>(diff)) >= precision) continue;
       if (k != f) return true;
@@ -137,6 +141,11 @@ bool ordered(const SValue* priority, float* single) {
   if (priority->kind != KIND_REAL) return false;
   *single = DS_SingleOf(priority->value.real);
   return std::isfinite(*single);
+}
+
+bool plain(const SValue* v) {
+  uint32_t kind = Value_Kind(v);
+  return kind == KIND_REAL || kind == KIND_INT64 || kind == KIND_INT32 || kind == KIND_PTR;
 }
 
 }  // namespace
@@ -167,6 +176,24 @@ void CDS_Priority::moved(int32_t from, int32_t to) {
 }
 
 void CDS_Priority::Add(const SValue* value, const SValue* priority) {
+  // Plain values are read before the blocks grow and stored as they are, without a copy of a text.
+  if (plain(value) && plain(priority)) {
+    SValue v = *value;
+    SValue p = *priority;
+    if (count == valueCapacity) {
+      DS_GrowSlots(values, static_cast<int64_t>(count) + 16);
+      valueCapacity = count + 16;
+    }
+    if (count >= priorityCapacity) {
+      DS_GrowSlots(priorities, static_cast<int64_t>(count) + 16);
+      priorityCapacity = count + 16;
+    }
+    DS_CopyIntoSlot(&values[count], &v);
+    DS_CopyIntoSlot(&priorities[count], &p);
+    enter(count);
+    ++count;
+    return;
+  }
   SValue v = {};
   SValue p = {};
   Value_Copy(&v, value);
@@ -232,11 +259,11 @@ int32_t CDS_Priority::findExtreme(int32_t sign) {
   double precision = DS_GetPrecision();
   if (m_order->outside > 0 || precision <= 0) return scanExtreme(sign);
   const Order::Heap& heap = m_order->built(sign);
-  if (heap.slots.empty()) return scanExtreme(sign);
+  if (heap.items.empty()) return scanExtreme(sign);
   // The first slot of the extreme value wins when the nearest other value lies beyond the precision:
   // surely so when the next single after it does.
-  int32_t top = heap.slots[0];
-  float f = m_order->key[static_cast<size_t>(top)];
+  int32_t top = heap.items[0].slot;
+  float f = heap.items[0].key;
   float step = std::nextafter(f, sign < 0 ? HUGE_VALF : -HUGE_VALF) - f;
   if (std::fabs(static_cast<double>(step)) >= precision) return top;
   return m_order->otherWithin(heap, f, precision) ? scanExtreme(sign) : top;
