@@ -12,6 +12,10 @@
 
 #include "Host/Dialogs/Dialogs.h"
 
+#if defined(KESTRUN_SMALL_BLOCKS_EACH_ALONE)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 struct BlockHeader {
@@ -155,6 +159,66 @@ Registry& registry() {
   static Registry* r = new Registry;  // never destroyed: blocks may be released during exit
   return *r;
 }
+
+// Released tracked blocks of a few bytes, kept by size step for the next blocks of their step instead of
+// going back to malloc, whose bins cost several times as much when many small texts go and come at once.
+// Every block of such a size is made with the room of its whole step, so any size of the step fits a
+// kept one. Guarded by the registry's lock; each step keeps a bounded number. Kept blocks are poisoned
+// for the address sanitizer, so a use after release is still caught.
+class ReuseLists {
+ public:
+  static constexpr size_t kLimit = 64;
+  static constexpr size_t kStep = 16;
+  static constexpr uint32_t kKeep = 16384;
+
+  // The bytes a block of size bytes is made with.
+  static constexpr size_t room(size_t size) { return size <= kLimit ? (size + kStep - 1) / kStep * kStep : size; }
+
+  // A kept block (header included) for size bytes, or null.
+  void* take(size_t size) {
+    if (size > kLimit) return nullptr;
+    size_t i = (size - 1) / kStep;
+    Kept* k = heads_[i];
+    if (!k) return nullptr;
+    unpoison(k, i);
+    heads_[i] = k->next;
+    --counts_[i];
+    return k;
+  }
+  // Keeps a released block of size bytes; false when it is to be freed.
+  bool give(void* raw, size_t size) {
+    if (size > kLimit) return false;
+    size_t i = (size - 1) / kStep;
+    if (counts_[i] >= kKeep) return false;
+    auto* k = static_cast<Kept*>(raw);
+    k->next = heads_[i];
+    heads_[i] = k;
+    ++counts_[i];
+    poison(k, i);
+    return true;
+  }
+
+ private:
+  struct Kept {
+    Kept* next;
+  };
+  static void poison([[maybe_unused]] Kept* k, [[maybe_unused]] size_t i) {
+#if defined(KESTRUN_SMALL_BLOCKS_EACH_ALONE)
+    __asan_poison_memory_region(reinterpret_cast<char*>(k) + sizeof(Kept),
+                                MemoryManager::kHeaderSize - sizeof(Kept) + (i + 1) * kStep);
+#endif
+  }
+  static void unpoison([[maybe_unused]] Kept* k, [[maybe_unused]] size_t i) {
+#if defined(KESTRUN_SMALL_BLOCKS_EACH_ALONE)
+    __asan_unpoison_memory_region(reinterpret_cast<char*>(k) + sizeof(Kept),
+                                  MemoryManager::kHeaderSize - sizeof(Kept) + (i + 1) * kStep);
+#endif
+  }
+  Kept* heads_[kLimit / kStep] = {};
+  uint32_t counts_[kLimit / kStep] = {};
+};
+// Never destroyed (nothing to destroy): blocks may be released during exit too.
+constinit ReuseLists gReuse;
 
 BlockHeader* headerOf(const void* p) {
   return reinterpret_cast<BlockHeader*>(static_cast<char*>(const_cast<void*>(p)) - MemoryManager::kHeaderSize);
@@ -326,21 +390,33 @@ void* Allocate(size_t size, const char* file, int line, bool clear) {
 
 void* TryAllocate(size_t size, const char*, int, bool clear) {
   if (size == 0 || size > kMaxBlockSize) return nullptr;
-  void* raw = std::malloc(size + kHeaderSize);
-  if (!raw) return nullptr;
-  BlockHeader* h = static_cast<BlockHeader*>(raw);
-  h->size = static_cast<uint32_t>(size);
-  h->magicA = kMagicA;
-  h->magicB = kMagicB;
-  h->zero = 0;
-  char* user = static_cast<char*>(raw) + kHeaderSize;
-  if (clear) std::memset(user, 0, size);
-  {
-    Registry& r = registry();
+  auto header = [size](void* raw) {
+    BlockHeader* h = static_cast<BlockHeader*>(raw);
+    h->size = static_cast<uint32_t>(size);
+    h->magicA = kMagicA;
+    h->magicB = kMagicB;
+    h->zero = 0;
+    return static_cast<char*>(raw) + kHeaderSize;
+  };
+  Registry& r = registry();
+  char* user = nullptr;
+  if (size <= ReuseLists::kLimit) {
+    std::lock_guard<Registry> g(r);
+    if (void* raw = gReuse.take(size)) {
+      user = header(raw);
+      r.insert(reinterpret_cast<uintptr_t>(user));
+      addTotals(static_cast<int64_t>(size), 1);
+    }
+  }
+  if (!user) {
+    void* raw = std::malloc(ReuseLists::room(size) + kHeaderSize);
+    if (!raw) return nullptr;
+    user = header(raw);
     std::lock_guard<Registry> g(r);
     r.insert(reinterpret_cast<uintptr_t>(user));
     addTotals(static_cast<int64_t>(size), 1);
   }
+  if (clear) std::memset(user, 0, size);
   return user;
 }
 
@@ -353,7 +429,7 @@ void Release(void* p) {
     if (r.erase(reinterpret_cast<uintptr_t>(p))) {
       size = headerOf(p)->size & ~kInteriorBit;
       addTotals(-static_cast<int64_t>(size), -1);
-      std::free(headerOf(p));
+      if (!gReuse.give(headerOf(p), size)) std::free(headerOf(p));
       return;
     }
   }
@@ -397,7 +473,7 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
     std::lock_guard<Registry> g(r);
     r.erase(reinterpret_cast<uintptr_t>(p));
   }
-  void* raw = std::realloc(headerOf(p), newSize + kHeaderSize);
+  void* raw = std::realloc(headerOf(p), ReuseLists::room(newSize) + kHeaderSize);
   if (!raw) {
     std::lock_guard<Registry> g(r);
     r.insert(reinterpret_cast<uintptr_t>(p));
