@@ -174,14 +174,18 @@ class ReuseLists {
   // The bytes a block of size bytes is made with.
   static constexpr size_t room(size_t size) { return size <= kLimit ? (size + kStep - 1) / kStep * kStep : size; }
 
+  // Whether a block of size bytes may be kept: read without the lock, so only a hint.
+  bool mayHold(size_t size) const {
+    return size <= kLimit && heads_[(size - 1) / kStep].load(std::memory_order_relaxed) != nullptr;
+  }
   // A kept block (header included) for size bytes, or null.
   void* take(size_t size) {
     if (size > kLimit) return nullptr;
     size_t i = (size - 1) / kStep;
-    Kept* k = heads_[i];
+    Kept* k = heads_[i].load(std::memory_order_relaxed);
     if (!k) return nullptr;
     unpoison(k, i);
-    heads_[i] = k->next;
+    heads_[i].store(k->next, std::memory_order_relaxed);
     --counts_[i];
     return k;
   }
@@ -191,8 +195,8 @@ class ReuseLists {
     size_t i = (size - 1) / kStep;
     if (counts_[i] >= kKeep) return false;
     auto* k = static_cast<Kept*>(raw);
-    k->next = heads_[i];
-    heads_[i] = k;
+    k->next = heads_[i].load(std::memory_order_relaxed);
+    heads_[i].store(k, std::memory_order_relaxed);
     ++counts_[i];
     poison(k, i);
     return true;
@@ -214,7 +218,7 @@ class ReuseLists {
                                   MemoryManager::kHeaderSize - sizeof(Kept) + (i + 1) * kStep);
 #endif
   }
-  Kept* heads_[kLimit / kStep] = {};
+  std::atomic<Kept*> heads_[kLimit / kStep] = {};
   uint32_t counts_[kLimit / kStep] = {};
 };
 // Never destroyed (nothing to destroy): blocks may be released during exit too.
@@ -400,7 +404,7 @@ void* TryAllocate(size_t size, const char*, int, bool clear) {
   };
   Registry& r = registry();
   char* user = nullptr;
-  if (size <= ReuseLists::kLimit) {
+  if (gReuse.mayHold(size)) {
     std::lock_guard<Registry> g(r);
     if (void* raw = gReuse.take(size)) {
       user = header(raw);
