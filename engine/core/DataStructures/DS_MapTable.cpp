@@ -9,17 +9,6 @@ namespace {
 
 MapNode* const kGone = reinterpret_cast<MapNode*>(uintptr_t{1});
 
-// A slot holds its first node's address with the top 16 bits of the node's hash above it (user addresses
-// fit in 48 bits), so that a probe passes other hashes without reading their nodes.
-static_assert(sizeof(uintptr_t) == 8);
-constexpr int kTagShift = 48;
-constexpr uintptr_t kAddressMask = (uintptr_t{1} << kTagShift) - 1;
-MapNode* tagged(MapNode* node) {
-  return reinterpret_cast<MapNode*>(reinterpret_cast<uintptr_t>(node) | uintptr_t{node->hash >> 16} << kTagShift);
-}
-MapNode* untagged(MapNode* slot) { return reinterpret_cast<MapNode*>(reinterpret_cast<uintptr_t>(slot) & kAddressMask); }
-bool tagMatches(MapNode* slot, uint32_t hash) { return reinterpret_cast<uintptr_t>(slot) >> kTagShift == hash >> 16; }
-
 // The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
 uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
 
@@ -75,12 +64,12 @@ void MapTable::Swap(MapTable& other) {
 MapNode** MapTable::slotOf(uint32_t hash) const {
   for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
     MapNode* s = m_index->slots[i];
-    if (!s || (s != kGone && tagMatches(s, hash) && untagged(s)->hash == hash)) return &m_index->slots[i];
+    if (!s || (s != kGone && s->hash == hash)) return &m_index->slots[i];
   }
 }
 
 MapNode* MapTable::FirstWithHash(uint32_t hash) const {
-  if (m_index) return untagged(*slotOf(hash));
+  if (m_index) return *slotOf(hash);
   for (MapNode* n = m_first; n; n = n->next)
     if (n->hash == hash) return n;
   return nullptr;
@@ -109,7 +98,7 @@ void MapTable::rehash(uint32_t slotCount) {
   for (uint32_t i = 0; i < oldCount; ++i) {
     MapNode* head = old[i];
     if (!head || head == kGone) continue;
-    *slotOf(untagged(head)->hash) = head;
+    *slotOf(head->hash) = head;
     ++m_index->slotsTaken;
   }
   MEM_FREE(old);
@@ -119,11 +108,11 @@ void MapTable::rehash(uint32_t slotCount) {
 void MapTable::indexNode(MapNode* node) {
   MapNode** slot = slotOf(node->hash);
   if (!*slot) {
-    *slot = tagged(node);
+    *slot = node;
     ++m_index->slotsTaken;
     return;
   }
-  MapNode* t = untagged(*slot);
+  MapNode* t = *slot;
   while (t->twin) t = t->twin;
   t->twin = node;
 }
@@ -224,10 +213,10 @@ MapNode* MapTable::Append(uint32_t hash) {
 void MapTable::Remove(MapNode* node) {
   if (m_index) {
     MapNode** slot = slotOf(node->hash);
-    if (untagged(*slot) == node) {
-      *slot = node->twin ? tagged(node->twin) : kGone;
+    if (*slot == node) {
+      *slot = node->twin ? node->twin : kGone;
     } else {
-      MapNode* t = untagged(*slot);
+      MapNode* t = *slot;
       while (t->twin != node) t = t->twin;
       t->twin = node->twin;
     }

@@ -55,7 +55,7 @@ class MapTable {
 
  private:
   struct Index {
-    MapNode** slots = nullptr;  // open addressing: null free, kGone deleted, else a hash's first node (tagged)
+    MapNode** slots = nullptr;  // open addressing: null free, kGone deleted, else the first node of a hash
     uint32_t slotMask = 0;
     uint32_t slotsTaken = 0;  // first nodes and deleted marks
     std::map<uint32_t, MapNode*> bucketLast;  // sparse: the last node of each non-empty bucket
