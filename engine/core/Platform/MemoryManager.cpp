@@ -163,13 +163,13 @@ Registry& registry() {
 // Released tracked blocks of a few bytes, kept by size step for the next blocks of their step instead of
 // going back to malloc, whose bins cost several times as much when many small texts go and come at once.
 // Every block of such a size is made with the room of its whole step, so any size of the step fits a
-// kept one. Guarded by the registry's lock; each step keeps a bounded number. Kept blocks are poisoned
+// kept one. Guarded by the registry's lock; a bounded number of bytes is kept. Kept blocks are poisoned
 // for the address sanitizer, so a use after release is still caught.
 class ReuseLists {
  public:
   static constexpr size_t kLimit = 64;
-  static constexpr size_t kStep = 16;
-  static constexpr uint32_t kKeep = 16384;
+  static constexpr size_t kStep = 8;
+  static constexpr size_t kKeepBytes = size_t{4} << 20;  // the most kept, headers included
 
   // The bytes a block of size bytes is made with.
   static constexpr size_t room(size_t size) { return size <= kLimit ? (size + kStep - 1) / kStep * kStep : size; }
@@ -186,18 +186,18 @@ class ReuseLists {
     if (!k) return nullptr;
     unpoison(k, i);
     heads_[i].store(k->next, std::memory_order_relaxed);
-    --counts_[i];
+    kept_ -= bytesOf(i);
     return k;
   }
   // Keeps a released block of size bytes; false when it is to be freed.
   bool give(void* raw, size_t size) {
     if (size > kLimit) return false;
     size_t i = (size - 1) / kStep;
-    if (counts_[i] >= kKeep) return false;
+    if (kept_ + bytesOf(i) > kKeepBytes) return false;
     auto* k = static_cast<Kept*>(raw);
     k->next = heads_[i].load(std::memory_order_relaxed);
     heads_[i].store(k, std::memory_order_relaxed);
-    ++counts_[i];
+    kept_ += bytesOf(i);
     poison(k, i);
     return true;
   }
@@ -206,6 +206,7 @@ class ReuseLists {
   struct Kept {
     Kept* next;
   };
+  static constexpr size_t bytesOf(size_t step) { return (step + 1) * kStep + MemoryManager::kHeaderSize; }
   static void poison([[maybe_unused]] Kept* k, [[maybe_unused]] size_t i) {
 #if defined(KESTRUN_SMALL_BLOCKS_EACH_ALONE)
     __asan_poison_memory_region(reinterpret_cast<char*>(k) + sizeof(Kept),
@@ -219,7 +220,7 @@ class ReuseLists {
 #endif
   }
   std::atomic<Kept*> heads_[kLimit / kStep] = {};
-  uint32_t counts_[kLimit / kStep] = {};
+  size_t kept_ = 0;
 };
 // Never destroyed (nothing to destroy): blocks may be released during exit too.
 constinit ReuseLists gReuse;

@@ -64,7 +64,7 @@ TEST(MemoryManager, ResizeNeverShrinksAndZeroFillsGrowth) {
 }
 
 TEST(MemoryManager, ReleasedSmallBlocksComeBackFreshForAnySizeOfTheirStep) {
-  // A released block of a few bytes is the next block of a size in its step (sizes 17 to 32 here),
+  // A released block of a few bytes is the next block of a size in its step (sizes 17 to 24 here),
   // with a fresh header, counted again, and cleared when asked; blocks of other steps are others.
   auto* a = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(20));
   std::memset(a, 0xCD, 20);
@@ -72,29 +72,29 @@ TEST(MemoryManager, ReleasedSmallBlocksComeBackFreshForAnySizeOfTheirStep) {
   EXPECT_FALSE(MemoryManager::IsTracked(a));
   int32_t bytes = MemoryManager::TotalBytes();
   int32_t blocks = MemoryManager::TotalBlocks();
-  auto* b = static_cast<uint8_t*>(MEM_ALLOC(32));
+  auto* b = static_cast<uint8_t*>(MEM_ALLOC(24));
   EXPECT_EQ(b, a);
   uint32_t header[4];
   std::memcpy(header, b - 16, 16);
-  EXPECT_EQ(header[0], 32u);
+  EXPECT_EQ(header[0], 24u);
   EXPECT_EQ(header[1], 0xDEADC0DEu);
   EXPECT_EQ(header[2], 0xBAADB00Bu);
   EXPECT_EQ(header[3], 0u);
   EXPECT_TRUE(MemoryManager::IsTracked(b));
-  EXPECT_EQ(MemoryManager::TotalBytes(), bytes + 32);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes + 24);
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks + 1);
-  for (int i = 0; i < 32; ++i) ASSERT_EQ(b[i], 0) << i;
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(b[i], 0) << i;
   auto* c = static_cast<uint8_t*>(MEM_ALLOC(8));
   EXPECT_NE(c, b);
   // A block grown to a small size has the room of its step: all of it is used once it comes back.
   auto* d = static_cast<uint8_t*>(MEM_ALLOC(4));
-  d = static_cast<uint8_t*>(MEM_RESIZE(d, 40));
+  d = static_cast<uint8_t*>(MEM_RESIZE(d, 34));
   MEM_FREE(d);
-  auto* e = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(48));
+  auto* e = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(40));
   EXPECT_EQ(e, d);
-  EXPECT_GE(malloc_usable_size(e - 16), 64u);
-  std::memset(e, 0xEE, 48);
-  EXPECT_EQ(MemoryManager::BlockSize(e), 48u);
+  EXPECT_GE(malloc_usable_size(e - 16), 56u);
+  std::memset(e, 0xEE, 40);
+  EXPECT_EQ(MemoryManager::BlockSize(e), 40u);
   MEM_FREE(b);
   MEM_FREE(c);
   MEM_FREE(e);
