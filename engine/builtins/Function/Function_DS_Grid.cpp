@@ -237,7 +237,14 @@ BUILTIN(F_DsGridGet) {
   int32_t handle, x, y;
   if (argc >= 3 && args && DSFn_WholeReal(args[0], &handle) && DSFn_WholeReal(args[1], &x) &&
       DSFn_WholeReal(args[2], &y)) {
-    if (CDS_Grid* grid = DS_GridAt(handle)) return DSFn_CopyOut(result, grid->GetCell(x, y));
+    int32_t grids = 0;
+    CDS_Grid* const* table = DS_GetGrids(&grids);
+    CDS_Grid* grid = handle >= 0 && handle < grids ? table[handle] : nullptr;
+    // A cell outside the grid leaves the result as it is.
+    if (grid) {
+      if (x >= 0 && x < grid->width && y >= 0 && y < grid->height) DSFn_CopyOut(result, &grid->cells[x + y * grid->width]);
+      return;
+    }
   }
   CDSArgs a("ds_grid_get", argc, args, 3);
   CDS_Grid* grid = a.Grid(0);

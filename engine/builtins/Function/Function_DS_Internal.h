@@ -5,6 +5,9 @@
 // and leaves the result as the caller preset it (real 0) unless a row says otherwise.
 #pragma once
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Function.h"
@@ -75,8 +78,15 @@ inline void DSFn_CopyOut(SValue& result, const SValue* slot) {
 }
 // A plain real holding a whole 32-bit value: true with it (rounding and truncating give the same).
 inline bool DSFn_WholeReal(const SValue& v, int32_t* out) {
-  if (v.kind != KIND_REAL || !(v.value.real > -2147483649.0 && v.value.real < 2147483648.0)) return false;
+  if (v.kind != KIND_REAL) return false;
+#if defined(__SSE2__)
+  // The truncation gives INT32_MIN for anything out of range or not a number, which then differs from the
+  // real unless the real is INT32_MIN itself.
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(v.value.real));
+#else
+  if (!(v.value.real > -2147483649.0 && v.value.real < 2147483648.0)) return false;
   auto whole = static_cast<int32_t>(v.value.real);
+#endif
   if (static_cast<double>(whole) != v.value.real) return false;
   *out = whole;
   return true;
