@@ -307,7 +307,7 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
   VMExecContext* previous = gVM.running;
   gVM.running = &context;
   gVM.nesting = nesting + 1;
-  Machine(&context, &gVM.levels[nesting], words.arguments).Run(result, program);
+  Machine(&context, &gVM.levels[nesting]).Run(result, program);
   --gVM.nesting;
   gVM.running = previous;
   return true;

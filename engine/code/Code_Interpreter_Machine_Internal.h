@@ -46,7 +46,6 @@ struct Frame {
   const VMOp* resume;       // the caller's next op (its call op is the one before)
   VMSlot* result;           // the caller's result slot (moved with the value stack when it grows)
   VMSlot* base;             // the caller's stack base, where its local cache lies (the same)
-  int32_t savedHigh;        // the argument slots in use at the call: only those were saved
 };
 
 // Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
@@ -64,30 +63,23 @@ struct Frame {
   to->kind = kind;
 }
 
-// Gives the argument slots back as they were at a call: the callee's slots in use are released, the
-// caller's saved ones put back and the rest cleared to zero bytes.
-[[gnu::always_inline]] inline void restoreArguments(SArgumentSlots* arguments, const Frame* f) {
-  SValue* slots = arguments->slots;
-  int32_t high = arguments->high;
-  if (high <= 1 && f->savedHigh <= 1) {
-    // At most one slot in use on either side: the common call of a script with one argument or none.
-    // The call saved slot 0 whatever its use, and a slot out of use holds zero bytes, which need no
-    // release and come back as they were.
-    uint32_t kind = slots[0].kind & VALUE_KIND_MASK;
-    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[0]);
-    slots[0] = f->call.savedArguments[0];  // whole: it was saved whole
-    arguments->high = f->savedHigh;
-    arguments->count = f->call.argumentCount;
-    return;
-  }
-  for (int32_t i = 0; i < high; ++i) {
-    uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
-    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[i]);
-  }
-  for (int32_t i = 0; i < f->savedHigh; ++i) slots[i] = f->call.savedArguments[i];  // whole: saved at the call
-  for (int32_t i = f->savedHigh; i < high; ++i) slots[i] = SValue{};
-  arguments->high = f->savedHigh;
-  arguments->count = f->call.argumentCount;
+// The arguments of the code running at depth d > 0 lie in frame d + 1, the next call's, whose
+// VMCallFrame then shows them as its caller's; frame d + 1 fits below frame d whenever depth d runs.
+[[gnu::always_inline]] inline SArgumentSlots* argumentsBelow(Frame* f) { return &(f - 1)->call.arguments; }
+
+// Releases the values of a returning call's arguments; the slots keep their count in use, so that the
+// next call placed there clears them.
+[[gnu::noinline]] void releaseOwnedArguments(SArgumentSlots* arguments);
+[[gnu::always_inline]] inline void releaseArguments(SArgumentSlots* arguments) {
+  if (arguments->owning) [[unlikely]] releaseOwnedArguments(arguments);
+}
+
+// The copy of the outermost code's arguments that the frame f of its call shows (only the slots in use).
+inline void showOutermostArguments(Frame* f, const SArgumentSlots* outermost) {
+  SArgumentSlots* shown = &f->call.arguments;
+  shown->count = outermost->count;
+  shown->high = outermost->high;
+  for (int32_t i = 0; i < outermost->high; ++i) shown->slots[i] = outermost->slots[i];  // whole: stored well before
 }
 
 // Fills the frame f of a script call op (its result slot and the caller's base given) and makes it the
@@ -106,34 +98,27 @@ struct Frame {
   ++cx->depth;
 }
 
-// Places the n arguments of a call (args[0] the first) in the argument slots, the caller's saved in its
-// frame f. Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
-[[gnu::always_inline]] inline void placeArguments(SArgumentSlots* arguments, Frame* f, const VMSlot* args, int32_t n) {
-  f->call.argumentCount = arguments->count;
-  arguments->count = n;
-  int32_t high = arguments->high;
-  f->savedHigh = high;
-  if (high <= 1 && n <= 1) {
-    // At most one slot in use on either side: the common call of a script with one argument or none.
-    f->call.savedArguments[0] = arguments->slots[0];  // whole: its parts were stored well before
-    if (n == 1) copyFields(&arguments->slots[0], &args[0].v);
-    else arguments->slots[0] = SValue{};
-  } else {
-    // Whole: the caller's arguments were stored at its own call, well before.
-    for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = arguments->slots[i];
-    for (int32_t i = 0; i < n; ++i) copyFields(&arguments->slots[i], &args[i].v);
-    for (int32_t i = n; i < high; ++i) arguments->slots[i] = SValue{};
+// Places the n arguments of a call (args[0] the first) in the callee's slots: moved there, not copied,
+// and the slots the last call placed there used beyond n cleared.
+[[gnu::always_inline]] inline void placeArguments(SArgumentSlots* to, const VMSlot* args, int32_t n) {
+  int32_t high = to->high;
+  to->count = n;
+  to->high = n;
+  uint32_t owning = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    copyFields(&to->slots[i], &args[i].v);
+    owning |= (args[i].v.kind & VALUE_KIND_MASK) - KIND_STRING <= KIND_ARRAY - KIND_STRING;  // a text or an array
   }
-  arguments->high = n;
+  to->owning = static_cast<int32_t>(owning);
+  for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
 }
 
-// The return from the running call of frame f: its locals and arguments released, the caller's self,
-// other, locals, arguments and names back (only a `with` changes self and other, and it puts them back
-// unless a return leaves it).
-[[gnu::always_inline]] inline void leaveFrame(VMExecContext* cx, const Frame* f, SArgumentSlots* arguments,
-                                              bool changesSelf);
+// The return from the running call of frame f: its locals released, the caller's self, other, locals
+// and names back (only a `with` changes self and other, and it puts them back unless a return leaves it).
+[[gnu::always_inline]] inline void leaveFrame(VMExecContext* cx, const Frame* f, bool changesSelf);
 
-// A growable block that keeps its contents at its upper end, so offsets from the end survive growth.
+// A growable block that keeps its contents at its upper end, so offsets from the end survive growth;
+// what growth adds below them holds zero bytes.
 struct Region {
   uint8_t* base = nullptr;
   size_t size = 0;
@@ -147,6 +132,7 @@ struct Region {
     if (newSize == size) return true;
     auto* block = static_cast<uint8_t*>(std::malloc(newSize));
     if (!block) return false;
+    std::memset(block, 0, newSize - size);
     if (base) std::memcpy(block + newSize - size, base, size);
     if (shift) *shift = reinterpret_cast<uintptr_t>(block + newSize) - reinterpret_cast<uintptr_t>(base + size);
     std::free(base);
@@ -194,14 +180,14 @@ struct EntryWords {
   const bool* profiling;
   const uint8_t* callTrace;
   const int32_t* stepKind;
-  SArgumentSlots* arguments;
+  SArgumentSlots** arguments;  // the running code's argument slots
   SBuiltInFunction* const* builtIns;  // the built-in table's address
   BuiltInRealForm* const* realForms;  // and that of the real forms beside it
   int32_t* currentBuiltIn;
 };
 inline const EntryWords& entryWords() {
   static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
-                                VM_StepKindWord(),     Code_ArgumentsInUse(),     Code_Function_TableWord(),
+                                VM_StepKindWord(),     Code_ArgumentsWindow(),     Code_Function_TableWord(),
                                 Code_Function_RealFormsWord(), VM_CurrentBuiltInWord()};
   return words;
 }
@@ -232,9 +218,8 @@ inline void leaveNames(VMExecContext* cx, const Frame* f) {
   --cx->namedDepth;
 }
 
-inline void leaveFrame(VMExecContext* cx, const Frame* f, SArgumentSlots* arguments, bool changesSelf) {
+inline void leaveFrame(VMExecContext* cx, const Frame* f, bool changesSelf) {
   if (cx->locals) releaseLocals();
-  restoreArguments(arguments, f);
   if (changesSelf) {
     cx->self = f->call.self;
     cx->other = f->call.other;
@@ -386,9 +371,8 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 class Machine {
  public:
   Machine(VMExecContext* context, Level* level)
-      : m_context(context), m_level(level), m_arguments(entryWords().arguments) {}
-  Machine(VMExecContext* context, Level* level, SArgumentSlots* arguments)
-      : m_context(context), m_level(level), m_arguments(arguments) {}
+      : m_context(context), m_level(level), m_window(entryWords().arguments), m_outermost(*m_window),
+        m_arguments(m_outermost) {}
   void Run(SValue* result);
   // Runs a program already decoded from the context's bytecode.
   void Run(SValue* result, VMProgram* program);
@@ -420,11 +404,18 @@ class Machine {
   [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
   // Grows the regions for a script call op of callee; false after the overflow was shown.
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
+  // The running code's argument slots become those of the code at depth (after a call or a return).
+  void argumentsAt(SArgumentSlots* arguments) {
+    m_arguments = arguments;
+    *m_window = arguments;
+  }
   void stackOverflow();
 
   VMExecContext* m_context;
   Level* m_level;
-  SArgumentSlots* m_arguments;
+  SArgumentSlots** m_window;     // the word naming the running code's argument slots
+  SArgumentSlots* m_outermost;   // the slots of the code at depth 0
+  SArgumentSlots* m_arguments;   // the running code's (*m_window), moved at every call and return
   VMSlot* m_valuesBase = nullptr;
   VMSlot* m_valuesEnd = nullptr;
   uint8_t* m_framesBase = nullptr;

@@ -225,6 +225,52 @@ TEST_F(Interpreter, DeepCallsSurviveTheStacksMoving) {
   EXPECT_EQ(RunBytecode("print(argument0, argument1, sum(3))"), "mine 2 6\n");
 }
 
+// The arguments each frame holds as its caller's, as the debugger's call stack reads them (the two
+// innermost frames): a caller that is itself a script call shows its own arguments, texts included,
+// also after deep recursion moved the frames.
+std::vector<std::string> gShown;
+BUILTIN(ShowArguments) {
+  const VMExecContext* context = VM_CurrentContext();
+  const uint8_t* end = context->stackBase + context->stackSize;
+  const uint8_t* at = context->frame;
+  std::string shown;
+  for (int32_t i = 0; i < context->depth && i < 2; ++i) {
+    VMCallFrame frame;
+    std::memcpy(&frame, at, sizeof frame);
+    shown += "(";
+    for (int32_t a = 0; a < frame.arguments.count; ++a) {
+      const SValue& v = frame.arguments.slots[a];
+      shown += a ? "," : "";
+      shown += Value_Kind(&v) == KIND_STRING ? v.value.text : std::to_string(static_cast<int>(v.value.real));
+    }
+    shown += ")";
+    at = end - frame.frameOffset;
+  }
+  gShown.push_back(shown);
+  Value_SetReal(&result, 0);
+}
+
+TEST_F(Interpreter, EachFrameShowsItsCallersArguments) {
+  Code_Function_Register("show_arguments", ShowArguments, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"leaf", {"show_arguments(); return argument0", -1}},
+                  ScriptDesc{"mid", {"show_arguments(); return leaf(argument0 + 1, 'x') + argument1", -1}},
+                  ScriptDesc{"down", {"if (argument0 > 0) return down(argument0 - 1, argument1); "
+                                      "show_arguments(); return argument1", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  gShown.clear();
+  Code_SetArgumentCount(1);  // the code's own: one argument
+  EXPECT_EQ(RunBytecode("argument0 = 'top'; print(mid(1, 10), mid(5, 20))"), "12 26\n");
+  Code_SetArgumentCount(0);
+  // print's arguments are computed last first.
+  EXPECT_EQ(gShown, (std::vector<std::string>{"(top)", "(5,20)(top)", "(top)", "(1,10)(top)"}));
+  gShown.clear();
+  EXPECT_EQ(RunBytecode("print(down(3000, 'deep'))"), "deep\n");
+  EXPECT_EQ(gShown, (std::vector<std::string>{"(1,deep)(2,deep)"}));
+}
+
 TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
   GameDescription game;
   game.scripts = {ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)", -1}},
