@@ -51,7 +51,8 @@ struct Frame {
 // Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
 // with loads of the same sizes lets the processor forward a value that was just stored instead of
 // waiting for the stores to reach the cache, which one wide load of the whole value makes it do.
-[[gnu::always_inline]] inline void copyFields(SValue* to, const SValue* from) {
+// Gives the kind word copied.
+[[gnu::always_inline]] inline uint32_t copyFields(SValue* to, const SValue* from) {
   uint64_t bits;
   uint32_t extra, kind;
   std::memcpy(&bits, &from->value, 8);
@@ -61,6 +62,7 @@ struct Frame {
   std::memcpy(&to->value, &bits, 8);
   to->extra = extra;
   to->kind = kind;
+  return kind;
 }
 
 // The arguments of the code running at depth d > 0 lie in frame d + 1, the next call's, whose
@@ -104,12 +106,10 @@ inline void showOutermostArguments(Frame* f, const SArgumentSlots* outermost) {
   int32_t high = to->high;
   to->count = n;
   to->high = n;
-  uint32_t owning = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    copyFields(&to->slots[i], &args[i].v);
-    owning |= (args[i].v.kind & VALUE_KIND_MASK) - KIND_STRING <= KIND_ARRAY - KIND_STRING;  // a text or an array
-  }
-  to->owning = static_cast<int32_t>(owning);
+  // Any kind but a real's counts as owning, for the release to look at: most arguments are reals.
+  uint32_t kinds = 0;
+  for (int32_t i = 0; i < n; ++i) kinds |= copyFields(&to->slots[i], &args[i].v) & VALUE_KIND_MASK;
+  to->owning = static_cast<int32_t>(kinds);
   for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
 }
 
