@@ -87,7 +87,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     Frame* f = frameAt(cx->depth);
     int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
     if (cx->locals) VM_ReleaseLocals();
-    releaseArguments(m_arguments);
+    releaseArguments(cx->arguments);
     argumentsAt(cx->depth == 1 ? m_outermost : &f->call.arguments);
     cx->self = f->call.self;
     cx->other = f->call.other;

@@ -371,8 +371,7 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 class Machine {
  public:
   Machine(VMExecContext* context, Level* level)
-      : m_context(context), m_level(level), m_window(entryWords().arguments), m_outermost(*m_window),
-        m_arguments(m_outermost) {}
+      : m_context(context), m_level(level), m_window(entryWords().arguments), m_outermost(*m_window) {}
   void Run(SValue* result);
   // Runs a program already decoded from the context's bytecode.
   void Run(SValue* result, VMProgram* program);
@@ -404,9 +403,10 @@ class Machine {
   [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
   // Grows the regions for a script call op of callee; false after the overflow was shown.
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
-  // The running code's argument slots become those of the code at depth (after a call or a return).
+  // The running code's argument slots (the context's, which the loop reads, and the word the rest reads)
+  // become these, after a call or a return.
   void argumentsAt(SArgumentSlots* arguments) {
-    m_arguments = arguments;
+    m_context->arguments = arguments;
     *m_window = arguments;
   }
   void stackOverflow();
@@ -415,7 +415,6 @@ class Machine {
   Level* m_level;
   SArgumentSlots** m_window;     // the word naming the running code's argument slots
   SArgumentSlots* m_outermost;   // the slots of the code at depth 0
-  SArgumentSlots* m_arguments;   // the running code's (*m_window), moved at every call and return
   VMSlot* m_valuesBase = nullptr;
   VMSlot* m_valuesEnd = nullptr;
   uint8_t* m_framesBase = nullptr;
@@ -432,9 +431,10 @@ inline void Machine::Run(SValue* result, VMProgram* program) {
     }
   }
   regionsMoved();
+  m_context->arguments = m_outermost;
   VMSlot* sp = valuesEnd();
   // The loop's own copies: nothing takes their addresses, so they can stay in registers.
-  Loop(result, program, sp, sp - cacheSlots(program), m_arguments->count);
+  Loop(result, program, sp, sp - cacheSlots(program), m_outermost->count);
 }
 
 }  // namespace vmloop
