@@ -56,7 +56,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   const void* const* table = stepping() ? debugTable : normal;
   SValue returned{};
   double computed = 0;
-  const VMCallTarget* callTarget = nullptr;  // the script call's, from its first instruction to its entry
+  VMCallTarget* callTarget = nullptr;  // the script call's, from its first instruction to its entry
 
 #define DISPATCH() goto* table[op->kind]
 #define NEXT() \

@@ -60,7 +60,7 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target) {
     VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
     return -1;
   }
-  *target = VMCallTarget{gVM.generation, code, callee};
+  *target = VMCallTarget{gVM.generation, code, callee, static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)}};
   return 0;
 }
 
