@@ -218,7 +218,7 @@ abort:
 done:
   if (rearm) VM_ArmBreakpoints();
   if (cx->locals) VM_ReleaseLocals();
-  m_outermost->count = savedArgumentCount;
+  cx->arguments->count = savedArgumentCount;
 
 #undef DISPATCH
 #undef NEXT

@@ -88,7 +88,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
     if (cx->locals) VM_ReleaseLocals();
     releaseArguments(cx->arguments);
-    argumentsAt(cx->depth == 1 ? m_outermost : &f->call.arguments);
+    argumentsAt(callerArguments(f, cx->depth - 1));
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;

@@ -46,6 +46,7 @@ struct Frame {
   const VMOp* resume;       // the caller's next op (its call op is the one before)
   VMSlot* result;           // the caller's result slot (moved with the value stack when it grows)
   VMSlot* base;             // the caller's stack base, where its local cache lies (the same)
+  SArgumentSlots* outermost;  // in the frame of depth 1: the outermost code's argument slots
 };
 
 // Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
@@ -68,6 +69,10 @@ struct Frame {
 // The arguments of the code running at depth d > 0 lie in frame d + 1, the next call's, whose
 // VMCallFrame then shows them as its caller's; frame d + 1 fits below frame d whenever depth d runs.
 [[gnu::always_inline]] inline SArgumentSlots* argumentsBelow(Frame* f) { return &(f - 1)->call.arguments; }
+// The argument slots of the caller of the call of frame f, at depth d (after the return).
+[[gnu::always_inline]] inline SArgumentSlots* callerArguments(Frame* f, int32_t d) {
+  return d == 0 ? f->outermost : &f->call.arguments;
+}
 
 // Releases the values of a returning call's arguments; the slots keep their count in use, so that the
 // next call placed there clears them.
@@ -76,8 +81,10 @@ struct Frame {
   if (arguments->owning) [[unlikely]] releaseOwnedArguments(arguments);
 }
 
-// The copy of the outermost code's arguments that the frame f of its call shows (only the slots in use).
-inline void showOutermostArguments(Frame* f, const SArgumentSlots* outermost) {
+// The copy of the outermost code's arguments that the frame f of its call shows (only the slots in use),
+// and where they are.
+inline void showOutermostArguments(Frame* f, SArgumentSlots* outermost) {
+  f->outermost = outermost;
   SArgumentSlots* shown = &f->call.arguments;
   shown->count = outermost->count;
   shown->high = outermost->high;
@@ -165,6 +172,7 @@ struct InterpreterState {
   LocalsPool locals;
   VMDebugHooks debug{};
   uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
+  SArgumentSlots** arguments = Code_ArgumentsWindow();  // the word naming the running code's argument slots
   // The variable list last asked of the world, and for which instance, while the lists' change count
   // stays: every access of one code run mostly asks for the same instance's list.
   CInstance* listOwner = nullptr;
@@ -180,14 +188,13 @@ struct EntryWords {
   const bool* profiling;
   const uint8_t* callTrace;
   const int32_t* stepKind;
-  SArgumentSlots** arguments;  // the running code's argument slots
   SBuiltInFunction* const* builtIns;  // the built-in table's address
   BuiltInRealForm* const* realForms;  // and that of the real forms beside it
   int32_t* currentBuiltIn;
 };
 inline const EntryWords& entryWords() {
   static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
-                                VM_StepKindWord(),     Code_ArgumentsWindow(),     Code_Function_TableWord(),
+                                VM_StepKindWord(),     Code_Function_TableWord(),
                                 Code_Function_RealFormsWord(), VM_CurrentBuiltInWord()};
   return words;
 }
@@ -371,7 +378,7 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 class Machine {
  public:
   Machine(VMExecContext* context, Level* level)
-      : m_context(context), m_level(level), m_window(entryWords().arguments), m_outermost(*m_window) {}
+      : m_context(context), m_level(level) {}
   void Run(SValue* result);
   // Runs a program already decoded from the context's bytecode.
   void Run(SValue* result, VMProgram* program);
@@ -407,14 +414,12 @@ class Machine {
   // become these, after a call or a return.
   void argumentsAt(SArgumentSlots* arguments) {
     m_context->arguments = arguments;
-    *m_window = arguments;
+    *gVM.arguments = arguments;
   }
   void stackOverflow();
 
   VMExecContext* m_context;
   Level* m_level;
-  SArgumentSlots** m_window;     // the word naming the running code's argument slots
-  SArgumentSlots* m_outermost;   // the slots of the code at depth 0
   VMSlot* m_valuesBase = nullptr;
   VMSlot* m_valuesEnd = nullptr;
   uint8_t* m_framesBase = nullptr;
@@ -431,10 +436,10 @@ inline void Machine::Run(SValue* result, VMProgram* program) {
     }
   }
   regionsMoved();
-  m_context->arguments = m_outermost;
+  m_context->arguments = *gVM.arguments;
   VMSlot* sp = valuesEnd();
   // The loop's own copies: nothing takes their addresses, so they can stay in registers.
-  Loop(result, program, sp, sp - cacheSlots(program), m_outermost->count);
+  Loop(result, program, sp, sp - cacheSlots(program), m_context->arguments->count);
 }
 
 }  // namespace vmloop
