@@ -250,7 +250,9 @@ void Debug_WriteCallStack(DebugWriter* out, const VMExecContext* context) {
     int32_t count = frame.arguments.count;
     int32_t argc = count < 0 ? 0 : count > kArgumentSlots ? kArgumentSlots : count;
     out->S32(argc);
-    for (int32_t a = 0; a < argc; ++a) Debug_WriteValue(&frame.arguments.slots[a], out);
+    // Slots at or above those in use hold zero bytes, which a frame may not have copied.
+    const SValue zero{};
+    for (int32_t a = 0; a < argc; ++a) Debug_WriteValue(a < frame.arguments.high ? &frame.arguments.slots[a] : &zero, out);
     Debug_WriteVariableList(out, frame.locals);
     ++frames;
     at = end - frame.frameOffset;

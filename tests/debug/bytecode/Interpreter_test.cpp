@@ -8,8 +8,11 @@
 #include "engine/code/Script.h"
 #include "app/debugger/DebuggerTestSupport.h"
 #include "engine/code/Code_ErrorEntry.h"
+#include "engine/debug/Debug_Dump.h"
+#include "engine/debug/Debug_Wire.h"
 #include "support/CaptureConsole.h"
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -269,6 +272,38 @@ TEST_F(Interpreter, EachFrameShowsItsCallersArguments) {
   gShown.clear();
   EXPECT_EQ(RunBytecode("print(down(3000, 'deep'))"), "deep\n");
   EXPECT_EQ(gShown, (std::vector<std::string>{"(1,deep)(2,deep)"}));
+}
+
+// The debugger's call stack of the running code, as its server writes it.
+std::vector<uint8_t> gCallStack;
+BUILTIN(DumpCallStack) {
+  DebugWriter out;
+  Debug_WriteCallStack(&out, VM_CurrentContext());
+  gCallStack = out.bytes;
+  Value_SetReal(&result, 0);
+}
+
+// A count beyond the outermost code's slots in use: the call stack shows those slots as the zeros they
+// hold, not what an earlier call's frame kept there.
+TEST_F(Interpreter, TheCallStackShowsSlotsOutOfUseAsZero) {
+  Code_Function_Register("dump_call_stack", DumpCallStack, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"leaf", {"dump_call_stack()", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(RunBytecode("argument1 = 'an old text'; leaf()"), "");
+  Code_FreeArguments();
+  Code_ArgumentsInUse()->high = 0;  // every slot holds zero bytes again
+  Code_SetArgumentCount(3);
+  EXPECT_EQ(RunBytecode("leaf()"), "");
+  Code_SetArgumentCount(0);
+  DebugWriter zeros;
+  zeros.S32(3);
+  const SValue zero{};
+  for (int i = 0; i < 3; ++i) Debug_WriteValue(&zero, &zeros);
+  auto at = std::search(gCallStack.begin(), gCallStack.end(), zeros.bytes.begin(), zeros.bytes.end());
+  EXPECT_NE(at, gCallStack.end()) << "the outermost code's three arguments, all zero";
 }
 
 TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
