@@ -5,11 +5,9 @@
 namespace {
 
 struct ArgumentSlots {
-  SArgumentSlots inUse = {};
+  SArgumentSlots outermost = {};
+  SArgumentSlots* current = &outermost;
   SValue* pointers[kArgumentSlots] = {};
-  ArgumentSlots() {
-    for (int32_t i = 0; i < kArgumentSlots; ++i) pointers[i] = &inUse.slots[i];
-  }
 };
 
 ArgumentSlots& state() {
@@ -20,22 +18,28 @@ ArgumentSlots& state() {
 }  // namespace
 
 SValue* Code_Arguments() {
-  SArgumentSlots& s = state().inUse;
+  SArgumentSlots& s = *state().current;
   s.high = kArgumentSlots;
+  s.owning = 1;
   return s.slots;
 }
-SArgumentSlots* Code_ArgumentsInUse() { return &state().inUse; }
+SArgumentSlots* Code_ArgumentsInUse() { return state().current; }
+SArgumentSlots** Code_ArgumentsWindow() { return &state().current; }
 SValue** Code_ArgumentPointers() {
   ArgumentSlots& s = state();
-  s.inUse.high = kArgumentSlots;
+  s.current->high = kArgumentSlots;
+  s.current->owning = 1;
+  for (int32_t i = 0; i < kArgumentSlots; ++i) s.pointers[i] = &s.current->slots[i];
   return s.pointers;
 }
-int32_t Code_GetArgumentCount() { return state().inUse.count; }
-void Code_SetArgumentCount(int32_t count) { state().inUse.count = count; }
+int32_t Code_GetArgumentCount() { return state().current->count; }
+void Code_SetArgumentCount(int32_t count) { state().current->count = count; }
 
 void Code_FreeArguments() {
-  state().inUse.high = kArgumentSlots;
-  for (SValue& slot : state().inUse.slots) {
+  SArgumentSlots& s = *state().current;
+  s.high = kArgumentSlots;
+  s.owning = 1;
+  for (SValue& slot : s.slots) {
     Value_Free(&slot);
     Value_SetReal(&slot, 0.0);
   }

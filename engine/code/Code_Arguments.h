@@ -1,5 +1,5 @@
-// The global argument slots through which scripts receive their arguments: argument0 to argument15,
-// and the argument count read by argument_count.
+// The argument slots through which scripts receive their arguments: argument0 to argument15, and the
+// argument count read by argument_count.
 #pragma once
 #include <cstdint>
 
@@ -7,18 +7,25 @@
 
 inline constexpr int32_t kArgumentSlots = 16;
 
-// The 16 slots. A caller may write any of them, so every slot counts as in use afterwards.
+// The 16 slots of the running code. A caller may write any of them, so every slot counts as in use
+// afterwards.
 SValue* Code_Arguments();
 // The slots with the argument count and the count of those in use: every slot at or above `high`
-// holds all zero bytes (a real 0). The bytecode interpreter saves and restores only the slots in use;
-// whoever writes a slot at or above `high` through this view raises it.
+// holds all zero bytes (a real 0). The bytecode interpreter clears only the slots in use when it places
+// a call's arguments; whoever writes a slot at or above `high` through this view raises it, and whoever
+// may store a text or an array there sets `owning`.
 struct SArgumentSlots {
   SValue slots[kArgumentSlots];
-  int32_t count;  // the argument count
+  int32_t count;    // the argument count
   int32_t high;
+  int32_t owning;   // nonzero when a slot below high may hold a text or an array
 };
+// The running code's slots: the outermost ones, or those of the script call the bytecode interpreter
+// runs, which keeps each call's arguments in the frame of the call after it and moves this word at
+// every call and return. Nothing else moves it.
 SArgumentSlots* Code_ArgumentsInUse();
-// 16 pointers to the slots, in order: the arguments array of native script functions.
+SArgumentSlots** Code_ArgumentsWindow();
+// 16 pointers to the running code's slots, in order: the arguments array of native script functions.
 SValue** Code_ArgumentPointers();
 int32_t Code_GetArgumentCount();
 void Code_SetArgumentCount(int32_t count);

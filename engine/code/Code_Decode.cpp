@@ -1062,9 +1062,11 @@ class Checker {
     VMOp* ops = m_program->ops;
     int32_t n = 0;
     for (int32_t i = 0; i < m_program->count; ++i)
-      if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.l = n++;
+      if (ops[i].kind == K_CALL_SCRIPT) ++n;
     m_program->callCount = n;
     if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
+    for (int32_t i = 0, k = 0; i < m_program->count; ++i)
+      if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.p = &m_program->calls[k++];
     m_program->variables =
         static_cast<VMVarCache*>(MEM_ALLOC(sizeof(VMVarCache) * static_cast<size_t>(m_program->count + 1)));
     for (int32_t i = 0; i <= m_program->count; ++i) ops[i].cache = &m_program->variables[i];

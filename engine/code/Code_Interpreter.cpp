@@ -28,7 +28,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   // Below these a script call grows the regions: its frame and one more must fit below the caller's.
   const uint8_t* framesFloor = m_framesBase + 2 * sizeof(Frame);
   const VMSlot* valuesFloor = m_valuesBase;
-  // The argument slots are reached through the member each time: a register held for them all through
+  // The argument slots are reached through the context each time: a register held for them all through
   // the loop costs the other instructions more than the reloads cost the argument instructions.
   const EntryWords& words = entryWords();
   auto stepping = [&words] { return *words.stepKind >= 0; };
@@ -56,6 +56,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   const void* const* table = stepping() ? debugTable : normal;
   SValue returned{};
   double computed = 0;
+  VMCallTarget* callTarget = nullptr;  // the script call's, from its first instruction to its entry
 
 #define DISPATCH() goto* table[op->kind]
 #define NEXT() \
@@ -217,7 +218,7 @@ abort:
 done:
   if (rearm) VM_ArmBreakpoints();
   if (cx->locals) VM_ReleaseLocals();
-  m_arguments->count = savedArgumentCount;
+  cx->arguments->count = savedArgumentCount;
 
 #undef DISPATCH
 #undef NEXT
@@ -307,7 +308,7 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
   VMExecContext* previous = gVM.running;
   gVM.running = &context;
   gVM.nesting = nesting + 1;
-  Machine(&context, &gVM.levels[nesting], words.arguments).Run(result, program);
+  Machine(&context, &gVM.levels[nesting]).Run(result, program);
   --gVM.nesting;
   gVM.running = previous;
   return true;

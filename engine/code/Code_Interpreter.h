@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/code/Code_Arguments.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
 
@@ -20,7 +21,6 @@ class VMBuffer;
 // walkers stop there.
 struct VMCallFrame {
   int32_t pc;             // the caller's next instruction
-  int32_t argumentCount;  // the caller's argument count
   int32_t frameOffset;    // the caller's frame, as its distance from the end of the frame region
   CInstance* self;
   CInstance* other;
@@ -29,7 +29,10 @@ struct VMCallFrame {
   const char* text;
   const char* name;
   CVariableList* locals;
-  SValue savedArguments[16];
+  // The caller's arguments and their count. A caller that is itself a script call keeps its own
+  // arguments here while it runs (they are Code_ArgumentsInUse() then); the outermost code's are
+  // copied here at its call.
+  SArgumentSlots arguments;
 };
 
 // The state of one bytecode execution. The frames of its script calls lie in the region from
@@ -56,6 +59,7 @@ struct VMExecContext {
   int32_t depth;          // script frames above the code VM_Exec started
   int32_t codeSize;
   int32_t namedDepth;     // at most depth
+  SArgumentSlots* arguments;  // the running code's argument slots (Code_ArgumentsInUse() while it runs)
 };
 
 // The execution running now, or null.

@@ -58,7 +58,7 @@ enum VMKind : uint8_t {
   K_CMP_IV,         // left v, right i; a: opcode
   K_UNARY,          // a: opcode; t1
   K_CALL_BUILTIN,   // a: index, b: argument count, x.i: the arguments that may be lent (bit k: argument k)
-  K_CALL_SCRIPT,    // a: script index, b: argument count
+  K_CALL_SCRIPT,    // a: script index, b: argument count, x.p: its entry of the program's call targets
   K_RET,            // t1: type; b: cleanup record
   K_EXIT,           // b: cleanup record
   K_POPZ,           // t1
@@ -245,6 +245,7 @@ struct VMCallTarget {
   uint64_t generation;
   CCode* code;
   struct VMProgram* program;
+  int64_t stackBytes;  // the program's stackNeed, in bytes of slots
 };
 
 // What a variable access found last: the node of the variable in the list of owner (the instance, or

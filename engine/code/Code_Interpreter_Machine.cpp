@@ -4,6 +4,13 @@
 
 namespace vmloop {
 
+void releaseOwnedArguments(SArgumentSlots* arguments) {
+  for (int32_t i = 0; i < arguments->high; ++i) {
+    uint32_t kind = Value_Kind(&arguments->slots[i]);
+    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&arguments->slots[i]);
+  }
+}
+
 bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32_t depth) {
   int64_t free = sp - reinterpret_cast<VMSlot*>(m_level->values.base);
   if (free >= slotsBelow + 8) return true;
@@ -53,13 +60,16 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target) {
     VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
     return -1;
   }
-  *target = VMCallTarget{gVM.generation, code, callee};
+  *target = VMCallTarget{gVM.generation, code, callee, static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)}};
   return 0;
 }
 
 bool Machine::roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op) {
   m_context->pc = op->pc;
-  if (ensureFrames(m_context->depth + 1) && ensureValues(sp, base, callee->stackNeed - 8, m_context->depth)) return true;
+  bool room = ensureFrames(m_context->depth + 1);
+  // The running call's arguments moved with the frames (the unwinding after an overflow reads them).
+  if (m_context->depth > 0) argumentsAt(argumentsBelow(frameAt(m_context->depth)));
+  if (room && ensureValues(sp, base, callee->stackNeed - 8, m_context->depth)) return true;
   stackOverflow();
   return false;
 }
@@ -77,7 +87,8 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     Frame* f = frameAt(cx->depth);
     int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
     if (cx->locals) VM_ReleaseLocals();
-    restoreArguments(m_arguments, f);
+    releaseArguments(cx->arguments);
+    argumentsAt(callerArguments(f, cx->depth - 1));
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;

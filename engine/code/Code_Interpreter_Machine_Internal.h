@@ -46,13 +46,14 @@ struct Frame {
   const VMOp* resume;       // the caller's next op (its call op is the one before)
   VMSlot* result;           // the caller's result slot (moved with the value stack when it grows)
   VMSlot* base;             // the caller's stack base, where its local cache lies (the same)
-  int32_t savedHigh;        // the argument slots in use at the call: only those were saved
+  SArgumentSlots* outermost;  // in the frame of depth 1: the outermost code's argument slots
 };
 
 // Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
 // with loads of the same sizes lets the processor forward a value that was just stored instead of
 // waiting for the stores to reach the cache, which one wide load of the whole value makes it do.
-[[gnu::always_inline]] inline void copyFields(SValue* to, const SValue* from) {
+// Gives the kind word copied.
+[[gnu::always_inline]] inline uint32_t copyFields(SValue* to, const SValue* from) {
   uint64_t bits;
   uint32_t extra, kind;
   std::memcpy(&bits, &from->value, 8);
@@ -62,32 +63,32 @@ struct Frame {
   std::memcpy(&to->value, &bits, 8);
   to->extra = extra;
   to->kind = kind;
+  return kind;
 }
 
-// Gives the argument slots back as they were at a call: the callee's slots in use are released, the
-// caller's saved ones put back and the rest cleared to zero bytes.
-[[gnu::always_inline]] inline void restoreArguments(SArgumentSlots* arguments, const Frame* f) {
-  SValue* slots = arguments->slots;
-  int32_t high = arguments->high;
-  if (high <= 1 && f->savedHigh <= 1) {
-    // At most one slot in use on either side: the common call of a script with one argument or none.
-    // The call saved slot 0 whatever its use, and a slot out of use holds zero bytes, which need no
-    // release and come back as they were.
-    uint32_t kind = slots[0].kind & VALUE_KIND_MASK;
-    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[0]);
-    slots[0] = f->call.savedArguments[0];  // whole: it was saved whole
-    arguments->high = f->savedHigh;
-    arguments->count = f->call.argumentCount;
-    return;
-  }
-  for (int32_t i = 0; i < high; ++i) {
-    uint32_t kind = slots[i].kind & VALUE_KIND_MASK;
-    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&slots[i]);
-  }
-  for (int32_t i = 0; i < f->savedHigh; ++i) slots[i] = f->call.savedArguments[i];  // whole: saved at the call
-  for (int32_t i = f->savedHigh; i < high; ++i) slots[i] = SValue{};
-  arguments->high = f->savedHigh;
-  arguments->count = f->call.argumentCount;
+// The arguments of the code running at depth d > 0 lie in frame d + 1, the next call's, whose
+// VMCallFrame then shows them as its caller's; frame d + 1 fits below frame d whenever depth d runs.
+[[gnu::always_inline]] inline SArgumentSlots* argumentsBelow(Frame* f) { return &(f - 1)->call.arguments; }
+// The argument slots of the caller of the call of frame f, at depth d (after the return).
+[[gnu::always_inline]] inline SArgumentSlots* callerArguments(Frame* f, int32_t d) {
+  return d == 0 ? f->outermost : &f->call.arguments;
+}
+
+// Releases the values of a returning call's arguments; the slots keep their count in use, so that the
+// next call placed there clears them.
+[[gnu::noinline]] void releaseOwnedArguments(SArgumentSlots* arguments);
+[[gnu::always_inline]] inline void releaseArguments(SArgumentSlots* arguments) {
+  if (arguments->owning) [[unlikely]] releaseOwnedArguments(arguments);
+}
+
+// The copy of the outermost code's arguments that the frame f of its call shows (only the slots in use),
+// and where they are.
+inline void showOutermostArguments(Frame* f, SArgumentSlots* outermost) {
+  f->outermost = outermost;
+  SArgumentSlots* shown = &f->call.arguments;
+  shown->count = outermost->count;
+  shown->high = outermost->high;
+  for (int32_t i = 0; i < outermost->high; ++i) shown->slots[i] = outermost->slots[i];  // whole: stored well before
 }
 
 // Fills the frame f of a script call op (its result slot and the caller's base given) and makes it the
@@ -106,34 +107,25 @@ struct Frame {
   ++cx->depth;
 }
 
-// Places the n arguments of a call (args[0] the first) in the argument slots, the caller's saved in its
-// frame f. Only the slots in use are saved; the callee's are its n arguments, the rest zero bytes.
-[[gnu::always_inline]] inline void placeArguments(SArgumentSlots* arguments, Frame* f, const VMSlot* args, int32_t n) {
-  f->call.argumentCount = arguments->count;
-  arguments->count = n;
-  int32_t high = arguments->high;
-  f->savedHigh = high;
-  if (high <= 1 && n <= 1) {
-    // At most one slot in use on either side: the common call of a script with one argument or none.
-    f->call.savedArguments[0] = arguments->slots[0];  // whole: its parts were stored well before
-    if (n == 1) copyFields(&arguments->slots[0], &args[0].v);
-    else arguments->slots[0] = SValue{};
-  } else {
-    // Whole: the caller's arguments were stored at its own call, well before.
-    for (int32_t i = 0; i < high; ++i) f->call.savedArguments[i] = arguments->slots[i];
-    for (int32_t i = 0; i < n; ++i) copyFields(&arguments->slots[i], &args[i].v);
-    for (int32_t i = n; i < high; ++i) arguments->slots[i] = SValue{};
-  }
-  arguments->high = n;
+// Places the n arguments of a call (args[0] the first) in the callee's slots: moved there, not copied,
+// and the slots the last call placed there used beyond n cleared.
+[[gnu::always_inline]] inline void placeArguments(SArgumentSlots* to, const VMSlot* args, int32_t n) {
+  int32_t high = to->high;
+  to->count = n;
+  to->high = n;
+  // Any kind but a real's counts as owning, for the release to look at: most arguments are reals.
+  uint32_t kinds = 0;
+  for (int32_t i = 0; i < n; ++i) kinds |= copyFields(&to->slots[i], &args[i].v) & VALUE_KIND_MASK;
+  to->owning = static_cast<int32_t>(kinds);
+  for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
 }
 
-// The return from the running call of frame f: its locals and arguments released, the caller's self,
-// other, locals, arguments and names back (only a `with` changes self and other, and it puts them back
-// unless a return leaves it).
-[[gnu::always_inline]] inline void leaveFrame(VMExecContext* cx, const Frame* f, SArgumentSlots* arguments,
-                                              bool changesSelf);
+// The return from the running call of frame f: its locals released, the caller's self, other, locals
+// and names back (only a `with` changes self and other, and it puts them back unless a return leaves it).
+[[gnu::always_inline]] inline void leaveFrame(VMExecContext* cx, const Frame* f, bool changesSelf);
 
-// A growable block that keeps its contents at its upper end, so offsets from the end survive growth.
+// A growable block that keeps its contents at its upper end, so offsets from the end survive growth;
+// what growth adds below them holds zero bytes.
 struct Region {
   uint8_t* base = nullptr;
   size_t size = 0;
@@ -147,6 +139,7 @@ struct Region {
     if (newSize == size) return true;
     auto* block = static_cast<uint8_t*>(std::malloc(newSize));
     if (!block) return false;
+    std::memset(block, 0, newSize - size);
     if (base) std::memcpy(block + newSize - size, base, size);
     if (shift) *shift = reinterpret_cast<uintptr_t>(block + newSize) - reinterpret_cast<uintptr_t>(base + size);
     std::free(base);
@@ -179,6 +172,7 @@ struct InterpreterState {
   LocalsPool locals;
   VMDebugHooks debug{};
   uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
+  SArgumentSlots** arguments = Code_ArgumentsWindow();  // the word naming the running code's argument slots
   // The variable list last asked of the world, and for which instance, while the lists' change count
   // stays: every access of one code run mostly asks for the same instance's list.
   CInstance* listOwner = nullptr;
@@ -194,14 +188,13 @@ struct EntryWords {
   const bool* profiling;
   const uint8_t* callTrace;
   const int32_t* stepKind;
-  SArgumentSlots* arguments;
   SBuiltInFunction* const* builtIns;  // the built-in table's address
   BuiltInRealForm* const* realForms;  // and that of the real forms beside it
   int32_t* currentBuiltIn;
 };
 inline const EntryWords& entryWords() {
   static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
-                                VM_StepKindWord(),     Code_ArgumentsInUse(),     Code_Function_TableWord(),
+                                VM_StepKindWord(),     Code_Function_TableWord(),
                                 Code_Function_RealFormsWord(), VM_CurrentBuiltInWord()};
   return words;
 }
@@ -232,9 +225,8 @@ inline void leaveNames(VMExecContext* cx, const Frame* f) {
   --cx->namedDepth;
 }
 
-inline void leaveFrame(VMExecContext* cx, const Frame* f, SArgumentSlots* arguments, bool changesSelf) {
+inline void leaveFrame(VMExecContext* cx, const Frame* f, bool changesSelf) {
   if (cx->locals) releaseLocals();
-  restoreArguments(arguments, f);
   if (changesSelf) {
     cx->self = f->call.self;
     cx->other = f->call.other;
@@ -386,9 +378,7 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 class Machine {
  public:
   Machine(VMExecContext* context, Level* level)
-      : m_context(context), m_level(level), m_arguments(entryWords().arguments) {}
-  Machine(VMExecContext* context, Level* level, SArgumentSlots* arguments)
-      : m_context(context), m_level(level), m_arguments(arguments) {}
+      : m_context(context), m_level(level) {}
   void Run(SValue* result);
   // Runs a program already decoded from the context's bytecode.
   void Run(SValue* result, VMProgram* program);
@@ -420,11 +410,16 @@ class Machine {
   [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
   // Grows the regions for a script call op of callee; false after the overflow was shown.
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
+  // The running code's argument slots (the context's, which the loop reads, and the word the rest reads)
+  // become these, after a call or a return.
+  void argumentsAt(SArgumentSlots* arguments) {
+    m_context->arguments = arguments;
+    *gVM.arguments = arguments;
+  }
   void stackOverflow();
 
   VMExecContext* m_context;
   Level* m_level;
-  SArgumentSlots* m_arguments;
   VMSlot* m_valuesBase = nullptr;
   VMSlot* m_valuesEnd = nullptr;
   uint8_t* m_framesBase = nullptr;
@@ -441,9 +436,10 @@ inline void Machine::Run(SValue* result, VMProgram* program) {
     }
   }
   regionsMoved();
+  m_context->arguments = *gVM.arguments;
   VMSlot* sp = valuesEnd();
   // The loop's own copies: nothing takes their addresses, so they can stay in registers.
-  Loop(result, program, sp, sp - cacheSlots(program), m_arguments->count);
+  Loop(result, program, sp, sp - cacheSlots(program), m_context->arguments->count);
 }
 
 }  // namespace vmloop

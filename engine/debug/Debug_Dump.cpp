@@ -247,9 +247,12 @@ void Debug_WriteCallStack(DebugWriter* out, const VMExecContext* context) {
     out->S32(frame.pc);
     out->S32(frame.self ? frame.self->id : -1);
     out->S32(frame.other ? frame.other->id : -1);
-    int32_t argc = frame.argumentCount < 0 ? 0 : frame.argumentCount > 16 ? 16 : frame.argumentCount;
+    int32_t count = frame.arguments.count;
+    int32_t argc = count < 0 ? 0 : count > kArgumentSlots ? kArgumentSlots : count;
     out->S32(argc);
-    for (int32_t a = 0; a < argc; ++a) Debug_WriteValue(&frame.savedArguments[a], out);
+    // Slots at or above those in use hold zero bytes, which a frame may not have copied.
+    const SValue zero{};
+    for (int32_t a = 0; a < argc; ++a) Debug_WriteValue(a < frame.arguments.high ? &frame.arguments.slots[a] : &zero, out);
     Debug_WriteVariableList(out, frame.locals);
     ++frames;
     at = end - frame.frameOffset;

@@ -67,6 +67,8 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_tak", {"if (argument1 >= argument0) return argument2; return scr_tak(scr_tak(argument0 - 1, "
                                "argument1, argument2), scr_tak(argument1 - 1, argument2, argument0), "
                                "scr_tak(argument2 - 1, argument0, argument1))", -1}},
+        // Reads slots beyond its arguments: each call finds them zero, whatever the call before wrote there.
+        ScriptDesc{"scr_beyond", {"return argument0 + argument2 * 10 + argument5 * 100 + argument_count * 1000", -1}},
         ScriptDesc{"scr_arr_sum", {"var t; t = arr[argument0] + ig[1, argument0 mod 2]; ig[2, 1] = t; return t", -1}},
     };
     RegisterFloatVariables();
@@ -419,8 +421,9 @@ std::string GeneratedLoop(std::mt19937& random) {
       "if (global.garr[2] >= k) global.garr[2] -= 1;",
       "iv2 += 0.5; other.ov -= 2; global.gg += i * 0.5; with (other) { ov += 0.25; ov *= 2; } iv = iv mod 7;",
       "ra[1] = i; ra = iv2 + 0.5; rb = 'w'; rb = iv + 1; s += ra + rb; ra = 'v'; ra += 'u'; t += ra;",
+      "t += scr_clobber(string(k)); s += scr_beyond(i) + scr_add(scr_beyond(i, k, 2, 3, 4, 5), scr_beyond(k, 1));",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 46), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 47), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);

@@ -8,8 +8,11 @@
 #include "engine/code/Script.h"
 #include "app/debugger/DebuggerTestSupport.h"
 #include "engine/code/Code_ErrorEntry.h"
+#include "engine/debug/Debug_Dump.h"
+#include "engine/debug/Debug_Wire.h"
 #include "support/CaptureConsole.h"
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -223,6 +226,84 @@ TEST_F(Interpreter, DeepCallsSurviveTheStacksMoving) {
   std::string out = RunBytecode("argument0 = 'mine'; argument1 = 2; bad(3000); print('never')");
   EXPECT_EQ(out, "vm error: Cannot use global in with statement");
   EXPECT_EQ(RunBytecode("print(argument0, argument1, sum(3))"), "mine 2 6\n");
+}
+
+// The arguments each frame holds as its caller's, as the debugger's call stack reads them (the two
+// innermost frames): a caller that is itself a script call shows its own arguments, texts included,
+// also after deep recursion moved the frames.
+std::vector<std::string> gShown;
+BUILTIN(ShowArguments) {
+  const VMExecContext* context = VM_CurrentContext();
+  const uint8_t* end = context->stackBase + context->stackSize;
+  const uint8_t* at = context->frame;
+  std::string shown;
+  for (int32_t i = 0; i < context->depth && i < 2; ++i) {
+    VMCallFrame frame;
+    std::memcpy(&frame, at, sizeof frame);
+    shown += "(";
+    for (int32_t a = 0; a < frame.arguments.count; ++a) {
+      const SValue& v = frame.arguments.slots[a];
+      shown += a ? "," : "";
+      shown += Value_Kind(&v) == KIND_STRING ? v.value.text : std::to_string(static_cast<int>(v.value.real));
+    }
+    shown += ")";
+    at = end - frame.frameOffset;
+  }
+  gShown.push_back(shown);
+  Value_SetReal(&result, 0);
+}
+
+TEST_F(Interpreter, EachFrameShowsItsCallersArguments) {
+  Code_Function_Register("show_arguments", ShowArguments, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"leaf", {"show_arguments(); return argument0", -1}},
+                  ScriptDesc{"mid", {"show_arguments(); return leaf(argument0 + 1, 'x') + argument1", -1}},
+                  ScriptDesc{"down", {"if (argument0 > 0) return down(argument0 - 1, argument1); "
+                                      "show_arguments(); return argument1", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  gShown.clear();
+  Code_SetArgumentCount(1);  // the code's own: one argument
+  EXPECT_EQ(RunBytecode("argument0 = 'top'; print(mid(1, 10), mid(5, 20))"), "12 26\n");
+  Code_SetArgumentCount(0);
+  // print's arguments are computed last first.
+  EXPECT_EQ(gShown, (std::vector<std::string>{"(top)", "(5,20)(top)", "(top)", "(1,10)(top)"}));
+  gShown.clear();
+  EXPECT_EQ(RunBytecode("print(down(3000, 'deep'))"), "deep\n");
+  EXPECT_EQ(gShown, (std::vector<std::string>{"(1,deep)(2,deep)"}));
+}
+
+// The debugger's call stack of the running code, as its server writes it.
+std::vector<uint8_t> gCallStack;
+BUILTIN(DumpCallStack) {
+  DebugWriter out;
+  Debug_WriteCallStack(&out, VM_CurrentContext());
+  gCallStack = out.bytes;
+  Value_SetReal(&result, 0);
+}
+
+// A count beyond the outermost code's slots in use: the call stack shows those slots as the zeros they
+// hold, not what an earlier call's frame kept there.
+TEST_F(Interpreter, TheCallStackShowsSlotsOutOfUseAsZero) {
+  Code_Function_Register("dump_call_stack", DumpCallStack, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"leaf", {"dump_call_stack()", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  EXPECT_EQ(RunBytecode("argument1 = 'an old text'; leaf()"), "");
+  Code_FreeArguments();
+  Code_ArgumentsInUse()->high = 0;  // every slot holds zero bytes again
+  Code_SetArgumentCount(3);
+  EXPECT_EQ(RunBytecode("leaf()"), "");
+  Code_SetArgumentCount(0);
+  DebugWriter zeros;
+  zeros.S32(3);
+  const SValue zero{};
+  for (int i = 0; i < 3; ++i) Debug_WriteValue(&zero, &zeros);
+  auto at = std::search(gCallStack.begin(), gCallStack.end(), zeros.bytes.begin(), zeros.bytes.end());
+  EXPECT_NE(at, gCallStack.end()) << "the outermost code's three arguments, all zero";
 }
 
 TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
