@@ -286,6 +286,9 @@ inline void startContext(VMExecContext* cx, const char* name, CInstance* self, C
   cx->namedDepth = 0;
 }
 
+// Makes self's list the one asked for last, where the accesses of its variables look first.
+[[gnu::noinline]] void askForList(CInstance* self) { listOf(self); }
+
 }  // namespace
 
 bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
@@ -300,6 +303,7 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
     return true;
   }
   if (nesting == 0) gVM.stopRequested = false;
+  if (program->selfVariables && (self != gVM.listOwner || CVariableList::Changes() != gVM.listChanges)) askForList(self);
   VMExecContext context;
   startContext(&context, code->name, self, other, bytecode, code->debugInfo, code->text);
   context.code = bytecode->data;
