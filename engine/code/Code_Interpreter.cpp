@@ -286,8 +286,16 @@ inline void startContext(VMExecContext* cx, const char* name, CInstance* self, C
   cx->namedDepth = 0;
 }
 
-// Makes self's list the one asked for last, where the accesses of its variables look first.
-[[gnu::noinline]] void askForList(CInstance* self) { listOf(self); }
+// Makes self's list the one asked for last, where the accesses of its variables look first (the entry
+// found it was not).
+[[gnu::noinline]] void askForList(CInstance* self) {
+  if (!self) return;
+  CVariableList* list = Variable_Hooks().variableList(self);
+  if (!list) return;
+  gVM.listOwner = self;
+  gVM.ownerList = list;
+  gVM.listChanges = CVariableList::Changes();
+}
 
 }  // namespace
 
