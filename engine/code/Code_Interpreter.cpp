@@ -311,7 +311,8 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
     return true;
   }
   if (nesting == 0) gVM.stopRequested = false;
-  if (program->selfVariables && (self != gVM.listOwner || CVariableList::Changes() != gVM.listChanges)) askForList(self);
+  if (program->selfVariables && (self != gVM.listOwner || CVariableList::Changes() != gVM.listChanges))
+    askForList(self);
   VMExecContext context;
   startContext(&context, code->name, self, other, bytecode, code->debugInfo, code->text);
   context.code = bytecode->data;

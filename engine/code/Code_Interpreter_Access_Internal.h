@@ -92,16 +92,18 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
   return node;
 }
 
-// directNode past its cache's hit. The common miss, another instance whose list the run asked for last and
-// that holds the variable where the instance the cache found it in held it (instances whose variables one
-// code made, in one order), takes the node at that position without a call, so nothing is saved around it.
+// directNode past its cache's hit and the first nodes it tries inline. Another instance whose list the run
+// asked for last and that holds the variable where the instance the cache found it in held it (instances
+// whose variables one code made, in one order) gives the node at that position without a call, so nothing
+// is saved around it.
 [[gnu::noinline]] inline SVariableNode* directNodeApart(const VMExecContext* cx, VMVarCache* cache, int32_t target,
                                                         int32_t id, bool add) {
   uint64_t changes = CVariableList::Changes();
   if (cache->changes == changes && cache->target == target) {
     if (cache->global) return cache->node;
     const void* owner = accessOwner(cx, target);
-    if (owner != gVM.listOwner || changes != gVM.listChanges) return directNodeOfAnother(cache, owner, changes, id, add);
+    if (owner != gVM.listOwner || changes != gVM.listChanges)
+      return directNodeOfAnother(cache, owner, changes, id, add);
     const CVariableList* list = gVM.ownerList;
     auto position = static_cast<uint32_t>(cache->position);
     if (position < static_cast<uint32_t>(list->count)) {
@@ -132,7 +134,8 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
     // Another instance, the one whose list the run asked for last, holding the variable among its first
     // nodes where the cache found it (instances whose variables one code made, in one order).
     auto position = static_cast<uint32_t>(cache->position);
-    if (owner == gVM.listOwner && changes == gVM.listChanges && position < static_cast<uint32_t>(CVariableList::kInlineCount)) {
+    if (owner == gVM.listOwner && changes == gVM.listChanges &&
+        position < static_cast<uint32_t>(CVariableList::kInlineCount)) {
       const CVariableList* list = gVM.ownerList;
       SVariableNode* node = list->At(static_cast<int32_t>(position));
       if (position < static_cast<uint32_t>(list->count) && node->id == id) return node;
