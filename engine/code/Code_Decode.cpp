@@ -172,6 +172,7 @@ class Checker {
     markRealCalls();
     markGrids(branchTargets());
     markLentArguments(branchTargets());
+    markSelfVariables();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -1055,6 +1056,18 @@ class Checker {
     if (j < 0) return -1;
     const VMOp& op = m_program->ops[j];
     return op.kind == K_PUSH_LOCAL && op.flags == 0 ? j : -1;
+  }
+
+  // Marks code that reaches a variable of self's list by a whole push or pop, so that a run asks for the
+  // list on entry.
+  void markSelfVariables() {
+    const VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      const VMOp& op = ops[i];
+      if ((op.kind == K_PUSH_VAR || op.kind == K_POP_VAR) && op.flags == 0 && op.a >= VARIABLE_LIST_MIN_ID &&
+          (op.b == SCOPE_SELF || op.b == SCOPE_GLOBALVAR))
+        m_program->selfVariables = true;
+    }
   }
 
   // Gives each script call its entry in the program's table of call targets (all empty).

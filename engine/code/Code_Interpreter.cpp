@@ -287,6 +287,17 @@ inline void startContext(VMExecContext* cx, const char* name, CInstance* self, C
   cx->namedDepth = 0;
 }
 
+// Makes self's list the one asked for last, where the accesses of its variables look first (the entry
+// found it was not).
+[[gnu::noinline]] void askForList(CInstance* self) {
+  if (!self) return;
+  CVariableList* list = Variable_Hooks().variableList(self);
+  if (!list) return;
+  gVM.listOwner = self;
+  gVM.ownerList = list;
+  gVM.listChanges = CVariableList::Changes();
+}
+
 }  // namespace
 
 bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
@@ -301,6 +312,8 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
     return true;
   }
   if (nesting == 0) gVM.stopRequested = false;
+  if (program->selfVariables && (self != gVM.listOwner || CVariableList::Changes() != gVM.listChanges))
+    askForList(self);
   VMExecContext context;
   startContext(&context, code->name, self, other, bytecode, code->debugInfo, code->text);
   context.code = bytecode->data;

@@ -57,9 +57,6 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
   return instanceList(cx, target, id);
 }
 
-// The list of another instance than the last asked for, which becomes the last asked for.
-[[gnu::noinline]] inline CVariableList* listOfAnother(CInstance* instance) { return listOf(instance); }
-
 // directNode after its cache missed and the access must be resolved again.
 [[gnu::noinline]] inline SVariableNode* directNodeMissed(const VMExecContext* cx, VMVarCache* cache, const void* owner,
                                                   uint64_t changes, int32_t target, int32_t id, bool add) {
@@ -67,7 +64,9 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
   if (!list) return nullptr;
   int32_t position = cache->position;
   SVariableNode* node = add ? list->FindOrAddNear(id, &position) : list->FindNear(id, &position);
-  if (node) *cache = VMVarCache{owner, node, changes, target, position, list == Variable_Globals()};
+  // A node of the globals keeps no position: no instance's list is searched at it.
+  bool global = list == Variable_Globals();
+  if (node) *cache = VMVarCache{owner, node, changes, target, global ? -1 : position, global};
   return node;
 }
 
@@ -78,27 +77,47 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
                                   : static_cast<const void*>(cx->self);
 }
 
-// directNode past its cache's hit: resolved as last time for another instance, or looked up again.
+// The node of an access resolved as last time (nothing was declared globalvar since) for another instance
+// (owner): in its list, most often the one asked for last, near where the cache found it.
+[[gnu::noinline]] inline SVariableNode* directNodeOfAnother(VMVarCache* cache, const void* owner, uint64_t changes,
+                                                            int32_t id, bool add) {
+  auto* instance = static_cast<CInstance*>(const_cast<void*>(owner));
+  CVariableList* list = instance == gVM.listOwner && changes == gVM.listChanges ? gVM.ownerList : listOf(instance);
+  if (!list) return nullptr;
+  SVariableNode* node = add ? list->FindOrAddNear(id, &cache->position) : list->FindNear(id, &cache->position);
+  if (node) {
+    cache->owner = owner;
+    cache->node = node;
+  }
+  return node;
+}
+
+// directNode past its cache's hit and the first nodes it tries inline. Another instance whose list the run
+// asked for last and that holds the variable where the instance the cache found it in held it (instances
+// whose variables one code made, in one order) gives the node at that position without a call, so nothing
+// is saved around it.
 [[gnu::noinline]] inline SVariableNode* directNodeApart(const VMExecContext* cx, VMVarCache* cache, int32_t target,
                                                         int32_t id, bool add) {
-  const void* owner = accessOwner(cx, target);
   uint64_t changes = CVariableList::Changes();
   if (cache->changes == changes && cache->target == target) {
-    if (cache->owner == owner || cache->global) return cache->node;
-    // Resolved as last time (nothing was declared globalvar since), for another instance: its list, most
-    // often the one asked for last.
-    auto* instance = static_cast<CInstance*>(const_cast<void*>(owner));
-    CVariableList* list = instance == gVM.listOwner && changes == gVM.listChanges ? gVM.ownerList : listOfAnother(instance);
-    if (!list) return nullptr;
-    SVariableNode* node = add ? list->FindOrAddNear(id, &cache->position) : list->FindNear(id, &cache->position);
-    if (node) {
-      cache->owner = owner;
-      cache->node = node;
+    if (cache->global) return cache->node;
+    const void* owner = accessOwner(cx, target);
+    if (owner != gVM.listOwner || changes != gVM.listChanges)
+      return directNodeOfAnother(cache, owner, changes, id, add);
+    const CVariableList* list = gVM.ownerList;
+    auto position = static_cast<uint32_t>(cache->position);
+    if (position < static_cast<uint32_t>(list->count)) {
+      SVariableNode* node = list->At(static_cast<int32_t>(position));
+      if (node->id == id) {
+        cache->owner = owner;
+        cache->node = node;
+        return node;
+      }
     }
-    return node;
+    return directNodeOfAnother(cache, owner, changes, id, add);
   }
   if (id < VARIABLE_LIST_MIN_ID) return nullptr;
-  return directNodeMissed(cx, cache, owner, changes, target, id, add);
+  return directNodeMissed(cx, cache, accessOwner(cx, target), changes, target, id, add);
 }
 
 // The node of the variable an access reaches directly (see directList), as the access's cache last found
@@ -107,9 +126,21 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
 [[gnu::always_inline]] inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target,
                                                         int32_t id, bool add) {
   // Only a variable of the lists fills the cache with the change count (a built-in's entry keeps 0).
-  if (cache->changes == CVariableList::Changes() && cache->target == target && cache->owner == accessOwner(cx, target))
-      [[likely]]
-    return cache->node;
+  uint64_t changes = CVariableList::Changes();
+  const void* owner = accessOwner(cx, target);
+  if (cache->changes == changes && cache->target == target) [[likely]] {
+    if (cache->owner == owner) [[likely]]
+      return cache->node;
+    // Another instance, the one whose list the run asked for last, holding the variable among its first
+    // nodes where the cache found it (instances whose variables one code made, in one order).
+    auto position = static_cast<uint32_t>(cache->position);
+    if (owner == gVM.listOwner && changes == gVM.listChanges &&
+        position < static_cast<uint32_t>(CVariableList::kInlineCount)) {
+      const CVariableList* list = gVM.ownerList;
+      SVariableNode* node = list->At(static_cast<int32_t>(position));
+      if (position < static_cast<uint32_t>(list->count) && node->id == id) return node;
+    }
+  }
   return directNodeApart(cx, cache, target, id, add);
 }
 

@@ -256,7 +256,7 @@ struct VMVarCache {
   struct SVariableNode* node;
   uint64_t changes;  // 0: nothing found yet
   int32_t target;
-  int32_t position;  // a hint, any value
+  int32_t position;  // a hint, any value; -1 for a node of the globals
   bool global;       // the node is the global list's, the same whichever instance runs the access
 };
 
@@ -277,6 +277,7 @@ struct VMProgram {
   VMVarCache* variables = nullptr;  // per op, the node its variable access last found
   int32_t callCount = 0;
   bool changesSelf = false;     // a `with` in the code: self and other change while it runs
+  bool selfVariables = false;   // a whole push or pop of a variable of self's list in the code
   bool refused = false;
   char* why = nullptr;          // the reason a buffer was refused
 };

@@ -2,7 +2,10 @@
 
 #include "engine/world/Object/Instance.h"
 
-CVariableList* Instance_GetVariableList(CInstance* instance) { return instance ? instance->VariableList() : nullptr; }
+CVariableList* Instance_GetVariableList(CInstance* instance) {
+  if (!instance) return nullptr;
+  return instance->variables ? instance->variables : instance->VariableList();
+}
 
 SValue* Instance_GetSlots(CInstance* instance, int32_t* count) {
   if (!instance || !instance->slots) {

@@ -877,6 +877,34 @@ TEST_F(Interpreter, RememberedPlacesServeOnlyListsThatHoldTheVariableThere) {
   delete step;
 }
 
+// A name declared globalvar after instances made variables of that name: one code run for each instance
+// in turn reaches the global for every one of them, never the instance's own variable that happens to lie
+// where the global was found in the global list.
+TEST_F(Interpreter, AGlobalvarNameReachesTheGlobalForEveryInstance) {
+  std::vector<FakeInstance*> made;
+  for (int i = 0; i < 3; ++i) {
+    FakeInstance* f = world->Add(100300 + i, 0);
+    made.push_back(f);
+    CCode* create = CCode::ConstructFromText("gw = 5;", false);
+    ASSERT_TRUE(create->Compile("Object.obj.Create.0"));
+    SValue result{};
+    Code_Execute(AsInstance(f), AsInstance(f), create, &result);
+    delete create;
+  }
+  EXPECT_EQ(Run("globalvar gw; gw = 1"), "");
+  CCode* step = CCode::ConstructFromText("print(gw); gw += 1", false);
+  ASSERT_TRUE(step->Compile("Object.obj.Step.0"));
+  for (size_t i = 0; i < made.size(); ++i) {
+    gPrinted.clear();
+    SValue result{};
+    Code_Execute(AsInstance(made[i]), AsInstance(made[i]), step, &result);
+    Value_Free(&result);
+    EXPECT_EQ(gPrinted, std::to_string(1 + i) + "\n") << "instance " << i;
+    EXPECT_EQ(VariableOf(made[i], "gw"), "5");
+  }
+  delete step;
+}
+
 TEST_F(Interpreter, ElementsAtRealIndices) {
   EXPECT_EQ(RunBytecode("var a, i, s, v; for (i = 0; i < 4; i += 1) a[i] = i; a[1, 2] = 7; s = 0; v = 5; "
                         "i = 2.9; s += a[i]; a[i] = v; i = -0.5; s += a[i]; a[i] = v; i = 32002; s += a[i]; "
