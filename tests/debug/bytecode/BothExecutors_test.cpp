@@ -152,6 +152,8 @@ const char* const kSamePrograms[] = {
     "a = 6; b = 3; z = 0; print(a && b, a and z, z || z, a or z, a ^^ b, a xor z)",
     "a = 6; b = 3; print(a | b, a & b, a ^ b, a << 2, a >> 1)",
     "a = 6; print(!a, not 0.4, -a, +a, ~a, - -a)",
+    // Reals divided by int constants and negated in place, in locals and as call arguments.
+    "var a, b; a = 7; b = -a; print(a / 2, b / 4, -b, a / 2 / 2, -(a / 3), scr_add(-a, a / 7), b / -2)",
     "a = 2.5; print(a | 0, 3.5 | 0)",
     "s = 'ab'; t = s + 'cd'; n = 3; print(t, n * s, s < t, s == 'ab', s > 'b')",
     "e = ''; print(e + e, 'x' + e)",
