@@ -862,7 +862,8 @@ class Checker {
     }
     for (int32_t i = 0; i + 11 < m_program->count; ++i) {
       // The same on a 2-D element: the push, the nine of the element's load, the add and the pop.
-      bool text = ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 10].kind == K_ADD_TEXT && ops[i + 10].t1 == VM_TYPE_VARIABLE;
+      bool text =
+          ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 10].kind == K_ADD_TEXT && ops[i + 10].t1 == VM_TYPE_VARIABLE;
       bool add = wholeLocal(ops[i]) && ops[i + 10].kind == K_ADD_VV;
       if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT_2D && storesBack(ops[i + 11], ops[i]) && m_states[i])
         ops[i].kind = K_LOCAL_ADD_ELEMENT_2D;

@@ -234,21 +234,18 @@ class LoopElement2D {
     m_rowByCounter = row == counter;
     m_columnByCounter = column == counter;
     m_column = column->value.real;
-    m_rowPart = static_cast<uint32_t>(Convert_RealToInt32(row->value.real)) * m_stride;
     int32_t r = Convert_RealToInt32(row->value.real);
+    m_rowPart = static_cast<uint32_t>(r) * m_stride;
     if (!m_rowByCounter && m_stride == VALUE_ARRAY_ROW_STRIDE && r >= 0 && r < record->rowCount &&
         r < INT32_MAX / VALUE_ARRAY_ROW_STRIDE)
       m_row = &record->rows[r];
   }
 
   [[gnu::always_inline]] SValue* at(double counter) const {
-    double column = m_columnByCounter ? counter : m_column;
-    if (m_row) {
-      auto c = static_cast<uint32_t>(Convert_RealToInt32(column));
-      if (c < static_cast<uint32_t>(m_row->length)) [[likely]] return &m_row->elements[c];
-    }
+    auto c = static_cast<uint32_t>(Convert_RealToInt32(m_columnByCounter ? counter : m_column));
+    if (m_row && c < static_cast<uint32_t>(m_row->length)) [[likely]] return &m_row->elements[c];
     uint32_t rowPart = m_rowByCounter ? static_cast<uint32_t>(Convert_RealToInt32(counter)) * m_stride : m_rowPart;
-    return recordElement(m_record, static_cast<int32_t>(rowPart + static_cast<uint32_t>(Convert_RealToInt32(column))));
+    return recordElement(m_record, static_cast<int32_t>(rowPart + c));
   }
 
  private:

@@ -140,7 +140,8 @@ BUILTIN(F_DsMapAddList) { addChild(result, argc, args, "ds_map_add_list", false,
 BUILTIN(F_DsMapAddMap) { addChild(result, argc, args, "ds_map_add_map", true, false); }
 
 BUILTIN(F_DsMapReplace) {
-  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 3, DS_MapAt)) return setFlag(result, map->Replace(&args[1], &args[2]));
+  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 3, DS_MapAt))
+    return setFlag(result, map->Replace(&args[1], &args[2]));
   CDSArgs a("ds_map_replace", argc, args, 3);
   if (CDS_Map* map = a.Map(0)) setFlag(result, map->Replace(&args[1], &args[2]));
 }

@@ -129,14 +129,17 @@ void InitMathFunctions() {
     const char* name;
     BuiltInRealForm form;
   } realForms[] = {
-      {"abs", Math_AbsForm},     {"round", Math_RoundForm},     {"floor", Math_FloorForm},
-      {"ceil", Math_CeilForm},   {"frac", Math_FracForm},       {"sign", Math_SignForm},
-      {"sqr", Math_SqrForm},     {"sqrt", Math_SqrtForm},       {"exp", Math_ExpForm},
-      {"ln", Math_LnForm},       {"log2", Math_Log2Form},       {"log10", Math_Log10Form},
-      {"sin", Math_SinForm},     {"cos", Math_CosForm},         {"tan", Math_TanForm},
-      {"dsin", Math_DsinForm},   {"dcos", Math_DcosForm},       {"dtan", Math_DtanForm},
-      {"arctan", Math_ArctanForm}, {"darctan", Math_DarctanForm}, {"degtorad", Math_DegtoradForm},
-      {"radtodeg", Math_RadtodegForm},
+      {"abs", Math_AbsForm},           {"round", Math_RoundForm},
+      {"floor", Math_FloorForm},       {"ceil", Math_CeilForm},
+      {"frac", Math_FracForm},         {"sign", Math_SignForm},
+      {"sqr", Math_SqrForm},           {"sqrt", Math_SqrtForm},
+      {"exp", Math_ExpForm},           {"ln", Math_LnForm},
+      {"log2", Math_Log2Form},         {"log10", Math_Log10Form},
+      {"sin", Math_SinForm},           {"cos", Math_CosForm},
+      {"tan", Math_TanForm},           {"dsin", Math_DsinForm},
+      {"dcos", Math_DcosForm},         {"dtan", Math_DtanForm},
+      {"arctan", Math_ArctanForm},     {"darctan", Math_DarctanForm},
+      {"degtorad", Math_DegtoradForm}, {"radtodeg", Math_RadtodegForm},
   };
   for (const auto& entry : realForms) Code_Function_SetRealForm(entry.name, entry.form);
   // The conversions and string built-ins read their arguments and make new results.

@@ -51,8 +51,10 @@ uint32_t CRC32_Bytes8(const void* bytes) {
   uint64_t word;
   std::memcpy(&word, bytes, 8);
   uint32_t low = static_cast<uint32_t>(word) ^ 0xFFFFFFFFu, high = static_cast<uint32_t>(word >> 32);
-  return slices[7][low & 0xFF] ^ slices[6][(low >> 8) & 0xFF] ^ slices[5][(low >> 16) & 0xFF] ^ slices[4][low >> 24] ^
-         slices[3][high & 0xFF] ^ slices[2][(high >> 8) & 0xFF] ^ slices[1][(high >> 16) & 0xFF] ^ slices[0][high >> 24];
+  uint32_t fromLow =
+      slices[7][low & 0xFF] ^ slices[6][(low >> 8) & 0xFF] ^ slices[5][(low >> 16) & 0xFF] ^ slices[4][low >> 24];
+  return fromLow ^ slices[3][high & 0xFF] ^ slices[2][(high >> 8) & 0xFF] ^ slices[1][(high >> 16) & 0xFF] ^
+         slices[0][high >> 24];
 }
 
 uint32_t CRC32_String(const char* text) {

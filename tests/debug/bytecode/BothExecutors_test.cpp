@@ -324,7 +324,8 @@ const char* const kSamePrograms[] = {
     "s += a[i, j]; t = 0; j = 2; for (i = 0; i < 3; i += 1) t += b[i, j]; print(s, t, a[1, 2], b[1, 2]); "
     "for (i = 0; i < 3; i += 1) s += a[i, i]; for (j = 0; j < 3; j += 1) a[j, j] = j * j; i = 2; "
     "for (j = 0; j < 6; j += 1) a[i, j] = s + j; for (j = 0; j < 9; j += 1) a[i, j] = j - s; a[0, 2] = 'w'; i = 0; "
-    "for (j = 0; j < 5; j += 1) a[i, j] = j * i; print(s, a[0, 2], a[0, 4], a[1, 1], a[2, 2], a[2, 5], a[2, 8], b[0, 1]); i = 0; "
+    "for (j = 0; j < 5; j += 1) a[i, j] = j * i; print(s, a[0, 2], a[0, 4], a[1, 1], a[2, 2], a[2, 5], a[2, 8], "
+    "b[0, 1]); i = 0; "
     "for (j = 0; j < 2; j += 1) i += b[i, j]; print(i, j); i = 1; for (j = 0; j < 5000; j += 1) c[i, j] = j + i; "
     "for (j = 0; j < 5000; j += 1) c[i, j] = j * i; s = 0; for (j = 0; j < 5000; j += 1) s += c[i, j]; print(s, j)",
 
@@ -376,8 +377,8 @@ TEST_F(Both, SameOutput) {
 // do-until) around one to three statements on locals, instance variables of self and other, globals,
 // arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls of
 // 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, sums
-// stored straight into variables of self, other and the globals (and over ones holding an array or a text), one-statement
-// loops along a local 2-D array's rows and columns, switches, texts built from numbers, a variable of every instance (one access meeting instance after
+// stored straight into variables of self, other and the globals (and over ones holding an array or a text),
+// one-statement loops along a local 2-D array's rows and columns, switches, texts built from numbers, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
