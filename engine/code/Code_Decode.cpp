@@ -861,6 +861,14 @@ class Checker {
       if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT && storesBack(ops[i + 6], ops[i]) && m_states[i])
         ops[i].kind = K_LOCAL_ADD_ELEMENT;
     }
+    for (int32_t i = 0; i + 11 < m_program->count; ++i) {
+      // The same on a 2-D element: the push, the nine of the element's load, the add and the pop.
+      bool text =
+          ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 10].kind == K_ADD_TEXT && ops[i + 10].t1 == VM_TYPE_VARIABLE;
+      bool add = wholeLocal(ops[i]) && ops[i + 10].kind == K_ADD_VV;
+      if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT_2D && storesBack(ops[i + 11], ops[i]) && m_states[i])
+        ops[i].kind = K_LOCAL_ADD_ELEMENT_2D;
+    }
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
       VMOp& first = ops[i];
       const VMOp& add = ops[i + 2];
@@ -938,7 +946,8 @@ class Checker {
     }
   }
 
-  // A counted loop whose body is one fused form (local += local, local += element, element = local)
+  // A counted loop whose body is one fused form (local += local, local += element, element = local, and
+  // on 2-D elements local += element, element = local op local)
   // followed by its step-and-test: the body's first instruction becomes a form that runs the body, the
   // step and the test over and over without dispatching. The step keeps its own form for the body's
   // fall-backs, and the loop is entered through the body as before.
@@ -953,6 +962,9 @@ class Checker {
       if (first.kind == K_LOCAL_ADD_LOCAL && body + 4 == s) first.kind = K_LOOP_ADD_LOCAL;
       else if (first.kind == K_LOCAL_TO_ELEMENT && body + 5 == s) first.kind = K_LOOP_TO_ELEMENT;
       else if (first.kind == K_LOCAL_ADD_ELEMENT && body + 7 == s) first.kind = K_LOOP_ADD_ELEMENT;
+      else if (first.kind == K_LOCAL_ADD_ELEMENT_2D && body + 12 == s) first.kind = K_LOOP_ADD_ELEMENT_2D;
+      else if (first.kind == K_LOCAL_LOCAL_ARITH && ops[body + 3].kind == K_STORE_ELEMENT_2D && body + 12 == s)
+        first.kind = K_LOOP_ARITH_TO_ELEMENT_2D;
     }
   }
 
@@ -1225,6 +1237,11 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_ADD_ELEMENT:
     case K_LOOP_ADD_ELEMENT:
       return op[5].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOCAL_ADD_ELEMENT_2D:
+    case K_LOOP_ADD_ELEMENT_2D:
+      return op[10].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOOP_ARITH_TO_ELEMENT_2D:
+      return K_PUSH_LOCAL;
     case K_LOCAL_ADD_CONST:
     case K_LOCAL_CMP_BRANCH:
     case K_LOCAL_STEP_LOOP:

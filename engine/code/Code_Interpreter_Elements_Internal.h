@@ -212,15 +212,64 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return true;
 }
 
+// The element at an index of a record as plainElement finds it, whatever it holds; null outside the rows.
+[[gnu::always_inline]] inline SValue* recordElement(const SValueArray* record, int32_t index) {
+  if (index < 0) return nullptr;
+  int32_t row = index < VALUE_ARRAY_ROW_STRIDE ? 0 : index / VALUE_ARRAY_ROW_STRIDE;
+  int32_t column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  if (row >= record->rowCount || column >= record->rows[row].length) return nullptr;
+  return &record->rows[row].elements[column];
+}
+
+// The element a turn of a 2-D element loop reaches: the row and the column each the loop's counter or a
+// local the loop leaves as it is, combined as index2d does. An unchanging row that the record holds is
+// reached once, before the loop; each turn then only tests its column against that row's length.
+class LoopElement2D {
+ public:
+  // The indices of an element op (K_LOAD_ELEMENT_2D, K_STORE_ELEMENT_2D), for a counter at counter.
+  LoopElement2D(VMSlot* base, const VMOp* access, const SValue* counter, const SValueArray* record)
+      : m_record(record), m_stride(static_cast<uint32_t>(access[3].x.i)) {
+    const SValue* row = cached(base, access[1].b);
+    const SValue* column = cached(base, access[5].b);
+    m_rowByCounter = row == counter;
+    m_columnByCounter = column == counter;
+    m_column = column->value.real;
+    int32_t r = Convert_RealToInt32(row->value.real);
+    m_rowPart = static_cast<uint32_t>(r) * m_stride;
+    if (!m_rowByCounter && m_stride == VALUE_ARRAY_ROW_STRIDE && r >= 0 && r < record->rowCount &&
+        r < INT32_MAX / VALUE_ARRAY_ROW_STRIDE)
+      m_row = &record->rows[r];
+  }
+
+  [[gnu::always_inline]] SValue* at(double counter) const {
+    auto c = static_cast<uint32_t>(Convert_RealToInt32(m_columnByCounter ? counter : m_column));
+    if (m_row && c < static_cast<uint32_t>(m_row->length)) [[likely]] return &m_row->elements[c];
+    uint32_t rowPart = m_rowByCounter ? static_cast<uint32_t>(Convert_RealToInt32(counter)) * m_stride : m_rowPart;
+    return recordElement(m_record, static_cast<int32_t>(rowPart + c));
+  }
+
+ private:
+  const SValueArray* m_record;
+  const SValueArrayRow* m_row = nullptr;
+  uint32_t m_stride;
+  uint32_t m_rowPart;
+  double m_column;
+  bool m_rowByCounter;
+  bool m_columnByCounter;
+};
+
 // How a fused counted loop (Code_Interpreter_Loops.cpp) was left: at its end, when the messages are due
 // (the step's own path then pumps them) or for the general way (its body's own fused form then runs the
 // turn, or the whole loop when it could not start).
 enum LoopExit { kLoopDone, kLoopPump, kLoopGeneral };
 // Where the step of each fused loop lies after its first op.
-constexpr int32_t kLoopAddLocalSpan = 4, kLoopAddElementSpan = 7, kLoopToElementSpan = 5;
+constexpr int32_t kLoopAddLocalSpan = 4, kLoopAddElementSpan = 7, kLoopToElementSpan = 5, kLoop2DSpan = 12;
 // The loops of K_LOOP_ADD_LOCAL, K_LOOP_ADD_ELEMENT and K_LOOP_TO_ELEMENT at op.
 [[gnu::noinline]] LoopExit loopAddLocal(VMSlot* base, const VMOp* op);
 [[gnu::noinline]] LoopExit loopAddElement(VMSlot* base, const VMOp* op);
 [[gnu::noinline]] LoopExit loopToElement(VMSlot* base, const VMOp* op);
+// The loops of K_LOOP_ADD_ELEMENT_2D and K_LOOP_ARITH_TO_ELEMENT_2D at op.
+[[gnu::noinline]] LoopExit loopAddElement2D(VMSlot* base, const VMOp* op);
+[[gnu::noinline]] LoopExit loopArithToElement2D(VMSlot* base, const VMOp* op);
 
 }  // namespace vmloop

@@ -197,6 +197,14 @@ enum VMKind : uint8_t {
   // K_PUSH_LOCAL, which it falls back to for an array or a missing local): a marker of kind VM_KIND_LENT
   // naming the variable takes the value's place, and the call reads the variable through it uncopied.
   K_PUSH_LOCAL_LENT,
+  // local += a local 2-D array's element by two local indices: a K_PUSH_LOCAL or K_PUSH_LOCAL_TEXT (a, b as
+  // such, which it falls back to), a K_LOAD_ELEMENT_2D and its eight, an add and the pop into the same local.
+  K_LOCAL_ADD_ELEMENT_2D,
+  // Counted loops of one 2-D element statement, as K_LOOP_ADD_ELEMENT (the form falls back to its body's
+  // own fused form): local += element (a K_LOCAL_ADD_ELEMENT_2D), and element = local op local (a
+  // K_LOCAL_LOCAL_ARITH whose result the K_STORE_ELEMENT_2D after it stores).
+  K_LOOP_ADD_ELEMENT_2D,
+  K_LOOP_ARITH_TO_ELEMENT_2D,
   K_COUNT
 };
 

@@ -122,6 +122,83 @@ LoopExit loopToElement(VMSlot* base, const VMOp* op) {
   LOOP_LEAVE(toElementLeave, (void)0);
 }
 
+namespace {
+
+// The record of a 2-D element loop's array local when the loop may read it (and, for a write, write it in
+// place: the local owns it or is its only holder), else null.
+SValueArray* loopRecord(SValue* array, bool write) {
+  if (Value_Kind(array) != KIND_ARRAY) return nullptr;
+  SValueArray* record = array->value.array;
+  if (!record || (write && record->owner != array && record->refCount != 1)) return nullptr;
+  return record;
+}
+
+}  // namespace
+
+LoopExit loopAddElement2D(VMSlot* base, const VMOp* op) {
+  SValue* sum = cached(base, op->b);
+  const VMOp* load = op + 1;
+  const SValue* row = cached(base, load[1].b);
+  const SValue* column = cached(base, load[5].b);
+  SValue* array = cached(base, load[8].b);
+  if (!sum || !row || !column || !array || Value_Kind(sum) != KIND_REAL || Value_Kind(row) != KIND_REAL ||
+      Value_Kind(column) != KIND_REAL)
+    return kLoopGeneral;
+  SValueArray* record = loopRecord(array, false);
+  if (!record) return kLoopGeneral;
+  LOOP_BEGIN(kLoop2DSpan);
+  // The indices are each the counter or, neither sum nor counter, unchanging (the array is no real).
+  if (sum == counter || sum == row || sum == column || sum == limitLocal) return kLoopGeneral;
+  const LoopElement2D reach(base, load, counter, record);
+  double total = sum->value.real;
+  for (;;) {
+    const SValue* element = reach.at(c);
+    if (!element || Value_Kind(element) != KIND_REAL) {
+      leftBy = kLoopGeneral;
+      goto addElement2DLeave;
+    }
+    if (!record->owner) [[unlikely]] record->owner = array;
+    total += element->value.real;
+    LOOP_STEP(addElement2DLeave);
+  }
+  LOOP_LEAVE(addElement2DLeave, sum->value.real = total);
+}
+
+LoopExit loopArithToElement2D(VMSlot* base, const VMOp* op) {
+  const SValue* left = cached(base, op->b);
+  const SValue* right = cached(base, op[1].b);
+  const VMOp* store = op + 3;
+  const SValue* row = cached(base, store[1].b);
+  const SValue* column = cached(base, store[5].b);
+  SValue* array = cached(base, store[8].b);
+  if (!left || !right || !row || !column || !array || Value_Kind(left) != KIND_REAL ||
+      Value_Kind(right) != KIND_REAL || Value_Kind(row) != KIND_REAL || Value_Kind(column) != KIND_REAL)
+    return kLoopGeneral;
+  SValueArray* record = loopRecord(array, true);
+  if (!record) return kLoopGeneral;
+  LOOP_BEGIN(kLoop2DSpan);
+  // Only the element is written: every local the turn reads is the counter or unchanging.
+  const LoopElement2D reach(base, store, counter, record);
+  const bool leftByCounter = left == counter, rightByCounter = right == counter;
+  const double fixedLeft = left->value.real, fixedRight = right->value.real;
+  const int32_t arith = op[2].a;
+  // As the arithmetic leaves its result: an add of two v's with the left value's kind word, else a plain real.
+  const uint32_t kind = op[2].kind == K_ADD_VV ? left->kind : static_cast<uint32_t>(KIND_REAL);
+  for (;;) {
+    SValue* element = reach.at(c);
+    if (!element || !ownsNothing(Value_Kind(element))) {
+      leftBy = kLoopGeneral;
+      goto arithToElement2DLeave;
+    }
+    if (!record->owner) [[unlikely]] record->owner = array;
+    const double x = leftByCounter ? c : fixedLeft, y = rightByCounter ? c : fixedRight;
+    element->value.real = arith == VM_ADD ? x + y : arith == VM_SUB ? x - y : x * y;
+    element->kind = kind;
+    LOOP_STEP(arithToElement2DLeave);
+  }
+  LOOP_LEAVE(arithToElement2DLeave, (void)0);
+}
+
 #undef LOOP_BEGIN
 #undef LOOP_STEP
 #undef LOOP_LEAVE

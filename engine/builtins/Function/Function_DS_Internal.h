@@ -92,6 +92,15 @@ inline bool DSFn_WholeReal(const SValue& v, int32_t* out) {
   return true;
 }
 
+// The structure a call's first argument names when it is a whole real and the structure exists (what
+// CDSArgs finds there without a report), else null: the general reader then runs and reports.
+template <typename T>
+inline T* DSFn_PlainHandle(int32_t argc, const SValue* args, int32_t need, T* (*at)(int32_t)) {
+  int32_t handle;
+  if (argc < need || !args || !DSFn_WholeReal(args[0], &handle)) return nullptr;
+  return at(handle);
+}
+
 // General.
 BUILTIN(F_DsSetPrecision);
 BUILTIN(F_DsExists);

@@ -203,6 +203,10 @@ BUILTIN(F_DsListEmpty) {
 }
 
 BUILTIN(F_DsListAdd) {
+  if (CDS_List* list = DSFn_PlainHandle(argc, args, 2, DS_ListAt)) {
+    for (int32_t i = 1; i < argc; ++i) list->Add(&args[i]);
+    return;
+  }
   // A call with nothing to add counts as a missing structure.
   if (argc < 2 || !args) return DSFn_ReportMissing();
   CDSArgs a("ds_list_add", argc, args, 2);
@@ -261,6 +265,9 @@ BUILTIN(F_DsListFindIndex) {
 }
 
 BUILTIN(F_DsListFindValue) {
+  int32_t at;
+  if (CDS_List* found = DSFn_PlainHandle(argc, args, 2, DS_ListAt); found && DSFn_WholeReal(args[1], &at))
+    return DSFn_CopyOut(result, found->FindValue(at));
   CDSArgs a("ds_list_find_value", argc, args, 2);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);

@@ -119,6 +119,7 @@ BUILTIN(F_DsMapEmpty) {
 }
 
 BUILTIN(F_DsMapAdd) {
+  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 3, DS_MapAt)) return setFlag(result, map->Add(&args[1], &args[2]));
   CDSArgs a("ds_map_add", argc, args, 3);
   if (CDS_Map* map = a.Map(0)) setFlag(result, map->Add(&args[1], &args[2]));
 }
@@ -145,6 +146,8 @@ BUILTIN(F_DsMapAddList) { addChild(result, argc, args, "ds_map_add_list", false,
 BUILTIN(F_DsMapAddMap) { addChild(result, argc, args, "ds_map_add_map", true, false); }
 
 BUILTIN(F_DsMapReplace) {
+  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 3, DS_MapAt))
+    return setFlag(result, map->Replace(&args[1], &args[2]));
   CDSArgs a("ds_map_replace", argc, args, 3);
   if (CDS_Map* map = a.Map(0)) setFlag(result, map->Replace(&args[1], &args[2]));
 }
@@ -163,6 +166,10 @@ BUILTIN(F_DsMapExists) {
 }
 
 BUILTIN(F_DsMapFindValue) {
+  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 2, DS_MapAt)) {
+    if (MapEntry* e = map->Find(&args[1])) DSFn_CopyOut(result, &e->value);
+    return;
+  }
   CDSArgs a("ds_map_find_value", argc, args, 2);
   if (CDS_Map* map = a.Map(0))
     if (MapEntry* e = map->Find(&args[1])) DSFn_CopyOut(result, &e->value);

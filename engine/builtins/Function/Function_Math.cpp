@@ -125,6 +125,23 @@ static_assert(sizeof kMathTable / sizeof kMathTable[0] == 102);
 void InitMathFunctions() {
   Code_Function_RegisterTable(kMathTable);
   Code_Function_SetRealForm("random", F_Random_Direct);
+  const struct {
+    const char* name;
+    BuiltInRealForm form;
+  } realForms[] = {
+      {"abs", Math_AbsForm},           {"round", Math_RoundForm},
+      {"floor", Math_FloorForm},       {"ceil", Math_CeilForm},
+      {"frac", Math_FracForm},         {"sign", Math_SignForm},
+      {"sqr", Math_SqrForm},           {"sqrt", Math_SqrtForm},
+      {"exp", Math_ExpForm},           {"ln", Math_LnForm},
+      {"log2", Math_Log2Form},         {"log10", Math_Log10Form},
+      {"sin", Math_SinForm},           {"cos", Math_CosForm},
+      {"tan", Math_TanForm},           {"dsin", Math_DsinForm},
+      {"dcos", Math_DcosForm},         {"dtan", Math_DtanForm},
+      {"arctan", Math_ArctanForm},     {"darctan", Math_DarctanForm},
+      {"degtorad", Math_DegtoradForm}, {"radtodeg", Math_RadtodegForm},
+  };
+  for (const auto& entry : realForms) Code_Function_SetRealForm(entry.name, entry.form);
   // The conversions and string built-ins read their arguments and make new results.
   for (const char* name : {"real", "string", "string_format", "chr", "ansi_char", "ord", "string_length",
                            "string_byte_length", "string_pos", "string_copy", "string_char_at", "string_byte_at",

@@ -42,6 +42,31 @@ BUILTIN(F_RandomSetSeed);
 BUILTIN(F_RandomGetSeed);
 BUILTIN(F_Randomize);
 
+// The real forms of the one-argument numeric built-ins: the result for a real argument, as the built-in
+// itself gives it (a call by the interpreter on a real takes the form instead of the call).
+double Math_AbsForm(double x);
+double Math_RoundForm(double x);
+double Math_FloorForm(double x);
+double Math_CeilForm(double x);
+double Math_FracForm(double x);
+double Math_SignForm(double x);
+double Math_SqrForm(double x);
+double Math_SqrtForm(double x);
+double Math_ExpForm(double x);
+double Math_LnForm(double x);
+double Math_Log2Form(double x);
+double Math_Log10Form(double x);
+double Math_SinForm(double x);
+double Math_CosForm(double x);
+double Math_TanForm(double x);
+double Math_DsinForm(double x);
+double Math_DcosForm(double x);
+double Math_DtanForm(double x);
+double Math_ArctanForm(double x);
+double Math_DarctanForm(double x);
+double Math_DegtoradForm(double x);
+double Math_RadtodegForm(double x);
+
 // Rounding, powers and logarithms.
 BUILTIN(F_Abs);
 BUILTIN(F_Round);

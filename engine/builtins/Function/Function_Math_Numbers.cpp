@@ -117,29 +117,38 @@ double Math_Div(double a, double b) {
   return static_cast<double>(n / d);
 }
 
-BUILTIN(F_Abs) { Value_SetReal(&result, std::fabs(static_cast<float>(arg0(args)))); }
+double Math_AbsForm(double x) { return std::fabs(static_cast<float>(x)); }
+BUILTIN(F_Abs) { Value_SetReal(&result, Math_AbsForm(arg0(args))); }
 
-BUILTIN(F_Round) { Value_SetReal(&result, Convert_RoundToInt32(arg0(args))); }
+double Math_RoundForm(double x) { return Convert_RoundToInt32(x); }
+BUILTIN(F_Round) { Value_SetReal(&result, Math_RoundForm(arg0(args))); }
 
-BUILTIN(F_Floor) { Value_SetReal(&result, std::floor(arg0(args))); }
+double Math_FloorForm(double x) { return std::floor(x); }
+BUILTIN(F_Floor) { Value_SetReal(&result, Math_FloorForm(arg0(args))); }
 
-BUILTIN(F_Ceil) { Value_SetReal(&result, std::ceil(arg0(args))); }
+double Math_CeilForm(double x) { return std::ceil(x); }
+BUILTIN(F_Ceil) { Value_SetReal(&result, Math_CeilForm(arg0(args))); }
 
-BUILTIN(F_Frac) {
+double Math_FracForm(double x) {
   double whole;
-  Value_SetReal(&result, std::modf(arg0(args), &whole));
+  return std::modf(x, &whole);
 }
+BUILTIN(F_Frac) { Value_SetReal(&result, Math_FracForm(arg0(args))); }
 
-BUILTIN(F_Sign) {
-  double x = arg0(args);
-  Value_SetReal(&result, x > 0 ? 1 : (x == 0 ? 0 : -1));
+double Math_SignForm(double x) { return x > 0 ? 1 : (x == 0 ? 0 : -1); }
+BUILTIN(F_Sign) { Value_SetReal(&result, Math_SignForm(arg0(args))); }
+
+double Math_SqrForm(double x) { return x * x; }
+BUILTIN(F_Sqr) { Value_SetReal(&result, Math_SqrForm(arg0(args))); }
+
+// A negative number is reported; the real form then gives the real 0 that the call's result was preset to.
+double Math_SqrtForm(double x) {
+  if (x < 0) [[unlikely]] {
+    Error_ShowRuntime("Cannot apply sqrt to negative number.", false);
+    return 0.0;
+  }
+  return std::sqrt(x);
 }
-
-BUILTIN(F_Sqr) {
-  double x = arg0(args);
-  Value_SetReal(&result, x * x);
-}
-
 BUILTIN(F_Sqrt) {
   double x = arg0(args);
   if (x < 0) {
@@ -149,13 +158,17 @@ BUILTIN(F_Sqrt) {
   Value_SetReal(&result, std::sqrt(x));
 }
 
-BUILTIN(F_Exp) { Value_SetReal(&result, std::exp(arg0(args))); }
+double Math_ExpForm(double x) { return std::exp(x); }
+BUILTIN(F_Exp) { Value_SetReal(&result, Math_ExpForm(arg0(args))); }
 
-BUILTIN(F_Ln) { Value_SetReal(&result, std::log(arg0(args))); }
+double Math_LnForm(double x) { return std::log(x); }
+BUILTIN(F_Ln) { Value_SetReal(&result, Math_LnForm(arg0(args))); }
 
-BUILTIN(F_Log2) { Value_SetReal(&result, std::log(arg0(args)) / std::log(2.0)); }
+double Math_Log2Form(double x) { return std::log(x) / std::log(2.0); }
+BUILTIN(F_Log2) { Value_SetReal(&result, Math_Log2Form(arg0(args))); }
 
-BUILTIN(F_Log10) { Value_SetReal(&result, std::log10(arg0(args))); }
+double Math_Log10Form(double x) { return std::log10(x); }
+BUILTIN(F_Log10) { Value_SetReal(&result, Math_Log10Form(arg0(args))); }
 
 BUILTIN(F_Logn) { Value_SetReal(&result, std::log(arg1(args)) / std::log(arg0(args))); }
 
@@ -219,12 +232,18 @@ BUILTIN(F_MathSetEpsilon) {
   Error_ShowRuntime("math_set_epsilon :: value should be between 0 and 1", true);
 }
 
-BUILTIN(F_Sin) { setTrig(result, f32(std::sin(static_cast<double>(argF(args, 0))))); }
-BUILTIN(F_Cos) { setTrig(result, f32(std::cos(static_cast<double>(argF(args, 0))))); }
-BUILTIN(F_Tan) { setTrig(result, f32(std::tan(static_cast<double>(argF(args, 0))))); }
-BUILTIN(F_Dsin) { setTrig(result, f32(std::sin(static_cast<double>(radiansOf(argF(args, 0)))))); }
-BUILTIN(F_Dcos) { setTrig(result, f32(std::cos(static_cast<double>(radiansOf(argF(args, 0)))))); }
-BUILTIN(F_Dtan) { setTrig(result, f32(std::tan(static_cast<double>(radiansOf(argF(args, 0)))))); }
+double Math_SinForm(double x) { return trigSnap(f32(std::sin(static_cast<double>(f32(x))))); }
+double Math_CosForm(double x) { return trigSnap(f32(std::cos(static_cast<double>(f32(x))))); }
+double Math_TanForm(double x) { return trigSnap(f32(std::tan(static_cast<double>(f32(x))))); }
+double Math_DsinForm(double x) { return trigSnap(f32(std::sin(static_cast<double>(radiansOf(f32(x)))))); }
+double Math_DcosForm(double x) { return trigSnap(f32(std::cos(static_cast<double>(radiansOf(f32(x)))))); }
+double Math_DtanForm(double x) { return trigSnap(f32(std::tan(static_cast<double>(radiansOf(f32(x)))))); }
+BUILTIN(F_Sin) { Value_SetReal(&result, Math_SinForm(arg0(args))); }
+BUILTIN(F_Cos) { Value_SetReal(&result, Math_CosForm(arg0(args))); }
+BUILTIN(F_Tan) { Value_SetReal(&result, Math_TanForm(arg0(args))); }
+BUILTIN(F_Dsin) { Value_SetReal(&result, Math_DsinForm(arg0(args))); }
+BUILTIN(F_Dcos) { Value_SetReal(&result, Math_DcosForm(arg0(args))); }
+BUILTIN(F_Dtan) { Value_SetReal(&result, Math_DtanForm(arg0(args))); }
 
 BUILTIN(F_Arcsin) {
   float f;
@@ -248,9 +267,11 @@ BUILTIN(F_Darccos) {
     setTrig(result, degreesOf(f32(std::acos(static_cast<double>(f)))));
 }
 
-BUILTIN(F_Arctan) { setTrig(result, f32(std::atan(static_cast<double>(argF(args, 0))))); }
+double Math_ArctanForm(double x) { return trigSnap(f32(std::atan(static_cast<double>(f32(x))))); }
+BUILTIN(F_Arctan) { Value_SetReal(&result, Math_ArctanForm(arg0(args))); }
 
-BUILTIN(F_Darctan) { setTrig(result, degreesOf(f32(std::atan(static_cast<double>(argF(args, 0)))))); }
+double Math_DarctanForm(double x) { return trigSnap(degreesOf(f32(std::atan(static_cast<double>(f32(x)))))); }
+BUILTIN(F_Darctan) { Value_SetReal(&result, Math_DarctanForm(arg0(args))); }
 
 BUILTIN(F_Arctan2) {
   setTrig(result, f32(std::atan2(static_cast<double>(argF(args, 0)), static_cast<double>(argF(args, 1)))));
@@ -261,9 +282,11 @@ BUILTIN(F_Darctan2) {
   setTrig(result, degreesOf(r));
 }
 
-BUILTIN(F_Degtorad) { Value_SetReal(&result, Math_ArgReal(args[0]) * kPi / 180.0); }
+double Math_DegtoradForm(double x) { return x * kPi / 180.0; }
+BUILTIN(F_Degtorad) { Value_SetReal(&result, Math_DegtoradForm(Math_ArgReal(args[0]))); }
 
-BUILTIN(F_Radtodeg) { Value_SetReal(&result, Math_ArgReal(args[0]) * 180.0 / kPi); }
+double Math_RadtodegForm(double x) { return x * 180.0 / kPi; }
+BUILTIN(F_Radtodeg) { Value_SetReal(&result, Math_RadtodegForm(Math_ArgReal(args[0]))); }
 
 BUILTIN(F_PointDistance) { distance(result, args, 2); }
 

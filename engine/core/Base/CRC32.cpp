@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 
 #include "engine/core/Base/Digest.h"
@@ -25,6 +26,35 @@ uint32_t CRC32_Buffer(const void* bytes, int32_t length) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   for (int32_t i = 0; i < length; ++i) reg = (reg >> 8) ^ crcTable[(reg ^ p[i]) & 0xFF];
   return reg;
+}
+
+namespace {
+
+// The tables of eight bytes at a time: slices[0] is the byte table, slices[k][i] the register of byte i
+// followed by k zero bytes.
+uint32_t slices[8][256];
+bool slicesBuilt = false;
+
+void buildSlices() {
+  if (!crcTableBuilt) CRC32_Init();
+  for (uint32_t i = 0; i < 256; ++i) slices[0][i] = crcTable[i];
+  for (int k = 1; k < 8; ++k)
+    for (uint32_t i = 0; i < 256; ++i) slices[k][i] = (slices[k - 1][i] >> 8) ^ crcTable[slices[k - 1][i] & 0xFF];
+  slicesBuilt = true;
+}
+
+}  // namespace
+
+uint32_t CRC32_Bytes8(const void* bytes) {
+  static_assert(std::endian::native == std::endian::little, "the first byte is the word's low byte");
+  if (!slicesBuilt) buildSlices();
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  uint32_t low = static_cast<uint32_t>(word) ^ 0xFFFFFFFFu, high = static_cast<uint32_t>(word >> 32);
+  uint32_t fromLow =
+      slices[7][low & 0xFF] ^ slices[6][(low >> 8) & 0xFF] ^ slices[5][(low >> 16) & 0xFF] ^ slices[4][low >> 24];
+  return fromLow ^ slices[3][high & 0xFF] ^ slices[2][(high >> 8) & 0xFF] ^ slices[1][(high >> 16) & 0xFF] ^
+         slices[0][high >> 24];
 }
 
 uint32_t CRC32_String(const char* text) {

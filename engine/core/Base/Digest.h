@@ -11,6 +11,8 @@ void CRC32_Init();
 // complement of the standard CRC-32): "abc" gives 0xCADBBE3D, empty input 0xFFFFFFFF.
 uint32_t CRC32_String(const char* text);
 uint32_t CRC32_Buffer(const void* bytes, int32_t length);
+// CRC32_Buffer of exactly 8 bytes, eight table lookups at once (a map key's payload).
+uint32_t CRC32_Bytes8(const void* bytes);
 
 // ---- MD5 ----
 struct SMD5Context {

@@ -33,7 +33,7 @@ bool sameKey(const SValue* a, const SValue* b) {
 
 uint32_t DS_MapKeyHash(const SValue* key) {
   if (Value_Kind(key) == KIND_STRING) return CRC32_String(key->value.text ? key->value.text : "");
-  return CRC32_Buffer(&key->value.bits, 8);
+  return CRC32_Bytes8(&key->value.bits);
 }
 
 CDS_Map::CDS_Map(int32_t buckets) : table(clampBuckets(buckets)) {}

@@ -10,7 +10,7 @@
 #include "engine/core/DataStructures/DS_MapTable.h"
 
 // The hash of a key: CRC32_String of a string's text (a string without text as the empty text), else
-// CRC32_Buffer of the 8 payload bytes.
+// CRC32_Buffer of the 8 payload bytes (CRC32_Bytes8).
 uint32_t DS_MapKeyHash(const SValue* key);
 
 class CDS_Map {

@@ -1,5 +1,6 @@
 // Rounding, powers, logarithms, statistics, clamping, interpolation, the math epsilon and the compiled
 // code's arithmetic entries.
+#include <cstring>
 #include <limits>
 
 #include "builtins/math/MathTestSupport.h"
@@ -61,6 +62,32 @@ TEST_F(MathNumbers, OneArgumentResults) {
     }
   }
   EXPECT_TRUE(NothingReported());
+}
+
+// The interpreter calls a one-argument built-in on a real through its real form: every form gives the
+// built-in's own result, bit for bit, and reports what it reports.
+TEST_F(MathNumbers, RealFormsGiveTheBuiltInsResults) {
+  const char* const names[] = {"abs",  "round", "floor", "ceil", "frac",   "sign",    "sqr",      "sqrt",
+                               "exp",  "ln",    "log2",  "log10", "sin",   "cos",     "tan",      "dsin",
+                               "dcos", "dtan",  "arctan", "darctan", "degtorad", "radtodeg"};
+  const double inputs[] = {-1e40, -3e9, -2.5, -1, -0.5, -0.1, -0.0, 0, 1e-300, 1e-6, 0.25, 0.5,
+                           1,     2.5,  3,    45,  90,  180,  1e9,  3e9, 1e300, kInf, -kInf, kNaN};
+  for (const char* name : names) {
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Resolve(name, &id)) << name;
+    BuiltInRealForm form = Code_Function_RealForm(id);
+    ASSERT_NE(form, nullptr) << name;
+    for (double x : inputs) {
+      double called = Call(name, {Real(x)}).real();
+      std::string calledReport = TakeError();
+      double formed = form(x);
+      EXPECT_EQ(TakeError(), calledReport) << name << "(" << x << ")";
+      uint64_t a, b;
+      std::memcpy(&a, &called, 8);
+      std::memcpy(&b, &formed, 8);
+      EXPECT_EQ(a, b) << name << "(" << x << "): " << called << " by the call, " << formed << " by the form";
+    }
+  }
 }
 
 TEST_F(MathNumbers, TwoArgumentPowersAndLogarithms) {

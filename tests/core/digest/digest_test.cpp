@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/Base/Digest.h"
 
@@ -46,6 +47,20 @@ TEST(CRC32, IsTheComplementOfTheStandardCrc) {
   const char withZero[] = {'a', 0, 'b'};
   EXPECT_EQ(CRC32_Buffer(withZero, 1), CRC32_String("a"));
   EXPECT_NE(CRC32_Buffer(withZero, 3), CRC32_String("a"));
+}
+
+TEST(CRC32, EightBytesAtOnceGiveTheBytewiseRegister) {
+  // A map key's payload: reals of every size and sign, and words with every byte position set.
+  std::vector<uint64_t> words = {0, ~0ull, 0x8000000000000000ull, 0x0102030405060708ull};
+  for (double x : {0.0, -0.0, 1.0, -1.0, 0.5, 999.0, 1e300, -3.25e-7}) {
+    uint64_t w;
+    std::memcpy(&w, &x, 8);
+    words.push_back(w);
+  }
+  for (int byte = 0; byte < 8; ++byte)
+    for (uint64_t v : {0x01ull, 0x80ull, 0xFFull}) words.push_back(v << (8 * byte));
+  for (uint64_t w : words) EXPECT_EQ(CRC32_Bytes8(&w), CRC32_Buffer(&w, 8)) << std::hex << w;
+  EXPECT_EQ(CRC32_Bytes8("12345678"), CRC32_Buffer("12345678", 8));
 }
 
 TEST(MD5, MatchesTheRfc1321TestSuite) {

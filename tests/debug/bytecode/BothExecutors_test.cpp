@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 #include <random>
 
 #include "engine/code/Script.h"
@@ -154,6 +155,8 @@ const char* const kSamePrograms[] = {
     "a = 6; b = 3; z = 0; print(a && b, a and z, z || z, a or z, a ^^ b, a xor z)",
     "a = 6; b = 3; print(a | b, a & b, a ^ b, a << 2, a >> 1)",
     "a = 6; print(!a, not 0.4, -a, +a, ~a, - -a)",
+    // Reals divided by int constants and negated in place, in locals and as call arguments.
+    "var a, b; a = 7; b = -a; print(a / 2, b / 4, -b, a / 2 / 2, -(a / 3), scr_add(-a, a / 7), b / -2)",
     "a = 2.5; print(a | 0, 3.5 | 0)",
     "s = 'ab'; t = s + 'cd'; n = 3; print(t, n * s, s < t, s == 'ab', s > 'b')",
     "e = ''; print(e + e, 'x' + e)",
@@ -316,6 +319,19 @@ const char* const kSamePrograms[] = {
 
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
 
+    // Loops of one statement over a local 2-D array: sums along a row, down a column and on the diagonal,
+    // stores of two locals' arithmetic into them, over a shared array (its copy first), past a row's end,
+    // over an element holding a text, by a counter that is also the sum, long enough to pass the pump.
+    "var a, b, c, i, j, s, t; for (i = 0; i < 3; i += 1) for (j = 0; j < 4; j += 1) a[i, j] = i * 10 + j; b = a; "
+    "i = 1; for (j = 0; j < 4; j += 1) b[i, j] = j - i; s = 0; for (i = 0; i < 3; i += 1) for (j = 3; j >= 0; j -= 1) "
+    "s += a[i, j]; t = 0; j = 2; for (i = 0; i < 3; i += 1) t += b[i, j]; print(s, t, a[1, 2], b[1, 2]); "
+    "for (i = 0; i < 3; i += 1) s += a[i, i]; for (j = 0; j < 3; j += 1) a[j, j] = j * j; i = 2; "
+    "for (j = 0; j < 6; j += 1) a[i, j] = s + j; for (j = 0; j < 9; j += 1) a[i, j] = j - s; a[0, 2] = 'w'; i = 0; "
+    "for (j = 0; j < 5; j += 1) a[i, j] = j * i; print(s, a[0, 2], a[0, 4], a[1, 1], a[2, 2], a[2, 5], a[2, 8], "
+    "b[0, 1]); i = 0; "
+    "for (j = 0; j < 2; j += 1) i += b[i, j]; print(i, j); i = 1; for (j = 0; j < 5000; j += 1) c[i, j] = j + i; "
+    "for (j = 0; j < 5000; j += 1) c[i, j] = j * i; s = 0; for (j = 0; j < 5000; j += 1) s += c[i, j]; print(s, j)",
+
     // Loops whose limit is a local, and tests other than <: long enough to pass the message pump;
     // a body that changes the limit, a limit that is the counter, a limit of another kind; counting down.
     "var i, s, n, b; n = 9000; s = 0; for (i = 0; i < n; i += 1) s += i; print(s, i); i = 0; "
@@ -364,7 +380,8 @@ TEST_F(Both, SameOutput) {
 // do-until) around one to three statements on locals, instance variables of self and other, globals,
 // arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls of
 // 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, sums
-// stored straight into variables of self, other and the globals (and over ones holding an array or a text), switches, texts built from numbers, a variable of every instance (one access meeting instance after
+// stored straight into variables of self, other and the globals (and over ones holding an array or a text),
+// one-statement loops along a local 2-D array's rows and columns, switches, texts built from numbers, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
@@ -422,8 +439,12 @@ std::string GeneratedLoop(std::mt19937& random) {
       "iv2 += 0.5; other.ov -= 2; global.gg += i * 0.5; with (other) { ov += 0.25; ov *= 2; } iv = iv mod 7;",
       "ra[1] = i; ra = iv2 + 0.5; rb = 'w'; rb = iv + 1; s += ra + rb; ra = 'v'; ra += 'u'; t += ra;",
       "t += scr_clobber(string(k)); s += scr_beyond(i) + scr_add(scr_beyond(i, k, 2, 3, 4, 5), scr_beyond(k, 1));",
+      "d = i mod 3; for (m = 0; m < 4; m += 1) s += lg[d, m];",
+      "d = i mod 4; for (m = 2; m >= 0; m -= 1) lg[m, d] = m - s;",
+      "d = i mod 3; for (m = 0; m < 4; m += 1) lg[d, m] = m * k; for (m = 0; m < 3; m += 1) s += lg[m, m];",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 47), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
+      limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);

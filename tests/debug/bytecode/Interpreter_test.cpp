@@ -469,6 +469,16 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
        "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i] * j; print(s)",
        "push.v [stack].g[]", "3\n", 4},
       {"var i; for (i = 0; i < 3; i += 1) print(2)", "conv.i.v", "2\n2\n2\n", 3},
+      // Loops of one 2-D element statement: on the arithmetic stored, the element's load and the sum's pop.
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j; "
+       "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i]; print(s)",
+       "add.v.v", "4\n", 4},
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j; "
+       "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i]; print(s)",
+       "push.v [stack].g[]", "4\n", 4},
+      {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j; "
+       "for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[j, i]; print(s)",
+       "pop.v.v -7.s", "4\n", 4},
       // 2-D elements by locals plus constants, of a local and of an instance: on the access, inside an
       // index and on the row's stride.
       {"var g, i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) g[i, j] = i + j * 3; "
@@ -622,6 +632,8 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
       "var g, i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) g[i, j] = i * 3 + j; "
       "for (i = 1; i < 3; i += 1) for (j = 1; j < 3; j += 1) { s += g[i - 1, j - 1] * j; g[i, j - 1] = s; } "
       "print(s, g[2, 0])",
+      "var g, i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 4; j += 1) g[i, j] = i * j; "
+      "for (j = 0; j < 4; j += 1) for (i = 0; i < 3; i += 1) s += g[i, j]; print(s, g[2, 3])",
       "var i, j; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; ig[i - 1, j] = 7; "
       "print(ig[0, 1] + ig[1, 2], ig[1, 2])",
       "var i, n; n = 0; for (i = 0; i < 6; i += 1) if (i > 1 && i < 4 || i == 5) n += 1; print(n, (n > 2) xor (n < 9))",
