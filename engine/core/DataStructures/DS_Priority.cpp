@@ -175,19 +175,23 @@ void CDS_Priority::moved(int32_t from, int32_t to) {
     m_order->rename(from, to);
 }
 
+void CDS_Priority::roomForOneMore() {
+  if (count == valueCapacity) {
+    DS_GrowSlots(values, static_cast<int64_t>(count) + 16);
+    valueCapacity = count + 16;
+  }
+  if (count >= priorityCapacity) {
+    DS_GrowSlots(priorities, static_cast<int64_t>(count) + 16);
+    priorityCapacity = count + 16;
+  }
+}
+
 void CDS_Priority::Add(const SValue* value, const SValue* priority) {
   // Plain values are read before the blocks grow and stored as they are, without a copy of a text.
   if (plain(value) && plain(priority)) {
     SValue v = *value;
     SValue p = *priority;
-    if (count == valueCapacity) {
-      DS_GrowSlots(values, static_cast<int64_t>(count) + 16);
-      valueCapacity = count + 16;
-    }
-    if (count >= priorityCapacity) {
-      DS_GrowSlots(priorities, static_cast<int64_t>(count) + 16);
-      priorityCapacity = count + 16;
-    }
+    roomForOneMore();
     DS_CopyIntoSlot(&values[count], &v);
     DS_CopyIntoSlot(&priorities[count], &p);
     enter(count);
@@ -198,14 +202,7 @@ void CDS_Priority::Add(const SValue* value, const SValue* priority) {
   SValue p = {};
   Value_Copy(&v, value);
   Value_Copy(&p, priority);
-  if (count == valueCapacity) {
-    DS_GrowSlots(values, static_cast<int64_t>(count) + 16);
-    valueCapacity = count + 16;
-  }
-  if (count >= priorityCapacity) {
-    DS_GrowSlots(priorities, static_cast<int64_t>(count) + 16);
-    priorityCapacity = count + 16;
-  }
+  roomForOneMore();
   Value_Free(&values[count]);
   Value_Free(&priorities[count]);
   values[count].value = v.value;

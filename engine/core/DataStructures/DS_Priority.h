@@ -51,6 +51,8 @@ class CDS_Priority {
   void leave(int32_t slot);
   // Slot from's entry moves to slot to (the last entry filling a deleted place) in the index.
   void moved(int32_t from, int32_t to);
+  // Both slot blocks have room for the entry at count.
+  void roomForOneMore();
 
   Order* m_order = nullptr;
   void deleteExtreme(SValue* out, int32_t sign);
