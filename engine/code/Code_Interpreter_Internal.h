@@ -197,6 +197,9 @@ enum VMKind : uint8_t {
   // K_PUSH_LOCAL, which it falls back to for an array or a missing local): a marker of kind VM_KIND_LENT
   // naming the variable takes the value's place, and the call reads the variable through it uncopied.
   K_PUSH_LOCAL_LENT,
+  // A text constant's push (x.s, as K_PUSH_STRING, which it falls back to when the operand below is no
+  // text) taken as the right operand by the K_COMPARE of texts right after it: compared where it lies.
+  K_TEXT_CONST_COMPARE,
   K_COUNT
 };
 
@@ -326,6 +329,26 @@ bool VM_WriteVariable(VMExecContext* context, int32_t target, int32_t id, int32_
 void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out);
 // Releases what a slot of a type owns.
 void VM_ReleaseSlot(uint32_t type, VMSlot* slot);
+// Whether a comparison's operand of a type is a text: an s, a v holding a string, or a lent local holding
+// one. Gives the text (null reads as empty) and whether the slot owns it.
+[[gnu::always_inline]] inline bool VM_TextOperand(uint32_t type, const VMSlot* slot, const char** text, bool* owned) {
+  if (type == VM_TYPE_STRING) {
+    *text = slot->s;
+    *owned = true;
+    return true;
+  }
+  if (type != VM_TYPE_VARIABLE) return false;
+  const SValue* v = &slot->v;
+  *owned = v->kind != VM_KIND_LENT;
+  if (!*owned) v = static_cast<const SValue*>(v->value.ptr);
+  if (Value_Kind(v) != KIND_STRING) return false;
+  *text = v->value.text;
+  return true;
+}
+// The truth of a comparison (its opcode) of two texts; null reads as empty.
+bool VM_CompareTexts(uint32_t opcode, const char* left, const char* right);
+// Puts a copy of the local that a lent marker names in the marker's slot; any other slot stays.
+void VM_ResolveLent(VMSlot* slot);
 
 // Fills the names of the running code and those the frames keep of their callers, up to the
 // context's depth (see VMExecContext).

@@ -88,8 +88,13 @@ class Registry : public SpinLock {
     if (!(w & bit(address))) return false;
     w &= ~bit(address);
     if (--p->count == 0) removePage(static_cast<size_t>(p - slots_));
+    if (recent.load(std::memory_order_relaxed) == address) recent.store(0, std::memory_order_relaxed);
     return true;
   }
+
+  // The block start that BlockSize answered last (0 for none), answered again without the lock: it
+  // stays a block start until erase, which forgets it under the lock.
+  std::atomic<uintptr_t> recent{0};
 
  private:
   static constexpr int kPageShift = 12;
@@ -419,8 +424,13 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
 
 uint32_t BlockSize(const void* p) {
   if (!p) return 0;
-  uint32_t size = 0;
-  return isBlockStart(p, &size) ? size : 0;
+  Registry& r = registry();
+  auto address = reinterpret_cast<uintptr_t>(p);
+  if (r.recent.load(std::memory_order_acquire) == address) return headerOf(p)->size & ~kInteriorBit;
+  std::lock_guard<Registry> g(r);
+  if (!r.find(address)) return 0;
+  r.recent.store(address, std::memory_order_release);
+  return headerOf(p)->size & ~kInteriorBit;
 }
 
 namespace {

@@ -62,6 +62,20 @@ TEST(MemoryManager, ResizeNeverShrinksAndZeroFillsGrowth) {
   MEM_FREE(r);
 }
 
+// The block asked of last is answered again without the registry, until it is freed or moved.
+TEST(MemoryManager, TheBlockAskedLastIsForgottenWhenFreedOrMoved) {
+  void* p = MEM_ALLOC(100);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
+  auto address = reinterpret_cast<uintptr_t>(p);
+  void* q = MEM_RESIZE(p, 1 << 20);
+  EXPECT_EQ(MemoryManager::BlockSize(q), 1u << 20);
+  if (reinterpret_cast<uintptr_t>(q) != address) EXPECT_EQ(MemoryManager::BlockSize(reinterpret_cast<void*>(address)), 0u);
+  MEM_FREE(q);
+  EXPECT_FALSE(MemoryManager::IsTracked(q));
+  EXPECT_EQ(MemoryManager::BlockSize(q), 0u);
+}
+
 TEST(MemoryManager, ForeignPointersAreNeverReadAndGoToFree) {
   // A malloc block whose leading bytes spell the magic words is still foreign.
   auto* raw = static_cast<uint32_t*>(std::malloc(64));

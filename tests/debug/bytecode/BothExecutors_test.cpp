@@ -330,6 +330,10 @@ const char* const kSamePrograms[] = {
     "var p, q, r; p = 1; q = 2; r = 'b'; print(p < q, p >= q, p == p, q != p); if (p < q) print('lt'); "
     "if (q <= p) print('le'); p = 'a'; print(p < r, r > p, p == r); if (p < r) print('text lt'); "
     "x = 3; y = 4; print(x < y, x > y); while (x < y) x += 0.25; print(x)",
+    // Texts of locals compared with constants, with each other and with texts of instances.
+    "var c, d, i, n; c = 'a' + 'b'; d = 'a' + 'c'; u = c; n = 0; print(c == 'ab', c != 'ab', c < d, d >= c, c == u, "
+    "'x' > c); for (i = 0; i < 30; i += 1) { c = string(i mod 7); if (c == '4') n += 1; "
+    "if (c < '2') n += 10; if (c == d + '') n += 100; if (c == u) n += 1000; } print(n, c, d)",
     // Instance variables of self and other: reals added in place, a text and an array replaced by reals
     // and back, a name declared globalvar, a variable read before it is written.
     "var i; a1 = 5; for (i = 0; i < 3000; i += 1) a1 += i; print(a1); t1 = 'x'; t1 = 3; print(t1); t1 = 'y'; "
@@ -362,7 +366,7 @@ TEST_F(Both, SameOutput) {
 // do-until) around one to three statements on locals, instance variables of self and other, globals,
 // arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls of
 // 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, sums
-// stored straight into variables of self, other and the globals (and over ones holding an array or a text), switches, texts built from numbers, a variable of every instance (one access meeting instance after
+// stored straight into variables of self, other and the globals (and over ones holding an array or a text), switches, texts built from numbers and compared, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
@@ -419,8 +423,9 @@ std::string GeneratedLoop(std::mt19937& random) {
       "if (global.garr[2] >= k) global.garr[2] -= 1;",
       "iv2 += 0.5; other.ov -= 2; global.gg += i * 0.5; with (other) { ov += 0.25; ov *= 2; } iv = iv mod 7;",
       "ra[1] = i; ra = iv2 + 0.5; rb = 'w'; rb = iv + 1; s += ra + rb; ra = 'v'; ra += 'u'; t += ra;",
+      "if (t == '' || t < '3' || t != string(k)) s += 1; if (string(i mod 3) == '1') iv += 1;",
   };
-  std::uniform_int_distribution<int> head(0, 5), body(0, 46), count(1, 3), limit(0, 40);
+  std::uniform_int_distribution<int> head(0, 5), body(0, 47), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);

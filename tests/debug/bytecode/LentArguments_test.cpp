@@ -32,6 +32,20 @@ BUILTIN(LentBlocks) {
   Value_SetReal(&result, made);
 }
 
+int64_t gLentSeen = -1;
+
+// Records the number of tracked blocks made since mark() and gives the text "ab".
+BUILTIN(LentSeen) {
+  gLentSeen = MemoryManager::TotalBlocks() - gLentMarked;
+  Value_SetString(&result, "ab");
+}
+
+// The one-character text of the letter argument0 places after 'a'.
+BUILTIN(LentLetter) {
+  char text[2] = {static_cast<char>('a' + static_cast<int>(args[0].value.real)), 0};
+  Value_SetString(&result, text);
+}
+
 class LentArguments : public BytecodeTest {
  protected:
   void SetUp() override {
@@ -39,6 +53,8 @@ class LentArguments : public BytecodeTest {
     Code_Function_Register("mark", LentMark, 0);
     Code_Function_Register("blocks", LentBlocks, -1);
     Code_Function_SetReadsOnly("blocks");
+    Code_Function_Register("seen", LentSeen, 0);
+    Code_Function_Register("letter", LentLetter, 1);
   }
 };
 
@@ -84,6 +100,45 @@ TEST_F(LentArguments, TheCallTraceSeesTheSameValues) {
   DebugConsole = saved;
   EXPECT_EQ(out, "abc abc\n0\n");
   EXPECT_NE(console.text.find("func call = blocks"), std::string::npos) << console.text;
+}
+
+TEST_F(LentArguments, ComparisonsReadLocalsWithoutACopy) {
+  // The left text is lent while the right operand is computed; a real is pushed as it is.
+  gLentSeen = -1;
+  EXPECT_EQ(RunBytecode("var c; c = 'a' + 'b'; mark(); print(c == seen())"), "1\n");
+  EXPECT_EQ(gLentSeen, 0);
+  EXPECT_EQ(RunBytecode("var c; c = 'a' + 'b'; u = c; mark(); print(u == seen())"), "1\n");
+  EXPECT_EQ(gLentSeen, 1);
+}
+
+TEST_F(LentArguments, TextComparisonsGiveTheirTruthAndFreeEachTextOnce) {
+  struct Case {
+    const char* source;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // A lent local against a constant, in every comparison, in a condition and as a value.
+      {"var c; c = 'a' + 'b'; print(c == 'ab', c != 'ab', c < 'ac', c <= 'ab', c > 'aa', c >= 'b'); "
+       "if (c == 'ab') print('eq'); if (c != 'ab') print('ne')",
+       "1 0 1 1 1 0\neq\n"},
+      // Two lent locals, the same local twice, and a local against a computed text and an instance's.
+      {"var c, d; c = 'a' + 'b'; d = 'a' + 'c'; u = 'a' + 'b'; print(c == d, c < d, d > c, c == c, c == u, u == c, "
+       "c == 'a' + 'b', letter(1) == 'b'); print(c, d, u)",
+       "0 1 1 1 1 1 1 1\nab ac ab\n"},
+      // Empty texts, two- and three-byte text, and a constant on the left.
+      {"var e, w; e = ''; w = 'x\u00e9\u20ac'; print(e == '', e < 'a', w == 'x\u00e9\u20ac', w > 'x', 'x' < w, "
+       "w + '' == 'x\u00e9\u20ac')",
+       "1 1 1 1 1 1\n"},
+      // A local that holds a real, and a local whose text changes on every turn.
+      {"var r, c, i, n; r = 2; print(r == 2, r < 3); n = 0; for (i = 0; i < 20; i += 1) { c = letter(i mod 4); "
+       "if (c == 'c') n += 1; if (c > 'a') n += 10; } print(n)",
+       "1 1\n155\n"},
+      // A text against a number is the error it always was, the lent text left with its variable.
+      {"var c; c = 'a' + 'b'; print(c == 3)", "vm error: DoSet :: Invalid comparison type"},
+      {"var c, r; c = 'a' + 'b'; r = 3; print(r < c)", "vm error: DoSet :: Invalid comparison type"},
+      {"var r; r = 3; print(r == 'ab')", "vm error: DoSet :: Invalid comparison type"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
 }
 
 }  // namespace
