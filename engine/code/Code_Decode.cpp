@@ -173,6 +173,7 @@ class Checker {
     markGrids(branchTargets());
     markLentArguments(branchTargets());
     markTextComparisons(branchTargets());
+    markTextStores();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -1074,6 +1075,17 @@ class Checker {
     }
   }
 
+  // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
+  void markTextStores() {
+    VMOp* ops = m_program->ops;
+    for (int32_t c = 0; c + 1 < m_program->count; ++c) {
+      const VMOp& pop = ops[c + 1];
+      if (ops[c].kind == K_CALL_BUILTIN && m_states[c] && Code_Function_TextForm(ops[c].a) && ops[c].b <= 4 &&
+          pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && m_states[c + 1])
+        ops[c].kind = K_CALL_TEXT_INTO;
+    }
+  }
+
   // The whole push of a local whose value is the stack entry at position at when instruction k runs, or -1.
   int32_t pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
     int32_t j = pusherOf(k, at, entered);
@@ -1280,6 +1292,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_PUSH_LOCAL;
     case K_TEXT_CONST_COMPARE:
       return K_PUSH_STRING;
+    case K_CALL_TEXT_INTO:
+      return K_CALL_BUILTIN;
     default:
       return op->kind;
   }

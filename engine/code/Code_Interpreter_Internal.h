@@ -200,6 +200,10 @@ enum VMKind : uint8_t {
   // A text constant's push (x.s, as K_PUSH_STRING, which it falls back to when the operand below is no
   // text) taken as the right operand by the K_COMPARE of texts right after it: compared where it lies.
   K_TEXT_CONST_COMPARE,
+  // A K_CALL_BUILTIN (a, b, x as such, which it falls back to) of a built-in with a text form whose
+  // result the whole store into a local right after it (a K_POP_LOCAL of a v) takes: the form writes it
+  // into the local.
+  K_CALL_TEXT_INTO,
   K_COUNT
 };
 

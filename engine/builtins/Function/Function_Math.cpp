@@ -132,6 +132,8 @@ void InitMathFunctions() {
                            "string_repeat", "string_letters", "string_digits", "string_lettersdigits",
                            "string_replace", "string_replace_all", "string_count"})
     Code_Function_SetReadsOnly(name);
+  Code_Function_SetTextForm("string_char_at", F_StringCharAt_Text);
+  Code_Function_SetTextForm("string_copy", F_StringCopy_Text);
 }
 
 double Math_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }

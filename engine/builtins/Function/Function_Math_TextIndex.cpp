@@ -88,3 +88,20 @@ const char* Math_CharAddress(const TextSpan& span, int64_t index) {
 void Math_RecordText(char* text, size_t bytes, bool oneByte) {
   if (text && bytes >= kLongText) *TextRecord_Word(text) = TextRecord_Length(bytes, oneByte);
 }
+
+void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte) {
+  char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
+  if (old && MemoryManager::BlockSize(old) > n) {
+    std::memmove(old, bytes, n);
+    old[n] = '\0';
+    // The record spoke of the old text.
+    *TextRecord_Word(old) = 0;
+    Math_RecordText(old, n, oneByte);
+    into->kind = KIND_STRING;
+    return;
+  }
+  char* text = Math_NewText(bytes, n);
+  Math_RecordText(text, n, oneByte);
+  Value_Free(into);
+  Value_SetStringOwned(into, text);
+}

@@ -88,13 +88,14 @@ class Registry : public SpinLock {
     if (!(w & bit(address))) return false;
     w &= ~bit(address);
     if (--p->count == 0) removePage(static_cast<size_t>(p - slots_));
-    if (recent.load(std::memory_order_relaxed) == address) recent.store(0, std::memory_order_relaxed);
+    std::atomic<uintptr_t>& seen = recent(address);
+    if (seen.load(std::memory_order_relaxed) == address) seen.store(0, std::memory_order_relaxed);
     return true;
   }
 
-  // The block start that BlockSize answered last (0 for none), answered again without the lock: it
-  // stays a block start until erase, which forgets it under the lock.
-  std::atomic<uintptr_t> recent{0};
+  // Block starts that BlockSize answered last, one for each of four classes of addresses (0 for none),
+  // answered again without the lock: each stays a block start until erase, which forgets it under the lock.
+  std::atomic<uintptr_t>& recent(uintptr_t address) { return recent_[(address >> 4) & 3]; }
 
  private:
   static constexpr int kPageShift = 12;
@@ -151,6 +152,7 @@ class Registry : public SpinLock {
     std::free(old);
   }
 
+  std::atomic<uintptr_t> recent_[4] = {};
   Page* slots_ = nullptr;
   size_t mask_ = 0;
   size_t used_ = 0;
@@ -426,10 +428,10 @@ uint32_t BlockSize(const void* p) {
   if (!p) return 0;
   Registry& r = registry();
   auto address = reinterpret_cast<uintptr_t>(p);
-  if (r.recent.load(std::memory_order_acquire) == address) return headerOf(p)->size & ~kInteriorBit;
+  if (r.recent(address).load(std::memory_order_acquire) == address) return headerOf(p)->size & ~kInteriorBit;
   std::lock_guard<Registry> g(r);
   if (!r.find(address)) return 0;
-  r.recent.store(address, std::memory_order_release);
+  r.recent(address).store(address, std::memory_order_release);
   return headerOf(p)->size & ~kInteriorBit;
 }
 

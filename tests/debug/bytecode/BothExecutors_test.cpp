@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <random>
 
+#include "engine/code/Code_Function.h"
 #include "engine/code/Script.h"
+#include "engine/core/Base/TextRecord.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 
@@ -73,6 +76,8 @@ class Both : public BytecodeTest {
     ASSERT_TRUE(LoadGame(game));
     ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
     Code_Function_Register("string", StringOf, 1);
+    Code_Function_SetReadsOnly("string");
+    Code_Function_SetTextForm("string", StringOfInto);
     Code_Function_Register("nothing", Nothing, 0);
   }
 
@@ -131,6 +136,21 @@ class Both : public BytecodeTest {
 
   static BUILTIN(StringOf) {
     Value_SetStringOwned(&result, Value_ToText(&args[0]));
+  }
+  // Its text form: the text written over the variable's own block where it fits.
+  static bool StringOfInto(SValue* into, int32_t, const SValue* args) {
+    char* text = Value_ToText(&args[0]);
+    char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
+    size_t n = std::strlen(text);
+    if (old && MemoryManager::BlockSize(old) > n) {
+      std::memcpy(old, text, n + 1);
+      *TextRecord_Word(old) = 0;
+      MEM_FREE(text);
+      return true;
+    }
+    Value_Free(into);
+    Value_SetStringOwned(into, text);
+    return true;
   }
 
   // Runs a program in a fresh world on one executor; the scripts are compiled for it too.
@@ -423,7 +443,7 @@ std::string GeneratedLoop(std::mt19937& random) {
       "if (global.garr[2] >= k) global.garr[2] -= 1;",
       "iv2 += 0.5; other.ov -= 2; global.gg += i * 0.5; with (other) { ov += 0.25; ov *= 2; } iv = iv mod 7;",
       "ra[1] = i; ra = iv2 + 0.5; rb = 'w'; rb = iv + 1; s += ra + rb; ra = 'v'; ra += 'u'; t += ra;",
-      "if (t == '' || t < '3' || t != string(k)) s += 1; if (string(i mod 3) == '1') iv += 1;",
+      "t = string(i mod 4); if (t == '' || t < '3' || t != string(k)) s += 1; k = string(k); if (k == t) iv += 1; k = i mod 3;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, 47), count(1, 3), limit(0, 40);
   int h = head(random), turns = limit(random);

@@ -3,6 +3,7 @@
 // the profiler, single stepping) sees the same values and frees each text once.
 #include "debug/bytecode/BytecodeTestSupport.h"
 
+#include <cstring>
 #include <string>
 
 #include "engine/code/Code_Function.h"
@@ -46,6 +47,30 @@ BUILTIN(LentLetter) {
   Value_SetString(&result, text);
 }
 
+// first(text, n): the text's first n bytes, as a built-in and as a text form that stores them into a
+// variable (its block reused where they fit); the form leaves a count below 0 to the built-in.
+int64_t gFirstFormRuns = 0;
+
+BUILTIN(LentFirst) {
+  std::string text = Value_Kind(&args[0]) == KIND_STRING && args[0].value.text ? args[0].value.text : "";
+  Value_SetString(&result, text.substr(0, static_cast<size_t>(args[1].value.real)).c_str());
+}
+
+bool lentFirstForm(SValue* into, int32_t, const SValue* args) {
+  if (args[1].value.real < 0) return false;
+  ++gFirstFormRuns;
+  std::string text = Value_Kind(&args[0]) == KIND_STRING && args[0].value.text ? args[0].value.text : "";
+  text = text.substr(0, static_cast<size_t>(args[1].value.real));
+  char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
+  if (old && MemoryManager::BlockSize(old) > text.size()) {
+    std::memcpy(old, text.c_str(), text.size() + 1);
+    return true;
+  }
+  Value_Free(into);
+  Value_SetString(into, text.c_str());
+  return true;
+}
+
 class LentArguments : public BytecodeTest {
  protected:
   void SetUp() override {
@@ -55,6 +80,9 @@ class LentArguments : public BytecodeTest {
     Code_Function_SetReadsOnly("blocks");
     Code_Function_Register("seen", LentSeen, 0);
     Code_Function_Register("letter", LentLetter, 1);
+    Code_Function_Register("first", LentFirst, 2);
+    Code_Function_SetReadsOnly("first");
+    Code_Function_SetTextForm("first", lentFirstForm);
   }
 };
 
@@ -139,6 +167,45 @@ TEST_F(LentArguments, TextComparisonsGiveTheirTruthAndFreeEachTextOnce) {
       {"var r; r = 3; print(r == 'ab')", "vm error: DoSet :: Invalid comparison type"},
   };
   for (const Case& c : cases) EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+}
+
+TEST_F(LentArguments, TextFormsStoreIntoTheLocalAfterTheCall) {
+  struct Case {
+    const char* source;
+    const char* printed;
+    int64_t formRuns;
+  };
+  const Case cases[] = {
+      // Into a local holding a longer text, a shorter one and a real, from a lent local and from a computed
+      // text (the call's own copy, freed after it); a local not set before takes the call as it is.
+      {"var s, t, u, r, n; s = 'abc' + 'def'; t = 'w' + 'xyzw'; u = 'k'; r = 2; t = first(s, 2); u = first(s, 5); "
+       "r = first(s + 'g', 7); n = first(s, 1); print(t, u, r, n, s)",
+       "ab abcde abcdefg a abcdef\n", 3},
+      // The local read is the one stored into, on every turn of a loop.
+      {"var s, i; s = 'abcdefgh' + ''; for (i = 0; i < 3; i += 1) s = first(s, 7 - i * 2); print(s)", "abc\n", 3},
+      // A local holding an array, an instance's variable and a count the form leaves: the call as it is.
+      {"var a, s; a[0] = 1; s = 'pq' + 'r'; a = first(s, 2); v = first(s, 1); s = first(s, -1); print(a, v, s)",
+       "pq p pqr\n", 0},
+  };
+  for (const Case& c : cases) {
+    gFirstFormRuns = 0;
+    EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+    EXPECT_EQ(gFirstFormRuns, c.formRuns) << c.source;
+  }
+}
+
+TEST_F(LentArguments, TheCallTraceSeesACallWithATextForm) {
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  gFirstFormRuns = 0;
+  std::string out = RunBytecode("var s, t; s = 'ab' + 'c'; t = 'xyz' + ''; t = first(s, 2); print(t)");
+  Runner_Settings().callTrace = 0;
+  DebugConsole = saved;
+  EXPECT_EQ(out, "ab\n");
+  EXPECT_EQ(gFirstFormRuns, 0);
+  EXPECT_NE(console.text.find("func call = first"), std::string::npos) << console.text;
 }
 
 }  // namespace
