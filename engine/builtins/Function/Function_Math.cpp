@@ -134,6 +134,7 @@ void InitMathFunctions() {
     Code_Function_SetReadsOnly(name);
   Code_Function_SetTextForm("string_char_at", F_StringCharAt_Text);
   Code_Function_SetTextForm("string_copy", F_StringCopy_Text);
+  Code_Function_SetTextForm("string_delete", F_StringDelete_Text);
 }
 
 double Math_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }

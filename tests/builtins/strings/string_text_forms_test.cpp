@@ -1,7 +1,7 @@
-// The text forms of string_char_at and string_copy, which store their result straight into a variable:
-// each gives what the built-in gives, into a variable that held a longer text (its block written over),
-// a shorter one, a real, no text, or the very text it reads; and the text written over a block is read as
-// itself afterwards, never by what was known of the old text.
+// The text forms of string_char_at, string_copy and string_delete, which store their result straight into
+// a variable: each gives what the built-in gives, into a variable that held a longer text (its block
+// written over), a shorter one, a real, no text, or the very text it reads; and the text written over a
+// block is read as itself afterwards, never by what was known of the old text.
 #include <string>
 #include <vector>
 
@@ -51,8 +51,12 @@ void expectSameAsBuiltIn(const char* name, bool (*form)(SValue*, int32_t, const 
       Call call(name, copies);
       expected = call.textOrMark();
     }
-    // A copy from past the end is left to the built-in, which reports it.
-    bool pastEnd = std::string(name) == "string_copy" && args[1].value.real > static_cast<double>(UTF8_Length(t.c_str())) + 1;
+    // A copy from past the end is left to the built-in, which reports it; so is a delete of nothing.
+    double length = UTF8_Length(t.c_str());
+    bool pastEnd = std::string(name) == "string_copy" ? args[1].value.real > length + 1
+                   : std::string(name) == "string_delete"
+                       ? args[1].value.real < 0.5 || args[2].value.real < 0.5 || args[1].value.real > length
+                       : false;
     std::vector<SValue> targets = holders();
     for (SValue& into : targets) {
       std::string before = textOf(into);
@@ -73,6 +77,9 @@ TEST_F(TextForms, GiveWhatTheBuiltInsGive) {
   for (double at : {1.0, 2.0, 3.0, 70.0, 82.0})
     for (double count : {-1.0, 0.0, 1.0, 3.0, 10.0, 1000.0})
       expectSameAsBuiltIn("string_copy", F_StringCopy_Text, {Real(at), Real(count)});
+  for (double at : {0.0, 1.0, 2.0, 3.0, 70.0, 82.0, 83.0})
+    for (double count : {0.0, 1.0, 3.0, 10.0, 1000.0})
+      expectSameAsBuiltIn("string_delete", F_StringDelete_Text, {Real(at), Real(count)});
 }
 
 TEST_F(TextForms, LeaveOtherArgumentsToTheBuiltIn) {
@@ -122,6 +129,23 @@ TEST_F(TextForms, AShorterResultIsWrittenOverTheBlockAndReadAsItself) {
   Value_Free(&at[0]);
   Value_Free(&args[0]);
   Value_Free(&into);
+}
+
+TEST_F(TextForms, ADeleteFromTheVariableItReadsClosesUpInPlace) {
+  for (double count : {10.0, 60.0}) {
+    SValue v = Text((std::string(100, 'x') + "yz").c_str());
+    char* block = v.value.text;
+    EXPECT_EQ(readInPlace("string_length", block), 102);
+    SValue args[] = {v, Real(1), Real(count)};
+    ASSERT_TRUE(F_StringDelete_Text(&v, 3, args));
+    EXPECT_EQ(v.value.text, block);
+    EXPECT_EQ(textOf(v), std::string(100 - static_cast<size_t>(count), 'x') + "yz");
+    EXPECT_EQ(readInPlace("string_length", block), 102 - count);
+    bool oneByte = false;
+    size_t recorded = TextRecord_Bytes(block, MemoryManager::BlockSize(block), &oneByte);
+    EXPECT_TRUE(recorded == TEXT_RECORD_NONE || recorded == 102 - count) << recorded;
+    Value_Free(&v);
+  }
 }
 
 }  // namespace
