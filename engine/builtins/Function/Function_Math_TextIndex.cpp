@@ -46,6 +46,13 @@ StringState& Math_StringState() {
 }
 
 TextSpan Math_Measure(const char* text) {
+  // A long one-byte text measured a moment ago is read from its record at once.
+  if (uint32_t capacity = MemoryManager::RecentBlockSize(text); capacity > kLongText) {
+    bool oneByte = false;
+    size_t bytes = TextRecord_Bytes(text, capacity, &oneByte);
+    if (bytes != TEXT_RECORD_NONE && oneByte && bytes >= kLongText)
+      return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
+  }
   size_t head = strnlen(text, kLongText);
   if (head < kLongText) return walked(text, head);
   // Only a block of the memory manager has a record; its start is asked of the manager every time.

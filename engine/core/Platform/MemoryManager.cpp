@@ -88,14 +88,23 @@ class Registry : public SpinLock {
     if (!(w & bit(address))) return false;
     w &= ~bit(address);
     if (--p->count == 0) removePage(static_cast<size_t>(p - slots_));
-    std::atomic<uintptr_t>& seen = recent(address);
-    if (seen.load(std::memory_order_relaxed) == address) seen.store(0, std::memory_order_relaxed);
+    for (std::atomic<uintptr_t>& seen : recent_)
+      if (seen.load(std::memory_order_relaxed) == address) seen.store(0, std::memory_order_relaxed);
     return true;
   }
 
-  // Block starts that BlockSize answered last, one for each of four classes of addresses (0 for none),
-  // answered again without the lock: each stays a block start until erase, which forgets it under the lock.
-  std::atomic<uintptr_t>& recent(uintptr_t address) { return recent_[(address >> 4) & 3]; }
+  // The four block starts that BlockSize answered last (0 for none), answered again without the lock:
+  // each stays a block start until erase, which forgets it under the lock.
+  bool recent(uintptr_t address) const {
+    for (const std::atomic<uintptr_t>& seen : recent_)
+      if (seen.load(std::memory_order_acquire) == address) return true;
+    return false;
+  }
+  // Remembers a block start (under the lock), in place of the one remembered longest ago.
+  void remember(uintptr_t address) {
+    recent_[nextRecent_].store(address, std::memory_order_release);
+    nextRecent_ = (nextRecent_ + 1) & 3;
+  }
 
  private:
   static constexpr int kPageShift = 12;
@@ -153,6 +162,7 @@ class Registry : public SpinLock {
   }
 
   std::atomic<uintptr_t> recent_[4] = {};
+  size_t nextRecent_ = 0;
   Page* slots_ = nullptr;
   size_t mask_ = 0;
   size_t used_ = 0;
@@ -428,10 +438,15 @@ uint32_t BlockSize(const void* p) {
   if (!p) return 0;
   Registry& r = registry();
   auto address = reinterpret_cast<uintptr_t>(p);
-  if (r.recent(address).load(std::memory_order_acquire) == address) return headerOf(p)->size & ~kInteriorBit;
+  if (r.recent(address)) return headerOf(p)->size & ~kInteriorBit;
   std::lock_guard<Registry> g(r);
   if (!r.find(address)) return 0;
-  r.recent(address).store(address, std::memory_order_release);
+  r.remember(address);
+  return headerOf(p)->size & ~kInteriorBit;
+}
+
+uint32_t RecentBlockSize(const void* p) {
+  if (!p || !registry().recent(reinterpret_cast<uintptr_t>(p))) return 0;
   return headerOf(p)->size & ~kInteriorBit;
 }
 
