@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Bytecode.h"
@@ -351,6 +352,14 @@ void VM_ReleaseSlot(uint32_t type, VMSlot* slot);
 }
 // The truth of a comparison (its opcode) of two texts; null reads as empty.
 bool VM_CompareTexts(uint32_t opcode, const char* left, const char* right);
+// The same, with equality and inequality decided here (most unequal texts at their first byte).
+[[gnu::always_inline]] inline bool VM_CompareTextsInline(uint32_t opcode, const char* left, const char* right) {
+  if (opcode != VM_SEQ && opcode != VM_SNE) return VM_CompareTexts(opcode, left, right);
+  if (!left) left = "";
+  if (!right) right = "";
+  bool equal = left[0] == right[0] && (left[0] == '\0' || std::strcmp(left + 1, right + 1) == 0);
+  return equal == (opcode == VM_SEQ);
+}
 // Puts a copy of the local that a lent marker names in the marker's slot; any other slot stays.
 void VM_ResolveLent(VMSlot* slot);
 

@@ -139,9 +139,19 @@ void InitMathFunctions() {
 
 double Math_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }
 
-int32_t Math_ArgRound(const SValue& arg) { return Convert_RoundToInt32(Math_ArgReal(arg)); }
+int32_t Math_ArgRound(const SValue& arg) {
+  // A whole real in range, the common position or count, is its own rounding.
+  if (Value_Kind(&arg) == KIND_REAL) {
+    double x = arg.value.real;
+    if (x > -2147483649.0 && x < 2147483648.0 && static_cast<double>(static_cast<int32_t>(x)) == x) return static_cast<int32_t>(x);
+  }
+  return Convert_RoundToInt32(Math_ArgReal(arg));
+}
 
-const char* Math_ArgText(const SValue& arg) { return Value_TextOrNull(&arg); }
+const char* Math_ArgText(const SValue& arg) {
+  if (Value_Kind(&arg) != KIND_STRING) return nullptr;
+  return arg.value.text ? arg.value.text : "";
+}
 
 void Math_Report(bool fatal, const char* format, ...) {
   va_list list;

@@ -188,6 +188,7 @@ struct StringState {
   TextCursor cursors[kTextCursors];
   uint32_t lastStamp = 0;
   int32_t nextCursor = 0;
+  const char* lastLong = nullptr;  // the long tracked text measured last (its block may be gone since)
 };
 StringState& Math_StringState();
 // Records the lengths of a text just made in a fresh block (bytes long; oneByte: each character one byte).

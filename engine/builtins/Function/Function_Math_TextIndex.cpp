@@ -46,10 +46,13 @@ StringState& Math_StringState() {
 }
 
 TextSpan Math_Measure(const char* text) {
-  // A long one-byte text measured a moment ago is read from its record at once.
-  if (uint32_t capacity = MemoryManager::RecentBlockSize(text); capacity > kLongText) {
+  StringState& state = Math_StringState();
+  // The long text measured last, measured again, is read from its block's record at once (the manager
+  // answers whether the block is still its own).
+  if (text == state.lastLong) {
     bool oneByte = false;
-    size_t bytes = TextRecord_Bytes(text, capacity, &oneByte);
+    uint32_t capacity = MemoryManager::BlockSize(text);
+    size_t bytes = capacity ? TextRecord_Bytes(text, capacity, &oneByte) : TEXT_RECORD_NONE;
     if (bytes != TEXT_RECORD_NONE && oneByte && bytes >= kLongText)
       return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
   }
@@ -58,6 +61,7 @@ TextSpan Math_Measure(const char* text) {
   // Only a block of the memory manager has a record; its start is asked of the manager every time.
   uint32_t capacity = MemoryManager::BlockSize(text);
   if (capacity == 0) return walked(text, std::strlen(text));
+  state.lastLong = text;
   uint32_t word = *TextRecord_Word(text);
   if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_STAMP) {
     for (TextCursor& c : Math_StringState().cursors)

@@ -445,10 +445,6 @@ uint32_t BlockSize(const void* p) {
   return headerOf(p)->size & ~kInteriorBit;
 }
 
-uint32_t RecentBlockSize(const void* p) {
-  if (!p || !registry().recent(reinterpret_cast<uintptr_t>(p))) return 0;
-  return headerOf(p)->size & ~kInteriorBit;
-}
 
 namespace {
 

@@ -39,9 +39,6 @@ T* ResizeRef(T*& p, size_t newSize, const char* file, int line) {
   return p;
 }
 uint32_t BlockSize(const void* p);
-// BlockSize of one of the few blocks BlockSize answered last, asked without the registry's lock; 0 for
-// any other address.
-uint32_t RecentBlockSize(const void* p);
 // Small fixed-size records (instances, their variable lists, the nodes of their lists and of the id
 // hash): no header and no registry entry, carved from slabs and kept on a free list per size once
 // released; counted in the totals like tracked blocks. Sizes up to kSmallLimit; a block goes back through ReleaseSmall with the

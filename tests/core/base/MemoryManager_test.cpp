@@ -65,9 +65,7 @@ TEST(MemoryManager, ResizeNeverShrinksAndZeroFillsGrowth) {
 // The blocks asked of last are answered again without the registry, until freed, moved or pushed out.
 TEST(MemoryManager, TheBlocksAskedLastAreForgottenWhenFreedMovedOrPushedOut) {
   void* p = MEM_ALLOC(100);
-  EXPECT_EQ(MemoryManager::RecentBlockSize(p), 0u);
   EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
-  EXPECT_EQ(MemoryManager::RecentBlockSize(p), 100u);
   EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
   // Four other blocks asked of push it out.
   void* others[4];
@@ -75,10 +73,8 @@ TEST(MemoryManager, TheBlocksAskedLastAreForgottenWhenFreedMovedOrPushedOut) {
     o = MEM_ALLOC(8);
     EXPECT_EQ(MemoryManager::BlockSize(o), 8u);
   }
-  EXPECT_EQ(MemoryManager::RecentBlockSize(p), 0u);
-  EXPECT_EQ(MemoryManager::RecentBlockSize(others[3]), 8u);
   for (void* o : others) MEM_FREE(o);
-  EXPECT_EQ(MemoryManager::RecentBlockSize(others[3]), 0u);
+  EXPECT_EQ(MemoryManager::BlockSize(others[3]), 0u);
   EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
   auto address = reinterpret_cast<uintptr_t>(p);
   void* q = MEM_RESIZE(p, 1 << 20);

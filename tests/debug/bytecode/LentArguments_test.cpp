@@ -71,6 +71,9 @@ bool lentFirstForm(SValue* into, int32_t, const SValue* args) {
   return true;
 }
 
+// A string without text.
+BUILTIN(LentNone) { Value_SetStringOwned(&result, nullptr); }
+
 class LentArguments : public BytecodeTest {
  protected:
   void SetUp() override {
@@ -80,6 +83,7 @@ class LentArguments : public BytecodeTest {
     Code_Function_SetReadsOnly("blocks");
     Code_Function_Register("seen", LentSeen, 0);
     Code_Function_Register("letter", LentLetter, 1);
+    Code_Function_Register("none", LentNone, 0);
     Code_Function_Register("first", LentFirst, 2);
     Code_Function_SetReadsOnly("first");
     Code_Function_SetTextForm("first", lentFirstForm);
@@ -157,6 +161,9 @@ TEST_F(LentArguments, TextComparisonsGiveTheirTruthAndFreeEachTextOnce) {
       {"var e, w; e = ''; w = 'x\u00e9\u20ac'; print(e == '', e < 'a', w == 'x\u00e9\u20ac', w > 'x', 'x' < w, "
        "w + '' == 'x\u00e9\u20ac')",
        "1 1 1 1 1 1\n"},
+      // A string without text reads as the empty text.
+      {"var z; z = none(); print(z == '', z != '', '' == z, z == 'a', z < 'a', z == none(), z != 'a')",
+       "1 0 1 0 0 1 1\n"},
       // A local that holds a real, and a local whose text changes on every turn.
       {"var r, c, i, n; r = 2; print(r == 2, r < 3); n = 0; for (i = 0; i < 20; i += 1) { c = letter(i mod 4); "
        "if (c == 'c') n += 1; if (c > 'a') n += 10; } print(n)",
