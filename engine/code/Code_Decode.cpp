@@ -1061,8 +1061,10 @@ class Checker {
       if ((compare.kind != K_COMPARE && compare.kind != K_CMP_VV) || !m_states[c]) continue;
       size_t size = m_states[c]->size();
       if (size < 2) continue;
+      // Only beside an operand that is a text for certain: a comparison of two v's is mostly of reals.
       for (size_t k = 0; k < 2; ++k) {
-        if ((k == 0 ? compare.t1 : compare.t2) != VM_TYPE_VARIABLE) continue;
+        if ((k == 0 ? compare.t1 : compare.t2) != VM_TYPE_VARIABLE || (k == 0 ? compare.t2 : compare.t1) != VM_TYPE_STRING)
+          continue;
         int32_t push = pushOf(c, size - 1 - k, entered);
         if (push >= 0) ops[push].kind = K_PUSH_LOCAL_LENT;
       }

@@ -134,12 +134,10 @@ TEST_F(LentArguments, TheCallTraceSeesTheSameValues) {
   EXPECT_NE(console.text.find("func call = blocks"), std::string::npos) << console.text;
 }
 
-TEST_F(LentArguments, ComparisonsReadLocalsWithoutACopy) {
-  // The left text is lent while the right operand is computed; a real is pushed as it is.
+TEST_F(LentArguments, AComparisonOfTwoValuesCopiesTheLocal) {
+  // Only a comparison with a text for certain (a constant) lends the local: two v's are mostly reals.
   gLentSeen = -1;
   EXPECT_EQ(RunBytecode("var c; c = 'a' + 'b'; mark(); print(c == seen())"), "1\n");
-  EXPECT_EQ(gLentSeen, 0);
-  EXPECT_EQ(RunBytecode("var c; c = 'a' + 'b'; u = c; mark(); print(u == seen())"), "1\n");
   EXPECT_EQ(gLentSeen, 1);
 }
 
