@@ -172,6 +172,8 @@ class Checker {
     markRealCalls();
     markGrids(branchTargets());
     markLentArguments(branchTargets());
+    markTextComparisons(branchTargets());
+    markTextStores();
     markSelfVariables();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
@@ -1062,6 +1064,43 @@ class Checker {
     }
   }
 
+  // The whole pushes of locals that only the comparison taking them reads, lent as to the read-only
+  // built-ins; then the pushes of text constants that the comparison of texts right after them takes
+  // as its right operand, fused with it.
+  void markTextComparisons(const std::vector<bool>& entered) {
+    VMOp* ops = m_program->ops;
+    for (int32_t c = 0; c < m_program->count; ++c) {
+      const VMOp& compare = ops[c];
+      if ((compare.kind != K_COMPARE && compare.kind != K_CMP_VV) || !m_states[c]) continue;
+      size_t size = m_states[c]->size();
+      if (size < 2) continue;
+      // Only beside an operand that is a text for certain: a comparison of two v's is mostly of reals.
+      for (size_t k = 0; k < 2; ++k) {
+        if ((k == 0 ? compare.t1 : compare.t2) != VM_TYPE_VARIABLE || (k == 0 ? compare.t2 : compare.t1) != VM_TYPE_STRING)
+          continue;
+        int32_t push = pushOf(c, size - 1 - k, entered);
+        if (push >= 0) ops[push].kind = K_PUSH_LOCAL_LENT;
+      }
+    }
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      const VMOp& compare = ops[i + 1];
+      if (ops[i].kind == K_PUSH_STRING && compare.kind == K_COMPARE && compare.t1 == VM_TYPE_STRING &&
+          (compare.t2 == VM_TYPE_VARIABLE || compare.t2 == VM_TYPE_STRING))
+        ops[i].kind = K_TEXT_CONST_COMPARE;
+    }
+  }
+
+  // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
+  void markTextStores() {
+    VMOp* ops = m_program->ops;
+    for (int32_t c = 0; c + 1 < m_program->count; ++c) {
+      const VMOp& pop = ops[c + 1];
+      if (ops[c].kind == K_CALL_BUILTIN && m_states[c] && Code_Function_TextForm(ops[c].a) && ops[c].b <= 4 &&
+          pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && m_states[c + 1])
+        ops[c].kind = K_CALL_TEXT_INTO;
+    }
+  }
+
   // The whole push of a local whose value is the stack entry at position at when instruction k runs, or -1.
   int32_t pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
     int32_t j = pusherOf(k, at, entered);
@@ -1283,6 +1322,12 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;
+    case K_PUSH_LOCAL_LENT:
+      return K_PUSH_LOCAL;
+    case K_TEXT_CONST_COMPARE:
+      return K_PUSH_STRING;
+    case K_CALL_TEXT_INTO:
+      return K_CALL_BUILTIN;
     default:
       return op->kind;
   }

@@ -15,12 +15,15 @@ namespace {
 constexpr int32_t kGrowth = 500;
 
 SBuiltInFunction* gTable = nullptr;
-// capacity entries, beside the table's, then capacity bytes: whether the entry reads its arguments only
+// capacity entries, beside the table's, then capacity text forms, then capacity bytes: whether the entry
+// reads its arguments only
 BuiltInRealForm* gRealForms = nullptr;
 int32_t gCount = 0;
 int32_t gCapacity = 0;
 
-uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(gRealForms + gCapacity); }
+BuiltInTextForm* textForms() { return reinterpret_cast<BuiltInTextForm*>(gRealForms + gCapacity); }
+uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(textForms() + gCapacity); }
+static_assert(sizeof(BuiltInTextForm) == sizeof(BuiltInRealForm));
 
 bool entryNamed(const void*, int32_t position, const char* name, size_t length) {
   return NameIndex::Equal(gTable[position].name, name, length);
@@ -62,11 +65,13 @@ int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t arg
     int32_t old = gCapacity;
     gCapacity += kGrowth;
     MemoryManager::ResizeRef(gTable, sizeof(SBuiltInFunction) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
-    MemoryManager::ResizeRef(gRealForms, (sizeof(BuiltInRealForm) + 1) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
-    // The flags move up behind the grown run of forms.
-    std::memmove(readsOnlyFlags(), gRealForms + old, static_cast<size_t>(old));
+    MemoryManager::ResizeRef(gRealForms, (2 * sizeof(BuiltInRealForm) + 1) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+    // The flags, then the text forms, move up behind the grown runs of forms.
+    std::memmove(readsOnlyFlags(), gRealForms + 2 * old, static_cast<size_t>(old));
+    std::memmove(textForms(), gRealForms + old, sizeof(BuiltInTextForm) * static_cast<size_t>(old));
   }
   gRealForms[gCount] = nullptr;
+  textForms()[gCount] = nullptr;
   readsOnlyFlags()[gCount] = 0;
   SBuiltInFunction& entry = gTable[gCount];
   std::memset(entry.name, 0, sizeof entry.name);
@@ -88,6 +93,7 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
   if (index < 0) return;
   gTable[index].fn = fn;
   gRealForms[index] = nullptr;
+  textForms()[index] = nullptr;
   readsOnlyFlags()[index] = 0;
 }
 
@@ -110,6 +116,16 @@ BuiltInRealForm Code_Function_RealForm(int32_t index) {
 }
 
 BuiltInRealForm* const* Code_Function_RealFormsWord() { return &gRealForms; }
+
+void Code_Function_SetTextForm(const char* name, BuiltInTextForm form) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index >= 0) textForms()[index] = form;
+}
+
+BuiltInTextForm Code_Function_TextForm(int32_t index) {
+  return index >= 0 && index < gCount ? textForms()[index] : nullptr;
+}
 
 bool Code_Function_Resolve(const char* name, int32_t* id) {
   int32_t found = -1;

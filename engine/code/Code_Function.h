@@ -56,7 +56,7 @@ void Code_Function_RegisterTable(const SBuiltInEntry (&table)[N]) {
   Code_Function_RegisterTable(table, N);
 }
 // Points the first entry named exactly so at another implementation; nothing when there is none. The
-// entry's real form (below) is dropped.
+// entry's real and text forms (below) are dropped.
 void Code_Function_Rebind(const char* name, BuiltInFunction fn);
 // A built-in's form for one real argument that gives a real, kept beside the table (one per entry, null
 // for none): the interpreter calls it without making values when the argument is a real. It gives what
@@ -74,6 +74,15 @@ void Code_Function_SetRealForm(const char* name, BuiltInRealForm form);
 BuiltInRealForm Code_Function_RealForm(int32_t index);
 // Where the real forms' address is kept (the word never moves; the forms move with the table).
 BuiltInRealForm* const* Code_Function_RealFormsWord();
+// A built-in's form that stores its text result straight into a variable's value (released or reused:
+// the text goes into the variable's own block where it fits), kept beside the table (null for none).
+// It gives what the entry's implementation gives for the same arguments, which it only reads, and runs
+// no code; false, with nothing changed, for arguments it leaves to the implementation.
+using BuiltInTextForm = bool (*)(SValue* into, int32_t argc, const SValue* args);
+// Gives the first entry named exactly so a text form; nothing when there is none.
+void Code_Function_SetTextForm(const char* name, BuiltInTextForm form);
+// The text form of the entry at index, or null (none, or outside the table).
+BuiltInTextForm Code_Function_TextForm(int32_t index);
 // The id of a name: a script, then an extension function, then the first built-in of that name
 // (case-sensitive). False and -1 for a null or empty name and for an unknown one.
 bool Code_Function_Resolve(const char* name, int32_t* id);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Bytecode.h"
@@ -205,6 +206,13 @@ enum VMKind : uint8_t {
   // K_LOCAL_LOCAL_ARITH whose result the K_STORE_ELEMENT_2D after it stores).
   K_LOOP_ADD_ELEMENT_2D,
   K_LOOP_ARITH_TO_ELEMENT_2D,
+  // A text constant's push (x.s, as K_PUSH_STRING, which it falls back to when the operand below is no
+  // text) taken as the right operand by the K_COMPARE of texts right after it: compared where it lies.
+  K_TEXT_CONST_COMPARE,
+  // A K_CALL_BUILTIN (a, b, x as such, which it falls back to) of a built-in with a text form whose
+  // result the whole store into a local right after it (a K_POP_LOCAL of a v) takes: the form writes it
+  // into the local.
+  K_CALL_TEXT_INTO,
   K_COUNT
 };
 
@@ -336,6 +344,34 @@ bool VM_WriteVariable(VMExecContext* context, int32_t target, int32_t id, int32_
 void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out);
 // Releases what a slot of a type owns.
 void VM_ReleaseSlot(uint32_t type, VMSlot* slot);
+// Whether a comparison's operand of a type is a text: an s, a v holding a string, or a lent local holding
+// one. Gives the text (null reads as empty) and whether the slot owns it.
+[[gnu::always_inline]] inline bool VM_TextOperand(uint32_t type, const VMSlot* slot, const char** text, bool* owned) {
+  if (type == VM_TYPE_STRING) {
+    *text = slot->s;
+    *owned = true;
+    return true;
+  }
+  if (type != VM_TYPE_VARIABLE) return false;
+  const SValue* v = &slot->v;
+  *owned = v->kind != VM_KIND_LENT;
+  if (!*owned) v = static_cast<const SValue*>(v->value.ptr);
+  if (Value_Kind(v) != KIND_STRING) return false;
+  *text = v->value.text;
+  return true;
+}
+// The truth of a comparison (its opcode) of two texts; null reads as empty.
+bool VM_CompareTexts(uint32_t opcode, const char* left, const char* right);
+// The same, with equality and inequality decided here (most unequal texts at their first byte).
+[[gnu::always_inline]] inline bool VM_CompareTextsInline(uint32_t opcode, const char* left, const char* right) {
+  if (opcode != VM_SEQ && opcode != VM_SNE) return VM_CompareTexts(opcode, left, right);
+  if (!left) left = "";
+  if (!right) right = "";
+  bool equal = left[0] == right[0] && (left[0] == '\0' || std::strcmp(left + 1, right + 1) == 0);
+  return equal == (opcode == VM_SEQ);
+}
+// Puts a copy of the local that a lent marker names in the marker's slot; any other slot stays.
+void VM_ResolveLent(VMSlot* slot);
 
 // Fills the names of the running code and those the frames keep of their callers, up to the
 // context's depth (see VMExecContext).

@@ -310,6 +310,25 @@ VMSlot* VM_DoBinary(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, 
   return sp + 1;
 }
 
+bool VM_CompareTexts(uint32_t opcode, const char* left, const char* right) {
+  int order = compareTexts(left, right);
+  switch (opcode) {
+    case VM_SLT: return order < 0;
+    case VM_SLE: return order <= 0;
+    case VM_SEQ: return order == 0;
+    case VM_SNE: return order != 0;
+    case VM_SGE: return order >= 0;
+    default: return order > 0;
+  }
+}
+
+void VM_ResolveLent(VMSlot* slot) {
+  if (slot->v.kind != VM_KIND_LENT) return;
+  const auto* local = static_cast<const SValue*>(slot->v.value.ptr);
+  slot->v = SValue{};
+  Value_Copy(&slot->v, local);
+}
+
 VMSlot* VM_DoCompare(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, VMExecContext* context, bool* failed) {
   Operand a, b;
   if (!unwrap(left, &sp[1], &a, context, false) || !unwrap(right, &sp[0], &b, context, false)) {
@@ -318,15 +337,7 @@ VMSlot* VM_DoCompare(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp,
   }
   int32_t truth = 0;
   if (a.type == VM_TYPE_STRING && b.type == VM_TYPE_STRING) {
-    int order = compareTexts(a.s, b.s);
-    switch (opcode) {
-      case VM_SLT: truth = order < 0; break;
-      case VM_SLE: truth = order <= 0; break;
-      case VM_SEQ: truth = order == 0; break;
-      case VM_SNE: truth = order != 0; break;
-      case VM_SGE: truth = order >= 0; break;
-      default: truth = order > 0; break;
-    }
+    truth = VM_CompareTexts(opcode, a.s, b.s);
   } else {
     bool intLike = (a.type == VM_TYPE_INT || a.type == VM_TYPE_BOOL) && (b.type == VM_TYPE_INT || b.type == VM_TYPE_BOOL);
     bool doubleBool = (a.type == VM_TYPE_DOUBLE && b.type == VM_TYPE_BOOL) || (a.type == VM_TYPE_BOOL && b.type == VM_TYPE_DOUBLE);

@@ -149,13 +149,26 @@ void InitMathFunctions() {
                            "string_repeat", "string_letters", "string_digits", "string_lettersdigits",
                            "string_replace", "string_replace_all", "string_count"})
     Code_Function_SetReadsOnly(name);
+  Code_Function_SetTextForm("string_char_at", F_StringCharAt_Text);
+  Code_Function_SetTextForm("string_copy", F_StringCopy_Text);
+  Code_Function_SetTextForm("string_delete", F_StringDelete_Text);
 }
 
 double Math_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }
 
-int32_t Math_ArgRound(const SValue& arg) { return Convert_RoundToInt32(Math_ArgReal(arg)); }
+int32_t Math_ArgRound(const SValue& arg) {
+  // A whole real in range, the common position or count, is its own rounding.
+  if (Value_Kind(&arg) == KIND_REAL) {
+    double x = arg.value.real;
+    if (x > -2147483649.0 && x < 2147483648.0 && static_cast<double>(static_cast<int32_t>(x)) == x) return static_cast<int32_t>(x);
+  }
+  return Convert_RoundToInt32(Math_ArgReal(arg));
+}
 
-const char* Math_ArgText(const SValue& arg) { return Value_TextOrNull(&arg); }
+const char* Math_ArgText(const SValue& arg) {
+  if (Value_Kind(&arg) != KIND_STRING) return nullptr;
+  return arg.value.text ? arg.value.text : "";
+}
 
 void Math_Report(bool fatal, const char* format, ...) {
   va_list list;

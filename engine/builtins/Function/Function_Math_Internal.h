@@ -213,10 +213,18 @@ struct StringState {
   TextCursor cursors[kTextCursors];
   uint32_t lastStamp = 0;
   int32_t nextCursor = 0;
+  const char* lastLong = nullptr;  // the long tracked text measured last (its block may be gone since)
 };
 StringState& Math_StringState();
 // Records the lengths of a text just made in a fresh block (bytes long; oneByte: each character one byte).
 void Math_RecordText(char* text, size_t bytes, bool oneByte);
+// Stores a copy of n bytes (which may lie in the value's own text) as the text of a value that holds no
+// array: written over its own tracked block where they fit, otherwise into a new block, the old released.
+void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte);
+// The text forms of string_char_at, string_copy and string_delete (see Code_Function_SetTextForm).
+bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args);
+bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args);
+bool F_StringDelete_Text(SValue* into, int32_t argc, const SValue* args);
 
 // The address of character position index (0-based) of text, or of its terminator when the text is shorter.
 const char* String_SkipChars(const char* text, int64_t index);

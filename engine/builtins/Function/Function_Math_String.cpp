@@ -93,6 +93,39 @@ char* characterText(int32_t code) {
 
 bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 
+// The character string_char_at reads (arguments checked): its first byte and its end, the same when the
+// position lies past the text.
+const char* characterAt(const SValue* args, const char** end, bool* oneByte) {
+  int32_t index = Math_ArgRound(args[1]);
+  TextSpan span = Math_Measure(Math_ArgText(args[0]));
+  const char* at = Math_CharAddress(span, (index > 1 ? index : 1) - 1);
+  *oneByte = span.oneByte;
+  *end = !*at ? at : span.oneByte ? at + 1 : String_SkipChars(at, 1);
+  return at;
+}
+
+// The characters string_copy copies (arguments checked): their first byte and byte count, from the
+// text's measure; false when the start lies past the text.
+bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* oneByte) {
+  int32_t index = Math_ArgRound(args[1]);
+  int32_t count = Math_ArgRound(args[2]);
+  int64_t start = (index > 1 ? index : 1) - 1;
+  int64_t n = count > 0 ? count : 0;
+  TextSpan span = Math_Measure(Math_ArgText(args[0]));
+  if (start > span.chars) return false;
+  *first = Math_CharAddress(span, start);
+  const char* end = *first;
+  if (span.oneByte) end += n < span.chars - start ? n : span.chars - start;
+  else UTF8_Advance(&end, n);
+  *bytes = static_cast<size_t>(end - *first);
+  *oneByte = span.oneByte;
+  return true;
+}
+
+bool copyArguments(int32_t argc, const SValue* args) {
+  return argc == 3 && kindIs(args[0], KIND_STRING) && kindIs(args[1], KIND_REAL) && kindIs(args[2], KIND_REAL);
+}
+
 }  // namespace
 
 const char* String_SkipChars(const char* text, int64_t index) {
@@ -200,30 +233,31 @@ BUILTIN(F_StringPos) {
 }
 
 BUILTIN(F_StringCopy) {
-  if (argc != 3 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL) || !kindIs(args[2], KIND_REAL)) {
+  if (!copyArguments(argc, args)) {
     Math_SetText(result, nullptr);
     return;
   }
-  const char* text = Math_ArgText(args[0]);
-  int32_t index = Math_ArgRound(args[1]);
-  int32_t count = Math_ArgRound(args[2]);
-  int64_t start = (index > 1 ? index : 1) - 1;
-  int64_t n = count > 0 ? count : 0;
-  // Only the characters of the copy are walked, from the text's measure.
-  TextSpan span = Math_Measure(text);
-  if (start > span.chars) {
-    Math_Report(false, "string_copy(%s, %d, %d): Index is out of bounds", text, index, count);
+  const char* first;
+  size_t bytes;
+  bool oneByte;
+  if (!copiedRange(args, &first, &bytes, &oneByte)) {
+    Math_Report(false, "string_copy(%s, %d, %d): Index is out of bounds", Math_ArgText(args[0]), Math_ArgRound(args[1]),
+                Math_ArgRound(args[2]));
     Math_SetText(result, Math_NewText("", 0));
     return;
   }
-  const char* first = Math_CharAddress(span, start);
-  const char* end = first;
-  if (span.oneByte) end += n < span.chars - start ? n : span.chars - start;
-  else UTF8_Advance(&end, n);
-  auto bytes = static_cast<size_t>(end - first);
   char* copy = Math_NewText(first, bytes);
-  Math_RecordText(copy, bytes, span.oneByte);
+  Math_RecordText(copy, bytes, oneByte);
   Math_SetText(result, copy);
+}
+
+bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args) {
+  const char* first;
+  size_t bytes;
+  bool oneByte;
+  if (!copyArguments(argc, args) || !copiedRange(args, &first, &bytes, &oneByte)) return false;
+  Math_StoreText(into, first, bytes, oneByte);
+  return true;
 }
 
 BUILTIN(F_StringCharAt) {
@@ -231,15 +265,24 @@ BUILTIN(F_StringCharAt) {
     Math_SetText(result, nullptr);
     return;
   }
-  int32_t index = Math_ArgRound(args[1]);
-  TextSpan span = Math_Measure(Math_ArgText(args[0]));
-  const char* at = Math_CharAddress(span, (index > 1 ? index : 1) - 1);
-  if (!*at) {
-    Math_SetText(result, nullptr);
-    return;
+  const char* end;
+  bool oneByte;
+  const char* at = characterAt(args, &end, &oneByte);
+  Math_SetText(result, at == end ? nullptr : Math_NewText(at, static_cast<size_t>(end - at)));
+}
+
+bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args) {
+  if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) return false;
+  const char* end;
+  bool oneByte;
+  const char* at = characterAt(args, &end, &oneByte);
+  if (at == end) {
+    Value_Free(into);
+    Value_SetStringOwned(into, nullptr);
+    return true;
   }
-  const char* end = span.oneByte ? at + 1 : String_SkipChars(at, 1);
-  Math_SetText(result, Math_NewText(at, static_cast<size_t>(end - at)));
+  Math_StoreText(into, at, static_cast<size_t>(end - at), oneByte);
+  return true;
 }
 
 BUILTIN(F_StringByteAt) {

@@ -202,36 +202,72 @@ char* String_Replace(const char* text, const char* sub, const char* replacement,
   return out.text;
 }
 
+namespace {
+
+// The parts of a text that string_delete keeps (arguments of a string with text and a range that starts
+// inside it): the head's byte count, where the tail starts and its byte count; false for any other case.
+bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tailBytes, bool* oneByte) {
+  const char* text = args[0].value.text;
+  int64_t begin = static_cast<int64_t>(Math_ArgRound(args[1])) - 1;
+  int64_t count = Math_ArgRound(args[2]);
+  if (!text || begin < 0 || count < 1) return false;
+  // Only the characters up to the end of the range are walked, from the text's measure.
+  TextSpan span = Math_Measure(text);
+  if (begin >= span.chars) return false;
+  const char* from = Math_CharAddress(span, begin);
+  const char* to = from;
+  if (span.oneByte) to += count < span.chars - begin ? count : span.chars - begin;
+  else UTF8_Advance(&to, count);
+  *head = static_cast<size_t>(from - text);
+  *tail = to;
+  *tailBytes = span.bytes - static_cast<size_t>(to - text);
+  *oneByte = span.oneByte;
+  return true;
+}
+
+}  // namespace
+
 BUILTIN(F_StringDelete) {
   if (Value_Kind(&args[0]) != KIND_STRING) {
     Math_SetText(result, nullptr);
     return;
   }
   const char* text = args[0].value.text;
-  int64_t begin = static_cast<int64_t>(Math_ArgRound(args[1])) - 1;
-  int64_t count = Math_ArgRound(args[2]);
-  if (!text || begin < 0 || count < 1) {
+  size_t head, tailBytes;
+  const char* tail;
+  bool oneByte;
+  if (!keptParts(args, &head, &tail, &tailBytes, &oneByte)) {
     Math_SetText(result, copyOf(text));
     return;
   }
-  // Only the characters up to the end of the range are walked, from the text's measure.
-  TextSpan span = Math_Measure(text);
-  if (begin >= span.chars) {
-    Math_SetText(result, copyOf(text));
-    return;
-  }
-  const char* from = Math_CharAddress(span, begin);
-  const char* to = from;
-  if (span.oneByte) to += count < span.chars - begin ? count : span.chars - begin;
-  else UTF8_Advance(&to, count);
   // The result is made from the two parts that stay, each copied once.
-  auto head = static_cast<size_t>(from - text);
-  size_t tail = span.bytes - static_cast<size_t>(to - text);
-  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(head + tail + 1));
+  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(head + tailBytes + 1));
   std::memcpy(out, text, head);
-  std::memcpy(out + head, to, tail + 1);
-  Math_RecordText(out, head + tail, span.oneByte);
+  std::memcpy(out + head, tail, tailBytes + 1);
+  Math_RecordText(out, head + tailBytes, oneByte);
   Math_SetText(result, out);
+}
+
+bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
+  size_t head, tailBytes;
+  const char* tail;
+  bool oneByte;
+  if (Value_Kind(&args[0]) != KIND_STRING || !keptParts(args, &head, &tail, &tailBytes, &oneByte)) return false;
+  char* text = args[0].value.text;
+  if (Value_Kind(into) == KIND_STRING && into->value.text == text) {
+    // The variable read is the one stored into: its text closes up where it lies.
+    std::memmove(text + head, tail, tailBytes + 1);
+    if (MemoryManager::BlockSize(text)) *TextRecord_Word(text) = 0;
+    Math_RecordText(text, head + tailBytes, oneByte);
+    return true;
+  }
+  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(head + tailBytes + 1));
+  std::memcpy(out, text, head);
+  std::memcpy(out + head, tail, tailBytes + 1);
+  Math_RecordText(out, head + tailBytes, oneByte);
+  Value_Free(into);
+  Value_SetStringOwned(into, out);
+  return true;
 }
 
 BUILTIN(F_StringInsert) {

@@ -46,11 +46,22 @@ StringState& Math_StringState() {
 }
 
 TextSpan Math_Measure(const char* text) {
+  StringState& state = Math_StringState();
+  // The long text measured last, measured again, is read from its block's record at once (the manager
+  // answers whether the block is still its own).
+  if (text == state.lastLong) {
+    bool oneByte = false;
+    uint32_t capacity = MemoryManager::BlockSize(text);
+    size_t bytes = capacity ? TextRecord_Bytes(text, capacity, &oneByte) : TEXT_RECORD_NONE;
+    if (bytes != TEXT_RECORD_NONE && oneByte && bytes >= kLongText)
+      return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
+  }
   size_t head = strnlen(text, kLongText);
   if (head < kLongText) return walked(text, head);
   // Only a block of the memory manager has a record; its start is asked of the manager every time.
   uint32_t capacity = MemoryManager::BlockSize(text);
   if (capacity == 0) return walked(text, std::strlen(text));
+  state.lastLong = text;
   uint32_t word = *TextRecord_Word(text);
   if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_STAMP) {
     for (TextCursor& c : Math_StringState().cursors)
@@ -87,4 +98,21 @@ const char* Math_CharAddress(const TextSpan& span, int64_t index) {
 
 void Math_RecordText(char* text, size_t bytes, bool oneByte) {
   if (text && bytes >= kLongText) *TextRecord_Word(text) = TextRecord_Length(bytes, oneByte);
+}
+
+void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte) {
+  char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
+  if (old && MemoryManager::BlockSize(old) > n) {
+    std::memmove(old, bytes, n);
+    old[n] = '\0';
+    // The record spoke of the old text.
+    *TextRecord_Word(old) = 0;
+    Math_RecordText(old, n, oneByte);
+    into->kind = KIND_STRING;
+    return;
+  }
+  char* text = Math_NewText(bytes, n);
+  Math_RecordText(text, n, oneByte);
+  Value_Free(into);
+  Value_SetStringOwned(into, text);
 }

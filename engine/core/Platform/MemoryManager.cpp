@@ -92,7 +92,22 @@ class Registry : public SpinLock {
     if (!(w & bit(address))) return false;
     w &= ~bit(address);
     if (--p->count == 0) removePage(static_cast<size_t>(p - slots_));
+    for (std::atomic<uintptr_t>& seen : recent_)
+      if (seen.load(std::memory_order_relaxed) == address) seen.store(0, std::memory_order_relaxed);
     return true;
+  }
+
+  // The four block starts that BlockSize answered last (0 for none), answered again without the lock:
+  // each stays a block start until erase, which forgets it under the lock.
+  bool recent(uintptr_t address) const {
+    for (const std::atomic<uintptr_t>& seen : recent_)
+      if (seen.load(std::memory_order_acquire) == address) return true;
+    return false;
+  }
+  // Remembers a block start (under the lock), in place of the one remembered longest ago.
+  void remember(uintptr_t address) {
+    recent_[nextRecent_].store(address, std::memory_order_release);
+    nextRecent_ = (nextRecent_ + 1) & 3;
   }
 
  private:
@@ -150,6 +165,8 @@ class Registry : public SpinLock {
     std::free(old);
   }
 
+  std::atomic<uintptr_t> recent_[4] = {};
+  size_t nextRecent_ = 0;
   Page* slots_ = nullptr;
   size_t mask_ = 0;
   size_t used_ = 0;
@@ -500,9 +517,15 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
 
 uint32_t BlockSize(const void* p) {
   if (!p) return 0;
-  uint32_t size = 0;
-  return isBlockStart(p, &size) ? size : 0;
+  Registry& r = registry();
+  auto address = reinterpret_cast<uintptr_t>(p);
+  if (r.recent(address)) return headerOf(p)->size & ~kInteriorBit;
+  std::lock_guard<Registry> g(r);
+  if (!r.find(address)) return 0;
+  r.remember(address);
+  return headerOf(p)->size & ~kInteriorBit;
 }
+
 
 namespace {
 

@@ -156,6 +156,16 @@ const Case kCases[] = {
      "while (string_length(s) > 0) { p = string_pos(\",\", s); total += real(string_copy(s, 1, p - 1)); "
      "s = string_delete(s, 1, p); } show_debug_message(\"OUT:\" + string(total));",
      "160 40 80 \xC3\xA9\xC3\xA9 90z\n91\xE2\x82\xAC yz\xE2\x82\xAC 93\n435\n"},
+    // Characters, copies and deletes stored into locals that held a longer text (appended to after), a
+    // real, and the text read itself, then appended to and read again.
+    {"TextsStoredIntoLocals",
+     "var s, t, c, r, i, a; t = string_repeat(\"q\", 100); t += \"r\"; t = string_copy(\"abcdef\", 2, 3); t += \"z\"; "
+     "c = \"a longer text held before\"; c = string_char_at(\"x\" + chr(8364) + \"y\", 2); c += \"!\"; r = 5; "
+     "r = string_copy(\"hello\", 1, 4); s = \"0,1,2,3,\"; while (string_length(s) > 0) { i = string_pos(\",\", s); "
+     "a = string_copy(s, 1, i - 1); s = string_delete(s, 1, i); t += a; } s = string_repeat(\"ab\", 40); "
+     "s = string_delete(s, 2, 70); s += \"+\"; show_debug_message(\"OUT:\" + t + \" \" + c + \" \" + r + \" \" + s + "
+     "\" \" + string(string_length(c)) + \" \" + string(string_length(s)));",
+     "bcdz0123 \xE2\x82\xAC! hell ababababab+ 2 11\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),

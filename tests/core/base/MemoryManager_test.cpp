@@ -100,6 +100,29 @@ TEST(MemoryManager, ReleasedSmallBlocksComeBackFreshForAnySizeOfTheirStep) {
   MEM_FREE(e);
 }
 
+// The blocks asked of last are answered again without the registry, until freed, moved or pushed out.
+TEST(MemoryManager, TheBlocksAskedLastAreForgottenWhenFreedMovedOrPushedOut) {
+  void* p = MEM_ALLOC(100);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
+  // Four other blocks asked of push it out.
+  void* others[4];
+  for (void*& o : others) {
+    o = MEM_ALLOC(8);
+    EXPECT_EQ(MemoryManager::BlockSize(o), 8u);
+  }
+  for (void* o : others) MEM_FREE(o);
+  EXPECT_EQ(MemoryManager::BlockSize(others[3]), 0u);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
+  auto address = reinterpret_cast<uintptr_t>(p);
+  void* q = MEM_RESIZE(p, 1 << 20);
+  EXPECT_EQ(MemoryManager::BlockSize(q), 1u << 20);
+  if (reinterpret_cast<uintptr_t>(q) != address) EXPECT_EQ(MemoryManager::BlockSize(reinterpret_cast<void*>(address)), 0u);
+  MEM_FREE(q);
+  EXPECT_FALSE(MemoryManager::IsTracked(q));
+  EXPECT_EQ(MemoryManager::BlockSize(q), 0u);
+}
+
 TEST(MemoryManager, ForeignPointersAreNeverReadAndGoToFree) {
   // A malloc block whose leading bytes spell the magic words is still foreign.
   auto* raw = static_cast<uint32_t*>(std::malloc(64));

@@ -9,7 +9,10 @@
 #include <iterator>
 #include <random>
 
+#include "engine/code/Code_Function.h"
 #include "engine/code/Script.h"
+#include "engine/core/Base/TextRecord.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 
@@ -76,6 +79,8 @@ class Both : public BytecodeTest {
     ASSERT_TRUE(LoadGame(game));
     ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
     Code_Function_Register("string", StringOf, 1);
+    Code_Function_SetReadsOnly("string");
+    Code_Function_SetTextForm("string", StringOfInto);
     Code_Function_Register("nothing", Nothing, 0);
   }
 
@@ -134,6 +139,21 @@ class Both : public BytecodeTest {
 
   static BUILTIN(StringOf) {
     Value_SetStringOwned(&result, Value_ToText(&args[0]));
+  }
+  // Its text form: the text written over the variable's own block where it fits.
+  static bool StringOfInto(SValue* into, int32_t, const SValue* args) {
+    char* text = Value_ToText(&args[0]);
+    char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
+    size_t n = std::strlen(text);
+    if (old && MemoryManager::BlockSize(old) > n) {
+      std::memcpy(old, text, n + 1);
+      *TextRecord_Word(old) = 0;
+      MEM_FREE(text);
+      return true;
+    }
+    Value_Free(into);
+    Value_SetStringOwned(into, text);
+    return true;
   }
 
   // Runs a program in a fresh world on one executor; the scripts are compiled for it too.
@@ -348,6 +368,10 @@ const char* const kSamePrograms[] = {
     "var p, q, r; p = 1; q = 2; r = 'b'; print(p < q, p >= q, p == p, q != p); if (p < q) print('lt'); "
     "if (q <= p) print('le'); p = 'a'; print(p < r, r > p, p == r); if (p < r) print('text lt'); "
     "x = 3; y = 4; print(x < y, x > y); while (x < y) x += 0.25; print(x)",
+    // Texts of locals compared with constants, with each other and with texts of instances.
+    "var c, d, i, n; c = 'a' + 'b'; d = 'a' + 'c'; u = c; n = 0; print(c == 'ab', c != 'ab', c < d, d >= c, c == u, "
+    "'x' > c); for (i = 0; i < 30; i += 1) { c = string(i mod 7); if (c == '4') n += 1; "
+    "if (c < '2') n += 10; if (c == d + '') n += 100; if (c == u) n += 1000; } print(n, c, d)",
     // Instance variables of self and other: reals added in place, a text and an array replaced by reals
     // and back, a name declared globalvar, a variable read before it is written.
     "var i; a1 = 5; for (i = 0; i < 3000; i += 1) a1 += i; print(a1); t1 = 'x'; t1 = 3; print(t1); t1 = 'y'; "
@@ -381,7 +405,7 @@ TEST_F(Both, SameOutput) {
 // arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls of
 // 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, sums
 // stored straight into variables of self, other and the globals (and over ones holding an array or a text),
-// one-statement loops along a local 2-D array's rows and columns, switches, texts built from numbers, a variable of every instance (one access meeting instance after
+// one-statement loops along a local 2-D array's rows and columns, switches, texts built from numbers and compared, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
@@ -442,6 +466,7 @@ std::string GeneratedLoop(std::mt19937& random) {
       "d = i mod 3; for (m = 0; m < 4; m += 1) s += lg[d, m];",
       "d = i mod 4; for (m = 2; m >= 0; m -= 1) lg[m, d] = m - s;",
       "d = i mod 3; for (m = 0; m < 4; m += 1) lg[d, m] = m * k; for (m = 0; m < 3; m += 1) s += lg[m, m];",
+      "t = string(i mod 4); if (t == '' || t < '3' || t != string(k)) s += 1; k = string(k); if (k == t) iv += 1; k = i mod 3;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

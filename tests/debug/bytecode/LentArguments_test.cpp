@@ -3,6 +3,7 @@
 // the profiler, single stepping) sees the same values and frees each text once.
 #include "debug/bytecode/BytecodeTestSupport.h"
 
+#include <cstring>
 #include <string>
 
 #include "engine/code/Code_Function.h"
@@ -32,6 +33,47 @@ BUILTIN(LentBlocks) {
   Value_SetReal(&result, made);
 }
 
+int64_t gLentSeen = -1;
+
+// Records the number of tracked blocks made since mark() and gives the text "ab".
+BUILTIN(LentSeen) {
+  gLentSeen = MemoryManager::TotalBlocks() - gLentMarked;
+  Value_SetString(&result, "ab");
+}
+
+// The one-character text of the letter argument0 places after 'a'.
+BUILTIN(LentLetter) {
+  char text[2] = {static_cast<char>('a' + static_cast<int>(args[0].value.real)), 0};
+  Value_SetString(&result, text);
+}
+
+// first(text, n): the text's first n bytes, as a built-in and as a text form that stores them into a
+// variable (its block reused where they fit); the form leaves a count below 0 to the built-in.
+int64_t gFirstFormRuns = 0;
+
+BUILTIN(LentFirst) {
+  std::string text = Value_Kind(&args[0]) == KIND_STRING && args[0].value.text ? args[0].value.text : "";
+  Value_SetString(&result, text.substr(0, static_cast<size_t>(args[1].value.real)).c_str());
+}
+
+bool lentFirstForm(SValue* into, int32_t, const SValue* args) {
+  if (args[1].value.real < 0) return false;
+  ++gFirstFormRuns;
+  std::string text = Value_Kind(&args[0]) == KIND_STRING && args[0].value.text ? args[0].value.text : "";
+  text = text.substr(0, static_cast<size_t>(args[1].value.real));
+  char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
+  if (old && MemoryManager::BlockSize(old) > text.size()) {
+    std::memcpy(old, text.c_str(), text.size() + 1);
+    return true;
+  }
+  Value_Free(into);
+  Value_SetString(into, text.c_str());
+  return true;
+}
+
+// A string without text.
+BUILTIN(LentNone) { Value_SetStringOwned(&result, nullptr); }
+
 class LentArguments : public BytecodeTest {
  protected:
   void SetUp() override {
@@ -39,6 +81,12 @@ class LentArguments : public BytecodeTest {
     Code_Function_Register("mark", LentMark, 0);
     Code_Function_Register("blocks", LentBlocks, -1);
     Code_Function_SetReadsOnly("blocks");
+    Code_Function_Register("seen", LentSeen, 0);
+    Code_Function_Register("letter", LentLetter, 1);
+    Code_Function_Register("none", LentNone, 0);
+    Code_Function_Register("first", LentFirst, 2);
+    Code_Function_SetReadsOnly("first");
+    Code_Function_SetTextForm("first", lentFirstForm);
   }
 };
 
@@ -84,6 +132,85 @@ TEST_F(LentArguments, TheCallTraceSeesTheSameValues) {
   DebugConsole = saved;
   EXPECT_EQ(out, "abc abc\n0\n");
   EXPECT_NE(console.text.find("func call = blocks"), std::string::npos) << console.text;
+}
+
+TEST_F(LentArguments, AComparisonOfTwoValuesCopiesTheLocal) {
+  // Only a comparison with a text for certain (a constant) lends the local: two v's are mostly reals.
+  gLentSeen = -1;
+  EXPECT_EQ(RunBytecode("var c; c = 'a' + 'b'; mark(); print(c == seen())"), "1\n");
+  EXPECT_EQ(gLentSeen, 1);
+}
+
+TEST_F(LentArguments, TextComparisonsGiveTheirTruthAndFreeEachTextOnce) {
+  struct Case {
+    const char* source;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // A lent local against a constant, in every comparison, in a condition and as a value.
+      {"var c; c = 'a' + 'b'; print(c == 'ab', c != 'ab', c < 'ac', c <= 'ab', c > 'aa', c >= 'b'); "
+       "if (c == 'ab') print('eq'); if (c != 'ab') print('ne')",
+       "1 0 1 1 1 0\neq\n"},
+      // Two lent locals, the same local twice, and a local against a computed text and an instance's.
+      {"var c, d; c = 'a' + 'b'; d = 'a' + 'c'; u = 'a' + 'b'; print(c == d, c < d, d > c, c == c, c == u, u == c, "
+       "c == 'a' + 'b', letter(1) == 'b'); print(c, d, u)",
+       "0 1 1 1 1 1 1 1\nab ac ab\n"},
+      // Empty texts, two- and three-byte text, and a constant on the left.
+      {"var e, w; e = ''; w = 'x\u00e9\u20ac'; print(e == '', e < 'a', w == 'x\u00e9\u20ac', w > 'x', 'x' < w, "
+       "w + '' == 'x\u00e9\u20ac')",
+       "1 1 1 1 1 1\n"},
+      // A string without text reads as the empty text.
+      {"var z; z = none(); print(z == '', z != '', '' == z, z == 'a', z < 'a', z == none(), z != 'a')",
+       "1 0 1 0 0 1 1\n"},
+      // A local that holds a real, and a local whose text changes on every turn.
+      {"var r, c, i, n; r = 2; print(r == 2, r < 3); n = 0; for (i = 0; i < 20; i += 1) { c = letter(i mod 4); "
+       "if (c == 'c') n += 1; if (c > 'a') n += 10; } print(n)",
+       "1 1\n155\n"},
+      // A text against a number is the error it always was, the lent text left with its variable.
+      {"var c; c = 'a' + 'b'; print(c == 3)", "vm error: DoSet :: Invalid comparison type"},
+      {"var c, r; c = 'a' + 'b'; r = 3; print(r < c)", "vm error: DoSet :: Invalid comparison type"},
+      {"var r; r = 3; print(r == 'ab')", "vm error: DoSet :: Invalid comparison type"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+}
+
+TEST_F(LentArguments, TextFormsStoreIntoTheLocalAfterTheCall) {
+  struct Case {
+    const char* source;
+    const char* printed;
+    int64_t formRuns;
+  };
+  const Case cases[] = {
+      // Into a local holding a longer text, a shorter one and a real, from a lent local and from a computed
+      // text (the call's own copy, freed after it); a local not set before takes the call as it is.
+      {"var s, t, u, r, n; s = 'abc' + 'def'; t = 'w' + 'xyzw'; u = 'k'; r = 2; t = first(s, 2); u = first(s, 5); "
+       "r = first(s + 'g', 7); n = first(s, 1); print(t, u, r, n, s)",
+       "ab abcde abcdefg a abcdef\n", 3},
+      // The local read is the one stored into, on every turn of a loop.
+      {"var s, i; s = 'abcdefgh' + ''; for (i = 0; i < 3; i += 1) s = first(s, 7 - i * 2); print(s)", "abc\n", 3},
+      // A local holding an array, an instance's variable and a count the form leaves: the call as it is.
+      {"var a, s; a[0] = 1; s = 'pq' + 'r'; a = first(s, 2); v = first(s, 1); s = first(s, -1); print(a, v, s)",
+       "pq p pqr\n", 0},
+  };
+  for (const Case& c : cases) {
+    gFirstFormRuns = 0;
+    EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+    EXPECT_EQ(gFirstFormRuns, c.formRuns) << c.source;
+  }
+}
+
+TEST_F(LentArguments, TheCallTraceSeesACallWithATextForm) {
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  gFirstFormRuns = 0;
+  std::string out = RunBytecode("var s, t; s = 'ab' + 'c'; t = 'xyz' + ''; t = first(s, 2); print(t)");
+  Runner_Settings().callTrace = 0;
+  DebugConsole = saved;
+  EXPECT_EQ(out, "ab\n");
+  EXPECT_EQ(gFirstFormRuns, 0);
+  EXPECT_NE(console.text.find("func call = first"), std::string::npos) << console.text;
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+// The text forms of string_char_at, string_copy and string_delete, which store their result straight into
+// a variable: each gives what the built-in gives, into a variable that held a longer text (its block
+// written over), a shorter one, a real, no text, or the very text it reads; and the text written over a
+// block is read as itself afterwards, never by what was known of the old text.
+#include <string>
+#include <vector>
+
+#include "engine/builtins/Function/Function_Math_Internal.h"
+#include "engine/core/Base/TextRecord.h"
+#include "engine/core/Base/UTF8.h"
+#include "engine/core/Platform/MemoryManager.h"
+#include "builtins/math/MathTestSupport.h"
+
+namespace {
+
+using namespace mathtest;
+
+class TextForms : public MathFamilyTest {};
+
+std::string textOf(const SValue& v) {
+  if (Value_Kind(&v) != KIND_STRING) return "<not a string>";
+  return v.value.text ? v.value.text : "<no text>";
+}
+
+// What a variable may hold before the store: the text read itself is added by the test.
+std::vector<SValue> holders() {
+  std::vector<SValue> out;
+  out.push_back(Text(std::string(100, 'q').c_str()));
+  out.push_back(Text("a"));
+  out.push_back(Real(7));
+  out.push_back(NoText());
+  return out;
+}
+
+// Runs form over every holder and the argument text itself, each result against the built-in's.
+void expectSameAsBuiltIn(const char* name, bool (*form)(SValue*, int32_t, const SValue*),
+                         const std::vector<SValue>& rest) {
+  const std::vector<std::string> texts = {std::string(80, 'x') + "yz", "a\xC3\xA9\xE2\x82\xAC" + std::string(70, 'b') + "\xF0\x9F\x98\x80",
+                                          "short", ""};
+  for (const std::string& t : texts) {
+    std::vector<SValue> args{Text(t.c_str())};
+    for (const SValue& r : rest) args.push_back(r);
+    std::string expected;
+    {
+      std::vector<SValue> copies;
+      for (const SValue& a : args) {
+        SValue c{};
+        Value_Copy(&c, &a);
+        copies.push_back(c);
+      }
+      Call call(name, copies);
+      expected = call.textOrMark();
+    }
+    // A copy from past the end is left to the built-in, which reports it; so is a delete of nothing.
+    double length = UTF8_Length(t.c_str());
+    bool pastEnd = std::string(name) == "string_copy" ? args[1].value.real > length + 1
+                   : std::string(name) == "string_delete"
+                       ? args[1].value.real < 0.5 || args[2].value.real < 0.5 || args[1].value.real > length
+                       : false;
+    std::vector<SValue> targets = holders();
+    for (SValue& into : targets) {
+      std::string before = textOf(into);
+      EXPECT_EQ(form(&into, static_cast<int32_t>(args.size()), args.data()), !pastEnd) << name;
+      EXPECT_EQ(textOf(into), pastEnd ? before : expected) << name << " of " << t;
+      Value_Free(&into);
+    }
+    // The variable read is the one stored into.
+    EXPECT_EQ(form(&args[0], static_cast<int32_t>(args.size()), args.data()), !pastEnd) << name;
+    EXPECT_EQ(textOf(args[0]), pastEnd ? t : expected) << name << " of itself, " << t;
+    for (SValue& a : args) Value_Free(&a);
+  }
+}
+
+TEST_F(TextForms, GiveWhatTheBuiltInsGive) {
+  for (double at : {-3.0, 1.0, 2.0, 3.0, 4.0, 40.5, 73.0, 82.0, 83.0, 500.0})
+    expectSameAsBuiltIn("string_char_at", F_StringCharAt_Text, {Real(at)});
+  for (double at : {1.0, 2.0, 3.0, 70.0, 82.0})
+    for (double count : {-1.0, 0.0, 1.0, 3.0, 10.0, 1000.0})
+      expectSameAsBuiltIn("string_copy", F_StringCopy_Text, {Real(at), Real(count)});
+  for (double at : {0.0, 1.0, 2.0, 3.0, 70.0, 82.0, 83.0})
+    for (double count : {0.0, 1.0, 3.0, 10.0, 1000.0})
+      expectSameAsBuiltIn("string_delete", F_StringDelete_Text, {Real(at), Real(count)});
+}
+
+TEST_F(TextForms, LeaveOtherArgumentsToTheBuiltIn) {
+  SValue into = Text("kept");
+  std::vector<SValue> charAt{Real(1), Real(1)};
+  EXPECT_FALSE(F_StringCharAt_Text(&into, 2, charAt.data()));
+  std::vector<SValue> copy{Text("abc"), Real(5), Real(1)};
+  EXPECT_FALSE(F_StringCopy_Text(&into, 3, copy.data()));  // past the end: the built-in reports it
+  EXPECT_FALSE(F_StringCopy_Text(&into, 2, copy.data()));
+  EXPECT_EQ(textOf(into), "kept");
+  for (SValue& a : copy) Value_Free(&a);
+  Value_Free(&into);
+}
+
+// A built-in's real result for a text read where it lies, as a lent variable is read.
+double readInPlace(const char* name, char* text) {
+  const SBuiltInFunction* entry = builtintest::Find(name);
+  if (!entry) return -1;
+  SValue lent{};
+  Value_SetStringOwned(&lent, text);
+  SValue result{};
+  entry->fn(result, nullptr, nullptr, 1, &lent);
+  return Value_Kind(&result) == KIND_REAL ? result.value.real : -1;
+}
+
+TEST_F(TextForms, AShorterResultIsWrittenOverTheBlockAndReadAsItself) {
+  SValue into = Text(std::string(100, 'q').c_str());
+  char* block = into.value.text;
+  // The long one-byte text is measured, so that its block records it.
+  EXPECT_EQ(readInPlace("string_length", block), 100);
+  SValue args[] = {Text("a\xC3\xA9\xE2\x82\xAC" "bc"), Real(2), Real(3)};
+  ASSERT_TRUE(F_StringCopy_Text(&into, 3, args));
+  EXPECT_EQ(into.value.text, block);
+  EXPECT_EQ(textOf(into), "\xC3\xA9\xE2\x82\xAC" "b");
+  EXPECT_EQ(readInPlace("string_length", block), 3);
+  EXPECT_EQ(readInPlace("string_byte_length", block), 6);
+  // What the block records (an append reads it) speaks of the new text, or of nothing.
+  bool oneByte = false;
+  size_t recorded = TextRecord_Bytes(block, MemoryManager::BlockSize(block), &oneByte);
+  EXPECT_TRUE(recorded == TEXT_RECORD_NONE || recorded == 6) << recorded;
+  // A character stored over a text of two.
+  SValue at[] = {Text("xy\xE2\x82\xAC"), Real(3)};
+  ASSERT_TRUE(F_StringCharAt_Text(&into, 2, at));
+  EXPECT_EQ(into.value.text, block);
+  EXPECT_EQ(textOf(into), "\xE2\x82\xAC");
+  EXPECT_EQ(readInPlace("string_length", block), 1);
+  Value_Free(&at[0]);
+  Value_Free(&args[0]);
+  Value_Free(&into);
+}
+
+TEST_F(TextForms, ADeleteFromTheVariableItReadsClosesUpInPlace) {
+  for (double count : {10.0, 60.0}) {
+    SValue v = Text((std::string(100, 'x') + "yz").c_str());
+    char* block = v.value.text;
+    EXPECT_EQ(readInPlace("string_length", block), 102);
+    SValue args[] = {v, Real(1), Real(count)};
+    ASSERT_TRUE(F_StringDelete_Text(&v, 3, args));
+    EXPECT_EQ(v.value.text, block);
+    EXPECT_EQ(textOf(v), std::string(100 - static_cast<size_t>(count), 'x') + "yz");
+    EXPECT_EQ(readInPlace("string_length", block), 102 - count);
+    bool oneByte = false;
+    size_t recorded = TextRecord_Bytes(block, MemoryManager::BlockSize(block), &oneByte);
+    EXPECT_TRUE(recorded == TEXT_RECORD_NONE || recorded == 102 - count) << recorded;
+    Value_Free(&v);
+  }
+}
+
+}  // namespace
