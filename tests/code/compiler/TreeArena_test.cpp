@@ -98,9 +98,9 @@ TEST_F(TreeArenaTest, TokenTextsShareOneBlock) {
     Code_FreeTokens(&list);
     EXPECT_EQ(list.block, nullptr);
     delete code;
-    if (std::string(source) == "\"\"\"\"\"\"''''") EXPECT_EQ(texts, "|||||<end>|");
-    if (std::string(source) == "a = 'open") EXPECT_EQ(texts, "a|=|open  |<end>|");
-    if (std::string(source) == "1.5.2") EXPECT_EQ(texts, "1.5|.2|<end>|");
+    if (std::string(source) == "\"\"\"\"\"\"''''") { EXPECT_EQ(texts, "|||||<end>|"); }
+    if (std::string(source) == "a = 'open") { EXPECT_EQ(texts, "a|=|open  |<end>|"); }
+    if (std::string(source) == "1.5.2") { EXPECT_EQ(texts, "1.5|.2|<end>|"); }
   }
 }
 
@@ -122,7 +122,7 @@ TEST_F(TreeArenaTest, LentRoomHoldsTheBlockOnlyWhenItFits) {
         list.scratchBytes = room.size();
       }
       ASSERT_TRUE(Code_Tokenize(code, &list)) << c.source;
-      if (lend) EXPECT_EQ(list.block == room.data(), c.inRoom) << c.source;
+      if (lend) { EXPECT_EQ(list.block == room.data(), c.inRoom) << c.source; }
       std::string& texts = lend ? lent : plain;
       for (int32_t i = 0; i < list.count; ++i) texts += std::string(list.items[i].text ? list.items[i].text : "<end>") + "|";
       Code_FreeTokens(&list);
@@ -154,7 +154,7 @@ TEST_F(TreeArenaTest, LentRoomHoldsTheResolvedItemsOnlyWhenTheyFit) {
         resolved.scratchCount = 4;
       }
       ASSERT_TRUE(Code_Resolve(code, &tokens, &resolved)) << c.source;
-      if (lend) EXPECT_EQ(resolved.items == room, c.inRoom) << c.source;
+      if (lend) { EXPECT_EQ(resolved.items == room, c.inRoom) << c.source; }
       std::string& items = lend ? lent : plain;
       for (int32_t i = 0; i < resolved.count; ++i)
         items += std::to_string(resolved.items[i].kind) + ":" + ValueText(resolved.items[i].value) + "|";

@@ -117,7 +117,9 @@ TEST(MemoryManager, TheBlocksAskedLastAreForgottenWhenFreedMovedOrPushedOut) {
   auto address = reinterpret_cast<uintptr_t>(p);
   void* q = MEM_RESIZE(p, 1 << 20);
   EXPECT_EQ(MemoryManager::BlockSize(q), 1u << 20);
-  if (reinterpret_cast<uintptr_t>(q) != address) EXPECT_EQ(MemoryManager::BlockSize(reinterpret_cast<void*>(address)), 0u);
+  if (reinterpret_cast<uintptr_t>(q) != address) {
+    EXPECT_EQ(MemoryManager::BlockSize(reinterpret_cast<void*>(address)), 0u);
+  }
   MEM_FREE(q);
   EXPECT_FALSE(MemoryManager::IsTracked(q));
   EXPECT_EQ(MemoryManager::BlockSize(q), 0u);
