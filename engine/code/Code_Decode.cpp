@@ -780,8 +780,12 @@ class Checker {
           entered[i + 1] || entered[i + 2] || !m_states[i])
         continue;
       uint8_t third = ops[i + 2].kind;
-      if (third == K_ADD_IV || third == K_SUB_IV) first.kind = K_ARG_ADD_CONST;
-      else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
+      if (third == K_ADD_IV || third == K_SUB_IV) {
+        first.kind = K_ARG_ADD_CONST;
+        // The constant with the operation's sign, in the arithmetic op's word its own form leaves unread.
+        double constant = static_cast<double>(ops[i + 1].x.i);
+        ops[i + 2].x.d = third == K_ADD_IV ? constant : -constant;
+      } else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
         first.kind = ops[i + 2].a == VM_SLT && ops[i + 3].kind == K_BF ? K_ARG_CMP_BRANCH_LT : K_ARG_CMP_BRANCH;
     }
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {

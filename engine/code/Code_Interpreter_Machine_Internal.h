@@ -412,8 +412,8 @@ class Machine {
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
   // The running code's argument slots (the context's, which the loop reads, and the word the rest reads)
   // become these, after a call or a return.
-  void argumentsAt(SArgumentSlots* arguments) {
-    m_context->arguments = arguments;
+  static void argumentsAt(VMExecContext* cx, SArgumentSlots* arguments) {
+    cx->arguments = arguments;
     *gVM.arguments = arguments;
   }
   void stackOverflow();
