@@ -1126,6 +1126,7 @@ class Checker {
       bool returns = i + 1 < m_program->count && ops[i + 1].kind == K_RET && ops[i + 1].t1 == VM_TYPE_VARIABLE &&
                      ops[i + 1].b < 0;
       if (returns && (ops[i].kind == K_PUSH_ARGUMENT || ops[i].kind == K_ADD_VV)) ops[i].flags |= VM_FLAG_RETURNS;
+      if (returns && ops[i].kind == K_PUSH_ARGUMENT) ops[i].kind = K_RETURN_ARGUMENT;
     }
   }
 
@@ -1300,6 +1301,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARG_CMP_BRANCH_LT:
     case K_ARG_ARITH:
     case K_ARG_CMP_ARG_BRANCH:
+    case K_RETURN_ARGUMENT:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

@@ -205,6 +205,9 @@ enum VMKind : uint8_t {
   // K_LOCAL_LOCAL_ARITH whose result the K_STORE_ELEMENT_2D after it stores).
   K_LOOP_ADD_ELEMENT_2D,
   K_LOOP_ARITH_TO_ELEMENT_2D,
+  // `return argumentN` from a script call: a K_PUSH_ARGUMENT (x.i: N, which it falls back to) whose next
+  // instruction returns the value with nothing else to release.
+  K_RETURN_ARGUMENT,
   K_COUNT
 };
 
@@ -213,7 +216,7 @@ inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped
 // A local's access whose popped target the decoder proved to be the constant local scope: the
 // target's slot is popped and not read.
 inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
-// A K_PUSH_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
+// A K_RETURN_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
 // to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 // A K_CONST_ADD, _SUB, _MUL or _MOD whose result the K_CONST_CMP_BRANCH right after it takes.
