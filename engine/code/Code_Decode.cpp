@@ -793,7 +793,7 @@ class Checker {
       const VMOp& second = ops[i + 1];
       if (first.kind != K_PUSH_ARGUMENT || first.flags != 0 || second.kind != K_PUSH_ARGUMENT || second.flags != 0 ||
           ops[i + 2].kind != K_CMP_VV || (ops[i + 3].kind != K_BT && ops[i + 3].kind != K_BF) || !m_states[i] ||
-          entered[i + 1] || entered[i + 2] || entered[i + 3])
+          entered[i + 1] || entered[i + 2] || entered[i + 3] || !orderingTest(ops[i + 2].a))
         continue;
       first.kind = K_ARG_CMP_ARG_BRANCH;
       orderArgumentComparison(ops[i + 2], first.x.i, second.x.i, ops[i + 3].kind == K_BF);
@@ -1087,19 +1087,22 @@ class Checker {
     }
   }
 
-  // The comparison op of two arguments' branch (left and right the slots of its first and second push)
-  // given the slots in the order that makes an ordering test one of x > e or x <= e on their difference x
-  // (x.l: the first slot, then the second above 32 bits), and in b that test and whether the branch jumps
-  // on its failing: 1 | 2 for x > e | 4 for a jump when false. == and != keep b at 0 and the order.
+  static bool orderingTest(int32_t opcode) {
+    return opcode == VM_SLT || opcode == VM_SLE || opcode == VM_SGE || opcode == VM_SGT;
+  }
+
+  // The comparison op of two arguments' branch on an ordering (left and right the slots of its first and
+  // second push) given the slots in the order that makes the test one of x > e or x <= e on their
+  // difference x (x.l: the first slot, then the second above 32 bits), and in b that test and whether the
+  // branch jumps on its failing: 1 for x > e, | 2 for a jump when false.
   static void orderArgumentComparison(VMOp& compare, int32_t left, int32_t right, bool jumpsWhenFalse) {
     auto opcode = static_cast<uint32_t>(compare.a);
     bool swapped = opcode == VM_SLT || opcode == VM_SGE;  // left - right < -e is right - left > e
-    bool ordering = opcode == VM_SLT || opcode == VM_SLE || opcode == VM_SGE || opcode == VM_SGT;
-    uint32_t first = static_cast<uint32_t>(ordering && swapped ? right : left);
-    uint32_t second = static_cast<uint32_t>(ordering && swapped ? left : right);
+    uint32_t first = static_cast<uint32_t>(swapped ? right : left);
+    uint32_t second = static_cast<uint32_t>(swapped ? left : right);
     compare.x.bits = first | static_cast<uint64_t>(second) << 32;
     bool above = opcode == VM_SLT || opcode == VM_SGT;
-    compare.b = ordering ? 1 | (above ? 2 : 0) | (jumpsWhenFalse ? 4 : 0) : 0;
+    compare.b = (above ? 1 : 0) | (jumpsWhenFalse ? 2 : 0);
   }
 
   // Gives each script call its entry in the program's table of call targets (all empty).

@@ -190,7 +190,7 @@ enum VMKind : uint8_t {
   K_STORE_GRID,  // the value stored lies below the scope
   // A K_BINARY and, or or xor of two bools (the parts of a condition).
   K_BOOL_BINARY,
-  // Branch on argumentN <compare> argumentM: the two K_PUSH_ARGUMENTs (the first's x.i: N, which the form
+  // Branch on argumentN <ordering> argumentM: the two K_PUSH_ARGUMENTs (the first's x.i: N, which the form
   // falls back to when either is no real), the K_CMP_VV and the bt or bf after them.
   K_ARG_CMP_ARG_BRANCH,
   // A whole push of a local whose value only an argument of the K_CALL_BUILTIN that takes it reads (a, b as
