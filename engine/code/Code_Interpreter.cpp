@@ -93,7 +93,6 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
 // debugger's table runs, which must see the return as an instruction of its own, nor while a breakpoint
 // holds the return's place).
 #define RETURNS_NEXT_AT(at) (((at)->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal && (at)[1].kind == K_RET)
-#define RETURNS_NEXT() RETURNS_NEXT_AT(op)
 
   DISPATCH();
 
@@ -227,7 +226,6 @@ done:
 #undef COUNT_BRANCH
 #undef FAIL
 #undef TAKE_BRANCH
-#undef RETURNS_NEXT
 #undef RETURNS_NEXT_AT
 }
 
