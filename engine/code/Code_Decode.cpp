@@ -782,8 +782,12 @@ class Checker {
           entered[i + 1] || entered[i + 2] || !m_states[i])
         continue;
       uint8_t third = ops[i + 2].kind;
-      if (third == K_ADD_IV || third == K_SUB_IV) first.kind = K_ARG_ADD_CONST;
-      else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
+      if (third == K_ADD_IV || third == K_SUB_IV) {
+        first.kind = K_ARG_ADD_CONST;
+        // The constant with the operation's sign, in the arithmetic op's word its own form leaves unread.
+        double constant = static_cast<double>(ops[i + 1].x.i);
+        ops[i + 2].x.d = third == K_ADD_IV ? constant : -constant;
+      } else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
         first.kind = ops[i + 2].a == VM_SLT && ops[i + 3].kind == K_BF ? K_ARG_CMP_BRANCH_LT : K_ARG_CMP_BRANCH;
     }
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
@@ -791,9 +795,10 @@ class Checker {
       const VMOp& second = ops[i + 1];
       if (first.kind != K_PUSH_ARGUMENT || first.flags != 0 || second.kind != K_PUSH_ARGUMENT || second.flags != 0 ||
           ops[i + 2].kind != K_CMP_VV || (ops[i + 3].kind != K_BT && ops[i + 3].kind != K_BF) || !m_states[i] ||
-          entered[i + 1] || entered[i + 2] || entered[i + 3])
+          entered[i + 1] || entered[i + 2] || entered[i + 3] || !orderingTest(ops[i + 2].a))
         continue;
       first.kind = K_ARG_CMP_ARG_BRANCH;
+      orderArgumentComparison(ops[i + 2], first.x.i, second.x.i, ops[i + 3].kind == K_BF);
     }
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
       VMOp& first = ops[i];
@@ -1121,6 +1126,24 @@ class Checker {
     }
   }
 
+  static bool orderingTest(int32_t opcode) {
+    return opcode == VM_SLT || opcode == VM_SLE || opcode == VM_SGE || opcode == VM_SGT;
+  }
+
+  // The comparison op of two arguments' branch on an ordering (left and right the slots of its first and
+  // second push) given the slots in the order that makes the test one of x > e or x <= e on their
+  // difference x (x.l: the first slot, then the second above 32 bits), and in b that test and whether the
+  // branch jumps on its failing: 1 for x > e, | 2 for a jump when false.
+  static void orderArgumentComparison(VMOp& compare, int32_t left, int32_t right, bool jumpsWhenFalse) {
+    auto opcode = static_cast<uint32_t>(compare.a);
+    bool swapped = opcode == VM_SLT || opcode == VM_SGE;  // left - right < -e is right - left > e
+    uint32_t first = static_cast<uint32_t>(swapped ? right : left);
+    uint32_t second = static_cast<uint32_t>(swapped ? left : right);
+    compare.x.bits = first | static_cast<uint64_t>(second) << 32;
+    bool above = opcode == VM_SLT || opcode == VM_SGT;
+    compare.b = (above ? 1 : 0) | (jumpsWhenFalse ? 2 : 0);
+  }
+
   // Gives each script call its entry in the program's table of call targets (all empty).
   void numberCalls() {
     VMOp* ops = m_program->ops;
@@ -1145,6 +1168,7 @@ class Checker {
       bool returns = i + 1 < m_program->count && ops[i + 1].kind == K_RET && ops[i + 1].t1 == VM_TYPE_VARIABLE &&
                      ops[i + 1].b < 0;
       if (returns && (ops[i].kind == K_PUSH_ARGUMENT || ops[i].kind == K_ADD_VV)) ops[i].flags |= VM_FLAG_RETURNS;
+      if (returns && ops[i].kind == K_PUSH_ARGUMENT) ops[i].kind = K_RETURN_ARGUMENT;
     }
   }
 
@@ -1319,6 +1343,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARG_CMP_BRANCH_LT:
     case K_ARG_ARITH:
     case K_ARG_CMP_ARG_BRANCH:
+    case K_RETURN_ARGUMENT:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

@@ -50,7 +50,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCAL_ARITH, &&L_ARG_ARITH, &&L_PUSH_FLOAT_FIELD, &&L_POP_FLOAT_FIELD,
       &&L_POP_POSITION, &&L_CALL_REAL, &&L_LOAD_GRID, &&L_STORE_GRID, &&L_BOOL_BINARY, &&L_ARG_CMP_ARG_BRANCH,
       &&L_PUSH_LOCAL_LENT, &&L_LOCAL_ADD_ELEMENT_2D, &&L_LOOP_ADD_ELEMENT_2D, &&L_LOOP_ARITH_TO_ELEMENT_2D,
-      &&L_TEXT_CONST_COMPARE, &&L_CALL_TEXT_INTO};
+      &&L_TEXT_CONST_COMPARE, &&L_CALL_TEXT_INTO, &&L_RETURN_ARGUMENT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -93,7 +93,6 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
 // debugger's table runs, which must see the return as an instruction of its own, nor while a breakpoint
 // holds the return's place).
 #define RETURNS_NEXT_AT(at) (((at)->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal && (at)[1].kind == K_RET)
-#define RETURNS_NEXT() RETURNS_NEXT_AT(op)
 
   DISPATCH();
 
@@ -227,7 +226,6 @@ done:
 #undef COUNT_BRANCH
 #undef FAIL
 #undef TAKE_BRANCH
-#undef RETURNS_NEXT
 #undef RETURNS_NEXT_AT
 }
 

@@ -191,7 +191,7 @@ enum VMKind : uint8_t {
   K_STORE_GRID,  // the value stored lies below the scope
   // A K_BINARY and, or or xor of two bools (the parts of a condition).
   K_BOOL_BINARY,
-  // Branch on argumentN <compare> argumentM: the two K_PUSH_ARGUMENTs (the first's x.i: N, which the form
+  // Branch on argumentN <ordering> argumentM: the two K_PUSH_ARGUMENTs (the first's x.i: N, which the form
   // falls back to when either is no real), the K_CMP_VV and the bt or bf after them.
   K_ARG_CMP_ARG_BRANCH,
   // A whole push of a local whose value only an argument of the K_CALL_BUILTIN that takes it reads (a, b as
@@ -213,6 +213,9 @@ enum VMKind : uint8_t {
   // result the whole store into a local right after it (a K_POP_LOCAL of a v) takes: the form writes it
   // into the local.
   K_CALL_TEXT_INTO,
+  // `return argumentN` from a script call: a K_PUSH_ARGUMENT (x.i: N, which it falls back to) whose next
+  // instruction returns the value with nothing else to release.
+  K_RETURN_ARGUMENT,
   K_COUNT
 };
 
@@ -221,7 +224,7 @@ inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped
 // A local's access whose popped target the decoder proved to be the constant local scope: the
 // target's slot is popped and not read.
 inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
-// A K_PUSH_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
+// A K_RETURN_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
 // to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 // A K_CONST_ADD, _SUB, _MUL or _MOD whose result the K_CONST_CMP_BRANCH right after it takes.

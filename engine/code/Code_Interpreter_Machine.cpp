@@ -68,7 +68,7 @@ bool Machine::roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, c
   m_context->pc = op->pc;
   bool room = ensureFrames(m_context->depth + 1);
   // The running call's arguments moved with the frames (the unwinding after an overflow reads them).
-  if (m_context->depth > 0) argumentsAt(argumentsBelow(frameAt(m_context->depth)));
+  if (m_context->depth > 0) argumentsAt(m_context, argumentsBelow(frameAt(m_context->depth)));
   if (room && ensureValues(sp, base, callee->stackNeed - 8, m_context->depth)) return true;
   stackOverflow();
   return false;
@@ -88,7 +88,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
     if (cx->locals) VM_ReleaseLocals();
     releaseArguments(cx->arguments);
-    argumentsAt(callerArguments(f, cx->depth - 1));
+    argumentsAt(cx, callerArguments(f, cx->depth - 1));
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;

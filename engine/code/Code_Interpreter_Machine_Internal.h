@@ -66,6 +66,18 @@ struct Frame {
   return kind;
 }
 
+// Copies a value's 16 bytes in one load and one store, for values stored whole (a wide load of a value
+// just stored in parts waits for the parts to reach the cache). Gives the bytes copied.
+[[gnu::always_inline]] inline __m128i copyWhole(SValue* to, const SValue* from) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+  return bytes;
+}
+// A real stored whole: its words and kind zero, as a real pushed fresh has them.
+[[gnu::always_inline]] inline void storeRealWhole(SValue* to, double x) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_castpd_si128(_mm_set_sd(x)));
+}
+
 // The arguments of the code running at depth d > 0 lie in frame d + 1, the next call's, whose
 // VMCallFrame then shows them as its caller's; frame d + 1 fits below frame d whenever depth d runs.
 [[gnu::always_inline]] inline SArgumentSlots* argumentsBelow(Frame* f) { return &(f - 1)->call.arguments; }
@@ -113,10 +125,11 @@ inline void showOutermostArguments(Frame* f, SArgumentSlots* outermost) {
   int32_t high = to->high;
   to->count = n;
   to->high = n;
-  // Any kind but a real's counts as owning, for the release to look at: most arguments are reals.
-  uint32_t kinds = 0;
-  for (int32_t i = 0; i < n; ++i) kinds |= copyFields(&to->slots[i], &args[i].v) & VALUE_KIND_MASK;
-  to->owning = static_cast<int32_t>(kinds);
+  // Any kind but a real's counts as owning, for the release to look at: most arguments are reals. The
+  // pushes stored the arguments whole.
+  __m128i kinds = _mm_setzero_si128();
+  for (int32_t i = 0; i < n; ++i) kinds = _mm_or_si128(kinds, copyWhole(&to->slots[i], &args[i].v));
+  to->owning = _mm_cvtsi128_si32(_mm_shuffle_epi32(kinds, 0xFF)) & static_cast<int32_t>(VALUE_KIND_MASK);
   for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
 }
 
@@ -412,8 +425,8 @@ class Machine {
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
   // The running code's argument slots (the context's, which the loop reads, and the word the rest reads)
   // become these, after a call or a return.
-  void argumentsAt(SArgumentSlots* arguments) {
-    m_context->arguments = arguments;
+  static void argumentsAt(VMExecContext* cx, SArgumentSlots* arguments) {
+    cx->arguments = arguments;
     *gVM.arguments = arguments;
   }
   void stackOverflow();

@@ -71,6 +71,11 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_tak", {"if (argument1 >= argument0) return argument2; return scr_tak(scr_tak(argument0 - 1, "
                                "argument1, argument2), scr_tak(argument1 - 1, argument2, argument0), "
                                "scr_tak(argument2 - 1, argument0, argument1))", -1}},
+        // Each ordering and equality of two arguments as a branch.
+        ScriptDesc{"scr_order", {"var t; t = 0; if (argument0 < argument1) t += 1; if (argument0 <= argument1) t += 2; "
+                                 "if (argument0 > argument1) t += 4; if (argument0 >= argument1) t += 8; "
+                                 "if (argument0 == argument1) t += 16; if (argument0 != argument1) t += 32; "
+                                 "do t += 64 until (argument1 < argument0 || t > 200); return t", -1}},
         // Reads slots beyond its arguments: each call finds them zero, whatever the call before wrote there.
         ScriptDesc{"scr_beyond", {"return argument0 + argument2 * 10 + argument5 * 100 + argument_count * 1000", -1}},
         ScriptDesc{"scr_arr_sum", {"var t; t = arr[argument0] + ig[1, argument0 mod 2]; ig[2, 1] = t; return t", -1}},
@@ -457,6 +462,7 @@ std::string GeneratedLoop(std::mt19937& random) {
       "k = i mod 2; m = k + 1; ig[k + 1, m - 1] = 5; global.g2[k, m - 1] = k < m; other.og[k + 2, m] = 'q' == 'q'; "
       "lg[k, m - 1] = s > 3; s += ig[2, 0] + global.g2[1, 0] + other.og[2, 1] + lg[k, k];",
       "s += scr_max(i, k) * 2 + scr_tak(i mod 7, 3, k mod 2); t += scr_max(string(i mod 3), '1');",
+      "s += scr_order(i mod 4, k mod 3) + scr_order(i * 0.5, 1) * 3 + scr_order(k, k) * 5; t += string(scr_order(string(k), '1'));",
       "if (i mod 3 == 0 || (k == 1 && i > 2)) s += 1; if ((i > 3) xor (k < 2)) iv2 += 1; if (i < 2 && k > 0) iv -= 1;",
       "k = i mod 5; if (arr[k] < s) s += 1 else iv += 1; m = k mod 4; while (other.oarr[m] > iv) iv += 1; "
       "if (global.garr[2] >= k) global.garr[2] -= 1;",
