@@ -258,6 +258,36 @@ class LoopElement2D {
   bool m_columnByCounter;
 };
 
+// The elements of an array holder's first row as a loop that changes nothing but elements reaches them
+// by real indices: the record and its first row taken once (claimed and, for a write, found writable in
+// place as plainElementAtReal and plainElementForWriteAtReal find them), each turn then only the column's
+// test; an index outside the row, or a holder that has none, goes their way.
+class LoopFirstRow {
+ public:
+  LoopFirstRow(SValue* holder, bool write) : m_holder(holder), m_write(write) {
+    SValueArray* record = unflaggedRecord(holder);
+    if (!record || !record->rows) return;
+    if (write && record->owner != holder && !mayWriteAsOnlyHolder(record, holder)) return;
+    if (!record->owner) record->owner = holder;
+    m_row = record->rows;
+  }
+
+  [[gnu::always_inline]] SValue* at(double index) const {
+    int64_t column = firstRowColumn(index);
+    if (m_row && column >= 0 && static_cast<int32_t>(column) < m_row->length) [[likely]] {
+      SValue* element = &m_row->elements[column];
+      if (Value_Kind(element) == KIND_REAL) [[likely]] return element;
+      return unlessOwning(element);
+    }
+    return m_write ? plainElementForWriteAtReal(m_holder, index) : plainElementAtReal(m_holder, index);
+  }
+
+ private:
+  SValue* m_holder;
+  const SValueArrayRow* m_row = nullptr;
+  bool m_write;
+};
+
 // How a fused counted loop (Code_Interpreter_Loops.cpp) was left: at its end, when the messages are due
 // (the step's own path then pumps them) or for the general way (its body's own fused form then runs the
 // turn, or the whole loop when it could not start).
@@ -271,5 +301,10 @@ constexpr int32_t kLoopAddLocalSpan = 4, kLoopAddElementSpan = 7, kLoopToElement
 // The loops of K_LOOP_ADD_ELEMENT_2D and K_LOOP_ARITH_TO_ELEMENT_2D at op.
 [[gnu::noinline]] LoopExit loopAddElement2D(VMSlot* base, const VMOp* op);
 [[gnu::noinline]] LoopExit loopArithToElement2D(VMSlot* base, const VMOp* op);
+// The loops of K_LOOP_TO_VAR_ELEMENT and K_LOOP_ADD_VAR_ELEMENT at op: the variable's node is reached
+// once, before the first turn (nothing in a turn adds or moves a variable).
+constexpr int32_t kLoopToVarElementSpan = 5, kLoopAddVarElementSpan = 7;
+[[gnu::noinline]] LoopExit loopToVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
+[[gnu::noinline]] LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
 
 }  // namespace vmloop

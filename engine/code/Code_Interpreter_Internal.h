@@ -205,6 +205,12 @@ enum VMKind : uint8_t {
   // K_LOCAL_LOCAL_ARITH whose result the K_STORE_ELEMENT_2D after it stores).
   K_LOOP_ADD_ELEMENT_2D,
   K_LOOP_ARITH_TO_ELEMENT_2D,
+  // Counted loops of one statement on an instance's or the global array by a local index, as
+  // K_LOOP_ADD_ELEMENT (the form falls back to its body's first op): element = local (a K_PUSH_LOCAL and
+  // the K_STORE_VAR_ELEMENT after it), and local += element (a K_PUSH_LOCAL or K_PUSH_LOCAL_TEXT, a
+  // K_LOAD_VAR_ELEMENT and its three, an add and the pop into the same local).
+  K_LOOP_TO_VAR_ELEMENT,
+  K_LOOP_ADD_VAR_ELEMENT,
   K_COUNT
 };
 

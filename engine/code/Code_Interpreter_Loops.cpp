@@ -199,6 +199,62 @@ LoopExit loopArithToElement2D(VMSlot* base, const VMOp* op) {
   LOOP_LEAVE(arithToElement2DLeave, (void)0);
 }
 
+LoopExit loopToVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  const SValue* value = cached(base, op->b);
+  const VMOp* store = op + 1;
+  const SValue* index = cached(base, store->a);
+  if (!value || !index || !ownsNothing(Value_Kind(value)) || Value_Kind(index) != KIND_REAL) return kLoopGeneral;
+  LOOP_BEGIN(kLoopToVarElementSpan);
+  SVariableNode* node = directNode(cx, store[3].cache, store->x.i, store[3].a, false);
+  if (!node) return kLoopGeneral;
+  // The value and the index are each the counter or unchanging: only the variable's elements are written.
+  const bool indexByCounter = index == counter;
+  const bool valueByCounter = value == counter;
+  const double fixedIndex = index->value.real;
+  SValue stored = *value;
+  const LoopFirstRow reach(&node->value, true);
+  ArrayIndexError.failed = false;
+  for (;;) {
+    SValue* element = reach.at(indexByCounter ? c : fixedIndex);
+    if (!element) {
+      leftBy = kLoopGeneral;
+      goto toVarElementLeave;
+    }
+    if (valueByCounter) stored.value.real = c;
+    element->value = stored.value;
+    element->kind = stored.kind;
+    LOOP_STEP(toVarElementLeave);
+  }
+  LOOP_LEAVE(toVarElementLeave, (void)0);
+}
+
+LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  SValue* sum = cached(base, op->b);
+  const VMOp* load = op + 1;
+  const SValue* index = cached(base, load->a);
+  if (!sum || !index || Value_Kind(sum) != KIND_REAL || Value_Kind(index) != KIND_REAL) return kLoopGeneral;
+  LOOP_BEGIN(kLoopAddVarElementSpan);
+  // The index is the counter or, neither sum nor counter, unchanging.
+  if (sum == counter || sum == index || sum == limitLocal) return kLoopGeneral;
+  SVariableNode* node = directNode(cx, load[3].cache, load->x.i, load[3].a, false);
+  if (!node) return kLoopGeneral;
+  const bool byCounter = index == counter;
+  const double fixedIndex = index->value.real;
+  double total = sum->value.real;
+  const LoopFirstRow reach(&node->value, false);
+  ArrayIndexError.failed = false;
+  for (;;) {
+    const SValue* element = reach.at(byCounter ? c : fixedIndex);
+    if (!element || Value_Kind(element) != KIND_REAL) {
+      leftBy = kLoopGeneral;
+      goto addVarElementLeave;
+    }
+    total += element->value.real;
+    LOOP_STEP(addVarElementLeave);
+  }
+  LOOP_LEAVE(addVarElementLeave, sum->value.real = total);
+}
+
 #undef LOOP_BEGIN
 #undef LOOP_STEP
 #undef LOOP_LEAVE
