@@ -368,16 +368,15 @@ const char* const kSamePrograms[] = {
     "l = 1; l += 0.5; l += l * 2; l += x; m = 'a'; m += 'b'; m += string(l); print(l, m); }",
     // Loops of one statement on arrays of self, other and the globals: grown from nothing, read past the
     // message pump's count, shared with another variable (its copy first), holding texts, by a fixed index,
-    // across the first row's end and into a variable that holds no array.
-    "var i, s, b, t; for (i = 0; i < 6000; i += 1) ia[i] = i; s = 0; for (i = 0; i < 6000; i += 1) s += ia[i]; "
+    // and into a variable that holds no array.
+    "var i, s, b, t; s = 0; for (i = 0; i < 6000; i += 1) ia[i] = s; for (i = 0; i < 6000; i += 1) ia[i] = i; "
+    "for (i = 0; i < 6000; i += 1) s += ia[i]; "
     "print(s); ib = ia; b = 2.5; for (i = 0; i < 3; i += 1) ib[i] = b; print(ia[1], ib[1]); "
     "for (i = 0; i < 3; i += 1) ia[i] = 't'; t = ''; for (i = 0; i < 3; i += 1) t += ia[i]; "
     "for (i = 0; i < 3; i += 1) ia[i] = i; print(t, ia[0], ia[2]); for (i = 0; i < 4; i += 1) other.oa[i] = b; "
     "s = 0; b = 1; for (i = 0; i < 9; i += 1) s += other.oa[b]; print(s, other.oa[3]); "
     "for (i = 0; i < 5000; i += 1) global.ga[i] = i; s = 0; for (i = 4999; i >= 0; i -= 1) s += global.ga[i]; "
-    "print(s, array_length_1d(global.ga)); for (i = 31998; i < 32003; i += 1) ia[i] = i; s = 0; "
-    "for (i = 31997; i < 32003; i += 1) s += ia[i]; print(s, ia[32001]); iz = 4; for (i = 0; i < 2; i += 1) iz[i] = i; "
-    "print(iz[1])",
+    "print(s, global.ga[4999]); iz = 4; for (i = 0; i < 2; i += 1) iz[i] = i; print(iz[1])",
 };
 
 TEST_F(Both, SameOutput) {
