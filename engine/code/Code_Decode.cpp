@@ -971,6 +971,15 @@ class Checker {
       else if (body + 7 == s && addsVarElement(body))
         first.kind = K_LOOP_ADD_VAR_ELEMENT;
     }
+    for (int32_t i = 0; i + 11 < m_program->count; ++i) {
+      const VMOp& test = ops[i + 6];
+      const VMOp& add = ops[i + 7];
+      if (ops[i].kind != K_LOAD_VAR_ELEMENT || ops[i + 4].kind != K_PUSH_LOCAL || ops[i + 4].flags != 0 ||
+          ops[i + 5].kind != K_CMP_VV || (test.kind != K_BT && test.kind != K_BF) || add.kind != K_LOCAL_ADD_CONST ||
+          add.b != ops[i].a || ops[i + 11].kind != K_B || ops[i + 11].a != i)
+        continue;
+      ops[i].kind = K_SCAN_VAR_ELEMENT;
+    }
   }
 
   // Whether the ops at i are local += an instance's or the global element by a local index: the local's
@@ -1292,6 +1301,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_CMP_BRANCH:
     case K_CONST_REAL:
     case K_LOAD_VAR_ELEMENT:
+    case K_SCAN_VAR_ELEMENT:
     case K_STORE_VAR_ELEMENT:
     case K_LOAD_ELEMENT_2D:
     case K_STORE_ELEMENT_2D:

@@ -211,6 +211,10 @@ enum VMKind : uint8_t {
   // K_LOAD_VAR_ELEMENT and its three, an add and the pop into the same local).
   K_LOOP_TO_VAR_ELEMENT,
   K_LOOP_ADD_VAR_ELEMENT,
+  // A scan `while (element < local) index += constant` on an instance's or the global array: a
+  // K_LOAD_VAR_ELEMENT (as such, which it falls back to) whose element the whole push of a local, a K_CMP_VV
+  // and a bt or bf test, the K_LOCAL_ADD_CONST of its index local and the b back to it.
+  K_SCAN_VAR_ELEMENT,
   K_COUNT
 };
 

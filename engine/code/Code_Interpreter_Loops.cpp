@@ -255,6 +255,38 @@ LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op
   LOOP_LEAVE(addVarElementLeave, sum->value.real = total);
 }
 
+LoopExit scanVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  SValue* index = cached(base, op->a);
+  const SValue* bound = cached(base, op[4].b);
+  if (!index || !bound || Value_Kind(index) != KIND_REAL || Value_Kind(bound) != KIND_REAL || index == bound)
+    return kLoopGeneral;
+  SVariableNode* node = directNode(cx, op[3].cache, op->x.i, op[3].a, false);
+  if (!node) return kLoopGeneral;
+  // Only the index local changes: the bound and the array stay as they are.
+  const LoopFirstRow reach(&node->value, false);
+  const uint32_t comparison = static_cast<uint32_t>(op[5].a);
+  const bool leaveOn = op[6].kind == K_BT;
+  const double limit = bound->value.real, increment = op[7].x.d;
+  double at = index->value.real;
+  uint32_t branches = gVM.branches;
+  LoopExit leftBy = kLoopGeneral;
+  ArrayIndexError.failed = false;
+  while (((branches + 2) & 4095u) > 1) {
+    const SValue* element = reach.at(at);
+    if (!element || Value_Kind(element) != KIND_REAL) break;
+    if (compareReal(comparison, element->value.real - limit) == leaveOn) {
+      ++branches;
+      leftBy = kLoopDone;
+      break;
+    }
+    at += increment;
+    branches += 2;
+  }
+  index->value.real = at;
+  gVM.branches = branches;
+  return leftBy;
+}
+
 #undef LOOP_BEGIN
 #undef LOOP_STEP
 #undef LOOP_LEAVE

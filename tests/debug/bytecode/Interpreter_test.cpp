@@ -649,6 +649,7 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
       "other.ov -= 3; global.gv += i; } print(iv, other.ov, global.gv)",
       "var i, s; s = 0; for (i = 0; i < 4; i += 1) arr[i] = i; for (i = 0; i < 4; i += 1) other.oa[i] = s; "
       "for (i = 3; i >= 0; i -= 1) s += arr[i]; for (i = 0; i < 4; i += 1) s += other.oa[i]; print(s, other.oa[3])",
+      "var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)",
   };
   for (const char* source : sources) {
     CCode* code = CCode::ConstructFromText(source, false);
