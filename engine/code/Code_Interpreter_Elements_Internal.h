@@ -258,33 +258,53 @@ class LoopElement2D {
   bool m_columnByCounter;
 };
 
-// The elements of an array holder's first row as a loop that changes nothing but elements reaches them
-// by real indices: the record and its first row taken once (claimed and, for a write, found writable in
-// place as plainElementAtReal and plainElementForWriteAtReal find them), each turn then only the column's
-// test; an index outside the row, or a holder that has none, goes their way.
-class LoopFirstRow {
+// The elements of an array holder as a loop that changes nothing but elements reaches them by real
+// indices: the record and its rows taken once (claimed and, for a write, found writable in place as
+// plainElementAtReal and plainElementForWriteAtReal find them), each turn then only the index's tests; an
+// index outside the rows, or a holder that has none, goes their way.
+class LoopRows {
  public:
-  LoopFirstRow(SValue* holder, bool write) : m_holder(holder), m_write(write) {
+  LoopRows(SValue* holder, bool write) : m_holder(holder), m_write(write) {
     SValueArray* record = unflaggedRecord(holder);
     if (!record || !record->rows) return;
     if (write && record->owner != holder && !mayWriteAsOnlyHolder(record, holder)) return;
     if (!record->owner) record->owner = holder;
-    m_row = record->rows;
+    m_rows = record->rows;
+    m_first = m_rows->elements;
+    m_firstLength = static_cast<uint64_t>(m_rows->length);
+    m_span = static_cast<uint64_t>(record->rowCount) * VALUE_ARRAY_ROW_STRIDE;
   }
 
   [[gnu::always_inline]] SValue* at(double index) const {
-    int64_t column = firstRowColumn(index);
-    if (m_row && column >= 0 && static_cast<int32_t>(column) < m_row->length) [[likely]] {
-      SValue* element = &m_row->elements[column];
-      if (Value_Kind(element) == KIND_REAL) [[likely]] return element;
-      return unlessOwning(element);
+    // A truncation of the index that falls in the rows is the general lookup's index too; the first row
+    // (no longer than the stride) is tested on its own.
+    auto i = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(index)));
+    SValue* element;
+    if (i < m_firstLength) [[likely]] {
+      element = &m_first[i];
+    } else if (i >= VALUE_ARRAY_ROW_STRIDE && i < m_span) {
+      uint64_t row = i / VALUE_ARRAY_ROW_STRIDE;
+      uint64_t column = i - row * VALUE_ARRAY_ROW_STRIDE;
+      const SValueArrayRow& r = m_rows[row];
+      if (static_cast<int32_t>(column) >= r.length) return apart(index);
+      element = &r.elements[column];
+    } else {
+      return apart(index);
     }
-    return m_write ? plainElementForWriteAtReal(m_holder, index) : plainElementAtReal(m_holder, index);
+    if (Value_Kind(element) == KIND_REAL) [[likely]] return element;
+    return unlessOwning(element);
   }
 
  private:
+  SValue* apart(double index) const {
+    return m_write ? plainElementForWriteAtReal(m_holder, index) : plainElementAtReal(m_holder, index);
+  }
+
   SValue* m_holder;
-  const SValueArrayRow* m_row = nullptr;
+  const SValueArrayRow* m_rows = nullptr;
+  SValue* m_first = nullptr;
+  uint64_t m_firstLength = 0;
+  uint64_t m_span = 0;
   bool m_write;
 };
 

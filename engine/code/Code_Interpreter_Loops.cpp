@@ -212,7 +212,7 @@ LoopExit loopToVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op)
   const bool valueByCounter = value == counter;
   const double fixedIndex = index->value.real;
   SValue stored = *value;
-  const LoopFirstRow reach(&node->value, true);
+  const LoopRows reach(&node->value, true);
   ArrayIndexError.failed = false;
   for (;;) {
     SValue* element = reach.at(indexByCounter ? c : fixedIndex);
@@ -241,7 +241,7 @@ LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op
   const bool byCounter = index == counter;
   const double fixedIndex = index->value.real;
   double total = sum->value.real;
-  const LoopFirstRow reach(&node->value, false);
+  const LoopRows reach(&node->value, false);
   ArrayIndexError.failed = false;
   for (;;) {
     const SValue* element = reach.at(byCounter ? c : fixedIndex);
@@ -255,6 +255,35 @@ LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op
   LOOP_LEAVE(addVarElementLeave, sum->value.real = total);
 }
 
+namespace {
+
+// The turns of a scan (see scanVarElement) for one comparison, known when compiled for the common ones
+// (0: the comparison given).
+template <uint32_t kComparison>
+[[gnu::always_inline]] inline LoopExit scanTurns(const LoopRows& reach, uint32_t comparison, bool leaveOn,
+                                                 double limit, double increment, double* at, uint32_t* branches) {
+  const uint32_t test = kComparison == 0 ? comparison : kComparison;
+  double index = *at;
+  uint32_t counted = *branches;
+  LoopExit leftBy = kLoopGeneral;
+  while (((counted + 2) & 4095u) > 1) {
+    const SValue* element = reach.at(index);
+    if (!element || Value_Kind(element) != KIND_REAL) break;
+    if (compareReal(test, element->value.real - limit) == leaveOn) {
+      ++counted;
+      leftBy = kLoopDone;
+      break;
+    }
+    index += increment;
+    counted += 2;
+  }
+  *at = index;
+  *branches = counted;
+  return leftBy;
+}
+
+}  // namespace
+
 LoopExit scanVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
   SValue* index = cached(base, op->a);
   const SValue* bound = cached(base, op[4].b);
@@ -263,24 +292,18 @@ LoopExit scanVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
   SVariableNode* node = directNode(cx, op[3].cache, op->x.i, op[3].a, false);
   if (!node) return kLoopGeneral;
   // Only the index local changes: the bound and the array stay as they are.
-  const LoopFirstRow reach(&node->value, false);
-  const uint32_t comparison = static_cast<uint32_t>(op[5].a);
+  const LoopRows reach(&node->value, false);
+  const auto comparison = static_cast<uint32_t>(op[5].a);
   const bool leaveOn = op[6].kind == K_BT;
   const double limit = bound->value.real, increment = op[7].x.d;
   double at = index->value.real;
   uint32_t branches = gVM.branches;
-  LoopExit leftBy = kLoopGeneral;
   ArrayIndexError.failed = false;
-  while (((branches + 2) & 4095u) > 1) {
-    const SValue* element = reach.at(at);
-    if (!element || Value_Kind(element) != KIND_REAL) break;
-    if (compareReal(comparison, element->value.real - limit) == leaveOn) {
-      ++branches;
-      leftBy = kLoopDone;
-      break;
-    }
-    at += increment;
-    branches += 2;
+  LoopExit leftBy;
+  switch (comparison) {
+    case VM_SLT: leftBy = scanTurns<VM_SLT>(reach, comparison, leaveOn, limit, increment, &at, &branches); break;
+    case VM_SGT: leftBy = scanTurns<VM_SGT>(reach, comparison, leaveOn, limit, increment, &at, &branches); break;
+    default: leftBy = scanTurns<0>(reach, comparison, leaveOn, limit, increment, &at, &branches); break;
   }
   index->value.real = at;
   gVM.branches = branches;

@@ -650,6 +650,9 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
       "var i, s; s = 0; for (i = 0; i < 4; i += 1) arr[i] = i; for (i = 0; i < 4; i += 1) other.oa[i] = s; "
       "for (i = 3; i >= 0; i -= 1) s += arr[i]; for (i = 0; i < 4; i += 1) s += other.oa[i]; print(s, other.oa[3])",
       "var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)",
+      // Across the first row's end (a second row of a 1-D array), where the tree executor stops.
+      "var i, p, s; for (i = 31990; i < 32010; i += 1) far[i] = i; s = 0; for (i = 31995; i < 32005; i += 1) "
+      "s += far[i]; p = 32003.5; i = 31990; while (far[i] < p) i += 1; print(s, i, far[32009])",
   };
   for (const char* source : sources) {
     CCode* code = CCode::ConstructFromText(source, false);
