@@ -948,9 +948,10 @@ class Checker {
 
   // A counted loop whose body is one fused form (local += local, local += element, element = local, and
   // on 2-D elements local += element, element = local op local; the same two 1-D statements on an
-  // instance's or the global array) followed by its step-and-test: the body's first instruction becomes a form that runs the body, the
-  // step and the test over and over without dispatching. The step keeps its own form for the body's
-  // fall-backs, and the loop is entered through the body as before.
+  // instance's or the global array) followed by its step-and-test: the body's first instruction becomes a
+  // form that runs the body, the step and the test over and over without dispatching. The step keeps its
+  // own form for the body's fall-backs, and the loop is entered through the body as before. Last, the
+  // scans of an instance's or the global array.
   void markLoops() {
     VMOp* ops = m_program->ops;
     for (int32_t s = 0; s + 4 < m_program->count; ++s) {

@@ -377,7 +377,8 @@ const char* const kSamePrograms[] = {
     "s = 0; b = 1; for (i = 0; i < 9; i += 1) s += other.oa[b]; print(s, other.oa[3]); "
     "for (i = 0; i < 5000; i += 1) global.ga[i] = i; s = 0; for (i = 4999; i >= 0; i -= 1) s += global.ga[i]; "
     "print(s, global.ga[4999]); i = 4000; b = 4500.5; while (global.ga[i] < b) i += 1; print(i); i = 4998; "
-    "while (global.ga[i] >= b) i -= 2; print(i); other.oa[3] = 1; i = 0; while (other.oa[i] == 2.5) i += 1; print(i); iz = 4; for (i = 0; i < 2; i += 1) iz[i] = i; print(iz[1])",
+    "while (global.ga[i] >= b) i -= 2; print(i); other.oa[3] = 1; i = 0; while (other.oa[i] == 2.5) i += 1; "
+    "print(i); iz = 4; for (i = 0; i < 2; i += 1) iz[i] = i; print(iz[1])",
 };
 
 TEST_F(Both, SameOutput) {
