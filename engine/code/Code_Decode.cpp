@@ -954,10 +954,11 @@ class Checker {
   }
 
   // A counted loop whose body is one fused form (local += local, local += element, element = local, and
-  // on 2-D elements local += element, element = local op local)
-  // followed by its step-and-test: the body's first instruction becomes a form that runs the body, the
-  // step and the test over and over without dispatching. The step keeps its own form for the body's
-  // fall-backs, and the loop is entered through the body as before.
+  // on 2-D elements local += element, element = local op local; the same two 1-D statements on an
+  // instance's or the global array) followed by its step-and-test: the body's first instruction becomes a
+  // form that runs the body, the step and the test over and over without dispatching. The step keeps its
+  // own form for the body's fall-backs, and the loop is entered through the body as before. Last, the
+  // scans of an instance's or the global array.
   void markLoops() {
     VMOp* ops = m_program->ops;
     for (int32_t s = 0; s + 4 < m_program->count; ++s) {
@@ -972,7 +973,36 @@ class Checker {
       else if (first.kind == K_LOCAL_ADD_ELEMENT_2D && body + 12 == s) first.kind = K_LOOP_ADD_ELEMENT_2D;
       else if (first.kind == K_LOCAL_LOCAL_ARITH && ops[body + 3].kind == K_STORE_ELEMENT_2D && body + 12 == s)
         first.kind = K_LOOP_ARITH_TO_ELEMENT_2D;
+      else if (first.kind == K_PUSH_LOCAL && first.flags == 0 && ops[body + 1].kind == K_STORE_VAR_ELEMENT &&
+               body + 5 == s)
+        first.kind = K_LOOP_TO_VAR_ELEMENT;
+      else if (body + 7 == s && addsVarElement(body))
+        first.kind = K_LOOP_ADD_VAR_ELEMENT;
     }
+    for (int32_t i = 0; i + 11 < m_program->count; ++i) {
+      const VMOp& test = ops[i + 6];
+      const VMOp& add = ops[i + 7];
+      if (ops[i].kind != K_LOAD_VAR_ELEMENT || ops[i + 4].kind != K_PUSH_LOCAL || ops[i + 4].flags != 0 ||
+          ops[i + 5].kind != K_CMP_VV || (test.kind != K_BT && test.kind != K_BF) || add.kind != K_LOCAL_ADD_CONST ||
+          add.b != ops[i].a || ops[i + 11].kind != K_B || ops[i + 11].a != i)
+        continue;
+      ops[i].kind = K_SCAN_VAR_ELEMENT;
+    }
+  }
+
+  // Whether the ops at i are local += an instance's or the global element by a local index: the local's
+  // whole push (or its push for texts), a K_LOAD_VAR_ELEMENT and its three, the add and the pop into the
+  // same local.
+  bool addsVarElement(int32_t i) const {
+    const VMOp* ops = m_program->ops;
+    const VMOp& push = ops[i];
+    const VMOp& add = ops[i + 5];
+    const VMOp& pop = ops[i + 6];
+    if (ops[i + 1].kind != K_LOAD_VAR_ELEMENT || pop.kind != K_POP_LOCAL || pop.a != push.a || pop.flags != 0 ||
+        pop.t2 != VM_TYPE_VARIABLE || push.flags != 0)
+      return false;
+    bool text = push.kind == K_PUSH_LOCAL_TEXT && add.kind == K_ADD_TEXT && add.t1 == VM_TYPE_VARIABLE;
+    return text || (push.kind == K_PUSH_LOCAL && add.kind == K_ADD_VV && add.flags == 0);
   }
 
   // The built-in variable a whole (unindexed) push or pop of self, other or a globalvar name reaches, or
@@ -1304,7 +1334,10 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOOP_ADD_ELEMENT_2D:
       return op[10].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOOP_ARITH_TO_ELEMENT_2D:
+    case K_LOOP_TO_VAR_ELEMENT:
       return K_PUSH_LOCAL;
+    case K_LOOP_ADD_VAR_ELEMENT:
+      return op[5].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOCAL_ADD_CONST:
     case K_LOCAL_CMP_BRANCH:
     case K_LOCAL_STEP_LOOP:
@@ -1332,6 +1365,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_CMP_BRANCH:
     case K_CONST_REAL:
     case K_LOAD_VAR_ELEMENT:
+    case K_SCAN_VAR_ELEMENT:
     case K_STORE_VAR_ELEMENT:
     case K_LOAD_ELEMENT_2D:
     case K_STORE_ELEMENT_2D:

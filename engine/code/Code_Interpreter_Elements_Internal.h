@@ -258,6 +258,56 @@ class LoopElement2D {
   bool m_columnByCounter;
 };
 
+// The elements of an array holder as a loop that changes nothing but elements reaches them by real
+// indices: the record and its rows taken once (claimed and, for a write, found writable in place as
+// plainElementAtReal and plainElementForWriteAtReal find them), each turn then only the index's tests; an
+// index outside the rows, or a holder that has none, goes their way.
+class LoopRows {
+ public:
+  LoopRows(SValue* holder, bool write) : m_holder(holder), m_write(write) {
+    SValueArray* record = unflaggedRecord(holder);
+    if (!record || !record->rows) return;
+    if (write && record->owner != holder && !mayWriteAsOnlyHolder(record, holder)) return;
+    if (!record->owner) record->owner = holder;
+    m_rows = record->rows;
+    m_first = m_rows->elements;
+    m_firstLength = static_cast<uint64_t>(m_rows->length);
+    m_span = static_cast<uint64_t>(record->rowCount) * VALUE_ARRAY_ROW_STRIDE;
+  }
+
+  [[gnu::always_inline]] SValue* at(double index) const {
+    // A truncation of the index that falls in the rows is the general lookup's index too; the first row
+    // (no longer than the stride) is tested on its own.
+    auto i = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(index)));
+    SValue* element;
+    if (i < m_firstLength) [[likely]] {
+      element = &m_first[i];
+    } else if (i >= VALUE_ARRAY_ROW_STRIDE && i < m_span) {
+      uint64_t row = i / VALUE_ARRAY_ROW_STRIDE;
+      uint64_t column = i - row * VALUE_ARRAY_ROW_STRIDE;
+      const SValueArrayRow& r = m_rows[row];
+      if (static_cast<int32_t>(column) >= r.length) return apart(index);
+      element = &r.elements[column];
+    } else {
+      return apart(index);
+    }
+    if (Value_Kind(element) == KIND_REAL) [[likely]] return element;
+    return unlessOwning(element);
+  }
+
+ private:
+  SValue* apart(double index) const {
+    return m_write ? plainElementForWriteAtReal(m_holder, index) : plainElementAtReal(m_holder, index);
+  }
+
+  SValue* m_holder;
+  const SValueArrayRow* m_rows = nullptr;
+  SValue* m_first = nullptr;
+  uint64_t m_firstLength = 0;
+  uint64_t m_span = 0;
+  bool m_write;
+};
+
 // How a fused counted loop (Code_Interpreter_Loops.cpp) was left: at its end, when the messages are due
 // (the step's own path then pumps them) or for the general way (its body's own fused form then runs the
 // turn, or the whole loop when it could not start).
@@ -271,5 +321,14 @@ constexpr int32_t kLoopAddLocalSpan = 4, kLoopAddElementSpan = 7, kLoopToElement
 // The loops of K_LOOP_ADD_ELEMENT_2D and K_LOOP_ARITH_TO_ELEMENT_2D at op.
 [[gnu::noinline]] LoopExit loopAddElement2D(VMSlot* base, const VMOp* op);
 [[gnu::noinline]] LoopExit loopArithToElement2D(VMSlot* base, const VMOp* op);
+// The loops of K_LOOP_TO_VAR_ELEMENT and K_LOOP_ADD_VAR_ELEMENT at op: the variable's node is reached
+// once, before the first turn (nothing in a turn adds or moves a variable).
+constexpr int32_t kLoopToVarElementSpan = 5, kLoopAddVarElementSpan = 7;
+[[gnu::noinline]] LoopExit loopToVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
+[[gnu::noinline]] LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
+// The scan of K_SCAN_VAR_ELEMENT at op, turn after turn while neither of a turn's two branches is the one
+// the messages are due at: kLoopDone when its test left it (that branch counted), else kLoopGeneral with
+// the next turn to run the general way.
+[[gnu::noinline]] LoopExit scanVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
 
 }  // namespace vmloop

@@ -216,6 +216,16 @@ enum VMKind : uint8_t {
   // `return argumentN` from a script call: a K_PUSH_ARGUMENT (x.i: N, which it falls back to) whose next
   // instruction returns the value with nothing else to release.
   K_RETURN_ARGUMENT,
+  // Counted loops of one statement on an instance's or the global array by a local index, as
+  // K_LOOP_ADD_ELEMENT (the form falls back to its body's first op): element = local (a K_PUSH_LOCAL and
+  // the K_STORE_VAR_ELEMENT after it), and local += element (a K_PUSH_LOCAL or K_PUSH_LOCAL_TEXT, a
+  // K_LOAD_VAR_ELEMENT and its three, an add and the pop into the same local).
+  K_LOOP_TO_VAR_ELEMENT,
+  K_LOOP_ADD_VAR_ELEMENT,
+  // A scan `while (element < local) index += constant` on an instance's or the global array: a
+  // K_LOAD_VAR_ELEMENT (as such, which it falls back to) whose element the whole push of a local, a K_CMP_VV
+  // and a bt or bf test, the K_LOCAL_ADD_CONST of its index local and the b back to it.
+  K_SCAN_VAR_ELEMENT,
   K_COUNT
 };
 

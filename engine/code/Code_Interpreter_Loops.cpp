@@ -199,6 +199,117 @@ LoopExit loopArithToElement2D(VMSlot* base, const VMOp* op) {
   LOOP_LEAVE(arithToElement2DLeave, (void)0);
 }
 
+LoopExit loopToVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  const SValue* value = cached(base, op->b);
+  const VMOp* store = op + 1;
+  const SValue* index = cached(base, store->a);
+  if (!value || !index || !ownsNothing(Value_Kind(value)) || Value_Kind(index) != KIND_REAL) return kLoopGeneral;
+  LOOP_BEGIN(kLoopToVarElementSpan);
+  SVariableNode* node = directNode(cx, store[3].cache, store->x.i, store[3].a, false);
+  if (!node) return kLoopGeneral;
+  // The value and the index are each the counter or unchanging: only the variable's elements are written.
+  const bool indexByCounter = index == counter;
+  const bool valueByCounter = value == counter;
+  const double fixedIndex = index->value.real;
+  SValue stored = *value;
+  const LoopRows reach(&node->value, true);
+  ArrayIndexError.failed = false;
+  for (;;) {
+    SValue* element = reach.at(indexByCounter ? c : fixedIndex);
+    if (!element) {
+      leftBy = kLoopGeneral;
+      goto toVarElementLeave;
+    }
+    if (valueByCounter) stored.value.real = c;
+    element->value = stored.value;
+    element->kind = stored.kind;
+    LOOP_STEP(toVarElementLeave);
+  }
+  LOOP_LEAVE(toVarElementLeave, (void)0);
+}
+
+LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  SValue* sum = cached(base, op->b);
+  const VMOp* load = op + 1;
+  const SValue* index = cached(base, load->a);
+  if (!sum || !index || Value_Kind(sum) != KIND_REAL || Value_Kind(index) != KIND_REAL) return kLoopGeneral;
+  LOOP_BEGIN(kLoopAddVarElementSpan);
+  // The index is the counter or, neither sum nor counter, unchanging.
+  if (sum == counter || sum == index || sum == limitLocal) return kLoopGeneral;
+  SVariableNode* node = directNode(cx, load[3].cache, load->x.i, load[3].a, false);
+  if (!node) return kLoopGeneral;
+  const bool byCounter = index == counter;
+  const double fixedIndex = index->value.real;
+  double total = sum->value.real;
+  const LoopRows reach(&node->value, false);
+  ArrayIndexError.failed = false;
+  for (;;) {
+    const SValue* element = reach.at(byCounter ? c : fixedIndex);
+    if (!element || Value_Kind(element) != KIND_REAL) {
+      leftBy = kLoopGeneral;
+      goto addVarElementLeave;
+    }
+    total += element->value.real;
+    LOOP_STEP(addVarElementLeave);
+  }
+  LOOP_LEAVE(addVarElementLeave, sum->value.real = total);
+}
+
+namespace {
+
+// The turns of a scan (see scanVarElement) for one comparison, known when compiled for the common ones
+// (0: the comparison given).
+template <uint32_t kComparison>
+[[gnu::always_inline]] inline LoopExit scanTurns(const LoopRows& reach, uint32_t comparison, bool leaveOn,
+                                                 double limit, double increment, double* at, uint32_t* branches) {
+  const uint32_t test = kComparison == 0 ? comparison : kComparison;
+  double index = *at;
+  uint32_t counted = *branches;
+  LoopExit leftBy = kLoopGeneral;
+  while (((counted + 2) & 4095u) > 1) {
+    const SValue* element = reach.at(index);
+    if (!element || Value_Kind(element) != KIND_REAL) break;
+    if (compareReal(test, element->value.real - limit) == leaveOn) {
+      ++counted;
+      leftBy = kLoopDone;
+      break;
+    }
+    index += increment;
+    counted += 2;
+  }
+  *at = index;
+  *branches = counted;
+  return leftBy;
+}
+
+}  // namespace
+
+LoopExit scanVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  SValue* index = cached(base, op->a);
+  const SValue* bound = cached(base, op[4].b);
+  if (!index || !bound || Value_Kind(index) != KIND_REAL || Value_Kind(bound) != KIND_REAL || index == bound)
+    return kLoopGeneral;
+  SVariableNode* node = directNode(cx, op[3].cache, op->x.i, op[3].a, false);
+  if (!node) return kLoopGeneral;
+  // Only the index local changes: the bound and the array stay as they are.
+  const LoopRows reach(&node->value, false);
+  const auto comparison = static_cast<uint32_t>(op[5].a);
+  const bool leaveOn = op[6].kind == K_BT;
+  const double limit = bound->value.real, increment = op[7].x.d;
+  double at = index->value.real;
+  uint32_t branches = gVM.branches;
+  ArrayIndexError.failed = false;
+  LoopExit leftBy;
+  switch (comparison) {
+    case VM_SLT: leftBy = scanTurns<VM_SLT>(reach, comparison, leaveOn, limit, increment, &at, &branches); break;
+    case VM_SGT: leftBy = scanTurns<VM_SGT>(reach, comparison, leaveOn, limit, increment, &at, &branches); break;
+    default: leftBy = scanTurns<0>(reach, comparison, leaveOn, limit, increment, &at, &branches); break;
+  }
+  index->value.real = at;
+  gVM.branches = branches;
+  return leftBy;
+}
+
 #undef LOOP_BEGIN
 #undef LOOP_STEP
 #undef LOOP_LEAVE

@@ -395,6 +395,19 @@ const char* const kSamePrograms[] = {
     "other.oi = 'z'; other.oi = 9; print(other.oi); with (other) { wi = 3; wi = 2 == 2; } print(other.wi); "
     "nv = 12; nv = nv + 1; globalvar gz; gz = 'g'; gz = 6; print(nv, gz, global.gz); x = 5; y = x > 2; print(x, y); "
     "l = 1; l += 0.5; l += l * 2; l += x; m = 'a'; m += 'b'; m += string(l); print(l, m); }",
+    // Loops of one statement on arrays of self, other and the globals, and scans: grown from nothing, read
+    // past the message pump's count, shared with another variable (its copy first), holding texts, by a fixed index,
+    // and into a variable that holds no array.
+    "var i, s, b, t; s = 0; for (i = 0; i < 6000; i += 1) ia[i] = s; for (i = 0; i < 6000; i += 1) ia[i] = i; "
+    "for (i = 0; i < 6000; i += 1) s += ia[i]; "
+    "print(s); ib = ia; b = 2.5; for (i = 0; i < 3; i += 1) ib[i] = b; print(ia[1], ib[1]); "
+    "for (i = 0; i < 3; i += 1) ia[i] = 't'; t = ''; for (i = 0; i < 3; i += 1) t += ia[i]; "
+    "for (i = 0; i < 3; i += 1) ia[i] = i; print(t, ia[0], ia[2]); for (i = 0; i < 4; i += 1) other.oa[i] = b; "
+    "s = 0; b = 1; for (i = 0; i < 9; i += 1) s += other.oa[b]; print(s, other.oa[3]); "
+    "for (i = 0; i < 5000; i += 1) global.ga[i] = i; s = 0; for (i = 4999; i >= 0; i -= 1) s += global.ga[i]; "
+    "print(s, global.ga[4999]); i = 4000; b = 4500.5; while (global.ga[i] < b) i += 1; print(i); i = 4998; "
+    "while (global.ga[i] >= b) i -= 2; print(i); other.oa[3] = 1; i = 0; while (other.oa[i] == 2.5) i += 1; "
+    "print(i); iz = 4; for (i = 0; i < 2; i += 1) iz[i] = i; print(iz[1])",
 };
 
 TEST_F(Both, SameOutput) {
@@ -410,7 +423,8 @@ TEST_F(Both, SameOutput) {
 // arrays held by instances and the globals (1-D and 2-D, in locals too, by expressions and by locals), script calls of
 // 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, sums
 // stored straight into variables of self, other and the globals (and over ones holding an array or a text),
-// one-statement loops along a local 2-D array's rows and columns, switches, texts built from numbers and compared, a variable of every instance (one access meeting instance after
+// one-statement loops along a local 2-D array's rows and columns and along arrays of self, other and the
+// globals, switches, texts built from numbers and compared, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 std::string GeneratedLoop(std::mt19937& random) {
   static const char* const kHeads[] = {
@@ -473,6 +487,11 @@ std::string GeneratedLoop(std::mt19937& random) {
       "d = i mod 4; for (m = 2; m >= 0; m -= 1) lg[m, d] = m - s;",
       "d = i mod 3; for (m = 0; m < 4; m += 1) lg[d, m] = m * k; for (m = 0; m < 3; m += 1) s += lg[m, m];",
       "t = string(i mod 4); if (t == '' || t < '3' || t != string(k)) s += 1; k = string(k); if (k == t) iv += 1; k = i mod 3;",
+      "d = i mod 5; for (m = 0; m < 5; m += 1) arr[m] = d; for (m = 4; m >= 0; m -= 1) s += arr[m];",
+      "for (m = 0; m < 4; m += 1) other.oarr[m] = m; d = i mod 4; for (m = 0; m < 3; m += 1) s += other.oarr[d];",
+      "d = s mod 7; for (m = 0; m < 3; m += 1) global.garr[m] = d; for (m = 0; m < 3; m += 1) s += global.garr[m];",
+      "sa[0] = 0; sa[1] = 1; sa[2] = 2; sa[3] = 9; d = 0; k = i mod 4; while (sa[d] < k) d += 1; s += d; "
+      "other.ob[0] = 5; other.ob[1] = 3; other.ob[2] = -1; d = 2; while (other.ob[d] <= k) d -= 1; s += d;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

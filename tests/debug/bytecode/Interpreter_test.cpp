@@ -496,6 +496,13 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
        "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
        "mul.i.i", "6\n", 4},
+      // Loops of one statement on an instance's and the global array by the counter: on the store, the
+      // element's load and the sum's add.
+      {"var i; for (i = 0; i < 3; i += 1) arr[i] = i; print(arr[2])", "pop.v.v [stack].arr[]", "2\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) global.ga[i] = i; for (i = 0; i < 3; i += 1) s += global.ga[i]; "
+       "print(s)", "push.v [stack].ga[]", "3\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) other.oa[i] = i; for (i = 0; i < 3; i += 1) s += other.oa[i]; "
+       "print(s)", "add.v.v", "3\n", 3},
       // A scan comparing an instance's element with a local.
       {"var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)", "slt.v.v",
        "2\n", 3},
@@ -640,6 +647,12 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
       "argument0 = 2; argument1 = 5; if (argument0 < argument1) print('lt'); if (argument1 <= argument0) print('ge')",
       "var i; iv = 2; other.ov = 1; global.gv = 0; for (i = 0; i < 3; i += 1) { iv *= 1.5; iv += i * 0.5; "
       "other.ov -= 3; global.gv += i; } print(iv, other.ov, global.gv)",
+      "var i, s; s = 0; for (i = 0; i < 4; i += 1) arr[i] = i; for (i = 0; i < 4; i += 1) other.oa[i] = s; "
+      "for (i = 3; i >= 0; i -= 1) s += arr[i]; for (i = 0; i < 4; i += 1) s += other.oa[i]; print(s, other.oa[3])",
+      "var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)",
+      // Across the first row's end (a second row of a 1-D array), where the tree executor stops.
+      "var i, p, s; for (i = 31990; i < 32010; i += 1) far[i] = i; s = 0; for (i = 31995; i < 32005; i += 1) "
+      "s += far[i]; p = 32003.5; i = 31990; while (far[i] < p) i += 1; print(s, i, far[32009])",
   };
   for (const char* source : sources) {
     CCode* code = CCode::ConstructFromText(source, false);
