@@ -273,6 +273,7 @@ BUILTIN(F_StringCharAt) {
 
 bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args) {
   if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) return false;
+  if (Math_StoreCharAtKnown(into, args[0].value.text, args[1].value.real)) return true;
   const char* end;
   bool oneByte;
   const char* at = characterAt(args, &end, &oneByte);
