@@ -205,6 +205,13 @@ struct CaseLocale {
   uint8_t lowerByte[128] = {};
 };
 inline constexpr int32_t kTextCursors = 4;
+// A tracked block's size as the memory manager answered it, true while its count of forgotten blocks
+// stays at forgotten.
+struct KnownBlock {
+  const char* block = nullptr;
+  uint32_t capacity = 0;
+  uint64_t forgotten = 0;
+};
 // The string built-ins' own state: the user's case classification and the key it was made for, and the
 // cursors over the long texts of longer characters read last, taken in turn.
 struct StringState {
@@ -213,7 +220,8 @@ struct StringState {
   TextCursor cursors[kTextCursors];
   uint32_t lastStamp = 0;
   int32_t nextCursor = 0;
-  const char* lastLong = nullptr;  // the long tracked text measured last (its block may be gone since)
+  KnownBlock lastLong;  // the long tracked text measured last (its block may be gone since)
+  KnownBlock lastStored;  // the block Math_StoreText wrote over last
 };
 StringState& Math_StringState();
 // Records the lengths of a text just made in a fresh block (bytes long; oneByte: each character one byte).
@@ -221,6 +229,10 @@ void Math_RecordText(char* text, size_t bytes, bool oneByte);
 // Stores a copy of n bytes (which may lie in the value's own text) as the text of a value that holds no
 // array: written over its own tracked block where they fit, otherwise into a new block, the old released.
 void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte);
+// string_char_at's text form where the text is the long one-byte text measured last and into holds the
+// block Math_StoreText wrote over last, both as they were then, at a whole position inside the text:
+// the character written over into's block; false, with nothing done, when any of that is not so.
+bool Math_StoreCharAtKnown(SValue* into, const char* text, double position);
 // The text forms of string_char_at, string_copy and string_delete (see Code_Function_SetTextForm).
 bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args);

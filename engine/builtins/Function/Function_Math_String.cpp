@@ -217,7 +217,8 @@ BUILTIN(F_AnsiChar) {
 BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
 
 BUILTIN(F_StringLength) {
-  const char* text = Math_ArgText(args[0]);
+  // Math_ArgText, without the call.
+  const char* text = kindIs(args[0], KIND_STRING) ? (args[0].value.text ? args[0].value.text : "") : nullptr;
   Value_SetReal(&result, text ? static_cast<double>(Math_Measure(text).chars) : 0.0);
 }
 
@@ -273,6 +274,7 @@ BUILTIN(F_StringCharAt) {
 
 bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args) {
   if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) return false;
+  if (Math_StoreCharAtKnown(into, args[0].value.text, args[1].value.real)) return true;
   const char* end;
   bool oneByte;
   const char* at = characterAt(args, &end, &oneByte);

@@ -38,6 +38,16 @@ TextCursor* newCursor(const char* text, size_t bytes, int64_t chars) {
   return &c;
 }
 
+// The size of the tracked block at text (0 for none), from known while no block was forgotten since
+// known was asked, which then holds text's.
+uint32_t blockSize(KnownBlock& known, const char* text) {
+  uint64_t forgotten = MemoryManager::ForgottenBlocks();
+  if (text == known.block && forgotten == known.forgotten) return known.capacity;
+  uint32_t capacity = MemoryManager::BlockSize(text);
+  if (capacity) known = KnownBlock{text, capacity, forgotten};
+  return capacity;
+}
+
 }  // namespace
 
 StringState& Math_StringState() {
@@ -49,9 +59,9 @@ TextSpan Math_Measure(const char* text) {
   StringState& state = Math_StringState();
   // The long text measured last, measured again, is read from its block's record at once (the manager
   // answers whether the block is still its own).
-  if (text == state.lastLong) {
+  if (text == state.lastLong.block) {
     bool oneByte = false;
-    uint32_t capacity = MemoryManager::BlockSize(text);
+    uint32_t capacity = blockSize(state.lastLong, text);
     size_t bytes = capacity ? TextRecord_Bytes(text, capacity, &oneByte) : TEXT_RECORD_NONE;
     if (bytes != TEXT_RECORD_NONE && oneByte && bytes >= kLongText)
       return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
@@ -59,9 +69,8 @@ TextSpan Math_Measure(const char* text) {
   size_t head = strnlen(text, kLongText);
   if (head < kLongText) return walked(text, head);
   // Only a block of the memory manager has a record; its start is asked of the manager every time.
-  uint32_t capacity = MemoryManager::BlockSize(text);
+  uint32_t capacity = blockSize(state.lastLong, text);
   if (capacity == 0) return walked(text, std::strlen(text));
-  state.lastLong = text;
   uint32_t word = *TextRecord_Word(text);
   if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_STAMP) {
     for (TextCursor& c : Math_StringState().cursors)
@@ -77,6 +86,27 @@ TextSpan Math_Measure(const char* text) {
   if (span.oneByte && bytes <= TEXT_RECORD_MAX_ONE_BYTE) *TextRecord_Word(text) = TextRecord_Length(bytes, true);
   else span.cursor = newCursor(text, bytes, span.chars);
   return span;
+}
+
+bool Math_StoreCharAtKnown(SValue* into, const char* text, double position) {
+  StringState& state = Math_StringState();
+  char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
+  if (text != state.lastLong.block || !old || old != state.lastStored.block || state.lastStored.capacity < 2)
+    return false;
+  uint64_t forgotten = MemoryManager::ForgottenBlocks();
+  if (forgotten != state.lastLong.forgotten || forgotten != state.lastStored.forgotten) return false;
+  bool oneByte = false;
+  size_t bytes = TextRecord_Bytes(text, state.lastLong.capacity, &oneByte);
+  if (bytes == TEXT_RECORD_NONE || !oneByte || bytes < kLongText) return false;
+  if (!(position >= 1.0 && position <= static_cast<double>(bytes))) return false;
+  auto index = static_cast<size_t>(position);
+  if (static_cast<double>(index) != position) return false;
+  old[0] = text[index - 1];
+  old[1] = '\0';
+  // The record spoke of the old text.
+  *TextRecord_Word(old) = 0;
+  into->kind = KIND_STRING;
+  return true;
 }
 
 const char* Math_CharAddress(const TextSpan& span, int64_t index) {
@@ -102,8 +132,10 @@ void Math_RecordText(char* text, size_t bytes, bool oneByte) {
 
 void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte) {
   char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
-  if (old && MemoryManager::BlockSize(old) > n) {
-    std::memmove(old, bytes, n);
+  if (old && blockSize(Math_StringState().lastStored, old) > n) {
+    // One byte, a character of ASCII text, is stored without the call.
+    if (n == 1) old[0] = bytes[0];
+    else std::memmove(old, bytes, n);
     old[n] = '\0';
     // The record spoke of the old text.
     *TextRecord_Word(old) = 0;

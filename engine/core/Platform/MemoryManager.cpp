@@ -94,8 +94,10 @@ class Registry : public SpinLock {
     if (--p->count == 0) removePage(static_cast<size_t>(p - slots_));
     for (std::atomic<uintptr_t>& seen : recent_)
       if (seen.load(std::memory_order_relaxed) == address) seen.store(0, std::memory_order_relaxed);
+    erased_.store(erased_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     return true;
   }
+  uint64_t erased() const { return erased_.load(std::memory_order_acquire); }
 
   // The four block starts that BlockSize answered last (0 for none), answered again without the lock:
   // each stays a block start until erase, which forgets it under the lock.
@@ -167,6 +169,7 @@ class Registry : public SpinLock {
 
   std::atomic<uintptr_t> recent_[4] = {};
   size_t nextRecent_ = 0;
+  std::atomic<uint64_t> erased_{0};  // block starts erased so far
   Page* slots_ = nullptr;
   size_t mask_ = 0;
   size_t used_ = 0;
@@ -514,6 +517,8 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
   *pp = user;
   return true;
 }
+
+uint64_t ForgottenBlocks() { return registry().erased(); }
 
 uint32_t BlockSize(const void* p) {
   if (!p) return 0;

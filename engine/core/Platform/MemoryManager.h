@@ -39,6 +39,9 @@ T* ResizeRef(T*& p, size_t newSize, const char* file, int line) {
   return p;
 }
 uint32_t BlockSize(const void* p);
+// How many tracked blocks were released or moved so far: while the count stays the same, a block start
+// BlockSize answered is still a block of the size it answered.
+uint64_t ForgottenBlocks();
 // Small fixed-size records (instances, their variable lists, the nodes of their lists and of the id
 // hash): no header and no registry entry, carved from slabs and kept on a free list per size once
 // released; counted in the totals like tracked blocks. Sizes up to kSmallLimit; a block goes back through ReleaseSmall with the

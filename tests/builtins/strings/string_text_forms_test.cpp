@@ -148,4 +148,46 @@ TEST_F(TextForms, ADeleteFromTheVariableItReadsClosesUpInPlace) {
   }
 }
 
+TEST_F(TextForms, ABlockReleasedAndHandedOutAgainIsAskedItsSizeAfresh) {
+  // A character stored over a block of eight bytes, which is released and handed out again (most
+  // likely at the same address) for a text of one character: five characters no longer fit there.
+  SValue into = Text("abcdefg");
+  SValue at[] = {Text("xyz"), Real(2)};
+  ASSERT_TRUE(F_StringCharAt_Text(&into, 2, at));
+  EXPECT_EQ(textOf(into), "y");
+  Value_Free(&into);
+  SValue again = Text("k");
+  SValue copy[] = {Text("12345"), Real(1), Real(5)};
+  ASSERT_TRUE(F_StringCopy_Text(&again, 3, copy));
+  EXPECT_EQ(textOf(again), "12345");
+  EXPECT_GT(MemoryManager::BlockSize(again.value.text), 5u);
+  for (SValue* v : {&at[0], &copy[0], &again}) Value_Free(v);
+}
+
+TEST_F(TextForms, EachCharacterOfALongTextInTurnIntoOneVariable) {
+  // As a loop reads a text: every position in turn into the same variable, the text measured between.
+  std::string text;
+  for (int i = 0; i < 90; ++i) text += static_cast<char>('a' + i % 26);
+  // What the built-in gives, asked first: nothing is released between the reads below.
+  const std::vector<double> positions = {1.0, 2.0, 3.0, 4.0, 45.0, 89.0, 90.0, 91.0, 2.5, 0.0, -1.0, 1.0, 2.0};
+  std::vector<std::string> expected;
+  for (double at : positions) expected.push_back(Call("string_char_at", {Text(text.c_str()), Real(at)}).textOrMark());
+  SValue s = Text(text.c_str());
+  SValue c = Text("");
+  for (size_t k = 0; k < positions.size(); ++k) {
+    EXPECT_EQ(readInPlace("string_length", s.value.text), 90);
+    SValue args[] = {s, Real(positions[k])};
+    ASSERT_TRUE(F_StringCharAt_Text(&c, 2, args));
+    EXPECT_EQ(textOf(c), expected[k]) << positions[k];
+  }
+  // A text written over in place is read as itself.
+  s.value.text[0] = 'Z';
+  *TextRecord_Word(s.value.text) = 0;
+  SValue args[] = {s, Real(1)};
+  ASSERT_TRUE(F_StringCharAt_Text(&c, 2, args));
+  EXPECT_EQ(textOf(c), "Z");
+  Value_Free(&s);
+  Value_Free(&c);
+}
+
 }  // namespace

@@ -125,6 +125,23 @@ TEST(MemoryManager, TheBlocksAskedLastAreForgottenWhenFreedMovedOrPushedOut) {
   EXPECT_EQ(MemoryManager::BlockSize(q), 0u);
 }
 
+// The count of forgotten blocks moves with every release and every move of a block, and with nothing else.
+TEST(MemoryManager, ForgottenBlocksCountReleasesAndMoves) {
+  uint64_t before = MemoryManager::ForgottenBlocks();
+  void* p = MEM_ALLOC(100);
+  EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
+  p = MEM_RESIZE(p, 50);  // no growth: the block stays as it is
+  EXPECT_EQ(MemoryManager::ForgottenBlocks(), before);
+  p = MEM_RESIZE(p, 1 << 20);
+  EXPECT_EQ(MemoryManager::ForgottenBlocks(), before + 1);
+  MEM_FREE(p);
+  EXPECT_EQ(MemoryManager::ForgottenBlocks(), before + 2);
+  int untracked = 0;
+  MemoryManager::Release(nullptr);
+  EXPECT_EQ(MemoryManager::BlockSize(&untracked), 0u);
+  EXPECT_EQ(MemoryManager::ForgottenBlocks(), before + 2);
+}
+
 TEST(MemoryManager, ForeignPointersAreNeverReadAndGoToFree) {
   // A malloc block whose leading bytes spell the magic words is still foreign.
   auto* raw = static_cast<uint32_t*>(std::malloc(64));

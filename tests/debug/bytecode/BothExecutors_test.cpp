@@ -377,6 +377,12 @@ const char* const kSamePrograms[] = {
     "var c, d, i, n; c = 'a' + 'b'; d = 'a' + 'c'; u = c; n = 0; print(c == 'ab', c != 'ab', c < d, d >= c, c == u, "
     "'x' > c); for (i = 0; i < 30; i += 1) { c = string(i mod 7); if (c == '4') n += 1; "
     "if (c < '2') n += 10; if (c == d + '') n += 100; if (c == u) n += 1000; } print(n, c, d)",
+    // Characters and copies of a long text stored into locals and into variables of self and other (one
+    // that held an array first), compared with constants, past the end too.
+    "var s, i, n, c; s = string_repeat('abcdefghij', 8); n = 0; tc[1] = 2; for (i = 1; i <= string_length(s) + 1; "
+    "i += 1) { c = string_char_at(s, i); tc = string_char_at(s, i); if (tc == 'e') n += 1; if (c == 'j') n += 100; "
+    "other.oc = string_copy(s, i, 2); if (other.oc == 'ij') n += 10; } print(n, tc, other.oc, c); tc = tc + 'z'; "
+    "other.oc = tc; tc = 3; print(tc, other.oc)",
     // Instance variables of self and other: reals added in place, a text and an array replaced by reals
     // and back, a name declared globalvar, a variable read before it is written.
     "var i; a1 = 5; for (i = 0; i < 3000; i += 1) a1 += i; print(a1); t1 = 'x'; t1 = 3; print(t1); t1 = 'y'; "
