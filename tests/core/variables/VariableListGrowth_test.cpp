@@ -150,8 +150,9 @@ TEST_F(VariableListGrowthTest, RoomCostsOnlyTheNodesItHolds) {
       list.Write(idOf(k), -1, &v);
     }
     EXPECT_EQ(MemoryManager::TotalBytes() - before, c.bytes);
-    if (c.count > CVariableList::kInlineCount)
+    if (c.count > CVariableList::kInlineCount) {
       EXPECT_FALSE(MemoryManager::IsTracked(list.At(CVariableList::kInlineCount))) << "a chunk carries no header";
+    }
     list.Clear();
     EXPECT_EQ(MemoryManager::TotalBytes(), before);
   }
