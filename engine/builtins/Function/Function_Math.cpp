@@ -165,11 +165,6 @@ int32_t Math_ArgRound(const SValue& arg) {
   return Convert_RoundToInt32(Math_ArgReal(arg));
 }
 
-const char* Math_ArgText(const SValue& arg) {
-  if (Value_Kind(&arg) != KIND_STRING) return nullptr;
-  return arg.value.text ? arg.value.text : "";
-}
-
 void Math_Report(bool fatal, const char* format, ...) {
   va_list list;
   va_start(list, format);

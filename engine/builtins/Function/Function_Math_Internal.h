@@ -157,7 +157,10 @@ double Math_ArgReal(const SValue& arg);
 // A real argument rounded to the nearest integer, halves to even (out of range: the lowest integer).
 int32_t Math_ArgRound(const SValue& arg);
 // The text of a string argument, "" for a string without text; null for any other kind.
-const char* Math_ArgText(const SValue& arg);
+inline const char* Math_ArgText(const SValue& arg) {
+  if (Value_Kind(&arg) != KIND_STRING) return nullptr;
+  return arg.value.text ? arg.value.text : "";
+}
 // Reports a run-time error formatted printf-style (any length) through the run-time error report.
 void Math_Report(bool fatal, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

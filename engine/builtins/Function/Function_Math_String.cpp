@@ -217,8 +217,7 @@ BUILTIN(F_AnsiChar) {
 BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
 
 BUILTIN(F_StringLength) {
-  // Math_ArgText, without the call.
-  const char* text = kindIs(args[0], KIND_STRING) ? (args[0].value.text ? args[0].value.text : "") : nullptr;
+  const char* text = Math_ArgText(args[0]);
   Value_SetReal(&result, text ? static_cast<double>(Math_Measure(text).chars) : 0.0);
 }
 

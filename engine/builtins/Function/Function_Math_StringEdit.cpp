@@ -225,6 +225,15 @@ bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tail
   return true;
 }
 
+// A new text of the head bytes of text and the tail that follows the deleted range, each copied once.
+char* joined(const char* text, size_t head, const char* tail, size_t tailBytes, bool oneByte) {
+  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(head + tailBytes + 1));
+  std::memcpy(out, text, head);
+  std::memcpy(out + head, tail, tailBytes + 1);
+  Math_RecordText(out, head + tailBytes, oneByte);
+  return out;
+}
+
 }  // namespace
 
 BUILTIN(F_StringDelete) {
@@ -240,12 +249,7 @@ BUILTIN(F_StringDelete) {
     Math_SetText(result, copyOf(text));
     return;
   }
-  // The result is made from the two parts that stay, each copied once.
-  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(head + tailBytes + 1));
-  std::memcpy(out, text, head);
-  std::memcpy(out + head, tail, tailBytes + 1);
-  Math_RecordText(out, head + tailBytes, oneByte);
-  Math_SetText(result, out);
+  Math_SetText(result, joined(text, head, tail, tailBytes, oneByte));
 }
 
 bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
@@ -261,10 +265,7 @@ bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
     Math_RecordText(text, head + tailBytes, oneByte);
     return true;
   }
-  auto* out = static_cast<char*>(MEM_ALLOC_NOCLEAR(head + tailBytes + 1));
-  std::memcpy(out, text, head);
-  std::memcpy(out + head, tail, tailBytes + 1);
-  Math_RecordText(out, head + tailBytes, oneByte);
+  char* out = joined(text, head, tail, tailBytes, oneByte);
   Value_Free(into);
   Value_SetStringOwned(into, out);
   return true;
