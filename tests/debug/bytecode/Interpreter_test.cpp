@@ -383,6 +383,16 @@ TEST_F(Interpreter, BreakpointsByCodeAndOffset) {
   VM_ArmBreakpoints();
   EXPECT_EQ(code->bytecode->data[7], 0x12345678u);
   code->bytecode->data[7] = callWord;
+  // Clearing while armed puts the code back: it runs as if it never had a breakpoint.
+  VM_ArmBreakpoints();
+  VM_ClearBreakpoints();
+  EXPECT_EQ(code->bytecode->data[7], callWord);
+  gPrinted.clear();
+  gStops.clear();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "1\n2\n");
+  EXPECT_TRUE(gStops.empty());
+  EXPECT_TRUE(VM_AddBreakpoint(code, 28));
   // A code that goes away takes its breakpoints with it.
   delete code;
   EXPECT_EQ(VM_BreakpointCount(), 0);
