@@ -256,6 +256,18 @@ bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args) {
   size_t bytes;
   bool oneByte;
   if (!copyArguments(argc, args) || !copiedRange(args, &first, &bytes, &oneByte)) return false;
+  char* text = args[0].value.text;
+  if (Value_Kind(into) == KIND_STRING && into->value.text == text && first > text && bytes > 0) {
+    // The variable read is the one stored into: the text before the copy is dropped from its block, the
+    // copy ended where it lies.
+    auto dropped = static_cast<size_t>(first - text);
+    if (char* rest = MemoryManager::DropFront(text, dropped, dropped + bytes)) {
+      rest[bytes] = '\0';
+      into->value.text = rest;
+      Math_RecordText(rest, bytes, oneByte);
+      return true;
+    }
+  }
   Math_StoreText(into, first, bytes, oneByte);
   return true;
 }

@@ -259,10 +259,17 @@ bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
   if (Value_Kind(&args[0]) != KIND_STRING || !keptParts(args, &head, &tail, &tailBytes, &oneByte)) return false;
   char* text = args[0].value.text;
   if (Value_Kind(into) == KIND_STRING && into->value.text == text) {
-    // The variable read is the one stored into: its text closes up where it lies.
-    std::memmove(text + head, tail, tailBytes + 1);
-    if (MemoryManager::BlockSize(text)) *TextRecord_Word(text) = 0;
-    Math_RecordText(text, head + tailBytes, oneByte);
+    // The variable read is the one stored into: a deleted front is dropped from its block, the rest
+    // staying where it lies; any other range closes up in place.
+    auto dropped = static_cast<size_t>(tail - text);
+    char* rest = head == 0 ? MemoryManager::DropFront(text, dropped, dropped + tailBytes + 1) : nullptr;
+    if (!rest) {
+      std::memmove(text + head, tail, tailBytes + 1);
+      if (MemoryManager::BlockSize(text)) *TextRecord_Word(text) = 0;
+      rest = text;
+    }
+    into->value.text = rest;
+    Math_RecordText(rest, head + tailBytes, oneByte);
     return true;
   }
   char* out = joined(text, head, tail, tailBytes, oneByte);
