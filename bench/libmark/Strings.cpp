@@ -40,6 +40,15 @@ void splitByCopy(BenchReport& r) {
   });
 }
 
+// The same split with the text in an instance variable.
+void splitInstance(BenchReport& r) {
+  Libmark_Text(r, "string_split", 5000, [](long n) {
+    return "var i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+           "t = string_copy(s, 1, p - 1); total += real(t); s = string_delete(s, 1, p); } return total;";
+  });
+}
+
 // A text of n characters emptied by deleting its first character until none is left.
 void deleteFront(BenchReport& r) {
   Libmark_Text(r, "string_delete_front", 10000, [](long n) {
@@ -89,6 +98,7 @@ BENCH_CASE("strings: string_char_at(s, i) over two- and three-byte text", charAt
 BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy, string_delete", split);
 BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy of the rest", splitByCopy);
 BENCH_CASE("strings: deleting the first character until the text is empty", deleteFront);
+BENCH_CASE("strings: splitting \"0,1,2,...\" held in an instance variable", splitInstance);
 BENCH_CASE("strings: string_length and string_copy(s, 1, 3) of a long text", bigText);
 BENCH_CASE("strings: string_replace_all over a text of words", replaceAll);
 BENCH_CASE("strings: string_format of numbers", format);
