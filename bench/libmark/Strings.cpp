@@ -40,6 +40,15 @@ void splitByCopy(BenchReport& r) {
   });
 }
 
+// The same split of numbers each followed by a two-byte character and the comma.
+void splitWide(BenchReport& r) {
+  Libmark_Text(r, "string_split_wide", 5000, [](long n) {
+    return "var s, i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s += string(i) + \"\u00e9,\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+           "t = string_copy(s, 1, p - 2); total += real(t); s = string_delete(s, 1, p); } return total;";
+  });
+}
+
 // The same split with the text in an instance variable.
 void splitInstance(BenchReport& r) {
   Libmark_Text(r, "string_split", 5000, [](long n) {
@@ -97,6 +106,7 @@ BENCH_CASE("strings: string_char_at(s, i) over a whole text", charAt);
 BENCH_CASE("strings: string_char_at(s, i) over two- and three-byte text", charAtWide);
 BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy, string_delete", split);
 BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy of the rest", splitByCopy);
+BENCH_CASE("strings: splitting \"0\u00e9,1\u00e9,2\u00e9,...\" of two-byte characters", splitWide);
 BENCH_CASE("strings: deleting the first character until the text is empty", deleteFront);
 BENCH_CASE("strings: splitting \"0,1,2,...\" held in an instance variable", splitInstance);
 BENCH_CASE("strings: string_length and string_copy(s, 1, 3) of a long text", bigText);

@@ -39,44 +39,49 @@ bool inside(const char* p, const char* start, size_t size) { return p >= start &
 TEST_F(TextFrontDrops, ASplitReadsEachPieceWhileTheRestStaysInItsBlock) {
   int64_t bytes = MemoryManager::TotalBytes();
   SValue comma = Text(",");
-  // By string_delete(s, 1, p), and by string_copy(s, p + 1, string_length(s) - p).
+  // By string_delete(s, 1, p), and by string_copy(s, p + 1, string_length(s) - p); numbers alone, and
+  // each followed by a two-byte character.
   for (bool byCopy : {false, true}) {
-    std::string expected = numbers(0, 400, ',');
-    SValue s = Text(expected.c_str());
-    const char* block = s.value.text;
-    size_t capacity = MemoryManager::BlockSize(block);
-    SValue t = Real(0);
-    double total = 0;
-    bool movedOn = false;
-    for (int k = 0; k < 400; ++k) {
-      ASSERT_EQ(realOf("string_length", {s}), static_cast<double>(expected.size())) << k;
-      double p = realOf("string_pos", {comma, s});
-      SValue copy[] = {s, Real(1), Real(p - 1)};
-      ASSERT_TRUE(F_StringCopy_Text(&t, 3, copy));
-      total += std::atof(t.value.text);
-      if (byCopy) {
-        SValue rest[] = {s, Real(p + 1), Real(static_cast<double>(expected.size()) - p)};
-        ASSERT_TRUE(F_StringCopy_Text(&s, 3, rest));
-      } else {
-        SValue front[] = {s, Real(1), Real(p)};
-        ASSERT_TRUE(F_StringDelete_Text(&s, 3, front));
+    for (bool wide : {false, true}) {
+      std::string expected;
+      for (int i = 0; i < 400; ++i) expected += std::to_string(i) + (wide ? "\xC3\xA9," : ",");
+      SValue s = Text(expected.c_str());
+      const char* block = s.value.text;
+      size_t capacity = MemoryManager::BlockSize(block);
+      SValue t = Real(0);
+      double total = 0;
+      bool movedOn = false;
+      for (int k = 0; k < 400; ++k) {
+        double length = realOf("string_length", {s});
+        ASSERT_EQ(length, static_cast<double>(expected.size() - (wide ? 400 - k : 0))) << k;
+        double p = realOf("string_pos", {comma, s});
+        SValue copy[] = {s, Real(1), Real(p - (wide ? 2 : 1))};
+        ASSERT_TRUE(F_StringCopy_Text(&t, 3, copy));
+        total += std::atof(t.value.text);
+        if (byCopy) {
+          SValue rest[] = {s, Real(p + 1), Real(length - p)};
+          ASSERT_TRUE(F_StringCopy_Text(&s, 3, rest));
+        } else {
+          SValue front[] = {s, Real(1), Real(p)};
+          ASSERT_TRUE(F_StringDelete_Text(&s, 3, front));
+        }
+        expected.erase(0, expected.find(',') + 1);
+        ASSERT_EQ(std::string(s.value.text), expected) << k;
+        if (!expected.empty()) ASSERT_TRUE(inside(s.value.text, block, capacity)) << k;
+        movedOn = movedOn || s.value.text > block;
+        // Whatever the block records speaks of the rest.
+        bool oneByte = false;
+        uint32_t size = MemoryManager::BlockSize(s.value.text);
+        ASSERT_GT(size, expected.size());
+        size_t recorded = TextRecord_Bytes(s.value.text, size, &oneByte);
+        ASSERT_TRUE(recorded == TEXT_RECORD_NONE || recorded == expected.size()) << k << " " << recorded;
       }
-      expected.erase(0, static_cast<size_t>(p));
-      ASSERT_EQ(std::string(s.value.text), expected) << k;
-      if (!expected.empty()) ASSERT_TRUE(inside(s.value.text, block, capacity)) << k;
-      movedOn = movedOn || s.value.text > block;
-      // Whatever the block records speaks of the rest.
-      bool oneByte = false;
-      uint32_t size = MemoryManager::BlockSize(s.value.text);
-      ASSERT_GT(size, expected.size());
-      size_t recorded = TextRecord_Bytes(s.value.text, size, &oneByte);
-      ASSERT_TRUE(recorded == TEXT_RECORD_NONE || recorded == expected.size()) << k << " " << recorded;
+      EXPECT_TRUE(movedOn);  // the rest was left where it lay, not moved to the block's start each time
+      EXPECT_EQ(total, 399.0 * 400 / 2);
+      EXPECT_EQ(realOf("string_length", {s}), 0);
+      Value_Free(&s);
+      Value_Free(&t);
     }
-    EXPECT_TRUE(movedOn);  // the rest was left where it lay, not moved to the block's start each time
-    EXPECT_EQ(total, 399.0 * 400 / 2);
-    EXPECT_EQ(realOf("string_length", {s}), 0);
-    Value_Free(&s);
-    Value_Free(&t);
   }
   Value_Free(&comma);
   EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
