@@ -30,6 +30,43 @@ void split(BenchReport& r) {
   });
 }
 
+// The same split, the rest taken with string_copy instead of string_delete.
+void splitByCopy(BenchReport& r) {
+  Libmark_Text(r, "string_split", 5000, [](long n) {
+    return "var s, i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+           "t = string_copy(s, 1, p - 1); total += real(t); s = string_copy(s, p + 1, string_length(s) - p); } "
+           "return total;";
+  });
+}
+
+// The same split of numbers each followed by a two-byte character and the comma.
+void splitWide(BenchReport& r) {
+  Libmark_Text(r, "string_split_wide", 5000, [](long n) {
+    return "var s, i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s += string(i) + \"\u00e9,\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+           "t = string_copy(s, 1, p - 2); total += real(t); s = string_delete(s, 1, p); } return total;";
+  });
+}
+
+// The same split with the text in an instance variable.
+void splitInstance(BenchReport& r) {
+  Libmark_Text(r, "string_split", 5000, [](long n) {
+    return "var i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+           "t = string_copy(s, 1, p - 1); total += real(t); s = string_delete(s, 1, p); } return total;";
+  });
+}
+
+// A text of n characters emptied by deleting its first character until none is left.
+void deleteFront(BenchReport& r) {
+  Libmark_Text(r, "string_delete_front", 10000, [](long n) {
+    return "var s, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
+           "); n = 0; while (string_length(s) > 0) { if (string_char_at(s, 1) == \"e\") n += 1; s = string_delete(s, 1, 1); } "
+           "return n;";
+  });
+}
+
 // string_length and string_copy(s, 1, 3) asked 200 times of a text of n bytes.
 void bigText(BenchReport& r) {
   Libmark_Text(r, "string_big", 100000, [](long n) {
@@ -68,6 +105,10 @@ void changeCase(BenchReport& r) {
 BENCH_CASE("strings: string_char_at(s, i) over a whole text", charAt);
 BENCH_CASE("strings: string_char_at(s, i) over two- and three-byte text", charAtWide);
 BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy, string_delete", split);
+BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy of the rest", splitByCopy);
+BENCH_CASE("strings: splitting \"0\u00e9,1\u00e9,2\u00e9,...\" of two-byte characters", splitWide);
+BENCH_CASE("strings: deleting the first character until the text is empty", deleteFront);
+BENCH_CASE("strings: splitting \"0,1,2,...\" held in an instance variable", splitInstance);
 BENCH_CASE("strings: string_length and string_copy(s, 1, 3) of a long text", bigText);
 BENCH_CASE("strings: string_replace_all over a text of words", replaceAll);
 BENCH_CASE("strings: string_format of numbers", format);

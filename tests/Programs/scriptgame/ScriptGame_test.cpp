@@ -166,6 +166,26 @@ const Case kCases[] = {
      "s = string_delete(s, 2, 70); s += \"+\"; show_debug_message(\"OUT:\" + t + \" \" + c + \" \" + r + \" \" + s + "
      "\" \" + string(string_length(c)) + \" \" + string(string_length(s)));",
      "bcdz0123 \xE2\x82\xAC! hell ababababab+ 2 11\n"},
+    // Long texts cut from the front by string_delete and string_copy into the local they read: copied
+    // midway and appended to, closed up inside, appended to in place and past their room, one character
+    // at a time.
+    {"TextsCutFromTheFront",
+     "var s, t, u, i, p, total, n; s = \"\"; for (i = 0; i < 300; i += 1) s += string(i) + \",\"; total = 0; n = 0; "
+     "while (string_length(s) > 0) { p = string_pos(\",\", s); total += real(string_copy(s, 1, p - 1)); "
+     "s = string_delete(s, 1, p); n += 1; if (n == 150) { t = s; u = s + \"!\"; } } "
+     "show_debug_message(\"OUT:\" + string(total) + \" \" + string(string_length(t)) + \" \" + string_copy(t, 1, 8) + "
+     "\" \" + string_copy(u, 598, 4) + \" \" + string(t == string_copy(u, 1, 600))); "
+     "s = \"\"; for (i = 0; i < 300; i += 1) s += string(i) + \";\"; total = 0; "
+     "while (string_length(s) > 0) { p = string_pos(\";\", s); total += real(string_copy(s, 1, p - 1)); "
+     "s = string_copy(s, p + 1, string_length(s) - p); } "
+     "s = string_repeat(\"abcd\", 50); for (i = 0; i < 5; i += 1) s = string_delete(s, 1, 4); "
+     "s = string_delete(s, 10, 20); s += \"XY\"; t = s; "
+     "s = string_repeat(\"ab,\", 100); for (i = 0; i < 50; i += 1) s = string_delete(s, 1, 3); s += \"end\"; "
+     "n = 0; u = string_repeat(\"abc\", 100); while (string_length(u) > 0) { if (string_char_at(u, 1) == \"c\") n += 1; "
+     "u = string_delete(u, 1, 1); } "
+     "show_debug_message(\"OUT:\" + string(total) + \" \" + string(string_length(t)) + string_copy(t, 1, 10) + "
+     "string_copy(t, 159, 3) + \" \" + string(string_length(s)) + string_copy(s, 148, 6) + \" \" + string(n));",
+     "44850 600 150,151, 99,! 1\n44850 162abcdabcdabcdX 153ab,end 100\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),
