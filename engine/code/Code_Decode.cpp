@@ -175,6 +175,7 @@ class Checker {
     markTextComparisons(branchTargets());
     markTextStores();
     markSelfVariables();
+    markTextVariables();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -1136,6 +1137,87 @@ class Checker {
     }
   }
 
+  // A whole access of a variable of the lists, which an instance's (or the globals') node holds.
+  static bool listVariable(const VMOp& op) {
+    return op.flags == 0 && op.a >= VARIABLE_LIST_MIN_ID && (op.kind != K_POP_VAR || op.t1 == VM_TYPE_VARIABLE);
+  }
+
+  // Calls of built-ins with a text form whose result the whole store into a variable of the lists right
+  // after them takes, and whole pushes of such variables that the comparison with the text constant
+  // pushed right after them takes. After markSelfVariables, which reads the pushes and pops as such.
+  void markTextVariables() {
+    VMOp* ops = m_program->ops;
+    for (int32_t c = 0; c + 1 < m_program->count; ++c) {
+      const VMOp& pop = ops[c + 1];
+      if (ops[c].kind == K_CALL_BUILTIN && m_states[c] && Code_Function_TextForm(ops[c].a) && ops[c].b <= 4 &&
+          pop.kind == K_POP_VAR && listVariable(pop) && pop.t2 == VM_TYPE_VARIABLE && m_states[c + 1])
+        ops[c].kind = K_CALL_TEXT_INTO_VAR;
+    }
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      const VMOp& compare = ops[i + 2];
+      if (ops[i].kind == K_PUSH_VAR && listVariable(ops[i]) && m_states[i] && ops[i + 1].kind == K_TEXT_CONST_COMPARE &&
+          compare.kind == K_COMPARE && compare.t2 == VM_TYPE_VARIABLE)
+        ops[i].kind = K_VAR_TEXT_CONST_COMPARE;
+    }
+    lendVariablesToCalls();
+  }
+
+  // The whole pushes of variables of the lists that are arguments of calls to built-ins that only read
+  // them, with nothing between the push and the call that can run code, store or add a variable (so the
+  // node stays where it is and holds the same value): lent as locals are (see markLentArguments).
+  void lendVariablesToCalls() {
+    VMOp* ops = m_program->ops;
+    std::vector<bool> entered;  // found at the first call that may take a variable
+    for (int32_t c = 0; c < m_program->count; ++c) {
+      VMOp& call = ops[c];
+      bool text = call.kind == K_CALL_TEXT_INTO || call.kind == K_CALL_TEXT_INTO_VAR;
+      if ((call.kind != K_CALL_BUILTIN && !text) || !m_states[c] || call.b < 1 || !Code_Function_ReadsOnly(call.a))
+        continue;
+      size_t size = m_states[c]->size();
+      int32_t n = call.b;
+      if (size < static_cast<size_t>(n)) continue;
+      if (entered.empty()) entered = branchTargets();
+      for (int32_t k = 0; k < n; ++k) {
+        int32_t push = pusherOf(c, size - 1 - static_cast<size_t>(k), entered);
+        if (push < 0 || ops[push].kind != K_PUSH_VAR || !listVariable(ops[push]) || !quietBetween(push, c)) continue;
+        ops[push].kind = K_PUSH_VAR_LENT;
+        call.x.i = static_cast<int32_t>(static_cast<uint32_t>(call.x.i) | 1u << k);
+      }
+    }
+  }
+
+  // Whether every instruction after from and before to only pushes or computes: no call, store, branch or
+  // change of scope.
+  bool quietBetween(int32_t from, int32_t to) const {
+    for (int32_t j = from + 1; j < to; ++j) {
+      const VMOp& op = m_program->ops[j];
+      switch (VM_UnfusedKind(&op)) {
+        case K_PUSH_CONST:
+        case K_PUSH_STRING:
+        case K_PUSH_LOCAL:
+        case K_PUSH_ARGUMENT:
+        case K_CONV:
+        case K_CONV_V_B:
+        case K_CONV_V_I:
+        case K_CONV_I_V:
+        case K_BINARY:
+        case K_ADD_VV:
+        case K_ADD_IV:
+        case K_SUB_IV:
+        case K_ADD_II:
+        case K_MUL_IV:
+        case K_MOD_IV:
+          break;
+        case K_PUSH_VAR:
+          if (!listVariable(op)) return false;
+          break;
+        default:
+          return false;
+      }
+    }
+    return true;
+  }
+
   // The whole push of a local whose value is the stack entry at position at when instruction k runs, or -1.
   int32_t pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
     int32_t j = pusherOf(k, at, entered);
@@ -1387,6 +1469,11 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_PUSH_STRING;
     case K_CALL_TEXT_INTO:
       return K_CALL_BUILTIN;
+    case K_CALL_TEXT_INTO_VAR:
+      return K_CALL_BUILTIN;
+    case K_VAR_TEXT_CONST_COMPARE:
+    case K_PUSH_VAR_LENT:
+      return K_PUSH_VAR;
     default:
       return op->kind;
   }
