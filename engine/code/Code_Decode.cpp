@@ -175,7 +175,6 @@ class Checker {
     markTextComparisons(branchTargets());
     markTextStores();
     markSelfVariables();
-    markTextVariables();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -1090,9 +1089,18 @@ class Checker {
       if (size < static_cast<size_t>(n)) continue;
       uint32_t lent = 0;
       for (int32_t k = 0; k < n; ++k) {
-        int32_t push = pushOf(c, size - 1 - static_cast<size_t>(k), entered);
+        int32_t push = pusherOf(c, size - 1 - static_cast<size_t>(k), entered);
         if (push < 0) continue;
-        ops[push].kind = K_PUSH_LOCAL_LENT;
+        VMOp& pushed = ops[push];
+        if (pushed.kind == K_PUSH_LOCAL && pushed.flags == 0) {
+          pushed.kind = K_PUSH_LOCAL_LENT;
+        } else if (pushed.kind == K_PUSH_VAR && listVariable(pushed) && quietBetween(push, c)) {
+          // A variable of the lists, with nothing between that can run code, store or add a variable.
+          pushed.kind = K_PUSH_VAR_LENT;
+          noteVariable(pushed);
+        } else {
+          continue;
+        }
         lent |= 1u << k;
       }
       call.x.bits = 0;
@@ -1121,8 +1129,15 @@ class Checker {
     for (int32_t i = 0; i + 1 < m_program->count; ++i) {
       const VMOp& compare = ops[i + 1];
       if (ops[i].kind == K_PUSH_STRING && compare.kind == K_COMPARE && compare.t1 == VM_TYPE_STRING &&
-          (compare.t2 == VM_TYPE_VARIABLE || compare.t2 == VM_TYPE_STRING))
+          (compare.t2 == VM_TYPE_VARIABLE || compare.t2 == VM_TYPE_STRING)) {
         ops[i].kind = K_TEXT_CONST_COMPARE;
+        // A whole variable of the lists pushed right before: compared where it lies.
+        VMOp& pushed = ops[i > 0 ? i - 1 : i];
+        if (i > 0 && compare.t2 == VM_TYPE_VARIABLE && pushed.kind == K_PUSH_VAR && listVariable(pushed) && m_states[i - 1]) {
+          pushed.kind = K_VAR_TEXT_CONST_COMPARE;
+          noteVariable(pushed);
+        }
+      }
     }
   }
 
@@ -1134,6 +1149,10 @@ class Checker {
       if (ops[c].kind == K_CALL_BUILTIN && m_states[c] && Code_Function_TextForm(ops[c].a) && ops[c].b <= 4 &&
           pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && m_states[c + 1])
         ops[c].kind = K_CALL_TEXT_INTO;
+      // The same store into a variable of the lists.
+      else if (ops[c].kind == K_CALL_BUILTIN && pop.kind == K_POP_VAR && listVariable(pop) && pop.t2 == VM_TYPE_VARIABLE &&
+               m_states[c] && m_states[c + 1] && ops[c].b <= 4 && Code_Function_TextForm(ops[c].a))
+        ops[c].kind = K_CALL_TEXT_INTO_VAR;
     }
   }
 
@@ -1142,48 +1161,9 @@ class Checker {
     return op.flags == 0 && op.a >= VARIABLE_LIST_MIN_ID && (op.kind != K_POP_VAR || op.t1 == VM_TYPE_VARIABLE);
   }
 
-  // Calls of built-ins with a text form whose result the whole store into a variable of the lists right
-  // after them takes, and whole pushes of such variables that the comparison with the text constant
-  // pushed right after them takes. After markSelfVariables, which reads the pushes and pops as such.
-  void markTextVariables() {
-    VMOp* ops = m_program->ops;
-    for (int32_t c = 0; c + 1 < m_program->count; ++c) {
-      const VMOp& pop = ops[c + 1];
-      if (ops[c].kind == K_CALL_BUILTIN && m_states[c] && Code_Function_TextForm(ops[c].a) && ops[c].b <= 4 &&
-          pop.kind == K_POP_VAR && listVariable(pop) && pop.t2 == VM_TYPE_VARIABLE && m_states[c + 1])
-        ops[c].kind = K_CALL_TEXT_INTO_VAR;
-    }
-    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
-      const VMOp& compare = ops[i + 2];
-      if (ops[i].kind == K_PUSH_VAR && listVariable(ops[i]) && m_states[i] && ops[i + 1].kind == K_TEXT_CONST_COMPARE &&
-          compare.kind == K_COMPARE && compare.t2 == VM_TYPE_VARIABLE)
-        ops[i].kind = K_VAR_TEXT_CONST_COMPARE;
-    }
-    lendVariablesToCalls();
-  }
-
-  // The whole pushes of variables of the lists that are arguments of calls to built-ins that only read
-  // them, with nothing between the push and the call that can run code, store or add a variable (so the
-  // node stays where it is and holds the same value): lent as locals are (see markLentArguments).
-  void lendVariablesToCalls() {
-    VMOp* ops = m_program->ops;
-    std::vector<bool> entered;  // found at the first call that may take a variable
-    for (int32_t c = 0; c < m_program->count; ++c) {
-      VMOp& call = ops[c];
-      bool text = call.kind == K_CALL_TEXT_INTO || call.kind == K_CALL_TEXT_INTO_VAR;
-      if ((call.kind != K_CALL_BUILTIN && !text) || !m_states[c] || call.b < 1 || !Code_Function_ReadsOnly(call.a))
-        continue;
-      size_t size = m_states[c]->size();
-      int32_t n = call.b;
-      if (size < static_cast<size_t>(n)) continue;
-      if (entered.empty()) entered = branchTargets();
-      for (int32_t k = 0; k < n; ++k) {
-        int32_t push = pusherOf(c, size - 1 - static_cast<size_t>(k), entered);
-        if (push < 0 || ops[push].kind != K_PUSH_VAR || !listVariable(ops[push]) || !quietBetween(push, c)) continue;
-        ops[push].kind = K_PUSH_VAR_LENT;
-        call.x.i = static_cast<int32_t>(static_cast<uint32_t>(call.x.i) | 1u << k);
-      }
-    }
+  // Notes a lent or fused access of a variable of the lists, which markSelfVariables does not see as such.
+  void noteVariable(const VMOp& op) {
+    if (op.b == SCOPE_SELF || op.b == SCOPE_GLOBALVAR) m_program->selfVariables = true;
   }
 
   // Whether every instruction after from and before to only pushes or computes: no call, store, branch or
