@@ -21,6 +21,24 @@ void charAtWide(BenchReport& r) {
   });
 }
 
+// The same walk with the character kept in an instance variable.
+void charAtIntoInstance(BenchReport& r) {
+  Libmark_Text(r, "string_char_at_self", 10000, [](long n) {
+    return "var s, i, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
+           "); n = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == \"e\") n += 1; "
+           "} return n;";
+  });
+}
+
+// The same walk with both the text and the character kept in instance variables.
+void charAtOfInstance(BenchReport& r) {
+  Libmark_Text(r, "string_char_at_self_text", 10000, [](long n) {
+    return "var i, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
+           "); n = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == \"e\") n += 1; "
+           "} return n;";
+  });
+}
+
 // "0,1,2,...," split into its numbers with string_pos, string_copy and string_delete.
 void split(BenchReport& r) {
   Libmark_Text(r, "string_split", 5000, [](long n) {
@@ -104,6 +122,8 @@ void changeCase(BenchReport& r) {
 
 BENCH_CASE("strings: string_char_at(s, i) over a whole text", charAt);
 BENCH_CASE("strings: string_char_at(s, i) over two- and three-byte text", charAtWide);
+BENCH_CASE("strings: string_char_at(s, i) over a whole text into an instance variable", charAtIntoInstance);
+BENCH_CASE("strings: string_char_at(s, i) of an instance variable into an instance variable", charAtOfInstance);
 BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy, string_delete", split);
 BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy of the rest", splitByCopy);
 BENCH_CASE("strings: splitting \"0\u00e9,1\u00e9,2\u00e9,...\" of two-byte characters", splitWide);

@@ -186,6 +186,15 @@ const Case kCases[] = {
      "show_debug_message(\"OUT:\" + string(total) + \" \" + string(string_length(t)) + string_copy(t, 1, 10) + "
      "string_copy(t, 159, 3) + \" \" + string(string_length(s)) + string_copy(s, 148, 6) + \" \" + string(n));",
      "44850 600 150,151, 99,! 1\n44850 162abcdabcdabcdX 153ab,end 100\n"},
+    // The same into variables of the instance and the globals, the text read from one too, past its end,
+    // and compared with constants.
+    {"TextsStoredIntoInstanceVariables",
+     "var i, p; s = string_repeat(\"abcdefghij\", 3); n = 0; c = 0; for (i = 1; i <= string_length(s) + 1; i += 1) "
+     "{ c = string_char_at(s, i); if (c == \"e\") n += 1; if (c == \"\") n += 100; } global.g = string_copy(s, 2, 3); "
+     "t = \"0,1,2,\"; while (string_length(t) > 0) { p = string_pos(\",\", t); global.g += string_copy(t, 1, p - 1); "
+     "t = string_delete(t, 1, p); } w = chr(8364) + \"x\"; w = string_char_at(w, 1); "
+     "show_debug_message(\"OUT:\" + string(n) + \" \" + global.g + \" \" + w + \" \" + string(c == \"\") + t);",
+     "103 bcd012 \xE2\x82\xAC 1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),

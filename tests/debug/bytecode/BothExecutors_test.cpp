@@ -507,6 +507,9 @@ std::string GeneratedLoop(std::mt19937& random) {
       "d = s mod 7; for (m = 0; m < 3; m += 1) global.garr[m] = d; for (m = 0; m < 3; m += 1) s += global.garr[m];",
       "sa[0] = 0; sa[1] = 1; sa[2] = 2; sa[3] = 9; d = 0; k = i mod 4; while (sa[d] < k) d += 1; s += d; "
       "other.ob[0] = 5; other.ob[1] = 3; other.ob[2] = -1; d = 2; while (other.ob[d] <= k) d -= 1; s += d;",
+      "tv = string(i mod 4); if (tv == '2') s += 1; if (tv != '0') iv += 1; other.ot = string(tv + 'a'); "
+      "if (other.ot < '2') iv2 += 1; global.gt = string(k); if (global.gt == tv) s += 5; t += string(other.ot) + tv; "
+      "ta[1] = i; ta = string(ta[1] mod 3); if (ta == '1') s += 2; with (other) ot = string(ot); t += other.ot;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
