@@ -174,6 +174,7 @@ class Checker {
     markLentArguments(branchTargets());
     markTextComparisons(branchTargets());
     markTextStores();
+    markLocalArithmeticTests();
     markSelfVariables();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
@@ -899,6 +900,36 @@ class Checker {
     }
   }
 
+  // Two locals' arithmetic taken by a mod tested for equality and a branch, and `local += local op local`.
+  // After the passes that read the single forms of the pushes.
+  void markLocalArithmeticTests() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 7 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& mod = ops[i + 3];
+      const VMOp& test = ops[i + 5];
+      const VMOp& branch = ops[i + 7];
+      if (first.kind != K_LOCAL_LOCAL_ARITH || mod.kind != K_CONST_MOD || mod.flags != VM_FLAG_TESTED ||
+          test.kind != K_CONST_CMP_BRANCH || (test.t2 != VM_SEQ && test.t2 != VM_SNE) ||
+          (branch.kind != K_BT && branch.kind != K_BF))
+        continue;
+      first.kind = K_LOCALS_MOD_BRANCH;
+      first.t1 = (test.t2 == VM_SEQ) == (branch.kind == K_BT) ? 1 : 0;
+    }
+    for (int32_t i = 0; i + 5 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& add = ops[i + 4];
+      const VMOp& pop = ops[i + 5];
+      bool text = first.kind == K_PUSH_LOCAL_TEXT && add.kind == K_ADD_TEXT && add.t1 == VM_TYPE_VARIABLE;
+      bool plain = first.kind == K_PUSH_LOCAL && first.flags == 0 && add.kind == K_ADD_VV && add.flags == 0;
+      if ((!text && !plain) || ops[i + 1].kind != K_LOCAL_LOCAL_ARITH || !m_states[i] || pop.kind != K_POP_LOCAL ||
+          pop.a != first.a || pop.flags != 0 || pop.t2 != VM_TYPE_VARIABLE)
+        continue;
+      first.kind = K_LOCAL_ADD_ARITH;
+      first.t1 = text ? 1 : 0;
+    }
+  }
+
   // The length of a grid index at op i: a whole local (1) or a local plus a constant (3); 0 for anything else.
   int32_t gridIndexLength(int32_t i) const {
     const VMOp& op = m_program->ops[i];
@@ -1350,7 +1381,10 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOOP_TO_ELEMENT:
     case K_LOCAL_LOCAL_ARITH:
     case K_LOCAL_ARITH:
+    case K_LOCALS_MOD_BRANCH:
       return K_PUSH_LOCAL;
+    case K_LOCAL_ADD_ARITH:
+      return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
     case K_STORE_ELEMENT:
     case K_CONST_ADD:
