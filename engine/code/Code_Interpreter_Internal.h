@@ -233,6 +233,19 @@ enum VMKind : uint8_t {
   // local += local op local: a K_PUSH_LOCAL or K_PUSH_LOCAL_TEXT (a, b as such, which the form falls back
   // to; t1: 1 for the text push), a K_LOCAL_LOCAL_ARITH and its two, the add and the pop into the same local.
   K_LOCAL_ADD_ARITH,
+  // Fused forms on a whole K_PUSH_LOCAL (a, b as such, which they fall back to when a value is no real or
+  // owns something): a comparison of the local with an int constant (a K_CONST_COMPARE after it) or with
+  // another whole local (its push and a K_CMP_VV) giving the bool; t1: 1 when the K_BOOL_BINARY right
+  // after takes it with the bool below.
+  K_LOCAL_CMP_CONST,
+  K_LOCAL_CMP_LOCAL,
+  // The last x.i (1 to 4) arguments of the K_CALL_BUILTIN after them, each a whole push of a local,
+  // placed at once before the call.
+  K_CALL_LOCALS,
+  // A counted loop whose body is a K_LOCALS_MOD_BRANCH that skips to the step and the K_LOCAL_ADD_ARITH it
+  // guards, run with the step after them as one loop (as K_LOOP_ADD_LOCAL; the form falls back to the
+  // K_LOCALS_MOD_BRANCH: a, b, t1 as such).
+  K_LOOP_MOD_ADD,
   K_COUNT
 };
 
