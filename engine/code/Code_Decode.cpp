@@ -948,8 +948,8 @@ class Checker {
     for (int32_t c = 1; c < m_program->count; ++c) {
       if (ops[c].kind != K_CALL_BUILTIN || !m_states[c]) continue;
       int32_t n = 0;
-      while (n < 4 && n < ops[c].b && c - n - 1 >= 0 && wholeLocal(c - n - 1)) ++n;
-      if (n == 0) continue;
+      while (n < 3 && n < ops[c].b && c - n - 1 >= 0 && wholeLocal(c - n - 1)) ++n;
+      if (n < 2) continue;
       ops[c - n].kind = K_CALL_LOCALS;
       ops[c - n].x.bits = 0;
       ops[c - n].x.i = n;

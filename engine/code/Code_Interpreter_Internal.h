@@ -239,7 +239,7 @@ enum VMKind : uint8_t {
   // after takes it with the bool below.
   K_LOCAL_CMP_CONST,
   K_LOCAL_CMP_LOCAL,
-  // The last x.i (1 to 4) arguments of the K_CALL_BUILTIN after them, each a whole push of a local,
+  // The last x.i (2 or 3) arguments of the K_CALL_BUILTIN after them, each a whole push of a local,
   // placed at once before the call.
   K_CALL_LOCALS,
   // A counted loop whose body is a K_LOCALS_MOD_BRANCH that skips to the step and the K_LOCAL_ADD_ARITH it
