@@ -915,7 +915,7 @@ class Checker {
           (branch.kind != K_BT && branch.kind != K_BF))
         continue;
       first.kind = K_LOCALS_MOD_BRANCH;
-      first.t1 = (test.t2 == VM_SEQ) == (branch.kind == K_BT) ? 1 : 0;
+      first.t1 = static_cast<uint8_t>((test.t2 == VM_SNE ? 1 : 0) | (branch.kind == K_BT ? 2 : 0));
     }
     for (int32_t i = 0; i + 5 < m_program->count; ++i) {
       VMOp& first = ops[i];

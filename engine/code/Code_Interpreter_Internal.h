@@ -228,7 +228,7 @@ enum VMKind : uint8_t {
   K_SCAN_VAR_ELEMENT,
   // A branch on (local op local) mod an int constant compared for equality with an int constant: a
   // K_LOCAL_LOCAL_ARITH (a, b as such, which the form falls back to), the K_CONST_MOD tested by the
-  // K_CONST_CMP_BRANCH after it and the bt or bf; t1: 1 when the branch jumps on equal.
+  // K_CONST_CMP_BRANCH after it and the bt or bf; t1: 1 for an inequality, | 2 for a bt.
   K_LOCALS_MOD_BRANCH,
   // local += local op local: a K_PUSH_LOCAL or K_PUSH_LOCAL_TEXT (a, b as such, which the form falls back
   // to; t1: 1 for the text push), a K_LOCAL_LOCAL_ARITH and its two, the add and the pop into the same local.

@@ -336,7 +336,8 @@ LoopExit loopModAdd(VMSlot* base, const VMOp* op) {
     return kLoopGeneral;
   const int32_t testOpcode = op[2].a, addOpcode = add[3].a, divisor = op[3].x.i;
   const double compared = op[5].x.i;
-  const bool bodyOnEqual = op->t1 == 0;
+  const uint32_t sense = op->t1;
+  const bool bodyOnTrue = (sense & 2) == 0;
   const bool leftCounts = testLeft == counter, rightCounts = testRight == counter;
   const bool addLeftCounts = addLeft == counter, addRightCounts = addRight == counter;
   const double left = testLeft->value.real, right = testRight->value.real;
@@ -350,8 +351,7 @@ LoopExit loopModAdd(VMSlot* base, const VMOp* op) {
     }
     ++branches;
     double r = localsArithmetic(testOpcode, leftCounts ? c : left, rightCounts ? c : right);
-    bool equal = std::fabs(realModInt(r, divisor) - compared) < e;
-    if (equal == bodyOnEqual)
+    if (moduloTruth(sense, realModInt(r, divisor) - compared) == bodyOnTrue)
       total += localsArithmetic(addOpcode, addLeftCounts ? c : addedLeft, addRightCounts ? c : addedRight);
     LOOP_STEP(modAddLeave);
   }

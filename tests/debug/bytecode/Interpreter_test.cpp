@@ -685,6 +685,45 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
   VM_SetDebugHooks(nullptr);
 }
 
+// The fused tests of two locals' arithmetic modulo a constant give what their single instructions give
+// (run so while a breakpoint is armed in the code) under the tolerance of the moment: with none at all an
+// equality and an inequality of equal values are both false, and so are both for a value that is no number.
+TEST_F(Interpreter, ModuloTestsKeepTheToleranceOfNow) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  const char* const sources[] = {
+      "var i, j, s, n; s = 0; n = 0; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { if ((i + j) mod 2 == 0) "
+      "s += i * j; if ((i - j) mod 3 != 0) n += i + j; } print(s, n); s = 0; for (i = 0; i < 9; i += 1) "
+      "if ((i * j) mod 2 != 1) s += i - j; print(s); for (i = 0; i < 9; i += 1) if ((i * j) mod 2 == 1) s += i - j; "
+      "print(s)",
+      "var i, a, s, n; a = 1; repeat (320) a *= 10; s = 0; n = 0; for (i = 0; i < 3; i += 1) if ((a - a) mod 2 != 1) s += i * i; "
+      "for (i = 0; i < 3; i += 1) if ((a - a) mod 2 == 1) n += i * i; print(s, n); if ((a - a) mod 2 != 1) print('ne'); "
+      "if ((a * i) mod 2 == 0) print('eq')",
+  };
+  const double kept = MathEpsilon;
+  for (double e : {0.0, 0.25, kept}) {
+    MathEpsilon = e;
+    for (const char* source : sources) {
+      CCode* code = CCode::ConstructFromText(source, false);
+      ASSERT_TRUE(code->Compile("Script.s"));
+      SValue result{};
+      gPrinted.clear();
+      EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+      std::string fused = gPrinted;
+      EXPECT_TRUE(VM_AddBreakpoint(code, OffsetOf(code->bytecode, "mod.i.v")));
+      VM_ArmBreakpoints();
+      gPrinted.clear();
+      EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+      VM_ClearBreakpoints();
+      EXPECT_EQ(fused, gPrinted) << source << " at " << e;
+      Value_Free(&result);
+      delete code;
+    }
+  }
+  MathEpsilon = kept;
+  VM_SetDebugHooks(nullptr);
+}
+
 // One code entered again and again, as a Step event enters it for each instance: every run takes the
 // state of that moment, whatever the runs before it found.
 // Runs run inside one frame of a freshly enabled profiler and returns the profile's reply, read up to its
