@@ -336,8 +336,7 @@ LoopExit loopModAdd(VMSlot* base, const VMOp* op) {
     return kLoopGeneral;
   const int32_t testOpcode = op[2].a, addOpcode = add[3].a, divisor = op[3].x.i;
   const double compared = op[5].x.i;
-  const uint32_t sense = op->t1;
-  const bool bodyOnTrue = (sense & 2) == 0;
+  const bool inequality = (op->t1 & 1) != 0, bodyOnTrue = (op->t1 & 2) == 0;
   const bool leftCounts = testLeft == counter, rightCounts = testRight == counter;
   const bool addLeftCounts = addLeft == counter, addRightCounts = addRight == counter;
   const double left = testLeft->value.real, right = testRight->value.real;
@@ -351,7 +350,7 @@ LoopExit loopModAdd(VMSlot* base, const VMOp* op) {
     }
     ++branches;
     double r = localsArithmetic(testOpcode, leftCounts ? c : left, rightCounts ? c : right);
-    if (moduloTruth(sense, realModInt(r, divisor) - compared) == bodyOnTrue)
+    if (moduloTruth(inequality, realModInt(r, divisor) - compared, e) == bodyOnTrue)
       total += localsArithmetic(addOpcode, addLeftCounts ? c : addedLeft, addRightCounts ? c : addedRight);
     LOOP_STEP(modAddLeave);
   }
