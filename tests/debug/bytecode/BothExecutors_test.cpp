@@ -507,6 +507,7 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "sa[0] = 0; sa[1] = 1; sa[2] = 2; sa[3] = 9; d = 0; k = i mod 4; while (sa[d] < k) d += 1; s += d; "
       "other.ob[0] = 5; other.ob[1] = 3; other.ob[2] = -1; d = 2; while (other.ob[d] <= k) d -= 1; s += d;",
       "if ((i + k) mod 3 == 0) s += i - k;",
+      "k = i mod 3; print(i, k); print(k, i, s); if (i >= k && k < 2 || i == s) iv += 1; if (k != i xor s > 2) iv2 += k;",
       "if ((i + k) mod 3 == 0) s += i - k; if ((k - i) mod 4 != 1) s += i * k; else iv += 1; if ((i * k) mod -2 == 0) iv2 += 1;",
       "d = i / 4; if ((d + k) mod 2 == 0) s += d - k; m = 'q'; t += m; d = 'p'; d += m + m; t += d; d = 2; m = 3; d += m * m; s += d;",
   };
