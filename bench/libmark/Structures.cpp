@@ -31,6 +31,30 @@ std::string astarText(long cells) {
          "ds_grid_destroy(w); ds_grid_destroy(g); ds_grid_destroy(closed); ds_priority_destroy(open); return found;";
 }
 
+// The same search with no ties in the queue: the priority is f * cells + the cell, so both sides pop the
+// same cells in the same order and the row measures the cost of each pop on equal work.
+std::string astarUniqueText(long cells) {
+  std::string side = std::to_string(sideOf(cells)), all = std::to_string(sideOf(cells) * sideOf(cells));
+  return "var side, w, g, closed, open, goal, found, c, cx, cy, k, nx, ny, nc, ng, px, py; side = " + side + "; "
+         "w = ds_grid_create(side, side); g = ds_grid_create(side, side); closed = ds_grid_create(side, side); "
+         "ds_grid_clear(g, -1); "
+         "for (py = 0; py < side; py += 1) for (px = 0; px < side; px += 1) "
+         "if ((px * 7 + py * 13) mod 11 == 0 && px > 0 && py > 0) ds_grid_set(w, px, py, 1); "
+         "open = ds_priority_create(); goal = (side - 1) + (side - 1) * side; "
+         "ds_grid_set(g, 0, 0, 0); ds_priority_add(open, 0, 0); found = -1; "
+         "while (!ds_priority_empty(open)) { c = ds_priority_delete_min(open); "
+         "if (c == goal) { found = ds_grid_get(g, side - 1, side - 1); break; } "
+         "cx = c mod side; cy = c div side; "
+         "if (ds_grid_get(closed, cx, cy) == 0) { ds_grid_set(closed, cx, cy, 1); "
+         "for (k = 0; k < 4; k += 1) { nx = cx; ny = cy; "
+         "if (k == 0) nx = cx + 1; else if (k == 1) nx = cx - 1; else if (k == 2) ny = cy + 1; else ny = cy - 1; "
+         "if (nx >= 0 && ny >= 0 && nx < side && ny < side) { if (ds_grid_get(w, nx, ny) == 0) { "
+         "ng = ds_grid_get(g, cx, cy) + 1; "
+         "if (ds_grid_get(g, nx, ny) < 0 || ng < ds_grid_get(g, nx, ny)) { ds_grid_set(g, nx, ny, ng); nc = nx + ny * side; "
+         "ds_priority_add(open, nc, (ng + (side - 1 - nx) + (side - 1 - ny)) * " + all + " + nc); } } } } } } "
+         "ds_grid_destroy(w); ds_grid_destroy(g); ds_grid_destroy(closed); ds_priority_destroy(open); return found;";
+}
+
 std::string listText(long n) {
   std::string count = std::to_string(n);
   return "var l, i, k, s, want; l = ds_list_create(); s = 0; "
@@ -53,11 +77,13 @@ std::string gridText(long cells) {
 }
 
 void astar(BenchReport& r) { Libmark_Text(r, "astar_grid", 40000, astarText); }
+void astarUnique(BenchReport& r) { Libmark_Text(r, "astar_grid_unique", 40000, astarUniqueText); }
 void lists(BenchReport& r) { Libmark_Text(r, "ds_list_ops", 100000, listText); }
 void grids(BenchReport& r) { Libmark_Text(r, "ds_grid_regions", 40000, gridText); }
 
 }  // namespace
 
 BENCH_CASE("structures: A* over a ds_grid with ds_priority (cells)", astar);
+BENCH_CASE("structures: A* over a ds_grid with ds_priority, no ties (cells)", astarUnique);
 BENCH_CASE("structures: ds_list add, read, replace, find, sort, delete", lists);
 BENCH_CASE("structures: ds_grid region set, add, multiply, sum, max (cells)", grids);

@@ -174,6 +174,7 @@ class Checker {
     markLentArguments(branchTargets());
     markTextComparisons(branchTargets());
     markTextStores();
+    markLocalArithmeticTests();
     markSelfVariables();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
@@ -899,6 +900,71 @@ class Checker {
     }
   }
 
+  // Two locals' arithmetic taken by a mod tested for equality and a branch, `local += local op local`,
+  // comparisons of a local giving a bool, and the pushes of locals that end a built-in call's arguments.
+  // After the passes that read the single forms of the pushes.
+  void markLocalArithmeticTests() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 7 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& mod = ops[i + 3];
+      const VMOp& test = ops[i + 5];
+      const VMOp& branch = ops[i + 7];
+      if (first.kind != K_LOCAL_LOCAL_ARITH || mod.kind != K_CONST_MOD || mod.flags != VM_FLAG_TESTED ||
+          test.kind != K_CONST_CMP_BRANCH || (test.t2 != VM_SEQ && test.t2 != VM_SNE) ||
+          (branch.kind != K_BT && branch.kind != K_BF))
+        continue;
+      first.kind = K_LOCALS_MOD_BRANCH;
+      first.t1 = static_cast<uint8_t>((test.t2 == VM_SNE ? 1 : 0) | (branch.kind == K_BT ? 2 : 0));
+    }
+    for (int32_t i = 0; i + 5 < m_program->count; ++i) {
+      VMOp& first = ops[i];
+      const VMOp& add = ops[i + 4];
+      const VMOp& pop = ops[i + 5];
+      bool text = first.kind == K_PUSH_LOCAL_TEXT && add.kind == K_ADD_TEXT && add.t1 == VM_TYPE_VARIABLE;
+      bool plain = first.kind == K_PUSH_LOCAL && first.flags == 0 && add.kind == K_ADD_VV && add.flags == 0;
+      if ((!text && !plain) || ops[i + 1].kind != K_LOCAL_LOCAL_ARITH || !m_states[i] || pop.kind != K_POP_LOCAL ||
+          pop.a != first.a || pop.flags != 0 || pop.t2 != VM_TYPE_VARIABLE)
+        continue;
+      first.kind = K_LOCAL_ADD_ARITH;
+      first.t1 = text ? 1 : 0;
+    }
+    auto wholeLocal = [&](int32_t i) { return ops[i].kind == K_PUSH_LOCAL && ops[i].flags == 0 && m_states[i]; };
+    for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+      if (!wholeLocal(i)) continue;
+      int32_t span = 0;
+      if (ops[i + 1].kind == K_CONST_COMPARE && m_states[i + 1]) {
+        ops[i].kind = K_LOCAL_CMP_CONST;
+        span = 3;
+      } else if (wholeLocal(i + 1) && ops[i + 2].kind == K_CMP_VV) {
+        ops[i].kind = K_LOCAL_CMP_LOCAL;
+        span = 3;
+      } else {
+        continue;
+      }
+      const VMOp& logic = ops[i + span];
+      ops[i].t1 = i + span < m_program->count && logic.kind == K_BOOL_BINARY ? 1 : 0;
+    }
+    for (int32_t c = 1; c < m_program->count; ++c) {
+      if (ops[c].kind != K_CALL_BUILTIN || !m_states[c]) continue;
+      int32_t n = 0;
+      while (n < 3 && n < ops[c].b && c - n - 1 >= 0 && wholeLocal(c - n - 1)) ++n;
+      if (n < 2) continue;
+      ops[c - n].kind = K_CALL_LOCALS;
+      ops[c - n].x.bits = 0;
+      ops[c - n].x.i = n;
+    }
+    for (int32_t s = 0; s + 4 < m_program->count; ++s) {
+      if (ops[s].kind != K_LOCAL_STEP_LOOP_LT && ops[s].kind != K_LOCAL_STEP_LOOP && ops[s].kind != K_LOCAL_STEP_LOOP_LOCAL)
+        continue;
+      int32_t body = ops[s + 4].a + 4;  // where the step jumps back to
+      // The test's eight ops and the sum's six, then the step.
+      if (body >= 0 && body + 14 == s && ops[body].kind == K_LOCALS_MOD_BRANCH && ops[body + 7].a == s &&
+          ops[body + 8].kind == K_LOCAL_ADD_ARITH)
+        ops[body].kind = K_LOOP_MOD_ADD;
+    }
+  }
+
   // The length of a grid index at op i: a whole local (1) or a local plus a constant (3); 0 for anything else.
   int32_t gridIndexLength(int32_t i) const {
     const VMOp& op = m_program->ops[i];
@@ -1412,7 +1478,14 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOOP_TO_ELEMENT:
     case K_LOCAL_LOCAL_ARITH:
     case K_LOCAL_ARITH:
+    case K_LOCALS_MOD_BRANCH:
+    case K_LOOP_MOD_ADD:
+    case K_LOCAL_CMP_CONST:
+    case K_LOCAL_CMP_LOCAL:
+    case K_CALL_LOCALS:
       return K_PUSH_LOCAL;
+    case K_LOCAL_ADD_ARITH:
+      return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
     case K_STORE_ELEMENT:
     case K_CONST_ADD:

@@ -52,7 +52,9 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_PUSH_LOCAL_LENT, &&L_LOCAL_ADD_ELEMENT_2D, &&L_LOOP_ADD_ELEMENT_2D, &&L_LOOP_ARITH_TO_ELEMENT_2D,
       &&L_TEXT_CONST_COMPARE, &&L_CALL_TEXT_INTO, &&L_RETURN_ARGUMENT, &&L_LOOP_TO_VAR_ELEMENT,
       &&L_LOOP_ADD_VAR_ELEMENT, &&L_SCAN_VAR_ELEMENT, &&L_CALL_TEXT_INTO_VAR, &&L_VAR_TEXT_CONST_COMPARE,
-      &&L_PUSH_VAR_LENT};
+      &&L_PUSH_VAR_LENT,
+      &&L_LOCALS_MOD_BRANCH, &&L_LOCAL_ADD_ARITH, &&L_LOCAL_CMP_CONST, &&L_LOCAL_CMP_LOCAL, &&L_CALL_LOCALS,
+      &&L_LOOP_MOD_ADD};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;

@@ -326,6 +326,14 @@ constexpr int32_t kLoopAddLocalSpan = 4, kLoopAddElementSpan = 7, kLoopToElement
 constexpr int32_t kLoopToVarElementSpan = 5, kLoopAddVarElementSpan = 7;
 [[gnu::noinline]] LoopExit loopToVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
 [[gnu::noinline]] LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
+// The truth of a K_LOCALS_MOD_BRANCH's test (an inequality or an equality) of diff, the remainder less
+// the constant, under the tolerance e, as compareReal gives it.
+[[gnu::always_inline]] inline bool moduloTruth(bool inequality, double diff, double e) {
+  return inequality ? diff < -e || diff > e : diff > -e && diff < e;
+}
+// The loop of K_LOOP_MOD_ADD at op.
+constexpr int32_t kLoopModAddSpan = 14;
+[[gnu::noinline]] LoopExit loopModAdd(VMSlot* base, const VMOp* op);
 // The scan of K_SCAN_VAR_ELEMENT at op, turn after turn while neither of a turn's two branches is the one
 // the messages are due at: kLoopDone when its test left it (that branch counted), else kLoopGeneral with
 // the next turn to run the general way.

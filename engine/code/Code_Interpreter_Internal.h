@@ -238,6 +238,26 @@ enum VMKind : uint8_t {
   // that takes it reads, with only pushes and arithmetic between them (a, b as K_PUSH_VAR, which it falls
   // back to for an array or a missing variable): a lent marker naming the node's value, as K_PUSH_LOCAL_LENT.
   K_PUSH_VAR_LENT,
+  // A branch on (local op local) mod an int constant compared for equality with an int constant: a
+  // K_LOCAL_LOCAL_ARITH (a, b as such, which the form falls back to), the K_CONST_MOD tested by the
+  // K_CONST_CMP_BRANCH after it and the bt or bf; t1: 1 for an inequality, | 2 for a bt.
+  K_LOCALS_MOD_BRANCH,
+  // local += local op local: a K_PUSH_LOCAL or K_PUSH_LOCAL_TEXT (a, b as such, which the form falls back
+  // to; t1: 1 for the text push), a K_LOCAL_LOCAL_ARITH and its two, the add and the pop into the same local.
+  K_LOCAL_ADD_ARITH,
+  // Fused forms on a whole K_PUSH_LOCAL (a, b as such, which they fall back to when a value is no real or
+  // owns something): a comparison of the local with an int constant (a K_CONST_COMPARE after it) or with
+  // another whole local (its push and a K_CMP_VV) giving the bool; t1: 1 when the K_BOOL_BINARY right
+  // after takes it with the bool below.
+  K_LOCAL_CMP_CONST,
+  K_LOCAL_CMP_LOCAL,
+  // The last x.i (2 or 3) arguments of the K_CALL_BUILTIN after them, each a whole push of a local,
+  // placed at once before the call.
+  K_CALL_LOCALS,
+  // A counted loop whose body is a K_LOCALS_MOD_BRANCH that skips to the step and the K_LOCAL_ADD_ARITH it
+  // guards, run with the step after them as one loop (as K_LOOP_ADD_LOCAL; the form falls back to the
+  // K_LOCALS_MOD_BRANCH: a, b, t1 as such).
+  K_LOOP_MOD_ADD,
   K_COUNT
 };
 

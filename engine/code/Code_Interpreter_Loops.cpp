@@ -310,6 +310,53 @@ LoopExit scanVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
   return leftBy;
 }
 
+namespace {
+
+[[gnu::always_inline]] inline double localsArithmetic(int32_t opcode, double x, double y) {
+  return opcode == VM_ADD ? x + y : opcode == VM_SUB ? x - y : x * y;
+}
+
+}  // namespace
+
+LoopExit loopModAdd(VMSlot* base, const VMOp* op) {
+  // The test's two locals at op and op + 1, the sum's push and its two locals at op + 8 to op + 10.
+  const VMOp* add = op + 8;
+  const SValue* testLeft = cached(base, op->b);
+  const SValue* testRight = cached(base, op[1].b);
+  SValue* sum = cached(base, add->b);
+  const SValue* addLeft = cached(base, add[1].b);
+  const SValue* addRight = cached(base, add[2].b);
+  if (!testLeft || !testRight || !sum || !addLeft || !addRight || Value_Kind(testLeft) != KIND_REAL ||
+      Value_Kind(testRight) != KIND_REAL || Value_Kind(sum) != KIND_REAL || Value_Kind(addLeft) != KIND_REAL ||
+      Value_Kind(addRight) != KIND_REAL)
+    return kLoopGeneral;
+  LOOP_BEGIN(kLoopModAddSpan);
+  // Only the sum and the counter change: every operand is the counter or a local that stays as it is.
+  if (sum == counter || sum == limitLocal || sum == testLeft || sum == testRight || sum == addLeft || sum == addRight)
+    return kLoopGeneral;
+  const int32_t testOpcode = op[2].a, addOpcode = add[3].a, divisor = op[3].x.i;
+  const double compared = op[5].x.i;
+  const bool inequality = (op->t1 & 1) != 0, bodyOnTrue = (op->t1 & 2) == 0;
+  const bool leftCounts = testLeft == counter, rightCounts = testRight == counter;
+  const bool addLeftCounts = addLeft == counter, addRightCounts = addRight == counter;
+  const double left = testLeft->value.real, right = testRight->value.real;
+  const double addedLeft = addLeft->value.real, addedRight = addRight->value.real;
+  double total = sum->value.real;
+  for (;;) {
+    // The test's branch is the one the messages are due at: the turn goes the general way.
+    if (((branches + 1) & 4095u) == 0) {
+      leftBy = kLoopGeneral;
+      goto modAddLeave;
+    }
+    ++branches;
+    double r = localsArithmetic(testOpcode, leftCounts ? c : left, rightCounts ? c : right);
+    if (moduloTruth(inequality, realModInt(r, divisor) - compared, e) == bodyOnTrue)
+      total += localsArithmetic(addOpcode, addLeftCounts ? c : addedLeft, addRightCounts ? c : addedRight);
+    LOOP_STEP(modAddLeave);
+  }
+  LOOP_LEAVE(modAddLeave, sum->value.real = total);
+}
+
 #undef LOOP_BEGIN
 #undef LOOP_STEP
 #undef LOOP_LEAVE

@@ -222,6 +222,13 @@ const char* const kSamePrograms[] = {
     // Two locals' sum, difference or product going on to an int constant's arithmetic and comparison.
     "var a, b; a = 7; b = -3; print((a + b) mod 3, (a - b) + 1, a * b - 2, (a + b) * 3, (b - a) mod 4, (b + b) mod 6); "
     "if ((a + b) mod 2 == 0) print('even'); if (a * b + 21 == 0) print('zero'); a = 0.5; print((a + b) mod 2, a * a * 8)",
+    // Loops whose body is a test of two locals' arithmetic modulo a constant guarding a sum of two locals:
+    // past the messages' due branch, on reals from a division, with the sum among the operands, against a
+    // local limit and a negative divisor.
+    "var i, s, d, k; k = 7; s = 0; for (i = 0; i < 3000; i += 1) if ((i + k) mod 3 == 0) s += i - k; print(s); "
+    "d = 0.5; s = 0; for (i = 0; i < 50; i += 1) if ((i * d) mod 2 != 0) s += i * d; print(s); s = 1; "
+    "for (i = 10; i > 0; i -= 1) if ((i - s) mod 2 == 0) s += i + i; print(s, i); s = 0; k = 40; "
+    "for (i = 0; i < k; i += 1) if ((k - i) mod -4 == 0) s += k * i; print(s, i)",
     // Locals and arguments taken straight as the right operand of an add, sub or mul, and added onto a
     // local, over reals, texts and nothing.
     "var a, b, c; a = 2.5; b = 4; c = x * b - a; print(c); c = (a + 1) * b; print(c); c += a - b; c += b * a; "
@@ -441,7 +448,8 @@ TEST_F(Both, SameOutput) {
 // one-statement loops along a local 2-D array's rows and columns and along arrays of self, other and the
 // globals, switches, texts built from numbers and compared, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
-std::string GeneratedLoop(std::mt19937& random) {
+// With onlyBody, the loop's one statement is that body of the list.
+std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) {
   static const char* const kHeads[] = {
       "for (i = 0; i < %d; i += 1)",  "for (i = 1; i <= %d; i += 2)", "for (i = %d; i > 0; i -= 1)",
       "i = 0; n = %d; while (i < n)", "i = 0; repeat (%d)",            "i = 0; do",
@@ -510,6 +518,10 @@ std::string GeneratedLoop(std::mt19937& random) {
       "tv = string(i mod 4); if (tv == '2') s += 1; if (tv != '0') iv += 1; other.ot = string(tv + 'a'); "
       "if (other.ot < '2') iv2 += 1; global.gt = string(k); if (global.gt == tv) s += 5; t += string(other.ot) + tv; "
       "ta[1] = i; ta = string(ta[1] mod 3); if (ta == '1') s += 2; with (other) ot = string(ot); t += other.ot;",
+      "if ((i + k) mod 3 == 0) s += i - k;",
+      "k = i mod 3; print(i, k); print(k, i, s); if (i >= k && k < 2 || i == s) iv += 1; if (k != i xor s > 2) iv2 += k;",
+      "if ((i + k) mod 3 == 0) s += i - k; if ((k - i) mod 4 != 1) s += i * k; else iv += 1; if ((i * k) mod -2 == 0) iv2 += 1;",
+      "d = i / 4; if ((d + k) mod 2 == 0) s += d - k; m = 'q'; t += m; d = 'p'; d += m + m; t += d; d = 2; m = 3; d += m * m; s += d;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
@@ -523,8 +535,8 @@ std::string GeneratedLoop(std::mt19937& random) {
       "ig[k, m] = k - m; global.g2[k, m] = m * 2 + k; other.og[k, m] = k + m * 3; } } global.garr[2] = 0; with (all) aw = 0; ";
   program += text;
   program += " { ";
-  for (int k = count(random); k > 0; --k) {
-    program += kBodies[body(random)];
+  for (int k = onlyBody ? 1 : count(random); k > 0; --k) {
+    program += onlyBody ? onlyBody : kBodies[body(random)];
     program += " ";
   }
   if (h >= 3) program += "i += 1; ";
@@ -544,6 +556,14 @@ TEST_F(Both, GeneratedLoopsAgree) {
     std::string tree = RunOn(false, source.c_str());
     EXPECT_EQ(tree, RunOn(true, source.c_str())) << source;
     EXPECT_EQ(tree.find("error"), std::string::npos) << source << "\n" << tree;
+  }
+  // Loops of one statement that run as one form: each head around them.
+  for (const char* only : {"if ((i + k) mod 3 == 0) s += i - k;", "if ((k * i) mod 4 != 1) s += i * k;"}) {
+    for (int k = 0; k < 12; ++k) {
+      std::string source = GeneratedLoop(random, only);
+      std::string tree = RunOn(false, source.c_str());
+      EXPECT_EQ(tree, RunOn(true, source.c_str())) << source;
+    }
   }
 }
 

@@ -521,6 +521,14 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       {"var i; iv = 0; for (i = 0; i < 3; i += 1) iv += 1; print(iv)", "pop.v.v -6.iv", "3\n", 3},
       {"var i; iv = 0; for (i = 0; i < 3; i += 1) iv += 1; print(iv)", "add.i.v", "3\n", 3},
       {"var i; iv = 2; for (i = 0; i < 3; i += 1) iv *= 1.5; print(iv)", "pop.v.v -6.iv", "6.75\n", 3},
+      // A branch on two locals' sum taken modulo a constant, and a local added the product of two: on the mod,
+      // on the branch and on the product.
+      {"var i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) if ((i + j) mod 3 == 0) s += i * j; "
+       "print(s)", "mod.i.v", "4\n", 9},
+      {"var i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) if ((i + j) mod 3 == 0) s += i * j; "
+       "print(s)", "bf 11", "4\n", 9},
+      {"var i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) if ((i + j) mod 3 == 0) s += i * j; "
+       "print(s)", "mul.v.v", "4\n", 3},
       // A branch on two arguments compared.
       {"argument0 = 1; argument1 = 0; if (argument0 < argument1) print(1) else print(2); argument1 = 3; "
        "if (argument0 < argument1) print(3)",
@@ -728,6 +736,8 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
       "var i, s; s = 0; for (i = 0; i < 4; i += 1) arr[i] = i; for (i = 0; i < 4; i += 1) other.oa[i] = s; "
       "for (i = 3; i >= 0; i -= 1) s += arr[i]; for (i = 0; i < 4; i += 1) s += other.oa[i]; print(s, other.oa[3])",
       "var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)",
+      "var i, j, s, t; s = 0; t = 'a'; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { if ((i + j) mod 3 == 0) "
+      "s += i * j; if ((i - j / 2) mod 2 != 0) s += j - i; } t += t + t; print(s, t)",
       // Across the first row's end (a second row of a 1-D array), where the tree executor stops.
       "var i, p, s; for (i = 31990; i < 32010; i += 1) far[i] = i; s = 0; for (i = 31995; i < 32005; i += 1) "
       "s += far[i]; p = 32003.5; i = 31990; while (far[i] < p) i += 1; print(s, i, far[32009])",
@@ -750,6 +760,45 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
     Value_Free(&result);
     delete code;
   }
+  VM_SetDebugHooks(nullptr);
+}
+
+// The fused tests of two locals' arithmetic modulo a constant give what their single instructions give
+// (run so while a breakpoint is armed in the code) under the tolerance of the moment: with none at all an
+// equality and an inequality of equal values are both false, and so are both for a value that is no number.
+TEST_F(Interpreter, ModuloTestsKeepTheToleranceOfNow) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  const char* const sources[] = {
+      "var i, j, s, n; s = 0; n = 0; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { if ((i + j) mod 2 == 0) "
+      "s += i * j; if ((i - j) mod 3 != 0) n += i + j; } print(s, n); s = 0; for (i = 0; i < 9; i += 1) "
+      "if ((i * j) mod 2 != 1) s += i - j; print(s); for (i = 0; i < 9; i += 1) if ((i * j) mod 2 == 1) s += i - j; "
+      "print(s)",
+      "var i, a, s, n; a = 1; repeat (320) a *= 10; s = 0; n = 0; for (i = 0; i < 3; i += 1) if ((a - a) mod 2 != 1) s += i * i; "
+      "for (i = 0; i < 3; i += 1) if ((a - a) mod 2 == 1) n += i * i; print(s, n); if ((a - a) mod 2 != 1) print('ne'); "
+      "if ((a * i) mod 2 == 0) print('eq')",
+  };
+  const double kept = MathEpsilon;
+  for (double e : {0.0, 0.25, kept}) {
+    MathEpsilon = e;
+    for (const char* source : sources) {
+      CCode* code = CCode::ConstructFromText(source, false);
+      ASSERT_TRUE(code->Compile("Script.s"));
+      SValue result{};
+      gPrinted.clear();
+      EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+      std::string fused = gPrinted;
+      EXPECT_TRUE(VM_AddBreakpoint(code, OffsetOf(code->bytecode, "mod.i.v")));
+      VM_ArmBreakpoints();
+      gPrinted.clear();
+      EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+      VM_ClearBreakpoints();
+      EXPECT_EQ(fused, gPrinted) << source << " at " << e;
+      Value_Free(&result);
+      delete code;
+    }
+  }
+  MathEpsilon = kept;
   VM_SetDebugHooks(nullptr);
 }
 
