@@ -1167,8 +1167,9 @@ class Checker {
   static void orderArgumentComparison(VMOp& compare, int32_t left, int32_t right, bool jumpsWhenFalse) {
     auto opcode = static_cast<uint32_t>(compare.a);
     bool swapped = opcode == VM_SLT || opcode == VM_SGE;  // left - right < -e is right - left > e
-    uint32_t first = static_cast<uint32_t>(swapped ? right : left);
-    uint32_t second = static_cast<uint32_t>(swapped ? left : right);
+    // The slots' byte offsets in the argument block.
+    uint32_t first = static_cast<uint32_t>(swapped ? right : left) * static_cast<uint32_t>(sizeof(SValue));
+    uint32_t second = static_cast<uint32_t>(swapped ? left : right) * static_cast<uint32_t>(sizeof(SValue));
     compare.x.bits = first | static_cast<uint64_t>(second) << 32;
     bool above = opcode == VM_SLT || opcode == VM_SGT;
     compare.b = (above ? 1 : 0) | (jumpsWhenFalse ? 2 : 0);

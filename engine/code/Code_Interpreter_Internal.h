@@ -275,6 +275,10 @@ struct VMCallTarget {
   CCode* code;
   struct VMProgram* program;
   int64_t stackBytes;  // the program's stackNeed, in bytes of slots
+  const struct VMOp* ops;  // the program's
+  int64_t resultBytes;     // from the call's top slot to its result slot (its last argument's)
+  int32_t cacheSlots;      // the program's
+  bool locals;             // the program addresses locals
 };
 
 // What a variable access found last: the node of the variable in the list of owner (the instance, or
