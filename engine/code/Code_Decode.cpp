@@ -175,6 +175,7 @@ class Checker {
     markTextComparisons(branchTargets());
     markTextStores();
     markSelfVariables();
+    markArgumentTestReturns();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -1175,6 +1176,13 @@ class Checker {
     compare.b = (above ? 1 : 0) | (jumpsWhenFalse ? 2 : 0);
   }
 
+  // A branch on two arguments that falls through to `return argumentN` returns from its own op.
+  void markArgumentTestReturns() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 5 < m_program->count; ++i)
+      if (ops[i].kind == K_ARG_CMP_ARG_BRANCH && ops[i + 4].kind == K_RETURN_ARGUMENT) ops[i].kind = K_ARG_TEST_RETURN;
+  }
+
   // Gives each script call its entry in the program's table of call targets (all empty).
   void numberCalls() {
     VMOp* ops = m_program->ops;
@@ -1379,6 +1387,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARG_ARITH:
     case K_ARG_CMP_ARG_BRANCH:
     case K_RETURN_ARGUMENT:
+    case K_ARG_TEST_RETURN:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

@@ -226,6 +226,9 @@ enum VMKind : uint8_t {
   // K_LOAD_VAR_ELEMENT (as such, which it falls back to) whose element the whole push of a local, a K_CMP_VV
   // and a bt or bf test, the K_LOCAL_ADD_CONST of its index local and the b back to it.
   K_SCAN_VAR_ELEMENT,
+  // A K_ARG_CMP_ARG_BRANCH (as such, which it falls back to) whose branch falls through to a
+  // K_RETURN_ARGUMENT: when the branch is not taken the argument goes to the caller's result slot at once.
+  K_ARG_TEST_RETURN,
   K_COUNT
 };
 
