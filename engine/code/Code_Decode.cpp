@@ -1176,11 +1176,17 @@ class Checker {
     compare.b = (above ? 1 : 0) | (jumpsWhenFalse ? 2 : 0);
   }
 
-  // A branch on two arguments that falls through to `return argumentN` returns from its own op.
+  // A branch on two arguments that falls through to `return argumentN` returns from its own op, and two
+  // argument pushes in a row run as one.
   void markArgumentTestReturns() {
     VMOp* ops = m_program->ops;
     for (int32_t i = 0; i + 5 < m_program->count; ++i)
       if (ops[i].kind == K_ARG_CMP_ARG_BRANCH && ops[i + 4].kind == K_RETURN_ARGUMENT) ops[i].kind = K_ARG_TEST_RETURN;
+    // Two plain argument pushes in a row; the second keeps its form for a branch that lands on it.
+    for (int32_t i = 0; i + 1 < m_program->count; ++i)
+      if (ops[i].kind == K_PUSH_ARGUMENT && ops[i].flags == 0 && ops[i + 1].kind == K_PUSH_ARGUMENT &&
+          ops[i + 1].flags == 0 && m_states[i])
+        ops[i].kind = K_PUSH_ARGUMENTS_TWO;
   }
 
   // Gives each script call its entry in the program's table of call targets (all empty).
@@ -1388,6 +1394,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARG_CMP_ARG_BRANCH:
     case K_RETURN_ARGUMENT:
     case K_ARG_TEST_RETURN:
+    case K_PUSH_ARGUMENTS_TWO:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

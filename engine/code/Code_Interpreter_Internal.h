@@ -229,6 +229,9 @@ enum VMKind : uint8_t {
   // A K_ARG_CMP_ARG_BRANCH (as such, which it falls back to) whose branch falls through to a
   // K_RETURN_ARGUMENT: when the branch is not taken the argument goes to the caller's result slot at once.
   K_ARG_TEST_RETURN,
+  // Two K_PUSH_ARGUMENTs in a row (the first's x.i: N, which the form falls back to when either is no
+  // real), as a call's arguments are pushed.
+  K_PUSH_ARGUMENTS_TWO,
   K_COUNT
 };
 

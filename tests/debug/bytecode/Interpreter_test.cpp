@@ -569,25 +569,28 @@ TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
 }
 
 // A branch on two arguments that falls through to returning an argument: a breakpoint on each of its
-// instructions stops at each call that runs it, a pending step runs it as its instructions, and the
-// outermost code returns through it too.
+// instructions stops at each call that runs it (and on either of two argument pushes in a row), a pending
+// step runs it as its instructions, and the outermost code returns through it too.
 TEST_F(Interpreter, ABranchReturningAnArgumentStopsAndStepsAsItsInstructions) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
   GameDescription game;
-  game.scripts = {ScriptDesc{"pick", {"if (argument0 >= argument1) return argument2; return -1", -1}}};
+  game.scripts = {ScriptDesc{"pick", {"if (argument0 >= argument1) return argument2; return -1", -1}},
+                  ScriptDesc{"swap", {"return pick(argument1, argument0, argument2)", -1}}};
   ASSERT_TRUE(LoadGame(game));
   ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
   ASSERT_TRUE(Script_Prepare());
-  const char* source = "print(pick(2, 1, 7), pick(1, 2, 7), pick(3, 3, 'x'))";
-  const std::string printed = "7 -1 x\n";
+  const char* source = "print(pick(2, 1, 7), pick(1, 2, 7), pick(3, 3, 'x'), swap(1, 2, 8))";
+  const std::string printed = "7 -1 x 8\n";
   EXPECT_EQ(RunBytecode(source), printed);
-  CCode* callee = Script_Get(0)->code;
   struct Stop {
+    int32_t script;
     const char* line;
     size_t stops;
   };
-  for (Stop at : {Stop{"sge.v.v", 3}, Stop{"bf 4", 3}, Stop{"push.v -6.argument2", 2}, Stop{"ret.v", 2}}) {
+  for (Stop at : {Stop{0, "sge.v.v", 4}, Stop{0, "bf 4", 4}, Stop{0, "push.v -6.argument2", 3}, Stop{0, "ret.v", 3},
+                  Stop{1, "push.v -6.argument0", 1}, Stop{1, "push.v -6.argument1", 1}}) {
+    CCode* callee = Script_Get(at.script)->code;
     int32_t offset = OffsetOf(callee->bytecode, at.line);
     ASSERT_GE(offset, 0) << at.line << ": " << Disassemble(callee->bytecode);
     EXPECT_TRUE(VM_AddBreakpoint(callee, offset));
