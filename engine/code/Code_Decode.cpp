@@ -176,6 +176,7 @@ class Checker {
     markTextStores();
     markLocalArithmeticTests();
     markSelfVariables();
+    markArgumentTestReturns();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -1295,11 +1296,25 @@ class Checker {
   static void orderArgumentComparison(VMOp& compare, int32_t left, int32_t right, bool jumpsWhenFalse) {
     auto opcode = static_cast<uint32_t>(compare.a);
     bool swapped = opcode == VM_SLT || opcode == VM_SGE;  // left - right < -e is right - left > e
-    uint32_t first = static_cast<uint32_t>(swapped ? right : left);
-    uint32_t second = static_cast<uint32_t>(swapped ? left : right);
+    // The slots' byte offsets in the argument block.
+    uint32_t first = static_cast<uint32_t>(swapped ? right : left) * static_cast<uint32_t>(sizeof(SValue));
+    uint32_t second = static_cast<uint32_t>(swapped ? left : right) * static_cast<uint32_t>(sizeof(SValue));
     compare.x.bits = first | static_cast<uint64_t>(second) << 32;
     bool above = opcode == VM_SLT || opcode == VM_SGT;
     compare.b = (above ? 1 : 0) | (jumpsWhenFalse ? 2 : 0);
+  }
+
+  // A branch on two arguments that falls through to `return argumentN` returns from its own op, and two
+  // argument pushes in a row run as one.
+  void markArgumentTestReturns() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 5 < m_program->count; ++i)
+      if (ops[i].kind == K_ARG_CMP_ARG_BRANCH && ops[i + 4].kind == K_RETURN_ARGUMENT) ops[i].kind = K_ARG_TEST_RETURN;
+    // Two plain argument pushes in a row; the second keeps its form for a branch that lands on it.
+    for (int32_t i = 0; i + 1 < m_program->count; ++i)
+      if (ops[i].kind == K_PUSH_ARGUMENT && ops[i].flags == 0 && ops[i + 1].kind == K_PUSH_ARGUMENT &&
+          ops[i + 1].flags == 0 && m_states[i])
+        ops[i].kind = K_PUSH_ARGUMENTS_TWO;
   }
 
   // Gives each script call its entry in the program's table of call targets (all empty).
@@ -1513,6 +1528,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARG_ARITH:
     case K_ARG_CMP_ARG_BRANCH:
     case K_RETURN_ARGUMENT:
+    case K_ARG_TEST_RETURN:
+    case K_PUSH_ARGUMENTS_TWO:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

@@ -258,6 +258,12 @@ enum VMKind : uint8_t {
   // guards, run with the step after them as one loop (as K_LOOP_ADD_LOCAL; the form falls back to the
   // K_LOCALS_MOD_BRANCH: a, b, t1 as such).
   K_LOOP_MOD_ADD,
+  // A K_ARG_CMP_ARG_BRANCH (as such, which it falls back to) whose branch falls through to a
+  // K_RETURN_ARGUMENT: when the branch is not taken the argument goes to the caller's result slot at once.
+  K_ARG_TEST_RETURN,
+  // Two K_PUSH_ARGUMENTs in a row (the first's x.i: N, which the form falls back to when either is no
+  // real), as a call's arguments are pushed.
+  K_PUSH_ARGUMENTS_TWO,
   K_COUNT
 };
 
@@ -307,6 +313,10 @@ struct VMCallTarget {
   CCode* code;
   struct VMProgram* program;
   int64_t stackBytes;  // the program's stackNeed, in bytes of slots
+  const struct VMOp* ops;  // the program's
+  int64_t resultBytes;     // from the call's top slot to its result slot (its last argument's)
+  int32_t cacheSlots;      // the program's
+  bool locals;             // the program addresses locals
 };
 
 // What a variable access found last: the node of the variable in the list of owner (the instance, or

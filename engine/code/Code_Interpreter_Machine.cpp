@@ -60,7 +60,15 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target) {
     VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
     return -1;
   }
-  *target = VMCallTarget{gVM.generation, code, callee, static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)}};
+  // A call of no arguments still gets a result slot: the one above its top, as for n - 1 arguments.
+  *target = VMCallTarget{gVM.generation,
+                         code,
+                         callee,
+                         static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)},
+                         callee->ops,
+                         static_cast<int64_t>(op->b - 1) * int64_t{sizeof(VMSlot)},
+                         callee->cacheSlots,
+                         callee->localCount > 0};
   return 0;
 }
 

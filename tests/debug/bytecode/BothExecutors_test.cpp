@@ -4,6 +4,7 @@
 // Where the two executors are specified to differ, the test says so and pins both outputs.
 #include "debug/bytecode/BytecodeTestSupport.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <iterator>
@@ -78,6 +79,9 @@ class Both : public BytecodeTest {
                                  "do t += 64 until (argument1 < argument0 || t > 200); return t", -1}},
         // Reads slots beyond its arguments: each call finds them zero, whatever the call before wrote there.
         ScriptDesc{"scr_beyond", {"return argument0 + argument2 * 10 + argument5 * 100 + argument_count * 1000", -1}},
+        // Returns an argument straight from a branch on two others, on either side of each test.
+        ScriptDesc{"scr_pick", {"if (argument0 >= argument1) return argument2; if (argument1 > argument0) return argument3; "
+                                "return 'neither'", -1}},
         ScriptDesc{"scr_arr_sum", {"var t; t = arr[argument0] + ig[1, argument0 mod 2]; ig[2, 1] = t; return t", -1}},
     };
     RegisterFloatVariables();
@@ -89,6 +93,7 @@ class Both : public BytecodeTest {
     Code_Function_Register("nothing", Nothing, 0);
     Code_Function_Register("array_length_1d", ArrayLength, 1);
     Code_Function_Register("is_undefined", IsUndefined, 1);
+    Code_Function_Register("not_a_number", NotANumber, 0);
   }
 
   // Built-in variables of the fake instances whose setters are plain stores, marked as such: plain (a
@@ -149,6 +154,7 @@ class Both : public BytecodeTest {
     Value_SetReal(&result, record && record->rowCount > 0 ? record->rows[0].length : 0);
   }
   static BUILTIN(IsUndefined) { Value_SetReal(&result, Value_Kind(&args[0]) == KIND_UNDEFINED ? 1 : 0); }
+  static BUILTIN(NotANumber) { Value_SetReal(&result, std::nan("")); }
 
   static BUILTIN(StringOf) {
     Value_SetStringOwned(&result, Value_ToText(&args[0]));
@@ -499,6 +505,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "k = i mod 2; m = k + 1; ig[k + 1, m - 1] = 5; global.g2[k, m - 1] = k < m; other.og[k + 2, m] = 'q' == 'q'; "
       "lg[k, m - 1] = s > 3; s += ig[2, 0] + global.g2[1, 0] + other.og[2, 1] + lg[k, k];",
       "s += scr_max(i, k) * 2 + scr_tak(i mod 7, 3, k mod 2); t += scr_max(string(i mod 3), '1');",
+      "t += string(scr_pick(i mod 3, k, i, 'b')) + string(scr_pick(k, not_a_number(), 1, 2)) + scr_pick(1, i mod 3, "
+      "string(k), 'x'); s += scr_pick(string(k), '1', 3, 4) + scr_pick(i * 0.5, k, scr_pick(k, i, 5, 6), iv);",
       "s += scr_order(i mod 4, k mod 3) + scr_order(i * 0.5, 1) * 3 + scr_order(k, k) * 5; t += string(scr_order(string(k), '1'));",
       "if (i mod 3 == 0 || (k == 1 && i > 2)) s += 1; if ((i > 3) xor (k < 2)) iv2 += 1; if (i < 2 && k > 0) iv -= 1;",
       "k = i mod 5; if (arr[k] < s) s += 1 else iv += 1; m = k mod 4; while (other.oarr[m] > iv) iv += 1; "

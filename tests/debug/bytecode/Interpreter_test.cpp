@@ -654,6 +654,56 @@ TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
   VM_SetDebugHooks(nullptr);
 }
 
+// A branch on two arguments that falls through to returning an argument: a breakpoint on each of its
+// instructions stops at each call that runs it (and on either of two argument pushes in a row), a pending
+// step runs it as its instructions, and the outermost code returns through it too.
+TEST_F(Interpreter, ABranchReturningAnArgumentStopsAndStepsAsItsInstructions) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"pick", {"if (argument0 >= argument1) return argument2; return -1", -1}},
+                  ScriptDesc{"swap", {"return pick(argument1, argument0, argument2)", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  const char* source = "print(pick(2, 1, 7), pick(1, 2, 7), pick(3, 3, 'x'), swap(1, 2, 8))";
+  const std::string printed = "7 -1 x 8\n";
+  EXPECT_EQ(RunBytecode(source), printed);
+  struct Stop {
+    int32_t script;
+    const char* line;
+    size_t stops;
+  };
+  for (Stop at : {Stop{0, "sge.v.v", 4}, Stop{0, "bf 4", 4}, Stop{0, "push.v -6.argument2", 3}, Stop{0, "ret.v", 3},
+                  Stop{1, "push.v -6.argument0", 1}, Stop{1, "push.v -6.argument1", 1}}) {
+    CCode* callee = Script_Get(at.script)->code;
+    int32_t offset = OffsetOf(callee->bytecode, at.line);
+    ASSERT_GE(offset, 0) << at.line << ": " << Disassemble(callee->bytecode);
+    EXPECT_TRUE(VM_AddBreakpoint(callee, offset));
+    VM_ArmBreakpoints();
+    gStops.clear();
+    EXPECT_EQ(RunBytecode(source), printed) << at.line;
+    EXPECT_EQ(gStops.size(), at.stops) << at.line;
+    VM_DisarmBreakpoints();
+    VM_ClearBreakpoints();
+  }
+  EXPECT_EQ(RunBytecode(source), printed);
+  VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+  EXPECT_EQ(RunBytecode(source), printed);
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  CCode* code = CCode::ConstructFromText(
+      "argument0 = 4; argument1 = 3; argument2 = 5.5; if (argument0 >= argument1) return argument2; return 0", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  for (int run = 0; run < 2; ++run) {  // the second run in the decoded form
+    SValue result{};
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    ASSERT_EQ(Value_Kind(&result), KIND_REAL);
+    EXPECT_EQ(result.value.real, 5.5);
+  }
+  delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
 TEST_F(Interpreter, ABreakpointInsideAFusedFormStops) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
