@@ -175,6 +175,7 @@ class Checker {
     markTextComparisons(branchTargets());
     markTextStores();
     markSelfVariables();
+    markFieldBranches(branchTargets());
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -1156,6 +1157,18 @@ class Checker {
     }
   }
 
+  // The reads of float fields that the branch on a comparison with an int constant right after them
+  // takes (no branch entering between the read and the branch).
+  void markFieldBranches(const std::vector<bool>& entered) {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& read = ops[i];
+      if (read.kind != K_PUSH_FLOAT_FIELD || ops[i + 1].kind != K_CONST_CMP_BRANCH) continue;
+      if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
+      read.kind = K_FIELD_CMP_BRANCH;
+    }
+  }
+
   static bool orderingTest(int32_t opcode) {
     return opcode == VM_SLT || opcode == VM_SLE || opcode == VM_SGE || opcode == VM_SGT;
   }
@@ -1387,6 +1400,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_PUSH_STRING;
     case K_CALL_TEXT_INTO:
       return K_CALL_BUILTIN;
+    case K_FIELD_CMP_BRANCH:
+      return K_PUSH_FLOAT_FIELD;
     default:
       return op->kind;
   }

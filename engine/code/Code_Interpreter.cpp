@@ -51,7 +51,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_POP_POSITION, &&L_CALL_REAL, &&L_LOAD_GRID, &&L_STORE_GRID, &&L_BOOL_BINARY, &&L_ARG_CMP_ARG_BRANCH,
       &&L_PUSH_LOCAL_LENT, &&L_LOCAL_ADD_ELEMENT_2D, &&L_LOOP_ADD_ELEMENT_2D, &&L_LOOP_ARITH_TO_ELEMENT_2D,
       &&L_TEXT_CONST_COMPARE, &&L_CALL_TEXT_INTO, &&L_RETURN_ARGUMENT, &&L_LOOP_TO_VAR_ELEMENT,
-      &&L_LOOP_ADD_VAR_ELEMENT, &&L_SCAN_VAR_ELEMENT};
+      &&L_LOOP_ADD_VAR_ELEMENT, &&L_SCAN_VAR_ELEMENT, &&L_FIELD_CMP_BRANCH};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -144,6 +144,18 @@ L_CONST_CMP_BRANCH: {
   bool truth = compareReal(op->t2, sp->v.value.real - op->x.i);
   ++sp;
   op += 2;
+  TAKE_BRANCH(truth);
+}
+
+L_FIELD_CMP_BRANCH: {
+  // The field's push and the branch on its comparison after it, as the two leave it.
+  CInstance* instance = op->b == SCOPE_OTHER ? cx->other : cx->self;
+  if (!instance) goto L_PUSH_FLOAT_FIELD;
+  float field;
+  std::memcpy(&field, reinterpret_cast<const char*>(instance) + op->x.i, sizeof field);
+  ArrayIndexError.failed = false;
+  bool truth = compareReal(op[1].t2, static_cast<double>(field) - op[1].x.i);
+  op += 3;
   TAKE_BRANCH(truth);
 }
 

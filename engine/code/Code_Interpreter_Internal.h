@@ -226,6 +226,9 @@ enum VMKind : uint8_t {
   // K_LOAD_VAR_ELEMENT (as such, which it falls back to) whose element the whole push of a local, a K_CMP_VV
   // and a bt or bf test, the K_LOCAL_ADD_CONST of its index local and the b back to it.
   K_SCAN_VAR_ELEMENT,
+  // A K_PUSH_FLOAT_FIELD (as such, which it falls back to) whose real the K_CONST_CMP_BRANCH right after
+  // it takes: the branch on the field compared with the int constant.
+  K_FIELD_CMP_BRANCH,
   K_COUNT
 };
 
