@@ -176,6 +176,7 @@ class Checker {
     markTextStores();
     markSelfVariables();
     markFieldBranches(branchTargets());
+    markStoresIntoPositions();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -1166,6 +1167,20 @@ class Checker {
       if (read.kind != K_PUSH_FLOAT_FIELD || ops[i + 1].kind != K_CONST_CMP_BRANCH) continue;
       if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
       read.kind = K_FIELD_CMP_BRANCH;
+    }
+  }
+
+  // A sum of v's whose real the whole store of a coordinate right after it takes: the sum's fused form
+  // stores it there at once.
+  void markStoresIntoPositions() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      const VMOp& pop = ops[i + 1];
+      bool sum = op.kind == K_ADD_VV || (op.kind == K_BINARY && (op.t1 == VM_TYPE_VARIABLE || op.t2 == VM_TYPE_VARIABLE));
+      if (sum && op.flags == 0 && m_states[i] && m_states[i + 1] && pop.kind == K_POP_POSITION && pop.flags == 0 &&
+          pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE)
+        op.flags = VM_FLAG_INTO_VAR;
     }
   }
 

@@ -326,8 +326,14 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
   if (nesting == 0) gVM.stopRequested = false;
   if (program->selfVariables && (self != gVM.listOwner || CVariableList::Changes() != gVM.listChanges))
     askForList(self);
+  // The fields the loop sets at its start (its stack, frames, depths, pc and locals) are left to it.
   VMExecContext context;
-  startContext(&context, code->name, self, other, bytecode, code->debugInfo, code->text);
+  context.self = self;
+  context.other = other;
+  context.bytecode = bytecode;
+  context.name = code->name;
+  context.debugInfo = code->debugInfo;
+  context.text = code->text;
   context.code = bytecode->data;
   context.codeSize = bytecode->size;
   VMExecContext* previous = gVM.running;
