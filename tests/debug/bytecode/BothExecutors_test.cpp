@@ -468,6 +468,7 @@ std::string GeneratedLoop(std::mt19937& random) {
       "px = i mod 3; py = py; s += boxes; plain = 'q' == 'q';",
       "if (px > 2) s += 1 else if (px <= 0) iv += 1; if (other.px >= 3) iv2 += 2; if (plain != 1) s += 3; "
       "while (px < 4) px += 1.5; with (other) if (px == 3) s += 5; px -= i mod 4;",
+      "with (self) { iv += 1; with (other) { ov += other.iv; with (other) iv2 += other.ov mod 3; } } s += other.ov;",
       "ig[i mod 3, i mod 2] = i; s += ig[(i + 1) mod 3, 1];",
       "k = i mod 3; m = i mod 2; ig[k, m] += s mod 5; global.g2[k, m] = ig[k, m] + 1;",
       "global.g2[i mod 3, 1] += 2; s += global.g2[2, 1];",
