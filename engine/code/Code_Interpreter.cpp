@@ -179,17 +179,6 @@ L_BF: {
 
 L_PUSHENV: {
   int32_t target = sp->i;
-  if (target == SCOPE_OTHER || target == SCOPE_SELF) {
-    // One instance visited in place: the record of beginWith (self and other below, no list), made here.
-    CInstance* self = cx->self;
-    CInstance* other = cx->other;
-    --sp;
-    sp[1].pair = {self, other};
-    sp[0].pair = {nullptr, nullptr};
-    cx->other = self;
-    if (target == SCOPE_OTHER) cx->self = other;
-    NEXT();
-  }
   bool skip = false;
   cx->pc = op->pc;
   VMSlot* top = sp + 1;
@@ -200,13 +189,6 @@ L_PUSHENV: {
 }
 
 L_POPENV:
-  if ((reinterpret_cast<uintptr_t>(sp[0].pair.first) | reinterpret_cast<uintptr_t>(sp[0].pair.second)) == 0) {
-    // No instance left to visit: self and other put back as nextWith puts them back.
-    cx->self = static_cast<CInstance*>(sp[1].pair.first);
-    cx->other = static_cast<CInstance*>(sp[1].pair.second);
-    sp += 2;
-    NEXT();
-  }
   if (nextWith(cx, sp)) JUMP(op->a);
   sp += 2;
   NEXT();
