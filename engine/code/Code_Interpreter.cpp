@@ -179,6 +179,16 @@ L_BF: {
 
 L_PUSHENV: {
   int32_t target = sp->i;
+  if (target == SCOPE_OTHER) {
+    // Other visited in place: the record of beginWith (self and other below, no list), made here.
+    CInstance* self = cx->self;
+    --sp;
+    sp[1].pair = {self, cx->other};
+    sp[0].pair = {nullptr, nullptr};
+    cx->self = cx->other;
+    cx->other = self;
+    NEXT();
+  }
   bool skip = false;
   cx->pc = op->pc;
   VMSlot* top = sp + 1;
