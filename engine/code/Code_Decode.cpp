@@ -177,6 +177,8 @@ class Checker {
     markLocalArithmeticTests();
     markSelfVariables();
     markArgumentTestReturns();
+    markFieldBranches(branchTargets());
+    markStoresIntoPositions();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
@@ -1285,6 +1287,32 @@ class Checker {
     }
   }
 
+  // The reads of float fields that the branch on a comparison with an int constant right after them
+  // takes (no branch entering between the read and the branch).
+  void markFieldBranches(const std::vector<bool>& entered) {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+      VMOp& read = ops[i];
+      if (read.kind != K_PUSH_FLOAT_FIELD || ops[i + 1].kind != K_CONST_CMP_BRANCH) continue;
+      if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
+      read.kind = K_FIELD_CMP_BRANCH;
+    }
+  }
+
+  // A sum of v's whose real the whole store of a coordinate right after it takes: the sum's fused form
+  // stores it there at once.
+  void markStoresIntoPositions() {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+      VMOp& op = ops[i];
+      const VMOp& pop = ops[i + 1];
+      bool sum = op.kind == K_ADD_VV || (op.kind == K_BINARY && (op.t1 == VM_TYPE_VARIABLE || op.t2 == VM_TYPE_VARIABLE));
+      if (sum && op.flags == 0 && m_states[i] && m_states[i + 1] && pop.kind == K_POP_POSITION && pop.flags == 0 &&
+          pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE)
+        op.flags = VM_FLAG_INTO_VAR;
+    }
+  }
+
   static bool orderingTest(int32_t opcode) {
     return opcode == VM_SLT || opcode == VM_SLE || opcode == VM_SGE || opcode == VM_SGT;
   }
@@ -1544,6 +1572,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_VAR_TEXT_CONST_COMPARE:
     case K_PUSH_VAR_LENT:
       return K_PUSH_VAR;
+    case K_FIELD_CMP_BRANCH:
+      return K_PUSH_FLOAT_FIELD;
     default:
       return op->kind;
   }

@@ -54,7 +54,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOOP_ADD_VAR_ELEMENT, &&L_SCAN_VAR_ELEMENT, &&L_CALL_TEXT_INTO_VAR, &&L_VAR_TEXT_CONST_COMPARE,
       &&L_PUSH_VAR_LENT,
       &&L_LOCALS_MOD_BRANCH, &&L_LOCAL_ADD_ARITH, &&L_LOCAL_CMP_CONST, &&L_LOCAL_CMP_LOCAL, &&L_CALL_LOCALS,
-      &&L_LOOP_MOD_ADD, &&L_ARG_TEST_RETURN, &&L_PUSH_ARGUMENTS_TWO};
+      &&L_LOOP_MOD_ADD, &&L_ARG_TEST_RETURN, &&L_PUSH_ARGUMENTS_TWO, &&L_FIELD_CMP_BRANCH};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -150,6 +150,18 @@ L_CONST_CMP_BRANCH: {
   TAKE_BRANCH(truth);
 }
 
+L_FIELD_CMP_BRANCH: {
+  // The field's push and the branch on its comparison after it, as the two leave it.
+  CInstance* instance = op->b == SCOPE_OTHER ? cx->other : cx->self;
+  if (!instance) goto L_PUSH_FLOAT_FIELD;
+  float field;
+  std::memcpy(&field, reinterpret_cast<const char*>(instance) + op->x.i, sizeof field);
+  ArrayIndexError.failed = false;
+  bool truth = compareReal(op[1].t2, static_cast<double>(field) - op[1].x.i);
+  op += 3;
+  TAKE_BRANCH(truth);
+}
+
 L_B:
   COUNT_BRANCH();
   JUMP(op->a);
@@ -170,6 +182,16 @@ L_BF: {
 
 L_PUSHENV: {
   int32_t target = sp->i;
+  if (target == SCOPE_OTHER) {
+    // Other visited in place: the record of beginWith (self and other below, no list), made here.
+    CInstance* self = cx->self;
+    --sp;
+    sp[1].pair = {self, cx->other};
+    sp[0].pair = {nullptr, nullptr};
+    cx->self = cx->other;
+    cx->other = self;
+    NEXT();
+  }
   bool skip = false;
   cx->pc = op->pc;
   VMSlot* top = sp + 1;
@@ -317,8 +339,14 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
   if (nesting == 0) gVM.stopRequested = false;
   if (program->selfVariables && (self != gVM.listOwner || CVariableList::Changes() != gVM.listChanges))
     askForList(self);
+  // The fields the loop sets at its start (its stack, frames, depths, pc and locals) are left to it.
   VMExecContext context;
-  startContext(&context, code->name, self, other, bytecode, code->debugInfo, code->text);
+  context.self = self;
+  context.other = other;
+  context.bytecode = bytecode;
+  context.name = code->name;
+  context.debugInfo = code->debugInfo;
+  context.text = code->text;
   context.code = bytecode->data;
   context.codeSize = bytecode->size;
   VMExecContext* previous = gVM.running;

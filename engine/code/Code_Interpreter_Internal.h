@@ -264,6 +264,9 @@ enum VMKind : uint8_t {
   // Two K_PUSH_ARGUMENTs in a row (the first's x.i: N, which the form falls back to when either is no
   // real), as a call's arguments are pushed.
   K_PUSH_ARGUMENTS_TWO,
+  // A K_PUSH_FLOAT_FIELD (as such, which it falls back to) whose real the K_CONST_CMP_BRANCH right after
+  // it takes: the branch on the field compared with the int constant.
+  K_FIELD_CMP_BRANCH,
   K_COUNT
 };
 
@@ -278,7 +281,8 @@ inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 // A K_CONST_ADD, _SUB, _MUL or _MOD whose result the K_CONST_CMP_BRANCH right after it takes.
 inline constexpr uint8_t VM_FLAG_TESTED = 16;
 // A K_ADD_VV, a K_BINARY of a v, or a K_CONST_ADD, _SUB, _MUL or _MOD, whose real result the whole store of a variable of
-// the lists right after it (a K_POP_VAR of a v) takes.
+// the lists right after it (a K_POP_VAR of a v) takes; or a K_ADD_VV or K_BINARY of a v whose real the K_POP_POSITION
+// of a v right after it takes.
 inline constexpr uint8_t VM_FLAG_INTO_VAR = 32;
 
 struct VMVarCache;

@@ -433,10 +433,11 @@ class Machine {
 
   VMExecContext* m_context;
   Level* m_level;
-  VMSlot* m_valuesBase = nullptr;
-  VMSlot* m_valuesEnd = nullptr;
-  uint8_t* m_framesBase = nullptr;
-  uint8_t* m_framesEnd = nullptr;
+  // The regions' bounds, taken by regionsMoved before anything reads them.
+  VMSlot* m_valuesBase;
+  VMSlot* m_valuesEnd;
+  uint8_t* m_framesBase;
+  uint8_t* m_framesEnd;
 };
 
 inline void Machine::Run(SValue* result, VMProgram* program) {
@@ -444,6 +445,14 @@ inline void Machine::Run(SValue* result, VMProgram* program) {
   size_t need = static_cast<size_t>(cacheSlots(program) + program->maxSlots + 8) * sizeof(VMSlot);
   if (m_level->values.size < need || m_level->frames.size < kFrameTail + sizeof(Frame)) [[unlikely]] {
     if (!makeRoom(program)) {
+      // The state the loop would have set at its start, for the report.
+      m_context->stackBase = nullptr;
+      m_context->stackSize = 0;
+      m_context->frame = nullptr;
+      m_context->locals = nullptr;
+      m_context->pc = 0;
+      m_context->depth = 0;
+      m_context->namedDepth = 0;
       stackOverflow();
       return;
     }

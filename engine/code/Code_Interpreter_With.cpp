@@ -1,6 +1,7 @@
 // The records of `with`: the instances a target names collected, visited from a record on the stack.
 #include "engine/code/Code_Interpreter_With_Internal.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,6 +42,18 @@ struct Collected {
 };
 
 bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
+  if (target == SCOPE_OTHER || target == SCOPE_SELF) {
+    // One instance visited in place, the most common `with`: decided first.
+    CInstance* self = cx->self;
+    CInstance* other = cx->other;
+    sp -= 2;
+    sp[1].pair = {self, other};
+    sp[0].pair = {nullptr, nullptr};
+    *skip = false;
+    cx->other = self;
+    if (target == SCOPE_OTHER) cx->self = other;
+    return true;
+  }
   if (target == SCOPE_LOCAL || target == SCOPE_GLOBAL) {
     VM_Error(cx, target == SCOPE_LOCAL ? "Cannot use local in with statement" : "Cannot use global in with statement");
     return false;
@@ -108,6 +121,12 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
 }
 
 bool nextWith(VMExecContext* cx, VMSlot* sp) {
+  if ((reinterpret_cast<uintptr_t>(sp[0].pair.first) | reinterpret_cast<uintptr_t>(sp[0].pair.second)) == 0) {
+    // Nothing left to visit (every `with` of one instance): self and other put back.
+    cx->self = static_cast<CInstance*>(sp[1].pair.first);
+    cx->other = static_cast<CInstance*>(sp[1].pair.second);
+    return false;
+  }
   if (sp[0].pair.first) {
     auto** cursor = static_cast<CInstance**>(sp[0].pair.second) - 1;
     sp[0].pair.second = cursor;

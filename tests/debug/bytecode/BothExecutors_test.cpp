@@ -453,7 +453,7 @@ TEST_F(Both, SameOutput) {
 // stored straight into variables of self, other and the globals (and over ones holding an array or a text),
 // one-statement loops along a local 2-D array's rows and columns and along arrays of self, other and the
 // globals, switches, texts built from numbers and compared, a variable of every instance (one access meeting instance after
-// instance) and built-in float and position variables of self and other, then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
+// instance) and built-in float and position variables of self and other (read, stored and compared with constants), then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 // With onlyBody, the loop's one statement is that body of the list.
 std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) {
   static const char* const kHeads[] = {
@@ -489,6 +489,9 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "other.px = px + i; plain += 0.25; with (other) plain = i / 3;",
       "with (other) { py = i mod 2; px = px; s += boxes; } iv += other.py;",
       "px = i mod 3; py = py; s += boxes; plain = 'q' == 'q';",
+      "if (px > 2) s += 1 else if (px <= 0) iv += 1; if (other.px >= 3) iv2 += 2; if (plain != 1) s += 3; "
+      "while (px < 4) px += 1.5; with (other) if (px == 3) s += 5; px -= i mod 4;",
+      "with (self) { iv += 1; with (other) { ov += other.iv; with (other) iv2 += other.ov mod 3; } } s += other.ov;",
       "ig[i mod 3, i mod 2] = i; s += ig[(i + 1) mod 3, 1];",
       "k = i mod 3; m = i mod 2; ig[k, m] += s mod 5; global.g2[k, m] = ig[k, m] + 1;",
       "global.g2[i mod 3, 1] += 2; s += global.g2[2, 1];",

@@ -13,6 +13,7 @@
 #include "support/CaptureConsole.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -849,6 +850,75 @@ TEST_F(Interpreter, ModuloTestsKeepTheToleranceOfNow) {
     }
   }
   MathEpsilon = kept;
+  VM_SetDebugHooks(nullptr);
+}
+
+// A built-in float of the instance, read and stored as the plain field.
+bool readFieldFx(CInstance* self, int32_t, SValue* out) {
+  if (!self) return false;
+  Value_SetReal(out, AsFake(self)->plain);
+  return true;
+}
+bool writeFieldFx(CInstance* self, int32_t, const SValue* value) {
+  double x;
+  if (!self || !Value_Number(value, &x)) return false;
+  AsFake(self)->plain = Variable_ToSingle(x);
+  return true;
+}
+
+bool readFieldFp(CInstance* self, int32_t, SValue* out) {
+  if (!self) return false;
+  Value_SetReal(out, AsFake(self)->posX);
+  return true;
+}
+bool writeFieldFp(CInstance* self, int32_t, const SValue* value) {
+  double x;
+  if (!self || !Value_Number(value, &x)) return false;
+  AsFake(self)->posX = Variable_ToSingle(x);
+  return true;
+}
+void markFieldBox(CInstance* self) { AsFake(self)->boxDirty = true; }
+
+// A branch on a built-in float compared with a constant, and a sum stored into a coordinate, stop at each
+// of their instructions, and give the same results while a step is pending.
+TEST_F(Interpreter, ABranchOnAFloatFieldStopsAndStepsAsItsInstructions) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  Variable_RegisterBuiltIn("fx", readFieldFx, writeFieldFx);
+  Variable_MarkBuiltInFloat(offsetof(FakeInstance, plain));
+  Variable_MarkBuiltInStore(BUILTIN_STORE_FLOAT, offsetof(FakeInstance, plain));
+  Variable_RegisterBuiltIn("fp", readFieldFp, writeFieldFp);
+  Variable_MarkBuiltInFloat(offsetof(FakeInstance, posX));
+  Variable_MarkBuiltInStore(BUILTIN_STORE_POSITION, offsetof(FakeInstance, posX), offsetof(FakeInstance, posY),
+                            offsetof(FakeInstance, boxDirty), markFieldBox);
+  const char* source =
+      "var i, s; s = 0; fp = 0; for (i = 0; i < 4; i += 1) { fx = i; if (fx > 1) s += 1; other.fx = i; "
+      "if (other.fx <= 2) s += 10; fp += i; } print(s, fp)";
+  for (const char* line : {"push.v -6.fx", "sgt.i.v", "sle.i.v", "add.v.v", "pop.v.v -6.fp"}) {
+    CCode* code = CCode::ConstructFromText(source, false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    SValue result{};
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+    EXPECT_EQ(gPrinted, "32 6\n");
+    VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+    EXPECT_EQ(gPrinted, "32 6\n") << "stepped";
+    int32_t offset = OffsetOf(code->bytecode, line);
+    ASSERT_GE(offset, 0) << line << ": " << Disassemble(code->bytecode);
+    EXPECT_TRUE(VM_AddBreakpoint(code, offset));
+    VM_ArmBreakpoints();
+    gStops.clear();
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, "32 6\n") << line;
+    EXPECT_EQ(gStops.size(), 4u) << line;
+    VM_ClearBreakpoints();
+    Value_Free(&result);
+    delete code;
+  }
   VM_SetDebugHooks(nullptr);
 }
 
