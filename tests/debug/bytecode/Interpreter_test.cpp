@@ -1314,3 +1314,32 @@ TEST_F(InterpreterProfiling, ARealFormServesOnlyARealArgumentOfAnUnwatchedCall) 
 }
 
 }  // namespace
+
+// Breakpoints cleared while armed, on plain and fused instructions, leave the code as it was written:
+// a run with a step pending and a plain run after it give what the first run gave.
+TEST_F(Interpreter, BreakpointsClearedWhileArmedLeaveTheCodeAsWritten) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  const char* source = "var i, s; s = 0; for (i = 0; i < 4; i += 1) { iv = i; if (iv > 1) s += 1; } print(s)";
+  for (const char* line : {"pop.v.v -6.iv", "push.v -6.iv", "sgt.i.v", "add.i.v", "bf 7", "push.v -7.i"}) {
+    CCode* code = CCode::ConstructFromText(source, false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    SValue result{};
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    int32_t offset = OffsetOf(code->bytecode, line);
+    ASSERT_GE(offset, 0) << line << ": " << Disassemble(code->bytecode);
+    EXPECT_TRUE(VM_AddBreakpoint(code, offset));
+    VM_ArmBreakpoints();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    VM_ClearBreakpoints();
+    VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, "2\n2\n2\n2\n") << line;
+    Value_Free(&result);
+    delete code;
+  }
+  VM_SetDebugHooks(nullptr);
+}
