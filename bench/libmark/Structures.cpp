@@ -9,32 +9,13 @@ namespace {
 long sideOf(long cells) { return std::lround(std::sqrt(static_cast<double>(cells))); }
 
 // A* on a side x side grid with walls, 4 neighbours, ds_priority as the open set (entries may repeat).
-std::string astarText(long cells) {
-  std::string side = std::to_string(sideOf(cells));
-  return "var side, w, g, closed, open, goal, found, c, cx, cy, k, nx, ny, nc, ng, px, py; side = " + side + "; "
-         "w = ds_grid_create(side, side); g = ds_grid_create(side, side); closed = ds_grid_create(side, side); "
-         "ds_grid_clear(g, -1); "
-         "for (py = 0; py < side; py += 1) for (px = 0; px < side; px += 1) "
-         "if ((px * 7 + py * 13) mod 11 == 0 && px > 0 && py > 0) ds_grid_set(w, px, py, 1); "
-         "open = ds_priority_create(); goal = (side - 1) + (side - 1) * side; "
-         "ds_grid_set(g, 0, 0, 0); ds_priority_add(open, 0, 0); found = -1; "
-         "while (!ds_priority_empty(open)) { c = ds_priority_delete_min(open); "
-         "if (c == goal) { found = ds_grid_get(g, side - 1, side - 1); break; } "
-         "cx = c mod side; cy = c div side; "
-         "if (ds_grid_get(closed, cx, cy) == 0) { ds_grid_set(closed, cx, cy, 1); "
-         "for (k = 0; k < 4; k += 1) { nx = cx; ny = cy; "
-         "if (k == 0) nx = cx + 1; else if (k == 1) nx = cx - 1; else if (k == 2) ny = cy + 1; else ny = cy - 1; "
-         "if (nx >= 0 && ny >= 0 && nx < side && ny < side) { if (ds_grid_get(w, nx, ny) == 0) { "
-         "ng = ds_grid_get(g, cx, cy) + 1; "
-         "if (ds_grid_get(g, nx, ny) < 0 || ng < ds_grid_get(g, nx, ny)) { ds_grid_set(g, nx, ny, ng); "
-         "ds_priority_add(open, nx + ny * side, ng + (side - 1 - nx) + (side - 1 - ny)); } } } } } } "
-         "ds_grid_destroy(w); ds_grid_destroy(g); ds_grid_destroy(closed); ds_priority_destroy(open); return found;";
-}
-
-// The same search with no ties in the queue: the priority is f * cells + the cell, so both sides pop the
-// same cells in the same order and the row measures the cost of each pop on equal work.
-std::string astarUniqueText(long cells) {
+// With noTies the priority is f * cells + the cell, so both sides pop the same cells in the same order
+// and the row measures the cost of each pop on equal work.
+std::string astarScript(long cells, bool noTies) {
   std::string side = std::to_string(sideOf(cells)), all = std::to_string(sideOf(cells) * sideOf(cells));
+  std::string f = "ng + (side - 1 - nx) + (side - 1 - ny)";
+  std::string add = noTies ? "nc = nx + ny * side; ds_priority_add(open, nc, (" + f + ") * " + all + " + nc); "
+                           : "ds_priority_add(open, nx + ny * side, " + f + "); ";
   return "var side, w, g, closed, open, goal, found, c, cx, cy, k, nx, ny, nc, ng, px, py; side = " + side + "; "
          "w = ds_grid_create(side, side); g = ds_grid_create(side, side); closed = ds_grid_create(side, side); "
          "ds_grid_clear(g, -1); "
@@ -50,10 +31,12 @@ std::string astarUniqueText(long cells) {
          "if (k == 0) nx = cx + 1; else if (k == 1) nx = cx - 1; else if (k == 2) ny = cy + 1; else ny = cy - 1; "
          "if (nx >= 0 && ny >= 0 && nx < side && ny < side) { if (ds_grid_get(w, nx, ny) == 0) { "
          "ng = ds_grid_get(g, cx, cy) + 1; "
-         "if (ds_grid_get(g, nx, ny) < 0 || ng < ds_grid_get(g, nx, ny)) { ds_grid_set(g, nx, ny, ng); nc = nx + ny * side; "
-         "ds_priority_add(open, nc, (ng + (side - 1 - nx) + (side - 1 - ny)) * " + all + " + nc); } } } } } } "
+         "if (ds_grid_get(g, nx, ny) < 0 || ng < ds_grid_get(g, nx, ny)) { ds_grid_set(g, nx, ny, ng); " + add +
+         "} } } } } } "
          "ds_grid_destroy(w); ds_grid_destroy(g); ds_grid_destroy(closed); ds_priority_destroy(open); return found;";
 }
+std::string astarText(long cells) { return astarScript(cells, false); }
+std::string astarUniqueText(long cells) { return astarScript(cells, true); }
 
 std::string listText(long n) {
   std::string count = std::to_string(n);
