@@ -157,7 +157,9 @@ class Checker {
       m_work.pop_back();
       if (!step(index)) return false;
     }
-    // Instructions no path reaches never run; they keep their decoded form.
+    // Instructions no path reaches never run; they keep their decoded form. No pass changes a branch, so
+    // the instructions branches land on are found once for all of them.
+    m_entered = branchTargets();
     markLocalArrays();
     markAppends();
     markFusions();
@@ -170,9 +172,9 @@ class Checker {
     markPlainStores();
     markStoresIntoVariables();
     markRealCalls();
-    markGrids(branchTargets());
-    markLentArguments(branchTargets());
-    markTextComparisons(branchTargets());
+    markGrids(m_entered);
+    markLentArguments(m_entered);
+    markTextComparisons(m_entered);
     markTextStores();
     markSelfVariables();
     numberCalls();
@@ -655,7 +657,7 @@ class Checker {
   // become local ones that drop the target's slot unread.
   void markLocalArrays() {
     VMOp* ops = m_program->ops;
-    std::vector<bool> entered = branchTargets();
+    const std::vector<bool>& entered = m_entered;
     for (int32_t k = 0; k < m_program->count; ++k) {
       VMOp& op = ops[k];
       bool push = op.kind == K_PUSH_VAR, pop = op.kind == K_POP_VAR && op.t1 == VM_TYPE_VARIABLE;
@@ -762,7 +764,7 @@ class Checker {
       ops[i + 4].x = test.x;
       ops[i + 4].b = ops[back.a + 3].a;
     }
-    std::vector<bool> entered = branchTargets();
+    const std::vector<bool>& entered = m_entered;
     for (int32_t i = 0; i + 4 < m_program->count; ++i) {
       // The end of a `repeat` turn: count -= constant, and back to the body while the count is not 0.
       const VMOp& sub = ops[i + 1];
@@ -1081,6 +1083,7 @@ class Checker {
   // change pushes, and reckoned on each instruction's single form, which fused forms run as.
   void markLentArguments(const std::vector<bool>& entered) {
     VMOp* ops = m_program->ops;
+    std::pmr::vector<int32_t> texts{&m_room};
     for (int32_t c = 0; c < m_program->count; ++c) {
       VMOp& call = ops[c];
       if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1 || !Code_Function_ReadsOnly(call.a)) continue;
@@ -1089,14 +1092,50 @@ class Checker {
       if (size < static_cast<size_t>(n)) continue;
       uint32_t lent = 0;
       for (int32_t k = 0; k < n; ++k) {
-        int32_t push = pushOf(c, size - 1 - static_cast<size_t>(k), entered);
-        if (push < 0) continue;
-        ops[push].kind = K_PUSH_LOCAL_LENT;
-        lent |= 1u << k;
+        size_t at = size - 1 - static_cast<size_t>(k);
+        int32_t push = pushOf(c, at, entered);
+        if (push >= 0) {
+          ops[push].kind = K_PUSH_LOCAL_LENT;
+          lent |= 1u << k;
+        } else if ((push = textConstantOf(c, at, entered)) >= 0) {
+          texts.push_back(push);
+          lent |= 1u << k;
+        }
       }
       call.x.bits = 0;
       call.x.i = static_cast<int32_t>(lent);
     }
+    if (texts.empty()) return;
+    // Each lent constant's value, pointed at by its conversion (which runs only when the push is unfused).
+    m_program->lentTexts = static_cast<SValue*>(MEM_ALLOC_NOCLEAR(sizeof(SValue) * texts.size()));
+    for (size_t t = 0; t < texts.size(); ++t) {
+      VMOp& push = ops[texts[t]];
+      SValue* value = &m_program->lentTexts[t];
+      *value = SValue{};
+      Value_SetStringOwned(value, const_cast<char*>(push.x.s));
+      push.kind = K_PUSH_STRING_LENT;
+      ops[texts[t] + 1].x.p = value;
+    }
+  }
+
+  // The push of a text constant whose conversion to a v right after it made the stack entry at position
+  // at when instruction k runs, or -1: as pusherOf, with the conversion the last instruction to touch it.
+  int32_t textConstantOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
+    for (int32_t j = k - 1; j >= 1 && k - j <= 64; --j) {
+      if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return -1;
+      const VMOp& op = m_program->ops[j];
+      size_t size = m_states[j]->size();
+      if (size == at + 1 && op.kind == K_CONV && op.t1 == VM_TYPE_STRING && op.t2 == VM_TYPE_VARIABLE) {
+        const VMOp& push = m_program->ops[j - 1];
+        if (entered[static_cast<size_t>(j)] || !m_states[j - 1] || m_states[j - 1]->size() != at) return -1;
+        return push.kind == K_PUSH_STRING && push.x.s ? j - 1 : -1;
+      }
+      VMOp single = op;
+      single.kind = VM_UnfusedKind(&op);
+      int32_t down = depthReached(single);
+      if (size <= at || down < 0 || size - static_cast<size_t>(down) <= at) return -1;
+    }
+    return -1;
   }
 
   // The whole pushes of locals that only the comparison taking them reads, lent as to the read-only
@@ -1261,7 +1300,7 @@ class Checker {
       }
     }
     // A switch's case test against an int constant: the dup, the fused comparison and the bt.
-    std::vector<bool> entered = branchTargets();
+    const std::vector<bool>& entered = m_entered;
     for (int32_t i = 0; i + 3 < m_program->count; ++i) {
       VMOp& dup = ops[i];
       if (dup.kind != K_DUP || dup.t1 != VM_TYPE_VARIABLE || dup.a != 1 || !m_states[i]) continue;
@@ -1313,6 +1352,7 @@ class Checker {
   size_t m_stateTotal = 0;
   size_t m_cleanupCapacity = 0;
   std::pmr::vector<int32_t> m_locals{&m_room};
+  std::vector<bool> m_entered;  // per instruction: whether a branch lands on it
 };
 
 }  // namespace
@@ -1384,6 +1424,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_PUSH_LOCAL_LENT:
       return K_PUSH_LOCAL;
     case K_TEXT_CONST_COMPARE:
+    case K_PUSH_STRING_LENT:
       return K_PUSH_STRING;
     case K_CALL_TEXT_INTO:
       return K_CALL_BUILTIN;
@@ -1406,6 +1447,7 @@ void VM_FreeProgram(VMProgram* program) {
   MEM_FREE(program->why);
   MEM_FREE(program->calls);
   MEM_FREE(program->variables);
+  MEM_FREE(program->lentTexts);
   delete program;
 }
 

@@ -226,6 +226,10 @@ enum VMKind : uint8_t {
   // K_LOAD_VAR_ELEMENT (as such, which it falls back to) whose element the whole push of a local, a K_CMP_VV
   // and a bt or bf test, the K_LOCAL_ADD_CONST of its index local and the b back to it.
   K_SCAN_VAR_ELEMENT,
+  // A text constant's push (x.s, as K_PUSH_STRING, which it falls back to) and its conversion to a v (the
+  // K_CONV after it, whose x.p holds the constant as a value kept with the program), taken as an argument
+  // by a K_CALL_BUILTIN of a built-in that only reads it: a marker of kind VM_KIND_LENT to that value.
+  K_PUSH_STRING_LENT,
   K_COUNT
 };
 
@@ -309,6 +313,7 @@ struct VMProgram {
   bool selfVariables = false;   // a whole push or pop of a variable of self's list in the code
   bool refused = false;
   char* why = nullptr;          // the reason a buffer was refused
+  SValue* lentTexts = nullptr;  // the text constants lent to built-ins, as values that own nothing
 };
 
 // Checks and decodes a buffer's words (the buffer's breakpoints must be disarmed); a refused buffer
