@@ -160,6 +160,7 @@ class Checker {
     // Instructions no path reaches never run; they keep their decoded form. No pass changes a branch, so
     // the instructions branches land on are found once for all of them.
     m_entered = branchTargets();
+    for (int32_t i = 0; i < m_program->count; ++i) m_kinds[m_program->ops[i].kind >> 6] |= uint64_t{1} << (m_program->ops[i].kind & 63);
     markLocalArrays();
     markAppends();
     markFusions();
@@ -751,7 +752,7 @@ class Checker {
         first.t1 = fourth.kind == K_BT ? 1 : 0;
       }
     }
-    for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_B) ? m_program->count : 0; i + 4 < n; ++i) {
       const VMOp& back = ops[i + 4];
       if (ops[i].kind != K_LOCAL_ADD_CONST || back.kind != K_B || back.a < 0 || back.a >= m_program->count) continue;
       const VMOp& test = ops[back.a];
@@ -765,7 +766,7 @@ class Checker {
       ops[i + 4].b = ops[back.a + 3].a;
     }
     const std::vector<bool>& entered = m_entered;
-    for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_DUP) ? m_program->count : 0; i + 4 < n; ++i) {
       // The end of a `repeat` turn: count -= constant, and back to the body while the count is not 0.
       const VMOp& sub = ops[i + 1];
       const VMOp& dup = ops[i + 2];
@@ -778,7 +779,7 @@ class Checker {
         continue;
       ops[i].kind = K_REPEAT_STEP;
     }
-    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_PUSH_ARGUMENT) ? m_program->count : 0; i + 3 < n; ++i) {
       VMOp& first = ops[i];
       if (first.kind != K_PUSH_ARGUMENT || ops[i + 1].kind != K_PUSH_CONST || ops[i + 1].t1 != VM_TYPE_INT ||
           entered[i + 1] || entered[i + 2] || !m_states[i])
@@ -792,7 +793,7 @@ class Checker {
       } else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
         first.kind = ops[i + 2].a == VM_SLT && ops[i + 3].kind == K_BF ? K_ARG_CMP_BRANCH_LT : K_ARG_CMP_BRANCH;
     }
-    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_PUSH_ARGUMENT) ? m_program->count : 0; i + 3 < n; ++i) {
       VMOp& first = ops[i];
       const VMOp& second = ops[i + 1];
       if (first.kind != K_PUSH_ARGUMENT || first.flags != 0 || second.kind != K_PUSH_ARGUMENT || second.flags != 0 ||
@@ -831,7 +832,7 @@ class Checker {
       else continue;
       first.a = ops[i + 1].b;
     }
-    for (int32_t i = 0; i + 8 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_ADD_II) ? m_program->count : 0; i + 8 < n; ++i) {
       VMOp& first = ops[i];
       const VMOp& stride = ops[i + 3];
       const VMOp& mul = ops[i + 4];
@@ -870,7 +871,7 @@ class Checker {
       if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT && storesBack(ops[i + 6], ops[i]) && m_states[i])
         ops[i].kind = K_LOCAL_ADD_ELEMENT;
     }
-    for (int32_t i = 0; i + 11 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_ADD_II) ? m_program->count : 0; i + 11 < n; ++i) {
       // The same on a 2-D element: the push, the nine of the element's load, the add and the pop.
       bool text =
           ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 10].kind == K_ADD_TEXT && ops[i + 10].t1 == VM_TYPE_VARIABLE;
@@ -913,7 +914,7 @@ class Checker {
   // branch lands inside them.
   void markGrids(const std::vector<bool>& entered) {
     VMOp* ops = m_program->ops;
-    int32_t count = m_program->count;
+    int32_t count = has(K_ADD_II) ? m_program->count : 0;  // a 2-D index sums its parts
     for (int32_t i = 0; i + 10 < count; ++i) {
       VMOp& first = ops[i];
       if (first.kind != K_PUSH_CONST || first.t1 != VM_TYPE_INT || !m_states[i]) continue;
@@ -963,6 +964,7 @@ class Checker {
   // scans of an instance's or the global array.
   void markLoops() {
     VMOp* ops = m_program->ops;
+    if (!has(K_B)) return;  // every loop form ends in one
     for (int32_t s = 0; s + 4 < m_program->count; ++s) {
       if (ops[s].kind != K_LOCAL_STEP_LOOP_LT && ops[s].kind != K_LOCAL_STEP_LOOP && ops[s].kind != K_LOCAL_STEP_LOOP_LOCAL)
         continue;
@@ -1080,20 +1082,23 @@ class Checker {
   // The whole pushes of locals that are arguments of calls to built-ins that only read them: the value
   // reaches the call's slot untouched (straight-line code that no branch enters, no instruction reaching
   // down to it in between), so the push may lend the variable instead of a copy. Last of the passes that
-  // change pushes, and reckoned on each instruction's single form, which fused forms run as.
+  // change pushes, and reckoned on each instruction's single form, which fused forms run as. Text constants
+  // converted for such calls, and for calls of built-ins that copy what they keep, are lent as well.
   void markLentArguments(const std::vector<bool>& entered) {
     VMOp* ops = m_program->ops;
     std::pmr::vector<int32_t> texts{&m_room};
     for (int32_t c = 0; c < m_program->count; ++c) {
       VMOp& call = ops[c];
-      if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1 || !Code_Function_ReadsOnly(call.a)) continue;
+      if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1 || !Code_Function_TakesLentConstants(call.a))
+        continue;
+      bool locals = Code_Function_ReadsOnly(call.a);
       size_t size = m_states[c]->size();
       int32_t n = call.b;
       if (size < static_cast<size_t>(n)) continue;
       uint32_t lent = 0;
       for (int32_t k = 0; k < n; ++k) {
         size_t at = size - 1 - static_cast<size_t>(k);
-        int32_t push = pushOf(c, at, entered);
+        int32_t push = locals ? pushOf(c, at, entered) : -1;
         if (push >= 0) {
           ops[push].kind = K_PUSH_LOCAL_LENT;
           lent |= 1u << k;
@@ -1301,7 +1306,7 @@ class Checker {
     }
     // A switch's case test against an int constant: the dup, the fused comparison and the bt.
     const std::vector<bool>& entered = m_entered;
-    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_DUP) ? m_program->count : 0; i + 3 < n; ++i) {
       VMOp& dup = ops[i];
       if (dup.kind != K_DUP || dup.t1 != VM_TYPE_VARIABLE || dup.a != 1 || !m_states[i]) continue;
       if (ops[i + 1].kind != K_CONST_COMPARE || ops[i + 1].t2 != VM_SEQ || ops[i + 3].kind != K_BT) continue;
@@ -1353,6 +1358,11 @@ class Checker {
   size_t m_cleanupCapacity = 0;
   std::pmr::vector<int32_t> m_locals{&m_room};
   std::vector<bool> m_entered;  // per instruction: whether a branch lands on it
+  // The kinds the decoded instructions have before the passes, one bit each: a pass that needs a kind no
+  // pass makes (a branch, a dup, an argument's push, an int sum) is skipped when the code has none.
+  uint64_t m_kinds[2] = {};
+  static_assert(K_COUNT <= 128);
+  bool has(uint8_t kind) const { return (m_kinds[kind >> 6] >> (kind & 63)) & 1; }
 };
 
 }  // namespace
