@@ -148,8 +148,8 @@ class Checker {
     if (m_words > 0 && !m_buffer->data) return fail(0, "the code has no words");
     if (!scanInstructions()) return false;
     m_states.assign(static_cast<size_t>(m_program->count) + 1, nullptr);
-    m_program->entryState = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<size_t>(m_program->count + 1)));
-    for (int32_t i = 0; i <= m_program->count; ++i) m_program->entryState[i] = -1;
+    m_program->entryState = static_cast<int32_t*>(MEM_ALLOC_NOCLEAR(sizeof(int32_t) * static_cast<size_t>(m_program->count + 1)));
+    std::memset(m_program->entryState, 0xFF, sizeof(int32_t) * static_cast<size_t>(m_program->count + 1));  // all -1
     m_stateStore.reserve(static_cast<size_t>(m_program->count) + 1);
     if (!reach(0, TypeStack{})) return false;
     while (!m_work.empty()) {
@@ -159,8 +159,7 @@ class Checker {
     }
     // Instructions no path reaches never run; they keep their decoded form. No pass changes a branch, so
     // the instructions branches land on are found once for all of them.
-    m_entered = branchTargets();
-    for (int32_t i = 0; i < m_program->count; ++i) m_kinds[m_program->ops[i].kind >> 6] |= uint64_t{1} << (m_program->ops[i].kind & 63);
+    m_entered = branchTargets(m_kinds);
     markLocalArrays();
     markAppends();
     markFusions();
@@ -198,8 +197,8 @@ class Checker {
 
   // Pass 1: the instruction starts and each instruction's decoded form, without types.
   bool scanInstructions() {
-    auto* opAtWord = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<size_t>(m_words + 1)));
-    for (int32_t i = 0; i <= m_words; ++i) opAtWord[i] = -1;
+    auto* opAtWord = static_cast<int32_t*>(MEM_ALLOC_NOCLEAR(sizeof(int32_t) * static_cast<size_t>(m_words + 1)));
+    std::memset(opAtWord, 0xFF, sizeof(int32_t) * static_cast<size_t>(m_words + 1));  // all -1
     m_program->opAtWord = opAtWord;
     m_program->words = m_words;
     std::pmr::vector<VMOp> ops(&m_room);
@@ -643,14 +642,18 @@ class Checker {
     return op.kind == K_PUSH_CONST && op.t1 == VM_TYPE_INT && op.x.i == value;
   }
 
-  // Per instruction: whether a branch lands on it.
-  std::vector<bool> branchTargets() const {
+  // Per instruction: whether a branch lands on it; and in kinds, one bit for each kind the code has.
+  std::vector<bool> branchTargets(uint64_t (&kinds)[2]) const {
     std::vector<bool> entered(static_cast<size_t>(m_program->count) + 1, false);
+    uint64_t low = 0, high = 0;
     for (int32_t i = 0; i < m_program->count; ++i) {
       const VMOp& op = m_program->ops[i];
+      (op.kind < 64 ? low : high) |= uint64_t{1} << (op.kind & 63);
       bool branch = op.kind == K_B || op.kind == K_BT || op.kind == K_BF || op.kind == K_PUSHENV || op.kind == K_POPENV;
       if (branch && op.a >= 0 && op.a <= m_program->count) entered[static_cast<size_t>(op.a)] = true;
     }
+    kinds[0] = low;
+    kinds[1] = high;
     return entered;
   }
 
