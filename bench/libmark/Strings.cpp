@@ -21,12 +21,67 @@ void charAtWide(BenchReport& r) {
   });
 }
 
+// The same walk with the character kept in an instance variable.
+void charAtIntoInstance(BenchReport& r) {
+  Libmark_Text(r, "string_char_at_self", 10000, [](long n) {
+    return "var s, i, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
+           "); n = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == \"e\") n += 1; "
+           "} return n;";
+  });
+}
+
+// The same walk with both the text and the character kept in instance variables.
+void charAtOfInstance(BenchReport& r) {
+  Libmark_Text(r, "string_char_at_self_text", 10000, [](long n) {
+    return "var i, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
+           "); n = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == \"e\") n += 1; "
+           "} return n;";
+  });
+}
+
 // "0,1,2,...," split into its numbers with string_pos, string_copy and string_delete.
 void split(BenchReport& r) {
   Libmark_Text(r, "string_split", 5000, [](long n) {
     return "var s, i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
            "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
            "t = string_copy(s, 1, p - 1); total += real(t); s = string_delete(s, 1, p); } return total;";
+  });
+}
+
+// The same split, the rest taken with string_copy instead of string_delete.
+void splitByCopy(BenchReport& r) {
+  Libmark_Text(r, "string_split", 5000, [](long n) {
+    return "var s, i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+           "t = string_copy(s, 1, p - 1); total += real(t); s = string_copy(s, p + 1, string_length(s) - p); } "
+           "return total;";
+  });
+}
+
+// The same split of numbers each followed by a two-byte character and the comma.
+void splitWide(BenchReport& r) {
+  Libmark_Text(r, "string_split_wide", 5000, [](long n) {
+    return "var s, i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s += string(i) + \"\u00e9,\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+           "t = string_copy(s, 1, p - 2); total += real(t); s = string_delete(s, 1, p); } return total;";
+  });
+}
+
+// The same split with the text in an instance variable.
+void splitInstance(BenchReport& r) {
+  Libmark_Text(r, "string_split", 5000, [](long n) {
+    return "var i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
+           "t = string_copy(s, 1, p - 1); total += real(t); s = string_delete(s, 1, p); } return total;";
+  });
+}
+
+// A text of n characters emptied by deleting its first character until none is left.
+void deleteFront(BenchReport& r) {
+  Libmark_Text(r, "string_delete_front", 10000, [](long n) {
+    return "var s, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
+           "); n = 0; while (string_length(s) > 0) { if (string_char_at(s, 1) == \"e\") n += 1; s = string_delete(s, 1, 1); } "
+           "return n;";
   });
 }
 
@@ -67,7 +122,13 @@ void changeCase(BenchReport& r) {
 
 BENCH_CASE("strings: string_char_at(s, i) over a whole text", charAt);
 BENCH_CASE("strings: string_char_at(s, i) over two- and three-byte text", charAtWide);
+BENCH_CASE("strings: string_char_at(s, i) over a whole text into an instance variable", charAtIntoInstance);
+BENCH_CASE("strings: string_char_at(s, i) of an instance variable into an instance variable", charAtOfInstance);
 BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy, string_delete", split);
+BENCH_CASE("strings: splitting \"0,1,2,...\" with string_pos, string_copy of the rest", splitByCopy);
+BENCH_CASE("strings: splitting \"0\u00e9,1\u00e9,2\u00e9,...\" of two-byte characters", splitWide);
+BENCH_CASE("strings: deleting the first character until the text is empty", deleteFront);
+BENCH_CASE("strings: splitting \"0,1,2,...\" held in an instance variable", splitInstance);
 BENCH_CASE("strings: string_length and string_copy(s, 1, 3) of a long text", bigText);
 BENCH_CASE("strings: string_replace_all over a text of words", replaceAll);
 BENCH_CASE("strings: string_format of numbers", format);

@@ -110,6 +110,8 @@ void VM_RemoveBreakpoint(const CCode* code, int32_t offset) {
 }
 
 void VM_ClearBreakpoints() {
+  // Armed ones put their code back first, or the code would stop at a breakpoint nobody holds.
+  VM_DisarmBreakpoints();
   for (Breakpoint& b : gDebug.slots) b = Breakpoint{};
   gDebug.held = 0;
 }

@@ -1101,14 +1101,20 @@ class Checker {
       uint32_t lent = 0;
       for (int32_t k = 0; k < n; ++k) {
         size_t at = size - 1 - static_cast<size_t>(k);
-        int32_t push = locals ? pushOf(c, at, entered) : -1;
-        if (push >= 0) {
-          ops[push].kind = K_PUSH_LOCAL_LENT;
-          lent |= 1u << k;
+        int32_t push = locals ? pusherOf(c, at, entered) : -1;
+        VMOp* pushed = push >= 0 ? &ops[push] : nullptr;
+        if (pushed && pushed->kind == K_PUSH_LOCAL && pushed->flags == 0) {
+          pushed->kind = K_PUSH_LOCAL_LENT;
+        } else if (pushed && pushed->kind == K_PUSH_VAR && listVariable(*pushed) && quietBetween(push, c)) {
+          // A variable of the lists, with nothing between that can run code, store or add a variable.
+          pushed->kind = K_PUSH_VAR_LENT;
+          noteVariable(*pushed);
         } else if ((push = textConstantOf(c, at, entered)) >= 0) {
           texts.push_back(push);
-          lent |= 1u << k;
+        } else {
+          continue;
         }
+        lent |= 1u << k;
       }
       call.x.bits = 0;
       call.x.i = static_cast<int32_t>(lent);
@@ -1167,8 +1173,15 @@ class Checker {
     for (int32_t i = 0; i + 1 < m_program->count; ++i) {
       const VMOp& compare = ops[i + 1];
       if (ops[i].kind == K_PUSH_STRING && compare.kind == K_COMPARE && compare.t1 == VM_TYPE_STRING &&
-          (compare.t2 == VM_TYPE_VARIABLE || compare.t2 == VM_TYPE_STRING))
+          (compare.t2 == VM_TYPE_VARIABLE || compare.t2 == VM_TYPE_STRING)) {
         ops[i].kind = K_TEXT_CONST_COMPARE;
+        // A whole variable of the lists pushed right before: compared where it lies.
+        VMOp& pushed = ops[i > 0 ? i - 1 : i];
+        if (i > 0 && compare.t2 == VM_TYPE_VARIABLE && pushed.kind == K_PUSH_VAR && listVariable(pushed) && m_states[i - 1]) {
+          pushed.kind = K_VAR_TEXT_CONST_COMPARE;
+          noteVariable(pushed);
+        }
+      }
     }
   }
 
@@ -1180,7 +1193,53 @@ class Checker {
       if (ops[c].kind == K_CALL_BUILTIN && m_states[c] && Code_Function_TextForm(ops[c].a) && ops[c].b <= 4 &&
           pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && m_states[c + 1])
         ops[c].kind = K_CALL_TEXT_INTO;
+      // The same store into a variable of the lists.
+      else if (ops[c].kind == K_CALL_BUILTIN && pop.kind == K_POP_VAR && listVariable(pop) && pop.t2 == VM_TYPE_VARIABLE &&
+               m_states[c] && m_states[c + 1] && ops[c].b <= 4 && Code_Function_TextForm(ops[c].a))
+        ops[c].kind = K_CALL_TEXT_INTO_VAR;
     }
+  }
+
+  // A whole access of a variable of the lists, which an instance's (or the globals') node holds.
+  static bool listVariable(const VMOp& op) {
+    return op.flags == 0 && op.a >= VARIABLE_LIST_MIN_ID && (op.kind != K_POP_VAR || op.t1 == VM_TYPE_VARIABLE);
+  }
+
+  // Notes a lent or fused access of a variable of the lists, which markSelfVariables does not see as such.
+  void noteVariable(const VMOp& op) {
+    if (op.b == SCOPE_SELF || op.b == SCOPE_GLOBALVAR) m_program->selfVariables = true;
+  }
+
+  // Whether every instruction after from and before to only pushes or computes: no call, store, branch or
+  // change of scope.
+  bool quietBetween(int32_t from, int32_t to) const {
+    for (int32_t j = from + 1; j < to; ++j) {
+      const VMOp& op = m_program->ops[j];
+      switch (VM_UnfusedKind(&op)) {
+        case K_PUSH_CONST:
+        case K_PUSH_STRING:
+        case K_PUSH_LOCAL:
+        case K_PUSH_ARGUMENT:
+        case K_CONV:
+        case K_CONV_V_B:
+        case K_CONV_V_I:
+        case K_CONV_I_V:
+        case K_BINARY:
+        case K_ADD_VV:
+        case K_ADD_IV:
+        case K_SUB_IV:
+        case K_ADD_II:
+        case K_MUL_IV:
+        case K_MOD_IV:
+          break;
+        case K_PUSH_VAR:
+          if (!listVariable(op)) return false;
+          break;
+        default:
+          return false;
+      }
+    }
+    return true;
   }
 
   // The whole push of a local whose value is the stack entry at position at when instruction k runs, or -1.
@@ -1441,6 +1500,11 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_PUSH_STRING;
     case K_CALL_TEXT_INTO:
       return K_CALL_BUILTIN;
+    case K_CALL_TEXT_INTO_VAR:
+      return K_CALL_BUILTIN;
+    case K_VAR_TEXT_CONST_COMPARE:
+    case K_PUSH_VAR_LENT:
+      return K_PUSH_VAR;
     default:
       return op->kind;
   }

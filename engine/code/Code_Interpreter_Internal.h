@@ -226,6 +226,18 @@ enum VMKind : uint8_t {
   // K_LOAD_VAR_ELEMENT (as such, which it falls back to) whose element the whole push of a local, a K_CMP_VV
   // and a bt or bf test, the K_LOCAL_ADD_CONST of its index local and the b back to it.
   K_SCAN_VAR_ELEMENT,
+  // A K_CALL_BUILTIN (a, b, x as such, which it falls back to) of a built-in with a text form whose
+  // result the whole store into a variable of the lists right after it (a K_POP_VAR of a v) takes: the
+  // form writes it into the variable's node.
+  K_CALL_TEXT_INTO_VAR,
+  // A whole push of a variable of the lists (a, b as K_PUSH_VAR, which it falls back to when the variable
+  // is missing or holds no text), the push of a text constant and the K_COMPARE of texts right after it:
+  // the variable's text compared where it lies with the constant where it lies.
+  K_VAR_TEXT_CONST_COMPARE,
+  // A whole push of a variable of the lists whose value only an argument of the read-only built-in call
+  // that takes it reads, with only pushes and arithmetic between them (a, b as K_PUSH_VAR, which it falls
+  // back to for an array or a missing variable): a lent marker naming the node's value, as K_PUSH_LOCAL_LENT.
+  K_PUSH_VAR_LENT,
   // A text constant's push (x.s, as K_PUSH_STRING, which it falls back to) and its conversion to a v (the
   // K_CONV after it, whose x.p holds the constant as a value kept with the program), taken as an argument
   // by a K_CALL_BUILTIN of a built-in that only reads it: a marker of kind VM_KIND_LENT to that value.

@@ -229,6 +229,9 @@ struct StringState {
 StringState& Math_StringState();
 // Records the lengths of a text just made in a fresh block (bytes long; oneByte: each character one byte).
 void Math_RecordText(char* text, size_t bytes, bool oneByte);
+// The same for a text of chars characters whose count is known (a tracked block start): a long text of
+// longer characters gets a cursor, so that its next measure does not walk it.
+void Math_RecordMeasured(char* text, size_t bytes, int64_t chars, bool oneByte);
 // Stores a copy of n bytes (which may lie in the value's own text) as the text of a value that holds no
 // array: written over its own tracked block where they fit, otherwise into a new block, the old released.
 void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte);

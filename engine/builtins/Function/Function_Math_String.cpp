@@ -105,8 +105,8 @@ const char* characterAt(const SValue* args, const char** end, bool* oneByte) {
 }
 
 // The characters string_copy copies (arguments checked): their first byte and byte count, from the
-// text's measure; false when the start lies past the text.
-bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* oneByte) {
+// text's measure, and (when asked) their count; false when the start lies past the text.
+bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* oneByte, int64_t* chars = nullptr) {
   int32_t index = Math_ArgRound(args[1]);
   int32_t count = Math_ArgRound(args[2]);
   int64_t start = (index > 1 ? index : 1) - 1;
@@ -115,8 +115,10 @@ bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* on
   if (start > span.chars) return false;
   *first = Math_CharAddress(span, start);
   const char* end = *first;
-  if (span.oneByte) end += n < span.chars - start ? n : span.chars - start;
-  else UTF8_Advance(&end, n);
+  int64_t copied = n < span.chars - start ? n : span.chars - start;
+  if (span.oneByte) end += copied;
+  else copied = UTF8_Advance(&end, n);
+  if (chars) *chars = copied;
   *bytes = static_cast<size_t>(end - *first);
   *oneByte = span.oneByte;
   return true;
@@ -255,7 +257,20 @@ bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args) {
   const char* first;
   size_t bytes;
   bool oneByte;
-  if (!copyArguments(argc, args) || !copiedRange(args, &first, &bytes, &oneByte)) return false;
+  int64_t chars;
+  if (!copyArguments(argc, args) || !copiedRange(args, &first, &bytes, &oneByte, &chars)) return false;
+  char* text = args[0].value.text;
+  if (Value_Kind(into) == KIND_STRING && into->value.text == text && first > text && bytes > 0) {
+    // The variable read is the one stored into: the text before the copy is dropped from its block, the
+    // copy ended where it lies.
+    auto dropped = static_cast<size_t>(first - text);
+    if (char* rest = MemoryManager::DropFront(text, dropped, dropped + bytes)) {
+      rest[bytes] = '\0';
+      into->value.text = rest;
+      Math_RecordMeasured(rest, bytes, chars, oneByte);
+      return true;
+    }
+  }
   Math_StoreText(into, first, bytes, oneByte);
   return true;
 }

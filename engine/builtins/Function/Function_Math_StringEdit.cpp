@@ -205,8 +205,10 @@ char* String_Replace(const char* text, const char* sub, const char* replacement,
 namespace {
 
 // The parts of a text that string_delete keeps (arguments of a string with text and a range that starts
-// inside it): the head's byte count, where the tail starts and its byte count; false for any other case.
-bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tailBytes, bool* oneByte) {
+// inside it): the head's byte count, where the tail starts and its byte count, and (when asked) the
+// characters kept; false for any other case.
+bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tailBytes, bool* oneByte,
+               int64_t* keptChars = nullptr) {
   const char* text = args[0].value.text;
   int64_t begin = static_cast<int64_t>(Math_ArgRound(args[1])) - 1;
   int64_t count = Math_ArgRound(args[2]);
@@ -216,8 +218,10 @@ bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tail
   if (begin >= span.chars) return false;
   const char* from = Math_CharAddress(span, begin);
   const char* to = from;
-  if (span.oneByte) to += count < span.chars - begin ? count : span.chars - begin;
-  else UTF8_Advance(&to, count);
+  int64_t deleted = count < span.chars - begin ? count : span.chars - begin;
+  if (span.oneByte) to += deleted;
+  else deleted = UTF8_Advance(&to, count);
+  if (keptChars) *keptChars = span.chars - deleted;
   *head = static_cast<size_t>(from - text);
   *tail = to;
   *tailBytes = span.bytes - static_cast<size_t>(to - text);
@@ -256,13 +260,22 @@ bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
   size_t head, tailBytes;
   const char* tail;
   bool oneByte;
-  if (Value_Kind(&args[0]) != KIND_STRING || !keptParts(args, &head, &tail, &tailBytes, &oneByte)) return false;
+  int64_t keptChars;
+  if (Value_Kind(&args[0]) != KIND_STRING || !keptParts(args, &head, &tail, &tailBytes, &oneByte, &keptChars))
+    return false;
   char* text = args[0].value.text;
   if (Value_Kind(into) == KIND_STRING && into->value.text == text) {
-    // The variable read is the one stored into: its text closes up where it lies.
-    std::memmove(text + head, tail, tailBytes + 1);
-    if (MemoryManager::BlockSize(text)) *TextRecord_Word(text) = 0;
-    Math_RecordText(text, head + tailBytes, oneByte);
+    // The variable read is the one stored into: a deleted front is dropped from its block, the rest
+    // staying where it lies; any other range closes up in place.
+    auto dropped = static_cast<size_t>(tail - text);
+    char* rest = head == 0 ? MemoryManager::DropFront(text, dropped, dropped + tailBytes + 1) : nullptr;
+    if (!rest) {
+      std::memmove(text + head, tail, tailBytes + 1);
+      if (MemoryManager::BlockSize(text)) *TextRecord_Word(text) = 0;
+      rest = text;
+    }
+    into->value.text = rest;
+    Math_RecordMeasured(rest, head + tailBytes, keptChars, oneByte);
     return true;
   }
   char* out = joined(text, head, tail, tailBytes, oneByte);

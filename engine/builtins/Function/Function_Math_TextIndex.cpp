@@ -130,6 +130,12 @@ void Math_RecordText(char* text, size_t bytes, bool oneByte) {
   if (text && bytes >= kLongText) *TextRecord_Word(text) = TextRecord_Length(bytes, oneByte);
 }
 
+void Math_RecordMeasured(char* text, size_t bytes, int64_t chars, bool oneByte) {
+  if (!text || bytes < kLongText) return;
+  if (oneByte && bytes <= TEXT_RECORD_MAX_ONE_BYTE) *TextRecord_Word(text) = TextRecord_Length(bytes, true);
+  else newCursor(text, bytes, chars);
+}
+
 void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte) {
   char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
   if (old && blockSize(Math_StringState().lastStored, old) > n) {

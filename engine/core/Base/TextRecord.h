@@ -14,9 +14,13 @@ inline constexpr uint32_t TEXT_RECORD_FORM = 0xC0000000u;
 inline constexpr size_t TEXT_RECORD_MAX_ONE_BYTE = 0x3FFFFFFEu;
 inline constexpr size_t TEXT_RECORD_NONE = SIZE_MAX;
 
+// The record word, read and written at any byte alignment: a block start that follows dropped bytes
+// (MemoryManager::DropFront) may lie at any address.
+using TextRecordWord = uint32_t __attribute__((aligned(1)));
+
 // The record word of a tracked block start (never of any other address).
-inline uint32_t* TextRecord_Word(const char* block) {
-  return reinterpret_cast<uint32_t*>(const_cast<char*>(block)) - 1;
+inline TextRecordWord* TextRecord_Word(const char* block) {
+  return reinterpret_cast<TextRecordWord*>(const_cast<char*>(block)) - 1;
 }
 
 // The record of a byte length, with the one-byte mark when every character is one byte (0 when too long).

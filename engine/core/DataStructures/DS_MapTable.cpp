@@ -7,10 +7,18 @@
 
 namespace {
 
-MapNode* const kGone = reinterpret_cast<MapNode*>(uintptr_t{1});
+constexpr uintptr_t kGone = 1;
 
 // The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
 uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
+
+// A slot's word: the node's address (whose top 16 bits user space leaves clear) and the hash's top 16 bits.
+static_assert(sizeof(uintptr_t) == 8);
+constexpr int kTagShift = 48;
+constexpr uintptr_t kAddressBits = (uintptr_t{1} << kTagShift) - 1;
+uintptr_t tagOf(uint32_t hash) { return static_cast<uintptr_t>(hash >> 16) << kTagShift; }
+uintptr_t slotWord(MapNode* node) { return reinterpret_cast<uintptr_t>(node) | tagOf(node->hash); }
+MapNode* nodeOf(uintptr_t word) { return reinterpret_cast<MapNode*>(word & kAddressBits); }
 
 }  // namespace
 
@@ -61,15 +69,16 @@ void MapTable::Swap(MapTable& other) {
   std::swap(m_index, other.m_index);
 }
 
-MapNode** MapTable::slotOf(uint32_t hash) const {
+uintptr_t* MapTable::slotOf(uint32_t hash) const {
+  uintptr_t tag = tagOf(hash);
   for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
-    MapNode* s = m_index->slots[i];
-    if (!s || (s != kGone && s->hash == hash)) return &m_index->slots[i];
+    uintptr_t s = m_index->slots[i];
+    if (!s || ((s & ~kAddressBits) == tag && s != kGone && nodeOf(s)->hash == hash)) return &m_index->slots[i];
   }
 }
 
 MapNode* MapTable::FirstWithHash(uint32_t hash) const {
-  if (m_index) return *slotOf(hash);
+  if (m_index) return nodeOf(*slotOf(hash));
   for (MapNode* n = m_first; n; n = n->next)
     if (n->hash == hash) return n;
   return nullptr;
@@ -83,9 +92,9 @@ MapNode* MapTable::NextWithHash(const MapNode* node) const {
 }
 
 void MapTable::rehash(uint32_t slotCount) {
-  MapNode** old = m_index->slots;
+  uintptr_t* old = m_index->slots;
   uint32_t oldCount = old ? m_index->slotMask + 1 : 0;
-  m_index->slots = static_cast<MapNode**>(MEM_ALLOC(sizeof(MapNode*) * slotCount));
+  m_index->slots = static_cast<uintptr_t*>(MEM_ALLOC(sizeof(uintptr_t) * slotCount));
   m_index->slotMask = slotCount - 1;
   m_index->slotsTaken = 0;
   if (!old) {
@@ -96,9 +105,9 @@ void MapTable::rehash(uint32_t slotCount) {
   }
   // Each hash's first node moves with its twins; the deleted marks stay behind.
   for (uint32_t i = 0; i < oldCount; ++i) {
-    MapNode* head = old[i];
+    uintptr_t head = old[i];
     if (!head || head == kGone) continue;
-    *slotOf(head->hash) = head;
+    *slotOf(nodeOf(head)->hash) = head;
     ++m_index->slotsTaken;
   }
   MEM_FREE(old);
@@ -106,13 +115,13 @@ void MapTable::rehash(uint32_t slotCount) {
 
 // Enters a node that is already in the list; it becomes the last node with its hash.
 void MapTable::indexNode(MapNode* node) {
-  MapNode** slot = slotOf(node->hash);
+  uintptr_t* slot = slotOf(node->hash);
   if (!*slot) {
-    *slot = node;
+    *slot = slotWord(node);
     ++m_index->slotsTaken;
     return;
   }
-  MapNode* t = *slot;
+  MapNode* t = nodeOf(*slot);
   while (t->twin) t = t->twin;
   t->twin = node;
 }
@@ -212,11 +221,11 @@ MapNode* MapTable::Append(uint32_t hash) {
 
 void MapTable::Remove(MapNode* node) {
   if (m_index) {
-    MapNode** slot = slotOf(node->hash);
-    if (*slot == node) {
-      *slot = node->twin ? node->twin : kGone;
+    uintptr_t* slot = slotOf(node->hash);
+    if (nodeOf(*slot) == node) {
+      *slot = node->twin ? slotWord(node->twin) : kGone;
     } else {
-      MapNode* t = *slot;
+      MapNode* t = nodeOf(*slot);
       while (t->twin != node) t = t->twin;
       t->twin = node->twin;
     }

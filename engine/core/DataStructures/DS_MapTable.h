@@ -55,7 +55,9 @@ class MapTable {
 
  private:
   struct Index {
-    MapNode** slots = nullptr;  // open addressing: null free, kGone deleted, else the first node of a hash
+    // Open addressing: 0 free, kGone deleted, else the first node of a hash with the hash's top 16 bits
+    // in the address's unused top 16, so a probe past another hash reads no node.
+    uintptr_t* slots = nullptr;
     uint32_t slotMask = 0;
     uint32_t slotsTaken = 0;  // first nodes and deleted marks
     std::map<uint32_t, MapNode*> bucketLast;  // sparse: the last node of each non-empty bucket
@@ -70,7 +72,7 @@ class MapTable {
   void setLast(uint32_t bucket, MapNode* node);
   void indexNode(MapNode* node);
   void rehash(uint32_t slotCount);
-  MapNode** slotOf(uint32_t hash) const;
+  uintptr_t* slotOf(uint32_t hash) const;
   // The node the new node of a bucket follows (null: it becomes the first).
   MapNode* placeFor(uint32_t bucket) const;
   void freeNodes();

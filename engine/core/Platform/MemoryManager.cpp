@@ -89,11 +89,17 @@ class Registry : public SpinLock {
     if (!(w & bit(address))) return false;
     w &= ~bit(address);
     if (--p->count == 0) removePage(static_cast<size_t>(p - slots_));
-    if (recentMarks_ & markOf(address)) forget(address);
+    if (recentMarks_ & markOf(address)) forgetRecent(address);
     erased_.store(erased_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     return true;
   }
   uint64_t erased() const { return erased_.load(std::memory_order_acquire); }
+  // Counts a start that is no block start any more without having been in the bitmap (a later start of
+  // a block whose first bytes were dropped), as erase counts one.
+  void forget(uintptr_t address) {
+    if (recentMarks_ & markOf(address)) forgetRecent(address);
+    erased_.store(erased_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
 
   // The four block starts that BlockSize answered last (0 for none), answered again without the lock:
   // each stays a block start until erase, which forgets it under the lock.
@@ -121,7 +127,7 @@ class Registry : public SpinLock {
       if (address) recentMarks_ |= markOf(address);
     }
   }
-  [[gnu::noinline]] void forget(uintptr_t address) {
+  [[gnu::noinline]] void forgetRecent(uintptr_t address) {
     for (std::atomic<uintptr_t>& seen : recent_)
       if (seen.load(std::memory_order_relaxed) == address) seen.store(0, std::memory_order_relaxed);
     markRecent();
@@ -258,6 +264,75 @@ class ReuseLists {
 // Never destroyed (nothing to destroy): blocks may be released during exit too.
 constinit ReuseLists gReuse;
 
+// Block starts that follow dropped bytes (MemoryManager::DropFront), at any byte alignment: each names
+// the block it lies in, whose header keeps the whole block's size and whose own start is out of the
+// registry while a later start stands for it, and the size from the later start to the block's end.
+// An open-addressed table (linear probing, deletion by shifting the run back) in untracked memory, kept
+// at most half full; guarded by the registry's lock (empty() is read without it, as a hint).
+class Slices {
+ public:
+  struct Entry {
+    uintptr_t start = 0;  // 0: the slot is free
+    uintptr_t block = 0;
+    uint32_t size = 0;
+  };
+
+  bool empty() const { return count_.load(std::memory_order_relaxed) == 0; }
+  const Entry* find(uintptr_t start) const {
+    if (!slots_) return nullptr;
+    for (size_t i = home(start);; i = (i + 1) & mask_) {
+      if (slots_[i].start == start) return &slots_[i];
+      if (slots_[i].start == 0) return nullptr;
+    }
+  }
+  void insert(uintptr_t start, uintptr_t block, uint32_t size) {
+    size_t used = count_.load(std::memory_order_relaxed);
+    if ((used + 1) * 2 > capacity()) grow();
+    size_t i = home(start);
+    while (slots_[i].start != 0) i = (i + 1) & mask_;
+    slots_[i] = Entry{start, block, size};
+    count_.store(used + 1, std::memory_order_relaxed);
+  }
+  void erase(const Entry* e) {
+    size_t i = static_cast<size_t>(e - slots_);
+    for (size_t j = (i + 1) & mask_; slots_[j].start != 0; j = (j + 1) & mask_) {
+      size_t h = home(slots_[j].start);
+      bool movable = i <= j ? (h <= i || h > j) : (h <= i && h > j);
+      if (movable) {
+        slots_[i] = slots_[j];
+        i = j;
+      }
+    }
+    slots_[i] = Entry{};
+    count_.store(count_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  }
+
+ private:
+  size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
+  size_t home(uintptr_t start) const { return static_cast<size_t>((start * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+  void grow() {
+    size_t oldCapacity = capacity();
+    Entry* old = slots_;
+    size_t newCapacity = oldCapacity ? oldCapacity * 2 : 64;
+    slots_ = static_cast<Entry*>(std::calloc(newCapacity, sizeof(Entry)));
+    if (!slots_) MemoryManager::OutOfMemory();
+    mask_ = newCapacity - 1;
+    for (size_t k = 0; k < oldCapacity; ++k) {
+      if (!old[k].start) continue;
+      size_t i = home(old[k].start);
+      while (slots_[i].start != 0) i = (i + 1) & mask_;
+      slots_[i] = old[k];
+    }
+    std::free(old);
+  }
+
+  Entry* slots_ = nullptr;
+  size_t mask_ = 0;
+  std::atomic<size_t> count_{0};
+};
+// Never destroyed: blocks may be released during exit too.
+constinit Slices gSlices;
+
 BlockHeader* headerOf(const void* p) {
   return reinterpret_cast<BlockHeader*>(static_cast<char*>(const_cast<void*>(p)) - MemoryManager::kHeaderSize);
 }
@@ -303,6 +378,48 @@ inline void bump(std::atomic<int64_t>& total, int64_t by) {
 inline void addTotals(int64_t bytes, int64_t blocks) {
   bump(gBytesInUse, bytes);
   bump(gBlocks, blocks);
+}
+
+// The size from a later start of a block (see Slices) to the block's end, 0 for no such start; called
+// under the registry's lock.
+uint32_t sliceSizeLocked(const void* p) {
+  if (gSlices.empty()) return 0;
+  const Slices::Entry* e = gSlices.find(reinterpret_cast<uintptr_t>(p));
+  return e ? e->size : 0;
+}
+
+uint32_t sliceSize(const void* p) {
+  if (gSlices.empty()) return 0;
+  std::lock_guard<Registry> g(registry());
+  return sliceSizeLocked(p);
+}
+
+// Frees the whole block a later start lies in; false when p is no such start.
+bool releaseSlice(void* p) {
+  if (gSlices.empty()) return false;
+  Registry& r = registry();
+  std::lock_guard<Registry> g(r);
+  const Slices::Entry* e = gSlices.find(reinterpret_cast<uintptr_t>(p));
+  if (!e) return false;
+  void* block = reinterpret_cast<void*>(e->block);
+  gSlices.erase(e);
+  r.forget(reinterpret_cast<uintptr_t>(p));
+  uint32_t size = headerOf(block)->size & ~MemoryManager::kInteriorBit;
+  addTotals(-static_cast<int64_t>(size), -1);
+  if (!gReuse.give(headerOf(block), size)) std::free(headerOf(block));
+  return true;
+}
+
+// A later start grown past its size moves, with its bytes, into a block of its own.
+bool resizeSlice(void** pp, uint32_t oldSize, size_t newSize, const char* file, int line) {
+  if (oldSize >= newSize) return true;
+  auto* grown = static_cast<char*>(MemoryManager::TryAllocate(newSize, file, line, false));
+  if (!grown) return false;
+  std::memcpy(grown, *pp, oldSize);
+  std::memset(grown + oldSize, 0, newSize - oldSize);
+  MemoryManager::Release(*pp);
+  *pp = grown;
+  return true;
 }
 
 // Small blocks by size, in steps of 8 bytes: each size carves blocks from slabs of its own and keeps
@@ -469,13 +586,14 @@ void Release(void* p) {
       return;
     }
   }
+  if (releaseSlice(p)) return;
   if (isInterior(p)) return;
   std::free(p);
 }
 
 bool IsTracked(const void* p) {
   if (!p) return false;
-  return isBlockStart(p, nullptr) || isInterior(p);
+  return isBlockStart(p, nullptr) || sliceSize(p) != 0 || isInterior(p);
 }
 
 void* Resize(void* p, size_t newSize, const char* file, int line) {
@@ -497,6 +615,7 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
   }
   uint32_t oldSize = 0;
   if (!isBlockStart(p, &oldSize)) {
+    if (uint32_t sliced = sliceSize(p)) return resizeSlice(pp, sliced, newSize, file, line);
     std::fprintf(stderr, "MemoryManager::Resize of an untracked address (%s:%d)\n", file ? file : "?", line);
     std::abort();
   }
@@ -537,11 +656,47 @@ uint32_t BlockSize(const void* p) {
   auto address = reinterpret_cast<uintptr_t>(p);
   if (r.recent(address)) return headerOf(p)->size & ~kInteriorBit;
   std::lock_guard<Registry> g(r);
-  if (!r.find(address)) return 0;
+  if (!r.find(address)) return sliceSizeLocked(p);
   r.remember(address);
   return headerOf(p)->size & ~kInteriorBit;
 }
 
+char* DropFront(char* p, size_t dropped, size_t live) {
+  if (!p || dropped == 0 || dropped >= live) return nullptr;
+  Registry& r = registry();
+  std::lock_guard<Registry> g(r);
+  auto at = reinterpret_cast<uintptr_t>(p);
+  uintptr_t block;
+  size_t size;  // from p to the block's end
+  if (r.find(at)) {
+    block = at;
+    size = headerOf(p)->size & ~kInteriorBit;
+    r.erase(at);
+  } else if (const Slices::Entry* e = gSlices.empty() ? nullptr : gSlices.find(at)) {
+    block = e->block;
+    size = e->size;
+    gSlices.erase(e);
+    r.forget(at);
+  } else {
+    return nullptr;
+  }
+  if (live > size) live = size;
+  if (dropped >= live) dropped = live - 1;
+  char* start = p + dropped;
+  size_t rest = live - dropped;
+  auto* own = reinterpret_cast<char*>(block);
+  if (static_cast<size_t>(start - own) > rest) {
+    // The dropped room outgrew the rest: the rest goes back to the block's start, its record cleared.
+    std::memmove(own, start, rest);
+    headerOf(own)->zero = 0;
+    r.insert(block);
+    return own;
+  }
+  gSlices.insert(reinterpret_cast<uintptr_t>(start), block, static_cast<uint32_t>(size - dropped));
+  uint32_t zero = 0;
+  std::memcpy(start - 4, &zero, 4);
+  return start;
+}
 
 namespace {
 

@@ -39,6 +39,14 @@ T* ResizeRef(T*& p, size_t newSize, const char* file, int line) {
   return p;
 }
 uint32_t BlockSize(const void* p);
+// Drops the first `dropped` bytes of the tracked block at p, whose first `live` bytes are in use, and
+// returns where the rest starts: itself a block start, of the size from there to the block's end (sized,
+// grown, copied, tested and released as any block; releasing it frees the whole block; its spare header
+// word reads 0; it may lie at any byte alignment). The rest stays where it lies while the dropped room
+// before it is no larger than the rest; otherwise the rest moves back to the block's own start, so the
+// bytes moved over any run of drops never exceed the bytes dropped. p is no block start afterwards
+// (unless returned). Null, with nothing changed, when p is no tracked block or dropped is not in (0, live).
+char* DropFront(char* p, size_t dropped, size_t live);
 // How many tracked blocks were released or moved so far: while the count stays the same, a block start
 // BlockSize answered is still a block of the size it answered.
 uint64_t ForgottenBlocks();

@@ -166,6 +166,35 @@ const Case kCases[] = {
      "s = string_delete(s, 2, 70); s += \"+\"; show_debug_message(\"OUT:\" + t + \" \" + c + \" \" + r + \" \" + s + "
      "\" \" + string(string_length(c)) + \" \" + string(string_length(s)));",
      "bcdz0123 \xE2\x82\xAC! hell ababababab+ 2 11\n"},
+    // Long texts cut from the front by string_delete and string_copy into the local they read: copied
+    // midway and appended to, closed up inside, appended to in place and past their room, one character
+    // at a time.
+    {"TextsCutFromTheFront",
+     "var s, t, u, i, p, total, n; s = \"\"; for (i = 0; i < 300; i += 1) s += string(i) + \",\"; total = 0; n = 0; "
+     "while (string_length(s) > 0) { p = string_pos(\",\", s); total += real(string_copy(s, 1, p - 1)); "
+     "s = string_delete(s, 1, p); n += 1; if (n == 150) { t = s; u = s + \"!\"; } } "
+     "show_debug_message(\"OUT:\" + string(total) + \" \" + string(string_length(t)) + \" \" + string_copy(t, 1, 8) + "
+     "\" \" + string_copy(u, 598, 4) + \" \" + string(t == string_copy(u, 1, 600))); "
+     "s = \"\"; for (i = 0; i < 300; i += 1) s += string(i) + \";\"; total = 0; "
+     "while (string_length(s) > 0) { p = string_pos(\";\", s); total += real(string_copy(s, 1, p - 1)); "
+     "s = string_copy(s, p + 1, string_length(s) - p); } "
+     "s = string_repeat(\"abcd\", 50); for (i = 0; i < 5; i += 1) s = string_delete(s, 1, 4); "
+     "s = string_delete(s, 10, 20); s += \"XY\"; t = s; "
+     "s = string_repeat(\"ab,\", 100); for (i = 0; i < 50; i += 1) s = string_delete(s, 1, 3); s += \"end\"; "
+     "n = 0; u = string_repeat(\"abc\", 100); while (string_length(u) > 0) { if (string_char_at(u, 1) == \"c\") n += 1; "
+     "u = string_delete(u, 1, 1); } "
+     "show_debug_message(\"OUT:\" + string(total) + \" \" + string(string_length(t)) + string_copy(t, 1, 10) + "
+     "string_copy(t, 159, 3) + \" \" + string(string_length(s)) + string_copy(s, 148, 6) + \" \" + string(n));",
+     "44850 600 150,151, 99,! 1\n44850 162abcdabcdabcdX 153ab,end 100\n"},
+    // The same into variables of the instance and the globals, the text read from one too, past its end,
+    // and compared with constants.
+    {"TextsStoredIntoInstanceVariables",
+     "var i, p; s = string_repeat(\"abcdefghij\", 3); n = 0; c = 0; for (i = 1; i <= string_length(s) + 1; i += 1) "
+     "{ c = string_char_at(s, i); if (c == \"e\") n += 1; if (c == \"\") n += 100; } global.g = string_copy(s, 2, 3); "
+     "t = \"0,1,2,\"; while (string_length(t) > 0) { p = string_pos(\",\", t); global.g += string_copy(t, 1, p - 1); "
+     "t = string_delete(t, 1, p); } w = chr(8364) + \"x\"; w = string_char_at(w, 1); "
+     "show_debug_message(\"OUT:\" + string(n) + \" \" + global.g + \" \" + w + \" \" + string(c == \"\") + t);",
+     "103 bcd012 \xE2\x82\xAC 1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),

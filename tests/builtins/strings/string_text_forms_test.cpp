@@ -131,19 +131,25 @@ TEST_F(TextForms, AShorterResultIsWrittenOverTheBlockAndReadAsItself) {
   Value_Free(&into);
 }
 
-TEST_F(TextForms, ADeleteFromTheVariableItReadsClosesUpInPlace) {
-  for (double count : {10.0, 60.0}) {
+TEST_F(TextForms, ADeleteFromTheVariableItReadsStaysInItsBlock) {
+  // A front of 10 is dropped where the text lies; one of 60 outgrows the rest, which moves back to the
+  // block's start; a delete inside the text closes it up in place.
+  struct Case {
+    double at, count;
+    size_t offset;
+  };
+  for (Case c : {Case{1, 10, 10}, Case{1, 60, 0}, Case{5, 10, 0}}) {
     SValue v = Text((std::string(100, 'x') + "yz").c_str());
     char* block = v.value.text;
     EXPECT_EQ(readInPlace("string_length", block), 102);
-    SValue args[] = {v, Real(1), Real(count)};
+    SValue args[] = {v, Real(c.at), Real(c.count)};
     ASSERT_TRUE(F_StringDelete_Text(&v, 3, args));
-    EXPECT_EQ(v.value.text, block);
-    EXPECT_EQ(textOf(v), std::string(100 - static_cast<size_t>(count), 'x') + "yz");
-    EXPECT_EQ(readInPlace("string_length", block), 102 - count);
+    EXPECT_EQ(v.value.text, block + c.offset);
+    EXPECT_EQ(textOf(v), std::string(100 - static_cast<size_t>(c.count), 'x') + "yz");
+    EXPECT_EQ(readInPlace("string_length", v.value.text), 102 - c.count);
     bool oneByte = false;
-    size_t recorded = TextRecord_Bytes(block, MemoryManager::BlockSize(block), &oneByte);
-    EXPECT_TRUE(recorded == TEXT_RECORD_NONE || recorded == 102 - count) << recorded;
+    size_t recorded = TextRecord_Bytes(v.value.text, MemoryManager::BlockSize(v.value.text), &oneByte);
+    EXPECT_TRUE(recorded == TEXT_RECORD_NONE || recorded == 102 - c.count) << recorded;
     Value_Free(&v);
   }
 }

@@ -1,6 +1,7 @@
 // Maps: keys of every kind, the entry operations, iteration order and the find-first/next family.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "DSTestSupport.h"
 #include "engine/core/Base/Digest.h"
@@ -111,6 +112,59 @@ TEST_F(DSMap, KeysWithOneCrcStayApart) {
   EXPECT_TRUE(map.Delete(p.get()));
   EXPECT_FALSE(map.Exists(p.get()));
   EXPECT_EQ(realOf(&map.Find(q.get())->value), 3);
+}
+
+TEST_F(DSMap, ManyKeysSharingHashBitsAreFoundThroughDeletionsAndReadditions) {
+  // 20,000 keys among 65,536 values of a hash's top 16 bits share them many times over; the two texts of
+  // one CRC-32 go in among them. Each round deletes a third and adds them back, leaving deleted marks.
+  constexpr int kKeys = 20000;
+  std::vector<int> seenTop(65536, -1);
+  bool sharedTop = false;
+  for (int i = 0; i < kKeys; ++i) {
+    Val k(static_cast<double>(i));
+    uint32_t h = DS_MapKeyHash(k.get());
+    int& first = seenTop[h >> 16];
+    if (first >= 0) {
+      Val other(static_cast<double>(first));
+      sharedTop = sharedTop || DS_MapKeyHash(other.get()) != h;
+    } else {
+      first = i;
+    }
+  }
+  ASSERT_TRUE(sharedTop);
+  CDS_Map map;
+  Val p("plumless"), q("buckeroo"), minus(-1.0), minus2(-2.0);
+  map.Add(p.get(), minus.get());
+  for (int i = 0; i < kKeys; ++i) {
+    Val k(static_cast<double>(i)), v(static_cast<double>(i * 2));
+    map.Add(k.get(), v.get());
+  }
+  map.Add(q.get(), minus2.get());
+  for (int round = 0; round < 3; ++round) {
+    for (int i = round; i < kKeys; i += 3) {
+      Val k(static_cast<double>(i));
+      ASSERT_TRUE(map.Delete(k.get())) << i;
+    }
+    for (int i = 0; i < kKeys; ++i) {
+      Val k(static_cast<double>(i));
+      ASSERT_EQ(map.Exists(k.get()), i % 3 != round) << round << " " << i;
+    }
+    for (int i = round; i < kKeys; i += 3) {
+      Val k(static_cast<double>(i)), v(static_cast<double>(i * 2));
+      ASSERT_TRUE(map.Add(k.get(), v.get())) << i;
+    }
+  }
+  EXPECT_EQ(map.Size(), kKeys + 2);
+  for (int i = 0; i < kKeys; ++i) {
+    Val k(static_cast<double>(i));
+    MapEntry* e = map.Find(k.get());
+    ASSERT_NE(e, nullptr) << i;
+    EXPECT_EQ(realOf(&e->value), i * 2);
+  }
+  EXPECT_EQ(realOf(&map.Find(p.get())->value), -1);
+  EXPECT_EQ(realOf(&map.Find(q.get())->value), -2);
+  Val absent(0.5);
+  EXPECT_FALSE(map.Exists(absent.get()));
 }
 
 // The keys of a map in FindFirst / FindNext order, as texts.

@@ -87,6 +87,8 @@ class Both : public BytecodeTest {
     Code_Function_SetReadsOnly("string");
     Code_Function_SetTextForm("string", StringOfInto);
     Code_Function_Register("nothing", Nothing, 0);
+    Code_Function_Register("array_length_1d", ArrayLength, 1);
+    Code_Function_Register("is_undefined", IsUndefined, 1);
   }
 
   // Built-in variables of the fake instances whose setters are plain stores, marked as such: plain (a
@@ -141,6 +143,12 @@ class Both : public BytecodeTest {
   }
 
   static BUILTIN(Nothing) { Value_SetUndefined(&result); }
+  // The first row's length of an array (0 for anything else), and whether a value is undefined.
+  static BUILTIN(ArrayLength) {
+    const SValueArray* record = Value_Kind(&args[0]) == KIND_ARRAY ? args[0].value.array : nullptr;
+    Value_SetReal(&result, record && record->rowCount > 0 ? record->rows[0].length : 0);
+  }
+  static BUILTIN(IsUndefined) { Value_SetReal(&result, Value_Kind(&args[0]) == KIND_UNDEFINED ? 1 : 0); }
 
   static BUILTIN(StringOf) {
     Value_SetStringOwned(&result, Value_ToText(&args[0]));
@@ -377,12 +385,11 @@ const char* const kSamePrograms[] = {
     "var c, d, i, n; c = 'a' + 'b'; d = 'a' + 'c'; u = c; n = 0; print(c == 'ab', c != 'ab', c < d, d >= c, c == u, "
     "'x' > c); for (i = 0; i < 30; i += 1) { c = string(i mod 7); if (c == '4') n += 1; "
     "if (c < '2') n += 10; if (c == d + '') n += 100; if (c == u) n += 1000; } print(n, c, d)",
-    // Characters and copies of a long text stored into locals and into variables of self and other (one
-    // that held an array first), compared with constants, past the end too.
-    "var s, i, n, c; s = string_repeat('abcdefghij', 8); n = 0; tc[1] = 2; for (i = 1; i <= string_length(s) + 1; "
-    "i += 1) { c = string_char_at(s, i); tc = string_char_at(s, i); if (tc == 'e') n += 1; if (c == 'j') n += 100; "
-    "other.oc = string_copy(s, i, 2); if (other.oc == 'ij') n += 10; } print(n, tc, other.oc, c); tc = tc + 'z'; "
-    "other.oc = tc; tc = 3; print(tc, other.oc)",
+    // Texts made by a built-in with a text form stored into locals and into variables of self and other
+    // (one that held an array first), compared with constants, short ones over longer ones too.
+    "var i, n, c; n = 0; tc[1] = 2; for (i = 1; i <= 24; i += 1) { c = string(i mod 10); tc = string(i * 7); "
+    "if (tc == '21') n += 1; if (c == '9') n += 100; other.oc = string(i * 11); if (other.oc == '99') n += 10; } "
+    "print(n, tc, other.oc, c); tc = tc + 'z'; other.oc = tc; tc = 3; print(tc, other.oc)",
     // Instance variables of self and other: reals added in place, a text and an array replaced by reals
     // and back, a name declared globalvar, a variable read before it is written.
     "var i; a1 = 5; for (i = 0; i < 3000; i += 1) a1 += i; print(a1); t1 = 'x'; t1 = 3; print(t1); t1 = 'y'; "
@@ -421,6 +428,8 @@ TEST_F(Both, SameOutput) {
     std::string tree = RunOn(false, source);
     std::string bytecode = RunOn(true, source);
     EXPECT_EQ(tree, bytecode) << source;
+    // Failing alike on both sides would prove nothing: each program here runs to its end.
+    EXPECT_EQ(tree.find("error"), std::string::npos) << tree << source;
   }
 }
 
@@ -498,6 +507,9 @@ std::string GeneratedLoop(std::mt19937& random) {
       "d = s mod 7; for (m = 0; m < 3; m += 1) global.garr[m] = d; for (m = 0; m < 3; m += 1) s += global.garr[m];",
       "sa[0] = 0; sa[1] = 1; sa[2] = 2; sa[3] = 9; d = 0; k = i mod 4; while (sa[d] < k) d += 1; s += d; "
       "other.ob[0] = 5; other.ob[1] = 3; other.ob[2] = -1; d = 2; while (other.ob[d] <= k) d -= 1; s += d;",
+      "tv = string(i mod 4); if (tv == '2') s += 1; if (tv != '0') iv += 1; other.ot = string(tv + 'a'); "
+      "if (other.ot < '2') iv2 += 1; global.gt = string(k); if (global.gt == tv) s += 5; t += string(other.ot) + tv; "
+      "ta[1] = i; ta = string(ta[1] mod 3); if (ta == '1') s += 2; with (other) ot = string(ot); t += other.ot;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

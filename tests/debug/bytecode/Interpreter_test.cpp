@@ -383,6 +383,16 @@ TEST_F(Interpreter, BreakpointsByCodeAndOffset) {
   VM_ArmBreakpoints();
   EXPECT_EQ(code->bytecode->data[7], 0x12345678u);
   code->bytecode->data[7] = callWord;
+  // Clearing while armed puts the code back: it runs as if it never had a breakpoint.
+  VM_ArmBreakpoints();
+  VM_ClearBreakpoints();
+  EXPECT_EQ(code->bytecode->data[7], callWord);
+  gPrinted.clear();
+  gStops.clear();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "1\n2\n");
+  EXPECT_TRUE(gStops.empty());
+  EXPECT_TRUE(VM_AddBreakpoint(code, 28));
   // A code that goes away takes its breakpoints with it.
   delete code;
   EXPECT_EQ(VM_BreakpointCount(), 0);
@@ -536,6 +546,74 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
     Value_Free(&result);
     delete code;
   }
+  VM_SetDebugHooks(nullptr);
+}
+
+// head(text): the text's first two bytes, as a built-in that only reads its argument and as a text form
+// that counts its runs.
+int64_t gHeadFormRuns = 0;
+BUILTIN(Head) {
+  std::string text = Value_Kind(&args[0]) == KIND_STRING && args[0].value.text ? args[0].value.text : "";
+  Value_SetString(&result, text.substr(0, 2).c_str());
+}
+bool headForm(SValue* into, int32_t, const SValue* args) {
+  ++gHeadFormRuns;
+  std::string text = Value_Kind(&args[0]) == KIND_STRING && args[0].value.text ? args[0].value.text : "";
+  Value_Free(into);
+  Value_SetString(into, text.substr(0, 2).c_str());
+  return true;
+}
+
+// Texts stored into and compared in instance variables: a breakpoint on the store after the call, on the
+// variable's push before a comparison or on the comparison stops there on every turn and runs the plain
+// instructions, the text form never; with a step pending the results stay those of the fused run.
+TEST_F(Interpreter, BreakpointsAndStepsOnTextsOfInstanceVariables) {
+  Code_Function_Register("head", Head, 1);
+  Code_Function_SetReadsOnly("head");
+  Code_Function_SetTextForm("head", headForm);
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  const char* source = "var i, n; n = 0; u = 'x'; w = 'abc'; for (i = 0; i < 3; i += 1) { u = head(w); "
+                       "if (u == 'ab') n += 1; w = 'b' + w; } print(n, u, w)";
+  const char* const lines[] = {"pop.v.v -6.u", "push.v -6.u", "seq.s.v", "push.v -6.w"};
+  // A fresh code for each, as the debugger clears breakpoints only while they are out of the code.
+  auto compile = [source] {
+    CCode* code = CCode::ConstructFromText(source, false);
+    EXPECT_TRUE(code->Compile("Script.s"));
+    return code;
+  };
+  SValue result{};
+  for (const char* line : lines) {
+    CCode* code = compile();
+    gPrinted.clear();
+    gHeadFormRuns = 0;
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+    EXPECT_EQ(gPrinted, "1 bb bbbabc\n");
+    EXPECT_EQ(gHeadFormRuns, 3);
+    int32_t offset = OffsetOf(code->bytecode, line);
+    ASSERT_GE(offset, 0) << line << ": " << Disassemble(code->bytecode);
+    EXPECT_TRUE(VM_AddBreakpoint(code, offset));
+    VM_ArmBreakpoints();
+    gStops.clear();
+    gPrinted.clear();
+    gHeadFormRuns = 0;
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, "1 bb bbbabc\n") << line;
+    EXPECT_EQ(gStops.size(), 3u) << line;
+    EXPECT_EQ(gHeadFormRuns, 0) << line;
+    VM_ClearBreakpoints();
+    Value_Free(&result);
+    delete code;
+  }
+  CCode* code = compile();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+  gPrinted.clear();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  EXPECT_EQ(gPrinted, "1 bb bbbabc\n");
+  Value_Free(&result);
+  delete code;
   VM_SetDebugHooks(nullptr);
 }
 

@@ -96,8 +96,11 @@ TEST_F(LentArguments, LocalsAreLentAndOtherValuesCopied) {
   EXPECT_EQ(RunBytecode("var s, t, r, e; s = 'ab' + 'c'; t = s + 'def'; r = 2.5; e = '';"
                         "mark(); print(blocks(t, 1, s, r, e)); print(s, t, r, e)"),
             "abcdef 1 abc 2.50 \n0\nabc abcdef 2.50 \n");
-  // An instance variable is copied.
-  EXPECT_EQ(RunBytecode("var s; u = 'ab' + 'c'; s = u; mark(); print(blocks(u, s))"), "abc abc\n1\n");
+  // An instance variable is lent too, unless a call runs between its push and the call it is given to.
+  EXPECT_EQ(RunBytecode("var s; u = 'ab' + 'c'; s = u; mark(); print(blocks(u, s))"), "abc abc\n0\n");
+  EXPECT_EQ(RunBytecode("u = 'ab' + 'c'; other.w = u + 'd'; mark(); print(blocks(u, other.w, u + 'e'))"),
+            "abc abcd abce\n1\n");
+  EXPECT_EQ(RunBytecode("u = 'ab' + 'c'; mark(); print(blocks(tick(), u))"), "1 abc\n1\n");
   // An array is passed as a plain push passes it, and stays its variable's.
   EXPECT_EQ(RunBytecode("var a, s; a[2] = 7; s = 'k' + 'l'; mark(); print(blocks(a, s)); print(a[2], s)"),
             "array kl\n0\n7 kl\n");
@@ -129,8 +132,8 @@ TEST_F(LentArguments, TextConstantsAreLentAndStayTheProgramsAfterEveryPath) {
     const char* printed;
   };
   const Case cases[] = {
-      // No block is made for constants, beside a lent local, a copied instance variable and a real.
-      {"var s; s = 'x' + 'y'; u = 'v' + 'w'; mark(); print(blocks('ab', s, 'cd', 3, u, ''))", "ab xy cd 3 vw \n1\n"},
+      // No block is made for constants, beside a lent local, a lent instance variable and a real.
+      {"var s; s = 'x' + 'y'; u = 'v' + 'w'; mark(); print(blocks('ab', s, 'cd', 3, u, ''))", "ab xy cd 3 vw \n0\n"},
       // The same constant on every turn of a loop, and the call's result stored into a local.
       {"var i, n; n = 0; for (i = 0; i < 3; i += 1) { mark(); n += blocks('k', i); } print(n)", "k 0\nk 1\nk 2\n0\n"},
       // A computed text is the call's own copy; constants of comparisons are compared where they lie.
@@ -243,16 +246,75 @@ TEST_F(LentArguments, TextFormsStoreIntoTheLocalAfterTheCall) {
   }
 }
 
+TEST_F(LentArguments, TextFormsStoreIntoTheInstanceVariableAfterTheCall) {
+  struct Case {
+    const char* source;
+    const char* printed;
+    int64_t formRuns;
+  };
+  const Case cases[] = {
+      // Into variables of self, other, the globals and a globalvar name that held a longer text, a real and
+      // a text, from a lent local, a lent instance variable and a computed text.
+      {"var s; s = 'abc' + 'def'; u = 'w' + 'xyzw'; other.o = 3; global.g = 'k'; globalvar gv; gv = 1; "
+       "u = first(s, 2); other.o = first(s, 5); global.g = first(s + 'g', 7); gv = first(u, 1); "
+       "print(u, other.o, global.g, gv, s)",
+       "ab abcde abcdefg a abcdef\n", 4},
+      // The variable read is the one stored into, on every turn of a loop, and from within a with.
+      {"var i; u = 'abcdefgh' + ''; for (i = 0; i < 3; i += 1) u = first(u, 7 - i * 2); other.o = 'xyz' + 'w'; "
+       "with (other) o = first(o, 2); print(u, other.o)",
+       "abc xy\n", 4},
+      // A variable not set before takes the call as it is, then the form on the next turn; one holding an
+      // array and a count the form leaves: the call as it is.
+      {"var i; for (i = 0; i < 3; i += 1) nv = first('pqr' + '', i + 1); ia[0] = 1; ia = first(nv, 2); "
+       "nv = first(nv, -1); print(nv, ia)",
+       "pqr pq\n", 2},
+  };
+  for (const Case& c : cases) {
+    gFirstFormRuns = 0;
+    EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+    EXPECT_EQ(gFirstFormRuns, c.formRuns) << c.source;
+  }
+}
+
+TEST_F(LentArguments, InstanceTextsComparedWithConstantsGiveTheirTruth) {
+  struct Case {
+    const char* source;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // Self's, other's and a global's text against a constant, in every comparison, as a condition too.
+      {"u = 'a' + 'b'; other.o = 'ac'; global.g = ''; print(u == 'ab', u != 'ab', u < 'ac', u <= 'ab', u > 'aa', "
+       "u >= 'b', other.o == 'ac', global.g == '', global.g < 'a'); if (u == 'ab') print('eq'); if (u != 'ab') print('ne')",
+       "1 0 1 1 1 0 1 1 1\neq\n"},
+      // A variable whose text changes on every turn, and one holding a real compared with a real constant.
+      {"var i, n; n = 0; for (i = 0; i < 20; i += 1) { u = letter(i mod 4); if (u == 'c') n += 1; if (u > 'a') n += 10; } "
+       "r = 2; print(n, r == 2, u)",
+       "155 1 d\n"},
+      // A real against a text, and a variable never set: the errors they always were.
+      {"r = 3; print(r == 'ab')", "vm error: DoSet :: Invalid comparison type"},
+      {"print(never == 'ab')", "vm error: DoSet :: Invalid comparison type"},
+      {"ra[0] = 'a'; print(ra == 'a')", "vm error: illegal array use"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+  SetUninitialisedAreErrors(true);
+  std::string direct = RunBytecode("print(never == 'ab')");
+  std::string plain = RunBytecode("var t; t = never; print(t == 'ab')");
+  SetUninitialisedAreErrors(false);
+  EXPECT_NE(direct.find("vm error"), std::string::npos) << direct;
+  EXPECT_EQ(direct, plain);
+}
+
 TEST_F(LentArguments, TheCallTraceSeesACallWithATextForm) {
   CaptureConsole console;
   tagIConsole* saved = DebugConsole;
   DebugConsole = &console;
   Runner_Settings().callTrace = 1;
   gFirstFormRuns = 0;
-  std::string out = RunBytecode("var s, t; s = 'ab' + 'c'; t = 'xyz' + ''; t = first(s, 2); print(t)");
+  std::string out = RunBytecode("var s, t; s = 'ab' + 'c'; t = 'xyz' + ''; t = first(s, 2); u = 'k' + 'l'; "
+                                "u = first(s, 1); print(t, u)");
   Runner_Settings().callTrace = 0;
   DebugConsole = saved;
-  EXPECT_EQ(out, "ab\n");
+  EXPECT_EQ(out, "ab a\n");
   EXPECT_EQ(gFirstFormRuns, 0);
   EXPECT_NE(console.text.find("func call = first"), std::string::npos) << console.text;
 }
