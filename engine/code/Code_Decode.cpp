@@ -148,8 +148,8 @@ class Checker {
     if (m_words > 0 && !m_buffer->data) return fail(0, "the code has no words");
     if (!scanInstructions()) return false;
     m_states.assign(static_cast<size_t>(m_program->count) + 1, nullptr);
-    m_program->entryState = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<size_t>(m_program->count + 1)));
-    for (int32_t i = 0; i <= m_program->count; ++i) m_program->entryState[i] = -1;
+    m_program->entryState = static_cast<int32_t*>(MEM_ALLOC_NOCLEAR(sizeof(int32_t) * static_cast<size_t>(m_program->count + 1)));
+    std::memset(m_program->entryState, 0xFF, sizeof(int32_t) * static_cast<size_t>(m_program->count + 1));  // all -1
     m_stateStore.reserve(static_cast<size_t>(m_program->count) + 1);
     if (!reach(0, TypeStack{})) return false;
     while (!m_work.empty()) {
@@ -157,7 +157,9 @@ class Checker {
       m_work.pop_back();
       if (!step(index)) return false;
     }
-    // Instructions no path reaches never run; they keep their decoded form.
+    // Instructions no path reaches never run; they keep their decoded form. No pass changes a branch, so
+    // the instructions branches land on are found once for all of them.
+    m_entered = branchTargets(m_kinds);
     markLocalArrays();
     markAppends();
     markFusions();
@@ -170,14 +172,14 @@ class Checker {
     markPlainStores();
     markStoresIntoVariables();
     markRealCalls();
-    markGrids(branchTargets());
-    markLentArguments(branchTargets());
-    markTextComparisons(branchTargets());
+    markGrids(m_entered);
+    markLentArguments(m_entered);
+    markTextComparisons(m_entered);
     markTextStores();
     markLocalArithmeticTests();
     markSelfVariables();
     markArgumentTestReturns();
-    markFieldBranches(branchTargets());
+    markFieldBranches(m_entered);
     markStoresIntoPositions();
     numberCalls();
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
@@ -199,8 +201,8 @@ class Checker {
 
   // Pass 1: the instruction starts and each instruction's decoded form, without types.
   bool scanInstructions() {
-    auto* opAtWord = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<size_t>(m_words + 1)));
-    for (int32_t i = 0; i <= m_words; ++i) opAtWord[i] = -1;
+    auto* opAtWord = static_cast<int32_t*>(MEM_ALLOC_NOCLEAR(sizeof(int32_t) * static_cast<size_t>(m_words + 1)));
+    std::memset(opAtWord, 0xFF, sizeof(int32_t) * static_cast<size_t>(m_words + 1));  // all -1
     m_program->opAtWord = opAtWord;
     m_program->words = m_words;
     std::pmr::vector<VMOp> ops(&m_room);
@@ -644,14 +646,18 @@ class Checker {
     return op.kind == K_PUSH_CONST && op.t1 == VM_TYPE_INT && op.x.i == value;
   }
 
-  // Per instruction: whether a branch lands on it.
-  std::vector<bool> branchTargets() const {
+  // Per instruction: whether a branch lands on it; and in kinds, one bit for each kind the code has.
+  std::vector<bool> branchTargets(uint64_t (&kinds)[2]) const {
     std::vector<bool> entered(static_cast<size_t>(m_program->count) + 1, false);
+    uint64_t low = 0, high = 0;
     for (int32_t i = 0; i < m_program->count; ++i) {
       const VMOp& op = m_program->ops[i];
+      (op.kind < 64 ? low : high) |= uint64_t{1} << (op.kind & 63);
       bool branch = op.kind == K_B || op.kind == K_BT || op.kind == K_BF || op.kind == K_PUSHENV || op.kind == K_POPENV;
       if (branch && op.a >= 0 && op.a <= m_program->count) entered[static_cast<size_t>(op.a)] = true;
     }
+    kinds[0] = low;
+    kinds[1] = high;
     return entered;
   }
 
@@ -659,7 +665,7 @@ class Checker {
   // become local ones that drop the target's slot unread.
   void markLocalArrays() {
     VMOp* ops = m_program->ops;
-    std::vector<bool> entered = branchTargets();
+    const std::vector<bool>& entered = m_entered;
     for (int32_t k = 0; k < m_program->count; ++k) {
       VMOp& op = ops[k];
       bool push = op.kind == K_PUSH_VAR, pop = op.kind == K_POP_VAR && op.t1 == VM_TYPE_VARIABLE;
@@ -753,7 +759,7 @@ class Checker {
         first.t1 = fourth.kind == K_BT ? 1 : 0;
       }
     }
-    for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_B) ? m_program->count : 0; i + 4 < n; ++i) {
       const VMOp& back = ops[i + 4];
       if (ops[i].kind != K_LOCAL_ADD_CONST || back.kind != K_B || back.a < 0 || back.a >= m_program->count) continue;
       const VMOp& test = ops[back.a];
@@ -766,8 +772,8 @@ class Checker {
       ops[i + 4].x = test.x;
       ops[i + 4].b = ops[back.a + 3].a;
     }
-    std::vector<bool> entered = branchTargets();
-    for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+    const std::vector<bool>& entered = m_entered;
+    for (int32_t i = 0, n = has(K_DUP) ? m_program->count : 0; i + 4 < n; ++i) {
       // The end of a `repeat` turn: count -= constant, and back to the body while the count is not 0.
       const VMOp& sub = ops[i + 1];
       const VMOp& dup = ops[i + 2];
@@ -780,7 +786,7 @@ class Checker {
         continue;
       ops[i].kind = K_REPEAT_STEP;
     }
-    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_PUSH_ARGUMENT) ? m_program->count : 0; i + 3 < n; ++i) {
       VMOp& first = ops[i];
       if (first.kind != K_PUSH_ARGUMENT || ops[i + 1].kind != K_PUSH_CONST || ops[i + 1].t1 != VM_TYPE_INT ||
           entered[i + 1] || entered[i + 2] || !m_states[i])
@@ -794,7 +800,7 @@ class Checker {
       } else if (third == K_CMP_IV && (ops[i + 3].kind == K_BT || ops[i + 3].kind == K_BF) && !entered[i + 3])
         first.kind = ops[i + 2].a == VM_SLT && ops[i + 3].kind == K_BF ? K_ARG_CMP_BRANCH_LT : K_ARG_CMP_BRANCH;
     }
-    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_PUSH_ARGUMENT) ? m_program->count : 0; i + 3 < n; ++i) {
       VMOp& first = ops[i];
       const VMOp& second = ops[i + 1];
       if (first.kind != K_PUSH_ARGUMENT || first.flags != 0 || second.kind != K_PUSH_ARGUMENT || second.flags != 0 ||
@@ -833,7 +839,7 @@ class Checker {
       else continue;
       first.a = ops[i + 1].b;
     }
-    for (int32_t i = 0; i + 8 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_ADD_II) ? m_program->count : 0; i + 8 < n; ++i) {
       VMOp& first = ops[i];
       const VMOp& stride = ops[i + 3];
       const VMOp& mul = ops[i + 4];
@@ -872,7 +878,7 @@ class Checker {
       if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT && storesBack(ops[i + 6], ops[i]) && m_states[i])
         ops[i].kind = K_LOCAL_ADD_ELEMENT;
     }
-    for (int32_t i = 0; i + 11 < m_program->count; ++i) {
+    for (int32_t i = 0, n = has(K_ADD_II) ? m_program->count : 0; i + 11 < n; ++i) {
       // The same on a 2-D element: the push, the nine of the element's load, the add and the pop.
       bool text =
           ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 10].kind == K_ADD_TEXT && ops[i + 10].t1 == VM_TYPE_VARIABLE;
@@ -980,7 +986,7 @@ class Checker {
   // branch lands inside them.
   void markGrids(const std::vector<bool>& entered) {
     VMOp* ops = m_program->ops;
-    int32_t count = m_program->count;
+    int32_t count = has(K_ADD_II) ? m_program->count : 0;  // a 2-D index sums its parts
     for (int32_t i = 0; i + 10 < count; ++i) {
       VMOp& first = ops[i];
       if (first.kind != K_PUSH_CONST || first.t1 != VM_TYPE_INT || !m_states[i]) continue;
@@ -1030,6 +1036,7 @@ class Checker {
   // scans of an instance's or the global array.
   void markLoops() {
     VMOp* ops = m_program->ops;
+    if (!has(K_B)) return;  // every loop form ends in one
     for (int32_t s = 0; s + 4 < m_program->count; ++s) {
       if (ops[s].kind != K_LOCAL_STEP_LOOP_LT && ops[s].kind != K_LOCAL_STEP_LOOP && ops[s].kind != K_LOCAL_STEP_LOOP_LOCAL)
         continue;
@@ -1147,26 +1154,32 @@ class Checker {
   // The whole pushes of locals that are arguments of calls to built-ins that only read them: the value
   // reaches the call's slot untouched (straight-line code that no branch enters, no instruction reaching
   // down to it in between), so the push may lend the variable instead of a copy. Last of the passes that
-  // change pushes, and reckoned on each instruction's single form, which fused forms run as.
+  // change pushes, and reckoned on each instruction's single form, which fused forms run as. Text constants
+  // converted for such calls, and for calls of built-ins that copy what they keep, are lent as well.
   void markLentArguments(const std::vector<bool>& entered) {
     VMOp* ops = m_program->ops;
+    std::pmr::vector<int32_t> texts{&m_room};
     for (int32_t c = 0; c < m_program->count; ++c) {
       VMOp& call = ops[c];
-      if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1 || !Code_Function_ReadsOnly(call.a)) continue;
+      if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1 || !Code_Function_TakesLentConstants(call.a))
+        continue;
+      bool locals = Code_Function_ReadsOnly(call.a);
       size_t size = m_states[c]->size();
       int32_t n = call.b;
       if (size < static_cast<size_t>(n)) continue;
       uint32_t lent = 0;
       for (int32_t k = 0; k < n; ++k) {
-        int32_t push = pusherOf(c, size - 1 - static_cast<size_t>(k), entered);
-        if (push < 0) continue;
-        VMOp& pushed = ops[push];
-        if (pushed.kind == K_PUSH_LOCAL && pushed.flags == 0) {
-          pushed.kind = K_PUSH_LOCAL_LENT;
-        } else if (pushed.kind == K_PUSH_VAR && listVariable(pushed) && quietBetween(push, c)) {
+        size_t at = size - 1 - static_cast<size_t>(k);
+        int32_t push = locals ? pusherOf(c, at, entered) : -1;
+        VMOp* pushed = push >= 0 ? &ops[push] : nullptr;
+        if (pushed && pushed->kind == K_PUSH_LOCAL && pushed->flags == 0) {
+          pushed->kind = K_PUSH_LOCAL_LENT;
+        } else if (pushed && pushed->kind == K_PUSH_VAR && listVariable(*pushed) && quietBetween(push, c)) {
           // A variable of the lists, with nothing between that can run code, store or add a variable.
-          pushed.kind = K_PUSH_VAR_LENT;
-          noteVariable(pushed);
+          pushed->kind = K_PUSH_VAR_LENT;
+          noteVariable(*pushed);
+        } else if ((push = textConstantOf(c, at, entered)) >= 0) {
+          texts.push_back(push);
         } else {
           continue;
         }
@@ -1175,6 +1188,37 @@ class Checker {
       call.x.bits = 0;
       call.x.i = static_cast<int32_t>(lent);
     }
+    if (texts.empty()) return;
+    // Each lent constant's value, pointed at by its conversion (which runs only when the push is unfused).
+    m_program->lentTexts = static_cast<SValue*>(MEM_ALLOC_NOCLEAR(sizeof(SValue) * texts.size()));
+    for (size_t t = 0; t < texts.size(); ++t) {
+      VMOp& push = ops[texts[t]];
+      SValue* value = &m_program->lentTexts[t];
+      *value = SValue{};
+      Value_SetStringOwned(value, const_cast<char*>(push.x.s));
+      push.kind = K_PUSH_STRING_LENT;
+      ops[texts[t] + 1].x.p = value;
+    }
+  }
+
+  // The push of a text constant whose conversion to a v right after it made the stack entry at position
+  // at when instruction k runs, or -1: as pusherOf, with the conversion the last instruction to touch it.
+  int32_t textConstantOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
+    for (int32_t j = k - 1; j >= 1 && k - j <= 64; --j) {
+      if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return -1;
+      const VMOp& op = m_program->ops[j];
+      size_t size = m_states[j]->size();
+      if (size == at + 1 && op.kind == K_CONV && op.t1 == VM_TYPE_STRING && op.t2 == VM_TYPE_VARIABLE) {
+        const VMOp& push = m_program->ops[j - 1];
+        if (entered[static_cast<size_t>(j)] || !m_states[j - 1] || m_states[j - 1]->size() != at) return -1;
+        return push.kind == K_PUSH_STRING && push.x.s ? j - 1 : -1;
+      }
+      VMOp single = op;
+      single.kind = VM_UnfusedKind(&op);
+      int32_t down = depthReached(single);
+      if (size <= at || down < 0 || size - static_cast<size_t>(down) <= at) return -1;
+    }
+    return -1;
   }
 
   // The whole pushes of locals that only the comparison taking them reads, lent as to the read-only
@@ -1432,8 +1476,8 @@ class Checker {
       }
     }
     // A switch's case test against an int constant: the dup, the fused comparison and the bt.
-    std::vector<bool> entered = branchTargets();
-    for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    const std::vector<bool>& entered = m_entered;
+    for (int32_t i = 0, n = has(K_DUP) ? m_program->count : 0; i + 3 < n; ++i) {
       VMOp& dup = ops[i];
       if (dup.kind != K_DUP || dup.t1 != VM_TYPE_VARIABLE || dup.a != 1 || !m_states[i]) continue;
       if (ops[i + 1].kind != K_CONST_COMPARE || ops[i + 1].t2 != VM_SEQ || ops[i + 3].kind != K_BT) continue;
@@ -1484,6 +1528,12 @@ class Checker {
   size_t m_stateTotal = 0;
   size_t m_cleanupCapacity = 0;
   std::pmr::vector<int32_t> m_locals{&m_room};
+  std::vector<bool> m_entered;  // per instruction: whether a branch lands on it
+  // The kinds the decoded instructions have before the passes, one bit each: a pass that needs a kind no
+  // pass makes (a branch, a dup, an argument's push, an int sum) is skipped when the code has none.
+  uint64_t m_kinds[2] = {};
+  static_assert(K_COUNT <= 128);
+  bool has(uint8_t kind) const { return (m_kinds[kind >> 6] >> (kind & 63)) & 1; }
 };
 
 }  // namespace
@@ -1564,6 +1614,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_PUSH_LOCAL_LENT:
       return K_PUSH_LOCAL;
     case K_TEXT_CONST_COMPARE:
+    case K_PUSH_STRING_LENT:
       return K_PUSH_STRING;
     case K_CALL_TEXT_INTO:
       return K_CALL_BUILTIN;
@@ -1593,6 +1644,7 @@ void VM_FreeProgram(VMProgram* program) {
   MEM_FREE(program->why);
   MEM_FREE(program->calls);
   MEM_FREE(program->variables);
+  MEM_FREE(program->lentTexts);
   delete program;
 }
 

@@ -22,6 +22,9 @@ int32_t gCount = 0;
 int32_t gCapacity = 0;
 
 BuiltInTextForm* textForms() { return reinterpret_cast<BuiltInTextForm*>(gRealForms + gCapacity); }
+// The lending flags of each entry.
+constexpr uint8_t kReadsOnly = 1;
+constexpr uint8_t kTakesLentConstants = 2;
 uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(textForms() + gCapacity); }
 static_assert(sizeof(BuiltInTextForm) == sizeof(BuiltInRealForm));
 
@@ -100,10 +103,22 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
 void Code_Function_SetReadsOnly(const char* name) {
   if (!name) return;
   int32_t index = findBuiltIn(name);
-  if (index >= 0) readsOnlyFlags()[index] = 1;
+  if (index >= 0) readsOnlyFlags()[index] |= kReadsOnly;
 }
 
-bool Code_Function_ReadsOnly(int32_t index) { return index >= 0 && index < gCount && readsOnlyFlags()[index]; }
+bool Code_Function_ReadsOnly(int32_t index) {
+  return index >= 0 && index < gCount && (readsOnlyFlags()[index] & kReadsOnly);
+}
+
+void Code_Function_SetTakesLentConstants(const char* name) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index >= 0) readsOnlyFlags()[index] |= kTakesLentConstants;
+}
+
+bool Code_Function_TakesLentConstants(int32_t index) {
+  return index >= 0 && index < gCount && readsOnlyFlags()[index] != 0;
+}
 
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) {
   if (!name) return;

@@ -68,6 +68,12 @@ using BuiltInRealForm = double (*)(double x);
 void Code_Function_SetReadsOnly(const char* name);
 // Whether the entry at index is so marked (false outside the table).
 bool Code_Function_ReadsOnly(int32_t index);
+// Marks the first entry named exactly so as one that copies what it keeps of its arguments, frees none and
+// runs no code, so the interpreter may lend it text constants (variables are pushed as before: lending
+// one costs a real argument more than it saves). Nothing when there is none; a rebind drops the mark.
+void Code_Function_SetTakesLentConstants(const char* name);
+// Whether text constants may be lent to the entry at index: marked so, or as reading only.
+bool Code_Function_TakesLentConstants(int32_t index);
 // Gives the first entry named exactly so a real form; nothing when there is none.
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form);
 // The real form of the entry at index, or null (none, or outside the table).

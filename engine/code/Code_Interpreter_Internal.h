@@ -267,6 +267,10 @@ enum VMKind : uint8_t {
   // A K_PUSH_FLOAT_FIELD (as such, which it falls back to) whose real the K_CONST_CMP_BRANCH right after
   // it takes: the branch on the field compared with the int constant.
   K_FIELD_CMP_BRANCH,
+  // A text constant's push (x.s, as K_PUSH_STRING, which it falls back to) and its conversion to a v (the
+  // K_CONV after it, whose x.p holds the constant as a value kept with the program), taken as an argument
+  // by a K_CALL_BUILTIN of a built-in that only reads it: a marker of kind VM_KIND_LENT to that value.
+  K_PUSH_STRING_LENT,
   K_COUNT
 };
 
@@ -355,6 +359,7 @@ struct VMProgram {
   bool selfVariables = false;   // a whole push or pop of a variable of self's list in the code
   bool refused = false;
   char* why = nullptr;          // the reason a buffer was refused
+  SValue* lentTexts = nullptr;  // the text constants lent to built-ins, as values that own nothing
 };
 
 // Checks and decodes a buffer's words (the buffer's breakpoints must be disarmed); a refused buffer

@@ -255,6 +255,10 @@ static_assert(sizeof kDSTable / sizeof kDSTable[0] == 128);
 
 void InitDSFunctions() {
   Code_Function_RegisterTable(kDSTable);
+  // The map built-ins of keys and values copy what they keep, so text constants may be lent to them.
+  for (const char* name : {"ds_map_add", "ds_map_replace", "ds_map_set", "ds_map_delete", "ds_map_exists",
+                           "ds_map_find_value"})
+    Code_Function_SetTakesLentConstants(name);
   // The accessors keep the binding chosen before the family was registered.
   if (!gGridChecked) DS_SetGridChecks(false);
 }

@@ -42,7 +42,10 @@ void* CDS_Map::operator new(size_t size) { return MemoryManager::AllocateSmall(s
 
 void CDS_Map::operator delete(void* p, size_t size) { MemoryManager::ReleaseSmall(p, size); }
 
-CDS_Map::~CDS_Map() { Clear(); }
+// A map destroyed through the reaper is already empty: there is nothing to clear.
+CDS_Map::~CDS_Map() {
+  if (!Empty()) Clear();
+}
 
 MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
   for (MapNode* n = table.FirstWithHash(keyHash); n; n = table.NextWithHash(n))

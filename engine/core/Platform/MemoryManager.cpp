@@ -27,8 +27,6 @@ struct BlockHeader {
 static_assert(sizeof(BlockHeader) == MemoryManager::kHeaderSize);
 
 std::atomic<int64_t> gBytesInUse{0};
-std::atomic<int64_t> gBytesTotal2{0};
-std::atomic<int64_t> gBytesTotal3{0};
 std::atomic<int64_t> gBlocks{0};
 std::atomic<int32_t> gFrames{0};
 std::atomic<int64_t> gSmallBytes{0};
@@ -53,7 +51,6 @@ class SpinLock {
 // the run back, so no tombstones) kept at most half full, held in untracked memory. Blocks made one after
 // another mostly share a page, so the page last used is tried first. A block's size is in its header,
 // read only once the registry has said the address starts a block of ours.
-// Function-local so that it outlives every static object that may still release blocks at exit.
 class Registry : public SpinLock {
  public:
   // Whether a block starts at address. Block starts are 8-byte aligned, and the bitmap holds one bit
@@ -92,8 +89,7 @@ class Registry : public SpinLock {
     if (!(w & bit(address))) return false;
     w &= ~bit(address);
     if (--p->count == 0) removePage(static_cast<size_t>(p - slots_));
-    for (std::atomic<uintptr_t>& seen : recent_)
-      if (seen.load(std::memory_order_relaxed) == address) seen.store(0, std::memory_order_relaxed);
+    if (recentMarks_ & markOf(address)) forgetRecent(address);
     erased_.store(erased_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     return true;
   }
@@ -101,8 +97,7 @@ class Registry : public SpinLock {
   // Counts a start that is no block start any more without having been in the bitmap (a later start of
   // a block whose first bytes were dropped), as erase counts one.
   void forget(uintptr_t address) {
-    for (std::atomic<uintptr_t>& seen : recent_)
-      if (seen.load(std::memory_order_relaxed) == address) seen.store(0, std::memory_order_relaxed);
+    if (recentMarks_ & markOf(address)) forgetRecent(address);
     erased_.store(erased_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
   }
 
@@ -117,10 +112,26 @@ class Registry : public SpinLock {
   void remember(uintptr_t address) {
     recent_[nextRecent_].store(address, std::memory_order_release);
     nextRecent_ = (nextRecent_ + 1) & 3;
+    markRecent();
   }
 
  private:
   static constexpr int kPageShift = 12;
+  // One bit of a 64-bit summary for each remembered start, so that erasing any other block mostly
+  // skips the four comparisons.
+  static uint64_t markOf(uintptr_t address) { return uint64_t{1} << ((address >> 3) & 63); }
+  void markRecent() {
+    recentMarks_ = 0;
+    for (const std::atomic<uintptr_t>& seen : recent_) {
+      uintptr_t address = seen.load(std::memory_order_relaxed);
+      if (address) recentMarks_ |= markOf(address);
+    }
+  }
+  [[gnu::noinline]] void forgetRecent(uintptr_t address) {
+    for (std::atomic<uintptr_t>& seen : recent_)
+      if (seen.load(std::memory_order_relaxed) == address) seen.store(0, std::memory_order_relaxed);
+    markRecent();
+  }
   struct Page {
     uintptr_t number = 0;  // 0: the slot is free (no block starts in the first page)
     uint32_t count = 0;
@@ -175,6 +186,7 @@ class Registry : public SpinLock {
   }
 
   std::atomic<uintptr_t> recent_[4] = {};
+  uint64_t recentMarks_ = 0;  // markOf each nonzero entry of recent_, or'ed
   size_t nextRecent_ = 0;
   std::atomic<uint64_t> erased_{0};  // block starts erased so far
   Page* slots_ = nullptr;
@@ -182,10 +194,10 @@ class Registry : public SpinLock {
   size_t used_ = 0;
   mutable size_t last_ = 0;
 };
-Registry& registry() {
-  static Registry* r = new Registry;  // never destroyed: blocks may be released during exit
-  return *r;
-}
+// Set up before any code runs (constant initialisation) and never destroyed (nothing to destroy), so that
+// blocks may be made and released at any time, during exit too, with no guard tested on each call.
+constinit Registry gRegistry;
+Registry& registry() { return gRegistry; }
 
 // Released tracked blocks of a few bytes, kept by size step for the next blocks of their step instead of
 // going back to malloc, whose bins cost several times as much when many small texts go and come at once.
@@ -360,13 +372,11 @@ bool isInterior(const void* p) {
 
 // Called under the registry's lock, or by the small blocks' one thread, which orders every writer of
 // the total: plain stores, atomic only for readers.
-void bump(std::atomic<int64_t>& total, int64_t by) {
+inline void bump(std::atomic<int64_t>& total, int64_t by) {
   total.store(total.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
-void addTotals(int64_t bytes, int64_t blocks) {
+inline void addTotals(int64_t bytes, int64_t blocks) {
   bump(gBytesInUse, bytes);
-  bump(gBytesTotal2, bytes);
-  bump(gBytesTotal3, bytes);
   bump(gBlocks, blocks);
 }
 

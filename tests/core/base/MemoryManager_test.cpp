@@ -125,6 +125,39 @@ TEST(MemoryManager, TheBlocksAskedLastAreForgottenWhenFreedMovedOrPushedOut) {
   EXPECT_EQ(MemoryManager::BlockSize(q), 0u);
 }
 
+// Blocks 512 bytes apart share the summary bit that lets a release skip the blocks asked last: a release of
+// one of them forgets exactly that one, remembered or not.
+TEST(MemoryManager, BlocksAskedLastSharingTheirSummaryBitAreForgottenOneByOne) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 400; ++i) blocks.push_back(MEM_ALLOC(24));
+  auto mark = [](void* p) { return (reinterpret_cast<uintptr_t>(p) >> 3) & 63; };
+  void* a = nullptr;
+  void* b = nullptr;
+  void* c = nullptr;
+  for (void* p : blocks) {
+    if (!a) a = p;
+    else if (mark(p) == mark(a) && !b) b = p;
+    else if (mark(p) == mark(a) && !c) c = p;
+  }
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(MemoryManager::BlockSize(a), 24u);
+  EXPECT_EQ(MemoryManager::BlockSize(b), 24u);
+  MEM_FREE(c);  // not asked of: the two asked of stay answered
+  EXPECT_EQ(MemoryManager::BlockSize(a), 24u);
+  EXPECT_EQ(MemoryManager::BlockSize(b), 24u);
+  MEM_FREE(b);
+  EXPECT_EQ(MemoryManager::BlockSize(b), 0u);
+  EXPECT_EQ(MemoryManager::BlockSize(a), 24u);
+  // The freed block handed out again at the same size is asked afresh.
+  void* again = MEM_ALLOC(17);
+  EXPECT_EQ(MemoryManager::BlockSize(again), 17u);
+  MEM_FREE(again);
+  MEM_FREE(a);
+  EXPECT_EQ(MemoryManager::BlockSize(a), 0u);
+  for (void* p : blocks)
+    if (p != a && p != b && p != c) MEM_FREE(p);
+}
+
 // The count of forgotten blocks moves with every release and every move of a block, and with nothing else.
 TEST(MemoryManager, ForgottenBlocksCountReleasesAndMoves) {
   uint64_t before = MemoryManager::ForgottenBlocks();

@@ -1343,3 +1343,37 @@ TEST_F(Interpreter, BreakpointsClearedWhileArmedLeaveTheCodeAsWritten) {
   }
   VM_SetDebugHooks(nullptr);
 }
+
+// The decoder's forms for loops, repeats, argument tests, 2-D elements, grids and switch cases are made in
+// code that has what they need, and code without it keeps its plain forms.
+TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
+  struct Case {
+    const char* source;
+    uint8_t kind;
+    bool made;
+  };
+  const Case cases[] = {
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i", K_LOOP_ADD_LOCAL, true},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i", K_LOCAL_STEP_LOOP_LT, true},
+      {"var s; s = 0; repeat (3) s += 2", K_REPEAT_STEP, true},
+      {"if (argument0 < 3) return 1; return 0", K_ARG_CMP_BRANCH_LT, true},
+      {"if (argument0 < argument1) return 1; return 0", K_ARG_CMP_ARG_BRANCH, true},
+      {"var g, s, i, j; i = 1; j = 2; g[i, j] = 3; s = g[i, j]", K_LOAD_ELEMENT_2D, true},
+      {"var i, j, g, s; s = 0; g[1, 1] = 2; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[i, j]",
+       K_LOOP_ADD_ELEMENT_2D, true},
+      {"var i, s; s = 0; i = 2; switch (i) { case 1: s = 1; break; case 2: s = 2; }", K_CASE_BRANCH, true},
+      {"var i, s; s = 0; i = 1; if (i < 3) s += i", K_LOCAL_STEP_LOOP_LT, false},
+      {"var s; s = 0; s -= 1", K_REPEAT_STEP, false},
+      {"var g, s; g[2] = 3; s = g[2]", K_LOAD_ELEMENT_2D, false},
+  };
+  for (const Case& c : cases) {
+    CCode* code = CCode::ConstructFromText(c.source, false);
+    ASSERT_TRUE(code->Compile("Script.s")) << c.source;
+    VMProgram* program = VM_Decode(code->bytecode, nullptr);
+    ASSERT_NE(program, nullptr) << c.source;
+    bool made = false;
+    for (int32_t i = 0; i < program->count; ++i) made = made || program->ops[i].kind == c.kind;
+    EXPECT_EQ(made, c.made) << c.source << "\n" << Disassemble(code->bytecode);
+    delete code;
+  }
+}

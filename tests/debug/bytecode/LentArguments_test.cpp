@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/code/Code_Function.h"
+#include "engine/code/Code_Interpreter_Internal.h"
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
@@ -122,7 +123,50 @@ TEST_F(LentArguments, AnErrorInALaterArgumentFreesOnlyWhatWasCopied) {
   SetUninitialisedAreErrors(false);
   EXPECT_NE(out.find("error"), std::string::npos) << out;
   EXPECT_EQ(gPrinted, "");
-  EXPECT_EQ(RunBytecode("var s; s = 'ab' + 'c'; mark(); print(blocks(s, 'd'))"), "abc d\n1\n");
+  EXPECT_EQ(RunBytecode("var s; s = 'ab' + 'c'; mark(); print(blocks(s, 'd'))"), "abc d\n0\n");
+}
+
+TEST_F(LentArguments, TextConstantsAreLentAndStayTheProgramsAfterEveryPath) {
+  struct Case {
+    const char* source;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // No block is made for constants, beside a lent local, a lent instance variable and a real.
+      {"var s; s = 'x' + 'y'; u = 'v' + 'w'; mark(); print(blocks('ab', s, 'cd', 3, u, ''))", "ab xy cd 3 vw \n0\n"},
+      // The same constant on every turn of a loop, and the call's result stored into a local.
+      {"var i, n; n = 0; for (i = 0; i < 3; i += 1) { mark(); n += blocks('k', i); } print(n)", "k 0\nk 1\nk 2\n0\n"},
+      // A computed text is the call's own copy; constants of comparisons are compared where they lie.
+      {"mark(); print(blocks(letter(1)), 'ab' == 'a' + 'b', 'ab' < 'b')", "b\n1 1 1\n"},
+      // A text form reads the lent constant; a count it leaves to the built-in reads it too.
+      {"var t; t = 'xyz' + ''; t = first('abcdef', 2); print(t); t = first('pq', -1); print(t)", "ab\npq\n"},
+      // An error in a later argument leaves the lent constant to the program, which runs it again.
+      {"print(blocks(missing, 'ab'))", "vm error: "},
+  };
+  SetUninitialisedAreErrors(true);
+  for (const Case& c : cases) {
+    for (int turn = 0; turn < 2; ++turn) {
+      std::string out = RunBytecode(c.source);
+      EXPECT_EQ(out.substr(0, std::strlen(c.printed)), c.printed) << c.source;
+    }
+  }
+  SetUninitialisedAreErrors(false);
+}
+
+TEST_F(LentArguments, AnUnfusedConstantIsPushedAsACopyAgain) {
+  const char* source = "var i; for (i = 0; i < 2; i += 1) { mark(); print(blocks('ab', 'cd')); } print('ab')";
+  CCode* code = CCode::ConstructFromText(source, false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  SValue result{};
+  gPrinted.clear();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "ab cd\n0\nab cd\n0\nab\n");
+  VM_Unfuse(VM_Decode(code->bytecode, nullptr));
+  gPrinted.clear();
+  EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+  EXPECT_EQ(gPrinted, "ab cd\n2\nab cd\n2\nab\n");  // a copy of each constant
+  Value_Free(&result);
+  delete code;
 }
 
 TEST_F(LentArguments, TheCallTraceSeesTheSameValues) {
@@ -130,10 +174,10 @@ TEST_F(LentArguments, TheCallTraceSeesTheSameValues) {
   tagIConsole* saved = DebugConsole;
   DebugConsole = &console;
   Runner_Settings().callTrace = 1;
-  std::string out = RunBytecode("var s; s = 'ab' + 'c'; mark(); print(blocks(s, s))");
+  std::string out = RunBytecode("var s; s = 'ab' + 'c'; mark(); print(blocks(s, s, 'de'))");
   Runner_Settings().callTrace = 0;
   DebugConsole = saved;
-  EXPECT_EQ(out, "abc abc\n0\n");
+  EXPECT_EQ(out, "abc abc de\n0\n");
   EXPECT_NE(console.text.find("func call = blocks"), std::string::npos) << console.text;
 }
 
