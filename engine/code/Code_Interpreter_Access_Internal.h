@@ -14,13 +14,25 @@ inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != K
 // The variable list of the instance whose whole variable an access reaches directly: a variable of the
 // lists (not a built-in one) of self, of other, or of self under the scope that means self unless the
 // name is declared globalvar. Null for every other access, which goes the general way.
+// The list pointer a (non-null) instance holds where the world says it lies, null when the world keeps
+// none or the list is not made yet; changes is the lists' change count now.
+inline CVariableList* storedList(CInstance* instance, uint64_t changes) {
+  if (changes != gVM.fieldChanges) [[unlikely]] {
+    gVM.listField = Variable_Hooks().listField;
+    gVM.fieldChanges = changes;
+  }
+  if (!gVM.listField) return nullptr;
+  return *reinterpret_cast<CVariableList* const*>(reinterpret_cast<const char*>(instance) + gVM.listField);
+}
+
 // The variable list of an instance (null for none), through the list last asked for.
 inline CVariableList* listOf(CInstance* instance) {
   if (!instance) return nullptr;
   // A list is only ever taken from its instance by destroying it, which counts as a change.
   uint64_t changes = CVariableList::Changes();
   if (instance == gVM.listOwner && changes == gVM.listChanges) return gVM.ownerList;
-  CVariableList* list = Variable_Hooks().variableList(instance);
+  CVariableList* list = storedList(instance, changes);
+  if (!list) list = Variable_Hooks().variableList(instance);
   if (list) {
     gVM.listOwner = instance;
     gVM.ownerList = list;
