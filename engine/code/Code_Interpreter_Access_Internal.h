@@ -144,10 +144,11 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
     if (cache->owner == owner) [[likely]]
       return cache->node;
     // Another instance, the one whose list the run asked for last, holding the variable among its first
-    // nodes where the cache found it (instances whose variables one code made, in one order).
+    // nodes where the cache found it (instances whose variables one code made, in one order). The list
+    // asked for last was asked for at this change count too: the cache's fill asked for a list at it, and
+    // the count never goes back, so the owner alone names the list.
     auto position = static_cast<uint32_t>(cache->position);
-    if (owner == gVM.listOwner && changes == gVM.listChanges &&
-        position < static_cast<uint32_t>(CVariableList::kInlineCount)) {
+    if (owner == gVM.listOwner && position < static_cast<uint32_t>(CVariableList::kInlineCount)) {
       const CVariableList* list = gVM.ownerList;
       SVariableNode* node = list->At(static_cast<int32_t>(position));
       if (position < static_cast<uint32_t>(list->count) && node->id == id) return node;
