@@ -215,6 +215,7 @@ void Runner_InstallHooks() {
       Room_ForEachActiveInstance,
       Run_ForEachObjectChange,
       Run_ForEachActivation,
+      Instance_VariableListField(),
   };
   static const SWorldHooks kWorldHooks = {
       PerformEventInstance,

@@ -337,8 +337,18 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
     return true;
   }
   if (nesting == 0) gVM.stopRequested = false;
-  if (program->selfVariables && (self != gVM.listOwner || CVariableList::Changes() != gVM.listChanges))
-    askForList(self);
+  if (program->selfVariables && self) {
+    uint64_t changes = CVariableList::Changes();
+    if (self != gVM.listOwner || changes != gVM.listChanges) {
+      if (CVariableList* list = vmloop::storedList(self, changes)) {
+        gVM.listOwner = self;
+        gVM.ownerList = list;
+        gVM.listChanges = changes;
+      } else {
+        askForList(self);
+      }
+    }
+  }
   // The fields the loop sets at its start (its stack, frames, depths, pc and locals) are left to it.
   VMExecContext context;
   context.self = self;

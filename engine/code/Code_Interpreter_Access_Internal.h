@@ -14,13 +14,25 @@ inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != K
 // The variable list of the instance whose whole variable an access reaches directly: a variable of the
 // lists (not a built-in one) of self, of other, or of self under the scope that means self unless the
 // name is declared globalvar. Null for every other access, which goes the general way.
+// The list pointer a (non-null) instance holds where the world says it lies, null when the world keeps
+// none or the list is not made yet; changes is the lists' change count now.
+inline CVariableList* storedList(CInstance* instance, uint64_t changes) {
+  if (changes != gVM.fieldChanges) [[unlikely]] {
+    gVM.listField = Variable_Hooks().listField;
+    gVM.fieldChanges = changes;
+  }
+  if (!gVM.listField) return nullptr;
+  return *reinterpret_cast<CVariableList* const*>(reinterpret_cast<const char*>(instance) + gVM.listField);
+}
+
 // The variable list of an instance (null for none), through the list last asked for.
 inline CVariableList* listOf(CInstance* instance) {
   if (!instance) return nullptr;
   // A list is only ever taken from its instance by destroying it, which counts as a change.
   uint64_t changes = CVariableList::Changes();
   if (instance == gVM.listOwner && changes == gVM.listChanges) return gVM.ownerList;
-  CVariableList* list = Variable_Hooks().variableList(instance);
+  CVariableList* list = storedList(instance, changes);
+  if (!list) list = Variable_Hooks().variableList(instance);
   if (list) {
     gVM.listOwner = instance;
     gVM.ownerList = list;
@@ -132,10 +144,11 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
     if (cache->owner == owner) [[likely]]
       return cache->node;
     // Another instance, the one whose list the run asked for last, holding the variable among its first
-    // nodes where the cache found it (instances whose variables one code made, in one order).
+    // nodes where the cache found it (instances whose variables one code made, in one order). The list
+    // asked for last was asked for at this change count too: the cache's fill asked for a list at it, and
+    // the count never goes back, so the owner alone names the list.
     auto position = static_cast<uint32_t>(cache->position);
-    if (owner == gVM.listOwner && changes == gVM.listChanges &&
-        position < static_cast<uint32_t>(CVariableList::kInlineCount)) {
+    if (owner == gVM.listOwner && position < static_cast<uint32_t>(CVariableList::kInlineCount)) {
       const CVariableList* list = gVM.ownerList;
       SVariableNode* node = list->At(static_cast<int32_t>(position));
       if (position < static_cast<uint32_t>(list->count) && node->id == id) return node;

@@ -191,6 +191,10 @@ struct InterpreterState {
   CInstance* listOwner = nullptr;
   CVariableList* ownerList = nullptr;
   uint64_t listChanges = 0;
+  // The world's offset of an instance's list pointer, read again whenever the change count moved from
+  // fieldChanges (replacing the world counts as a change).
+  int32_t listField = 0;
+  uint64_t fieldChanges = ~uint64_t{0};
 };
 // The interpreter's state (Code_Interpreter_State.cpp).
 extern InterpreterState gVM;

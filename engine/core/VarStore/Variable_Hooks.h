@@ -27,6 +27,9 @@ struct SVariableHooks {
   void (*forEachActive)(InstanceVisitor visit, void* context);
   void (*forEachObjectChange)(InstanceVisitor visit, void* context);
   void (*forEachActivation)(InstanceVisitor visit, void* context);
+  // Where inside an instance the pointer to its list lies, once the list is made (the interpreter reads
+  // it there and asks variableList only while it is null); 0 when the world keeps no such pointer.
+  int32_t listField;
 };
 
 // The world in use.

@@ -23,6 +23,7 @@ const SVariableHooks kEmptyWorld = {
     [](InstanceVisitor, void*) {},
     [](InstanceVisitor, void*) {},
     [](InstanceVisitor, void*) {},
+    0,
 };
 
 const SVariableHooks* gDefaultWorld = &kEmptyWorld;

@@ -1,11 +1,19 @@
 #include "engine/world/Object/Instance_Access.h"
 
+#include <cstddef>
+
 #include "engine/world/Object/Instance.h"
 
 CVariableList* Instance_GetVariableList(CInstance* instance) {
   if (!instance) return nullptr;
   return instance->variables ? instance->variables : instance->VariableList();
 }
+
+// An instance has no virtual parts, so the pointer's offset is the same in every instance.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+int32_t Instance_VariableListField() { return static_cast<int32_t>(offsetof(CInstance, variables)); }
+#pragma GCC diagnostic pop
 
 SValue* Instance_GetSlots(CInstance* instance, int32_t* count) {
   if (!instance || !instance->slots) {

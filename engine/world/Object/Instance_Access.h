@@ -14,6 +14,8 @@ using InstanceVisitor = bool (*)(CInstance* instance, void* context);
 CInstance* Instance_Get(int32_t id);
 // The instance's variable list, made on first use; null when it has none (its variables live in slots).
 CVariableList* Instance_GetVariableList(CInstance* instance);
+// The offset inside an instance of its variable list pointer (null until the list is made).
+int32_t Instance_VariableListField();
 // The instance's variable slot array and its length (the slot count); null and 0 when it has none.
 SValue* Instance_GetSlots(CInstance* instance, int32_t* count);
 bool Instance_IsDestroyed(const CInstance* instance);

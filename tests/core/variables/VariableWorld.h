@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <vector>
@@ -123,6 +124,7 @@ class FakeWorld {
       [](InstanceVisitor visit, void* context) { walk(Current()->active, visit, context); },
       [](InstanceVisitor visit, void* context) { walk(Current()->objectChanges, visit, context); },
       [](InstanceVisitor visit, void* context) { walk(Current()->activations, visit, context); },
+      static_cast<int32_t>(offsetof(FakeInstance, vars)),
   };
 };
 

@@ -27,6 +27,7 @@ void TestHooks_world(STestHooks* h) {
   v.objectIndex = Instance_GetObjectIndex;
   v.forEachOfObject = Object_ForEachInstance;
   v.forEachActive = Room_ForEachActiveInstance;
+  v.listField = Instance_VariableListField();
   TestHooks_InstallWorld(h);
 }
 
