@@ -52,7 +52,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_PUSH_LOCAL_LENT, &&L_LOCAL_ADD_ELEMENT_2D, &&L_LOOP_ADD_ELEMENT_2D, &&L_LOOP_ARITH_TO_ELEMENT_2D,
       &&L_TEXT_CONST_COMPARE, &&L_CALL_TEXT_INTO, &&L_RETURN_ARGUMENT, &&L_LOOP_TO_VAR_ELEMENT,
       &&L_LOOP_ADD_VAR_ELEMENT, &&L_SCAN_VAR_ELEMENT, &&L_CALL_TEXT_INTO_VAR, &&L_VAR_TEXT_CONST_COMPARE,
-      &&L_PUSH_VAR_LENT};
+      &&L_PUSH_VAR_LENT, &&L_PUSH_VAR_TEXT, &&L_ADD_VAR_TEXT};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
