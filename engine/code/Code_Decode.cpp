@@ -177,6 +177,7 @@ class Checker {
     markTextComparisons(m_entered);
     markTextStores();
     markLocalArithmeticTests();
+    markVariableAppends(m_entered);
     markSelfVariables();
     markArgumentTestReturns();
     markFieldBranches(m_entered);
@@ -1174,7 +1175,8 @@ class Checker {
         VMOp* pushed = push >= 0 ? &ops[push] : nullptr;
         if (pushed && pushed->kind == K_PUSH_LOCAL && pushed->flags == 0) {
           pushed->kind = K_PUSH_LOCAL_LENT;
-        } else if (pushed && pushed->kind == K_PUSH_VAR && listVariable(*pushed) && quietBetween(push, c)) {
+        } else if (pushed && (pushed->kind == K_PUSH_VAR || (pushed->kind == K_PUSH_GLOBAL && pushed->b == SCOPE_GLOBAL)) &&
+                   listVariable(*pushed) && quietBetween(push, c)) {
           // A variable of the lists, with nothing between that can run code, store or add a variable.
           pushed->kind = K_PUSH_VAR_LENT;
           noteVariable(*pushed);
@@ -1266,6 +1268,44 @@ class Checker {
       else if (ops[c].kind == K_CALL_BUILTIN && pop.kind == K_POP_VAR && listVariable(pop) && pop.t2 == VM_TYPE_VARIABLE &&
                m_states[c] && m_states[c + 1] && ops[c].b <= 4 && Code_Function_TextForm(ops[c].a))
         ops[c].kind = K_CALL_TEXT_INTO_VAR;
+    }
+  }
+
+  // Finds `variable += text` on a variable of the lists (of an instance or the globals) as a whole push of it, a value computed above it
+  // with only pushes, arithmetic and read-only built-ins between (none of which can change a variable),
+  // an add onto its value and the whole store into the same variable: the push then leaves a marker
+  // naming the node's value and the add appends to the text where it lies, as markAppends for locals.
+  void markVariableAppends(const std::vector<bool>& entered) {
+    VMOp* ops = m_program->ops;
+    for (int32_t i = 0; i < m_program->count; ++i) {
+      const VMOp& push = ops[i];
+      bool global = push.kind == K_PUSH_GLOBAL && push.b == SCOPE_GLOBAL;
+      if ((push.kind != K_PUSH_VAR && !global) || !listVariable(push) || !m_states[i]) continue;
+      size_t depth = m_states[i]->size();
+      bool texty = false;
+      for (int32_t k = i + 1; k + 1 < m_program->count && k - i <= 64; ++k) {
+        const VMOp& op = ops[k];
+        if (!m_states[k] || entered[static_cast<size_t>(k)] || m_states[k]->size() < depth + 1 ||
+            (k > i + 1 && m_states[k]->size() < depth + 2))
+          break;
+        if (k > i + 1 && m_states[k]->size() == depth + 2 && (op.kind == K_BINARY || op.kind == K_ADD_VV) &&
+            (op.flags & ~VM_FLAG_INTO_VAR) == 0 && op.a == static_cast<int32_t>(VM_ADD) && op.t2 == VM_TYPE_VARIABLE) {
+          const VMOp& pop = ops[k + 1];
+          if (texty && pop.kind == K_POP_VAR && listVariable(pop) && pop.a == push.a && pop.b == push.b && pop.t2 == VM_TYPE_VARIABLE &&
+              !entered[static_cast<size_t>(k) + 1] && m_states[k + 1] && m_states[k + 1]->size() == depth + 1) {
+            ops[i].kind = K_PUSH_VAR_TEXT;
+            ops[k].kind = K_ADD_VAR_TEXT;
+            noteVariable(push);
+          }
+          break;
+        }
+        // Only single instructions (a lent push runs as one), and a text constant or a call of a built-in
+        // that gives texts among them: a sum of reals keeps the forms the loops and stores give it.
+        bool single = op.kind == VM_UnfusedKind(&op) || op.kind == K_PUSH_LOCAL_LENT || op.kind == K_PUSH_VAR_LENT;
+        bool call = op.kind == K_CALL_BUILTIN && Code_Function_ReadsOnly(op.a);
+        if (!single || (!call && !quietBetween(k - 1, k + 1))) break;
+        texty = texty || (call && Code_Function_TextForm(op.a)) || op.kind == K_PUSH_STRING;
+      }
     }
   }
 
@@ -1621,10 +1661,13 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CALL_TEXT_INTO_VAR:
       return K_CALL_BUILTIN;
     case K_VAR_TEXT_CONST_COMPARE:
-    case K_PUSH_VAR_LENT:
       return K_PUSH_VAR;
     case K_FIELD_CMP_BRANCH:
       return K_PUSH_FLOAT_FIELD;
+    case K_PUSH_VAR_LENT:
+      return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
+    case K_PUSH_VAR_TEXT:
+      return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
     default:
       return op->kind;
   }

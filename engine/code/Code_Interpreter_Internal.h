@@ -235,8 +235,9 @@ enum VMKind : uint8_t {
   // the variable's text compared where it lies with the constant where it lies.
   K_VAR_TEXT_CONST_COMPARE,
   // A whole push of a variable of the lists whose value only an argument of the read-only built-in call
-  // that takes it reads, with only pushes and arithmetic between them (a, b as K_PUSH_VAR, which it falls
-  // back to for an array or a missing variable): a lent marker naming the node's value, as K_PUSH_LOCAL_LENT.
+  // that takes it reads, with only pushes and arithmetic between them (a, b as K_PUSH_VAR, or K_PUSH_GLOBAL
+  // for the global scope, which it falls back to for an array or a missing variable): a lent marker naming
+  // the node's value, as K_PUSH_LOCAL_LENT.
   K_PUSH_VAR_LENT,
   // A branch on (local op local) mod an int constant compared for equality with an int constant: a
   // K_LOCAL_LOCAL_ARITH (a, b as such, which the form falls back to), the K_CONST_MOD tested by the
@@ -271,6 +272,13 @@ enum VMKind : uint8_t {
   // K_CONV after it, whose x.p holds the constant as a value kept with the program), taken as an argument
   // by a K_CALL_BUILTIN of a built-in that only reads it: a marker of kind VM_KIND_LENT to that value.
   K_PUSH_STRING_LENT,
+  // A whole push of a variable of the lists that a later add appends to in place (a, b, cache as the
+  // K_PUSH_VAR or, for the global scope, K_PUSH_GLOBAL it falls back to for a variable missing or holding
+  // no text): a marker naming the node's value, as K_PUSH_LOCAL_TEXT.
+  K_PUSH_VAR_TEXT,
+  // The add (a K_BINARY or K_ADD_VV of a v, which it falls back to as a K_BINARY) of `variable += text`
+  // after a K_PUSH_VAR_TEXT, before the whole store into the same variable.
+  K_ADD_VAR_TEXT,
   K_COUNT
 };
 

@@ -195,6 +195,17 @@ const Case kCases[] = {
      "t = string_delete(t, 1, p); } w = chr(8364) + \"x\"; w = string_char_at(w, 1); "
      "show_debug_message(\"OUT:\" + string(n) + \" \" + global.g + \" \" + w + \" \" + string(c == \"\") + t);",
      "103 bcd012 \xE2\x82\xAC 1\n"},
+    // Texts built by appends to variables of the instance and the globals and cut from the front into the
+    // variable they read; appends that read their variable again, and one onto a real.
+    {"TextsCutFromTheFrontOfVariables",
+     "var i, p, total; s = \"\"; for (i = 0; i < 300; i += 1) s += string(i) + \",\"; total = 0; "
+     "while (string_length(s) > 0) { p = string_pos(\",\", s); total += real(string_copy(s, 1, p - 1)); "
+     "s = string_delete(s, 1, p); } global.s = \"\"; for (i = 0; i < 300; i += 1) global.s += string(i) + \";\"; "
+     "while (string_length(global.s) > 0) { p = string_pos(\";\", global.s); total += real(string_copy(global.s, 1, p - 1)); "
+     "global.s = string_copy(global.s, p + 1, string_length(global.s) - p); } "
+     "s = \"ab\"; s += s; s += string_copy(s, 2, 2) + \"!\"; r = 5; r += 2; "
+     "show_debug_message(\"OUT:\" + string(total) + \" \" + s + \" \" + string(r) + \" \" + global.s + \"|\");",
+     "89700 ababba! 7 |\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),

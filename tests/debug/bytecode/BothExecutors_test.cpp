@@ -434,6 +434,11 @@ const char* const kSamePrograms[] = {
     "print(s, global.ga[4999]); i = 4000; b = 4500.5; while (global.ga[i] < b) i += 1; print(i); i = 4998; "
     "while (global.ga[i] >= b) i -= 2; print(i); other.oa[3] = 1; i = 0; while (other.oa[i] == 2.5) i += 1; "
     "print(i); iz = 4; for (i = 0; i < 2; i += 1) iz[i] = i; print(iz[1])",
+    // Texts appended to in variables of self, other and the globals, reading themselves, past their room,
+    // after a call that may change variables; a real added to with a text constant nearby.
+    "var i; u = ''; for (i = 0; i < 40; i += 1) u += 'ab'; v = 'c'; for (i = 0; i < 5; i += 1) v += string(i) + ','; "
+    "other.o = 'x'; other.o += other.o + 'y'; global.g = 'k'; global.g += 'z' + v; r = 1; r += 2; "
+    "print(string(u == '') + u, v, other.o, global.g, r)",
 };
 
 TEST_F(Both, SameOutput) {

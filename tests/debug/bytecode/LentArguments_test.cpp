@@ -72,6 +72,12 @@ bool lentFirstForm(SValue* into, int32_t, const SValue* args) {
   return true;
 }
 
+// The address of its text argument's bytes, lent as read-only built-ins' arguments are.
+BUILTIN(LentWhere) {
+  const char* text = Value_Kind(&args[0]) == KIND_STRING ? args[0].value.text : nullptr;
+  Value_SetReal(&result, static_cast<double>(reinterpret_cast<uintptr_t>(text)));
+}
+
 // A string without text.
 BUILTIN(LentNone) { Value_SetStringOwned(&result, nullptr); }
 
@@ -85,6 +91,8 @@ class LentArguments : public BytecodeTest {
     Code_Function_Register("seen", LentSeen, 0);
     Code_Function_Register("letter", LentLetter, 1);
     Code_Function_Register("none", LentNone, 0);
+    Code_Function_Register("where", LentWhere, 1);
+    Code_Function_SetReadsOnly("where");
     Code_Function_Register("first", LentFirst, 2);
     Code_Function_SetReadsOnly("first");
     Code_Function_SetTextForm("first", lentFirstForm);
@@ -273,6 +281,39 @@ TEST_F(LentArguments, TextFormsStoreIntoTheInstanceVariableAfterTheCall) {
     gFirstFormRuns = 0;
     EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
     EXPECT_EQ(gFirstFormRuns, c.formRuns) << c.source;
+  }
+}
+
+TEST_F(LentArguments, GlobalsAreLentAsInstanceVariablesAre) {
+  // A global's text is lent (no block made for the call); an array and a missing global take the push
+  // they always took.
+  EXPECT_EQ(RunBytecode("global.g = 'ab' + 'c'; global.r = 2; mark(); print(blocks(global.g, global.r)); "
+                        "print(global.g)"),
+            "abc 2\n0\nabc\n");
+  EXPECT_EQ(RunBytecode("var n; global.ga[1] = 4; n = blocks(global.ga); print(global.ga[1])"), "array\n4\n");
+  SetUninitialisedAreErrors(true);
+  std::string lent = RunBytecode("print(blocks(global.never))");
+  std::string plain = RunBytecode("var t; t = global.never; print(t)");
+  SetUninitialisedAreErrors(false);
+  EXPECT_NE(lent.find("vm error"), std::string::npos) << lent;
+  EXPECT_EQ(lent, plain);
+}
+
+TEST_F(LentArguments, AppendsToAVariableOfTheListsGoWhereItsTextLies) {
+  // Appends onto self's, other's and a global's text, reading the variable again, through a read-only
+  // built-in, after a call that is not one, and onto a real.
+  EXPECT_EQ(RunBytecode("u = 'ab' + ''; u += u; u += first(u, 3) + '!'; other.o = 'x' + ''; other.o += 'y'; "
+                        "global.g = 'k' + ''; global.g += global.g + u; u += seen(); r = 5; r += 2; "
+                        "print(u, other.o, global.g, r)"),
+            "abababa!ab xy kkabababa! 7\n");
+  // Appends of a constant within the text's room, into self's and other's variable: the text grows where
+  // it lies instead of being copied (a global is not lent, so where() would see a copy of it).
+  for (const char* name : {"u", "other.o"}) {
+    std::string source = "var i, w, moved, t; t = ''; for (i = 0; i < 20; i += 1) t += 'aaaaaaaaaa'; V = t + ''; V += 'b'; "
+                         "w = where(V); moved = 0; for (i = 0; i < 10; i += 1) { V += 'b'; if (where(V) != w) moved += 1; } "
+                         "print(moved, V)";
+    for (size_t at; (at = source.find('V')) != std::string::npos;) source.replace(at, 1, name);
+    EXPECT_EQ(RunBytecode(source.c_str()), "0 " + std::string(200, 'a') + std::string(11, 'b') + "\n") << name;
   }
 }
 
