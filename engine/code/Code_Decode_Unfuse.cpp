@@ -1,0 +1,99 @@
+// The way back from the decoder's fused forms to the single instructions they start with, which the
+// debugger runs: a breakpoint or a pending step sees every instruction of the code as written.
+#include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/core/VarStore/Variable_Scope.h"
+
+uint8_t VM_UnfusedKind(const VMOp* op) {
+  switch (op->kind) {
+    case K_LOCAL_ADD_LOCAL:
+    case K_LOOP_ADD_LOCAL:
+      return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOCAL_ADD_ELEMENT:
+    case K_LOOP_ADD_ELEMENT:
+      return op[5].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOCAL_ADD_ELEMENT_2D:
+    case K_LOOP_ADD_ELEMENT_2D:
+      return op[10].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOOP_ARITH_TO_ELEMENT_2D:
+    case K_LOOP_TO_VAR_ELEMENT:
+      return K_PUSH_LOCAL;
+    case K_LOOP_ADD_VAR_ELEMENT:
+      return op[5].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOCAL_ADD_CONST:
+    case K_LOCAL_CMP_BRANCH:
+    case K_LOCAL_STEP_LOOP:
+    case K_LOCAL_STEP_LOOP_LT:
+    case K_LOCAL_STEP_LOOP_LOCAL:
+    case K_LOCAL_CMP_LOCAL_BRANCH:
+    case K_LOCAL_PLUS_CONST:
+    case K_LOCAL_TIMES_CONST:
+    case K_LOCAL_TO_ELEMENT:
+    case K_LOOP_TO_ELEMENT:
+    case K_LOCAL_LOCAL_ARITH:
+    case K_LOCAL_ARITH:
+    case K_LOCALS_MOD_BRANCH:
+    case K_LOOP_MOD_ADD:
+    case K_LOCAL_CMP_CONST:
+    case K_LOCAL_CMP_LOCAL:
+    case K_CALL_LOCALS:
+      return K_PUSH_LOCAL;
+    case K_LOCAL_ADD_ARITH:
+      return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
+    case K_LOAD_ELEMENT:
+    case K_STORE_ELEMENT:
+    case K_CONST_ADD:
+    case K_CONST_SUB:
+    case K_CONST_MUL:
+    case K_CONST_MOD:
+    case K_CONST_COMPARE:
+    case K_REPEAT_STEP:
+      return K_PUSH_CONST;
+    case K_CASE_BRANCH:
+      return K_DUP;
+    case K_CONST_CMP_BRANCH:
+    case K_CONST_REAL:
+    case K_LOAD_VAR_ELEMENT:
+    case K_SCAN_VAR_ELEMENT:
+    case K_STORE_VAR_ELEMENT:
+    case K_LOAD_ELEMENT_2D:
+    case K_STORE_ELEMENT_2D:
+    case K_LOAD_GRID:
+    case K_STORE_GRID:
+      return K_PUSH_CONST;
+    case K_ARG_ADD_CONST:
+    case K_ARG_CMP_BRANCH:
+    case K_ARG_CMP_BRANCH_LT:
+    case K_ARG_ARITH:
+    case K_ARG_CMP_ARG_BRANCH:
+    case K_RETURN_ARGUMENT:
+    case K_ARG_TEST_RETURN:
+    case K_PUSH_ARGUMENTS_TWO:
+      return K_PUSH_ARGUMENT;
+    case K_LOCAL_APPEND_TEXT:
+      return K_PUSH_LOCAL_TEXT;
+    case K_PUSH_LOCAL_LENT:
+      return K_PUSH_LOCAL;
+    case K_TEXT_CONST_COMPARE:
+    case K_PUSH_STRING_LENT:
+      return K_PUSH_STRING;
+    case K_CALL_TEXT_INTO:
+      return K_CALL_BUILTIN;
+    case K_CALL_TEXT_INTO_VAR:
+      return K_CALL_BUILTIN;
+    case K_VAR_TEXT_CONST_COMPARE:
+      return K_PUSH_VAR;
+    case K_FIELD_CMP_BRANCH:
+      return K_PUSH_FLOAT_FIELD;
+    case K_PUSH_VAR_LENT:
+      return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
+    case K_PUSH_VAR_TEXT:
+      return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
+    default:
+      return op->kind;
+  }
+}
+
+void VM_Unfuse(VMProgram* program) {
+  if (!program || !program->ops) return;
+  for (int32_t i = 0; i < program->count; ++i) program->ops[i].kind = VM_UnfusedKind(&program->ops[i]);
+}
