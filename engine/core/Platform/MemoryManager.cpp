@@ -236,10 +236,12 @@ class ReuseLists {
     size_t i = (size - 1) / kStep;
     if (kept_ + bytesOf(i) > kKeepBytes) return false;
     auto* k = static_cast<Kept*>(raw);
-    k->next = heads_[i].load(std::memory_order_relaxed);
-    k->far = k->next && static_cast<uintptr_t>(reinterpret_cast<char*>(k) - reinterpret_cast<char*>(k->next) +
-                                               kNear) > 2 * kNear;
-    far_ += k->far;
+    Kept* next = heads_[i].load(std::memory_order_relaxed);
+    k->next = next;
+    // Far unless within kNear either side (the first block of a list counts as far).
+    size_t far = reinterpret_cast<uintptr_t>(k) - reinterpret_cast<uintptr_t>(next) + kNear > 2 * kNear;
+    k->far = far;
+    far_ += far;
     heads_[i].store(k, std::memory_order_relaxed);
     kept_ += bytesOf(i);
     ++count_;
