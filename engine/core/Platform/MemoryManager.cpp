@@ -226,6 +226,8 @@ class ReuseLists {
     unpoison(k, i);
     heads_[i].store(k->next, std::memory_order_relaxed);
     kept_ -= bytesOf(i);
+    --count_;
+    far_ -= k->far;
     return k;
   }
   // Keeps a released block of size bytes; false when it is to be freed.
@@ -234,16 +236,34 @@ class ReuseLists {
     size_t i = (size - 1) / kStep;
     if (kept_ + bytesOf(i) > kKeepBytes) return false;
     auto* k = static_cast<Kept*>(raw);
-    k->next = heads_[i].load(std::memory_order_relaxed);
+    Kept* next = heads_[i].load(std::memory_order_relaxed);
+    k->next = next;
+    // Far unless within kNear either side (the first block of a list counts as far).
+    size_t far = reinterpret_cast<uintptr_t>(k) - reinterpret_cast<uintptr_t>(next) + kNear > 2 * kNear;
+    k->far = far;
+    far_ += far;
     heads_[i].store(k, std::memory_order_relaxed);
     kept_ += bytesOf(i);
+    ++count_;
     poison(k, i);
     return true;
   }
+  // Frees every kept block once they are many, outnumber the live tracked blocks, and most of them lie
+  // far from the block kept before them: after a program drops most of what it held in an order of its
+  // own (a big map's keys), the next blocks made from the lists would lie scattered over all the room
+  // the program once held, and are better made by malloc, which has joined that room again.
+  void settle(int64_t liveBlocks) {
+    if (count_ > kSettleFloor && static_cast<int64_t>(count_) > liveBlocks && far_ * 2 > count_) drain();
+  }
+  size_t count() const { return count_; }
+
+  static constexpr size_t kSettleFloor = 1024;  // kept blocks never drained below this many
+  static constexpr size_t kNear = 4096;         // a kept block this close to the one kept before it is near
 
  private:
   struct Kept {
     Kept* next;
+    size_t far;  // 1 when kept far from next
   };
   static constexpr size_t bytesOf(size_t step) { return (step + 1) * kStep + MemoryManager::kHeaderSize; }
   static void poison([[maybe_unused]] Kept* k, [[maybe_unused]] size_t i) {
@@ -258,8 +278,25 @@ class ReuseLists {
                                   MemoryManager::kHeaderSize - sizeof(Kept) + (i + 1) * kStep);
 #endif
   }
+  [[gnu::noinline]] void drain() {
+    for (size_t i = 0; i < kLimit / kStep; ++i) {
+      Kept* k = heads_[i].load(std::memory_order_relaxed);
+      heads_[i].store(nullptr, std::memory_order_relaxed);
+      while (k) {
+        unpoison(k, i);
+        Kept* next = k->next;
+        std::free(k);
+        k = next;
+      }
+    }
+    kept_ = 0;
+    count_ = 0;
+    far_ = 0;
+  }
   std::atomic<Kept*> heads_[kLimit / kStep] = {};
-  size_t kept_ = 0;
+  size_t kept_ = 0;   // bytes kept, headers included
+  size_t count_ = 0;  // blocks kept
+  size_t far_ = 0;    // blocks kept far from the one kept before them
 };
 // Never destroyed (nothing to destroy): blocks may be released during exit too.
 constinit ReuseLists gReuse;
@@ -583,6 +620,7 @@ void Release(void* p) {
       size = headerOf(p)->size & ~kInteriorBit;
       addTotals(-static_cast<int64_t>(size), -1);
       if (!gReuse.give(headerOf(p), size)) std::free(headerOf(p));
+      gReuse.settle(gBlocks.load(std::memory_order_relaxed));
       return;
     }
   }
@@ -649,6 +687,11 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
 }
 
 uint64_t ForgottenBlocks() { return registry().erased(); }
+
+size_t KeptBlocks() {
+  std::lock_guard<Registry> g(registry());
+  return gReuse.count();
+}
 
 uint32_t BlockSize(const void* p) {
   if (!p) return 0;

@@ -326,4 +326,81 @@ TEST(MemoryManager, TotalsCountPast2GiB) {
   EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
 }
 
+// Released small blocks are kept for the next ones, unless a program drops many more than it still holds
+// and they lie scattered: then every kept block goes back to malloc at once, and the live blocks, the
+// sizes asked last and the count of forgotten blocks stay as they were.
+TEST(MemoryManager, KeptBlocksGoBackWhenManyLieScatteredAndFewAreLive) {
+  struct Case {
+    const char* name;
+    bool scattered;    // released far from one another, else in address order
+    size_t alsoLive;   // blocks held meanwhile
+    bool goesBack;
+  };
+  const Case cases[] = {
+      {"scattered, few live", true, 0, true},
+      {"in order, few live", false, 0, false},
+      {"scattered, more live than released", true, 12000, false},
+  };
+  constexpr size_t kCount = 4096;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char*> held;
+    for (size_t i = 0; i < c.alsoLive; ++i) held.push_back(static_cast<char*>(MEM_ALLOC_NOCLEAR(1 + i % 61)));
+    std::vector<char*> blocks;
+    for (size_t i = 0; i < kCount; ++i) blocks.push_back(static_cast<char*>(MEM_ALLOC_NOCLEAR(1 + i % 61)));
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<uint32_t> sizes;
+    for (char* b : blocks) sizes.push_back(MemoryManager::BlockSize(b));
+    char* asked = static_cast<char*>(MEM_ALLOC_NOCLEAR(40));
+    int64_t bytes = MemoryManager::TotalBytes();
+    int64_t live = MemoryManager::TotalBlocks();
+    uint64_t forgotten = MemoryManager::ForgottenBlocks();
+    size_t keptBefore = MemoryManager::KeptBlocks();
+    bool wentBack = false;
+    int64_t releasedBytes = 0;
+    for (size_t k = 0; k < kCount; ++k) {
+      size_t i = c.scattered ? k * 3823 % kCount : k;  // neighbours in this order lie >= 273 blocks apart
+      ASSERT_EQ(MemoryManager::BlockSize(asked), 40u);
+      size_t kept = MemoryManager::KeptBlocks();
+      MEM_FREE(blocks[i]);
+      releasedBytes += sizes[i];
+      if (MemoryManager::KeptBlocks() < kept) {
+        wentBack = true;
+        // Right after: the sizes asked last, the live blocks and the counters are as before.
+        EXPECT_EQ(MemoryManager::BlockSize(asked), 40u);
+        EXPECT_EQ(MemoryManager::ForgottenBlocks(), forgotten + k + 1);
+        EXPECT_EQ(MemoryManager::TotalBlocks(), live - static_cast<int64_t>(k + 1));
+        EXPECT_EQ(MemoryManager::TotalBytes(), bytes - releasedBytes);
+        for (size_t j = 0; j < kCount; j += 37) {
+          size_t at = 0;
+          for (; at <= k; ++at)
+            if ((c.scattered ? at * 3823 % kCount : at) == j) break;
+          if (at > k) {
+            ASSERT_EQ(MemoryManager::BlockSize(blocks[j]), sizes[j]) << j;
+          }
+        }
+        for (size_t j = 0; j < held.size(); j += 101) {
+          ASSERT_EQ(MemoryManager::BlockSize(held[j]), 1 + j % 61);
+        }
+      }
+    }
+    EXPECT_EQ(wentBack, c.goesBack);
+    if (c.goesBack) {
+      EXPECT_LE(MemoryManager::KeptBlocks(), 1024u);
+    } else {
+      EXPECT_GE(MemoryManager::KeptBlocks(), keptBefore + kCount);
+    }
+    // Blocks made afterwards are whole and fresh, whether kept or from malloc.
+    std::vector<char*> again;
+    for (size_t i = 0; i < kCount; ++i) {
+      again.push_back(static_cast<char*>(MEM_ALLOC(1 + i % 61)));
+      for (size_t b = 0; b < 1 + i % 61; ++b) ASSERT_EQ(again.back()[b], 0);
+      std::memset(again.back(), 0x5A, 1 + i % 61);
+    }
+    for (char* b : again) MEM_FREE(b);
+    for (char* b : held) MEM_FREE(b);
+    MEM_FREE(asked);
+  }
+}
+
 }  // namespace
