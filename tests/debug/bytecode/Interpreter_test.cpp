@@ -853,28 +853,18 @@ TEST_F(Interpreter, ModuloTestsKeepTheToleranceOfNow) {
   VM_SetDebugHooks(nullptr);
 }
 
-// A built-in float of the instance, read and stored as the plain field.
-bool readFieldFx(CInstance* self, int32_t, SValue* out) {
+// A built-in float of the instance, read and stored as one of its float fields.
+template <float FakeInstance::*field>
+bool readFloatField(CInstance* self, int32_t, SValue* out) {
   if (!self) return false;
-  Value_SetReal(out, AsFake(self)->plain);
+  Value_SetReal(out, AsFake(self)->*field);
   return true;
 }
-bool writeFieldFx(CInstance* self, int32_t, const SValue* value) {
+template <float FakeInstance::*field>
+bool writeFloatField(CInstance* self, int32_t, const SValue* value) {
   double x;
   if (!self || !Value_Number(value, &x)) return false;
-  AsFake(self)->plain = Variable_ToSingle(x);
-  return true;
-}
-
-bool readFieldFp(CInstance* self, int32_t, SValue* out) {
-  if (!self) return false;
-  Value_SetReal(out, AsFake(self)->posX);
-  return true;
-}
-bool writeFieldFp(CInstance* self, int32_t, const SValue* value) {
-  double x;
-  if (!self || !Value_Number(value, &x)) return false;
-  AsFake(self)->posX = Variable_ToSingle(x);
+  AsFake(self)->*field = Variable_ToSingle(x);
   return true;
 }
 void markFieldBox(CInstance* self) { AsFake(self)->boxDirty = true; }
@@ -884,10 +874,10 @@ void markFieldBox(CInstance* self) { AsFake(self)->boxDirty = true; }
 TEST_F(Interpreter, ABranchOnAFloatFieldStopsAndStepsAsItsInstructions) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
-  Variable_RegisterBuiltIn("fx", readFieldFx, writeFieldFx);
+  Variable_RegisterBuiltIn("fx", readFloatField<&FakeInstance::plain>, writeFloatField<&FakeInstance::plain>);
   Variable_MarkBuiltInFloat(offsetof(FakeInstance, plain));
   Variable_MarkBuiltInStore(BUILTIN_STORE_FLOAT, offsetof(FakeInstance, plain));
-  Variable_RegisterBuiltIn("fp", readFieldFp, writeFieldFp);
+  Variable_RegisterBuiltIn("fp", readFloatField<&FakeInstance::posX>, writeFloatField<&FakeInstance::posX>);
   Variable_MarkBuiltInFloat(offsetof(FakeInstance, posX));
   Variable_MarkBuiltInStore(BUILTIN_STORE_POSITION, offsetof(FakeInstance, posX), offsetof(FakeInstance, posY),
                             offsetof(FakeInstance, boxDirty), markFieldBox);
