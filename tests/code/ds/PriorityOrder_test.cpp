@@ -1,4 +1,4 @@
-// Priority extremes against a model of the specified scan (the first slot whose priority is strictly
+// Priority extremes against a model of the required scan (the first slot whose priority is strictly
 // lower, or higher, than the candidate's): ties of equal priorities, priorities closer than the precision,
 // a precision of 0, strings among reals, after deletes, changes, copies and reads.
 #include <random>

@@ -1,7 +1,7 @@
 // The same code text on both executors: each program runs in a fresh world on the tree executor
 // (-oldexec) and on the bytecode interpreter, and what it prints must be the same. The programs are
 // those of the script-level tests (tree executor, scripts, `with`, the script games of the runner).
-// Where the two executors are specified to differ, the test says so and pins both outputs.
+// Where the two executors differ by design, the test says so and pins both outputs.
 #include "debug/bytecode/BytecodeTestSupport.h"
 
 #include <cmath>
