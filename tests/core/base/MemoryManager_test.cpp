@@ -14,17 +14,22 @@
 
 namespace {
 
+// The four header words before a fresh block of size bytes: its size, the two marks, and a clear record.
+void expectFreshHeader(const uint8_t* p, uint32_t size) {
+  uint32_t header[4];
+  std::memcpy(header, p - 16, 16);
+  EXPECT_EQ(header[0], size);
+  EXPECT_EQ(header[1], 0xDEADC0DEu);
+  EXPECT_EQ(header[2], 0xBAADB00Bu);
+  EXPECT_EQ(header[3], 0u);
+}
+
 TEST(MemoryManager, HeaderWordsAndTotals) {
   int32_t bytes = MemoryManager::TotalBytes();
   int32_t blocks = MemoryManager::TotalBlocks();
   auto* p = static_cast<uint8_t*>(MEM_ALLOC(100));
   ASSERT_NE(p, nullptr);
-  uint32_t header[4];
-  std::memcpy(header, p - 16, 16);
-  EXPECT_EQ(header[0], 100u);
-  EXPECT_EQ(header[1], 0xDEADC0DEu);
-  EXPECT_EQ(header[2], 0xBAADB00Bu);
-  EXPECT_EQ(header[3], 0u);
+  expectFreshHeader(p, 100);
   EXPECT_EQ(MemoryManager::BlockSize(p), 100u);
   EXPECT_EQ(MemoryManager::TotalBytes(), bytes + 100);
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks + 1);
@@ -74,12 +79,7 @@ TEST(MemoryManager, ReleasedSmallBlocksComeBackFreshForAnySizeOfTheirStep) {
   int32_t blocks = MemoryManager::TotalBlocks();
   auto* b = static_cast<uint8_t*>(MEM_ALLOC(24));
   EXPECT_EQ(b, a);
-  uint32_t header[4];
-  std::memcpy(header, b - 16, 16);
-  EXPECT_EQ(header[0], 24u);
-  EXPECT_EQ(header[1], 0xDEADC0DEu);
-  EXPECT_EQ(header[2], 0xBAADB00Bu);
-  EXPECT_EQ(header[3], 0u);
+  expectFreshHeader(b, 24);
   EXPECT_TRUE(MemoryManager::IsTracked(b));
   EXPECT_EQ(MemoryManager::TotalBytes(), bytes + 24);
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks + 1);

@@ -164,17 +164,27 @@ TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
 // where the innermost caller resumes.
 std::vector<std::string> gPlaces;
 std::vector<int32_t> gResumes;
+// The running context's call frames, innermost first, at most `most` of them, as the walkers outside
+// the loop read them.
+std::vector<VMCallFrame> framesOf(const VMExecContext* context, int32_t most) {
+  std::vector<VMCallFrame> frames;
+  const uint8_t* end = context->stackBase + context->stackSize;
+  const uint8_t* at = context->frame;
+  for (int32_t i = 0; i < context->depth && i < most; ++i) {
+    VMCallFrame frame;
+    std::memcpy(&frame, at, sizeof frame);
+    frames.push_back(frame);
+    at = end - frame.frameOffset;
+  }
+  return frames;
+}
 BUILTIN(Where) {
   const VMExecContext* context = VM_CurrentContext();
   std::string place = context->name ? context->name : "<null>";
-  const uint8_t* end = context->stackBase + context->stackSize;
-  const uint8_t* at = context->frame;
-  for (int32_t i = 0; i < context->depth; ++i) {
-    VMCallFrame frame;
-    std::memcpy(&frame, at, sizeof frame);
-    place += std::string(" < ") + (frame.name ? frame.name : "<null>");
-    if (i == 0) gResumes.push_back(frame.pc);
-    at = end - frame.frameOffset;
+  std::vector<VMCallFrame> frames = framesOf(context, context->depth);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    place += std::string(" < ") + (frames[i].name ? frames[i].name : "<null>");
+    if (i == 0) gResumes.push_back(frames[i].pc);
   }
   gPlaces.push_back(place);
   Value_SetReal(&result, 0);
@@ -234,13 +244,8 @@ TEST_F(Interpreter, DeepCallsSurviveTheStacksMoving) {
 // also after deep recursion moved the frames.
 std::vector<std::string> gShown;
 BUILTIN(ShowArguments) {
-  const VMExecContext* context = VM_CurrentContext();
-  const uint8_t* end = context->stackBase + context->stackSize;
-  const uint8_t* at = context->frame;
   std::string shown;
-  for (int32_t i = 0; i < context->depth && i < 2; ++i) {
-    VMCallFrame frame;
-    std::memcpy(&frame, at, sizeof frame);
+  for (const VMCallFrame& frame : framesOf(VM_CurrentContext(), 2)) {
     shown += "(";
     for (int32_t a = 0; a < frame.arguments.count; ++a) {
       const SValue& v = frame.arguments.slots[a];
@@ -248,7 +253,6 @@ BUILTIN(ShowArguments) {
       shown += Value_Kind(&v) == KIND_STRING ? v.value.text : std::to_string(static_cast<int>(v.value.real));
     }
     shown += ")";
-    at = end - frame.frameOffset;
   }
   gShown.push_back(shown);
   Value_SetReal(&result, 0);
