@@ -1,0 +1,235 @@
+// The decoder's passes over a checked code, shared by the files that hold them: each pass turns a run
+// of instructions the loop would dispatch one by one into a fused form that does their work at once.
+#pragma once
+#include <cstdint>
+#include <memory_resource>
+#include <vector>
+
+#include "engine/code/Code_Decode_Internal.h"
+#include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/core/VarStore/Variable.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
+
+namespace code_decode {
+
+// Runs the passes over one code, in the order Run gives.
+class Fuser {
+ public:
+  Fuser(VMProgram* program, const std::pmr::vector<TypeStack*>& states, std::pmr::vector<int32_t>& locals,
+        std::pmr::memory_resource* room)
+      : m_program(program), m_states(states), m_locals(locals), m_room(*room) {}
+
+  void Run();
+
+ private:
+  int32_t localSlot(int32_t id) { return code_decode::LocalSlot(m_locals, m_program, id); }
+
+  // How far down the stack an instruction reaches, as the number of entries below the top it
+  // reads or replaces; -1 for instructions whose reach is not tracked.
+  int32_t depthReached(const VMOp& op) const {
+    switch (op.kind) {
+      case K_PUSH_CONST: case K_PUSH_STRING: case K_PUSH_GLOBAL: case K_PUSH_ARGUMENT: case K_NOP:
+      case K_PUSH_LOCAL_LENT:
+        return 0;
+      case K_PUSH_LOCAL: case K_PUSH_VAR:
+        return ((op.flags & VM_FLAG_INDEX) ? 1 : 0) + ((op.flags & VM_FLAG_TARGET_POPPED) ? 1 : 0);
+      case K_CONV: case K_CONV_V_B: case K_CONV_V_I: case K_CONV_I_V: case K_UNARY: case K_INDEX_CHECK:
+        return 1;
+      case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_COMPARE: case K_CMP_IV:
+      case K_CMP_VV:
+        return 2;
+      case K_CALL_BUILTIN: case K_CALL_SCRIPT: case K_CALL_EXTENSION: case K_CALL_REAL:
+        return op.b;
+      default:
+        return -1;
+    }
+  }
+
+  // The instruction that pushed the stack entry at position at when instruction k runs, or -1 when a
+  // branch lands between them, it lies more than 64 instructions back, or an instruction between them
+  // reads down to that entry. A fused instruction is read as the single one it starts with.
+  int32_t pusherOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
+    for (int32_t j = k - 1; j >= 0 && k - j <= 64; --j) {
+      if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return -1;
+      const VMOp& op = m_program->ops[j];
+      size_t size = m_states[j]->size();
+      if (size == at) return j;
+      VMOp single = op;
+      single.kind = VM_UnfusedKind(&op);
+      int32_t down = depthReached(single);
+      if (size < at || down < 0 || size - static_cast<size_t>(down) <= at) return -1;
+    }
+    return -1;
+  }
+
+  // Whether the stack entry at position at when instruction k runs is the int constant value, pushed
+  // on the way to k.
+  bool holdsConstant(int32_t k, size_t at, int32_t value, const std::vector<bool>& entered) const {
+    int32_t j = pusherOf(k, at, entered);
+    if (j < 0) return false;
+    const VMOp& op = m_program->ops[j];
+    return op.kind == K_PUSH_CONST && op.t1 == VM_TYPE_INT && op.x.i == value;
+  }
+
+  // Per instruction: whether a branch lands on it; and in kinds, one bit for each kind the code has.
+  std::vector<bool> branchTargets(uint64_t (&kinds)[2]) const;
+
+  // A local array element is addressed with the local scope pushed as its target: such accesses
+  // become local ones that drop the target's slot unread.
+  void markLocalArrays();
+
+  // Finds `local += text` as a push of the local, a value computed above it without branches or
+  // moves, an add onto the local's value, and a pop into the same local. The push then leaves a
+  // marker instead of a copy of the text, and the add appends to the variable itself.
+  void markAppends();
+
+  // Marks the four-instruction forms that run as one in the common case: adding an int constant to a
+  // local, comparing a local with an int constant and branching, and adding one local to another.
+  void markFusions();
+
+  // Two locals' arithmetic taken by a mod tested for equality and a branch, `local += local op local`,
+  // comparisons of a local giving a bool, and the pushes of locals that end a built-in call's arguments.
+  // After the passes that read the single forms of the pushes.
+  void markLocalArithmeticTests();
+
+  // The length of a grid index at op i: a whole local (1) or a local plus a constant (3); 0 for anything else.
+  int32_t gridIndexLength(int32_t i) const;
+
+  // Finds the 2-D element accesses of K_LOAD_GRID and K_STORE_GRID that no other form took, where no
+  // branch lands inside them.
+  void markGrids(const std::vector<bool>& entered);
+
+  // A counted loop whose body is one fused form (local += local, local += element, element = local, and
+  // on 2-D elements local += element, element = local op local; the same two 1-D statements on an
+  // instance's or the global array) followed by its step-and-test: the body's first instruction becomes a
+  // form that runs the body, the step and the test over and over without dispatching. The step keeps its
+  // own form for the body's fall-backs, and the loop is entered through the body as before. Last, the
+  // scans of an instance's or the global array.
+  void markLoops();
+
+  // Whether the ops at i are local += an instance's or the global element by a local index: the local's
+  // whole push (or its push for texts), a K_LOAD_VAR_ELEMENT and its three, the add and the pop into the
+  // same local.
+  bool addsVarElement(int32_t i) const;
+
+  // The built-in variable a whole (unindexed) push or pop of self, other or a globalvar name reaches, or
+  // null when the op reaches none.
+  static const SBuiltInVariable* wholeBuiltIn(const VMOp& op) {
+    if (op.flags != 0 || op.a < 0 || op.a >= VARIABLE_LIST_MIN_ID) return nullptr;
+    if (op.b != SCOPE_SELF && op.b != SCOPE_OTHER && op.b != SCOPE_GLOBALVAR) return nullptr;
+    return Variable_GetBuiltIn(op.a);
+  }
+
+  // Reads of built-in variables that are plain floats of the instance, left as single pushes by every
+  // other pass: the float's offset is found now, once.
+  void markFloatReads();
+
+  // Whole stores to built-in variables whose setters are plain stores of a float or of a coordinate, left
+  // as single pops by every other pass.
+  void markPlainStores();
+
+  // A sum or another arithmetic of a v, or an int constant's arithmetic, whose result the whole store of a variable of the lists
+  // right after it takes: the fused form stores it there at once.
+  void markStoresIntoVariables();
+
+  // Calls of one argument to built-ins with a real form, left as single calls by every other pass.
+  void markRealCalls();
+
+  // The whole pushes of locals that are arguments of calls to built-ins that only read them: the value
+  // reaches the call's slot untouched (straight-line code that no branch enters, no instruction reaching
+  // down to it in between), so the push may lend the variable instead of a copy. Last of the passes that
+  // change pushes, and reckoned on each instruction's single form, which fused forms run as. Text constants
+  // converted for such calls, and for calls of built-ins that copy what they keep, are lent as well.
+  void markLentArguments(const std::vector<bool>& entered);
+
+  // The push of a text constant whose conversion to a v right after it made the stack entry at position
+  // at when instruction k runs, or -1: as pusherOf, with the conversion the last instruction to touch it.
+  int32_t textConstantOf(int32_t k, size_t at, const std::vector<bool>& entered) const;
+
+  // The whole pushes of locals that only the comparison taking them reads, lent as to the read-only
+  // built-ins; then the pushes of text constants that the comparison of texts right after them takes
+  // as its right operand, fused with it.
+  void markTextComparisons(const std::vector<bool>& entered);
+
+  // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
+  void markTextStores();
+
+  // Finds `variable += text` on a variable of the lists (of an instance or the globals) as a whole push of it, a value computed above it
+  // with only pushes, arithmetic and read-only built-ins between (none of which can change a variable),
+  // an add onto its value and the whole store into the same variable: the push then leaves a marker
+  // naming the node's value and the add appends to the text where it lies, as markAppends for locals.
+  void markVariableAppends(const std::vector<bool>& entered);
+
+  // A whole access of a variable of the lists, which an instance's (or the globals') node holds.
+  static bool listVariable(const VMOp& op) {
+    return op.flags == 0 && op.a >= VARIABLE_LIST_MIN_ID && (op.kind != K_POP_VAR || op.t1 == VM_TYPE_VARIABLE);
+  }
+
+  // Notes a lent or fused access of a variable of the lists, which markSelfVariables does not see as such.
+  void noteVariable(const VMOp& op) {
+    if (op.b == SCOPE_SELF || op.b == SCOPE_GLOBALVAR) m_program->selfVariables = true;
+  }
+
+  // Whether every instruction after from and before to only pushes or computes: no call, store, branch or
+  // change of scope.
+  bool quietBetween(int32_t from, int32_t to) const;
+
+  // The whole push of a local whose value is the stack entry at position at when instruction k runs, or -1.
+  int32_t pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const;
+
+  // Marks code that reaches a variable of self's list by a whole push or pop, so that a run asks for the
+  // list on entry.
+  void markSelfVariables();
+
+  // The reads of float fields that the branch on a comparison with an int constant right after them
+  // takes (no branch entering between the read and the branch).
+  void markFieldBranches(const std::vector<bool>& entered);
+
+  // A sum of v's whose real the whole store of a coordinate right after it takes: the sum's fused form
+  // stores it there at once.
+  void markStoresIntoPositions();
+
+  static bool orderingTest(int32_t opcode) {
+    return opcode == VM_SLT || opcode == VM_SLE || opcode == VM_SGE || opcode == VM_SGT;
+  }
+
+  // The comparison op of two arguments' branch on an ordering (left and right the slots of its first and
+  // second push) given the slots in the order that makes the test one of x > e or x <= e on their
+  // difference x (x.l: the first slot, then the second above 32 bits), and in b that test and whether the
+  // branch jumps on its failing: 1 for x > e, | 2 for a jump when false.
+  static void orderArgumentComparison(VMOp& compare, int32_t left, int32_t right, bool jumpsWhenFalse);
+
+  // A branch on two arguments that falls through to `return argumentN` returns from its own op, and two
+  // argument pushes in a row run as one.
+  void markArgumentTestReturns();
+
+  // Gives each script call its entry in the program's table of call targets (all empty).
+  void numberCalls();
+
+  // Marks code whose `with` changes self and other, and the values the next instruction returns.
+  void markReturnsAndWith();
+
+  // An int constant pushed and made a v at once (a literal argument or value). Last of the passes, so
+  // that every other form finds the plain push it looks for.
+  void markConstantValues();
+
+  // A whole local or an argument pushed as the right operand of the add, sub or mul of two v's right
+  // after it. Last of the passes, so that the other forms find the plain pushes they look for.
+  void markOperandArithmetic();
+
+  // An int constant pushed for the arithmetic or comparison right after it, on a v.
+  void markConstantOperands();
+
+  VMProgram* m_program;
+  const std::pmr::vector<TypeStack*>& m_states;
+  std::pmr::vector<int32_t>& m_locals;
+  std::pmr::memory_resource& m_room;
+  std::vector<bool> m_entered;  // per instruction: whether a branch lands on it
+  // The kinds the decoded instructions have before the passes, one bit each: a pass that needs a kind no
+  // pass makes (a branch, a dup, an argument's push, an int sum) is skipped when the code has none.
+  uint64_t m_kinds[2] = {};
+  static_assert(K_COUNT <= 128);
+  bool has(uint8_t kind) const { return (m_kinds[kind >> 6] >> (kind & 63)) & 1; }
+};
+
+}  // namespace code_decode

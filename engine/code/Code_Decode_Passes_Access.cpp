@@ -1,0 +1,315 @@
+// The decoder's passes over the accesses of variables, texts and calls: stores that take a result at once,
+// pushes lent to the built-ins that only read them, text comparisons and appends, and the forms of
+// script calls and their arguments.
+#include <cstring>
+#include <vector>
+
+#include "engine/code/Code.h"
+#include "engine/code/Code_Decode_Fuser_Internal.h"
+#include "engine/code/Code_Function.h"
+
+namespace code_decode {
+
+void Fuser::markFloatReads() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    VMOp& op = ops[i];
+    if (op.kind != K_PUSH_VAR) continue;
+    const SBuiltInVariable* entry = wholeBuiltIn(op);
+    if (!entry || !entry->readsFloat) continue;
+    op.kind = K_PUSH_FLOAT_FIELD;
+    op.x.bits = 0;
+    op.x.i = entry->floatOffset;
+  }
+}
+
+void Fuser::markPlainStores() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    VMOp& op = ops[i];
+    if (op.kind != K_POP_VAR) continue;
+    const SBuiltInVariable* entry = wholeBuiltIn(op);
+    if (!entry || !entry->setter) continue;
+    if (entry->storeKind == BUILTIN_STORE_FLOAT) {
+      op.kind = K_POP_FLOAT_FIELD;
+      op.x.bits = 0;
+      op.x.i = entry->storeOffset;
+    } else if (entry->storeKind == BUILTIN_STORE_POSITION) {
+      op.kind = K_POP_POSITION;
+      op.x.p = entry;
+    }
+  }
+}
+
+void Fuser::markStoresIntoVariables() {
+  VMOp* ops = m_program->ops;
+  auto plainStore = [&](int32_t k) {
+    const VMOp& pop = ops[k];
+    return k < m_program->count && m_states[k] && pop.kind == K_POP_VAR && pop.flags == 0 &&
+           pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE && pop.a >= VARIABLE_LIST_MIN_ID;
+  };
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    VMOp& op = ops[i];
+    bool constant = op.kind == K_CONST_ADD || op.kind == K_CONST_SUB || op.kind == K_CONST_MUL || op.kind == K_CONST_MOD;
+    bool sum = op.kind == K_ADD_VV || (op.kind == K_BINARY && (op.t1 == VM_TYPE_VARIABLE || op.t2 == VM_TYPE_VARIABLE));
+    if (sum && op.flags == 0 && m_states[i] && plainStore(i + 1)) op.flags = VM_FLAG_INTO_VAR;
+    else if (constant && op.flags == 0 && plainStore(i + 2)) op.flags = VM_FLAG_INTO_VAR;
+  }
+}
+
+void Fuser::markRealCalls() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    VMOp& op = ops[i];
+    if (op.kind == K_CALL_BUILTIN && op.b == 1 && Code_Function_RealForm(op.a)) op.kind = K_CALL_REAL;
+  }
+}
+
+void Fuser::markLentArguments(const std::vector<bool>& entered) {
+  VMOp* ops = m_program->ops;
+  std::pmr::vector<int32_t> texts{&m_room};
+  for (int32_t c = 0; c < m_program->count; ++c) {
+    VMOp& call = ops[c];
+    if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1 || !Code_Function_TakesLentConstants(call.a))
+      continue;
+    bool locals = Code_Function_ReadsOnly(call.a);
+    size_t size = m_states[c]->size();
+    int32_t n = call.b;
+    if (size < static_cast<size_t>(n)) continue;
+    uint32_t lent = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      size_t at = size - 1 - static_cast<size_t>(k);
+      int32_t push = locals ? pusherOf(c, at, entered) : -1;
+      VMOp* pushed = push >= 0 ? &ops[push] : nullptr;
+      if (pushed && pushed->kind == K_PUSH_LOCAL && pushed->flags == 0) {
+        pushed->kind = K_PUSH_LOCAL_LENT;
+      } else if (pushed && (pushed->kind == K_PUSH_VAR || (pushed->kind == K_PUSH_GLOBAL && pushed->b == SCOPE_GLOBAL)) &&
+                 listVariable(*pushed) && quietBetween(push, c)) {
+        // A variable of the lists, with nothing between that can run code, store or add a variable.
+        pushed->kind = K_PUSH_VAR_LENT;
+        noteVariable(*pushed);
+      } else if ((push = textConstantOf(c, at, entered)) >= 0) {
+        texts.push_back(push);
+      } else {
+        continue;
+      }
+      lent |= 1u << k;
+    }
+    call.x.bits = 0;
+    call.x.i = static_cast<int32_t>(lent);
+  }
+  if (texts.empty()) return;
+  // Each lent constant's value, pointed at by its conversion (which runs only when the push is unfused).
+  m_program->lentTexts = static_cast<SValue*>(MEM_ALLOC_NOCLEAR(sizeof(SValue) * texts.size()));
+  for (size_t t = 0; t < texts.size(); ++t) {
+    VMOp& push = ops[texts[t]];
+    SValue* value = &m_program->lentTexts[t];
+    *value = SValue{};
+    Value_SetStringOwned(value, const_cast<char*>(push.x.s));
+    push.kind = K_PUSH_STRING_LENT;
+    ops[texts[t] + 1].x.p = value;
+  }
+}
+
+int32_t Fuser::textConstantOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
+  for (int32_t j = k - 1; j >= 1 && k - j <= 64; --j) {
+    if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return -1;
+    const VMOp& op = m_program->ops[j];
+    size_t size = m_states[j]->size();
+    if (size == at + 1 && op.kind == K_CONV && op.t1 == VM_TYPE_STRING && op.t2 == VM_TYPE_VARIABLE) {
+      const VMOp& push = m_program->ops[j - 1];
+      if (entered[static_cast<size_t>(j)] || !m_states[j - 1] || m_states[j - 1]->size() != at) return -1;
+      return push.kind == K_PUSH_STRING && push.x.s ? j - 1 : -1;
+    }
+    VMOp single = op;
+    single.kind = VM_UnfusedKind(&op);
+    int32_t down = depthReached(single);
+    if (size <= at || down < 0 || size - static_cast<size_t>(down) <= at) return -1;
+  }
+  return -1;
+}
+
+void Fuser::markTextComparisons(const std::vector<bool>& entered) {
+  VMOp* ops = m_program->ops;
+  for (int32_t c = 0; c < m_program->count; ++c) {
+    const VMOp& compare = ops[c];
+    if ((compare.kind != K_COMPARE && compare.kind != K_CMP_VV) || !m_states[c]) continue;
+    size_t size = m_states[c]->size();
+    if (size < 2) continue;
+    // Only beside an operand that is a text for certain: a comparison of two v's is mostly of reals.
+    for (size_t k = 0; k < 2; ++k) {
+      if ((k == 0 ? compare.t1 : compare.t2) != VM_TYPE_VARIABLE || (k == 0 ? compare.t2 : compare.t1) != VM_TYPE_STRING)
+        continue;
+      int32_t push = pushOf(c, size - 1 - k, entered);
+      if (push >= 0) ops[push].kind = K_PUSH_LOCAL_LENT;
+    }
+  }
+  for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+    const VMOp& compare = ops[i + 1];
+    if (ops[i].kind == K_PUSH_STRING && compare.kind == K_COMPARE && compare.t1 == VM_TYPE_STRING &&
+        (compare.t2 == VM_TYPE_VARIABLE || compare.t2 == VM_TYPE_STRING)) {
+      ops[i].kind = K_TEXT_CONST_COMPARE;
+      // A whole variable of the lists pushed right before: compared where it lies.
+      VMOp& pushed = ops[i > 0 ? i - 1 : i];
+      if (i > 0 && compare.t2 == VM_TYPE_VARIABLE && pushed.kind == K_PUSH_VAR && listVariable(pushed) && m_states[i - 1]) {
+        pushed.kind = K_VAR_TEXT_CONST_COMPARE;
+        noteVariable(pushed);
+      }
+    }
+  }
+}
+
+void Fuser::markTextStores() {
+  VMOp* ops = m_program->ops;
+  for (int32_t c = 0; c + 1 < m_program->count; ++c) {
+    const VMOp& pop = ops[c + 1];
+    if (ops[c].kind == K_CALL_BUILTIN && m_states[c] && Code_Function_TextForm(ops[c].a) && ops[c].b <= 4 &&
+        pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && m_states[c + 1])
+      ops[c].kind = K_CALL_TEXT_INTO;
+    // The same store into a variable of the lists.
+    else if (ops[c].kind == K_CALL_BUILTIN && pop.kind == K_POP_VAR && listVariable(pop) && pop.t2 == VM_TYPE_VARIABLE &&
+             m_states[c] && m_states[c + 1] && ops[c].b <= 4 && Code_Function_TextForm(ops[c].a))
+      ops[c].kind = K_CALL_TEXT_INTO_VAR;
+  }
+}
+
+void Fuser::markVariableAppends(const std::vector<bool>& entered) {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    const VMOp& push = ops[i];
+    bool global = push.kind == K_PUSH_GLOBAL && push.b == SCOPE_GLOBAL;
+    if ((push.kind != K_PUSH_VAR && !global) || !listVariable(push) || !m_states[i]) continue;
+    size_t depth = m_states[i]->size();
+    bool texty = false;
+    for (int32_t k = i + 1; k + 1 < m_program->count && k - i <= 64; ++k) {
+      const VMOp& op = ops[k];
+      if (!m_states[k] || entered[static_cast<size_t>(k)] || m_states[k]->size() < depth + 1 ||
+          (k > i + 1 && m_states[k]->size() < depth + 2))
+        break;
+      if (k > i + 1 && m_states[k]->size() == depth + 2 && (op.kind == K_BINARY || op.kind == K_ADD_VV) &&
+          (op.flags & ~VM_FLAG_INTO_VAR) == 0 && op.a == static_cast<int32_t>(VM_ADD) && op.t2 == VM_TYPE_VARIABLE) {
+        const VMOp& pop = ops[k + 1];
+        if (texty && pop.kind == K_POP_VAR && listVariable(pop) && pop.a == push.a && pop.b == push.b && pop.t2 == VM_TYPE_VARIABLE &&
+            !entered[static_cast<size_t>(k) + 1] && m_states[k + 1] && m_states[k + 1]->size() == depth + 1) {
+          ops[i].kind = K_PUSH_VAR_TEXT;
+          ops[k].kind = K_ADD_VAR_TEXT;
+          noteVariable(push);
+        }
+        break;
+      }
+      // Only single instructions (a lent push runs as one), and a text constant or a call of a built-in
+      // that gives texts among them: a sum of reals keeps the forms the loops and stores give it.
+      bool single = op.kind == VM_UnfusedKind(&op) || op.kind == K_PUSH_LOCAL_LENT || op.kind == K_PUSH_VAR_LENT;
+      bool call = op.kind == K_CALL_BUILTIN && Code_Function_ReadsOnly(op.a);
+      if (!single || (!call && !quietBetween(k - 1, k + 1))) break;
+      texty = texty || (call && Code_Function_TextForm(op.a)) || op.kind == K_PUSH_STRING;
+    }
+  }
+}
+
+bool Fuser::quietBetween(int32_t from, int32_t to) const {
+  for (int32_t j = from + 1; j < to; ++j) {
+    const VMOp& op = m_program->ops[j];
+    switch (VM_UnfusedKind(&op)) {
+      case K_PUSH_CONST:
+      case K_PUSH_STRING:
+      case K_PUSH_LOCAL:
+      case K_PUSH_ARGUMENT:
+      case K_CONV:
+      case K_CONV_V_B:
+      case K_CONV_V_I:
+      case K_CONV_I_V:
+      case K_BINARY:
+      case K_ADD_VV:
+      case K_ADD_IV:
+      case K_SUB_IV:
+      case K_ADD_II:
+      case K_MUL_IV:
+      case K_MOD_IV:
+        break;
+      case K_PUSH_VAR:
+        if (!listVariable(op)) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+int32_t Fuser::pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
+  int32_t j = pusherOf(k, at, entered);
+  if (j < 0) return -1;
+  const VMOp& op = m_program->ops[j];
+  return op.kind == K_PUSH_LOCAL && op.flags == 0 ? j : -1;
+}
+
+void Fuser::markSelfVariables() {
+  const VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    const VMOp& op = ops[i];
+    if ((op.kind == K_PUSH_VAR || op.kind == K_POP_VAR) && op.flags == 0 && op.a >= VARIABLE_LIST_MIN_ID &&
+        (op.b == SCOPE_SELF || op.b == SCOPE_GLOBALVAR))
+      m_program->selfVariables = true;
+  }
+}
+
+void Fuser::markFieldBranches(const std::vector<bool>& entered) {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    VMOp& read = ops[i];
+    if (read.kind != K_PUSH_FLOAT_FIELD || ops[i + 1].kind != K_CONST_CMP_BRANCH) continue;
+    if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
+    read.kind = K_FIELD_CMP_BRANCH;
+  }
+}
+
+void Fuser::markStoresIntoPositions() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+    VMOp& op = ops[i];
+    const VMOp& pop = ops[i + 1];
+    bool sum = op.kind == K_ADD_VV || (op.kind == K_BINARY && (op.t1 == VM_TYPE_VARIABLE || op.t2 == VM_TYPE_VARIABLE));
+    if (sum && op.flags == 0 && m_states[i] && m_states[i + 1] && pop.kind == K_POP_POSITION && pop.flags == 0 &&
+        pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE)
+      op.flags = VM_FLAG_INTO_VAR;
+  }
+}
+
+void Fuser::orderArgumentComparison(VMOp& compare, int32_t left, int32_t right, bool jumpsWhenFalse) {
+  auto opcode = static_cast<uint32_t>(compare.a);
+  bool swapped = opcode == VM_SLT || opcode == VM_SGE;  // left - right < -e is right - left > e
+  // The slots' byte offsets in the argument block.
+  uint32_t first = static_cast<uint32_t>(swapped ? right : left) * static_cast<uint32_t>(sizeof(SValue));
+  uint32_t second = static_cast<uint32_t>(swapped ? left : right) * static_cast<uint32_t>(sizeof(SValue));
+  compare.x.bits = first | static_cast<uint64_t>(second) << 32;
+  bool above = opcode == VM_SLT || opcode == VM_SGT;
+  compare.b = (above ? 1 : 0) | (jumpsWhenFalse ? 2 : 0);
+}
+
+void Fuser::markArgumentTestReturns() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 5 < m_program->count; ++i)
+    if (ops[i].kind == K_ARG_CMP_ARG_BRANCH && ops[i + 4].kind == K_RETURN_ARGUMENT) ops[i].kind = K_ARG_TEST_RETURN;
+  // Two plain argument pushes in a row; the second keeps its form for a branch that lands on it.
+  for (int32_t i = 0; i + 1 < m_program->count; ++i)
+    if (ops[i].kind == K_PUSH_ARGUMENT && ops[i].flags == 0 && ops[i + 1].kind == K_PUSH_ARGUMENT &&
+        ops[i + 1].flags == 0 && m_states[i])
+      ops[i].kind = K_PUSH_ARGUMENTS_TWO;
+}
+
+void Fuser::numberCalls() {
+  VMOp* ops = m_program->ops;
+  int32_t n = 0;
+  for (int32_t i = 0; i < m_program->count; ++i)
+    if (ops[i].kind == K_CALL_SCRIPT) ++n;
+  m_program->callCount = n;
+  if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
+  for (int32_t i = 0, k = 0; i < m_program->count; ++i)
+    if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.p = &m_program->calls[k++];
+  m_program->variables =
+      static_cast<VMVarCache*>(MEM_ALLOC(sizeof(VMVarCache) * static_cast<size_t>(m_program->count + 1)));
+  for (int32_t i = 0; i <= m_program->count; ++i) ops[i].cache = &m_program->variables[i];
+}
+
+}  // namespace code_decode
