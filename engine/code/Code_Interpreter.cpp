@@ -5,6 +5,7 @@
 // layout the error reports walk.
 #include "engine/code/Code_Interpreter.h"
 
+#include "engine/code/Code_Interpreter_Calls_Internal.h"
 #include "engine/code/Code_Interpreter_Elements_Internal.h"
 #include "engine/code/Code_Interpreter_With_Internal.h"
 
@@ -105,14 +106,7 @@ L_DEBUG:
     rearm = false;
     VM_ArmBreakpoints();
   }
-  if (stepping()) {
-    cx->pc = op->pc;
-    if (VM_StepShouldStop(cx)) {
-      VM_BreakpointStop(cx);
-      gVM.running = cx;
-      rearm = true;
-    }
-  }
+  if (stepping() && stepStops(cx, op)) rearm = true;
   table = (stepping() || rearm) ? debugTable : normal;
   // While stepping, fused forms run as their single instructions.
   goto* normal[VM_UnfusedKind(op)];

@@ -1,5 +1,6 @@
 // The loop's slow paths, out of its function: built-in calls traced or profiled, the message pump,
-// the release of a stack's record, the general reads and writes of locals, the append of texts.
+// the release of a stack's record, the general reads and writes of locals, the append of texts, the
+// general comparison and the stop of a step.
 #include "engine/code/Code_Interpreter_Access_Internal.h"
 
 namespace vmloop {
@@ -122,6 +123,20 @@ VMSlot* binaryApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed)
   // text the general add would make, without a block made and the left one freed.
   if (op->a == VM_ADD && op->t2 == VM_TYPE_VARIABLE && appendTextSum(op->t1, sp)) return sp + 1;
   return VM_DoBinary(static_cast<uint32_t>(op->a), op->t1, op->t2, sp, cx, failed);
+}
+
+VMSlot* compareApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed) {
+  if (op->t1 == VM_TYPE_VARIABLE) VM_ResolveLent(sp);
+  if (op->t2 == VM_TYPE_VARIABLE) VM_ResolveLent(sp + 1);
+  return VM_DoCompare(static_cast<uint32_t>(op->a), op->t1, op->t2, sp, cx, failed);
+}
+
+bool stepStops(VMExecContext* cx, const VMOp* op) {
+  cx->pc = op->pc;
+  if (!VM_StepShouldStop(cx)) return false;
+  VM_BreakpointStop(cx);
+  gVM.running = cx;
+  return true;
 }
 
 }  // namespace vmloop

@@ -298,6 +298,19 @@ inline bool compareReal(uint32_t opcode, double diff) {
   }
 }
 
+// The truth of a comparison op of the two texts on top (a lent local's among them), the texts the stack
+// owns freed; -1, with nothing done, where either operand is no text.
+[[gnu::always_inline]] inline int32_t compareTextOperands(const VMOp* op, VMSlot* sp) {
+  const char *left, *right;
+  bool ownsLeft, ownsRight;
+  if (!VM_TextOperand(op->t1, sp, &right, &ownsRight) || !VM_TextOperand(op->t2, sp + 1, &left, &ownsLeft))
+    return -1;
+  bool truth = VM_CompareTextsInline(static_cast<uint32_t>(op->a), left, right);
+  if (ownsRight && !(ownsLeft && right == left)) MEM_FREE(const_cast<char*>(right));
+  if (ownsLeft) MEM_FREE(const_cast<char*>(left));
+  return truth;
+}
+
 // The sum, difference, product or quotient of two reals as the loop computes them inline; false for
 // another operation or a divisor too near zero, which the general operation refuses or handles.
 [[gnu::always_inline]] inline bool realArithmetic(int32_t opcode, double left, double right, double* r) {
@@ -378,6 +391,11 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 // A binary operation past the loop's reals and ints: a text appended to a text the stack owns, else the
 // general operation. Gives the new top; *failed after a reported error.
 [[gnu::noinline]] VMSlot* binaryApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed);
+// A comparison past the loop's texts: lent locals copied, then the general comparison. Gives the new
+// top; *failed after a reported error.
+[[gnu::noinline]] VMSlot* compareApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed);
+// The pending step's test before the instruction at op, and its stop where it stops there (then true).
+[[gnu::noinline]] bool stepStops(VMExecContext* cx, const VMOp* op);
 
 // The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.

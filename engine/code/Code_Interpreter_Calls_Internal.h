@@ -1,0 +1,60 @@
+// What the dispatch loop's built-in calls share: the lent arguments read for a call and the others
+// released after it, the built-in recorded as the one being called, and a text form's store.
+#pragma once
+#include "engine/code/Code_Interpreter_Access_Internal.h"
+
+namespace vmloop {
+
+// Records the built-in of the call op as the one being called, and where it is called.
+[[gnu::always_inline]] inline void enterBuiltIn(VMExecContext* cx, const VMOp* op, const EntryWords& words) {
+  cx->pc = op->pc;
+  *words.currentBuiltIn = op->a;
+}
+
+// Puts the variables' own values in the slots from sp that hold lent arguments among those of mask (bit
+// k for sp[k]): no copy made, so none is to be released. Gives the mask of those that were lent. Nothing
+// between the pushes and the call can change a local, and the built-in only reads them.
+[[gnu::always_inline]] inline uint32_t takeLent(VMSlot* sp, uint32_t mask) {
+  uint32_t lent = mask;
+  for (uint32_t left = mask; left; left &= left - 1) {
+    VMSlot* at = sp + __builtin_ctz(left);
+    if (at->v.kind == VM_KIND_LENT) copyFields(&at->v, static_cast<const SValue*>(at->v.value.ptr));
+    else lent &= ~(left & -left);
+  }
+  return lent;
+}
+
+// Calls the built-in entry (of index id) with the n values from args into value, apart from the loop
+// when traced or profiled; the running context is the loop's again after it.
+[[gnu::always_inline]] inline void callBuiltIn(SBuiltInFunction* entry, int32_t id, SValue& value, VMExecContext* cx,
+                                               int32_t n, SValue* args, bool trace, bool apart) {
+  if (apart) [[unlikely]] {
+    callApart(entry, id, value, cx, n, args, trace);
+  } else {
+    entry->fn(value, cx->self, cx->other, n, args);
+  }
+  gVM.running = cx;
+}
+
+// Releases the n arguments from sp after a call but those of lent (bit k for sp[k]).
+[[gnu::always_inline]] inline void releaseArgumentsBut(VMSlot* sp, int32_t n, uint32_t lent) {
+  for (int32_t k = 0; k < n; ++k)
+    if (!(lent >> k & 1)) releaseValue(&sp[k].v);
+}
+
+// The text form writing its result into `into` from the n arguments from sp, read where they lie (a
+// lent local's own value); the arguments the stack owns are released after. False, with nothing
+// released, where the form declines (the general call then runs).
+[[gnu::always_inline]] inline bool textFormInto(BuiltInTextForm form, SValue* into, VMSlot* sp, int32_t n) {
+  SValue read[4];
+  for (int32_t k = 0; k < n; ++k) {
+    const SValue* at = &sp[k].v;
+    copyFields(&read[k], at->kind == VM_KIND_LENT ? static_cast<const SValue*>(at->value.ptr) : at);
+  }
+  if (!form(into, n, read)) return false;
+  for (int32_t k = 0; k < n; ++k)
+    if (sp[k].v.kind != VM_KIND_LENT) releaseValue(&sp[k].v);
+  return true;
+}
+
+}  // namespace vmloop
