@@ -8,6 +8,7 @@
 
 #include "engine/code/Code_Function.h"
 #include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/code/VM_Entry.h"
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
@@ -57,9 +58,12 @@ BUILTIN(LentFirst) {
   Value_SetString(&result, text.substr(0, static_cast<size_t>(args[1].value.real)).c_str());
 }
 
+std::string gFirstFormCalled;  // the built-in being called when the form last ran
+
 bool lentFirstForm(SValue* into, int32_t, const SValue* args) {
   if (args[1].value.real < 0) return false;
   ++gFirstFormRuns;
+  gFirstFormCalled = VM_CurrentBuiltInName();
   std::string text = Value_Kind(&args[0]) == KIND_STRING && args[0].value.text ? args[0].value.text : "";
   text = text.substr(0, static_cast<size_t>(args[1].value.real));
   char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
@@ -81,6 +85,9 @@ BUILTIN(LentWhere) {
 // A string without text.
 BUILTIN(LentNone) { Value_SetStringOwned(&result, nullptr); }
 
+// Prints the name of the built-in being called, as argument errors name it.
+BUILTIN(LentNamed) { gPrinted += std::string(VM_CurrentBuiltInName()) + "\n"; }
+
 class LentArguments : public BytecodeTest {
  protected:
   void SetUp() override {
@@ -96,6 +103,8 @@ class LentArguments : public BytecodeTest {
     Code_Function_Register("first", LentFirst, 2);
     Code_Function_SetReadsOnly("first");
     Code_Function_SetTextForm("first", lentFirstForm);
+    Code_Function_Register("named", LentNamed, -1);
+    Code_Function_SetReadsOnly("named");
   }
 };
 
@@ -194,6 +203,10 @@ TEST_F(LentArguments, AComparisonOfTwoValuesCopiesTheLocal) {
   gLentSeen = -1;
   EXPECT_EQ(RunBytecode("var c; c = 'a' + 'b'; mark(); print(c == seen())"), "1\n");
   EXPECT_EQ(gLentSeen, 1);
+  // A local lent to a comparison with a text that holds a number at the time: the general comparison's
+  // error, on either side.
+  EXPECT_EQ(RunBytecode("var c; c = 2; print(c == 'ab')"), "vm error: DoSet :: Invalid comparison type");
+  EXPECT_EQ(RunBytecode("var c; c = 2; print('ab' != c)"), "vm error: DoSet :: Invalid comparison type");
 }
 
 TEST_F(LentArguments, TextComparisonsGiveTheirTruthAndFreeEachTextOnce) {
@@ -358,6 +371,15 @@ TEST_F(LentArguments, TheCallTraceSeesACallWithATextForm) {
   EXPECT_EQ(out, "ab a\n");
   EXPECT_EQ(gFirstFormRuns, 0);
   EXPECT_NE(console.text.find("func call = first"), std::string::npos) << console.text;
+}
+
+TEST_F(LentArguments, EachCallNamesItsBuiltInWhileItRuns) {
+  // A plain call, one with a lent local and a text form into a local, after calls of other built-ins.
+  gFirstFormCalled.clear();
+  EXPECT_EQ(RunBytecode("var s, t; s = 'ab' + 'c'; t = ''; mark(); named(); t = first(s, 1); letter(1); "
+                        "named(s, 2); print(t)"),
+            "named\nnamed\na\n");
+  EXPECT_EQ(gFirstFormCalled, "first");
 }
 
 }  // namespace
