@@ -96,7 +96,7 @@ class Fuser {
   int32_t gridIndexLength(int32_t i) const;
 
   // Finds the 2-D element accesses of K_LOAD_GRID and K_STORE_GRID that no other form took, where no
-  // branch lands inside them.
+  // branch lands inside them and the stride is the rows' own.
   void markGrids(const std::vector<bool>& entered);
 
   // A counted loop whose body is one fused form (local += local, local += element, element = local, and

@@ -383,7 +383,7 @@ void Fuser::markGrids(const std::vector<bool>& entered) {
     const VMOp& mul = ops[conv + 2];
     int32_t columnLength = gridIndexLength(column);
     if (columnLength == 0 || ops[conv].kind != K_CONV_V_I || stride.kind != K_PUSH_CONST ||
-        stride.t1 != VM_TYPE_INT || mul.kind != K_BINARY || mul.a != static_cast<int32_t>(VM_MUL) ||
+        stride.t1 != VM_TYPE_INT || stride.x.i != VALUE_ARRAY_ROW_STRIDE || mul.kind != K_BINARY || mul.a != static_cast<int32_t>(VM_MUL) ||
         mul.t1 != VM_TYPE_INT || mul.t2 != VM_TYPE_INT)
       continue;
     int32_t columnConv = column + columnLength, at = columnConv + 2;

@@ -439,6 +439,15 @@ const char* const kSamePrograms[] = {
     "var i; u = ''; for (i = 0; i < 40; i += 1) u += 'ab'; v = 'c'; for (i = 0; i < 5; i += 1) v += string(i) + ','; "
     "other.o = 'x'; other.o += other.o + 'y'; global.g = 'k'; global.g += 'z' + v; r = 1; r += 2; "
     "print(string(u == '') + u, v, other.o, global.g, r)",
+    // 2-D elements by local indices in a local and in self, other and the globals: a text and nothing in
+    // elements, a shared array written (its copy first), a read past a row's end.
+    "var a, b, i, j, s; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) { a[i, j] = i * 10 + j; "
+    "g[i, j] = i - j; other.og[i, j] = j; global.gg[i, j] = i; } i = 2; j = 1; "
+    "s = a[i, j] + g[i, j] + other.og[i, j] + global.gg[i - 1, j + 1]; i = 1; j = 1; "
+    "s += a[i, j - 1] + a[i + 1, j] + g[i - 1, j + 1]; j = 4; a[i, j] = 5; g[i, j] = 'w'; b = a; "
+    "i = 2; j = 0; b[i, j] = 99; a[i - 1, j + 1] = 77; print(s, a[i, j], b[i, j], a[1, 1], b[1, 1], g[1, 4]); "
+    "a[0, 5] = nothing(); i = 0; j = 5; s = a[i, j]; print(is_undefined(s)); j = 2; s = 0; "
+    "for (i = 0; i < 3; i += 1) s += a[i, j] + a[i, j - 2] * 100; print(s, a[i - 2, j + 2])",
 };
 
 TEST_F(Both, SameOutput) {
@@ -632,6 +641,11 @@ const Difference kDifferences[] = {
      "3\nrun error: Error in code at line 1:\n   var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); "
      "print(g[i + 1, j])\n\nat position 79: Unknown variable g or array index out of bounds",
      "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100010,64000)"},
+    // A column outside the stride: the tree stops; bytecode reaches the row the whole index names.
+    {"var a, i, j; a[1, 1] = 7; i = 0; j = 32001; print(a[i, j]); i = 2; j = -31999; print(a[i, j] + 1)",
+     "run error: Error in code at line 1:\n   var a, i, j; a[1, 1] = 7; i = 0; j = 32001; print(a[i, j]); i = 2; "
+     "j = -31999; print(a[i, j] + 1)\n\nat position 56: Array index >= 32000",
+     "7\n8\n"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
 };
