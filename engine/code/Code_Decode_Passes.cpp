@@ -407,6 +407,38 @@ void Fuser::markGrids(const std::vector<bool>& entered) {
     first.a = column - i;
     first.b = at - i;
   }
+  markGridSums(entered);
+}
+
+void Fuser::markGridSums(const std::vector<bool>& entered) {
+  VMOp* ops = m_program->ops;
+  int32_t count = m_program->count;
+  auto same = [&](const VMOp& first, const VMOp& next) {
+    const VMOp& access = (&first)[first.b];
+    const VMOp& other = (&next)[next.b];
+    return next.kind == K_LOAD_GRID && next.x.i == first.x.i && (&next)[1].b == (&first)[1].b &&
+           (&next)[next.a].b == (&first)[first.a].b &&
+           (first.x.i == SCOPE_LOCAL ? other.b == access.b : other.a == access.a);
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    VMOp& first = ops[i];
+    if (first.kind != K_LOAD_GRID) continue;
+    int32_t reads = 1, end = i + first.b + 1;
+    // Each next read is followed by its add; the sum ends at the first op that is neither.
+    while (reads < 255 && end < count && same(first, ops[end])) {
+      int32_t add = end + ops[end].b + 1;
+      if (add >= count || ops[add].kind != K_ADD_VV || ops[add].flags != 0) break;
+      bool landed = false;
+      for (int32_t k = end; k <= add; ++k) landed = landed || entered[k];
+      if (landed) break;
+      ++reads;
+      end = add + 1;
+    }
+    if (reads < 2) continue;
+    first.kind = K_SUM_GRID;
+    first.t2 = static_cast<uint8_t>(reads);
+    i = end - 1;
+  }
 }
 
 void Fuser::markLoops() {

@@ -220,6 +220,47 @@ inline int32_t gridFlatIndex(int32_t row, int32_t column) {
   return gridElement(holder, row, column);
 }
 
+// The element a grid read at op reaches in a record by the reals of its two index locals, when it is a real
+// the rows hold at that row and column; else null.
+[[gnu::always_inline]] inline const SValue* gridRealAt(const SValueArray* record, const VMOp* op, double row,
+                                                       double column) {
+  const VMOp* rowOp = op + 1;
+  const VMOp* columnOp = op + op->a;
+  if (rowOp->kind == K_LOCAL_PLUS_CONST) row += rowOp->x.d;
+  if (columnOp->kind == K_LOCAL_PLUS_CONST) column += columnOp->x.d;
+  bool inRows;
+  const SValue* element = gridRowElement(record, realIndex(row), realIndex(column), &inRows);
+  return element && Value_Kind(element) == KIND_REAL ? element : nullptr;
+}
+
+// The reads of a K_SUM_GRID at op on a holder, summed left to right as the adds after them sum them: the
+// first element (whose words the sum keeps) and the sum; the op after the last add, or null when an index
+// local holds no real or a read finds no real element at its row and column (the reads' own forms then
+// take them).
+[[gnu::always_inline]] inline const VMOp* gridSum(SValue* holder, VMSlot* base, const VMOp* op,
+                                                  const SValue** first, double* sum) {
+  const SValue* r = cached(base, op[1].b);
+  const SValue* c = cached(base, op[op->a].b);
+  SValueArray* record = unflaggedRecord(holder);
+  if (!r || !c || ((r->kind | c->kind) & VALUE_KIND_MASK) != KIND_REAL || !record) return nullptr;
+  if (!record->owner) [[unlikely]] record->owner = holder;
+  double row = r->value.real, column = c->value.real;
+  const SValue* element = gridRealAt(record, op, row, column);
+  if (!element) return nullptr;
+  *first = element;
+  double total = element->value.real;
+  int32_t reads = op->t2;
+  op += op->b + 1;
+  while (--reads > 0) {
+    element = gridRealAt(record, op, row, column);
+    if (!element) return nullptr;
+    total += element->value.real;
+    op += op->b + 2;  // past the read and its add
+  }
+  *sum = total;
+  return op;
+}
+
 // Stores the top slot of a type into an element that owns nothing as the general store does: a v that
 // owns nothing moves, a number becomes its real; false, with nothing done, for anything else.
 [[gnu::always_inline]] inline bool storeGridValue(uint32_t type, const VMSlot* top, SValue* element) {

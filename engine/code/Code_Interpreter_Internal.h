@@ -279,6 +279,10 @@ enum VMKind : uint8_t {
   // The add (a K_BINARY or K_ADD_VV of a v, which it falls back to as a K_BINARY) of `variable += text`
   // after a K_PUSH_VAR_TEXT, before the whole store into the same variable.
   K_ADD_VAR_TEXT,
+  // A run of K_LOAD_GRIDs (the first as such, which the form falls back to) by the same two index locals on
+  // the same array, each after the first added by the K_ADD_VV right after it: the sum pushed at once; t2:
+  // the count of reads.
+  K_SUM_GRID,
   K_COUNT
 };
 

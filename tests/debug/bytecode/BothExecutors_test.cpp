@@ -448,6 +448,15 @@ const char* const kSamePrograms[] = {
     "i = 2; j = 0; b[i, j] = 99; a[i - 1, j + 1] = 77; print(s, a[i, j], b[i, j], a[1, 1], b[1, 1], g[1, 4]); "
     "a[0, 5] = nothing(); i = 0; j = 5; s = a[i, j]; print(is_undefined(s)); j = 2; s = 0; "
     "for (i = 0; i < 3; i += 1) s += a[i, j] + a[i, j - 2] * 100; print(s, a[i - 2, j + 2])",
+    // Sums of 2-D elements of one array by the same two locals, in a local and in self, other and the globals:
+    // reals, texts (their own forms then), a shared array, a sum stored into an instance variable.
+    "var a, b, i, j, n, s; s = 0; for (i = 0; i < 4; i += 1) for (j = 0; j < 4; j += 1) { a[i, j] = i * 4 + j; "
+    "g[i, j] = j - i; other.og[i, j] = i * j; global.gg[i, j] = 0.5 * i; } b = a; for (i = 1; i < 3; i += 1) "
+    "for (j = 1; j < 3; j += 1) { n = a[i - 1, j - 1] + a[i - 1, j] + a[i, j + 1] + a[i + 1, j + 1] + a[i, j]; "
+    "s += n + g[i, j - 1] + g[i + 1, j] + other.og[i, j] + other.og[i - 1, j + 1] + other.og[i + 1, j]; "
+    "s += global.gg[i, j] + global.gg[i - 1, j]; iv = b[i, j] + b[i + 1, j - 1]; s += iv; } print(s, n, iv); "
+    "a[1, 1] = 'x'; a[1, 2] = 'y'; i = 1; j = 1; n = a[i, j] + a[i, j + 1]; print(n); a[1, 1] = 2; a[1, 2] = 3; "
+    "n = a[i, j] + a[i, j + 1] + a[i - 1, j]; print(n)",
 };
 
 TEST_F(Both, SameOutput) {
