@@ -98,7 +98,7 @@ class Fuser {
   // Finds the 2-D element accesses of K_LOAD_GRID and K_STORE_GRID that no other form took, where no
   // branch lands inside them and the stride is the rows' own.
   void markGrids(const std::vector<bool>& entered);
-  // Finds the runs of grid reads that K_SUM_GRID sums, where no branch lands inside them.
+  // Finds the runs of grid reads that the first K_LOAD_GRID of each sums, where no branch lands inside them.
   void markGridSums(const std::vector<bool>& entered);
 
   // A counted loop whose body is one fused form (local += local, local += element, element = local, and

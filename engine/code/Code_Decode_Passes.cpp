@@ -406,6 +406,7 @@ void Fuser::markGrids(const std::vector<bool>& entered) {
     first.kind = load ? K_LOAD_GRID : K_STORE_GRID;
     first.a = column - i;
     first.b = at - i;
+    first.t2 = 0;
   }
   markGridSums(entered);
 }
@@ -435,7 +436,6 @@ void Fuser::markGridSums(const std::vector<bool>& entered) {
       end = add + 1;
     }
     if (reads < 2) continue;
-    first.kind = K_SUM_GRID;
     first.t2 = static_cast<uint8_t>(reads);
     i = end - 1;
   }

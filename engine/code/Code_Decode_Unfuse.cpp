@@ -59,7 +59,6 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_STORE_ELEMENT_2D:
     case K_LOAD_GRID:
     case K_STORE_GRID:
-    case K_SUM_GRID:
       return K_PUSH_CONST;
     case K_ARG_ADD_CONST:
     case K_ARG_CMP_BRANCH:
