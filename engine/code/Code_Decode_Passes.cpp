@@ -225,6 +225,7 @@ void Fuser::markFusions() {
       first.kind = K_STORE_VAR_ELEMENT;
     else continue;
     first.a = ops[i + 1].b;
+    first.t2 = 0;
   }
   for (int32_t i = 0, n = has(K_ADD_II) ? m_program->count : 0; i + 8 < n; ++i) {
     VMOp& first = ops[i];
@@ -470,6 +471,29 @@ void Fuser::markLoops() {
         add.b != ops[i].a || ops[i + 11].kind != K_B || ops[i + 11].a != i)
       continue;
     ops[i].kind = K_SCAN_VAR_ELEMENT;
+  }
+  markElementSwaps();
+}
+
+void Fuser::markElementSwaps() {
+  VMOp* ops = m_program->ops;
+  auto element = [&](int32_t k, uint8_t kind, int32_t scope, int32_t id) {
+    return ops[k].kind == kind && ops[k].x.i == scope && ops[k + 3].a == id;
+  };
+  for (int32_t i = 0; i + 18 <= m_program->count; ++i) {
+    const VMOp& first = ops[i];
+    if (first.kind != K_LOAD_VAR_ELEMENT) continue;
+    const VMOp& pop = ops[i + 4];
+    const VMOp& push = ops[i + 13];
+    int32_t scope = first.x.i, id = ops[i + 3].a, left = first.a, right = ops[i + 5].a;
+    if (pop.kind != K_POP_LOCAL || pop.flags != 0 || pop.t2 != VM_TYPE_VARIABLE || push.kind != K_PUSH_LOCAL ||
+        push.flags != 0 || push.b != pop.b || pop.b == left || pop.b == right ||
+        !element(i + 5, K_LOAD_VAR_ELEMENT, scope, id) || !element(i + 9, K_STORE_VAR_ELEMENT, scope, id) ||
+        !element(i + 14, K_STORE_VAR_ELEMENT, scope, id) || ops[i + 9].a != left || ops[i + 14].a != right)
+      continue;
+    bool landed = false;
+    for (int32_t k = i + 1; k < i + 18; ++k) landed = landed || m_entered[k];
+    if (!landed) ops[i].t2 = 1;
   }
 }
 

@@ -261,6 +261,28 @@ inline int32_t gridFlatIndex(int32_t row, int32_t column) {
   return op;
 }
 
+// The swap t = a[i]; a[i] = a[j]; a[j] = t at op (a K_LOAD_VAR_ELEMENT whose t2 is 1) on elements that own
+// nothing, over a local t that owns nothing, each written in place as the single forms write it (value and
+// kind); false, with nothing done, where any of them would go the general way.
+[[gnu::always_inline]] inline bool swapVarElements(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  const SValue* i = cached(base, op->a);
+  const SValue* j = cached(base, op[5].a);
+  SValue* t = cached(base, op[4].b);
+  if (!i || !j || !t || ((i->kind | j->kind) & VALUE_KIND_MASK) != KIND_REAL || !ownsNothing(Value_Kind(t)))
+    return false;
+  SVariableNode* node = directNode(cx, op[3].cache, op->x.i, op[3].a, false);
+  SValue* left = node ? plainElementForWriteAtReal(&node->value, i->value.real) : nullptr;
+  SValue* right = left ? plainElementForWriteAtReal(&node->value, j->value.real) : nullptr;
+  if (!right) return false;
+  t->value = left->value;
+  t->kind = left->kind;
+  left->value = right->value;
+  left->kind = right->kind;
+  right->value = t->value;
+  right->kind = t->kind;
+  return true;
+}
+
 // Stores the top slot of a type into an element that owns nothing as the general store does: a v that
 // owns nothing moves, a number becomes its real; false, with nothing done, for anything else.
 [[gnu::always_inline]] inline bool storeGridValue(uint32_t type, const VMSlot* top, SValue* element) {

@@ -457,6 +457,15 @@ const char* const kSamePrograms[] = {
     "s += global.gg[i, j] + global.gg[i - 1, j]; iv = b[i, j] + b[i + 1, j - 1]; s += iv; } print(s, n, iv); "
     "a[1, 1] = 'x'; a[1, 2] = 'y'; i = 1; j = 1; n = a[i, j] + a[i, j + 1]; print(n); a[1, 1] = 2; a[1, 2] = 3; "
     "n = a[i, j] + a[i, j + 1] + a[i - 1, j]; print(n)",
+    // Swaps through a local of elements of self's, other's and the global arrays: reals, an index swapped with
+    // itself, texts (the single forms then), a local that held a text, a shared array (its copy first).
+    "var i, j, t, k; for (k = 0; k < 6; k += 1) { qa[k] = k * 1.5; other.qb[k] = -k; global.qc[k] = k; } "
+    "for (k = 0; k < 5; k += 1) { i = k; j = 5 - k; t = qa[i]; qa[i] = qa[j]; qa[j] = t; "
+    "t = other.qb[i]; other.qb[i] = other.qb[j]; other.qb[j] = t; t = global.qc[j]; global.qc[j] = global.qc[i]; "
+    "global.qc[i] = t; } print(qa[0], qa[1], qa[5], other.qb[0], other.qb[4], global.qc[2], global.qc[5], t); "
+    "i = 2; j = 2; t = qa[i]; qa[i] = qa[j]; qa[j] = t; qa[3] = 'x'; j = 3; t = qa[i]; qa[i] = qa[j]; qa[j] = t; "
+    "print(qa[2], qa[3], t); t = 'y'; i = 0; j = 1; t = qa[i]; qa[i] = qa[j]; qa[j] = t; qd = qa; "
+    "t = qd[i]; qd[i] = qd[j]; qd[j] = t; print(qa[0], qa[1], qd[0], qd[1], t)",
 };
 
 TEST_F(Both, SameOutput) {
