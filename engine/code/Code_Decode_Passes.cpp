@@ -414,7 +414,7 @@ void Fuser::markGrids(const std::vector<bool>& entered) {
 
 void Fuser::markGridSums(const std::vector<bool>& entered) {
   VMOp* ops = m_program->ops;
-  int32_t count = m_program->count;
+  int32_t count = has(K_ADD_VV) ? m_program->count : 0;  // each read after the first is added
   auto same = [&](const VMOp& first, const VMOp& next) {
     const VMOp& access = (&first)[first.b];
     const VMOp& other = (&next)[next.b];
@@ -477,6 +477,7 @@ void Fuser::markLoops() {
 
 void Fuser::markElementSwaps() {
   VMOp* ops = m_program->ops;
+  if (!has(K_PUSH_VAR) || !has(K_POP_VAR)) return;  // a swap reads and writes its array
   auto element = [&](int32_t k, uint8_t kind, int32_t scope, int32_t id) {
     return ops[k].kind == kind && ops[k].x.i == scope && ops[k + 3].a == id;
   };

@@ -565,6 +565,10 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "k = i mod 3; print(i, k); print(k, i, s); if (i >= k && k < 2 || i == s) iv += 1; if (k != i xor s > 2) iv2 += k;",
       "if ((i + k) mod 3 == 0) s += i - k; if ((k - i) mod 4 != 1) s += i * k; else iv += 1; if ((i * k) mod -2 == 0) iv2 += 1;",
       "d = i / 4; if ((d + k) mod 2 == 0) s += d - k; m = 'q'; t += m; d = 'p'; d += m + m; t += d; d = 2; m = 3; d += m * m; s += d;",
+      "d = i mod 2; m = i mod 3; s += lg[d, m] + lg[d + 1, m + 1] + lg[d, m + 1]; iv += ig[d + 1, m] + ig[d, m] + "
+      "other.og[d, m + 1] + other.og[d + 1, m] + global.g2[d, m] + global.g2[d + 1, m + 1];",
+      "k = i mod 5; m = (i * 3) mod 5; d = arr[k]; arr[k] = arr[m]; arr[m] = d; d = other.oarr[m]; "
+      "other.oarr[m] = other.oarr[k]; other.oarr[k] = d; k = i mod 3;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
