@@ -384,8 +384,8 @@ void Fuser::markGrids(const std::vector<bool>& entered) {
     const VMOp& mul = ops[conv + 2];
     int32_t columnLength = gridIndexLength(column);
     if (columnLength == 0 || ops[conv].kind != K_CONV_V_I || stride.kind != K_PUSH_CONST ||
-        stride.t1 != VM_TYPE_INT || stride.x.i != VALUE_ARRAY_ROW_STRIDE || mul.kind != K_BINARY || mul.a != static_cast<int32_t>(VM_MUL) ||
-        mul.t1 != VM_TYPE_INT || mul.t2 != VM_TYPE_INT)
+        stride.t1 != VM_TYPE_INT || stride.x.i != VALUE_ARRAY_ROW_STRIDE || mul.kind != K_BINARY ||
+        mul.a != static_cast<int32_t>(VM_MUL) || mul.t1 != VM_TYPE_INT || mul.t2 != VM_TYPE_INT)
       continue;
     int32_t columnConv = column + columnLength, at = columnConv + 2;
     if (at >= count || ops[columnConv].kind != K_CONV_V_I || ops[columnConv + 1].kind != K_ADD_II) continue;
@@ -416,10 +416,10 @@ void Fuser::markGridSums(const std::vector<bool>& entered) {
   VMOp* ops = m_program->ops;
   int32_t count = has(K_ADD_VV) ? m_program->count : 0;  // each read after the first is added
   auto same = [&](const VMOp& first, const VMOp& next) {
+    if (next.kind != K_LOAD_GRID || next.x.i != first.x.i) return false;
     const VMOp& access = (&first)[first.b];
     const VMOp& other = (&next)[next.b];
-    return next.kind == K_LOAD_GRID && next.x.i == first.x.i && (&next)[1].b == (&first)[1].b &&
-           (&next)[next.a].b == (&first)[first.a].b &&
+    return (&next)[1].b == (&first)[1].b && (&next)[next.a].b == (&first)[first.a].b &&
            (first.x.i == SCOPE_LOCAL ? other.b == access.b : other.a == access.a);
   };
   for (int32_t i = 0; i < count; ++i) {
