@@ -96,8 +96,13 @@ class Fuser {
   int32_t gridIndexLength(int32_t i) const;
 
   // Finds the 2-D element accesses of K_LOAD_GRID and K_STORE_GRID that no other form took, where no
-  // branch lands inside them.
+  // branch lands inside them and the stride is the rows' own.
   void markGrids(const std::vector<bool>& entered);
+  // Finds the runs of grid reads that the first K_LOAD_GRID of each sums, where no branch lands inside them.
+  void markGridSums(const std::vector<bool>& entered);
+  // Finds the swaps t = a[i]; a[i] = a[j]; a[j] = t of an instance's or the global array by index locals
+  // (t a local apart from both), where no branch lands inside them: their first K_LOAD_VAR_ELEMENT's t2 is 1.
+  void markElementSwaps();
 
   // A counted loop whose body is one fused form (local += local, local += element, element = local, and
   // on 2-D elements local += element, element = local op local; the same two 1-D statements on an

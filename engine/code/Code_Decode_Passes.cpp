@@ -225,6 +225,7 @@ void Fuser::markFusions() {
       first.kind = K_STORE_VAR_ELEMENT;
     else continue;
     first.a = ops[i + 1].b;
+    first.t2 = 0;
   }
   for (int32_t i = 0, n = has(K_ADD_II) ? m_program->count : 0; i + 8 < n; ++i) {
     VMOp& first = ops[i];
@@ -383,8 +384,8 @@ void Fuser::markGrids(const std::vector<bool>& entered) {
     const VMOp& mul = ops[conv + 2];
     int32_t columnLength = gridIndexLength(column);
     if (columnLength == 0 || ops[conv].kind != K_CONV_V_I || stride.kind != K_PUSH_CONST ||
-        stride.t1 != VM_TYPE_INT || mul.kind != K_BINARY || mul.a != static_cast<int32_t>(VM_MUL) ||
-        mul.t1 != VM_TYPE_INT || mul.t2 != VM_TYPE_INT)
+        stride.t1 != VM_TYPE_INT || stride.x.i != VALUE_ARRAY_ROW_STRIDE || mul.kind != K_BINARY ||
+        mul.a != static_cast<int32_t>(VM_MUL) || mul.t1 != VM_TYPE_INT || mul.t2 != VM_TYPE_INT)
       continue;
     int32_t columnConv = column + columnLength, at = columnConv + 2;
     if (at >= count || ops[columnConv].kind != K_CONV_V_I || ops[columnConv + 1].kind != K_ADD_II) continue;
@@ -406,6 +407,38 @@ void Fuser::markGrids(const std::vector<bool>& entered) {
     first.kind = load ? K_LOAD_GRID : K_STORE_GRID;
     first.a = column - i;
     first.b = at - i;
+    first.t2 = 0;
+  }
+  markGridSums(entered);
+}
+
+void Fuser::markGridSums(const std::vector<bool>& entered) {
+  VMOp* ops = m_program->ops;
+  int32_t count = has(K_ADD_VV) ? m_program->count : 0;  // each read after the first is added
+  auto same = [&](const VMOp& first, const VMOp& next) {
+    if (next.kind != K_LOAD_GRID || next.x.i != first.x.i) return false;
+    const VMOp& access = (&first)[first.b];
+    const VMOp& other = (&next)[next.b];
+    return (&next)[1].b == (&first)[1].b && (&next)[next.a].b == (&first)[first.a].b &&
+           (first.x.i == SCOPE_LOCAL ? other.b == access.b : other.a == access.a);
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    VMOp& first = ops[i];
+    if (first.kind != K_LOAD_GRID) continue;
+    int32_t reads = 1, end = i + first.b + 1;
+    // Each next read is followed by its add; the sum ends at the first op that is neither.
+    while (reads < 255 && end < count && same(first, ops[end])) {
+      int32_t add = end + ops[end].b + 1;
+      if (add >= count || ops[add].kind != K_ADD_VV || ops[add].flags != 0) break;
+      bool landed = false;
+      for (int32_t k = end; k <= add; ++k) landed = landed || entered[k];
+      if (landed) break;
+      ++reads;
+      end = add + 1;
+    }
+    if (reads < 2) continue;
+    first.t2 = static_cast<uint8_t>(reads);
+    i = end - 1;
   }
 }
 
@@ -438,6 +471,30 @@ void Fuser::markLoops() {
         add.b != ops[i].a || ops[i + 11].kind != K_B || ops[i + 11].a != i)
       continue;
     ops[i].kind = K_SCAN_VAR_ELEMENT;
+  }
+  markElementSwaps();
+}
+
+void Fuser::markElementSwaps() {
+  VMOp* ops = m_program->ops;
+  if (!has(K_PUSH_VAR) || !has(K_POP_VAR)) return;  // a swap reads and writes its array
+  auto element = [&](int32_t k, uint8_t kind, int32_t scope, int32_t id) {
+    return ops[k].kind == kind && ops[k].x.i == scope && ops[k + 3].a == id;
+  };
+  for (int32_t i = 0; i + 18 <= m_program->count; ++i) {
+    const VMOp& first = ops[i];
+    if (first.kind != K_LOAD_VAR_ELEMENT) continue;
+    const VMOp& pop = ops[i + 4];
+    const VMOp& push = ops[i + 13];
+    int32_t scope = first.x.i, id = ops[i + 3].a, left = first.a, right = ops[i + 5].a;
+    if (pop.kind != K_POP_LOCAL || pop.flags != 0 || pop.t2 != VM_TYPE_VARIABLE || push.kind != K_PUSH_LOCAL ||
+        push.flags != 0 || push.b != pop.b || pop.b == left || pop.b == right ||
+        !element(i + 5, K_LOAD_VAR_ELEMENT, scope, id) || !element(i + 9, K_STORE_VAR_ELEMENT, scope, id) ||
+        !element(i + 14, K_STORE_VAR_ELEMENT, scope, id) || ops[i + 9].a != left || ops[i + 14].a != right)
+      continue;
+    bool landed = false;
+    for (int32_t k = i + 1; k < i + 18; ++k) landed = landed || m_entered[k];
+    if (!landed) ops[i].t2 = 1;
   }
 }
 

@@ -164,21 +164,122 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return node ? &node->value : nullptr;
 }
 
-// The element index of a K_LOAD_GRID or K_STORE_GRID op, as its instructions compute it: each index a
-// local's real plus the constant of a K_LOCAL_PLUS_CONST, converted to an int, the row's times the stride
-// plus the column's (wrapping); false when either local holds no real.
-[[gnu::always_inline]] inline bool gridIndex(VMSlot* base, const VMOp* op, int32_t* index) {
+// The row and column of a K_LOAD_GRID or K_STORE_GRID op, as its instructions compute them: each a local's
+// real plus the constant of a K_LOCAL_PLUS_CONST, converted to an int; false when either local holds no real.
+[[gnu::always_inline]] inline bool gridIndex(VMSlot* base, const VMOp* op, int32_t* row, int32_t* column) {
   const VMOp* rowOp = op + 1;
   const VMOp* columnOp = op + op->a;
-  const SValue* row = cached(base, rowOp->b);
-  const SValue* column = cached(base, columnOp->b);
-  if (!row || !column || Value_Kind(row) != KIND_REAL || Value_Kind(column) != KIND_REAL) return false;
-  double r = row->value.real, c = column->value.real;
-  if (rowOp->kind == K_LOCAL_PLUS_CONST) r += rowOp->x.d;
-  if (columnOp->kind == K_LOCAL_PLUS_CONST) c += columnOp->x.d;
-  auto stride = static_cast<uint32_t>(columnOp[-2].x.i);
-  *index = static_cast<int32_t>(static_cast<uint32_t>(Convert_RealToInt32(r)) * stride +
-                                static_cast<uint32_t>(Convert_RealToInt32(c)));
+  const SValue* r = cached(base, rowOp->b);
+  const SValue* c = cached(base, columnOp->b);
+  if (!r || !c || ((r->kind | c->kind) & VALUE_KIND_MASK) != KIND_REAL) return false;
+  double x = r->value.real, y = c->value.real;
+  if (rowOp->kind == K_LOCAL_PLUS_CONST) x += rowOp->x.d;
+  if (columnOp->kind == K_LOCAL_PLUS_CONST) y += columnOp->x.d;
+  *row = realIndex(x);
+  *column = realIndex(y);
+  return true;
+}
+
+// The element index row * stride + column of a grid access (the stride is the rows' own), wrapping as the
+// instructions' int arithmetic does.
+inline int32_t gridFlatIndex(int32_t row, int32_t column) {
+  return static_cast<int32_t>(static_cast<uint32_t>(row) * static_cast<uint32_t>(VALUE_ARRAY_ROW_STRIDE) +
+                              static_cast<uint32_t>(column));
+}
+
+// The element at a row and a column of a record whose rows hold them, where the column lies within the
+// stride and row * stride + column cannot wrap (so that it names that very row and column); else null.
+[[gnu::always_inline]] inline SValue* gridRowElement(const SValueArray* record, int32_t row, int32_t column,
+                                                      bool* inRows) {
+  *inRows = static_cast<uint32_t>(column) < VALUE_ARRAY_ROW_STRIDE &&
+            static_cast<uint32_t>(row) < static_cast<uint32_t>(record->rowCount) &&
+            row < INT32_MAX / VALUE_ARRAY_ROW_STRIDE;
+  if (!*inRows) [[unlikely]] return nullptr;
+  const SValueArrayRow& r = record->rows[row];
+  return column < r.length ? &r.elements[column] : nullptr;
+}
+
+// plainElement at row * stride + column: a row and column the record holds are reached without the
+// division; any other index goes the general way. The owner is claimed as plainElementAtReal claims it.
+[[gnu::always_inline]] inline SValue* gridElement(SValue* holder, int32_t row, int32_t column) {
+  SValueArray* record = unflaggedRecord(holder);
+  if (!record) return plainElement(holder, gridFlatIndex(row, column));
+  bool inRows;
+  SValue* element = gridRowElement(record, row, column, &inRows);
+  if (!inRows) return plainElement(holder, gridFlatIndex(row, column));
+  if (!record->owner) [[unlikely]] record->owner = holder;
+  if (!element || Value_Kind(element) == KIND_REAL) [[likely]] return element;
+  return unlessOwning(element);
+}
+
+// The same for a write in place, as plainElementForWrite.
+[[gnu::always_inline]] inline SValue* gridElementForWrite(SValue* holder, int32_t row, int32_t column) {
+  SValueArray* record = unflaggedRecord(holder);
+  if (!record) return plainElementForWrite(holder, gridFlatIndex(row, column));
+  if (__builtin_expect(record->owner != holder, 0) && !mayWriteAsOnlyHolder(record, holder)) return nullptr;
+  return gridElement(holder, row, column);
+}
+
+// The element a grid read at op reaches in a record by the reals of its two index locals, when it is a real
+// the rows hold at that row and column; else null.
+[[gnu::always_inline]] inline const SValue* gridRealAt(const SValueArray* record, const VMOp* op, double row,
+                                                       double column) {
+  const VMOp* rowOp = op + 1;
+  const VMOp* columnOp = op + op->a;
+  if (rowOp->kind == K_LOCAL_PLUS_CONST) row += rowOp->x.d;
+  if (columnOp->kind == K_LOCAL_PLUS_CONST) column += columnOp->x.d;
+  bool inRows;
+  const SValue* element = gridRowElement(record, realIndex(row), realIndex(column), &inRows);
+  return element && Value_Kind(element) == KIND_REAL ? element : nullptr;
+}
+
+// The reads of a K_SUM_GRID at op on a holder, summed left to right as the adds after them sum them: the
+// first element (whose words the sum keeps) and the sum; the op after the last add, or null when an index
+// local holds no real or a read finds no real element at its row and column (the reads' own forms then
+// take them).
+[[gnu::always_inline]] inline const VMOp* gridSum(SValue* holder, VMSlot* base, const VMOp* op,
+                                                  const SValue** first, double* sum) {
+  const SValue* r = cached(base, op[1].b);
+  const SValue* c = cached(base, op[op->a].b);
+  SValueArray* record = unflaggedRecord(holder);
+  if (!r || !c || ((r->kind | c->kind) & VALUE_KIND_MASK) != KIND_REAL || !record) return nullptr;
+  if (!record->owner) [[unlikely]] record->owner = holder;
+  double row = r->value.real, column = c->value.real;
+  const SValue* element = gridRealAt(record, op, row, column);
+  if (!element) return nullptr;
+  *first = element;
+  double total = element->value.real;
+  int32_t reads = op->t2;
+  op += op->b + 1;
+  while (--reads > 0) {
+    element = gridRealAt(record, op, row, column);
+    if (!element) return nullptr;
+    total += element->value.real;
+    op += op->b + 2;  // past the read and its add
+  }
+  *sum = total;
+  return op;
+}
+
+// The swap t = a[i]; a[i] = a[j]; a[j] = t at op (a K_LOAD_VAR_ELEMENT whose t2 is 1) on elements that own
+// nothing, over a local t that owns nothing, each written in place as the single forms write it (value and
+// kind); false, with nothing done, where any of them would go the general way.
+[[gnu::always_inline]] inline bool swapVarElements(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  const SValue* i = cached(base, op->a);
+  const SValue* j = cached(base, op[5].a);
+  SValue* t = cached(base, op[4].b);
+  if (!i || !j || !t || ((i->kind | j->kind) & VALUE_KIND_MASK) != KIND_REAL || !ownsNothing(Value_Kind(t)))
+    return false;
+  SVariableNode* node = directNode(cx, op[3].cache, op->x.i, op[3].a, false);
+  SValue* left = node ? plainElementForWriteAtReal(&node->value, i->value.real) : nullptr;
+  SValue* right = left ? plainElementForWriteAtReal(&node->value, j->value.real) : nullptr;
+  if (!right) return false;
+  t->value = left->value;
+  t->kind = left->kind;
+  left->value = right->value;
+  left->kind = right->kind;
+  right->value = t->value;
+  right->kind = t->kind;
   return true;
 }
 

@@ -186,7 +186,9 @@ enum VMKind : uint8_t {
   // or a local plus a constant (K_LOCAL_PLUS_CONST): the push of the scope constant (x as K_PUSH_CONST,
   // which the form falls back to), the row's index, its conversion, the stride's push and mul.i.i, the
   // column's index, its conversion, the add.i.i and the push or pop of the element. a: the column index's
-  // offset from this op, b: the access's (its variable access's cache is the one used).
+  // offset from this op, b: the access's (its variable access's cache is the one used). A K_LOAD_GRID whose
+  // t2 is 2 or more starts a run of that many by the same two index locals on the same array, each after
+  // the first added by the K_ADD_VV right after it: their sum is pushed at once.
   K_LOAD_GRID,
   K_STORE_GRID,  // the value stored lies below the scope
   // A K_BINARY and, or or xor of two bools (the parts of a condition).

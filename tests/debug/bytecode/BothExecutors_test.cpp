@@ -439,6 +439,33 @@ const char* const kSamePrograms[] = {
     "var i; u = ''; for (i = 0; i < 40; i += 1) u += 'ab'; v = 'c'; for (i = 0; i < 5; i += 1) v += string(i) + ','; "
     "other.o = 'x'; other.o += other.o + 'y'; global.g = 'k'; global.g += 'z' + v; r = 1; r += 2; "
     "print(string(u == '') + u, v, other.o, global.g, r)",
+    // 2-D elements by local indices in a local and in self, other and the globals: a text and nothing in
+    // elements, a shared array written (its copy first), a read past a row's end.
+    "var a, b, i, j, s; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) { a[i, j] = i * 10 + j; "
+    "g[i, j] = i - j; other.og[i, j] = j; global.gg[i, j] = i; } i = 2; j = 1; "
+    "s = a[i, j] + g[i, j] + other.og[i, j] + global.gg[i - 1, j + 1]; i = 1; j = 1; "
+    "s += a[i, j - 1] + a[i + 1, j] + g[i - 1, j + 1]; j = 4; a[i, j] = 5; g[i, j] = 'w'; b = a; "
+    "i = 2; j = 0; b[i, j] = 99; a[i - 1, j + 1] = 77; print(s, a[i, j], b[i, j], a[1, 1], b[1, 1], g[1, 4]); "
+    "a[0, 5] = nothing(); i = 0; j = 5; s = a[i, j]; print(is_undefined(s)); j = 2; s = 0; "
+    "for (i = 0; i < 3; i += 1) s += a[i, j] + a[i, j - 2] * 100; print(s, a[i - 2, j + 2])",
+    // Sums of 2-D elements of one array by the same two locals, in a local and in self, other and the globals:
+    // reals, texts (their own forms then), a shared array, a sum stored into an instance variable.
+    "var a, b, i, j, n, s; s = 0; for (i = 0; i < 4; i += 1) for (j = 0; j < 4; j += 1) { a[i, j] = i * 4 + j; "
+    "g[i, j] = j - i; other.og[i, j] = i * j; global.gg[i, j] = 0.5 * i; } b = a; for (i = 1; i < 3; i += 1) "
+    "for (j = 1; j < 3; j += 1) { n = a[i - 1, j - 1] + a[i - 1, j] + a[i, j + 1] + a[i + 1, j + 1] + a[i, j]; "
+    "s += n + g[i, j - 1] + g[i + 1, j] + other.og[i, j] + other.og[i - 1, j + 1] + other.og[i + 1, j]; "
+    "s += global.gg[i, j] + global.gg[i - 1, j]; iv = b[i, j] + b[i + 1, j - 1]; s += iv; } print(s, n, iv); "
+    "a[1, 1] = 'x'; a[1, 2] = 'y'; i = 1; j = 1; n = a[i, j] + a[i, j + 1]; print(n); a[1, 1] = 2; a[1, 2] = 3; "
+    "n = a[i, j] + a[i, j + 1] + a[i - 1, j]; print(n)",
+    // Swaps through a local of elements of self's, other's and the global arrays: reals, an index swapped with
+    // itself, texts (the single forms then), a local that held a text, a shared array (its copy first).
+    "var i, j, t, k; for (k = 0; k < 6; k += 1) { qa[k] = k * 1.5; other.qb[k] = -k; global.qc[k] = k; } "
+    "for (k = 0; k < 5; k += 1) { i = k; j = 5 - k; t = qa[i]; qa[i] = qa[j]; qa[j] = t; "
+    "t = other.qb[i]; other.qb[i] = other.qb[j]; other.qb[j] = t; t = global.qc[j]; global.qc[j] = global.qc[i]; "
+    "global.qc[i] = t; } print(qa[0], qa[1], qa[5], other.qb[0], other.qb[4], global.qc[2], global.qc[5], t); "
+    "i = 2; j = 2; t = qa[i]; qa[i] = qa[j]; qa[j] = t; qa[3] = 'x'; j = 3; t = qa[i]; qa[i] = qa[j]; qa[j] = t; "
+    "print(qa[2], qa[3], t); t = 'y'; i = 0; j = 1; t = qa[i]; qa[i] = qa[j]; qa[j] = t; qd = qa; "
+    "t = qd[i]; qd[i] = qd[j]; qd[j] = t; print(qa[0], qa[1], qd[0], qd[1], t)",
 };
 
 TEST_F(Both, SameOutput) {
@@ -538,6 +565,10 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "k = i mod 3; print(i, k); print(k, i, s); if (i >= k && k < 2 || i == s) iv += 1; if (k != i xor s > 2) iv2 += k;",
       "if ((i + k) mod 3 == 0) s += i - k; if ((k - i) mod 4 != 1) s += i * k; else iv += 1; if ((i * k) mod -2 == 0) iv2 += 1;",
       "d = i / 4; if ((d + k) mod 2 == 0) s += d - k; m = 'q'; t += m; d = 'p'; d += m + m; t += d; d = 2; m = 3; d += m * m; s += d;",
+      "d = i mod 2; m = i mod 3; s += lg[d, m] + lg[d + 1, m + 1] + lg[d, m + 1]; iv += ig[d + 1, m] + ig[d, m] + "
+      "other.og[d, m + 1] + other.og[d + 1, m] + global.g2[d, m] + global.g2[d + 1, m + 1];",
+      "k = i mod 5; m = (i * 3) mod 5; d = arr[k]; arr[k] = arr[m]; arr[m] = d; d = other.oarr[m]; "
+      "other.oarr[m] = other.oarr[k]; other.oarr[k] = d; k = i mod 3;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
@@ -632,6 +663,11 @@ const Difference kDifferences[] = {
      "3\nrun error: Error in code at line 1:\n   var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); "
      "print(g[i + 1, j])\n\nat position 79: Unknown variable g or array index out of bounds",
      "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100010,64000)"},
+    // A column outside the stride: the tree stops; bytecode reaches the row the whole index names.
+    {"var a, i, j; a[1, 1] = 7; i = 0; j = 32001; print(a[i, j]); i = 2; j = -31999; print(a[i, j] + 1)",
+     "run error: Error in code at line 1:\n   var a, i, j; a[1, 1] = 7; i = 0; j = 32001; print(a[i, j]); i = 2; "
+     "j = -31999; print(a[i, j] + 1)\n\nat position 56: Array index >= 32000",
+     "7\n8\n"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
 };

@@ -511,6 +511,21 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
       {"var i, j, s; s = 0; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) ig[i, j + 1] = 1 + j; "
        "for (i = 1; i < 3; i += 1) for (j = 0; j < 2; j += 1) s += ig[i - 1, j + 1]; print(s)",
        "mul.i.i", "6\n", 4},
+      // A sum of 2-D elements of one array by the same two locals: on the first read, an index and an add.
+      {"var g, i, j, n, s; g[0, 0] = 1; g[0, 1] = 2; g[1, 0] = 3; g[1, 1] = 4; s = 0; i = 1; "
+       "for (j = 0; j < 2; j += 1) { n = g[i - 1, j] + g[i, j] + g[i - 1, j]; s += n; } print(s)",
+       "push.v [stack].g[]", "13\n", 2},
+      {"var g, i, j, n, s; g[0, 0] = 1; g[0, 1] = 2; g[1, 0] = 3; g[1, 1] = 4; s = 0; i = 1; "
+       "for (j = 0; j < 2; j += 1) { n = g[i - 1, j] + g[i, j] + g[i - 1, j]; s += n; } print(s)",
+       "sub.i.v", "13\n", 2},
+      {"var j, n, s; ig[0, 0] = 1; ig[0, 1] = 2; ig[1, 0] = 3; ig[1, 1] = 4; s = 0; i = 1; "
+       "for (j = 0; j < 2; j += 1) { n = ig[i - 1, j] + ig[i, j] + ig[i - 1, j]; s += n; } print(s)",
+       "add.v.v", "13\n", 2},
+      // A swap of an instance's elements through a local: on the local's store and on the second element's.
+      {"var i, j, t; arr[0] = 1; arr[1] = 2; i = 0; j = 1; repeat (3) { t = arr[i]; arr[i] = arr[j]; arr[j] = t; } "
+       "print(arr[0], arr[1])", "pop.v.v -7.t", "2 1\n", 3},
+      {"var i, j, t; arr[0] = 1; arr[1] = 2; i = 0; j = 1; repeat (3) { t = arr[i]; arr[i] = arr[j]; arr[j] = t; } "
+       "print(arr[0], arr[1])", "push.v -7.t", "2 1\n", 3},
       // Loops of one statement on an instance's and the global array by the counter: on the store, the
       // element's load and the sum's add.
       {"var i; for (i = 0; i < 3; i += 1) arr[i] = i; print(arr[2])", "pop.v.v [stack].arr[]", "2\n", 3},
