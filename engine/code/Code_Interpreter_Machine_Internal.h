@@ -86,6 +86,10 @@ struct Frame {
   return d == 0 ? f->outermost : &f->call.arguments;
 }
 
+// The argument slot at a byte offset in the slots.
+[[gnu::always_inline]] inline const SValue* argumentAt(const SArgumentSlots* arguments, uint32_t offset) {
+  return reinterpret_cast<const SValue*>(reinterpret_cast<const uint8_t*>(arguments->slots) + offset);
+}
 // Releases the values of a returning call's arguments; the slots keep their count in use, so that the
 // next call placed there clears them.
 [[gnu::noinline]] void releaseOwnedArguments(SArgumentSlots* arguments);
