@@ -130,9 +130,17 @@ inline void showOutermostArguments(Frame* f, SArgumentSlots* outermost) {
   to->count = n;
   to->high = n;
   // Any kind but a real's counts as owning, for the release to look at: most arguments are reals. The
-  // pushes stored the arguments whole.
+  // pushes stored the arguments whole. Up to three, the common counts, are copied without a loop (a
+  // fourth case made three-argument calls dearer).
   __m128i kinds = _mm_setzero_si128();
-  for (int32_t i = 0; i < n; ++i) kinds = _mm_or_si128(kinds, copyWhole(&to->slots[i], &args[i].v));
+  switch (n) {
+    case 3: kinds = copyWhole(&to->slots[2], &args[2].v); [[fallthrough]];
+    case 2: kinds = _mm_or_si128(kinds, copyWhole(&to->slots[1], &args[1].v)); [[fallthrough]];
+    case 1: kinds = _mm_or_si128(kinds, copyWhole(&to->slots[0], &args[0].v)); [[fallthrough]];
+    case 0: break;
+    default:
+      for (int32_t i = 0; i < n; ++i) kinds = _mm_or_si128(kinds, copyWhole(&to->slots[i], &args[i].v));
+  }
   to->owning = _mm_cvtsi128_si32(_mm_shuffle_epi32(kinds, 0xFF)) & static_cast<int32_t>(VALUE_KIND_MASK);
   for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
 }
@@ -431,8 +439,6 @@ class Machine {
   [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
   // Grows the regions for a script call op of callee; false after the overflow was shown.
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
-  // The running code's argument slots (the context's, which the loop reads, and the word the rest reads)
-  // become these, after a call or a return.
   static void argumentsAt(VMExecContext* cx, SArgumentSlots* arguments) {
     cx->arguments = arguments;
     *gVM.arguments = arguments;
