@@ -78,6 +78,13 @@ struct Frame {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_castpd_si128(_mm_set_sd(x)));
 }
 
+// The frame address below which a script call grows the regions first (its frame and one more must fit
+// above the frame region's base): above every frame while the call trace is on, so that each call takes
+// that way, which traces it.
+inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
+  return trace ? reinterpret_cast<const uint8_t*>(UINTPTR_MAX) : framesBase + 2 * sizeof(Frame);
+}
+
 // The arguments of the code running at depth d > 0 lie in frame d + 1, the next call's, whose
 // VMCallFrame then shows them as its caller's; frame d + 1 fits below frame d whenever depth d runs.
 [[gnu::always_inline]] inline SArgumentSlots* argumentsBelow(Frame* f) { return &(f - 1)->call.arguments; }
@@ -456,7 +463,8 @@ class Machine {
 
 inline void Machine::Run(SValue* result, VMProgram* program) {
   // A level's regions are made at its first run and only grow: most runs find room at once.
-  size_t need = static_cast<size_t>(cacheSlots(program) + program->maxSlots + 8) * sizeof(VMSlot);
+  // The cache, the stack and 8 slots: a call's need but its result slot.
+  size_t need = static_cast<size_t>(program->stackNeed - 1) * sizeof(VMSlot);
   if (m_level->values.size < need || m_level->frames.size < kFrameTail + sizeof(Frame)) [[unlikely]] {
     if (!makeRoom(program)) {
       // The state the loop would have set at its start, for the report.
