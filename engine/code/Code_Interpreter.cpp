@@ -34,6 +34,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   const EntryWords& words = entryWords();
   auto stepping = [&words] { return *words.stepKind >= 0; };
   bool trace = *words.callTrace != 0;
+  if (trace) framesFloor = callFloor(m_framesBase, true);
   bool rearm = false;
   bool failed = false;
 

@@ -78,6 +78,13 @@ struct Frame {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_castpd_si128(_mm_set_sd(x)));
 }
 
+// The frame address below which a script call grows the regions first (its frame and one more must fit
+// above the frame region's base): above every frame while the call trace is on, so that each call takes
+// that way, which traces it.
+inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
+  return trace ? reinterpret_cast<const uint8_t*>(UINTPTR_MAX) : framesBase + 2 * sizeof(Frame);
+}
+
 // The arguments of the code running at depth d > 0 lie in frame d + 1, the next call's, whose
 // VMCallFrame then shows them as its caller's; frame d + 1 fits below frame d whenever depth d runs.
 [[gnu::always_inline]] inline SArgumentSlots* argumentsBelow(Frame* f) { return &(f - 1)->call.arguments; }
@@ -86,6 +93,10 @@ struct Frame {
   return d == 0 ? f->outermost : &f->call.arguments;
 }
 
+// The argument slot at a byte offset in the slots.
+[[gnu::always_inline]] inline const SValue* argumentAt(const SArgumentSlots* arguments, uint32_t offset) {
+  return reinterpret_cast<const SValue*>(reinterpret_cast<const uint8_t*>(arguments->slots) + offset);
+}
 // Releases the values of a returning call's arguments; the slots keep their count in use, so that the
 // next call placed there clears them.
 [[gnu::noinline]] void releaseOwnedArguments(SArgumentSlots* arguments);
@@ -126,9 +137,17 @@ inline void showOutermostArguments(Frame* f, SArgumentSlots* outermost) {
   to->count = n;
   to->high = n;
   // Any kind but a real's counts as owning, for the release to look at: most arguments are reals. The
-  // pushes stored the arguments whole.
+  // pushes stored the arguments whole. Up to three, the common counts, are copied without a loop (a
+  // fourth case made three-argument calls dearer).
   __m128i kinds = _mm_setzero_si128();
-  for (int32_t i = 0; i < n; ++i) kinds = _mm_or_si128(kinds, copyWhole(&to->slots[i], &args[i].v));
+  switch (n) {
+    case 3: kinds = copyWhole(&to->slots[2], &args[2].v); [[fallthrough]];
+    case 2: kinds = _mm_or_si128(kinds, copyWhole(&to->slots[1], &args[1].v)); [[fallthrough]];
+    case 1: kinds = _mm_or_si128(kinds, copyWhole(&to->slots[0], &args[0].v)); [[fallthrough]];
+    case 0: break;
+    default:
+      for (int32_t i = 0; i < n; ++i) kinds = _mm_or_si128(kinds, copyWhole(&to->slots[i], &args[i].v));
+  }
   to->owning = _mm_cvtsi128_si32(_mm_shuffle_epi32(kinds, 0xFF)) & static_cast<int32_t>(VALUE_KIND_MASK);
   for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
 }
@@ -445,8 +464,6 @@ class Machine {
   [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
   // Grows the regions for a script call op of callee; false after the overflow was shown.
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
-  // The running code's argument slots (the context's, which the loop reads, and the word the rest reads)
-  // become these, after a call or a return.
   static void argumentsAt(VMExecContext* cx, SArgumentSlots* arguments) {
     cx->arguments = arguments;
     *gVM.arguments = arguments;
@@ -464,7 +481,8 @@ class Machine {
 
 inline void Machine::Run(SValue* result, VMProgram* program) {
   // A level's regions are made at its first run and only grow: most runs find room at once.
-  size_t need = static_cast<size_t>(cacheSlots(program) + program->maxSlots + 8) * sizeof(VMSlot);
+  // The cache, the stack and 8 slots: a call's need but its result slot.
+  size_t need = static_cast<size_t>(program->stackNeed - 1) * sizeof(VMSlot);
   if (m_level->values.size < need || m_level->frames.size < kFrameTail + sizeof(Frame)) [[unlikely]] {
     if (!makeRoom(program)) {
       // The state the loop would have set at its start, for the report.

@@ -83,6 +83,10 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_pick", {"if (argument0 >= argument1) return argument2; if (argument1 > argument0) return argument3; "
                                 "return 'neither'", -1}},
         ScriptDesc{"scr_arr_sum", {"var t; t = arr[argument0] + ig[1, argument0 mod 2]; ig[2, 1] = t; return t", -1}},
+        // Each ordering of two arguments as a branch of either sense, for NaN too.
+        ScriptDesc{"scr_ordering", {"var t; t = 0; if (argument0 < argument1) t += 1; if (argument0 <= argument1) t += 2; "
+                                    "if (argument0 > argument1 || argument1 > 5) t += 4; "
+                                    "if (argument0 >= argument1 || argument1 > 5) t += 8; return t", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -569,6 +573,7 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "other.og[d, m + 1] + other.og[d + 1, m] + global.g2[d, m] + global.g2[d + 1, m + 1];",
       "k = i mod 5; m = (i * 3) mod 5; d = arr[k]; arr[k] = arr[m]; arr[m] = d; d = other.oarr[m]; "
       "other.oarr[m] = other.oarr[k]; other.oarr[k] = d; k = i mod 3;",
+      "s += scr_ordering(not_a_number(), k) + scr_ordering(i mod 3, not_a_number()) * 16 + scr_ordering(k, i mod 3) * 256;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

@@ -160,6 +160,38 @@ TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
   EXPECT_EQ(RunBytecode("print(deep(3))"), "3\n");
 }
 
+// With the call trace on, each script call gives its line before the callee runs, also the calls that
+// make the regions grow first; with it off, none.
+TEST_F(Interpreter, TheCallTraceNamesEveryScriptCall) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"leaf", {"return argument0 + 1", -1}},
+                  ScriptDesc{"down", {"if (argument0 <= 0) return leaf(0); return down(argument0 - 1)", -1}}};
+  ASSERT_TRUE(LoadGame(game));
+  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
+  ASSERT_TRUE(Script_Prepare());
+  auto count = [](const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  std::string printed = RunBytecode("print(down(2)); print(down(5000))");
+  Runner_Settings().callTrace = 0;
+  std::string traced = console.text;
+  console.text.clear();
+  EXPECT_EQ(RunBytecode("print(down(3))"), "1\n");
+  DebugConsole = saved;
+  EXPECT_EQ(printed, "1\n1\n");
+  EXPECT_EQ(count(traced, "script call = Script.down\n"), 3u + 5001u);
+  EXPECT_EQ(count(traced, "script call = Script.leaf\n"), 2u);
+  EXPECT_LT(traced.find("= Script.down\nscript call = Script.down\nscript call = Script.down\nscript call = Script.leaf\n"),
+            traced.find("func call = print"));
+  EXPECT_EQ(console.text.find("script call"), std::string::npos);
+}
+
 // The running code's name and its callers' as the error report walks them, innermost first, and
 // where the innermost caller resumes.
 std::vector<std::string> gPlaces;
