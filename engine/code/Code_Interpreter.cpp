@@ -183,13 +183,8 @@ L_BF: {
 L_PUSHENV: {
   int32_t target = sp->i;
   if (target == SCOPE_OTHER) {
-    // Other visited in place: the record of beginWith (self and other below, no list), made here.
-    CInstance* self = cx->self;
-    --sp;
-    sp[1].pair = {self, cx->other};
-    sp[0].pair = {nullptr, nullptr};
-    cx->self = cx->other;
-    cx->other = self;
+    // Other visited in place, the most common `with`: its record is made here.
+    sp = enterOther(cx, sp);
     NEXT();
   }
   bool skip = false;
@@ -202,7 +197,7 @@ L_PUSHENV: {
 }
 
 L_POPENV:
-  if (nextWith(cx, sp)) JUMP(op->a);
+  if (!leavesInPlace(cx, sp) && nextWith(cx, sp)) JUMP(op->a);
   sp += 2;
   NEXT();
 

@@ -234,6 +234,20 @@ inline void releaseValue(SValue* v) {
   return true;
 }
 
+// The whole store of a text of a v over a variable of the lists that an access reaches directly and that
+// holds no array: the list's write of a copy, without the copy (the text the variable held is released).
+// False, with nothing done, for any other store.
+[[gnu::always_inline]] inline bool movesTextIntoVar(const VMExecContext* cx, const VMOp* op, const VMSlot* sp) {
+  if (op->t2 != VM_TYPE_VARIABLE || Value_Kind(&sp->v) != KIND_STRING) return false;
+  SVariableNode* node = directNode(cx, op->cache, op->b, op->a, true);
+  if (!node || Value_Kind(&node->value) == KIND_ARRAY) return false;
+  if (Value_Kind(&node->value) == KIND_STRING) Value_Free(&node->value);
+  // The node keeps its id in the value's spare word.
+  node->value.value = sp->v.value;
+  node->value.kind = sp->v.kind;
+  return true;
+}
+
 // A coordinate stored as the setter of a position stores it: an unchanged position stays as it is, and a
 // changed one marks the box for recomputing.
 [[gnu::always_inline]] inline void storePosition(CInstance* instance, const SBuiltInVariable* entry, double number) {
