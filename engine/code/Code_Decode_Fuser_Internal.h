@@ -206,6 +206,10 @@ class Fuser {
   // Gives each script call its entry in the program's table of call targets (all empty).
   void numberCalls();
 
+  // The whole accesses of one variable of the lists under one fixed target share one entry of the
+  // program's variables, so that what one found for an instance the others find at once.
+  void shareVariableCaches();
+
   // Marks code whose `with` changes self and other, and the values the next instruction returns.
   void markReturnsAndWith();
 
