@@ -182,7 +182,7 @@ class Fuser {
   void markSelfVariables();
 
   // The reads of float fields that the branch on a comparison with an int constant right after them
-  // takes (no branch entering between the read and the branch).
+  // takes (no branch entering between the read and the branch); the read's t1 gets the test's form.
   void markFieldBranches(const std::vector<bool>& entered);
 
   // A sum of v's whose real the whole store of a coordinate right after it takes: the sum's fused form

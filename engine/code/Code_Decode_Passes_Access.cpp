@@ -262,6 +262,10 @@ void Fuser::markFieldBranches(const std::vector<bool>& entered) {
     if (read.kind != K_PUSH_FLOAT_FIELD || ops[i + 1].kind != K_CONST_CMP_BRANCH) continue;
     if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
     read.kind = K_FIELD_CMP_BRANCH;
+    // The `if (field > c)` and `if (field < c)` forms: a bf after the comparison.
+    uint32_t opcode = ops[i + 1].t2;
+    bool skips = ops[i + 3].kind == K_BF;
+    read.t1 = !skips ? VM_FIELD_TEST_ANY : opcode == VM_SGT ? VM_FIELD_TEST_ABOVE : opcode == VM_SLT ? VM_FIELD_TEST_BELOW : VM_FIELD_TEST_ANY;
   }
 }
 

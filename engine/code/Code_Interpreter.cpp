@@ -151,15 +151,23 @@ L_CONST_CMP_BRANCH: {
 }
 
 L_FIELD_CMP_BRANCH: {
-  // The field's push and the branch on its comparison after it, as the two leave it.
+  // The field's push and the branch on its comparison after it, as the two leave it (t1: the test).
   CInstance* instance = op->b == SCOPE_OTHER ? cx->other : cx->self;
   if (!instance) goto L_PUSH_FLOAT_FIELD;
-  float field;
-  std::memcpy(&field, reinterpret_cast<const char*>(instance) + op->x.i, sizeof field);
   ArrayIndexError.failed = false;
-  bool truth = compareReal(op[1].t2, static_cast<double>(field) - op[1].x.i);
+  double diff = static_cast<double>(floatField(instance, op->x.i)) - op[1].x.i;
+  uint32_t test = op->t1;
   op += 3;
-  TAKE_BRANCH(truth);
+  COUNT_BRANCH();
+  // The two common tests each beside its own branch.
+  if (test == VM_FIELD_TEST_ABOVE) {
+    if (!(diff > MathEpsilon)) JUMP(op->a);
+  } else if (test == VM_FIELD_TEST_BELOW) {
+    if (!(diff < -MathEpsilon)) JUMP(op->a);
+  } else if (compareReal(op[-2].t2, diff) == (op->kind == K_BT)) {
+    JUMP(op->a);
+  }
+  NEXT();
 }
 
 L_B:

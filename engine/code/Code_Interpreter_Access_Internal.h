@@ -254,6 +254,13 @@ inline void releaseValue(SValue* v) {
   return true;
 }
 
+// The float an instance holds at a byte offset.
+[[gnu::always_inline]] inline float floatField(const CInstance* instance, int32_t offset) {
+  float field;
+  std::memcpy(&field, reinterpret_cast<const char*>(instance) + offset, sizeof field);
+  return field;
+}
+
 // A coordinate stored as the setter of a position stores it: an unchanged position stays as it is, and a
 // changed one marks the box for recomputing.
 [[gnu::always_inline]] inline void storePosition(CInstance* instance, const SBuiltInVariable* entry, double number) {

@@ -538,6 +538,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "k = i mod 3; print(i, k); print(k, i, s); if (i >= k && k < 2 || i == s) iv += 1; if (k != i xor s > 2) iv2 += k;",
       "if ((i + k) mod 3 == 0) s += i - k; if ((k - i) mod 4 != 1) s += i * k; else iv += 1; if ((i * k) mod -2 == 0) iv2 += 1;",
       "d = i / 4; if ((d + k) mod 2 == 0) s += d - k; m = 'q'; t += m; d = 'p'; d += m + m; t += d; d = 2; m = 3; d += m * m; s += d;",
+      "px = i mod 4; plain = px - 1; if (px < 2) s += 1; if (px > 2) iv += 1; if (plain < 1) s += 2; if (plain > 1) iv2 += 1; "
+      "if (other.px < 2) s += 4; if (other.px > 1) iv += 2; if (plain <= 0) s += 8; if (px >= 3) iv2 += 3;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
