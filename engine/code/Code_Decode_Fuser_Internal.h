@@ -178,7 +178,9 @@ class Fuser {
   int32_t pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const;
 
   // Marks code that reaches a variable of self's list by a whole push or pop, so that a run asks for the
-  // list on entry.
+  // list on entry; and lets the whole accesses of one variable of the lists under one fixed target share
+  // one entry of the program's variables, so that what one found for an instance the others find at once.
+  // After numberCalls, which gives each op its entry.
   void markSelfVariables();
 
   // The reads of float fields that the branch on a comparison with an int constant right after them
@@ -205,10 +207,6 @@ class Fuser {
 
   // Gives each script call its entry in the program's table of call targets (all empty).
   void numberCalls();
-
-  // The whole accesses of one variable of the lists under one fixed target share one entry of the
-  // program's variables, so that what one found for an instance the others find at once.
-  void shareVariableCaches();
 
   // Marks code whose `with` changes self and other, and the values the next instruction returns.
   void markReturnsAndWith();

@@ -1,7 +1,6 @@
 // The decoder's passes over the accesses of variables, texts and calls: stores that take a result at once,
 // pushes lent to the built-ins that only read them, text comparisons and appends, and the forms of
 // script calls and their arguments.
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -246,12 +245,31 @@ int32_t Fuser::pushOf(int32_t k, size_t at, const std::vector<bool>& entered) co
 }
 
 void Fuser::markSelfVariables() {
-  const VMOp* ops = m_program->ops;
+  VMOp* ops = m_program->ops;
+  // The first accesses of up to kShared variables (id and target); each later access of one takes its
+  // entry, each reading it with its own id and target as every one of these forms does. Code whose `with`
+  // changes self keeps an entry per access: one shared would follow self back and forth.
+  bool share = !has(K_PUSHENV);
+  constexpr int kShared = 8;
+  uint64_t keys[kShared];
+  VMVarCache* caches[kShared];
+  int n = 0;
   for (int32_t i = 0; i < m_program->count; ++i) {
-    const VMOp& op = ops[i];
-    if ((op.kind == K_PUSH_VAR || op.kind == K_POP_VAR) && op.flags == 0 && op.a >= VARIABLE_LIST_MIN_ID &&
-        (op.b == SCOPE_SELF || op.b == SCOPE_GLOBALVAR))
-      m_program->selfVariables = true;
+    VMOp& op = ops[i];
+    if (op.a < VARIABLE_LIST_MIN_ID || op.flags != 0) continue;
+    bool plain = op.kind == K_PUSH_VAR || op.kind == K_POP_VAR;
+    if (plain && (op.b == SCOPE_SELF || op.b == SCOPE_GLOBALVAR)) m_program->selfVariables = true;
+    bool whole = plain || op.kind == K_PUSH_VAR_LENT || op.kind == K_PUSH_VAR_TEXT || op.kind == K_VAR_TEXT_CONST_COMPARE;
+    if (!whole || !share || op.b == SCOPE_GLOBAL) continue;
+    uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(op.a)) << 32 | static_cast<uint32_t>(op.b);
+    int k = 0;
+    while (k < n && keys[k] != key) ++k;
+    if (k < n) {
+      op.cache = caches[k];
+    } else if (n < kShared) {
+      keys[n] = key;
+      caches[n++] = op.cache;
+    }
   }
 }
 
@@ -278,27 +296,6 @@ void Fuser::markStoresIntoPositions() {
     if (sum && op.flags == 0 && m_states[i] && m_states[i + 1] && pop.kind == K_POP_POSITION && pop.flags == 0 &&
         pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE)
       op.flags = VM_FLAG_INTO_VAR;
-  }
-}
-
-void Fuser::shareVariableCaches() {
-  // Code whose `with` changes self keeps an entry per access: one shared would follow self back and forth.
-  if ((!has(K_PUSH_VAR) && !has(K_POP_VAR)) || has(K_PUSHENV)) return;
-  VMOp* ops = m_program->ops;
-  // Each access reads its cache with its own id and target, as every one of these forms does.
-  auto whole = [](const VMOp& op) {
-    bool kind = op.kind == K_PUSH_VAR || op.kind == K_POP_VAR || op.kind == K_PUSH_VAR_LENT ||
-                op.kind == K_PUSH_VAR_TEXT || op.kind == K_VAR_TEXT_CONST_COMPARE;
-    return kind && op.flags == 0 && op.a >= VARIABLE_LIST_MIN_ID && op.b != SCOPE_GLOBAL;
-  };
-  std::pmr::vector<int32_t> firsts(&m_room);
-  for (int32_t i = 0; i < m_program->count; ++i) {
-    VMOp& op = ops[i];
-    if (!whole(op)) continue;
-    auto same = [&](int32_t k) { return ops[k].a == op.a && ops[k].b == op.b; };
-    auto found = std::find_if(firsts.begin(), firsts.end(), same);
-    if (found == firsts.end()) firsts.push_back(i);
-    else op.cache = ops[*found].cache;
   }
 }
 
