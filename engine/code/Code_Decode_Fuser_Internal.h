@@ -183,11 +183,13 @@ class Fuser {
   int32_t pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const;
 
   // Marks code that reaches a variable of self's list by a whole push or pop, so that a run asks for the
-  // list on entry.
+  // list on entry; and lets the whole accesses of one variable of the lists under one fixed target share
+  // one entry of the program's variables, so that what one found for an instance the others find at once.
+  // After numberCalls, which gives each op its entry.
   void markSelfVariables();
 
   // The reads of float fields that the branch on a comparison with an int constant right after them
-  // takes (no branch entering between the read and the branch).
+  // takes (no branch entering between the read and the branch); the read's t1 gets the test's form.
   void markFieldBranches(const std::vector<bool>& entered);
 
   // A sum of v's whose real the whole store of a coordinate right after it takes: the sum's fused form

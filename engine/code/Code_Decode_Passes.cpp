@@ -34,11 +34,11 @@ void Fuser::Run() {
   markTextStores();
   markLocalArithmeticTests();
   markVariableAppends(m_entered);
-  markSelfVariables();
   markArgumentTestReturns();
   markFieldBranches(m_entered);
   markStoresIntoPositions();
   numberCalls();
+  markSelfVariables();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[2]) const {

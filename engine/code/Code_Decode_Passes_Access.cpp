@@ -245,12 +245,31 @@ int32_t Fuser::pushOf(int32_t k, size_t at, const std::vector<bool>& entered) co
 }
 
 void Fuser::markSelfVariables() {
-  const VMOp* ops = m_program->ops;
+  VMOp* ops = m_program->ops;
+  // The first accesses of up to kShared variables (id and target); each later access of one takes its
+  // entry, each reading it with its own id and target as every one of these forms does. Code whose `with`
+  // changes self keeps an entry per access: one shared would follow self back and forth.
+  bool share = !has(K_PUSHENV);
+  constexpr int kShared = 8;
+  uint64_t keys[kShared];
+  VMVarCache* caches[kShared];
+  int n = 0;
   for (int32_t i = 0; i < m_program->count; ++i) {
-    const VMOp& op = ops[i];
-    if ((op.kind == K_PUSH_VAR || op.kind == K_POP_VAR) && op.flags == 0 && op.a >= VARIABLE_LIST_MIN_ID &&
-        (op.b == SCOPE_SELF || op.b == SCOPE_GLOBALVAR))
-      m_program->selfVariables = true;
+    VMOp& op = ops[i];
+    if (op.a < VARIABLE_LIST_MIN_ID || op.flags != 0) continue;
+    bool plain = op.kind == K_PUSH_VAR || op.kind == K_POP_VAR;
+    if (plain && (op.b == SCOPE_SELF || op.b == SCOPE_GLOBALVAR)) m_program->selfVariables = true;
+    bool whole = plain || op.kind == K_PUSH_VAR_LENT || op.kind == K_PUSH_VAR_TEXT || op.kind == K_VAR_TEXT_CONST_COMPARE;
+    if (!whole || !share || op.b == SCOPE_GLOBAL) continue;
+    uint64_t key = static_cast<uint64_t>(static_cast<uint32_t>(op.a)) << 32 | static_cast<uint32_t>(op.b);
+    int k = 0;
+    while (k < n && keys[k] != key) ++k;
+    if (k < n) {
+      op.cache = caches[k];
+    } else if (n < kShared) {
+      keys[n] = key;
+      caches[n++] = op.cache;
+    }
   }
 }
 
@@ -261,6 +280,10 @@ void Fuser::markFieldBranches(const std::vector<bool>& entered) {
     if (read.kind != K_PUSH_FLOAT_FIELD || ops[i + 1].kind != K_CONST_CMP_BRANCH) continue;
     if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
     read.kind = K_FIELD_CMP_BRANCH;
+    // The `if (field > c)` and `if (field < c)` forms: a bf after the comparison.
+    uint32_t opcode = ops[i + 1].t2;
+    bool skips = ops[i + 3].kind == K_BF;
+    read.t1 = !skips ? VM_FIELD_TEST_ANY : opcode == VM_SGT ? VM_FIELD_TEST_ABOVE : opcode == VM_SLT ? VM_FIELD_TEST_BELOW : VM_FIELD_TEST_ANY;
   }
 }
 

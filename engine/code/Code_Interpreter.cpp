@@ -146,15 +146,23 @@ L_CONST_CMP_BRANCH: {
 }
 
 L_FIELD_CMP_BRANCH: {
-  // The field's push and the branch on its comparison after it, as the two leave it.
+  // The field's push and the branch on its comparison after it, as the two leave it (t1: the test).
   CInstance* instance = op->b == SCOPE_OTHER ? cx->other : cx->self;
   if (!instance) goto L_PUSH_FLOAT_FIELD;
-  float field;
-  std::memcpy(&field, reinterpret_cast<const char*>(instance) + op->x.i, sizeof field);
   ArrayIndexError.failed = false;
-  bool truth = compareReal(op[1].t2, static_cast<double>(field) - op[1].x.i);
+  double diff = static_cast<double>(floatField(instance, op->x.i)) - op[1].x.i;
+  uint32_t test = op->t1;
   op += 3;
-  TAKE_BRANCH(truth);
+  COUNT_BRANCH();
+  // The two common tests each beside its own branch.
+  if (test == VM_FIELD_TEST_ABOVE) {
+    if (!(diff > MathEpsilon)) JUMP(op->a);
+  } else if (test == VM_FIELD_TEST_BELOW) {
+    if (!(diff < -MathEpsilon)) JUMP(op->a);
+  } else if (compareReal(op[-2].t2, diff) == (op->kind == K_BT)) {
+    JUMP(op->a);
+  }
+  NEXT();
 }
 
 L_B:
@@ -178,13 +186,8 @@ L_BF: {
 L_PUSHENV: {
   int32_t target = sp->i;
   if (target == SCOPE_OTHER) {
-    // Other visited in place: the record of beginWith (self and other below, no list), made here.
-    CInstance* self = cx->self;
-    --sp;
-    sp[1].pair = {self, cx->other};
-    sp[0].pair = {nullptr, nullptr};
-    cx->self = cx->other;
-    cx->other = self;
+    // Other visited in place, the most common `with`: its record is made here.
+    sp = enterOther(cx, sp);
     NEXT();
   }
   bool skip = false;
@@ -197,7 +200,7 @@ L_PUSHENV: {
 }
 
 L_POPENV:
-  if (nextWith(cx, sp)) JUMP(op->a);
+  if (!leavesInPlace(cx, sp) && nextWith(cx, sp)) JUMP(op->a);
   sp += 2;
   NEXT();
 

@@ -134,13 +134,14 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
 
 // The node of the variable an access reaches directly (see directList), as the access's cache last found
 // it while the same instance is asked for and no node can have moved since; else looked up (and added
-// when `add`) and kept. Null when the access does not go directly or the variable is missing.
+// when `add`) and kept. Null when the access does not go directly or the variable is missing. fixed: the
+// access is a whole one of its op's own target (flags 0), the only target its cache is ever filled for.
 [[gnu::always_inline]] inline SVariableNode* directNode(const VMExecContext* cx, VMVarCache* cache, int32_t target,
-                                                        int32_t id, bool add) {
+                                                        int32_t id, bool add, bool fixed = false) {
   // Only a variable of the lists fills the cache with the change count (a built-in's entry keeps 0).
   uint64_t changes = CVariableList::Changes();
   const void* owner = accessOwner(cx, target);
-  if (cache->changes == changes && cache->target == target) [[likely]] {
+  if (cache->changes == changes && (fixed || cache->target == target)) [[likely]] {
     if (cache->owner == owner) [[likely]]
       return cache->node;
     // Another instance, the one whose list the run asked for last, holding the variable among its first
@@ -151,7 +152,12 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
     if (owner == gVM.listOwner && position < static_cast<uint32_t>(CVariableList::kInlineCount)) {
       const CVariableList* list = gVM.ownerList;
       SVariableNode* node = list->At(static_cast<int32_t>(position));
-      if (position < static_cast<uint32_t>(list->count) && node->id == id) return node;
+      if (position < static_cast<uint32_t>(list->count) && node->id == id) {
+        // Kept for the other accesses of the variable that share the cache.
+        cache->owner = owner;
+        cache->node = node;
+        return node;
+      }
     }
   }
   return directNodeApart(cx, cache, target, id, add);
@@ -223,7 +229,7 @@ inline void releaseValue(SValue* v) {
 [[gnu::always_inline]] inline bool storesIntoVar(const VMExecContext* cx, const VMOp* op, const VMSlot* sp) {
   double number = 0;
   bool real = op->t2 == VM_TYPE_VARIABLE ? Value_Kind(&sp->v) == KIND_REAL : VM_SlotNumber(op->t2, sp, &number);
-  SVariableNode* node = real ? directNode(cx, op->cache, op->b, op->a, true) : nullptr;
+  SVariableNode* node = real ? directNode(cx, op->cache, op->b, op->a, true, true) : nullptr;
   if (!node || !ownsNothing(Value_Kind(&node->value))) return false;
   if (op->t2 == VM_TYPE_VARIABLE) {
     node->value.value = sp->v.value;
@@ -232,6 +238,27 @@ inline void releaseValue(SValue* v) {
     Value_SetReal(&node->value, number);
   }
   return true;
+}
+
+// The whole store of a text of a v over a variable of the lists that an access reaches directly and that
+// holds no array: the list's write of a copy, without the copy (the text the variable held is released).
+// False, with nothing done, for any other store.
+[[gnu::always_inline]] inline bool movesTextIntoVar(const VMExecContext* cx, const VMOp* op, const VMSlot* sp) {
+  if (op->t2 != VM_TYPE_VARIABLE || Value_Kind(&sp->v) != KIND_STRING) return false;
+  SVariableNode* node = directNode(cx, op->cache, op->b, op->a, true, true);
+  if (!node || Value_Kind(&node->value) == KIND_ARRAY) return false;
+  if (Value_Kind(&node->value) == KIND_STRING) Value_Free(&node->value);
+  // The node keeps its id in the value's spare word.
+  node->value.value = sp->v.value;
+  node->value.kind = sp->v.kind;
+  return true;
+}
+
+// The float an instance holds at a byte offset.
+[[gnu::always_inline]] inline float floatField(const CInstance* instance, int32_t offset) {
+  float field;
+  std::memcpy(&field, reinterpret_cast<const char*>(instance) + offset, sizeof field);
+  return field;
 }
 
 // A coordinate stored as the setter of a position stores it: an unchanged position stays as it is, and a

@@ -299,6 +299,11 @@ inline constexpr uint8_t VM_FLAG_TESTED = 16;
 // of a v right after it takes.
 inline constexpr uint8_t VM_FLAG_INTO_VAR = 32;
 
+// The t1 of a K_FIELD_CMP_BRANCH: its test, the field against the int constant c with the tolerance e.
+inline constexpr uint8_t VM_FIELD_TEST_ANY = 0;    // the comparison's opcode, the branch's sense
+inline constexpr uint8_t VM_FIELD_TEST_ABOVE = 1;  // a bf after field > c: jumps unless field - c > e
+inline constexpr uint8_t VM_FIELD_TEST_BELOW = 2;  // a bf after field < c: jumps unless field - c < -e
+
 struct VMVarCache;
 
 struct VMOp {

@@ -574,6 +574,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "k = i mod 5; m = (i * 3) mod 5; d = arr[k]; arr[k] = arr[m]; arr[m] = d; d = other.oarr[m]; "
       "other.oarr[m] = other.oarr[k]; other.oarr[k] = d; k = i mod 3;",
       "s += scr_ordering(not_a_number(), k) + scr_ordering(i mod 3, not_a_number()) * 16 + scr_ordering(k, i mod 3) * 256;",
+      "px = i mod 4; plain = px - 1; if (px < 2) s += 1; if (px > 2) iv += 1; if (plain < 1) s += 2; if (plain > 1) iv2 += 1; "
+      "if (other.px < 2) s += 4; if (other.px > 1) iv += 2; if (plain <= 0) s += 8; if (px >= 3) iv2 += 3;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

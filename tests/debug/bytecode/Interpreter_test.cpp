@@ -1218,6 +1218,49 @@ TEST_F(Interpreter, AGlobalvarNameReachesTheGlobalForEveryInstance) {
   delete step;
 }
 
+// One code run over instances in turn, each holding its variables in an order of its own (some past the
+// first nodes of its list), reading and writing the same variables several times a run, its own and
+// another instance's.
+TEST_F(Interpreter, ACodeOverManyInstancesReachesEachInstancesOwnVariables) {
+  const char* creates[] = {"p = 1; q = 2;", "q = 2; p = 1;", "r = 0; p = 1; q = 2;", "q = 2; r = 0; p = 1;", ""};
+  std::string many;
+  for (int k = 0; k < 20; ++k) many += "f" + std::to_string(k) + " = " + std::to_string(k) + "; ";
+  many += "q = 2; p = 1;";
+  creates[4] = many.c_str();
+  std::vector<FakeInstance*> made;
+  for (int i = 0; i < 10; ++i) {
+    FakeInstance* f = world->Add(100400 + i, 0);
+    made.push_back(f);
+    CCode* create = CCode::ConstructFromText(creates[i % 5], false);
+    ASSERT_TRUE(create->Compile("Object.obj.Create.0"));
+    SValue result{};
+    Code_Execute(AsInstance(f), AsInstance(f), create, &result);
+    delete create;
+  }
+  CCode* step = CCode::ConstructFromText("p += 1; q += p; p = q - p; q += other.p; other.q += p", false);
+  ASSERT_TRUE(step->Compile("Object.obj.Step.0"));
+  std::vector<double> p(made.size(), 1), q(made.size(), 2);
+  for (int turn = 0; turn < 3; ++turn) {
+    for (size_t i = 0; i < made.size(); ++i) {
+      size_t o = (i + 3) % made.size();
+      SValue result{};
+      Code_Execute(AsInstance(made[i]), AsInstance(made[o]), step, &result);
+      Value_Free(&result);
+      p[i] += 1;
+      q[i] += p[i];
+      p[i] = q[i] - p[i];
+      q[i] += p[o];
+      q[o] += p[i];
+    }
+  }
+  for (size_t i = 0; i < made.size(); ++i) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%g %g", p[i], q[i]);
+    EXPECT_EQ(VariableOf(made[i], "p") + " " + VariableOf(made[i], "q"), expected) << "instance " << i;
+  }
+  delete step;
+}
+
 TEST_F(Interpreter, ElementsAtRealIndices) {
   EXPECT_EQ(RunBytecode("var a, i, s, v; for (i = 0; i < 4; i += 1) a[i] = i; a[1, 2] = 7; s = 0; v = 5; "
                         "i = 2.9; s += a[i]; a[i] = v; i = -0.5; s += a[i]; a[i] = v; i = 32002; s += a[i]; "
