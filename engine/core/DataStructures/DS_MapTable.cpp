@@ -26,9 +26,12 @@ MapTable::MapTable(int32_t bucketCount) : m_mask(static_cast<uint32_t>(bucketCou
 
 MapTable::~MapTable() { freeNodes(); }
 
+// The walks below fetch the next node while the current one is handled: in a large table the nodes of
+// one bucket lie far apart.
 void MapTable::freeNodes() {
   for (MapNode* n = m_first; n;) {
     MapNode* next = n->next;
+    __builtin_prefetch(next);
     MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
     n = next;
   }
@@ -40,6 +43,7 @@ void MapTable::freeNodes() {
 void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
   for (MapNode* n = m_first; n;) {
     MapNode* next = n->next;
+    __builtin_prefetch(next);
     each(n->entry, context);
     MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
     n = next;
@@ -103,8 +107,13 @@ void MapTable::rehash(uint32_t slotCount) {
     for (MapNode* n = m_first; n; n = n->next) indexNode(n);
     return;
   }
-  // Each hash's first node moves with its twins; the deleted marks stay behind.
+  // Each hash's first node moves with its twins; the deleted marks stay behind. The nodes lie scattered,
+  // so each is fetched some slots ahead of its move, and its new slot half as far ahead.
+  constexpr uint32_t kAhead = 16;
   for (uint32_t i = 0; i < oldCount; ++i) {
+    if (i + kAhead < oldCount && old[i + kAhead] > kGone) __builtin_prefetch(nodeOf(old[i + kAhead]));
+    if (i + kAhead / 2 < oldCount && old[i + kAhead / 2] > kGone)
+      __builtin_prefetch(&m_index->slots[slotStart(nodeOf(old[i + kAhead / 2])->hash, m_index->slotMask)], 1);
     uintptr_t head = old[i];
     if (!head || head == kGone) continue;
     *slotOf(nodeOf(head)->hash) = head;
