@@ -40,10 +40,28 @@ void MapTable::freeNodes() {
   freeIndex();
 }
 
+namespace {
+
+// Starts fetching the block header of a value's text, which its release reads (the address is only
+// fetched, never read, so a text without a block is harmless).
+void fetchHeader(const SValue& v) {
+  if (Value_Kind(&v) != KIND_STRING) return;
+  uintptr_t header = reinterpret_cast<uintptr_t>(v.value.text) - MemoryManager::kHeaderSize;
+  __builtin_prefetch(reinterpret_cast<const void*>(header));
+}
+
+}  // namespace
+
+// Fetches the node two ahead and the text headers of the next one (itself fetched a turn before).
 void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
+  if (m_first) __builtin_prefetch(m_first->next);
   for (MapNode* n = m_first; n;) {
     MapNode* next = n->next;
-    __builtin_prefetch(next);
+    if (next) {
+      __builtin_prefetch(next->next);
+      fetchHeader(next->entry.key);
+      fetchHeader(next->entry.value);
+    }
     each(n->entry, context);
     MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
     n = next;
