@@ -35,13 +35,13 @@ double smallObjectsPeak() { return registerJson() ? Libmark_PeakMegabytes(smallO
 
 void records(BenchReport& r) {
   registerJson();
-  Libmark_Text(r, "json_records", 2000, recordsText, 3.0);
+  Libmark_Text(r, "json_records", 2000, recordsText, 3.0, "lua5.4", 10);
   Libmark_Memory(r, "json_records_20000", "json_records", 20000, 3.0);
 }
 
 void smallObjects(BenchReport& r) {
   registerJson();
-  Libmark_Text(r, "json_small_objects", 10000, smallObjectsText, 3.0);
+  Libmark_Text(r, "json_small_objects", 10000, smallObjectsText, 3.0, "lua5.4", 10);
   Libmark_Memory(r, "json_small_objects_100000", "json_small_objects", 100000, 0);
   r.note("target: 100,000 small objects decode in under 300 MB");
 }

@@ -19,7 +19,7 @@ std::string oneKeyMapsText(long n) {
          "for (i = 0; i < " + count + "; i += 1) ds_map_destroy(a[i]); return 0;";
 }
 
-void stringKeys(BenchReport& r) { Libmark_Text(r, "ds_map_strings", 100000, stringKeysText); }
+void stringKeys(BenchReport& r) { Libmark_Text(r, "ds_map_strings", 100000, stringKeysText, 1.0, "lua5.4", 10); }
 
 double oneKeyMapsPeak() { return Libmark_PeakMegabytes(oneKeyMapsText(10000)); }
 

@@ -26,9 +26,12 @@ MapTable::MapTable(int32_t bucketCount) : m_mask(static_cast<uint32_t>(bucketCou
 
 MapTable::~MapTable() { freeNodes(); }
 
+// The walks below fetch the next node while the current one is handled: in a large table the nodes of
+// one bucket lie far apart.
 void MapTable::freeNodes() {
   for (MapNode* n = m_first; n;) {
     MapNode* next = n->next;
+    __builtin_prefetch(next);
     MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
     n = next;
   }
@@ -37,9 +40,28 @@ void MapTable::freeNodes() {
   freeIndex();
 }
 
+namespace {
+
+// Starts fetching the block header of a value's text, which its release reads (the address is only
+// fetched, never read, so a text without a block is harmless).
+void fetchHeader(const SValue& v) {
+  if (Value_Kind(&v) != KIND_STRING) return;
+  uintptr_t header = reinterpret_cast<uintptr_t>(v.value.text) - MemoryManager::kHeaderSize;
+  __builtin_prefetch(reinterpret_cast<const void*>(header));
+}
+
+}  // namespace
+
+// Fetches the node two ahead and the text headers of the next one (itself fetched a turn before).
 void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
+  if (m_first) __builtin_prefetch(m_first->next);
   for (MapNode* n = m_first; n;) {
     MapNode* next = n->next;
+    if (next) {
+      __builtin_prefetch(next->next);
+      fetchHeader(next->entry.key);
+      fetchHeader(next->entry.value);
+    }
     each(n->entry, context);
     MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
     n = next;
@@ -103,8 +125,13 @@ void MapTable::rehash(uint32_t slotCount) {
     for (MapNode* n = m_first; n; n = n->next) indexNode(n);
     return;
   }
-  // Each hash's first node moves with its twins; the deleted marks stay behind.
+  // Each hash's first node moves with its twins; the deleted marks stay behind. The nodes lie scattered,
+  // so each is fetched some slots ahead of its move, and its new slot half as far ahead.
+  constexpr uint32_t kAhead = 16;
   for (uint32_t i = 0; i < oldCount; ++i) {
+    if (i + kAhead < oldCount && old[i + kAhead] > kGone) __builtin_prefetch(nodeOf(old[i + kAhead]));
+    if (i + kAhead / 2 < oldCount && old[i + kAhead / 2] > kGone)
+      __builtin_prefetch(&m_index->slots[slotStart(nodeOf(old[i + kAhead / 2])->hash, m_index->slotMask)], 1);
     uintptr_t head = old[i];
     if (!head || head == kGone) continue;
     *slotOf(nodeOf(head)->hash) = head;
