@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,24 @@
 #include "engine/code/Code_Generator.h"
 #include "engine/code/Code_Interpreter.h"
 #include "debug/treeexec/TreeExecTestSupport.h"
+#include "support/CaptureConsole.h"
 
 namespace bytecodetest {
 
 inline std::string gVMErrors;
+
+// Runs run with the call trace on and the console caught; gives what the console was given meanwhile.
+inline std::string CallTraceOf(const std::function<void()>& run) {
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  run();
+  Runner_Settings().callTrace = 0;
+  DebugConsole = saved;
+  return console.text;
+}
+
 inline void CatchError(const char* message) { gVMErrors += message; }
 
 inline const char* TypeLetter(uint32_t t) {

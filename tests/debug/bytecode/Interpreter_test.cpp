@@ -174,14 +174,11 @@ TEST_F(Interpreter, TheCallTraceNamesEveryScriptCall) {
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
     return n;
   };
+  std::string printed;
+  std::string traced = CallTraceOf([&] { printed = RunBytecode("print(down(2)); print(down(5000))"); });
   CaptureConsole console;
   tagIConsole* saved = DebugConsole;
   DebugConsole = &console;
-  Runner_Settings().callTrace = 1;
-  std::string printed = RunBytecode("print(down(2)); print(down(5000))");
-  Runner_Settings().callTrace = 0;
-  std::string traced = console.text;
-  console.text.clear();
   EXPECT_EQ(RunBytecode("print(down(3))"), "1\n");
   DebugConsole = saved;
   EXPECT_EQ(printed, "1\n1\n");
@@ -1008,15 +1005,12 @@ TEST_F(Interpreter, EachRunTakesTheDebuggerProfilerTraceAndErrorStateOfThatMomen
   CProfiler::Shutdown();
   run();
   // The call trace switched on between runs names the next one.
-  CaptureConsole console;
-  tagIConsole* saved = DebugConsole;
-  DebugConsole = &console;
-  Runner_Settings().callTrace = 1;
-  run();
-  Runner_Settings().callTrace = 0;
-  run();
-  DebugConsole = saved;
-  EXPECT_EQ(console.text, "script = Script.s\nfunc call = print\nfunc call = print\n");
+  std::string traced = CallTraceOf([&] {
+    run();
+    Runner_Settings().callTrace = 0;
+    run();
+  });
+  EXPECT_EQ(traced, "script = Script.s\nfunc call = print\nfunc call = print\n");
   // A run clears the error flag a failure before it left set.
   Error_SetFlag();
   run();
@@ -1367,14 +1361,8 @@ TEST_F(InterpreterProfiling, ARealFormServesOnlyARealArgumentOfAnUnwatchedCall) 
     return gPrinted;
   };
   EXPECT_EQ(run(), "30 -1 2000\n");
-  CaptureConsole console;
-  tagIConsole* saved = DebugConsole;
-  DebugConsole = &console;
-  Runner_Settings().callTrace = 1;
-  EXPECT_EQ(run(), "300 -1 2000\n");
-  Runner_Settings().callTrace = 0;
-  DebugConsole = saved;
-  EXPECT_EQ(console.text, "script = Script.s\nfunc call = other_fold\nfunc call = fold\nfunc call = fold\nfunc call = print\n");
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), "300 -1 2000\n"); });
+  EXPECT_EQ(traced, "script = Script.s\nfunc call = other_fold\nfunc call = fold\nfunc call = fold\nfunc call = print\n");
   int32_t fold = -1;
   ASSERT_TRUE(Code_Function_Resolve("fold", &fold));
   debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), "300 -1 2000\n"); });

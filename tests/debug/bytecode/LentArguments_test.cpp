@@ -187,15 +187,10 @@ TEST_F(LentArguments, AnUnfusedConstantIsPushedAsACopyAgain) {
 }
 
 TEST_F(LentArguments, TheCallTraceSeesTheSameValues) {
-  CaptureConsole console;
-  tagIConsole* saved = DebugConsole;
-  DebugConsole = &console;
-  Runner_Settings().callTrace = 1;
-  std::string out = RunBytecode("var s; s = 'ab' + 'c'; mark(); print(blocks(s, s, 'de'))");
-  Runner_Settings().callTrace = 0;
-  DebugConsole = saved;
+  std::string out;
+  std::string traced = CallTraceOf([&] { out = RunBytecode("var s; s = 'ab' + 'c'; mark(); print(blocks(s, s, 'de'))"); });
   EXPECT_EQ(out, "abc abc de\n0\n");
-  EXPECT_NE(console.text.find("func call = blocks"), std::string::npos) << console.text;
+  EXPECT_NE(traced.find("func call = blocks"), std::string::npos) << traced;
 }
 
 TEST_F(LentArguments, AComparisonOfTwoValuesCopiesTheLocal) {
@@ -359,18 +354,14 @@ TEST_F(LentArguments, InstanceTextsComparedWithConstantsGiveTheirTruth) {
 }
 
 TEST_F(LentArguments, TheCallTraceSeesACallWithATextForm) {
-  CaptureConsole console;
-  tagIConsole* saved = DebugConsole;
-  DebugConsole = &console;
-  Runner_Settings().callTrace = 1;
   gFirstFormRuns = 0;
-  std::string out = RunBytecode("var s, t; s = 'ab' + 'c'; t = 'xyz' + ''; t = first(s, 2); u = 'k' + 'l'; "
-                                "u = first(s, 1); print(t, u)");
-  Runner_Settings().callTrace = 0;
-  DebugConsole = saved;
+  std::string out;
+  std::string traced = CallTraceOf([&] {
+    out = RunBytecode("var s, t; s = 'ab' + 'c'; t = 'xyz' + ''; t = first(s, 2); u = 'k' + 'l'; u = first(s, 1); print(t, u)");
+  });
   EXPECT_EQ(out, "ab a\n");
   EXPECT_EQ(gFirstFormRuns, 0);
-  EXPECT_NE(console.text.find("func call = first"), std::string::npos) << console.text;
+  EXPECT_NE(traced.find("func call = first"), std::string::npos) << traced;
 }
 
 TEST_F(LentArguments, EachCallNamesItsBuiltInWhileItRuns) {
