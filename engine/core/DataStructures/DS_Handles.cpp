@@ -182,7 +182,11 @@ bool DS_TryGrowSlots(SValue*& block, int64_t slots) {
 }
 
 void DS_FreeSlots(SValue*& block, int32_t n) {
-  for (int32_t i = 0; block && i < n; ++i) Value_Free(&block[i]);
+  // Only texts and arrays hold anything beyond their slot; the block goes as a whole.
+  for (int32_t i = 0; block && i < n; ++i) {
+    uint32_t kind = Value_Kind(&block[i]);
+    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&block[i]);
+  }
   MEM_FREE(block);
   block = nullptr;
 }
