@@ -39,6 +39,7 @@ void Fuser::Run() {
   markFieldBranches(m_entered);
   markStoresIntoPositions();
   numberCalls();
+  markThreeRealCalls();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[2]) const {

@@ -261,10 +261,12 @@ void InitDSFunctions() {
     Code_Function_SetTakesLentConstants(name);
   // The accessors keep the binding chosen before the family was registered.
   if (!gGridChecked) DS_SetGridChecks(false);
+  else Code_Function_SetThreeRealForm("ds_grid_get", F_DsGridGet_Reals);
 }
 
 void DS_SetGridChecks(bool checked) {
   gGridChecked = checked;
   Code_Function_Rebind("ds_grid_set", gridSetFunction());
   Code_Function_Rebind("ds_grid_get", gridGetFunction());
+  if (checked) Code_Function_SetThreeRealForm("ds_grid_get", F_DsGridGet_Reals);
 }

@@ -94,6 +94,8 @@ class Both : public BytecodeTest {
     Code_Function_Register("array_length_1d", ArrayLength, 1);
     Code_Function_Register("is_undefined", IsUndefined, 1);
     Code_Function_Register("not_a_number", NotANumber, 0);
+    Code_Function_Register("trio", Trio, 3);
+    Code_Function_SetThreeRealForm("trio", TrioOfReals);
   }
 
   // Built-in variables of the fake instances whose setters are plain stores, marked as such: plain (a
@@ -155,6 +157,19 @@ class Both : public BytecodeTest {
   }
   static BUILTIN(IsUndefined) { Value_SetReal(&result, Value_Kind(&args[0]) == KIND_UNDEFINED ? 1 : 0); }
   static BUILTIN(NotANumber) { Value_SetReal(&result, std::nan("")); }
+  // The three numbers as the digits of one (a text counts as 0); its three-real form leaves a first
+  // argument that is not whole to the built-in.
+  static BUILTIN(Trio) {
+    double d[3] = {};
+    for (int k = 0; k < 3; ++k)
+      if (Value_Kind(&args[k]) == KIND_REAL) d[k] = args[k].value.real;
+    Value_SetReal(&result, d[0] * 100 + d[1] * 10 + d[2]);
+  }
+  static bool TrioOfReals(double* out, double a, double b, double c) {
+    if (a != std::floor(a)) return false;
+    *out = a * 100 + b * 10 + c;
+    return true;
+  }
 
   static BUILTIN(StringOf) {
     Value_SetStringOwned(&result, Value_ToText(&args[0]));
@@ -538,6 +553,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "k = i mod 3; print(i, k); print(k, i, s); if (i >= k && k < 2 || i == s) iv += 1; if (k != i xor s > 2) iv2 += k;",
       "if ((i + k) mod 3 == 0) s += i - k; if ((k - i) mod 4 != 1) s += i * k; else iv += 1; if ((i * k) mod -2 == 0) iv2 += 1;",
       "d = i / 4; if ((d + k) mod 2 == 0) s += d - k; m = 'q'; t += m; d = 'p'; d += m + m; t += d; d = 2; m = 3; d += m * m; s += d;",
+      "d = i mod 3; m = k mod 2; s += trio(d, m, i) + trio(i, d, m) * 2; d = i / 4; s += trio(d, m, k); m = 'x'; "
+      "s += trio(k, d, m); m = k;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
