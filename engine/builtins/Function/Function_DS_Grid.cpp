@@ -282,19 +282,7 @@ BUILTIN(F_DsGridGet) {
 bool F_DsGridGet_Reals(double* out, double grid, double x, double y) {
   int32_t handle, column, row;
   if (!DSFn_Whole(grid, &handle) || !DSFn_Whole(x, &column) || !DSFn_Whole(y, &row)) return false;
-  int32_t grids = 0;
-  CDS_Grid* const* table = DS_GetGrids(&grids);
-  CDS_Grid* g = static_cast<uint32_t>(handle) < static_cast<uint32_t>(grids) ? table[handle] : nullptr;
-  if (!g) return false;
-  if (static_cast<uint32_t>(column) >= static_cast<uint32_t>(g->width) ||
-      static_cast<uint32_t>(row) >= static_cast<uint32_t>(g->height)) {
-    *out = 0;
-    return true;
-  }
-  const SValue& cell = g->cells[column + row * g->width];
-  if (Value_Kind(&cell) != KIND_REAL) return false;
-  *out = cell.value.real;
-  return true;
+  return DS_GridRealAt(handle, column, row, out);
 }
 
 BUILTIN(F_DsGridGetSum) { regionQuery(result, argc, args, "ds_grid_get_sum", &CDS_Grid::GetSum); }

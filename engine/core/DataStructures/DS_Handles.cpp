@@ -225,6 +225,20 @@ CDS_Queue* DS_QueueAt(int32_t index) { return at(gQueues, index); }
 CDS_Grid* DS_GridAt(int32_t index) { return at(gGrids, index); }
 CDS_Priority* DS_PriorityAt(int32_t index) { return at(gPriorities, index); }
 
+bool DS_GridRealAt(int32_t index, int32_t x, int32_t y, double* out) {
+  CDS_Grid* grid = static_cast<uint32_t>(index) < static_cast<uint32_t>(gGrids.count) ? gGrids.items[index] : nullptr;
+  if (!grid) return false;
+  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(grid->width) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(grid->height)) {
+    *out = 0;
+    return true;
+  }
+  const SValue& cell = grid->cells[x + y * grid->width];
+  if (Value_Kind(&cell) != KIND_REAL) return false;
+  *out = cell.value.real;
+  return true;
+}
+
 int32_t DS_MapCreate(int32_t buckets) { return insert(gMaps, new CDS_Map(buckets)); }
 int32_t DS_ListCreate() { return insert(gLists, new CDS_List()); }
 int32_t DS_StackCreate() { return insert(gStacks, new CDS_Stack()); }

@@ -15,7 +15,8 @@
 // value is beyond the precision.
 struct CDS_Priority::Order {
   // An item is its rank: the key as an ordered word (inverted for the highest-first heap) above the slot,
-  // so that one comparison of ranks orders by key, then by slot.
+  // so that one comparison of ranks orders by key, then by slot. Each place has four children (4i + 1 to
+  // 4i + 4): half the levels of a binary heap to move through.
   struct Heap {
     int32_t sign = 0;            // -1: lowest key first, 1: highest; 0: not built
     std::vector<uint64_t> items; // the heap of ranks
@@ -42,7 +43,7 @@ struct CDS_Priority::Order {
   static void up(Heap& h, size_t i) {
     uint64_t item = h.items[i];
     while (i > 0) {
-      size_t parent = (i - 1) / 2;
+      size_t parent = (i - 1) / 4;
       if (item >= h.items[parent]) break;
       place(h, i, h.items[parent]);
       i = parent;
@@ -53,9 +54,11 @@ struct CDS_Priority::Order {
     uint64_t item = h.items[i];
     size_t n = h.items.size();
     for (;;) {
-      size_t child = 2 * i + 1;
+      size_t child = 4 * i + 1;
       if (child >= n) break;
-      if (child + 1 < n && h.items[child + 1] < h.items[child]) ++child;
+      size_t end = child + 4 < n ? child + 4 : n;
+      for (size_t k = child + 1; k < end; ++k)
+        if (h.items[k] < h.items[child]) child = k;
       if (h.items[child] >= item) break;
       place(h, i, h.items[child]);
       i = child;
@@ -116,7 +119,7 @@ struct CDS_Priority::Order {
       h.items.push_back(rank(h, key[slot], static_cast<int32_t>(slot)));
       h.at[slot] = static_cast<int32_t>(h.items.size() - 1);
     }
-    for (size_t i = h.items.size() / 2; i-- > 0;) down(h, i);
+    for (size_t i = h.items.size() / 4 + 1; i-- > 0;) down(h, i);
     return h;
   }
   // Whether a key other than f lies within the precision of f: a walk from the top that skips the
@@ -131,8 +134,7 @@ struct CDS_Priority::Order {
       float diff = k - f;
       if (std::fabs(static_cast<double>(diff)) >= precision) continue;
       if (k != f) return true;
-      todo.push_back(2 * i + 1);
-      todo.push_back(2 * i + 2);
+      for (size_t k = 4 * i + 1; k <= 4 * i + 4; ++k) todo.push_back(k);
     }
     return false;
   }
