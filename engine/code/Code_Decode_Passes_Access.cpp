@@ -316,9 +316,9 @@ void Fuser::markThreeRealCalls() {
   VMOp* ops = m_program->ops;
   for (int32_t c = 3; c < m_program->count; ++c) {
     VMOp& first = ops[c - 3];
-    if (ops[c].kind == K_CALL_BUILTIN && ops[c].b == 3 && first.kind == K_CALL_LOCALS && first.x.i == 3 &&
-        Code_Function_ThreeRealForm(ops[c].a))
-      first.kind = K_CALL_THREE_REALS;
+    if (ops[c].kind != K_CALL_BUILTIN || first.kind != K_CALL_LOCALS || first.x.i != 3) continue;
+    if (ops[c].b == 3 && Code_Function_ThreeRealForm(ops[c].a)) first.kind = K_CALL_THREE_REALS;
+    if (ops[c].b == 4 && Code_Function_FourRealForm(ops[c].a)) first.kind = K_CALL_FOUR_REALS;
   }
 }
 

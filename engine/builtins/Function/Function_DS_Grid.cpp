@@ -285,6 +285,15 @@ bool F_DsGridGet_Reals(double* out, double grid, double x, double y) {
   return DS_GridRealAt(handle, column, row, out);
 }
 
+bool F_DsGridSet_Reals(double* out, double grid, double x, double y, double value) {
+  int32_t handle, column, row;
+  if (!DSFn_Whole(grid, &handle) || !DSFn_Whole(x, &column) || !DSFn_Whole(y, &row) ||
+      !DS_GridStoreRealAt(handle, column, row, value))
+    return false;
+  *out = 0;
+  return true;
+}
+
 BUILTIN(F_DsGridGetSum) { regionQuery(result, argc, args, "ds_grid_get_sum", &CDS_Grid::GetSum); }
 BUILTIN(F_DsGridGetMean) { regionQuery(result, argc, args, "ds_grid_get_mean", &CDS_Grid::GetMean); }
 BUILTIN(F_DsGridGetMax) { regionQuery(result, argc, args, "ds_grid_get_max", &CDS_Grid::GetMax); }

@@ -250,3 +250,6 @@ BUILTIN(F_DsGridGet_Unchecked);
 // ds_grid_get's three-real form: whole reals naming a grid give the cell when it is a real, real 0 outside
 // the grid; anything else is left to the built-in.
 bool F_DsGridGet_Reals(double* out, double grid, double x, double y);
+// ds_grid_set's four-real form: whole reals naming a cell of a grid store the real there (the result real
+// 0); anything else, a cell outside among them, is left to the built-in.
+bool F_DsGridSet_Reals(double* out, double grid, double x, double y, double value);

@@ -225,6 +225,19 @@ CDS_Queue* DS_QueueAt(int32_t index) { return at(gQueues, index); }
 CDS_Grid* DS_GridAt(int32_t index) { return at(gGrids, index); }
 CDS_Priority* DS_PriorityAt(int32_t index) { return at(gPriorities, index); }
 
+bool DS_GridStoreRealAt(int32_t index, int32_t x, int32_t y, double value) {
+  CDS_Grid* grid = static_cast<uint32_t>(index) < static_cast<uint32_t>(gGrids.count) ? gGrids.items[index] : nullptr;
+  if (!grid || static_cast<uint32_t>(x) >= static_cast<uint32_t>(grid->width) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(grid->height))
+    return false;
+  SValue& cell = grid->cells[x + y * grid->width];
+  uint32_t kind = Value_Kind(&cell);
+  if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&cell);
+  cell.value.real = value;
+  cell.kind = KIND_REAL;
+  return true;
+}
+
 bool DS_GridRealAt(int32_t index, int32_t x, int32_t y, double* out) {
   CDS_Grid* grid = static_cast<uint32_t>(index) < static_cast<uint32_t>(gGrids.count) ? gGrids.items[index] : nullptr;
   if (!grid) return false;

@@ -452,6 +452,33 @@ TEST_F(DSGrid, TheThreeRealFormOfTheCellReadGivesWhatTheBuiltInGives) {
   EXPECT_EQ(Code_Function_ThreeRealForm(id), form);
 }
 
+// The four-real form of ds_grid_set stores what the built-in stores (a real over a real or a text) and
+// leaves cells outside the grid (and their console line), fractions and missing grids to it.
+TEST_F(DSGrid, TheFourRealFormOfTheCellStoreStoresWhatTheBuiltInStores) {
+  double g = Base(3, 2);
+  Set(g, 2, 1, Text("t"));
+  int32_t id = -1;
+  ASSERT_TRUE(Code_Function_Resolve("ds_grid_set", &id));
+  BuiltInFourRealForm form = Code_Function_FourRealForm(id);
+  ASSERT_NE(form, nullptr);
+  struct Case {
+    double grid, x, y;
+    bool answers;
+  } cases[] = {{g, 1, 1, true},  {g, 2, 1, true},   {g, 0, 0, true},     {g, 3, 0, false},  {g, -1, 1, false},
+               {g, 0, 2, false}, {g, 0.5, 0, false}, {g + 5, 0, 0, false}, {-1, 0, 0, false}};
+  for (const Case& c : cases) {
+    double out = -7;
+    EXPECT_EQ(form(&out, c.grid, c.x, c.y, 42.5), c.answers) << c.grid << " " << c.x << " " << c.y;
+    EXPECT_EQ(out, c.answers ? 0 : -7);
+  }
+  auto stored = [](int x, int y) { return (x == 1 && y == 1) || (x == 2 && y == 1) || (x == 0 && y == 0); };
+  ExpectCells(g, 3, 2, [&](int x, int y) { return stored(x, y) ? 42.5 : x + 10.0 * y; }, "after the form's stores");
+  DS_SetGridChecks(false);
+  EXPECT_EQ(Code_Function_FourRealForm(id), nullptr);
+  DS_SetGridChecks(true);
+  EXPECT_EQ(Code_Function_FourRealForm(id), form);
+}
+
 TEST_F(DSGrid, CompiledCodeEntriesNeverGiveAMissingCell) {
   CapturedLog log;
   int32_t g = F_DsGridCreate_Direct(2, 2);

@@ -96,6 +96,8 @@ class Both : public BytecodeTest {
     Code_Function_Register("not_a_number", NotANumber, 0);
     Code_Function_Register("trio", Trio, 3);
     Code_Function_SetThreeRealForm("trio", TrioOfReals);
+    Code_Function_Register("quartet", Quartet, 4);
+    Code_Function_SetFourRealForm("quartet", QuartetOfReals);
   }
 
   // Built-in variables of the fake instances whose setters are plain stores, marked as such: plain (a
@@ -168,6 +170,18 @@ class Both : public BytecodeTest {
   static bool TrioOfReals(double* out, double a, double b, double c) {
     if (a != std::floor(a)) return false;
     *out = a * 100 + b * 10 + c;
+    return true;
+  }
+  // The same with four digits; the form leaves a second argument that is not whole to the built-in.
+  static BUILTIN(Quartet) {
+    double d[4] = {};
+    for (int k = 0; k < 4; ++k)
+      if (Value_Kind(&args[k]) == KIND_REAL) d[k] = args[k].value.real;
+    Value_SetReal(&result, d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+  }
+  static bool QuartetOfReals(double* out, double a, double b, double c, double d) {
+    if (b != std::floor(b)) return false;
+    *out = a * 1000 + b * 100 + c * 10 + d;
     return true;
   }
 
@@ -555,6 +569,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = i / 4; if ((d + k) mod 2 == 0) s += d - k; m = 'q'; t += m; d = 'p'; d += m + m; t += d; d = 2; m = 3; d += m * m; s += d;",
       "d = i mod 3; m = k mod 2; s += trio(d, m, i) + trio(i, d, m) * 2; d = i / 4; s += trio(d, m, k); m = 'x'; "
       "s += trio(k, d, m); m = k;",
+      "d = i mod 3; m = k mod 2; s += quartet(d, m, k, i) + quartet(i, d, m, s mod 3) * 2; d = i / 4; "
+      "s += quartet(m, d, k, i) + quartet(k, m, i, d); m = 'x'; s += quartet(i, k, d, m) + quartet(i, k, i, m); m = k;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
