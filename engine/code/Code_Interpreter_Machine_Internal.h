@@ -378,6 +378,9 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 // A binary operation past the loop's reals and ints: a text appended to a text the stack owns, else the
 // general operation. Gives the new top; *failed after a reported error.
 [[gnu::noinline]] VMSlot* binaryApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed);
+// A call of three real locals (op and the two pushes after it; with four arguments, above the real at sp)
+// through its built-in's three- or four-real form: true with the form's real; false for anything else.
+[[gnu::noinline]] bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, double* out);
 
 // The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
