@@ -227,6 +227,10 @@ class Fuser {
   // An int constant pushed for the arithmetic or comparison right after it, on a v.
   void markConstantOperands();
 
+  // Three locals placed at once for a built-in with a three-real form, or above one more argument for a
+  // built-in with a four-real form: the call runs through the form.
+  void markThreeRealCalls();
+
   VMProgram* m_program;
   const std::pmr::vector<TypeStack*>& m_states;
   std::pmr::vector<int32_t>& m_locals;

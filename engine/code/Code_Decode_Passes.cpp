@@ -38,6 +38,7 @@ void Fuser::Run() {
   markFieldBranches(m_entered);
   markStoresIntoPositions();
   numberCalls();
+  markThreeRealCalls();
   markSelfVariables();
 }
 

@@ -335,4 +335,14 @@ void Fuser::numberCalls() {
   for (int32_t i = 0; i <= m_program->count; ++i) ops[i].cache = &m_program->variables[i];
 }
 
+void Fuser::markThreeRealCalls() {
+  VMOp* ops = m_program->ops;
+  for (int32_t c = 3; c < m_program->count; ++c) {
+    VMOp& first = ops[c - 3];
+    if (ops[c].kind != K_CALL_BUILTIN || first.kind != K_CALL_LOCALS || first.x.i != 3) continue;
+    if (ops[c].b == 3 && Code_Function_ThreeRealForm(ops[c].a)) first.kind = K_CALL_THREE_REALS;
+    if (ops[c].b == 4 && Code_Function_FourRealForm(ops[c].a)) first.kind = K_CALL_FOUR_REALS;
+  }
+}
+
 }  // namespace code_decode

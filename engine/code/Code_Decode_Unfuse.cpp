@@ -36,6 +36,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_CMP_CONST:
     case K_LOCAL_CMP_LOCAL:
     case K_CALL_LOCALS:
+    case K_CALL_THREE_REALS:
+    case K_CALL_FOUR_REALS:
       return K_PUSH_LOCAL;
     case K_LOCAL_ADD_ARITH:
       return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;

@@ -15,8 +15,8 @@ namespace {
 constexpr int32_t kGrowth = 500;
 
 SBuiltInFunction* gTable = nullptr;
-// capacity entries, beside the table's, then capacity text forms, then capacity bytes: whether the entry
-// reads its arguments only
+// capacity entries, beside the table's, then capacity text forms, three-real forms and four-real forms,
+// then capacity bytes: whether the entry reads its arguments only
 BuiltInRealForm* gRealForms = nullptr;
 int32_t gCount = 0;
 int32_t gCapacity = 0;
@@ -25,8 +25,12 @@ BuiltInTextForm* textForms() { return reinterpret_cast<BuiltInTextForm*>(gRealFo
 // The lending flags of each entry.
 constexpr uint8_t kReadsOnly = 1;
 constexpr uint8_t kTakesLentConstants = 2;
-uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(textForms() + gCapacity); }
+BuiltInThreeRealForm* threeRealForms() { return reinterpret_cast<BuiltInThreeRealForm*>(textForms() + gCapacity); }
+BuiltInFourRealForm* fourRealForms() { return reinterpret_cast<BuiltInFourRealForm*>(threeRealForms() + gCapacity); }
+uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(fourRealForms() + gCapacity); }
 static_assert(sizeof(BuiltInTextForm) == sizeof(BuiltInRealForm));
+static_assert(sizeof(BuiltInThreeRealForm) == sizeof(BuiltInRealForm));
+static_assert(sizeof(BuiltInFourRealForm) == sizeof(BuiltInRealForm));
 
 bool entryNamed(const void*, int32_t position, const char* name, size_t length) {
   return NameIndex::Equal(gTable[position].name, name, length);
@@ -68,13 +72,17 @@ int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t arg
     int32_t old = gCapacity;
     gCapacity += kGrowth;
     MemoryManager::ResizeRef(gTable, sizeof(SBuiltInFunction) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
-    MemoryManager::ResizeRef(gRealForms, (2 * sizeof(BuiltInRealForm) + 1) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
-    // The flags, then the text forms, move up behind the grown runs of forms.
-    std::memmove(readsOnlyFlags(), gRealForms + 2 * old, static_cast<size_t>(old));
+    MemoryManager::ResizeRef(gRealForms, (4 * sizeof(BuiltInRealForm) + 1) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+    // The flags, then the four-real, three-real and text forms, move up behind the grown runs of forms.
+    std::memmove(readsOnlyFlags(), gRealForms + 4 * old, static_cast<size_t>(old));
+    std::memmove(fourRealForms(), gRealForms + 3 * old, sizeof(BuiltInFourRealForm) * static_cast<size_t>(old));
+    std::memmove(threeRealForms(), gRealForms + 2 * old, sizeof(BuiltInThreeRealForm) * static_cast<size_t>(old));
     std::memmove(textForms(), gRealForms + old, sizeof(BuiltInTextForm) * static_cast<size_t>(old));
   }
   gRealForms[gCount] = nullptr;
   textForms()[gCount] = nullptr;
+  threeRealForms()[gCount] = nullptr;
+  fourRealForms()[gCount] = nullptr;
   readsOnlyFlags()[gCount] = 0;
   SBuiltInFunction& entry = gTable[gCount];
   std::memset(entry.name, 0, sizeof entry.name);
@@ -97,6 +105,8 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
   gTable[index].fn = fn;
   gRealForms[index] = nullptr;
   textForms()[index] = nullptr;
+  threeRealForms()[index] = nullptr;
+  fourRealForms()[index] = nullptr;
   readsOnlyFlags()[index] = 0;
 }
 
@@ -140,6 +150,26 @@ void Code_Function_SetTextForm(const char* name, BuiltInTextForm form) {
 
 BuiltInTextForm Code_Function_TextForm(int32_t index) {
   return index >= 0 && index < gCount ? textForms()[index] : nullptr;
+}
+
+void Code_Function_SetThreeRealForm(const char* name, BuiltInThreeRealForm form) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index >= 0) threeRealForms()[index] = form;
+}
+
+BuiltInThreeRealForm Code_Function_ThreeRealForm(int32_t index) {
+  return index >= 0 && index < gCount ? threeRealForms()[index] : nullptr;
+}
+
+void Code_Function_SetFourRealForm(const char* name, BuiltInFourRealForm form) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index >= 0) fourRealForms()[index] = form;
+}
+
+BuiltInFourRealForm Code_Function_FourRealForm(int32_t index) {
+  return index >= 0 && index < gCount ? fourRealForms()[index] : nullptr;
 }
 
 bool Code_Function_Resolve(const char* name, int32_t* id) {

@@ -56,7 +56,7 @@ void Code_Function_RegisterTable(const SBuiltInEntry (&table)[N]) {
   Code_Function_RegisterTable(table, N);
 }
 // Points the first entry named exactly so at another implementation; nothing when there is none. The
-// entry's real and text forms (below) are dropped.
+// entry's real, text, three-real and four-real forms (below) are dropped.
 void Code_Function_Rebind(const char* name, BuiltInFunction fn);
 // A built-in's form for one real argument that gives a real, kept beside the table (one per entry, null
 // for none): the interpreter calls it without making values when the argument is a real. It gives what
@@ -89,6 +89,18 @@ using BuiltInTextForm = bool (*)(SValue* into, int32_t argc, const SValue* args)
 void Code_Function_SetTextForm(const char* name, BuiltInTextForm form);
 // The text form of the entry at index, or null (none, or outside the table).
 BuiltInTextForm Code_Function_TextForm(int32_t index);
+// A built-in's form for three real arguments that gives a real, kept beside the table (null for none): it
+// gives what the entry's implementation gives for those arguments, runs no code and reports no error;
+// false, with out unchanged, for arguments it leaves to the implementation.
+using BuiltInThreeRealForm = bool (*)(double* out, double a, double b, double c);
+// Gives the first entry named exactly so a three-real form; nothing when there is none.
+void Code_Function_SetThreeRealForm(const char* name, BuiltInThreeRealForm form);
+// The three-real form of the entry at index, or null (none, or outside the table).
+BuiltInThreeRealForm Code_Function_ThreeRealForm(int32_t index);
+// The same for four real arguments.
+using BuiltInFourRealForm = bool (*)(double* out, double a, double b, double c, double d);
+void Code_Function_SetFourRealForm(const char* name, BuiltInFourRealForm form);
+BuiltInFourRealForm Code_Function_FourRealForm(int32_t index);
 // The id of a name: a script, then an extension function, then the first built-in of that name
 // (case-sensitive). False and -1 for a null or empty name and for an unknown one.
 bool Code_Function_Resolve(const char* name, int32_t* id);

@@ -118,6 +118,21 @@ VMSlot* scriptWithoutCode(int32_t n, VMSlot* sp) {
   return sp;
 }
 
+bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, double* out) {
+  // The last pushed is the first argument.
+  const SValue* first = cached(base, op->b);
+  const SValue* second = cached(base, op[1].b);
+  const SValue* third = cached(base, op[2].b);
+  if (!first || !second || !third || (first->kind | second->kind | third->kind) != KIND_REAL) return false;
+  if (op[3].b == 3) {
+    BuiltInThreeRealForm form = Code_Function_ThreeRealForm(op[3].a);
+    return form && form(out, third->value.real, second->value.real, first->value.real);
+  }
+  BuiltInFourRealForm form = Code_Function_FourRealForm(op[3].a);
+  return sp->v.kind == KIND_REAL && form &&
+         form(out, third->value.real, second->value.real, first->value.real, sp->v.value.real);
+}
+
 VMSlot* binaryApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed) {
   // A text added to a text the stack owns is appended to it where it lies: the sum is the same new
   // text the general add would make, without a block made and the left one freed.

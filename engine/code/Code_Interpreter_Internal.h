@@ -281,6 +281,12 @@ enum VMKind : uint8_t {
   // The add (a K_BINARY or K_ADD_VV of a v, which it falls back to as a K_BINARY) of `variable += text`
   // after a K_PUSH_VAR_TEXT, before the whole store into the same variable.
   K_ADD_VAR_TEXT,
+  // A K_CALL_LOCALS of three (as such, which it falls back to) whose K_CALL_BUILTIN has a three-real form:
+  // with three real locals the form's real is pushed and the call is passed over.
+  K_CALL_THREE_REALS,
+  // The same for a K_CALL_BUILTIN of four arguments with a four-real form, the first pushed a real already
+  // on the stack: the form's real takes its place.
+  K_CALL_FOUR_REALS,
   K_COUNT
 };
 

@@ -415,6 +415,9 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 [[gnu::noinline]] VMSlot* compareApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed);
 // The pending step's test before the instruction at op, and its stop where it stops there (then true).
 [[gnu::noinline]] bool stepStops(VMExecContext* cx, const VMOp* op);
+// A call of three real locals (op and the two pushes after it; with four arguments, above the real at sp)
+// through its built-in's three- or four-real form: true with the form's real; false for anything else.
+[[gnu::noinline]] bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, double* out);
 
 // The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.

@@ -16,6 +16,12 @@ bool gGridChecked = true;
 BuiltInFunction gridSetFunction() { return gGridChecked ? F_DsGridSet : F_DsGridSet_Unchecked; }
 BuiltInFunction gridGetFunction() { return gGridChecked ? F_DsGridGet : F_DsGridGet_Unchecked; }
 
+// The forms of the checked accessors (a rebind drops them).
+void setGridForms() {
+  Code_Function_SetThreeRealForm("ds_grid_get", F_DsGridGet_Reals);
+  Code_Function_SetFourRealForm("ds_grid_set", F_DsGridSet_Reals);
+}
+
 }  // namespace
 
 bool DSFn_Number(const SValue& v, double* out) { return Value_Number(&v, out); }
@@ -261,10 +267,12 @@ void InitDSFunctions() {
     Code_Function_SetTakesLentConstants(name);
   // The accessors keep the binding chosen before the family was registered.
   if (!gGridChecked) DS_SetGridChecks(false);
+  else setGridForms();
 }
 
 void DS_SetGridChecks(bool checked) {
   gGridChecked = checked;
   Code_Function_Rebind("ds_grid_set", gridSetFunction());
   Code_Function_Rebind("ds_grid_get", gridGetFunction());
+  if (checked) setGridForms();
 }

@@ -33,6 +33,31 @@ int32_t uncheckedCoordinate(const SValue& arg) {
   return DSFn_Number(arg, &x) ? Convert_RoundToInt32(x) : INT32_MIN;
 }
 
+// Arguments 0 to 2 as whole reals naming a grid: true with the grid and the (unchecked) column and row.
+inline bool plainGrid(const SValue* args, CDS_Grid** grid, int32_t* x, int32_t* y) {
+  int32_t handle;
+  if ((args[0].kind | args[1].kind | args[2].kind) != KIND_REAL) return false;
+  if (!DSFn_WholeReal(args[0], &handle) || !DSFn_WholeReal(args[1], x) || !DSFn_WholeReal(args[2], y)) return false;
+  int32_t grids = 0;
+  CDS_Grid* const* table = DS_GetGrids(&grids);
+  *grid = static_cast<uint32_t>(handle) < static_cast<uint32_t>(grids) ? table[handle] : nullptr;
+  return *grid != nullptr;
+}
+
+inline bool ownsNothing(const SValue* cell) {
+  uint32_t kind = Value_Kind(cell);
+  return kind != KIND_STRING && kind != KIND_ARRAY;
+}
+
+// ds_grid_get through the general checks and their reports.
+[[gnu::noinline]] void getCellSlowly(SValue& result, int32_t argc, SValue* args) {
+  CDSArgs a("ds_grid_get", argc, args, 3);
+  CDS_Grid* grid = a.Grid(0);
+  int32_t x = a.Round(1);
+  int32_t y = a.Round(2);
+  if (a.ok()) DSFn_CopyOut(result, grid->GetCell(x, y));
+}
+
 // ds_grid_set and its pre and post forms: the result is a copy of the value (pre), of the cell before
 // the store (post) or nothing; outside the grid the console line and real 0.
 enum class SetResult { None, Value, OldCell };
@@ -205,11 +230,19 @@ BUILTIN(F_DsGridClear) {
 
 BUILTIN(F_DsGridSet) {
   // Whole-number arguments naming a cell of a grid store at once; anything else takes the checks.
-  int32_t handle, x, y;
-  if (argc >= 4 && args && DSFn_WholeReal(args[0], &handle) && DSFn_WholeReal(args[1], &x) &&
-      DSFn_WholeReal(args[2], &y)) {
-    CDS_Grid* grid = DS_GridAt(handle);
-    if (grid && grid->SetCell(x, y, &args[3])) return;
+  CDS_Grid* grid;
+  int32_t x, y;
+  if (argc >= 4 && args && plainGrid(args, &grid, &x, &y) && static_cast<uint32_t>(x) < static_cast<uint32_t>(grid->width) &&
+      static_cast<uint32_t>(y) < static_cast<uint32_t>(grid->height)) [[likely]] {
+    SValue* cell = &grid->cells[x + y * grid->width];
+    // A plain real over a cell that owns nothing is two stores; anything else copies as a slot does.
+    if (args[3].kind == KIND_REAL && ownsNothing(cell)) {
+      cell->value.bits = args[3].value.bits;
+      cell->kind = KIND_REAL;
+    } else {
+      grid->SetCell(x, y, &args[3]);
+    }
+    return;
   }
   setCell(result, argc, args, "ds_grid_set", SetResult::None);
 }
@@ -233,24 +266,32 @@ BUILTIN(F_DsGridMultiplyGridRegion) {
 }
 
 BUILTIN(F_DsGridGet) {
-  // Whole-number arguments naming a grid read the cell at once; anything else takes the checks below.
-  int32_t handle, x, y;
-  if (argc >= 3 && args && DSFn_WholeReal(args[0], &handle) && DSFn_WholeReal(args[1], &x) &&
-      DSFn_WholeReal(args[2], &y)) {
-    int32_t grids = 0;
-    CDS_Grid* const* table = DS_GetGrids(&grids);
-    CDS_Grid* grid = handle >= 0 && handle < grids ? table[handle] : nullptr;
-    // A cell outside the grid leaves the result as it is.
-    if (grid) {
-      if (x >= 0 && x < grid->width && y >= 0 && y < grid->height) DSFn_CopyOut(result, &grid->cells[x + y * grid->width]);
-      return;
-    }
+  // Whole-number arguments naming a grid read the cell at once (a cell outside the grid leaves the result
+  // as it is); anything else takes the checks.
+  CDS_Grid* grid;
+  int32_t x, y;
+  if (argc >= 3 && args && plainGrid(args, &grid, &x, &y)) [[likely]] {
+    if (static_cast<uint32_t>(x) < static_cast<uint32_t>(grid->width) &&
+        static_cast<uint32_t>(y) < static_cast<uint32_t>(grid->height))
+      DSFn_CopyOut(result, &grid->cells[x + y * grid->width]);
+    return;
   }
-  CDSArgs a("ds_grid_get", argc, args, 3);
-  CDS_Grid* grid = a.Grid(0);
-  x = a.Round(1);
-  y = a.Round(2);
-  if (a.ok()) DSFn_CopyOut(result, grid->GetCell(x, y));
+  getCellSlowly(result, argc, args);
+}
+
+bool F_DsGridGet_Reals(double* out, double grid, double x, double y) {
+  int32_t handle, column, row;
+  if (!DSFn_Whole(grid, &handle) || !DSFn_Whole(x, &column) || !DSFn_Whole(y, &row)) return false;
+  return DS_GridRealAt(handle, column, row, out);
+}
+
+bool F_DsGridSet_Reals(double* out, double grid, double x, double y, double value) {
+  int32_t handle, column, row;
+  if (!DSFn_Whole(grid, &handle) || !DSFn_Whole(x, &column) || !DSFn_Whole(y, &row) ||
+      !DS_GridStoreRealAt(handle, column, row, value))
+    return false;
+  *out = 0;
+  return true;
 }
 
 BUILTIN(F_DsGridGetSum) { regionQuery(result, argc, args, "ds_grid_get_sum", &CDS_Grid::GetSum); }

@@ -76,21 +76,22 @@ inline void DSFn_CopyOut(SValue& result, const SValue* slot) {
   }
   DSFn_CopyOutSlowly(result, slot);
 }
-// A plain real holding a whole 32-bit value: true with it (rounding and truncating give the same).
-inline bool DSFn_WholeReal(const SValue& v, int32_t* out) {
-  if (v.kind != KIND_REAL) return false;
+// A real holding a whole 32-bit value: true with it (rounding and truncating give the same).
+inline bool DSFn_Whole(double x, int32_t* out) {
 #if defined(__SSE2__)
   // The truncation gives INT32_MIN for anything out of range or not a number, which then differs from the
   // real unless the real is INT32_MIN itself.
-  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(v.value.real));
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(x));
 #else
-  if (!(v.value.real > -2147483649.0 && v.value.real < 2147483648.0)) return false;
-  auto whole = static_cast<int32_t>(v.value.real);
+  if (!(x > -2147483649.0 && x < 2147483648.0)) return false;
+  auto whole = static_cast<int32_t>(x);
 #endif
-  if (static_cast<double>(whole) != v.value.real) return false;
+  if (static_cast<double>(whole) != x) return false;
   *out = whole;
   return true;
 }
+// A plain real holding a whole 32-bit value: true with it.
+inline bool DSFn_WholeReal(const SValue& v, int32_t* out) { return v.kind == KIND_REAL && DSFn_Whole(v.value.real, out); }
 
 // The structure a call's first argument names when it is a whole real and the structure exists (what
 // CDSArgs finds there without a report), else null: the general reader then runs and reports.
@@ -246,3 +247,9 @@ BUILTIN(F_DsGridRead);
 // takes no store (they never touch memory outside the grid).
 BUILTIN(F_DsGridSet_Unchecked);
 BUILTIN(F_DsGridGet_Unchecked);
+// ds_grid_get's three-real form: whole reals naming a grid give the cell when it is a real, real 0 outside
+// the grid; anything else is left to the built-in.
+bool F_DsGridGet_Reals(double* out, double grid, double x, double y);
+// ds_grid_set's four-real form: whole reals naming a cell of a grid store the real there (the result real
+// 0); anything else, a cell outside among them, is left to the built-in.
+bool F_DsGridSet_Reals(double* out, double grid, double x, double y, double value);

@@ -231,7 +231,19 @@ void CDS_Grid::Copy(const CDS_Grid* other) {
 }
 
 void CDS_Grid::Clear(const SValue* value) {
-  for (int32_t i = 0; i < width * height; ++i) DS_CopyIntoSlot(&cells[i], value);
+  uint32_t kind = Value_Kind(value);
+  bool plain = kind == KIND_REAL || kind == KIND_INT64 || kind == KIND_INT32 || kind == KIND_PTR;
+  // A plain value is stored as it is over each cell that owns nothing (the value may be a cell itself).
+  SValue copy = *value;
+  for (int32_t i = 0; i < width * height; ++i) {
+    uint32_t was = Value_Kind(&cells[i]);
+    if (plain && was != KIND_STRING && was != KIND_ARRAY) {
+      cells[i].value = copy.value;
+      cells[i].kind = copy.kind;
+    } else {
+      DS_CopyIntoSlot(&cells[i], plain ? &copy : value);
+    }
+  }
 }
 
 SValue* CDS_Grid::GetCell(int32_t x, int32_t y) {

@@ -182,7 +182,11 @@ bool DS_TryGrowSlots(SValue*& block, int64_t slots) {
 }
 
 void DS_FreeSlots(SValue*& block, int32_t n) {
-  for (int32_t i = 0; block && i < n; ++i) Value_Free(&block[i]);
+  // Only texts and arrays hold anything beyond their slot; the block goes as a whole.
+  for (int32_t i = 0; block && i < n; ++i) {
+    uint32_t kind = Value_Kind(&block[i]);
+    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&block[i]);
+  }
   MEM_FREE(block);
   block = nullptr;
 }
@@ -220,6 +224,33 @@ CDS_Stack* DS_StackAt(int32_t index) { return at(gStacks, index); }
 CDS_Queue* DS_QueueAt(int32_t index) { return at(gQueues, index); }
 CDS_Grid* DS_GridAt(int32_t index) { return at(gGrids, index); }
 CDS_Priority* DS_PriorityAt(int32_t index) { return at(gPriorities, index); }
+
+bool DS_GridStoreRealAt(int32_t index, int32_t x, int32_t y, double value) {
+  CDS_Grid* grid = static_cast<uint32_t>(index) < static_cast<uint32_t>(gGrids.count) ? gGrids.items[index] : nullptr;
+  if (!grid || static_cast<uint32_t>(x) >= static_cast<uint32_t>(grid->width) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(grid->height))
+    return false;
+  SValue& cell = grid->cells[x + y * grid->width];
+  uint32_t kind = Value_Kind(&cell);
+  if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&cell);
+  cell.value.real = value;
+  cell.kind = KIND_REAL;
+  return true;
+}
+
+bool DS_GridRealAt(int32_t index, int32_t x, int32_t y, double* out) {
+  CDS_Grid* grid = static_cast<uint32_t>(index) < static_cast<uint32_t>(gGrids.count) ? gGrids.items[index] : nullptr;
+  if (!grid) return false;
+  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(grid->width) ||
+      static_cast<uint32_t>(y) >= static_cast<uint32_t>(grid->height)) {
+    *out = 0;
+    return true;
+  }
+  const SValue& cell = grid->cells[x + y * grid->width];
+  if (Value_Kind(&cell) != KIND_REAL) return false;
+  *out = cell.value.real;
+  return true;
+}
 
 int32_t DS_MapCreate(int32_t buckets) { return insert(gMaps, new CDS_Map(buckets)); }
 int32_t DS_ListCreate() { return insert(gLists, new CDS_List()); }

@@ -69,6 +69,12 @@ CDS_Stack* DS_StackAt(int32_t index);
 CDS_Queue* DS_QueueAt(int32_t index);
 CDS_Grid* DS_GridAt(int32_t index);
 CDS_Priority* DS_PriorityAt(int32_t index);
+// The cell (x, y) of the grid of an index when it is a plain real: true with *out that real, or 0 for a
+// cell outside the grid; false when no grid has that index or the cell holds anything else.
+bool DS_GridRealAt(int32_t index, int32_t x, int32_t y, double* out);
+// Stores a real into the cell (x, y) of the grid of an index (what the cell held released); false, with
+// nothing changed, when no grid has that index or the cell lies outside it.
+bool DS_GridStoreRealAt(int32_t index, int32_t x, int32_t y, double value);
 // A number that no other map ever had (0 when the index is not valid): a map destroyed and replaced by
 // another in the same slot has a new one.
 uint64_t DS_MapSerial(int32_t index);

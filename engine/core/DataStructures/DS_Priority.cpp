@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 #include <utility>
 
@@ -13,47 +14,52 @@
 // the single values in which exactly equal values are the only ties that matter once the next distinct
 // value is beyond the precision.
 struct CDS_Priority::Order {
-  struct Item {
-    float key;
-    int32_t slot;
-  };
+  // An item is its rank: the key as an ordered word (inverted for the highest-first heap) above the slot,
+  // so that one comparison of ranks orders by key, then by slot. Each place has four children (4i + 1 to
+  // 4i + 4): half the levels of a binary heap to move through.
   struct Heap {
-    int32_t sign = 0;          // -1: lowest key first, 1: highest; 0: not built
-    std::vector<Item> items;   // the heap, each slot with its key
-    std::vector<int32_t> at;   // by slot: its place in the heap
+    int32_t sign = 0;            // -1: lowest key first, 1: highest; 0: not built
+    std::vector<uint64_t> items; // the heap of ranks
+    std::vector<int32_t> at;     // by slot: its place in the heap
   };
   std::vector<float> key;     // by slot
   std::vector<uint8_t> keyed; // by slot: the key is set (the slot is in the heaps)
   int32_t outside = 0;
   Heap heaps[2];  // lowest, highest
 
-  // Whether item a goes before item b in h.
-  static bool before(const Heap& h, const Item& a, const Item& b) {
-    if (a.key != b.key) return h.sign < 0 ? a.key < b.key : a.key > b.key;
-    return a.slot < b.slot;
+  static uint64_t rank(const Heap& h, float f, int32_t slot) {
+    uint32_t bits;
+    float single = f == 0.0f ? 0.0f : f;  // both zeros tie, as they compare equal
+    std::memcpy(&bits, &single, sizeof bits);
+    uint32_t ordered = bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+    if (h.sign > 0) ordered = ~ordered;
+    return static_cast<uint64_t>(ordered) << 32 | static_cast<uint32_t>(slot);
   }
-  static void place(Heap& h, size_t i, const Item& item) {
+  static int32_t slotOf(uint64_t item) { return static_cast<int32_t>(static_cast<uint32_t>(item)); }
+  static void place(Heap& h, size_t i, uint64_t item) {
     h.items[i] = item;
-    h.at[static_cast<size_t>(item.slot)] = static_cast<int32_t>(i);
+    h.at[static_cast<size_t>(slotOf(item))] = static_cast<int32_t>(i);
   }
   static void up(Heap& h, size_t i) {
-    Item item = h.items[i];
+    uint64_t item = h.items[i];
     while (i > 0) {
-      size_t parent = (i - 1) / 2;
-      if (!before(h, item, h.items[parent])) break;
+      size_t parent = (i - 1) / 4;
+      if (item >= h.items[parent]) break;
       place(h, i, h.items[parent]);
       i = parent;
     }
     place(h, i, item);
   }
   static void down(Heap& h, size_t i) {
-    Item item = h.items[i];
+    uint64_t item = h.items[i];
     size_t n = h.items.size();
     for (;;) {
-      size_t child = 2 * i + 1;
+      size_t child = 4 * i + 1;
       if (child >= n) break;
-      if (child + 1 < n && before(h, h.items[child + 1], h.items[child])) ++child;
-      if (!before(h, h.items[child], item)) break;
+      size_t end = child + 4 < n ? child + 4 : n;
+      for (size_t k = child + 1; k < end; ++k)
+        if (h.items[k] < h.items[child]) child = k;
+      if (h.items[child] >= item) break;
       place(h, i, h.items[child]);
       i = child;
     }
@@ -74,7 +80,7 @@ struct CDS_Priority::Order {
     keyed[static_cast<size_t>(slot)] = 1;
     for (Heap& h : heaps) {
       if (!h.sign) continue;
-      h.items.push_back(Item{f, slot});
+      h.items.push_back(rank(h, f, slot));
       up(h, h.items.size() - 1);
     }
   }
@@ -83,12 +89,12 @@ struct CDS_Priority::Order {
     for (Heap& h : heaps) {
       if (!h.sign) continue;
       size_t i = static_cast<size_t>(h.at[static_cast<size_t>(slot)]);
-      Item last = h.items.back();
+      uint64_t last = h.items.back();
       h.items.pop_back();
       if (i == h.items.size()) continue;
       place(h, i, last);
       up(h, i);
-      down(h, static_cast<size_t>(h.at[static_cast<size_t>(last.slot)]));
+      down(h, static_cast<size_t>(h.at[static_cast<size_t>(slotOf(last))]));
     }
   }
   // The keyed entry of slot from now lives at the lower slot to.
@@ -99,7 +105,7 @@ struct CDS_Priority::Order {
     for (Heap& h : heaps) {
       if (!h.sign) continue;
       size_t i = static_cast<size_t>(h.at[static_cast<size_t>(from)]);
-      place(h, i, Item{h.items[i].key, to});
+      place(h, i, (h.items[i] & ~uint64_t{0xffffffffu}) | static_cast<uint32_t>(to));
       up(h, i);
     }
   }
@@ -110,10 +116,10 @@ struct CDS_Priority::Order {
     h.at.assign(key.size(), 0);
     for (size_t slot = 0; slot < keyed.size(); ++slot) {
       if (!keyed[slot]) continue;
-      h.items.push_back(Item{key[slot], static_cast<int32_t>(slot)});
+      h.items.push_back(rank(h, key[slot], static_cast<int32_t>(slot)));
       h.at[slot] = static_cast<int32_t>(h.items.size() - 1);
     }
-    for (size_t i = h.items.size() / 2; i-- > 0;) down(h, i);
+    for (size_t i = h.items.size() / 4 + 1; i-- > 0;) down(h, i);
     return h;
   }
   // Whether a key other than f lies within the precision of f: a walk from the top that skips the
@@ -124,12 +130,11 @@ struct CDS_Priority::Order {
       size_t i = todo.back();
       todo.pop_back();
       if (i >= h.items.size()) continue;
-      float k = h.items[i].key;
+      float k = key[static_cast<size_t>(slotOf(h.items[i]))];
       float diff = k - f;
       if (std::fabs(static_cast<double>(diff)) >= precision) continue;
       if (k != f) return true;
-      todo.push_back(2 * i + 1);
-      todo.push_back(2 * i + 2);
+      for (size_t k = 4 * i + 1; k <= 4 * i + 4; ++k) todo.push_back(k);
     }
     return false;
   }
@@ -259,8 +264,8 @@ int32_t CDS_Priority::findExtreme(int32_t sign) {
   if (heap.items.empty()) return scanExtreme(sign);
   // The first slot of the extreme value wins when the nearest other value lies beyond the precision:
   // surely so when the next single after it does.
-  int32_t top = heap.items[0].slot;
-  float f = heap.items[0].key;
+  int32_t top = Order::slotOf(heap.items[0]);
+  float f = m_order->key[static_cast<size_t>(top)];
   float step = std::nextafter(f, sign < 0 ? HUGE_VALF : -HUGE_VALF) - f;
   if (std::fabs(static_cast<double>(step)) >= precision) return top;
   return m_order->otherWithin(heap, f, precision) ? scanExtreme(sign) : top;

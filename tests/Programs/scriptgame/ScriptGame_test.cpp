@@ -206,6 +206,24 @@ const Case kCases[] = {
      "s = \"ab\"; s += s; s += string_copy(s, 2, 2) + \"!\"; r = 5; r += 2; "
      "show_debug_message(\"OUT:\" + string(total) + \" \" + s + \" \" + string(r) + \" \" + global.s + \"|\");",
      "89700 ababba! 7 |\n"},
+    // Grid cells read through locals (a second grid, so the handle is not 0): inside, outside on every side,
+    // a text cell, coordinates that round; a priority queue of ties popped in its order (the first slot of
+    // the lowest, the last moved in); then stores from locals over every cell, a text cell, outside the
+    // grid, at rounded coordinates and of a text.
+    {"GridCellsReadThroughLocals",
+     "var h, g, cx, cy, s, q; h = ds_grid_create(1, 1); g = ds_grid_create(3, 2); ds_grid_set(g, 1, 1, 7.5); "
+     "ds_grid_set(g, 2, 0, \"t\"); s = \"\"; "
+     "for (cy = -1; cy <= 2; cy += 1) for (cx = -1; cx <= 3; cx += 1) s += string(ds_grid_get(g, cx, cy)) + \",\"; "
+     "cx = 0.5; cy = 1; s += string(ds_grid_get(g, cx, cy)); cx = 1.5; cy = 0.4; s += string(ds_grid_get(g, cx, cy)); "
+     "cx = 1.4; cy = 1.2; s += string(ds_grid_get(g, cx, cy)); show_debug_message(\"OUT:\" + s); "
+     "q = ds_priority_create(); s = \"\"; for (cx = 0; cx < 6; cx += 1) ds_priority_add(q, cx, cx mod 3 == 1); "
+     "ds_priority_add(q, 9, -0.5); while (!ds_priority_empty(q)) s += string(ds_priority_delete_min(q)); "
+     "ds_priority_destroy(q); show_debug_message(\"OUT:\" + s); "
+     "s = \"\"; for (cy = -1; cy <= 2; cy += 1) for (cx = -1; cx <= 3; cx += 1) { q = cx + cy * 10; ds_grid_set(g, cx, cy, q); } "
+     "cx = 1.5; cy = 0.4; q = 6.5; ds_grid_set(g, cx, cy, q); cx = 0; q = \"u\"; ds_grid_set(g, cx, cy, q); "
+     "for (cy = 0; cy < 2; cy += 1) for (cx = 0; cx < 3; cx += 1) s += string(ds_grid_get(g, cx, cy)) + \",\"; "
+     "ds_grid_destroy(g); ds_grid_destroy(h); show_debug_message(\"OUT:\" + s);",
+     "0,0,0,0,0,0,0,0,t,0,0,0,7.50,0,0,0,0,0,0,0,0t7.50\n9052341\nu,1,6.50,10,11,12,\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),

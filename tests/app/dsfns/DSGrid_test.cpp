@@ -9,6 +9,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Random.h"
 #include "engine/builtins/Function/Function_DS.h"
+#include "engine/code/Code_Function.h"
 #include "engine/core/DataStructures/DS_Grid.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "app/dsfns/DSFnsTestSupport.h"
@@ -419,6 +420,63 @@ TEST_F(DSGrid, ReleaseModeAccessorsStayInsideTheGrid) {
   EXPECT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(Cell(g + 5, 0, 0), 0);
   EXPECT_TRUE(Reported(kMissing, false));
+}
+
+// The three-real form that compiled code calls for ds_grid_get of three locals gives what the built-in
+// gives wherever it answers, leaves texts, fractions and missing grids to it, and exists only while the
+// accessors are checked.
+TEST_F(DSGrid, TheThreeRealFormOfTheCellReadGivesWhatTheBuiltInGives) {
+  double first = Base(1, 1);
+  double g = Base(3, 2);
+  Set(g, 2, 1, Text("t"));
+  int32_t id = -1;
+  ASSERT_TRUE(Code_Function_Resolve("ds_grid_get", &id));
+  BuiltInThreeRealForm form = Code_Function_ThreeRealForm(id);
+  ASSERT_NE(form, nullptr);
+  struct Case {
+    double grid, x, y;
+    bool answers;
+  } cases[] = {{g, 1, 1, true},     {g, 0, 0, true},     {g, 2, 0, true},  {g, 3, 0, true},     {g, -1, 1, true},
+               {g, 0, 2, true},     {g, 1, -1, true},    {first, 0, 0, true}, {g, 2, 1, false}, {g, 0.5, 1, false},
+               {g, 1, 1.5, false},  {g + 0.5, 0, 0, false}, {g + 5, 0, 0, false}, {-1, 0, 0, false}, {g, 1e300, 0, false}};
+  for (const Case& c : cases) {
+    double out = -7;
+    bool answered = form(&out, c.grid, c.x, c.y);
+    EXPECT_EQ(answered, c.answers) << c.grid << " " << c.x << " " << c.y;
+    if (answered) EXPECT_EQ(out, Cell(c.grid, c.x, c.y)) << c.grid << " " << c.x << " " << c.y;
+    else EXPECT_EQ(out, -7);
+  }
+  DS_SetGridChecks(false);
+  EXPECT_EQ(Code_Function_ThreeRealForm(id), nullptr);
+  DS_SetGridChecks(true);
+  EXPECT_EQ(Code_Function_ThreeRealForm(id), form);
+}
+
+// The four-real form of ds_grid_set stores what the built-in stores (a real over a real or a text) and
+// leaves cells outside the grid (and their console line), fractions and missing grids to it.
+TEST_F(DSGrid, TheFourRealFormOfTheCellStoreStoresWhatTheBuiltInStores) {
+  double g = Base(3, 2);
+  Set(g, 2, 1, Text("t"));
+  int32_t id = -1;
+  ASSERT_TRUE(Code_Function_Resolve("ds_grid_set", &id));
+  BuiltInFourRealForm form = Code_Function_FourRealForm(id);
+  ASSERT_NE(form, nullptr);
+  struct Case {
+    double grid, x, y;
+    bool answers;
+  } cases[] = {{g, 1, 1, true},  {g, 2, 1, true},   {g, 0, 0, true},     {g, 3, 0, false},  {g, -1, 1, false},
+               {g, 0, 2, false}, {g, 0.5, 0, false}, {g + 5, 0, 0, false}, {-1, 0, 0, false}};
+  for (const Case& c : cases) {
+    double out = -7;
+    EXPECT_EQ(form(&out, c.grid, c.x, c.y, 42.5), c.answers) << c.grid << " " << c.x << " " << c.y;
+    EXPECT_EQ(out, c.answers ? 0 : -7);
+  }
+  auto stored = [](int x, int y) { return (x == 1 && y == 1) || (x == 2 && y == 1) || (x == 0 && y == 0); };
+  ExpectCells(g, 3, 2, [&](int x, int y) { return stored(x, y) ? 42.5 : x + 10.0 * y; }, "after the form's stores");
+  DS_SetGridChecks(false);
+  EXPECT_EQ(Code_Function_FourRealForm(id), nullptr);
+  DS_SetGridChecks(true);
+  EXPECT_EQ(Code_Function_FourRealForm(id), form);
 }
 
 TEST_F(DSGrid, CompiledCodeEntriesNeverGiveAMissingCell) {

@@ -136,6 +136,12 @@ TEST_F(DSPriorityOrder, MatchesTheScanWhereSinglesAreCloserThanThePrecision) {
   runMix(5, DS_DEFAULT_PRECISION, 0, 1.0 / 128);
 }
 
+// Negative priorities order below positive ones, and -0 ties with 0 (0 times a negative scale gives -0).
+TEST_F(DSPriorityOrder, MatchesTheScanWithNegativePrioritiesAndBothZeros) {
+  runMix(6, DS_DEFAULT_PRECISION, 0, -1.5);
+  runMix(7, 0, 0, -1.5);
+}
+
 // Written out: equal priorities give the first slot for both extremes; a delete moves the last in.
 TEST_F(DSPriorityOrder, TiesGoToTheFirstSlot) {
   CDS_Priority q;

@@ -98,6 +98,10 @@ class Both : public BytecodeTest {
     Code_Function_Register("array_length_1d", ArrayLength, 1);
     Code_Function_Register("is_undefined", IsUndefined, 1);
     Code_Function_Register("not_a_number", NotANumber, 0);
+    Code_Function_Register("trio", Trio, 3);
+    Code_Function_SetThreeRealForm("trio", TrioOfReals);
+    Code_Function_Register("quartet", Quartet, 4);
+    Code_Function_SetFourRealForm("quartet", QuartetOfReals);
   }
 
   // Built-in variables of the fake instances whose setters are plain stores, marked as such: plain (a
@@ -159,6 +163,31 @@ class Both : public BytecodeTest {
   }
   static BUILTIN(IsUndefined) { Value_SetReal(&result, Value_Kind(&args[0]) == KIND_UNDEFINED ? 1 : 0); }
   static BUILTIN(NotANumber) { Value_SetReal(&result, std::nan("")); }
+  // The three numbers as the digits of one (a text counts as 0); its three-real form leaves a first
+  // argument that is not whole to the built-in.
+  static BUILTIN(Trio) {
+    double d[3] = {};
+    for (int k = 0; k < 3; ++k)
+      if (Value_Kind(&args[k]) == KIND_REAL) d[k] = args[k].value.real;
+    Value_SetReal(&result, d[0] * 100 + d[1] * 10 + d[2]);
+  }
+  static bool TrioOfReals(double* out, double a, double b, double c) {
+    if (a != std::floor(a)) return false;
+    *out = a * 100 + b * 10 + c;
+    return true;
+  }
+  // The same with four digits; the form leaves a second argument that is not whole to the built-in.
+  static BUILTIN(Quartet) {
+    double d[4] = {};
+    for (int k = 0; k < 4; ++k)
+      if (Value_Kind(&args[k]) == KIND_REAL) d[k] = args[k].value.real;
+    Value_SetReal(&result, d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]);
+  }
+  static bool QuartetOfReals(double* out, double a, double b, double c, double d) {
+    if (b != std::floor(b)) return false;
+    *out = a * 1000 + b * 100 + c * 10 + d;
+    return true;
+  }
 
   static BUILTIN(StringOf) {
     Value_SetStringOwned(&result, Value_ToText(&args[0]));
@@ -576,6 +605,10 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "s += scr_ordering(not_a_number(), k) + scr_ordering(i mod 3, not_a_number()) * 16 + scr_ordering(k, i mod 3) * 256;",
       "px = i mod 4; plain = px - 1; if (px < 2) s += 1; if (px > 2) iv += 1; if (plain < 1) s += 2; if (plain > 1) iv2 += 1; "
       "if (other.px < 2) s += 4; if (other.px > 1) iv += 2; if (plain <= 0) s += 8; if (px >= 3) iv2 += 3;",
+      "d = i mod 3; m = k mod 2; s += trio(d, m, i) + trio(i, d, m) * 2; d = i / 4; s += trio(d, m, k); m = 'x'; "
+      "s += trio(k, d, m); m = k;",
+      "d = i mod 3; m = k mod 2; s += quartet(d, m, k, i) + quartet(i, d, m, s mod 3) * 2; d = i / 4; "
+      "s += quartet(m, d, k, i) + quartet(k, m, i, d); m = 'x'; s += quartet(i, k, d, m) + quartet(i, k, i, m); m = k;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

@@ -1385,6 +1385,72 @@ TEST_F(InterpreterProfiling, ARealFormServesOnlyARealArgumentOfAnUnwatchedCall) 
   delete code;
 }
 
+// Built-ins of three and four arguments whose real forms give 1000 more than their whole calls.
+BUILTIN(Digits) {
+  double d = 0;
+  for (int32_t k = 0; k < argc; ++k) d = d * 10 + (Value_Kind(&args[k]) == KIND_REAL ? args[k].value.real : 0);
+  Value_SetReal(&result, d);
+}
+bool ThreeDigits(double* out, double a, double b, double c) {
+  *out = 1000 + a * 100 + b * 10 + c;
+  return true;
+}
+bool FourDigits(double* out, double a, double b, double c, double d) {
+  *out = 10000 + a * 1000 + b * 100 + c * 10 + d;
+  return true;
+}
+
+// The three- and four-real forms serve calls of real locals nobody watches; a text among them, the call
+// trace and the profiler take the whole call; the forms survive the table's growth, and a rebind drops
+// them.
+TEST_F(InterpreterProfiling, RealFormsOfThreeAndFourServeOnlyRealLocalsOfAnUnwatchedCall) {
+  Code_Function_Register("digits3", Digits, 3);
+  Code_Function_Register("digits4", Digits, 4);
+  Code_Function_SetThreeRealForm("digits3", ThreeDigits);
+  Code_Function_SetFourRealForm("digits4", FourDigits);
+  CCode* code = CCode::ConstructFromText(
+      "var a, b, c, d; a = 1; b = 2; c = 3; d = 4; print(digits3(a, b, c), digits4(a, b, c, d)); c = '3'; "
+      "print(digits3(a, b, c), digits4(a, b, c, d)); c = 3; d = '4'; print(digits4(a, b, c, d))",
+      false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] {
+    gPrinted.clear();
+    SValue result{};
+    Code_Execute(AsInstance(self), AsInstance(other), code, &result);
+    Value_Free(&result);
+    return gPrinted;
+  };
+  const char* formed = "1123 11234\n120 1204\n1230\n";
+  const char* whole = "123 1234\n120 1204\n1230\n";
+  EXPECT_EQ(run(), formed);
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  Runner_Settings().callTrace = 1;
+  EXPECT_EQ(run(), whole);
+  Runner_Settings().callTrace = 0;
+  DebugConsole = saved;
+  EXPECT_NE(console.text.find("func call = digits4\nfunc call = digits3\n"), std::string::npos) << console.text;
+  int32_t three = -1;
+  ASSERT_TRUE(Code_Function_Resolve("digits3", &three));
+  debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), whole); });
+  int32_t items = r.S32();
+  uint32_t threeCalls = 0;
+  for (int32_t i = 0; i < items; ++i) {
+    uint32_t id = r.U32(), calls = r.U32();
+    r.U32(), r.S32(), r.S32();
+    if (id == static_cast<uint32_t>(three)) threeCalls = calls;
+  }
+  EXPECT_EQ(threeCalls, 2u);
+  CProfiler::Shutdown();
+  for (int k = 0; k < 600; ++k) Code_Function_Register(("filler" + std::to_string(k)).c_str(), Digits, 3);
+  EXPECT_EQ(run(), formed);
+  Code_Function_Rebind("digits3", Digits);
+  Code_Function_Rebind("digits4", Digits);
+  EXPECT_EQ(run(), whole);
+  delete code;
+}
+
 }  // namespace
 
 // Breakpoints cleared while armed, on plain and fused instructions, leave the code as it was written:
