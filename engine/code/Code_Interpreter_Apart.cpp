@@ -133,10 +133,35 @@ bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, double* out) 
          form(out, third->value.real, second->value.real, first->value.real, sp->v.value.real);
 }
 
+namespace {
+
+// mod or div of a real by a real or an int, placed as the general operation places its real; false, with
+// nothing done, for other operands or a divisor the general operation refuses with its error.
+bool realModOrDiv(const VMOp* op, VMSlot* sp) {
+  double left, right, r;
+  if (!realOperand(op->t2, &sp[1], &left)) return false;
+  if (op->t1 == VM_TYPE_INT) right = sp[0].i;
+  else if (!realOperand(op->t1, &sp[0], &right)) return false;
+  if (op->a == VM_MOD) {
+    if (std::fabs(right) < 1e-10) return false;
+    r = std::fmod(left, right);
+  } else {
+    int64_t divisor = Convert_RealToInt64(right), dividend = Convert_RealToInt64(left);
+    if (divisor == 0) return false;
+    r = static_cast<double>(dividend == INT64_MIN && divisor == -1 ? dividend : dividend / divisor);
+  }
+  if (op->t1 == VM_TYPE_VARIABLE || op->t2 == VM_TYPE_VARIABLE) Value_SetReal(&sp[1].v, r);
+  else sp[1].d = r;
+  return true;
+}
+
+}  // namespace
+
 VMSlot* binaryApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed) {
   // A text added to a text the stack owns is appended to it where it lies: the sum is the same new
   // text the general add would make, without a block made and the left one freed.
   if (op->a == VM_ADD && op->t2 == VM_TYPE_VARIABLE && appendTextSum(op->t1, sp)) return sp + 1;
+  if ((op->a == VM_MOD || op->a == VM_REM) && realModOrDiv(op, sp)) return sp + 1;
   return VM_DoBinary(static_cast<uint32_t>(op->a), op->t1, op->t2, sp, cx, failed);
 }
 
