@@ -32,13 +32,11 @@ bool resolveName(CCode* code, const SToken& token, bool beforeOpen, SResolvedTok
     item->id = id;
     return true;
   }
-  if (Code_Constant_Resolve(token.text, &item->value)) {
+  if (Code_Constant_ResolveName(token.text, &item->value, &item->id)) {
     item->kind = RESOLVED_CONSTANT;
     return true;
   }
-  Value_SetReal(&item->value, 0.0);
   item->kind = RESOLVED_VARIABLE;
-  item->id = Code_Variable_Resolve(token.text);
   return true;
 }
 
@@ -176,6 +174,7 @@ bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved) {
   Error_ClearFlag();
   Code_FreeResolved(resolved);
   if (!tokens || tokens->count <= 0) return true;
+  Code_Constant_TakeInResources();
   resolved->items = tokens->count <= resolved->scratchCount
                        ? resolved->scratch
                        : static_cast<SResolvedToken*>(
