@@ -38,12 +38,28 @@ int32_t oneCharKind(char c) {
   }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The classes of each byte: a letter or '_', a digit, a blank (every byte of 32 or less as a signed
+// char, so the bytes of multi-byte characters too).
+enum CharClass : uint8_t { C_LETTER = 1, C_DIGIT = 2, C_BLANK = 4 };
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      bool digit = c >= '0' && c <= '9';
+      bool blank = c <= 32 || c >= 128;
+      of[c] = static_cast<uint8_t>((letter ? C_LETTER : 0) | (digit ? C_DIGIT : 0) | (blank ? C_BLANK : 0));
+    }
+  }
+};
+constexpr CharClasses kClasses;
+uint8_t classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+
+bool isDigit(char c) { return classOf(c) & C_DIGIT; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isNameChar(char c) { return isLetter(c) || isDigit(c); }
-// Every byte of 32 or less as a signed char, so the bytes of multi-byte characters too.
-bool isBlank(char c) { return static_cast<signed char>(c) <= 32; }
+bool isLetter(char c) { return classOf(c) & C_LETTER; }
+bool isNameChar(char c) { return classOf(c) & (C_LETTER | C_DIGIT); }
+bool isBlank(char c) { return classOf(c) & C_BLANK; }
 
 // Whether the name of length bytes is the keyword k.
 template <size_t N>
