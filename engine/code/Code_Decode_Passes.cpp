@@ -477,6 +477,7 @@ void Fuser::markConstantValues() {
 }
 
 void Fuser::markOperandArithmetic() {
+  if (m_program->localCount == 0 && !has(K_PUSH_ARGUMENT)) return;  // a local's or an argument's operand only
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 1 < m_program->count; ++i) {
     VMOp& push = ops[i];
