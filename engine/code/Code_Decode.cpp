@@ -145,7 +145,9 @@ class Checker {
       decoded.pc = at * 4;
       decoded.t1 = static_cast<uint8_t>(VM_Type1(w));
       decoded.t2 = static_cast<uint8_t>(VM_Type2(w));
-      if (length > 1) std::memcpy(&decoded.x.bits, &m_buffer->data[at + 1], static_cast<size_t>(length - 1) * 4);
+      // An operand is one word or two; each size is copied as a fixed one.
+      if (length == 2) std::memcpy(&decoded.x.bits, &m_buffer->data[at + 1], 4);
+      if (length == 3) std::memcpy(&decoded.x.bits, &m_buffer->data[at + 1], 8);
       ops.push_back(decoded);
       at += length;
     }
