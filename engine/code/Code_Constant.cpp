@@ -8,8 +8,11 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Value.h"
 #include "engine/core/Option/GameOptions.h"
+#include "engine/code/Code_NameMemo.h"
 #include "engine/code/Script.h"
 #include "engine/code/Script_Access.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
+#include "engine/core/VarStore/Variable_Names.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "engine/core/Platform/NameIndex.h"
 
@@ -35,12 +38,18 @@ bool constantNamed(const void*, int32_t position, const char* name, size_t lengt
   return NameIndex::Equal(gNames[position], name, length);
 }
 
-// Constant names to the newest entry of each.
-NameIndex gConstantIndex;
+// Constant names to the newest entry of each, and what the identifiers compiled so far named (with the
+// count of built-in variables when that memo was begun).
+struct NameIndexes {
+  NameIndex constants;
+  NameMemo compiled;
+  int32_t builtInVariables = -1;
+};
+NameIndexes gIndexes;
 
 // The newest constant of exactly that name (hash: NameIndex::Hash of it), or -1.
 int32_t findExact(const char* name, size_t length, uint32_t hash) {
-  return gConstantIndex.FindHashed(name, length, hash, constantNamed, nullptr).position;
+  return gIndexes.constants.FindHashed(name, length, hash, constantNamed, nullptr).position;
 }
 
 // Whether the resource in a slot of the kind answers to the first length bytes of name.
@@ -74,17 +83,28 @@ struct KindNames {
     }
     indexed = count;
   }
-  // The lowest slot of the kind whose resource has the name (hash: NameIndex::Hash of it), or -1.
-  int32_t find(const CodeResourceKind& kind, const char* name, size_t length, uint32_t hash) {
+  // Takes in what the table gained or lost since the last look; true when its size changed.
+  bool update(const CodeResourceKind& kind) {
     int32_t count = kind.count();
+    if (count == indexed) return false;
     if (count < indexed) forget();
-    if (count > indexed) takeIn(kind, count);
+    takeIn(kind, count);
+    return true;
+  }
+  // The lowest slot of the kind whose resource has the name (hash: NameIndex::Hash of it), or -1, as
+  // the index stands after the last update.
+  int32_t probe(const CodeResourceKind& kind, const char* name, size_t length, uint32_t hash) {
     NameIndex::Probe probe = index.FindHashed(name, length, hash, resourceNamed, &kind);
     if (probe.position >= 0 || !probe.stale) return probe.position;
     // A slot indexed under this name was emptied or renamed: the kind is taken in again.
+    int32_t count = indexed;
     forget();
     takeIn(kind, count);
     return index.Find(name, length, resourceNamed, &kind).position;
+  }
+  int32_t find(const CodeResourceKind& kind, const char* name, size_t length, uint32_t hash) {
+    update(kind);
+    return probe(kind, name, length, hash);
   }
 };
 
@@ -157,7 +177,8 @@ void Code_Constant_Add(const char* name, const SValue* value) {
   SValue* slot = &gValues[gCount];
   *slot = SValue{};
   if (value) Value_Copy(slot, value);
-  gConstantIndex.Insert(gNames[gCount], std::strlen(gNames[gCount]), gCount, false, constantNamed, nullptr);
+  gIndexes.compiled.Clear();  // a constant may now hide an older one or a variable
+  gIndexes.constants.Insert(gNames[gCount], std::strlen(gNames[gCount]), gCount, false, constantNamed, nullptr);
   ++gCount;
 }
 
@@ -184,6 +205,7 @@ void Code_Constant_SetResourceKinds(const CodeResourceKind* kinds, int32_t count
 void Code_Constant_ForgetResourceNames() {
   for (KindNames& names : gKindNames) names.forget();
   gScriptNames.forget();
+  gIndexes.compiled.Clear();
 }
 
 int32_t Code_Constant_FindScript(const char* name) {
@@ -206,6 +228,64 @@ bool Code_Constant_Resolve(const char* name, SValue* out) {
   if (i < 0) return false;
   Value_Copy(out, &gValues[i]);
   return true;
+}
+
+void Code_Constant_TakeInResources() {
+  bool changed = false;
+  for (int32_t i = 0; i < gKindCount; ++i) changed |= gKindNames[i].update(gKinds[i]);
+  int32_t builtIns = Variable_BuiltInCount();
+  if (changed || builtIns != gIndexes.builtInVariables) gIndexes.compiled.Clear();
+  gIndexes.builtInVariables = builtIns;
+}
+
+namespace {
+
+// What the name answers now: the first resource, else the newest constant, else its variable.
+NameMemo::Answer answerName(const char* name, size_t length, uint32_t hash) {
+  NameMemo::Answer answer;
+  for (int32_t i = 0; i < gKindCount; ++i) {
+    int32_t slot = gKindNames[i].probe(gKinds[i], name, length, hash);
+    if (slot >= 0) return NameMemo::Answer{i, slot, -1};
+  }
+  int32_t constant = findExact(name, length, hash);
+  if (constant >= 0) return NameMemo::Answer{NameMemo::kConstant, constant, -1};
+  answer.variable = Code_Variable_Resolve(name);
+  return answer;
+}
+
+// Whether a recorded answer still holds: the resource's slot still has the name, the variable id still
+// names it (variable tables are emptied between games). Constants only ever grow, which empties the memo.
+bool stillAnswers(const NameMemo::Answer& answer, const char* name, size_t length) {
+  if (answer.kind >= 0) return resourceNamed(&gKinds[answer.kind], answer.slot, name, length);
+  if (answer.kind == NameMemo::kConstant) return true;
+  return std::strcmp(Code_Variable_GetName(answer.variable), name) == 0;
+}
+
+}  // namespace
+
+bool Code_Constant_ResolveName(const char* name, SValue* out, int32_t* variable) {
+  Value_SetReal(out, 0.0);
+  size_t length = std::strlen(name);
+  uint32_t hash = NameIndex::Hash(name, length);
+  NameMemo::Answer* known = gIndexes.compiled.Find(name, length, hash);
+  NameMemo::Answer answer;
+  if (known && stillAnswers(*known, name, length)) {
+    answer = *known;
+  } else {
+    answer = answerName(name, length, hash);
+    if (known) *known = answer;
+    else gIndexes.compiled.Add(name, length, answer);
+  }
+  if (answer.kind >= 0) {
+    Value_SetReal(out, answer.slot);
+    return true;
+  }
+  if (answer.kind == NameMemo::kConstant) {
+    Value_Copy(out, &gValues[answer.slot]);
+    return true;
+  }
+  *variable = answer.variable;
+  return false;
 }
 
 const SValue* Code_Constant_FindNoCase(const char* name) {
@@ -282,7 +362,7 @@ void Code_Constant_Free() {
   gValues = nullptr;
   gCount = 0;
   gCapacity = 0;
-  gConstantIndex.Clear();
+  gIndexes.constants.Clear();
   Code_Constant_ForgetResourceNames();
 }
 

@@ -18,6 +18,14 @@ bool Code_Constant_IsValidName(const char* name);
 // font, time line, script or room of that name (first hit, in that order), else the newest constant of
 // that exact name. out is set to a real first and is not released; false when nothing has the name.
 bool Code_Constant_Resolve(const char* name, SValue* out);
+// Takes in what the resource tables gained or lost since the last look, for a caller about to resolve
+// many names while no table changes (one code's identifiers).
+void Code_Constant_TakeInResources();
+// What an identifier names, as Code_Constant_Resolve and then Code_Variable_Resolve give it, with the
+// tables as the last Code_Constant_TakeInResources found them: true with the value in out for a resource
+// or constant, else false with the variable's id in *variable. Names met before are answered from a memo
+// of earlier answers, each checked against the tables before it is trusted.
+bool Code_Constant_ResolveName(const char* name, SValue* out, int32_t* variable);
 // One kind of resource that identifiers name: its table's slot count and the name of the resource in a
 // slot (null for an empty slot). A kind whose names carry a file extension is found by a name's part
 // before any '.' of it.

@@ -96,10 +96,15 @@ class Checker {
     std::memset(m_program->entryState, 0xFF, sizeof(int32_t) * static_cast<size_t>(m_program->count + 1));  // all -1
     m_stateStore.reserve(static_cast<size_t>(m_program->count) + 1);
     if (!reach(0, TypeStack{})) return false;
+    TypeStack s;
     while (!m_work.empty()) {
       int32_t index = m_work.back();
       m_work.pop_back();
-      if (!step(index)) return false;
+      s = *m_states[index];
+      // A run of instructions that each lead only to the next is followed with the one stack.
+      do index = step(index, s);
+      while (index >= 0);
+      if (index == kFailed) return false;
     }
     code_decode::FuseInstructions(m_program, m_states, m_locals, &m_room);
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
@@ -140,7 +145,9 @@ class Checker {
       decoded.pc = at * 4;
       decoded.t1 = static_cast<uint8_t>(VM_Type1(w));
       decoded.t2 = static_cast<uint8_t>(VM_Type2(w));
-      if (length > 1) std::memcpy(&decoded.x.bits, &m_buffer->data[at + 1], static_cast<size_t>(length - 1) * 4);
+      // An operand is one word or two; each size is copied as a fixed one.
+      if (length == 2) std::memcpy(&decoded.x.bits, &m_buffer->data[at + 1], 4);
+      if (length == 3) std::memcpy(&decoded.x.bits, &m_buffer->data[at + 1], 8);
       ops.push_back(decoded);
       at += length;
     }
@@ -162,11 +169,34 @@ class Checker {
     return m_program->opAtWord[to];
   }
 
+  // What step gives besides the next instruction to follow: the path ends here, or the check failed.
+  static constexpr int32_t kPathDone = -1;
+  static constexpr int32_t kFailed = -2;
+
+  // Reaches the instruction with the state and queues it when it was not reached before.
   bool reach(int32_t index, const TypeStack& state) {
     if (m_states[index]) {
       if (*m_states[index] != state) return fail(m_program->ops[index].pc, "the stack differs between paths");
       return true;
     }
+    if (!record(index, state)) return false;
+    m_work.push_back(index);
+    return true;
+  }
+
+  // reach for the one instruction a step leads to: a newly reached one is given back to be stepped at
+  // once instead of queued (the order of steps stays that of the queue).
+  int32_t follow(int32_t index, const TypeStack& state) {
+    if (m_states[index]) {
+      if (*m_states[index] == state) return kPathDone;
+      fail(m_program->ops[index].pc, "the stack differs between paths");
+      return kFailed;
+    }
+    return record(index, state) ? index : kFailed;
+  }
+
+  // Keeps the state an instruction is first reached with.
+  bool record(int32_t index, const TypeStack& state) {
     int32_t slots = 0;
     for (uint8_t t : state) slots += slotsOf(t);
     if (slots > m_program->maxSlots) m_program->maxSlots = slots;
@@ -178,14 +208,15 @@ class Checker {
     // An instruction's state is stored once (reserved for them all above), so the store never moves.
     m_stateStore.push_back(state);
     m_states[index] = &m_stateStore.back();
-    m_work.push_back(index);
     return true;
   }
 
   // Records what lies on the stack where the code leaves (below a returned value).
   int32_t cleanupRecord(const TypeStack& state, size_t keep) {
-    int32_t at = m_program->cleanupSize;
     size_t n = state.size() - keep;
+    if (n == 0 && m_emptyRecord >= 0) return m_emptyRecord;  // records are only read: one empty one serves all
+    int32_t at = m_program->cleanupSize;
+    if (n == 0) m_emptyRecord = at;
     size_t need = static_cast<size_t>(at) + n + 1;
     if (need > m_cleanupCapacity) {
       // Grown by half again each time: one record an instruction, so growing by each record's size
@@ -231,9 +262,19 @@ class Checker {
     op.a = message;
   }
 
-  bool step(int32_t index) {
+  // Checks and decodes one instruction reached with the stack s (which it turns into the stack after
+  // it); gives the next instruction when that is its only way on and was not reached before, else
+  // kPathDone (the others queued), or kFailed.
+  int32_t step(int32_t index, TypeStack& s) {
+    bool ok = stepOne(index, s);
+    if (!ok) return kFailed;
+    if (m_next < 0) return kPathDone;
+    return follow(m_next, s);
+  }
+
+  bool stepOne(int32_t index, TypeStack& s) {
     VMOp& op = m_program->ops[index];
-    TypeStack s = *m_states[index];
+    m_next = -1;
     m_program->entryState[index] = cleanupRecord(s, 0);
     if (op.kind == K_END) {
       op.b = cleanupRecord(s, 0);
@@ -347,7 +388,8 @@ class Checker {
         if (opcode >= VM_SLT && t1 == VM_TYPE_VARIABLE && t2 == VM_TYPE_VARIABLE) op.kind = K_CMP_VV;
         break;
     }
-    return reach(next, s);
+    m_next = next;
+    return true;
   }
 
   bool stepPop(TypeStack& s, VMOp& op, uint32_t w) {
@@ -524,6 +566,8 @@ class Checker {
   std::pmr::vector<TypeStack> m_stateStore{&m_room};
   std::pmr::vector<int32_t> m_work{&m_room};
   size_t m_stateTotal = 0;
+  int32_t m_emptyRecord = -1;  // the record of an empty stack, once written
+  int32_t m_next = -1;  // the one instruction the last step leads to, or -1
   size_t m_cleanupCapacity = 0;
   std::pmr::vector<int32_t> m_locals{&m_room};
 };

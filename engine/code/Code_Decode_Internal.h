@@ -52,6 +52,13 @@ class TypeStack {
   static constexpr uint32_t kInline = 48;
 
   void append(const TypeStack& other) {
+    if (m_size == 0 && other.m_size <= kInline && m_data == m_inline) {
+      // A short stack is copied as the whole inline room, a fixed size the compiler copies in place:
+      // the other's room holds at least kInline bytes, inline or on the heap.
+      std::memcpy(m_inline, other.m_data, kInline);
+      m_size = other.m_size;
+      return;
+    }
     if (m_size + other.m_size > m_capacity) reserve(m_size + other.m_size);
     std::memcpy(m_data + m_size, other.m_data, other.m_size);
     m_size += other.m_size;

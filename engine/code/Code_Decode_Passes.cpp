@@ -109,7 +109,8 @@ void Fuser::markFusions() {
   auto storesBack = [](const VMOp& pop, const VMOp& push) {
     return pop.kind == K_POP_LOCAL && pop.a == push.a && !(pop.flags & VM_FLAG_INDEX) && pop.t2 == VM_TYPE_VARIABLE;
   };
-  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+  // Each form of this loop starts with a local, and only code with locals has any.
+  for (int32_t i = 0, n = m_program->localCount > 0 ? m_program->count : 0; i + 3 < n; ++i) {
     VMOp& first = ops[i];
     // A local += local that may also append texts keeps that form as its fall-back.
     bool text = first.kind == K_PUSH_LOCAL_TEXT && i + 2 < m_program->count && ops[i + 2].kind == K_ADD_TEXT &&
@@ -299,6 +300,7 @@ void Fuser::markFusions() {
 }
 
 void Fuser::markLocalArithmeticTests() {
+  if (m_program->localCount == 0) return;  // every form here starts from a local's
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 7 < m_program->count; ++i) {
     VMOp& first = ops[i];
@@ -533,6 +535,7 @@ void Fuser::markConstantValues() {
 }
 
 void Fuser::markOperandArithmetic() {
+  if (m_program->localCount == 0 && !has(K_PUSH_ARGUMENT)) return;  // a local's or an argument's operand only
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 1 < m_program->count; ++i) {
     VMOp& push = ops[i];

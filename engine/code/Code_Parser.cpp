@@ -120,7 +120,13 @@ void wrapNode(STreeNode* node, int32_t kind, int32_t id, int32_t position, int32
 
 class Parser {
  public:
-  Parser(CCode* code, const SResolvedList* list, CTreeArena* arena) : m_code(code), m_list(list), m_arena(arena) {}
+  Parser(CCode* code, const SResolvedList* list, CTreeArena* arena)
+      : m_code(code), m_arena(arena), m_failed(Error_FlagWord()) {
+    if (list->count > 0) {
+      m_items = list->items;
+      m_last = list->count - 1;
+    }
+  }
 
   void Program(STreeNode* root) {
     Code_ResetNode(root, at(0).position);
@@ -149,13 +155,10 @@ class Parser {
 
  private:
   // The item at an index; past the end, the last item (the end of the text).
-  const SResolvedToken& at(int32_t i) const {
-    static const SResolvedToken kEnd = {TOKEN_END, 0, {}, 0};
-    if (m_list->count <= 0) return kEnd;
-    return m_list->items[i < m_list->count ? i : m_list->count - 1];
-  }
+  const SResolvedToken& at(int32_t i) const { return m_items[i < m_last ? i : m_last]; }
 
-  bool failed() const { return Error_Flag(); }
+  // Whether an error was recorded since the parse began (the error flag, read where it lies).
+  bool failed() const { return *m_failed; }
 
   int32_t fail(int32_t i, const char* message) {
     Error_Compile(m_code, at(i).position, message);
@@ -432,8 +435,12 @@ class Parser {
   }
 
   CCode* m_code;
-  const SResolvedList* m_list;
+  // The items, and the index of the last (the end of the text); an empty list reads as that end alone.
+  static inline const SResolvedToken kEnd = {TOKEN_END, 0, {}, 0};
+  const SResolvedToken* m_items = &kEnd;
+  int32_t m_last = 0;
   CTreeArena* m_arena;
+  const bool* m_failed;
   int32_t m_depth = 0;
 };
 

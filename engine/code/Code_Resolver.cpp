@@ -32,13 +32,11 @@ bool resolveName(CCode* code, const SToken& token, bool beforeOpen, SResolvedTok
     item->id = id;
     return true;
   }
-  if (Code_Constant_Resolve(token.text, &item->value)) {
+  if (Code_Constant_ResolveName(token.text, &item->value, &item->id)) {
     item->kind = RESOLVED_CONSTANT;
     return true;
   }
-  Value_SetReal(&item->value, 0.0);
   item->kind = RESOLVED_VARIABLE;
-  item->id = Code_Variable_Resolve(token.text);
   return true;
 }
 
@@ -54,7 +52,7 @@ class Folder {
   void Fold(STreeNode* node) {
     for (int32_t i = 0; i < node->count; ++i) {
       Fold(&node->children[i]);
-      if (Error_Flag()) return;
+      if (*m_failed) return;
     }
     switch (node->kind) {
       case NODE_VAR:
@@ -142,6 +140,7 @@ class Folder {
 
   CCode* m_code;
   bool m_inArena;
+  const bool* m_failed = Error_FlagWord();  // the error flag, read where it lies
   int32_t* m_locals = nullptr;
   int32_t m_count = 0;
   int32_t m_capacity = 0;
@@ -176,6 +175,8 @@ bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved) {
   Error_ClearFlag();
   Code_FreeResolved(resolved);
   if (!tokens || tokens->count <= 0) return true;
+  Code_Constant_TakeInResources();
+  const bool* failed = Error_FlagWord();
   resolved->items = tokens->count <= resolved->scratchCount
                        ? resolved->scratch
                        : static_cast<SResolvedToken*>(
@@ -202,7 +203,7 @@ bool Code_Resolve(CCode* code, STokenList* tokens, SResolvedList* resolved) {
       default:
         break;
     }
-    if (Error_Flag()) return false;
+    if (*failed) return false;
   }
   return true;
 }

@@ -38,12 +38,28 @@ int32_t oneCharKind(char c) {
   }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// The classes of each byte: a letter or '_', a digit, a blank (every byte of 32 or less as a signed
+// char, so the bytes of multi-byte characters too).
+enum CharClass : uint8_t { C_LETTER = 1, C_DIGIT = 2, C_BLANK = 4 };
+struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr CharClasses() {
+    for (int c = 0; c < 256; ++c) {
+      bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+      bool digit = c >= '0' && c <= '9';
+      bool blank = c <= 32 || c >= 128;
+      of[c] = static_cast<uint8_t>((letter ? C_LETTER : 0) | (digit ? C_DIGIT : 0) | (blank ? C_BLANK : 0));
+    }
+  }
+};
+constexpr CharClasses kClasses;
+uint8_t classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+
+bool isDigit(char c) { return classOf(c) & C_DIGIT; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool isNameChar(char c) { return isLetter(c) || isDigit(c); }
-// Every byte of 32 or less as a signed char, so the bytes of multi-byte characters too.
-bool isBlank(char c) { return static_cast<signed char>(c) <= 32; }
+bool isLetter(char c) { return classOf(c) & C_LETTER; }
+bool isNameChar(char c) { return classOf(c) & (C_LETTER | C_DIGIT); }
+bool isBlank(char c) { return classOf(c) & C_BLANK; }
 
 // Whether the name of length bytes is the keyword k.
 template <size_t N>
@@ -110,16 +126,18 @@ void append(STokenList* list, int32_t kind, char* text, int32_t position) {
 // characters never leaves the buffer. The copy lies in the list's block, and the tokens' texts follow
 // it, each ended by a zero: every token takes at least one byte of the source and the texts of two
 // tokens never share one (an unended string takes two of the blanks), so twice the length and a few
-// bytes hold them all. For the same reason a text has at most length + 1 tokens (the end token takes
-// none): up to kTokensInBlock bytes of text the token array opens the block with room for them all.
+// bytes hold them all (and kSlack more, for a short text written as one word). For the same reason a
+// text has at most length + 1 tokens (the end token takes none): up to kTokensInBlock bytes of text the
+// token array opens the block with room for them all.
 class Scanner {
  public:
   static constexpr size_t kTokensInBlock = 64 * 1024;
+  static constexpr size_t kSlack = 8;
 
   Scanner(STokenList* list, const char* source, size_t length) : m_length(length) {
     bool tokensInBlock = length <= kTokensInBlock;
     size_t tokenBytes = tokensInBlock ? sizeof(SToken) * (length + 1) : 0;
-    size_t blockBytes = tokenBytes + length + 4 + 2 * length + 8;
+    size_t blockBytes = tokenBytes + length + 4 + 2 * length + 8 + kSlack;
     char* block = blockBytes <= list->scratchBytes ? list->scratch : static_cast<char*>(MEM_ALLOC_NOCLEAR(blockBytes));
     list->block = block;
     m_buffer = block + tokenBytes;
@@ -185,7 +203,14 @@ class Scanner {
   // The text in the next room of the text block.
   char* copyText(const char* from, size_t length) {
     char* text = m_texts;
-    std::memcpy(text, from, length);
+    if (length <= 8) {
+      // A short text moves as one word: the block's last kSlack bytes leave room to read and write it.
+      uint64_t word;
+      std::memcpy(&word, from, 8);
+      std::memcpy(text, &word, 8);
+    } else {
+      std::memcpy(text, from, length);
+    }
     text[length] = '\0';
     m_texts += length + 1;
     return text;

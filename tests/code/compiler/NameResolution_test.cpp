@@ -167,4 +167,47 @@ TEST_F(NameResolutionTest, ManyNamesOfEachTable) {
   }
 }
 
+TEST_F(NameResolutionTest, NamesMetAgainAnswerAsTheTablesNowStand) {
+  // Each name is compiled before and after the change that gives it another answer.
+  EXPECT_EQ(ResolveName("late"), "v:100000");
+  EXPECT_EQ(ResolveName("late"), "v:100000");
+  Code_Constant_AddReal("late", 5);
+  EXPECT_EQ(ResolveName("late"), "c:5") << "a constant added after the name was a variable";
+  Code_Constant_AddReal("late", 6);
+  EXPECT_EQ(ResolveName("late"), "c:6") << "a newer constant of the name";
+  gScripts.names.push_back("late");
+  EXPECT_EQ(ResolveName("late"), "c:0") << "a resource added after the name was a constant";
+  gSprites.names.push_back("late");
+  EXPECT_EQ(ResolveName("late"), "c:5") << "a resource of an earlier kind";
+
+  EXPECT_EQ(ResolveName("later_builtin"), "v:100001");
+  Variable_RegisterBuiltIn("later_builtin", readNoBuiltIn, nullptr);
+  EXPECT_EQ(ResolveName("later_builtin"), "v:3") << "a built-in variable registered after the name was compiled";
+
+  EXPECT_EQ(ResolveName("gamma"), "v:100002");
+  Variable_FreeNames();  // a new game: the user variables are numbered again
+  EXPECT_EQ(ResolveName("delta"), "v:100000");
+  EXPECT_EQ(ResolveName("gamma"), "v:100001") << "the id of the new table, not the old one";
+  EXPECT_EQ(Code_Variable_GetName(100001), std::string("gamma"));
+}
+
+TEST_F(NameResolutionTest, ManyNamesAnswerTheSameBeforeAndAfterTheirMemoIsFull) {
+  // Far more distinct names than the memo keeps: each keeps its id, whenever it is met again.
+  Code_Constant_TakeInResources();
+  SValue out = {};
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 70000; ++i) {
+    int32_t id = -1;
+    ASSERT_FALSE(Code_Constant_ResolveName(("n" + std::to_string(i)).c_str(), &out, &id));
+    ids.push_back(id);
+  }
+  for (int i = 0; i < 70000; i += 997) {
+    int32_t id = -1;
+    EXPECT_FALSE(Code_Constant_ResolveName(("n" + std::to_string(i)).c_str(), &out, &id));
+    EXPECT_EQ(id, ids[static_cast<size_t>(i)]) << i;
+  }
+  EXPECT_EQ(ResolveName("n12345"), "v:" + std::to_string(ids[12345]));
+  EXPECT_EQ(ResolveName("twin"), "c:1");
+}
+
 }  // namespace

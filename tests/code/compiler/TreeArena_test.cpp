@@ -105,9 +105,9 @@ TEST_F(TreeArenaTest, TokenTextsShareOneBlock) {
 }
 
 TEST_F(TreeArenaTest, LentRoomHoldsTheBlockOnlyWhenItFits) {
-  // A text of n bytes takes 27n + 36 bytes of block: 306 holds 10 bytes of text, not 11. The tokens are
+  // A text of n bytes takes 27n + 44 bytes of block: 314 holds 10 bytes of text, not 11. The tokens are
   // the same either way, and freeing the list leaves the lent room lent (a free of it fails the run).
-  std::vector<char> room(306);
+  std::vector<char> room(314);
   const struct {
     const char* source;
     bool inRoom;

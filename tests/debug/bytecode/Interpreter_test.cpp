@@ -1503,6 +1503,12 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var i, s; s = 0; i = 1; if (i < 3) s += i", K_LOCAL_STEP_LOOP_LT, false},
       {"var s; s = 0; s -= 1", K_REPEAT_STEP, false},
       {"var g, s; g[2] = 3; s = g[2]", K_LOAD_ELEMENT_2D, false},
+      {"var a, b; a = 1; b = 2; a += b", K_LOCAL_ADD_LOCAL, true},
+      {"var a, b; a = 1; b = 2; if (a < b) a = 3", K_LOCAL_CMP_LOCAL_BRANCH, true},
+      {"var a; a = 1; a += 2", K_LOCAL_ADD_CONST, true},
+      {"var a, b; a = 5; b = 3; if ((a - b) mod 2 == 0) a = 1", K_LOCALS_MOD_BRANCH, true},
+      {"var a, b, c; a = 1; b = 2; c = a * b", K_LOCAL_ARITH, true},
+      {"return argument0 * argument1", K_ARG_ARITH, true},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
