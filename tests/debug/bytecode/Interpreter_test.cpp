@@ -978,6 +978,18 @@ debuggertest::Reply profileOneFrame(const std::function<void()>& run) {
   return r;
 }
 
+// Reads the items of a profile's reply (items of them) and gives the calls counted for the built-in or
+// script of this id, 0 when no item is its.
+uint32_t callsOfItem(debuggertest::Reply& r, int32_t items, int32_t of) {
+  uint32_t counted = 0;
+  for (int32_t i = 0; i < items; ++i) {
+    uint32_t id = r.U32(), calls = r.U32();
+    r.U32(), r.S32(), r.S32();
+    if (id == static_cast<uint32_t>(of)) counted = calls;
+  }
+  return counted;
+}
+
 TEST_F(Interpreter, EachRunTakesTheDebuggerProfilerTraceAndErrorStateOfThatMoment) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
@@ -1368,13 +1380,7 @@ TEST_F(InterpreterProfiling, ARealFormServesOnlyARealArgumentOfAnUnwatchedCall) 
   debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), "300 -1 2000\n"); });
   int32_t items = r.S32();
   EXPECT_EQ(items, 5);  // root, the code run, fold, other_fold, print
-  uint32_t foldCalls = 0;
-  for (int32_t i = 0; i < items; ++i) {
-    uint32_t id = r.U32(), calls = r.U32();
-    r.U32(), r.S32(), r.S32();
-    if (id == static_cast<uint32_t>(fold)) foldCalls = calls;
-  }
-  EXPECT_EQ(foldCalls, 2u);
+  EXPECT_EQ(callsOfItem(r, items, fold), 2u);
   CProfiler::Shutdown();
   for (int k = 0; k < 600; ++k) Code_Function_Register(("filler" + std::to_string(k)).c_str(), Hundredfold, 1);
   EXPECT_EQ(run(), "30 -1 2000\n");
@@ -1423,25 +1429,13 @@ TEST_F(InterpreterProfiling, RealFormsOfThreeAndFourServeOnlyRealLocalsOfAnUnwat
   const char* formed = "1123 11234\n120 1204\n1230\n";
   const char* whole = "123 1234\n120 1204\n1230\n";
   EXPECT_EQ(run(), formed);
-  CaptureConsole console;
-  tagIConsole* saved = DebugConsole;
-  DebugConsole = &console;
-  Runner_Settings().callTrace = 1;
-  EXPECT_EQ(run(), whole);
-  Runner_Settings().callTrace = 0;
-  DebugConsole = saved;
-  EXPECT_NE(console.text.find("func call = digits4\nfunc call = digits3\n"), std::string::npos) << console.text;
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), whole); });
+  EXPECT_NE(traced.find("func call = digits4\nfunc call = digits3\n"), std::string::npos) << traced;
   int32_t three = -1;
   ASSERT_TRUE(Code_Function_Resolve("digits3", &three));
   debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), whole); });
   int32_t items = r.S32();
-  uint32_t threeCalls = 0;
-  for (int32_t i = 0; i < items; ++i) {
-    uint32_t id = r.U32(), calls = r.U32();
-    r.U32(), r.S32(), r.S32();
-    if (id == static_cast<uint32_t>(three)) threeCalls = calls;
-  }
-  EXPECT_EQ(threeCalls, 2u);
+  EXPECT_EQ(callsOfItem(r, items, three), 2u);
   CProfiler::Shutdown();
   for (int k = 0; k < 600; ++k) Code_Function_Register(("filler" + std::to_string(k)).c_str(), Digits, 3);
   EXPECT_EQ(run(), formed);
