@@ -43,6 +43,20 @@ int32_t findBuiltIn(const char* name) {
   return gIndex.Find(name, std::strlen(name), entryNamed, nullptr).position;
 }
 
+// Sets the form of the built-in called name in forms (one per entry), when there is such a built-in.
+template <class Form>
+void setForm(Form* forms, const char* name, Form form) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index >= 0) forms[index] = form;
+}
+
+// The form of entry index in forms; null for an index outside the table.
+template <class Form>
+Form formAt(const Form* forms, int32_t index) {
+  return index >= 0 && index < gCount ? forms[index] : nullptr;
+}
+
 void reportArgError(const char* prefix, const char* message) {
   if (!prefix || !*prefix) {
     Error_ShowRuntime(message, false);
@@ -130,47 +144,23 @@ bool Code_Function_TakesLentConstants(int32_t index) {
   return index >= 0 && index < gCount && readsOnlyFlags()[index] != 0;
 }
 
-void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) {
-  if (!name) return;
-  int32_t index = findBuiltIn(name);
-  if (index >= 0) gRealForms[index] = form;
-}
+void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) { setForm(gRealForms, name, form); }
 
-BuiltInRealForm Code_Function_RealForm(int32_t index) {
-  return index >= 0 && index < gCount ? gRealForms[index] : nullptr;
-}
+BuiltInRealForm Code_Function_RealForm(int32_t index) { return formAt(gRealForms, index); }
 
 BuiltInRealForm* const* Code_Function_RealFormsWord() { return &gRealForms; }
 
-void Code_Function_SetTextForm(const char* name, BuiltInTextForm form) {
-  if (!name) return;
-  int32_t index = findBuiltIn(name);
-  if (index >= 0) textForms()[index] = form;
-}
+void Code_Function_SetTextForm(const char* name, BuiltInTextForm form) { setForm(textForms(), name, form); }
 
-BuiltInTextForm Code_Function_TextForm(int32_t index) {
-  return index >= 0 && index < gCount ? textForms()[index] : nullptr;
-}
+BuiltInTextForm Code_Function_TextForm(int32_t index) { return formAt(textForms(), index); }
 
-void Code_Function_SetThreeRealForm(const char* name, BuiltInThreeRealForm form) {
-  if (!name) return;
-  int32_t index = findBuiltIn(name);
-  if (index >= 0) threeRealForms()[index] = form;
-}
+void Code_Function_SetThreeRealForm(const char* name, BuiltInThreeRealForm form) { setForm(threeRealForms(), name, form); }
 
-BuiltInThreeRealForm Code_Function_ThreeRealForm(int32_t index) {
-  return index >= 0 && index < gCount ? threeRealForms()[index] : nullptr;
-}
+BuiltInThreeRealForm Code_Function_ThreeRealForm(int32_t index) { return formAt(threeRealForms(), index); }
 
-void Code_Function_SetFourRealForm(const char* name, BuiltInFourRealForm form) {
-  if (!name) return;
-  int32_t index = findBuiltIn(name);
-  if (index >= 0) fourRealForms()[index] = form;
-}
+void Code_Function_SetFourRealForm(const char* name, BuiltInFourRealForm form) { setForm(fourRealForms(), name, form); }
 
-BuiltInFourRealForm Code_Function_FourRealForm(int32_t index) {
-  return index >= 0 && index < gCount ? fourRealForms()[index] : nullptr;
-}
+BuiltInFourRealForm Code_Function_FourRealForm(int32_t index) { return formAt(fourRealForms(), index); }
 
 bool Code_Function_Resolve(const char* name, int32_t* id) {
   int32_t found = -1;

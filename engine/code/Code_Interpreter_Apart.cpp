@@ -142,14 +142,7 @@ bool realModOrDiv(const VMOp* op, VMSlot* sp) {
   if (!realOperand(op->t2, &sp[1], &left)) return false;
   if (op->t1 == VM_TYPE_INT) right = sp[0].i;
   else if (!realOperand(op->t1, &sp[0], &right)) return false;
-  if (op->a == VM_MOD) {
-    if (std::fabs(right) < 1e-10) return false;
-    r = std::fmod(left, right);
-  } else {
-    int64_t divisor = Convert_RealToInt64(right), dividend = Convert_RealToInt64(left);
-    if (divisor == 0) return false;
-    r = static_cast<double>(dividend == INT64_MIN && divisor == -1 ? dividend : dividend / divisor);
-  }
+  if (!VM_RealModOrDiv(static_cast<uint32_t>(op->a), left, right, &r)) return false;
   if (op->t1 == VM_TYPE_VARIABLE || op->t2 == VM_TYPE_VARIABLE) Value_SetReal(&sp[1].v, r);
   else sp[1].d = r;
   return true;

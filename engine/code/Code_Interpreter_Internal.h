@@ -406,6 +406,9 @@ const char* VM_ErrorMessage(int32_t index);
 // Out-of-line handlers. Each works on the stack top sp (slots) and gives the new top; on an error it
 // calls VM_Error and sets *failed.
 VMSlot* VM_DoBinary(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, VMExecContext* context, bool* failed);
+// mod (VM_MOD) or div (VM_REM) of two reals as VM_DoBinary computes them; false, with nothing computed,
+// for a divisor it refuses with its error.
+bool VM_RealModOrDiv(uint32_t opcode, double left, double right, double* r);
 VMSlot* VM_DoCompare(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, VMExecContext* context, bool* failed);
 void VM_DoUnary(uint32_t opcode, uint32_t type, VMSlot* top, VMExecContext* context, bool* failed);
 void VM_DoConv(uint32_t from, uint32_t to, VMSlot* top, VMExecContext* context, bool* failed);

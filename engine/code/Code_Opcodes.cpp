@@ -293,6 +293,18 @@ void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out) {
   else Value_SetReal(out, 0.0);
 }
 
+bool VM_RealModOrDiv(uint32_t opcode, double left, double right, double* r) {
+  if (opcode == VM_MOD) {
+    if (std::fabs(right) < 1e-10) return false;
+    *r = std::fmod(left, right);
+    return true;
+  }
+  int64_t divisor = Convert_RealToInt64(right);
+  if (divisor == 0) return false;
+  *r = static_cast<double>(quotient64(Convert_RealToInt64(left), divisor));
+  return true;
+}
+
 VMSlot* VM_DoBinary(uint32_t opcode, uint32_t right, uint32_t left, VMSlot* sp, VMExecContext* context, bool* failed) {
   Operand a, b;
   if (!unwrap(left, &sp[1], &a, context, opcode == VM_MUL) || !unwrap(right, &sp[0], &b, context, opcode == VM_MUL)) {

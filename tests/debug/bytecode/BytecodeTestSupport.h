@@ -12,6 +12,7 @@
 #include "engine/code/Code_Bytecode.h"
 #include "engine/code/Code_Generator.h"
 #include "engine/code/Code_Interpreter.h"
+#include "engine/code/Script.h"
 #include "debug/treeexec/TreeExecTestSupport.h"
 #include "support/CaptureConsole.h"
 
@@ -145,6 +146,12 @@ class BytecodeTest : public treeexectest::TreeExecTest {
   void TearDown() override {
     VM_SetErrorHook(previousHook);
     TreeExecTest::TearDown();
+  }
+
+  // Writes and loads a data file of the game's scripts and readies them to be called; false when a step
+  // fails.
+  static bool LoadScripts(const GameDescription& game) {
+    return LoadGame(game) && Script_Load(Loader_Chunk("SCPT")) && Script_Prepare();
   }
 
   // Compiles a program and gives its disassembly ("compile error: ..." when it does not compile).

@@ -151,9 +151,7 @@ TEST_F(Interpreter, WithOrderAndTheMessagePump) {
 TEST_F(Interpreter, DeepRecursionEndsInAnOrderlyWay) {
   GameDescription game;
   game.scripts = {ScriptDesc{"deep", {"if (argument0 <= 0) return 0; return deep(argument0 - 1) + 1", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   EXPECT_EQ(RunBytecode("print(deep(20000))"), "20000\n");
   // Far deeper than the stack allows: the "Stack overflow..." box, then the run is abandoned.
   EXPECT_EQ(RunBytecode("print(deep(10000000)); print('never')"), "");
@@ -166,9 +164,7 @@ TEST_F(Interpreter, TheCallTraceNamesEveryScriptCall) {
   GameDescription game;
   game.scripts = {ScriptDesc{"leaf", {"return argument0 + 1", -1}},
                   ScriptDesc{"down", {"if (argument0 <= 0) return leaf(0); return down(argument0 - 1)", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   auto count = [](const std::string& text, const std::string& line) {
     size_t n = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
@@ -224,9 +220,7 @@ TEST_F(Interpreter, TheRunningCodeAndItsCallersAreNamedAtEveryDepth) {
   GameDescription game;
   game.scripts = {ScriptDesc{"leaf", {"where()", -1}}, ScriptDesc{"twig", {"where()", -1}},
                   ScriptDesc{"mid", {"leaf(); where(); twig(); leaf()", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   gPlaces.clear();
   gResumes.clear();
   EXPECT_EQ(RunBytecode("mid(); where()"), "");
@@ -253,9 +247,7 @@ TEST_F(Interpreter, DeepCallsSurviveTheStacksMoving) {
   game.scripts = {ScriptDesc{"sum", {"if (argument0 <= 0) return 0; return argument0 + sum(argument0 - 1)", -1}},
                   ScriptDesc{"down", {"var k; k = argument0; if (k <= 0) { where(); return 0; } return down(k - 1) + k", -1}},
                   ScriptDesc{"bad", {"if (argument0 <= 0) with (global) x = 1; return bad(argument0 - 1)", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   EXPECT_EQ(RunBytecode("print(sum(5000))"), "12502500\n");
   gPlaces.clear();
   EXPECT_EQ(RunBytecode("print(down(3000))"), "4501500\n");
@@ -294,9 +286,7 @@ TEST_F(Interpreter, EachFrameShowsItsCallersArguments) {
                   ScriptDesc{"mid", {"show_arguments(); return leaf(argument0 + 1, 'x') + argument1", -1}},
                   ScriptDesc{"down", {"if (argument0 > 0) return down(argument0 - 1, argument1); "
                                       "show_arguments(); return argument1", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   gShown.clear();
   Code_SetArgumentCount(1);  // the code's own: one argument
   EXPECT_EQ(RunBytecode("argument0 = 'top'; print(mid(1, 10), mid(5, 20))"), "12 26\n");
@@ -323,9 +313,7 @@ TEST_F(Interpreter, TheCallStackShowsSlotsOutOfUseAsZero) {
   Code_Function_Register("dump_call_stack", DumpCallStack, 0);
   GameDescription game;
   game.scripts = {ScriptDesc{"leaf", {"dump_call_stack()", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   EXPECT_EQ(RunBytecode("argument1 = 'an old text'; leaf()"), "");
   Code_FreeArguments();
   Code_ArgumentsInUse()->high = 0;  // every slot holds zero bytes again
@@ -344,9 +332,7 @@ TEST_F(Interpreter, AnArgumentsLessThanTestKeepsTheTolerance) {
   GameDescription game;
   game.scripts = {ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)", -1}},
                   ScriptDesc{"below", {"if (argument0 < 0) return 1; return 0", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   // -1e-17 lies within the default tolerance (1e-16) of 0: not below it.
   EXPECT_EQ(RunBytecode("print(fib(15), fib(2.5), below(-1), below(0), below(-0.00000000000000001), below('a' == 'a'))"),
             "610 2 1 0 0 0\n");
@@ -361,9 +347,7 @@ TEST_F(Interpreter, ARunOfOperandsStopsAtOneThatIsNoReal) {
   GameDescription game;
   game.scripts = {ScriptDesc{"sum3", {"return argument0 + argument1 + argument2", -1}},
                   ScriptDesc{"mix", {"return argument0 * argument1 - argument2 + argument0", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   EXPECT_EQ(RunBytecode("var a, b, c; a = 3; b = int64(2); c = 8; x = 5; print(sum3(1, 2, int64(3)), mix(2, int64(3), 1), "
                         "x + a + b + c, x * a - b, x - a * b)"),
             "6 7 18 13 -1\n");
@@ -682,9 +666,7 @@ TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
   GameDescription game;
   game.scripts = {ScriptDesc{"both", {"return argument0 + argument1", -1}}, ScriptDesc{"first", {"return argument0", -1}},
                   ScriptDesc{"kept", {"var t; t = argument0 * 2; return t", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   const char* source = "print(both(1, 2), first(5), kept(4)); print(both(3, 4), first(6), kept(1))";
   EXPECT_EQ(RunBytecode(source), "3 5 8\n7 6 2\n");
   for (int32_t script = 0; script < 3; ++script) {
@@ -712,9 +694,7 @@ TEST_F(Interpreter, ABranchReturningAnArgumentStopsAndStepsAsItsInstructions) {
   GameDescription game;
   game.scripts = {ScriptDesc{"pick", {"if (argument0 >= argument1) return argument2; return -1", -1}},
                   ScriptDesc{"swap", {"return pick(argument1, argument0, argument2)", -1}}};
-  ASSERT_TRUE(LoadGame(game));
-  ASSERT_TRUE(Script_Load(Loader_Chunk("SCPT")));
-  ASSERT_TRUE(Script_Prepare());
+  ASSERT_TRUE(LoadScripts(game));
   const char* source = "print(pick(2, 1, 7), pick(1, 2, 7), pick(3, 3, 'x'), swap(1, 2, 8))";
   const std::string printed = "7 -1 x 8\n";
   EXPECT_EQ(RunBytecode(source), printed);
