@@ -9,7 +9,7 @@ namespace vmloop {
 // until the local is first found.
 [[gnu::always_inline]] inline SValue*& cached(VMSlot* base, int32_t slot) { return reinterpret_cast<SValue**>(base)[slot]; }
 
-inline bool ownsNothing(uint32_t kind) { return kind != KIND_STRING && kind != KIND_ARRAY; }
+inline bool ownsNothing(uint32_t kind) { return !Value_KindHoldsBlock(kind); }
 
 // The variable list of the instance whose whole variable an access reaches directly: a variable of the
 // lists (not a built-in one) of self, of other, or of self under the scope that means self unless the

@@ -44,11 +44,6 @@ inline bool plainGrid(const SValue* args, CDS_Grid** grid, int32_t* x, int32_t* 
   return *grid != nullptr;
 }
 
-inline bool ownsNothing(const SValue* cell) {
-  uint32_t kind = Value_Kind(cell);
-  return kind != KIND_STRING && kind != KIND_ARRAY;
-}
-
 // ds_grid_get through the general checks and their reports.
 [[gnu::noinline]] void getCellSlowly(SValue& result, int32_t argc, SValue* args) {
   CDSArgs a("ds_grid_get", argc, args, 3);
@@ -232,11 +227,10 @@ BUILTIN(F_DsGridSet) {
   // Whole-number arguments naming a cell of a grid store at once; anything else takes the checks.
   CDS_Grid* grid;
   int32_t x, y;
-  if (argc >= 4 && args && plainGrid(args, &grid, &x, &y) && static_cast<uint32_t>(x) < static_cast<uint32_t>(grid->width) &&
-      static_cast<uint32_t>(y) < static_cast<uint32_t>(grid->height)) [[likely]] {
-    SValue* cell = &grid->cells[x + y * grid->width];
+  SValue* cell;
+  if (argc >= 4 && args && plainGrid(args, &grid, &x, &y) && (cell = grid->GetCell(x, y))) [[likely]] {
     // A plain real over a cell that owns nothing is two stores; anything else copies as a slot does.
-    if (args[3].kind == KIND_REAL && ownsNothing(cell)) {
+    if (args[3].kind == KIND_REAL && !Value_KindHoldsBlock(Value_Kind(cell))) {
       cell->value.bits = args[3].value.bits;
       cell->kind = KIND_REAL;
     } else {
@@ -271,9 +265,7 @@ BUILTIN(F_DsGridGet) {
   CDS_Grid* grid;
   int32_t x, y;
   if (argc >= 3 && args && plainGrid(args, &grid, &x, &y)) [[likely]] {
-    if (static_cast<uint32_t>(x) < static_cast<uint32_t>(grid->width) &&
-        static_cast<uint32_t>(y) < static_cast<uint32_t>(grid->height))
-      DSFn_CopyOut(result, &grid->cells[x + y * grid->width]);
+    if (const SValue* cell = grid->GetCell(x, y)) DSFn_CopyOut(result, cell);
     return;
   }
   getCellSlowly(result, argc, args);

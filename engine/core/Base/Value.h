@@ -107,6 +107,9 @@ extern double MathEpsilon;
 
 // The kind of a value with the flag bits removed.
 inline uint32_t Value_Kind(const SValue* v) { return v->kind & VALUE_KIND_MASK; }
+// Whether a value of this kind holds a block of its own (a text or an array) that a free or copy reaches;
+// any other value is its bits alone.
+inline bool Value_KindHoldsBlock(uint32_t kind) { return kind == KIND_STRING || kind == KIND_ARRAY; }
 
 // Setters that overwrite a value without releasing it (the caller released it or it held nothing).
 inline void Value_SetReal(SValue* v, double x) {

@@ -237,21 +237,13 @@ void CDS_Grid::Clear(const SValue* value) {
   SValue copy = *value;
   for (int32_t i = 0; i < width * height; ++i) {
     uint32_t was = Value_Kind(&cells[i]);
-    if (plain && was != KIND_STRING && was != KIND_ARRAY) {
+    if (plain && !Value_KindHoldsBlock(was)) {
       cells[i].value = copy.value;
       cells[i].kind = copy.kind;
     } else {
       DS_CopyIntoSlot(&cells[i], plain ? &copy : value);
     }
   }
-}
-
-SValue* CDS_Grid::GetCell(int32_t x, int32_t y) {
-  return x >= 0 && x < width && y >= 0 && y < height ? &cells[x + y * width] : nullptr;
-}
-
-const SValue* CDS_Grid::GetCell(int32_t x, int32_t y) const {
-  return x >= 0 && x < width && y >= 0 && y < height ? &cells[x + y * width] : nullptr;
 }
 
 bool CDS_Grid::SetCell(int32_t x, int32_t y, const SValue* value) {

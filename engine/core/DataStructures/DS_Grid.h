@@ -37,8 +37,13 @@ class CDS_Grid {
   // Releases every cell and the block; both sizes become 0.
   void FreeCells();
   // The slot of (x, y), or null outside the grid.
-  SValue* GetCell(int32_t x, int32_t y);
-  const SValue* GetCell(int32_t x, int32_t y) const;
+  SValue* GetCell(int32_t x, int32_t y) { return Inside(x, y) ? &cells[x + y * width] : nullptr; }
+  const SValue* GetCell(int32_t x, int32_t y) const { return Inside(x, y) ? &cells[x + y * width] : nullptr; }
+  // Whether (x, y) lies in the grid: the sizes are never negative, so one unsigned comparison tests both
+  // bounds of a coordinate.
+  bool Inside(int32_t x, int32_t y) const {
+    return static_cast<uint32_t>(x) < static_cast<uint32_t>(width) && static_cast<uint32_t>(y) < static_cast<uint32_t>(height);
+  }
   // Stores a copy at (x, y); false outside the grid.
   bool SetCell(int32_t x, int32_t y, const SValue* value);
 

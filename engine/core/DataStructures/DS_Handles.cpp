@@ -73,7 +73,7 @@ int32_t insert(Table<T>& t, T* s) {
 
 template <typename T>
 T* at(const Table<T>& t, int32_t i) {
-  return i >= 0 && i < t.count ? t.items[i] : nullptr;
+  return static_cast<uint32_t>(i) < static_cast<uint32_t>(t.count) ? t.items[i] : nullptr;  // count is never negative
 }
 
 template <typename T>
@@ -149,7 +149,7 @@ void DS_CopyIntoSlot(SValue* slot, const SValue* v) {
   if (slot == v) return;
   uint32_t from = Value_Kind(v), to = Value_Kind(slot);
   bool plainFrom = from == KIND_REAL || from == KIND_INT64 || from == KIND_INT32 || from == KIND_PTR;
-  if (plainFrom && to != KIND_STRING && to != KIND_ARRAY) {
+  if (plainFrom && !Value_KindHoldsBlock(to)) {
     slot->value = v->value;
     slot->kind = v->kind;
     return;
@@ -184,8 +184,7 @@ bool DS_TryGrowSlots(SValue*& block, int64_t slots) {
 void DS_FreeSlots(SValue*& block, int32_t n) {
   // Only texts and arrays hold anything beyond their slot; the block goes as a whole.
   for (int32_t i = 0; block && i < n; ++i) {
-    uint32_t kind = Value_Kind(&block[i]);
-    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&block[i]);
+    if (Value_KindHoldsBlock(Value_Kind(&block[i]))) Value_Free(&block[i]);
   }
   MEM_FREE(block);
   block = nullptr;
@@ -226,29 +225,25 @@ CDS_Grid* DS_GridAt(int32_t index) { return at(gGrids, index); }
 CDS_Priority* DS_PriorityAt(int32_t index) { return at(gPriorities, index); }
 
 bool DS_GridStoreRealAt(int32_t index, int32_t x, int32_t y, double value) {
-  CDS_Grid* grid = static_cast<uint32_t>(index) < static_cast<uint32_t>(gGrids.count) ? gGrids.items[index] : nullptr;
-  if (!grid || static_cast<uint32_t>(x) >= static_cast<uint32_t>(grid->width) ||
-      static_cast<uint32_t>(y) >= static_cast<uint32_t>(grid->height))
-    return false;
-  SValue& cell = grid->cells[x + y * grid->width];
-  uint32_t kind = Value_Kind(&cell);
-  if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&cell);
-  cell.value.real = value;
-  cell.kind = KIND_REAL;
+  CDS_Grid* grid = at(gGrids, index);
+  SValue* cell = grid ? grid->GetCell(x, y) : nullptr;
+  if (!cell) return false;
+  if (Value_KindHoldsBlock(Value_Kind(cell))) Value_Free(cell);
+  cell->value.real = value;
+  cell->kind = KIND_REAL;
   return true;
 }
 
 bool DS_GridRealAt(int32_t index, int32_t x, int32_t y, double* out) {
-  CDS_Grid* grid = static_cast<uint32_t>(index) < static_cast<uint32_t>(gGrids.count) ? gGrids.items[index] : nullptr;
+  const CDS_Grid* grid = at(gGrids, index);
   if (!grid) return false;
-  if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(grid->width) ||
-      static_cast<uint32_t>(y) >= static_cast<uint32_t>(grid->height)) {
+  const SValue* cell = grid->GetCell(x, y);
+  if (!cell) {
     *out = 0;
     return true;
   }
-  const SValue& cell = grid->cells[x + y * grid->width];
-  if (Value_Kind(&cell) != KIND_REAL) return false;
-  *out = cell.value.real;
+  if (Value_Kind(cell) != KIND_REAL) return false;
+  *out = cell->value.real;
   return true;
 }
 
