@@ -19,6 +19,34 @@ std::string oneKeyMapsText(long n) {
          "for (i = 0; i < " + count + "; i += 1) ds_map_destroy(a[i]); return 0;";
 }
 
+// A walk forwards with find_first/find_next and back with find_last/find_previous over n string keys,
+// each step reading the value and the size.
+std::string walkText(long n) {
+  std::string count = std::to_string(n);
+  return "var m, i, k, s; m = ds_map_create(); s = 0; "
+         "for (i = 0; i < " + count + "; i += 1) ds_map_add(m, \"k\" + string(i), i); "
+         "k = ds_map_find_first(m); "
+         "for (i = 0; i < ds_map_size(m); i += 1) { s += ds_map_find_value(m, k); k = ds_map_find_next(m, k); } "
+         "k = ds_map_find_last(m); "
+         "for (i = 0; i < ds_map_size(m); i += 1) { s += ds_map_find_value(m, k); k = ds_map_find_previous(m, k); } "
+         "ds_map_destroy(m); return s;";
+}
+
+// Real keys (i + 0.25): added, found, half deleted, tested.
+std::string realKeysText(long n) {
+  std::string count = std::to_string(n);
+  return "var m, i, s; m = ds_map_create(); s = 0; "
+         "for (i = 0; i < " + count + "; i += 1) ds_map_add(m, i + 0.25, i); "
+         "for (i = 0; i < " + count + "; i += 1) s += ds_map_find_value(m, i + 0.25); "
+         "for (i = 0; i < " + count + "; i += 2) ds_map_delete(m, i + 0.25); "
+         "for (i = 0; i < " + count + "; i += 1) if (ds_map_exists(m, i + 0.25)) s += 1; "
+         "ds_map_destroy(m); return s;";
+}
+
+void walk(BenchReport& r) { Libmark_Text(r, "ds_map_walk", 100000, walkText, 1.0, "lua5.4", 10); }
+
+void realKeys(BenchReport& r) { Libmark_Text(r, "ds_map_reals", 100000, realKeysText, 1.0, "lua5.4", 10); }
+
 void stringKeys(BenchReport& r) { Libmark_Text(r, "ds_map_strings", 100000, stringKeysText, 1.0, "lua5.4", 10); }
 
 double oneKeyMapsPeak() { return Libmark_PeakMegabytes(oneKeyMapsText(10000)); }
@@ -34,3 +62,5 @@ void oneKeyMaps(BenchReport& r) {
 BENCH_FIGURE("maps_one_key_10000", oneKeyMapsPeak);
 BENCH_CASE("maps: ds_map of string keys, add, find, delete half, exists", stringKeys);
 BENCH_CASE("maps: ds_map_create with one key each", oneKeyMaps);
+BENCH_CASE("maps: ds_map_find_first/next and find_last/previous over string keys", walk);
+BENCH_CASE("maps: ds_map of real keys, add, find, delete half, exists", realKeys);

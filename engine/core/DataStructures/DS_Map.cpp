@@ -36,6 +36,8 @@ uint32_t DS_MapKeyHash(const SValue* key) {
   return CRC32_Bytes8(&key->value.bits);
 }
 
+static_assert(sizeof(CDS_Map) == 40);
+
 CDS_Map::CDS_Map(int32_t buckets) : table(clampBuckets(buckets)) {}
 
 void* CDS_Map::operator new(size_t size) { return MemoryManager::AllocateSmall(size, false); }
@@ -218,7 +220,7 @@ bool CDS_Map::AddKeyTakingText(const char* key, char* text) {
   bool added = !Find(&k);
   if (added) {
     MapEntry* e = &table.Append(DS_MapKeyHash(&k))->entry;
-    e->key = k;
+    MapEntry_PutKey(e, k);
     Value_SetStringOwned(&e->value, text);
   } else {
     Value_Free(&k);

@@ -13,7 +13,7 @@
 // CRC32_Buffer of the 8 payload bytes (CRC32_Bytes8).
 uint32_t DS_MapKeyHash(const SValue* key);
 
-class CDS_Map {
+class CDS_Map final {
  public:
   // A walk over the entries in iteration order; the entry last returned may be deleted before Next.
   class Iterator {
@@ -38,8 +38,9 @@ class CDS_Map {
   CDS_Map() : CDS_Map(DS_MAP_DEFAULT_BUCKETS) {}
   // buckets below 1 are taken as 1 and above 4194304 as 4194304; only a power of two uses all buckets.
   explicit CDS_Map(int32_t buckets);
-  // Clears (destroying owned structures) and frees the buckets.
-  virtual ~CDS_Map();
+  // Clears (destroying owned structures) and frees the buckets. Not virtual: no class derives from a map,
+  // and each map is one small record.
+  ~CDS_Map();
   CDS_Map(const CDS_Map&) = delete;
   CDS_Map& operator=(const CDS_Map&) = delete;
   // Maps are small records of the memory manager's pool.

@@ -17,7 +17,7 @@ static_assert(sizeof(uintptr_t) == 8);
 constexpr int kTagShift = 48;
 constexpr uintptr_t kAddressBits = (uintptr_t{1} << kTagShift) - 1;
 uintptr_t tagOf(uint32_t hash) { return static_cast<uintptr_t>(hash >> 16) << kTagShift; }
-uintptr_t slotWord(MapNode* node) { return reinterpret_cast<uintptr_t>(node) | tagOf(node->hash); }
+uintptr_t slotWord(MapNode* node) { return reinterpret_cast<uintptr_t>(node) | tagOf(node->hash()); }
 MapNode* nodeOf(uintptr_t word) { return reinterpret_cast<MapNode*>(word & kAddressBits); }
 
 }  // namespace
@@ -95,21 +95,21 @@ uintptr_t* MapTable::slotOf(uint32_t hash) const {
   uintptr_t tag = tagOf(hash);
   for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
     uintptr_t s = m_index->slots[i];
-    if (!s || ((s & ~kAddressBits) == tag && s != kGone && nodeOf(s)->hash == hash)) return &m_index->slots[i];
+    if (!s || ((s & ~kAddressBits) == tag && s != kGone && nodeOf(s)->hash() == hash)) return &m_index->slots[i];
   }
 }
 
 MapNode* MapTable::FirstWithHash(uint32_t hash) const {
   if (m_index) return nodeOf(*slotOf(hash));
   for (MapNode* n = m_first; n; n = n->next)
-    if (n->hash == hash) return n;
+    if (n->hash() == hash) return n;
   return nullptr;
 }
 
 MapNode* MapTable::NextWithHash(const MapNode* node) const {
   if (m_index) return node->twin;
   for (MapNode* n = node->next; n; n = n->next)
-    if (n->hash == node->hash) return n;
+    if (n->hash() == node->hash()) return n;
   return nullptr;
 }
 
@@ -131,10 +131,10 @@ void MapTable::rehash(uint32_t slotCount) {
   for (uint32_t i = 0; i < oldCount; ++i) {
     if (i + kAhead < oldCount && old[i + kAhead] > kGone) __builtin_prefetch(nodeOf(old[i + kAhead]));
     if (i + kAhead / 2 < oldCount && old[i + kAhead / 2] > kGone)
-      __builtin_prefetch(&m_index->slots[slotStart(nodeOf(old[i + kAhead / 2])->hash, m_index->slotMask)], 1);
+      __builtin_prefetch(&m_index->slots[slotStart(nodeOf(old[i + kAhead / 2])->hash(), m_index->slotMask)], 1);
     uintptr_t head = old[i];
     if (!head || head == kGone) continue;
-    *slotOf(nodeOf(head)->hash) = head;
+    *slotOf(nodeOf(head)->hash()) = head;
     ++m_index->slotsTaken;
   }
   MEM_FREE(old);
@@ -142,7 +142,7 @@ void MapTable::rehash(uint32_t slotCount) {
 
 // Enters a node that is already in the list; it becomes the last node with its hash.
 void MapTable::indexNode(MapNode* node) {
-  uintptr_t* slot = slotOf(node->hash);
+  uintptr_t* slot = slotOf(node->hash());
   if (!*slot) {
     *slot = slotWord(node);
     ++m_index->slotsTaken;
@@ -155,7 +155,7 @@ void MapTable::indexNode(MapNode* node) {
 
 void MapTable::buildIndex() {
   m_index = new Index;
-  for (MapNode* n = m_first; n; n = n->next) m_index->bucketLast[BucketOf(n->hash)] = n;
+  for (MapNode* n = m_first; n; n = n->next) m_index->bucketLast[BucketOf(n->hash())] = n;
   rehash(64);
 }
 
@@ -199,7 +199,7 @@ void MapTable::setLast(uint32_t bucket, MapNode* node) {
 MapNode* MapTable::placeFor(uint32_t bucket) const {
   if (!m_index) {
     MapNode* n = m_last;
-    while (n && BucketOf(n->hash) > bucket) n = n->prev;
+    while (n && BucketOf(n->hash()) > bucket) n = n->prev;
     return n;
   }
   if (!m_index->lastOf) {
@@ -225,7 +225,7 @@ MapNode* MapTable::Append(uint32_t hash) {
   }
   auto* node = static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode)>());
   std::memset(node, 0, sizeof *node);
-  node->hash = hash;
+  node->entry.key.extra = hash;
   uint32_t bucket = BucketOf(hash);
   MapNode* after = placeFor(bucket);
   node->prev = after;
@@ -248,7 +248,7 @@ MapNode* MapTable::Append(uint32_t hash) {
 
 void MapTable::Remove(MapNode* node) {
   if (m_index) {
-    uintptr_t* slot = slotOf(node->hash);
+    uintptr_t* slot = slotOf(node->hash());
     if (nodeOf(*slot) == node) {
       *slot = node->twin ? slotWord(node->twin) : kGone;
     } else {
@@ -256,9 +256,9 @@ void MapTable::Remove(MapNode* node) {
       while (t->twin != node) t = t->twin;
       t->twin = node->twin;
     }
-    uint32_t bucket = BucketOf(node->hash);
+    uint32_t bucket = BucketOf(node->hash());
     if (lastIn(bucket) == node)
-      setLast(bucket, node->prev && BucketOf(node->prev->hash) == bucket ? node->prev : nullptr);
+      setLast(bucket, node->prev && BucketOf(node->prev->hash()) == bucket ? node->prev : nullptr);
   }
   if (node->prev)
     node->prev->next = node->next;

@@ -17,13 +17,22 @@ struct MapEntry {
 };
 static_assert(sizeof(MapEntry) == 32);
 
+// The key's hash lives in the key's spare word (entry.key.extra), which copies and releases leave alone:
+// whoever stores a whole key into a node keeps that word.
 struct MapNode {
   MapNode* prev;  // iteration order
   MapNode* next;
   MapNode* twin;  // the next node with the same hash (indexed tables only)
-  uint32_t hash;
   MapEntry entry;
+  uint32_t hash() const { return entry.key.extra; }
 };
+static_assert(sizeof(MapNode) == 56);
+
+// Moves a key into a node's entry without touching the word that holds the node's hash.
+inline void MapEntry_PutKey(MapEntry* e, const SValue& key) {
+  e->key.value = key.value;
+  e->key.kind = key.kind;
+}
 
 inline constexpr int32_t kMapSmallEntries = 8;
 

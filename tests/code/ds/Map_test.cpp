@@ -6,6 +6,7 @@
 #include "DSTestSupport.h"
 #include "engine/core/Base/Digest.h"
 #include "engine/core/DataStructures/DS_Map.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 namespace {
 
@@ -260,6 +261,34 @@ TEST_F(DSMap, AddKeyValue) {
   Val n("n"), t("t");
   EXPECT_EQ(realOf(&map.Find(n.get())->value), 4);
   EXPECT_EQ(textOf(&map.Find(t.get())->value), "text");
+}
+
+// Keys stored whole into their entries (a taken text, the map text form) are found, refused again and
+// deleted like added ones, in a small map and in one grown past its small form.
+TEST_F(DSMap, KeysPutWholeAreFoundRefusedAndDeleted) {
+  for (int n : {3, 20}) {
+    CDS_Map taken;
+    for (int i = 0; i < n; ++i) {
+      std::string key = "k" + std::to_string(i);
+      char* text = static_cast<char*>(MEM_ALLOC(8));
+      std::strcpy(text, "v");
+      EXPECT_TRUE(taken.AddKeyTakingText(key.c_str(), text)) << key;
+    }
+    char* form = nullptr;
+    taken.WriteToString(&form);
+    CDS_Map read;
+    ASSERT_TRUE(read.ReadFromString(form));
+    MEM_FREE(form);
+    for (CDS_Map* map : {&taken, &read}) {
+      for (int i = 0; i < n; ++i) {
+        Val key(("k" + std::to_string(i)).c_str()), other(1.0);
+        ASSERT_NE(map->Find(key.get()), nullptr) << n << " " << i;
+        EXPECT_FALSE(map->Add(key.get(), other.get())) << n << " " << i;
+        EXPECT_TRUE(map->Delete(key.get())) << n << " " << i;
+      }
+      EXPECT_TRUE(map->Empty());
+    }
+  }
 }
 
 }  // namespace
