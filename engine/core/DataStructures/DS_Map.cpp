@@ -169,11 +169,13 @@ void CDS_Map::Copy(const CDS_Map* other) {
 
 const SValue* CDS_Map::FindFirst() const {
   MapNode* n = table.First();
+  table.SetCursor(n);
   return n ? &n->entry.key : nullptr;
 }
 
 const SValue* CDS_Map::FindLast() const {
   MapNode* n = table.Last();
+  table.SetCursor(n);
   return n ? &n->entry.key : nullptr;
 }
 
@@ -185,19 +187,25 @@ MapNode* CDS_Map::findExact(const SValue* key) const {
       if (sameKey(&n->entry.key, key)) return n;
     return nullptr;
   }
+  if (MapNode* c = table.Cursor(); c && sameKey(&c->entry.key, key)) return c;
   for (MapNode* n = table.FirstWithHash(DS_MapKeyHash(key)); n; n = table.NextWithHash(n))
     if (sameKey(&n->entry.key, key)) return n;
   return nullptr;
 }
 
+// Each step remembers the node it gives, so that a walk asking for the following one finds it at once.
 const SValue* CDS_Map::FindNext(const SValue* key) const {
   MapNode* n = findExact(key);
-  return n && n->next ? &n->next->entry.key : nullptr;
+  if (!n || !n->next) return nullptr;
+  table.SetCursor(n->next);
+  return &n->next->entry.key;
 }
 
 const SValue* CDS_Map::FindPrevious(const SValue* key) const {
   MapNode* n = findExact(key);
-  return n && n->prev ? &n->prev->entry.key : nullptr;
+  if (!n || !n->prev) return nullptr;
+  table.SetCursor(n->prev);
+  return &n->prev->entry.key;
 }
 
 bool CDS_Map::AddKeyValue(const char* key, double real, const char* text) {

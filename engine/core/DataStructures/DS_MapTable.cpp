@@ -151,6 +151,7 @@ void MapTable::indexNode(MapNode* node) {
   MapNode* t = nodeOf(*slot);
   while (t->twin) t = t->twin;
   t->twin = node;
+  m_index->twins = true;
 }
 
 void MapTable::buildIndex() {
@@ -248,6 +249,7 @@ MapNode* MapTable::Append(uint32_t hash) {
 
 void MapTable::Remove(MapNode* node) {
   if (m_index) {
+    if (m_index->cursor == node) m_index->cursor = nullptr;
     uintptr_t* slot = slotOf(node->hash());
     if (nodeOf(*slot) == node) {
       *slot = node->twin ? slotWord(node->twin) : kGone;

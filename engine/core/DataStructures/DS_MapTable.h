@@ -61,6 +61,13 @@ class MapTable {
   // Hands each entry to each (in iteration order) and frees its node, in one walk; then as Reset.
   void Drain(void (*each)(MapEntry& entry, void* context), void* context);
   void Swap(MapTable& other);
+  // The node a walk by key (find next or previous) reached last, while no two nodes of an indexed table
+  // ever shared a hash since the index was made: an exact key match of it is then the only one. Null in
+  // a small table.
+  MapNode* Cursor() const { return m_index && !m_index->twins ? m_index->cursor : nullptr; }
+  void SetCursor(MapNode* node) const {
+    if (m_index) m_index->cursor = node;
+  }
 
  private:
   struct Index {
@@ -72,6 +79,8 @@ class MapTable {
     std::map<uint32_t, MapNode*> bucketLast;  // sparse: the last node of each non-empty bucket
     MapNode** lastOf = nullptr;                // dense: the same by bucket (null: empty)
     uint64_t* occupied = nullptr;              // dense: a bit per non-empty bucket
+    MapNode* cursor = nullptr;                 // see Cursor
+    bool twins = false;                        // two nodes have shared a hash
   };
   void buildIndex();
   // Moves the bucket ends from the tree into the arrays.

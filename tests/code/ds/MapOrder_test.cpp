@@ -185,4 +185,46 @@ TEST_F(DSMapOrder, ManyKeys) {
   EXPECT_EQ(orderOf(copy), orderOf(map));
 }
 
+// A walk by key over a grown map, asking with copies of the keys as a script does: a key deleted under
+// the walk is found no more, and re-added it continues from its new place; with a key named twice, the
+// second copy steps on from the first one's place.
+TEST_F(DSMapOrder, WalkingByKeyThroughDeletionAndKeysNamedTwice) {
+  CDS_Map map;
+  addNumbered(map, 20);
+  Keys order = orderOf(map);
+  auto next = [&](const std::string& key) {
+    Val k(key.c_str());
+    const SValue* n = map.FindNext(k.get());
+    return n ? keyText(n) : std::string("-");
+  };
+  EXPECT_EQ(keyText(map.FindFirst()), order[0]);
+  EXPECT_EQ(next(order[0]), order[1]);
+  EXPECT_EQ(next(order[1]), order[2]);
+  deleteText(map, order[2].c_str());
+  EXPECT_EQ(next(order[2]), "-");
+  Val back(order[2].c_str());
+  EXPECT_EQ(map.FindPrevious(back.get()), nullptr);
+  addText(map, order[2]);
+  Keys readded = orderOf(map);
+  size_t at = std::find(readded.begin(), readded.end(), order[2]) - readded.begin();
+  ASSERT_LT(at + 1, readded.size());
+  EXPECT_EQ(next(order[2]), readded[at + 1]);
+
+  // "1:6B30:4000" names "k0" a second time, at the end of k0's bucket.
+  char* text = nullptr;
+  map.WriteToString(&text);
+  std::string twice = std::string(text) + ",1:6B30:4000";
+  MEM_FREE(text);
+  ASSERT_TRUE(map.ReadFromString(twice.c_str()));
+  Keys walked;
+  auto it = map.Begin();
+  for (MapEntry* e = it.First(); e; e = it.Next()) walked.push_back(keyText(&e->key));
+  size_t first = std::find(walked.begin(), walked.end(), "k0") - walked.begin();
+  size_t second = std::find(walked.begin() + first + 1, walked.end(), "k0") - walked.begin();
+  ASSERT_LT(second, walked.size());
+  ASSERT_LT(first + 1, walked.size());
+  EXPECT_EQ(next(walked[second - 1]), "k0");
+  EXPECT_EQ(next("k0"), walked[first + 1]);
+}
+
 }  // namespace
