@@ -109,6 +109,7 @@ BUILTIN(F_DsMapCopy) {
 }
 
 BUILTIN(F_DsMapSize) {
+  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 1, DS_MapAt)) return Value_SetReal(&result, map->Size());
   CDSArgs a("ds_map_size", argc, args, 1);
   if (CDS_Map* map = a.Map(0)) Value_SetReal(&result, map->Size());
 }
@@ -156,11 +157,16 @@ BUILTIN(F_DsMapReplaceList) { addChild(result, argc, args, "ds_map_replace_list"
 BUILTIN(F_DsMapReplaceMap) { addChild(result, argc, args, "ds_map_replace_map", true, true); }
 
 BUILTIN(F_DsMapDelete) {
+  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 2, DS_MapAt)) {
+    map->Delete(&args[1]);
+    return;
+  }
   CDSArgs a("ds_map_delete", argc, args, 2);
   if (CDS_Map* map = a.Map(0)) map->Delete(&args[1]);
 }
 
 BUILTIN(F_DsMapExists) {
+  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 2, DS_MapAt)) return setFlag(result, map->Exists(&args[1]));
   CDSArgs a("ds_map_exists", argc, args, 2);
   if (CDS_Map* map = a.Map(0)) setFlag(result, map->Exists(&args[1]));
 }
@@ -186,11 +192,14 @@ BUILTIN(F_DsMapFindLast) {
 }
 
 BUILTIN(F_DsMapFindNext) {
+  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 2, DS_MapAt)) return giveKey(result, map->FindNext(&args[1]));
   CDSArgs a("ds_map_find_next", argc, args, 2);
   if (CDS_Map* map = a.Map(0)) giveKey(result, map->FindNext(&args[1]));
 }
 
 BUILTIN(F_DsMapFindPrevious) {
+  if (CDS_Map* map = DSFn_PlainHandle(argc, args, 2, DS_MapAt))
+    return giveKey(result, map->FindPrevious(&args[1]));
   CDSArgs a("ds_map_find_previous", argc, args, 2);
   if (CDS_Map* map = a.Map(0)) giveKey(result, map->FindPrevious(&args[1]));
 }
