@@ -104,7 +104,8 @@ int32_t VMWriteBuffer::AddString(const char* text) {
   return stringCount++;
 }
 
-VMCodeGenerator::VMCodeGenerator() : m_code(new VMWriteBuffer(256)), m_debug(new VMWriteBuffer(64)) {}
+// The type stack starts with room for what everyday code reaches, so that it does not grow step by step.
+VMCodeGenerator::VMCodeGenerator() : m_code(new VMWriteBuffer(256)), m_debug(new VMWriteBuffer(64)) { m_types.reserve(32); }
 
 VMCodeGenerator::~VMCodeGenerator() {
   delete m_code;
