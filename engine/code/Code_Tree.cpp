@@ -133,7 +133,7 @@ void Code_FreeArenaTree(STreeNode* root) {
     STreeNode* node = pending.items[--pending.count];
     for (int32_t i = 0; i < node->count; ++i) {
       STreeNode* child = &node->children[i];
-      if (Value_KindHoldsBlock(Value_Kind(&child->value))) Value_Free(&child->value);  // the rest own nothing
+      if (Value_Kind(&child->value) != KIND_REAL) Value_Free(&child->value);  // a real owns nothing
       if (child->children) pending.Push(child);
     }
   }
