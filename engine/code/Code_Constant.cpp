@@ -214,6 +214,10 @@ int32_t Code_Constant_FindScript(const char* name) {
   return gScriptNames.find(kScriptsOnly[0], name, length, NameIndex::Hash(name, length));
 }
 
+int32_t Code_Constant_FindScriptHashed(const char* name, size_t length, uint32_t hash) {
+  return gScriptNames.find(kScriptsOnly[0], name, length, hash);
+}
+
 bool Code_Constant_Resolve(const char* name, SValue* out) {
   Value_SetReal(out, 0.0);
   if (!name) return false;

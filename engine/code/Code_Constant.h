@@ -3,6 +3,7 @@
 // search from the newest entry, so a later constant hides an earlier one of the same name. Name
 // resolution of identifiers (resources first, then constants) lives here too.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct SValue;
@@ -44,6 +45,8 @@ void Code_Constant_SetResourceKinds(const CodeResourceKind* kinds, int32_t count
 void Code_Constant_ForgetResourceNames();
 // The index of the script of that name through the same index, -1 when none.
 int32_t Code_Constant_FindScript(const char* name);
+// The same for the first length bytes of name, whose NameIndex::Hash is hash.
+int32_t Code_Constant_FindScriptHashed(const char* name, size_t length, uint32_t hash);
 // The value of the newest constant whose name equals the given one ignoring ASCII case, or null.
 const SValue* Code_Constant_FindNoCase(const char* name);
 // Turns a constant's value text into its value: a decimal number, a hexadecimal one ("$1F" or "0x1F"), a

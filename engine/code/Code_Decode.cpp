@@ -55,11 +55,22 @@ bool isSmall(uint32_t t) { return t == VM_TYPE_FLOAT || t == VM_TYPE_INT || t ==
 bool isWide(uint32_t t) { return t == VM_TYPE_DOUBLE || t == VM_TYPE_LONG; }
 int32_t slotsOf(uint8_t t) { return t == VM_TYPE_ENV ? 2 : 1; }
 
-bool knownOpcode(uint32_t op) {
+constexpr bool isKnownOpcode(uint32_t op) {
   return (op >= VM_CONV && op <= VM_SGT) || op == VM_POP || op == VM_DUP || op == VM_RET || op == VM_EXIT ||
          op == VM_POPZ || op == VM_B || op == VM_BT || op == VM_BF || op == VM_PUSHENV || op == VM_POPENV ||
          op == VM_PUSH || op == VM_CALL || op == VM_BREAK;
 }
+
+// Whether each opcode (a word's top byte) is one the loop runs, looked up once a word.
+struct OpcodeTable {
+  bool known[256];
+  constexpr OpcodeTable() : known{} {
+    for (uint32_t op = 0; op < 256; ++op) known[op] = isKnownOpcode(op);
+  }
+};
+constexpr OpcodeTable kOpcodes;
+
+bool knownOpcode(uint32_t op) { return kOpcodes.known[op & 0xFF]; }
 
 bool validVariable(int32_t id) {
   if (id < VARIABLE_LIST_MIN_ID) return id < Variable_BuiltInCount();
@@ -92,8 +103,6 @@ class Checker {
     if (m_words > 0 && !m_buffer->data) return fail(0, "the code has no words");
     if (!scanInstructions()) return false;
     m_states.assign(static_cast<size_t>(m_program->count) + 1, nullptr);
-    m_program->entryState = static_cast<int32_t*>(MEM_ALLOC_NOCLEAR(sizeof(int32_t) * static_cast<size_t>(m_program->count + 1)));
-    std::memset(m_program->entryState, 0xFF, sizeof(int32_t) * static_cast<size_t>(m_program->count + 1));  // all -1
     m_stateStore.reserve(static_cast<size_t>(m_program->count) + 1);
     if (!reach(0, TypeStack{})) return false;
     TypeStack s;
@@ -126,9 +135,9 @@ class Checker {
 
   // Pass 1: the instruction starts and each instruction's decoded form, without types.
   bool scanInstructions() {
-    auto* opAtWord = static_cast<int32_t*>(MEM_ALLOC_NOCLEAR(sizeof(int32_t) * static_cast<size_t>(m_words + 1)));
-    std::memset(opAtWord, 0xFF, sizeof(int32_t) * static_cast<size_t>(m_words + 1));  // all -1
-    m_program->opAtWord = opAtWord;
+    // The op of each word is gathered here first: the program keeps it in one block with the ops'
+    // entry states, whose count is known only at the end.
+    std::pmr::vector<int32_t> opAtWord(static_cast<size_t>(m_words) + 1, -1, &m_room);
     m_program->words = m_words;
     std::pmr::vector<VMOp> ops(&m_room);
     ops.reserve(static_cast<size_t>(m_words) + 1);
@@ -159,6 +168,11 @@ class Checker {
     m_program->count = static_cast<int32_t>(ops.size()) - 1;
     m_program->ops = allocateOps(ops.size());
     std::memcpy(m_program->ops, ops.data(), sizeof(VMOp) * ops.size());
+    auto* block = static_cast<int32_t*>(MEM_ALLOC_NOCLEAR(sizeof(int32_t) * (opAtWord.size() + ops.size())));
+    std::memcpy(block, opAtWord.data(), sizeof(int32_t) * opAtWord.size());
+    m_program->opAtWord = block;
+    m_program->entryState = block + opAtWord.size();
+    std::memset(m_program->entryState, 0xFF, sizeof(int32_t) * ops.size());  // all -1: unreached
     return true;
   }
 
@@ -582,9 +596,8 @@ const char* VM_ErrorMessage(int32_t index) {
 void VM_FreeProgram(VMProgram* program) {
   if (!program) return;
   freeOps(program->ops);
-  MEM_FREE(program->opAtWord);
+  MEM_FREE(program->opAtWord);  // and the entry states behind it
   MEM_FREE(program->cleanups);
-  MEM_FREE(program->entryState);
   MEM_FREE(program->why);
   MEM_FREE(program->calls);
   MEM_FREE(program->variables);
@@ -597,9 +610,8 @@ VMProgram* VM_DecodeWords(VMBuffer* buffer, const char** why) {
   Checker checker(buffer, program);
   if (!checker.Run()) {
     freeOps(program->ops);
-    MEM_FREE(program->opAtWord);
+    MEM_FREE(program->opAtWord);  // and the entry states behind it
     MEM_FREE(program->cleanups);
-    MEM_FREE(program->entryState);
     program->entryState = nullptr;
     program->ops = nullptr;
     program->opAtWord = nullptr;

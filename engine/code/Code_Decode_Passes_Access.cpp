@@ -323,16 +323,19 @@ void Fuser::markArgumentTestReturns() {
 
 void Fuser::numberCalls() {
   VMOp* ops = m_program->ops;
+  int32_t count = m_program->count;
+  m_program->variables = static_cast<VMVarCache*>(MEM_ALLOC(sizeof(VMVarCache) * static_cast<size_t>(count + 1)));
   int32_t n = 0;
-  for (int32_t i = 0; i < m_program->count; ++i)
-    if (ops[i].kind == K_CALL_SCRIPT) ++n;
+  for (int32_t i = 0; i < count; ++i) {
+    ops[i].cache = &m_program->variables[i];
+    n += ops[i].kind == K_CALL_SCRIPT;
+  }
+  ops[count].cache = &m_program->variables[count];
   m_program->callCount = n;
-  if (n > 0) m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
-  for (int32_t i = 0, k = 0; i < m_program->count; ++i)
+  if (n == 0) return;
+  m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
+  for (int32_t i = 0, k = 0; k < n; ++i)
     if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.p = &m_program->calls[k++];
-  m_program->variables =
-      static_cast<VMVarCache*>(MEM_ALLOC(sizeof(VMVarCache) * static_cast<size_t>(m_program->count + 1)));
-  for (int32_t i = 0; i <= m_program->count; ++i) ops[i].cache = &m_program->variables[i];
 }
 
 void Fuser::markThreeRealCalls() {

@@ -165,13 +165,16 @@ BuiltInFourRealForm Code_Function_FourRealForm(int32_t index) { return formAt(fo
 bool Code_Function_Resolve(const char* name, int32_t* id) {
   int32_t found = -1;
   if (name && *name) {
-    int32_t index = Code_Constant_FindScript(name);
+    // The name is measured and hashed once for the scripts' index and the built-ins'.
+    size_t length = std::strlen(name);
+    uint32_t hash = NameIndex::Hash(name, length);
+    int32_t index = Code_Constant_FindScriptHashed(name, length, hash);
     if (index >= 0) {
       found = FUNCTION_SCRIPT_BASE + index;
     } else if ((index = Extension_FindFunction(name)) >= 0) {
       found = FUNCTION_EXTENSION_BASE + index;
     } else {
-      found = findBuiltIn(name);
+      found = gIndex.FindHashed(name, length, hash, entryNamed, nullptr).position;
     }
   }
   if (id) *id = found;

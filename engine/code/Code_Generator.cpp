@@ -104,7 +104,8 @@ int32_t VMWriteBuffer::AddString(const char* text) {
   return stringCount++;
 }
 
-VMCodeGenerator::VMCodeGenerator() : m_code(new VMWriteBuffer(256)), m_debug(new VMWriteBuffer(64)) {}
+// The type stack starts with room for what everyday code reaches, so that it does not grow step by step.
+VMCodeGenerator::VMCodeGenerator() : m_code(new VMWriteBuffer(256)), m_debug(new VMWriteBuffer(64)) { m_types.reserve(32); }
 
 VMCodeGenerator::~VMCodeGenerator() {
   delete m_code;
@@ -165,29 +166,45 @@ void VMCodeGenerator::pushInt(int32_t value) {
 }
 
 VMCodeGenerator::Label* VMCodeGenerator::newLabel(const char* name) {
-  m_labels.push_back(std::make_unique<Label>());
-  m_labels.back()->name = name;
-  return m_labels.back().get();
+  Label* label;
+  if (m_labelCount < kInlineLabels) {
+    label = &m_firstLabels[m_labelCount];
+  } else {
+    m_moreLabels.push_back(std::make_unique<Label>());
+    label = m_moreLabels.back().get();
+  }
+  ++m_labelCount;
+  label->name = name;
+  return label;
+}
+
+VMCodeGenerator::PendingBranch& VMCodeGenerator::pendingAt(int32_t entry) {
+  return entry < kInlinePending ? m_firstPending[entry] : m_morePending[static_cast<size_t>(entry - kInlinePending)];
 }
 
 void VMCodeGenerator::place(Label* label) {
   label->offset = m_code->position;
   label->placed = true;
-  for (int32_t at : label->pending) {
-    uint32_t& word = m_code->data[at / 4];
-    word = VM_BranchWord(VM_OpcodeOf(word), (label->offset - at) / 4);
+  for (int32_t entry = label->pending; entry >= 0;) {
+    const PendingBranch& waiting = pendingAt(entry);
+    uint32_t& word = m_code->data[waiting.at / 4];
+    word = VM_BranchWord(VM_OpcodeOf(word), (label->offset - waiting.at) / 4);
+    entry = waiting.next;
   }
-  label->pending.clear();
+  label->pending = -1;
 }
 
 void VMCodeGenerator::branch(uint32_t op, Label* label) {
   int32_t at = m_code->position;
   if (label->placed) {
     m_code->Emit(VM_BranchWord(op, (label->offset - at) / 4));
-  } else {
-    label->pending.push_back(at);
-    m_code->Emit(VM_BranchWord(op, 0));
+    return;
   }
+  PendingBranch waiting{at, label->pending};
+  if (m_pendingCount < kInlinePending) m_firstPending[m_pendingCount] = waiting;
+  else m_morePending.push_back(waiting);
+  label->pending = m_pendingCount++;
+  m_code->Emit(VM_BranchWord(op, 0));
 }
 
 void VMCodeGenerator::GenerateProgram(const STreeNode* root) {

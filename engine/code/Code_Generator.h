@@ -43,13 +43,18 @@ class VMCodeGenerator {
   int32_t MaximumDepth() const { return m_maxDepth; }
 
  private:
-  // A branch target; branches written before it is placed wait in pending (their code offsets).
+  // A branch target; branches written before it is placed wait in a chain of pending entries.
   struct Label {
-    const char* name;
+    const char* name = nullptr;
     int32_t offset = 0;
     bool placed = false;
-    int32_t uses = 0;  // "break" branches that target it
-    std::vector<int32_t> pending;
+    int32_t uses = 0;     // "break" branches that target it
+    int32_t pending = -1;  // the newest waiting branch's entry, -1 for none
+  };
+  // A branch written before its label was placed: its code offset and the entry that waited before it.
+  struct PendingBranch {
+    int32_t at;
+    int32_t next;
   };
   // A break or continue target, with the type-stack depth its code expects.
   struct Target {
@@ -92,12 +97,21 @@ class VMCodeGenerator {
   Label* newLabel(const char* name);
   void place(Label* label);
   void branch(uint32_t op, Label* label);
+  PendingBranch& pendingAt(int32_t entry);
 
   VMWriteBuffer* m_code;
   VMWriteBuffer* m_debug;
   std::vector<uint8_t> m_types;  // the type stack; grows as needed
   int32_t m_maxDepth = 0;
-  std::vector<std::unique_ptr<Label>> m_labels;
+  // The first labels and waiting branches of a generation lie in the generator itself, the rest apart.
+  static constexpr int32_t kInlineLabels = 16;
+  static constexpr int32_t kInlinePending = 32;
+  Label m_firstLabels[kInlineLabels];
+  int32_t m_labelCount = 0;
+  std::vector<std::unique_ptr<Label>> m_moreLabels;
+  PendingBranch m_firstPending[kInlinePending];
+  int32_t m_pendingCount = 0;
+  std::vector<PendingBranch> m_morePending;
   std::vector<Target> m_break;
   std::vector<Target> m_continue;
 };

@@ -499,6 +499,16 @@ const char* const kSamePrograms[] = {
     "i = 2; j = 2; t = qa[i]; qa[i] = qa[j]; qa[j] = t; qa[3] = 'x'; j = 3; t = qa[i]; qa[i] = qa[j]; qa[j] = t; "
     "print(qa[2], qa[3], t); t = 'y'; i = 0; j = 1; t = qa[i]; qa[i] = qa[j]; qa[j] = t; qd = qa; "
     "t = qd[i]; qd[i] = qd[j]; qd[j] = t; print(qa[0], qa[1], qd[0], qd[1], t)",
+    // A switch of 24 cases with a break each inside a loop and nested ifs: more labels and more branches
+    // waiting for their label than one generation keeps beside it.
+    "var t; t = 0; for (i = 0; i < 27; i += 1) { switch (i) { case 0: t += 1; break; case 1: t += 2; "
+    "break; case 2: t += 3; break; case 3: t += 4; break; case 4: t += 5; break; case 5: t += 6; break; "
+    "case 6: t += 7; break; case 7: t += 8; break; case 8: t += 9; break; case 9: t += 10; break; case "
+    "10: t += 11; break; case 11: t += 12; break; case 12: t += 13; break; case 13: t += 14; break; case "
+    "14: t += 15; break; case 15: t += 16; break; case 16: t += 17; break; case 17: t += 18; break; case "
+    "18: t += 19; break; case 19: t += 20; break; case 20: t += 21; break; case 21: t += 22; break; case "
+    "22: t += 23; break; case 23: t += 24; break; default: t += 100 } if (i > 3) { if (i > 9) { if (i > "
+    "20) t -= 1 else t -= 2 } else t += 0.5 } print(i, t) }",
 };
 
 TEST_F(Both, SameOutput) {
