@@ -204,7 +204,7 @@ struct InterpreterState {
   LocalsPool locals;
   VMDebugHooks debug{};
   uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
-  SArgumentSlots** arguments = Code_ArgumentsWindow();  // the word naming the running code's argument slots
+  SArgumentSlots* arguments = nullptr;  // the running code's argument slots (Code_ArgumentsInUse())
   // The variable list last asked of the world, and for which instance, while the lists' change count
   // stays: every access of one code run mostly asks for the same instance's list.
   CInstance* listOwner = nullptr;
@@ -214,6 +214,7 @@ struct InterpreterState {
   // fieldChanges (replacing the world counts as a change).
   int32_t listField = 0;
   uint64_t fieldChanges = ~uint64_t{0};
+  InterpreterState() { Code_MoveArgumentsWindow(&arguments); }
 };
 // The interpreter's state (Code_Interpreter_State.cpp).
 extern InterpreterState gVM;
@@ -469,7 +470,7 @@ class Machine {
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
   static void argumentsAt(VMExecContext* cx, SArgumentSlots* arguments) {
     cx->arguments = arguments;
-    *gVM.arguments = arguments;
+    gVM.arguments = arguments;
   }
   void stackOverflow();
 
@@ -501,7 +502,7 @@ inline void Machine::Run(SValue* result, VMProgram* program) {
     }
   }
   regionsMoved();
-  m_context->arguments = *gVM.arguments;
+  m_context->arguments = gVM.arguments;
   VMSlot* sp = valuesEnd();
   // The loop's own copies: nothing takes their addresses, so they can stay in registers.
   Loop(result, program, sp, sp - cacheSlots(program), m_context->arguments->count);
