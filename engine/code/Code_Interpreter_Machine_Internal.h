@@ -274,6 +274,12 @@ inline void leaveFrame(VMExecContext* cx, const Frame* f, bool changesSelf) {
   --cx->depth;
 }
 
+// The locals and the empty cache of a called program that has either, base its cache.
+inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, VMSlot* base) {
+  if (target->locals) cx->locals = newLocals();
+  for (int32_t i = 0; i < target->cacheSlots; ++i) base[i].pair = {nullptr, nullptr};
+}
+
 // The value a return of a type takes from the top slot (0 for a return without one); gives the new top.
 [[gnu::always_inline]] inline VMSlot* takeReturned(uint32_t type, VMSlot* sp, SValue* returned) {
   if (type == VM_TYPE_VARIABLE) {
