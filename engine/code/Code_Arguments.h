@@ -24,7 +24,9 @@ struct SArgumentSlots {
 // runs, which keeps each call's arguments in the frame of the call after it and moves this word at
 // every call and return. Nothing else moves it.
 SArgumentSlots* Code_ArgumentsInUse();
-SArgumentSlots** Code_ArgumentsWindow();
+// Makes word the one naming the running code's slots (it takes the slots named now): the interpreter's
+// own, which its loop writes without finding it first.
+void Code_MoveArgumentsWindow(SArgumentSlots** word);
 // 16 pointers to the running code's slots, in order: the arguments array of native script functions.
 SValue** Code_ArgumentPointers();
 int32_t Code_GetArgumentCount();

@@ -344,8 +344,10 @@ struct VMCallTarget {
   int64_t stackBytes;  // the program's stackNeed, in bytes of slots
   const struct VMOp* ops;  // the program's
   int64_t resultBytes;     // from the call's top slot to its result slot (its last argument's)
+  int64_t baseBytes;       // from the call's top slot to the callee's base (its cache below the result slot)
   int32_t cacheSlots;      // the program's
   bool locals;             // the program addresses locals
+  bool prepared;           // locals or cacheSlots: the call makes the callee's locals or clears its cache
 };
 
 // What a variable access found last: the node of the variable in the list of owner (the instance, or

@@ -61,14 +61,17 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target) {
     return -1;
   }
   // A call of no arguments still gets a result slot: the one above its top, as for n - 1 arguments.
+  int64_t resultBytes = static_cast<int64_t>(op->b - 1) * int64_t{sizeof(VMSlot)};
   *target = VMCallTarget{gVM.generation,
                          code,
                          callee,
                          static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)},
                          callee->ops,
-                         static_cast<int64_t>(op->b - 1) * int64_t{sizeof(VMSlot)},
+                         resultBytes,
+                         resultBytes - static_cast<int64_t>(callee->cacheSlots) * int64_t{sizeof(VMSlot)},
                          callee->cacheSlots,
-                         callee->localCount > 0};
+                         callee->localCount > 0,
+                         callee->cacheSlots > 0 || callee->localCount > 0};
   return 0;
 }
 

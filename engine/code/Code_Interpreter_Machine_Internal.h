@@ -204,7 +204,7 @@ struct InterpreterState {
   LocalsPool locals;
   VMDebugHooks debug{};
   uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
-  SArgumentSlots** arguments = Code_ArgumentsWindow();  // the word naming the running code's argument slots
+  SArgumentSlots* arguments = nullptr;  // the running code's argument slots (Code_ArgumentsInUse())
   // The variable list last asked of the world, and for which instance, while the lists' change count
   // stays: every access of one code run mostly asks for the same instance's list.
   CInstance* listOwner = nullptr;
@@ -214,6 +214,7 @@ struct InterpreterState {
   // fieldChanges (replacing the world counts as a change).
   int32_t listField = 0;
   uint64_t fieldChanges = ~uint64_t{0};
+  InterpreterState() { Code_MoveArgumentsWindow(&arguments); }
 };
 // The interpreter's state (Code_Interpreter_State.cpp).
 extern InterpreterState gVM;
@@ -271,6 +272,12 @@ inline void leaveFrame(VMExecContext* cx, const Frame* f, bool changesSelf) {
   if (cx->namedDepth == cx->depth) leaveNames(cx, f);
   cx->frame = reinterpret_cast<uint8_t*>(const_cast<Frame*>(f) + 1);  // frames lie next to each other
   --cx->depth;
+}
+
+// The locals and the empty cache of a called program that has either, base its cache.
+inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, VMSlot* base) {
+  if (target->locals) cx->locals = newLocals();
+  for (int32_t i = 0; i < target->cacheSlots; ++i) base[i].pair = {nullptr, nullptr};
 }
 
 // The value a return of a type takes from the top slot (0 for a return without one); gives the new top.
@@ -469,7 +476,7 @@ class Machine {
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
   static void argumentsAt(VMExecContext* cx, SArgumentSlots* arguments) {
     cx->arguments = arguments;
-    *gVM.arguments = arguments;
+    gVM.arguments = arguments;
   }
   void stackOverflow();
 
@@ -501,7 +508,7 @@ inline void Machine::Run(SValue* result, VMProgram* program) {
     }
   }
   regionsMoved();
-  m_context->arguments = *gVM.arguments;
+  m_context->arguments = gVM.arguments;
   VMSlot* sp = valuesEnd();
   // The loop's own copies: nothing takes their addresses, so they can stay in registers.
   Loop(result, program, sp, sp - cacheSlots(program), m_context->arguments->count);
