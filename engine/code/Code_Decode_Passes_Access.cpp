@@ -155,6 +155,11 @@ void Fuser::markTextComparisons(const std::vector<bool>& entered) {
         pushed.kind = K_VAR_TEXT_CONST_COMPARE;
         noteVariable(pushed);
       }
+      // A copy of the value below made right before only for this comparison: compared where it lies.
+      VMOp& dup = ops[i > 0 ? i - 1 : i];
+      if (i > 0 && compare.t2 == VM_TYPE_VARIABLE && dup.kind == K_DUP && dup.t1 == VM_TYPE_VARIABLE && dup.a == 1 &&
+          !entered[static_cast<size_t>(i)] && !entered[static_cast<size_t>(i) + 1])
+        dup.kind = K_DUP_TEXT_CONST_COMPARE;
     }
   }
 }

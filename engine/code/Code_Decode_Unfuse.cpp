@@ -84,6 +84,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_CALL_BUILTIN;
     case K_VAR_TEXT_CONST_COMPARE:
       return K_PUSH_VAR;
+    case K_DUP_TEXT_CONST_COMPARE:
+      return K_DUP;
     case K_FIELD_CMP_BRANCH:
       return K_PUSH_FLOAT_FIELD;
     case K_PUSH_VAR_LENT:

@@ -57,7 +57,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_PUSH_VAR_LENT,
       &&L_LOCALS_MOD_BRANCH, &&L_LOCAL_ADD_ARITH, &&L_LOCAL_CMP_CONST, &&L_LOCAL_CMP_LOCAL, &&L_CALL_LOCALS,
       &&L_LOOP_MOD_ADD, &&L_ARG_TEST_RETURN, &&L_PUSH_ARGUMENTS_TWO, &&L_FIELD_CMP_BRANCH, &&L_PUSH_STRING_LENT, &&L_PUSH_VAR_TEXT, &&L_ADD_VAR_TEXT,
-      &&L_CALL_THREE_REALS, &&L_CALL_FOUR_REALS};
+      &&L_CALL_THREE_REALS, &&L_CALL_FOUR_REALS,
+      &&L_DUP_TEXT_CONST_COMPARE};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;

@@ -287,6 +287,10 @@ enum VMKind : uint8_t {
   // The same for a K_CALL_BUILTIN of four arguments with a four-real form, the first pushed a real already
   // on the stack: the form's real takes its place.
   K_CALL_FOUR_REALS,
+  // A K_DUP of one v (as such, which it falls back to for a value holding no text) before a
+  // K_TEXT_CONST_COMPARE, as a switch tests its value against a case's text: the value is compared where it
+  // lies, uncopied, and the truth pushed above it.
+  K_DUP_TEXT_CONST_COMPARE,
   K_COUNT
 };
 

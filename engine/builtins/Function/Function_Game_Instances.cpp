@@ -34,6 +34,44 @@ CInstance* nthLive(int32_t n, Walk walk) {
   return found;
 }
 
+// The object's live-instance cursor, reset unless it still describes instancesRecursive: no node added
+// or removed, no instance marked destroyed, no activation waiting for the frame.
+CObject::SLiveCursor* liveCursorOf(CObject* object) {
+  CObject::SLiveCursor& cursor = object->liveCursor;
+  uint64_t changes = object->instancesRecursive.Changes(), marks = Instance_DestroyMarks();
+  if (Run_ActivationCount() != 0) return nullptr;
+  if (cursor.changes != changes || cursor.marks != marks) cursor = CObject::SLiveCursor{changes, marks};
+  return &cursor;
+}
+
+// The n-th live instance of the object's list (from 0), walking on from the last search when it stopped
+// at or before n: a loop over instance_find(obj, i) reads each node once.
+CInstance* nthLiveOf(CObject* object, int32_t n) {
+  if (n < 0) return nullptr;
+  CObject::SLiveCursor* cursor = liveCursorOf(object);
+  bool resume = cursor && cursor->node && cursor->index <= n && Game_IsLive(cursor->node->value);
+  auto* node = resume ? cursor->node : object->instancesRecursive.GetFirst();
+  int32_t seen = resume ? cursor->index - 1 : -1;
+  for (; node; node = node->next) {
+    if (!Game_IsLive(node->value) || ++seen != n) continue;
+    if (cursor) cursor->node = node, cursor->index = n;
+    return node->value;
+  }
+  if (cursor) cursor->live = seen + 1;
+  return nullptr;
+}
+
+// The count of live instances in the object's list, counted once while nothing changes.
+int32_t liveCountOf(CObject* object) {
+  CObject::SLiveCursor* cursor = liveCursorOf(object);
+  if (cursor && cursor->live >= 0) return cursor->live;
+  int32_t count = 0;
+  for (auto* node = object->instancesRecursive.GetFirst(); node; node = node->next)
+    if (Game_IsLive(node->value)) ++count;
+  if (cursor) cursor->live = count;
+  return count;
+}
+
 struct SActivationSearch {
   int32_t object;
   bool found;
@@ -60,6 +98,8 @@ int32_t F_InstanceCreate_Direct(float x, float y, int32_t object) {
 int32_t F_InstanceNumber_Direct(CInstance* self, CInstance* other, int32_t object) {
   if (object == -1) return Game_IsLive(self) ? 1 : 0;
   if (object == -2) return Game_IsLive(other) ? 1 : 0;
+  CObject* found = object >= 0 && object < COMMAND_FIRST_INSTANCE_ID ? Object_Get(object) : nullptr;
+  if (found && Run_ObjectChangeCount() == 0) return liveCountOf(found);
   return Command_InstanceNumber(object);
 }
 
@@ -103,11 +143,7 @@ BUILTIN(F_InstanceFind) {
     CInstance* instance = Instance_Get(target);
     if (n == 0 && Game_IsLive(instance)) found = instance;
   } else if (target >= 0) {
-    CObject* object = Object_Get(target);
-    found = nthLive(n, [&](auto visit) {
-      for (auto* node = object ? object->instancesRecursive.GetFirst() : nullptr; node; node = node->next)
-        if (!visit(node->value)) return;
-    });
+    if (CObject* object = Object_Get(target)) found = nthLiveOf(object, n);
   }
   setFound(result, found);
 }

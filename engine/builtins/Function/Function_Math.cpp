@@ -149,6 +149,8 @@ void InitMathFunctions() {
                            "string_repeat", "string_letters", "string_digits", "string_lettersdigits",
                            "string_replace", "string_replace_all", "string_count"})
     Code_Function_SetReadsOnly(name);
+  // The array measures read the array they are given and keep nothing of it.
+  for (const char* name : {"array_length_1d", "array_height_2d", "array_length_2d"}) Code_Function_SetReadsOnly(name);
   Code_Function_SetTextForm("string_char_at", F_StringCharAt_Text);
   Code_Function_SetTextForm("string_copy", F_StringCopy_Text);
   Code_Function_SetTextForm("string_delete", F_StringDelete_Text);

@@ -125,6 +125,16 @@ class CObject {
   SLinkedList<CInstance> instances{true};            // own live, active instances, in order of addition
   SLinkedList<CInstance> instancesRecursive{true};  // those of this object and of every descendant
   std::unique_ptr<CInstanceQueryGrid> queryGrid;    // the queries' grid over instancesRecursive, made on demand
+  // Where the last ordinal search of instancesRecursive stopped (node is the index-th live instance) and
+  // the count of live ones (-1 when not counted), kept while the list's changes and the world's destroy
+  // marks stay what they were.
+  struct SLiveCursor {
+    uint64_t changes = ~uint64_t{0};
+    uint64_t marks = 0;
+    SLinkedList<CInstance>::Node* node = nullptr;
+    int32_t index = -1;
+    int32_t live = -1;
+  } liveCursor;
   // Gives the all-list nodes of its own before an object is linked to this one as its child.
   void PrepareForChild() { instancesRecursive.Unfollow(); }
 

@@ -65,6 +65,38 @@ TEST_F(GameInstancesTest, InstanceFindCountsLiveInstancesOnly) {
   EXPECT_EQ(find(COMMAND_TARGET_ALL, 0), -4);
 }
 
+// A loop over instance_find walks on from its last answer; every change of the list or of an instance's
+// life between two calls is seen by the next one, and by instance_number.
+TEST_F(GameInstancesTest, InstanceFindAndNumberFollowChangesBetweenCalls) {
+  std::vector<CInstance*> boxes;
+  for (int i = 0; i < 5; ++i) boxes.push_back(Make(kBox, 0, 0));
+  auto find = [&](double n) { return Call("instance_find", {Real(kBox), Real(n)}); };
+  auto number = [&] { return Call("instance_number", {Real(kBox)}); };
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(find(i), boxes[i]->id) << i;
+  EXPECT_EQ(find(5), -4);
+  EXPECT_EQ(number(), 5);
+  EXPECT_EQ(find(1), boxes[1]->id) << "back before the last answer";
+  Instance_MarkDestroyed(boxes[2]);
+  EXPECT_EQ(find(2), boxes[3]->id) << "a destroyed instance before the next is skipped";
+  EXPECT_EQ(number(), 4);
+  Instance_MarkDestroyed(boxes[3]);
+  EXPECT_EQ(find(2), boxes[4]->id) << "the last answer itself destroyed";
+  CInstance* added = Make(kChild, 0, 0);
+  EXPECT_EQ(find(3), added->id);
+  EXPECT_EQ(number(), 4);
+  Call("instance_deactivate_object", {Real(kChild)});
+  EXPECT_EQ(number(), 3) << "a deactivation counts before the frame applies it";
+  EXPECT_EQ(find(3), -4);
+  Run_ProcessDeferred();
+  EXPECT_EQ(number(), 3);
+  Call("instance_activate_object", {Real(kChild)});
+  EXPECT_EQ(find(3), -4) << "out of its object's lists until the frame applies the activation";
+  EXPECT_EQ(number(), 3);
+  Run_ProcessDeferred();
+  EXPECT_EQ(find(3), added->id);
+  EXPECT_EQ(number(), 4);
+}
+
 TEST_F(GameInstancesTest, InstanceExistsSeesAnActivationBeforeTheFrameAppliesIt) {
   CInstance* wall = Make(kWall, 0, 0);
   CInstance* box = Make(kBox, 50, 50);

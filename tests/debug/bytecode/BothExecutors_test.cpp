@@ -96,6 +96,7 @@ class Both : public BytecodeTest {
     Code_Function_SetTextForm("string", StringOfInto);
     Code_Function_Register("nothing", Nothing, 0);
     Code_Function_Register("array_length_1d", ArrayLength, 1);
+    Code_Function_SetReadsOnly("array_length_1d");
     Code_Function_Register("is_undefined", IsUndefined, 1);
     Code_Function_Register("not_a_number", NotANumber, 0);
     Code_Function_Register("trio", Trio, 3);
@@ -619,6 +620,12 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "s += trio(k, d, m); m = k;",
       "d = i mod 3; m = k mod 2; s += quartet(d, m, k, i) + quartet(i, d, m, s mod 3) * 2; d = i / 4; "
       "s += quartet(m, d, k, i) + quartet(k, m, i, d); m = 'x'; s += quartet(i, k, d, m) + quartet(i, k, i, m); m = k;",
+      "tw[0] = 'red'; tw[1] = 'blue'; tw[2] = 'grey'; switch (tw[i mod 3]) { case 'red': s += 1; break; case 'blue': iv += 1; "
+      "case 'green': iv2 += 1; break; default: s += 7; } switch (string(i mod 4) + 'x') { "
+      "case '1x': s += 10; case '2x': iv += 2; break; case 'x': s += 100; default: iv2 += 3 }",
+      "la[0] = i; la[i mod 3 + 1] = 2; s += array_length_1d(la) + array_length_1d(arr) * 2 + array_length_1d(lg) * 4; "
+      "d = arr; d[5] = 1; s += array_length_1d(d) * 8 + array_length_1d(arr) * 16; iv += array_length_1d(other.oarr) + "
+      "array_length_1d(global.garr) + array_length_1d(grid) + array_length_1d(iv2); d = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

@@ -1,0 +1,220 @@
+// Shapes of game code over many instances and growing values: queries of an object's instances, `with`
+// over them (nested, with `other`), arrays grown past their end and passed to and from scripts, texts built
+// by concatenation, a script's value in an expression and a switch on texts. Each runs in a room of its own
+// (a new process of this program per run) at n and at 10 n, beside its twins under Lua 5.4 and LuaJIT's
+// interpreter given n (bench/scriptmark/lua/<name>.lua), with how each side grows for 10 times the work.
+#include <map>
+
+#include "bench/bunnymark/InstanceWorld.h"
+#include "bench/scriptmark/Scriptmark.h"
+#include "engine/run/FrameLoop/Run_World.h"
+
+namespace {
+
+constexpr int kBestOf = 3;
+constexpr double kGrowthTarget = 13.0;
+constexpr int kObjSelf = 4;  // after the room game's two objects, obj_a and obj_b
+
+// A row: code run once untimed to make the instances and values it needs, then the timed code, both with
+// every "N" written as n.
+struct GameShape {
+  const char* lua;
+  long n;
+  const char* setup;
+  const char* timed;
+};
+
+// Every instance of obj_a made by the setups, at a spread of positions with a velocity, its id kept in
+// global.ids.
+#define MAKE_A                                                                                      \
+  "for (i = 0; i < N; i += 1) { o = instance_create((i * 37) mod 800, (i * 91) mod 600, obj_a); "   \
+  "o.vx = i mod 7; o.hits = 0; global.ids[i] = o; } "
+
+const std::map<std::string, GameShape>& shapes() {
+  static const std::map<std::string, GameShape> table = {
+      {"games: instance_number and instance_find in a for over the instances, 20 passes",
+       {"game_find", 10000, "var i, o; " MAKE_A,
+        "var k, i, o, s; s = 0; for (k = 0; k < 20; k += 1) for (i = 0; i < instance_number(obj_a); i += 1) "
+        "{ o = instance_find(obj_a, i); s += o.x; } return s;"}},
+      {"games: with (obj) reading and writing the instances' variables, 10 passes",
+       {"game_with", 10000, "var i, o; " MAKE_A,
+        "repeat (10) with (obj_a) { vx += 0.5; x += vx; if (x > 800) x -= 800; } return 0;"}},
+      {"games: point_distance from each instance inside with, 10 passes",
+       {"game_distance", 10000, "var i, o; " MAKE_A,
+        "var s; s = 0; repeat (10) with (obj_a) s += point_distance(x, y, 400, 300); return s;"}},
+      {"games: instance_nearest over the instances, 20 queries",
+       {"game_nearest", 10000, "var i, o; " MAKE_A,
+        "var k, o, s; s = 0; for (k = 0; k < 20; k += 1) { o = instance_nearest((k * 53) mod 800, "
+        "(k * 29) mod 600, obj_a); s += o.x; } return s;"}},
+      {"games: instance_exists over ids of which half are destroyed, 10 passes",
+       {"game_exists", 10000,
+        "var i, o; " MAKE_A "for (i = 0; i < N; i += 2) { o = global.ids[i]; with (o) instance_destroy(); }",
+        "var k, i, s; s = 0; for (k = 0; k < 10; k += 1) for (i = 0; i < N; i += 1) "
+        "if (instance_exists(global.ids[i])) s += 1; return s;"}},
+      {"games: nested with, `other` of the outer instance, 20 x n",
+       {"game_nested_with", 2000,
+        "var i, o; " MAKE_A "for (i = 0; i < 20; i += 1) { o = instance_create(i * 40, i * 30, obj_b); "
+        "o.hits = 0; }",
+        "var s; s = 0; with (obj_b) with (obj_a) if (x > other.x) other.hits += 1; "
+        "with (obj_b) s += hits; return s;"}},
+      {"games: repeat and do-until over the instance list, 10 passes",
+       {"game_repeat_until", 10000, "var i, o; " MAKE_A,
+        "var k, i, o, s; s = 0; for (k = 0; k < 10; k += 1) { i = 0; repeat (instance_number(obj_a)) "
+        "{ o = instance_find(obj_a, i); o.hits += 1; i += 1; } i = 0; do { o = instance_find(obj_a, i); "
+        "s += o.hits; i += 1; } until (i >= instance_number(obj_a)); } return s;"}},
+      {"games: 1-D arrays grown past their end in a local and an instance variable, summed",
+       {"game_array_grow", 100000, "",
+        "var a, i, s; for (i = 0; i < N; i += 1) a[array_length_1d(a)] = i; "
+        "for (i = 0; i < N; i += 1) b[i] = i * 2; s = 0; "
+        "for (i = 0; i < array_length_1d(a); i += 1) s += a[i]; "
+        "for (i = 0; i < array_length_1d(b); i += 1) s += b[i]; return s;"}},
+      {"games: a 2-D array grown row by row, 100 columns, summed",
+       {"game_array_rows", 1000, "",
+        "var g, i, j, s; for (i = 0; i < N; i += 1) for (j = 0; j < 100; j += 1) g[i, j] = i + j; s = 0; "
+        "for (i = 0; i < array_height_2d(g); i += 1) for (j = 0; j < array_length_2d(g, i); j += 1) "
+        "s += g[i, j]; return s;"}},
+      {"games: arrays of arrays made by a script and summed by another",
+       {"game_array_scripts", 1000, "",
+        "var rows, k, s; for (k = 0; k < N; k += 1) rows[k] = scr_make(100, k); s = 0; "
+        "for (k = 0; k < N; k += 1) s += scr_sum(rows[k]); return s;"}},
+      {"games: texts built by += into a local and an instance variable",
+       {"game_concat", 2000, "",
+        "var s, i; s = \"\"; t = \"\"; for (i = 0; i < N; i += 1) { s += \"ab\"; t += \"cde\"; } "
+        "return string_length(s) + string_length(t);"}},
+      {"games: a script's value in an expression in a tight loop",
+       {"game_script_value", 300000, "",
+        "var i, s; s = 0; for (i = 0; i < N; i += 1) s += scr_sq(i mod 100) * 0.5 + 1; return s;"}},
+      {"games: switch on texts of 5 cases",
+       {"game_switch_text", 300000, "",
+        "var names, i, s; names[0] = \"red\"; names[1] = \"green\"; names[2] = \"blue\"; names[3] = \"cyan\"; "
+        "names[4] = \"grey\"; s = 0; for (i = 0; i < N; i += 1) switch (names[i mod 5]) { "
+        "case \"red\": s += 1; break; case \"green\": s += 2; break; case \"blue\": s += 3; break; "
+        "case \"cyan\": s += 4; break; default: s += 5; } return s;"}},
+  };
+  return table;
+}
+
+std::string withN(const char* text, long n) {
+  std::string out, count = std::to_string(n);
+  for (const char* c = text; *c; ++c) {
+    auto inName = [](char k) { return std::isalnum(static_cast<unsigned char>(k)) || k == '_'; };
+    bool word = *c == 'N' && (c == text || !inName(c[-1])) && !inName(c[1]);
+    out += word ? count : std::string(1, *c);
+  }
+  return out;
+}
+
+GameDescription shapeGame() {
+  GameDescription g = Bench_RoomGame(0, -1);
+  ObjectDesc a, b, runner;
+  a.name = "obj_a";
+  b.name = "obj_b";
+  runner.name = "obj_self";
+  g.objects.push_back(a);
+  g.objects.push_back(b);
+  g.objects.push_back(runner);
+  g.scripts = {
+      ScriptDesc{"scr_sq", {"return argument0 * argument0;", -1}},
+      ScriptDesc{"scr_make", {"var r, i; for (i = 0; i < argument0; i += 1) r[i] = argument1 + i; return r;", -1}},
+      ScriptDesc{"scr_sum",
+                 {"var a, i, s; a = argument0; s = 0; for (i = 0; i < array_length_1d(a); i += 1) s += a[i]; "
+                  "return s;",
+                  -1}},
+  };
+  return g;
+}
+
+// The processor seconds of one timed run of the row named in KESTRUN_GAME_SHAPE ("<n> <row>"), in a
+// room of its own.
+double shapeFigure() {
+  const char* spec = std::getenv("KESTRUN_GAME_SHAPE");
+  if (!spec) return -1;
+  char* rest = nullptr;
+  long n = std::strtol(spec, &rest, 10);
+  auto found = shapes().find(rest && *rest ? rest + 1 : "");
+  if (found == shapes().end()) return -1;
+  InstanceWorld world(shapeGame());
+  if (!world.Error().empty()) return std::fprintf(stderr, "%s\n", world.Error().c_str()), -1;
+  Runner_Settings().runtimeCodeOnBytecode = 1;
+  Code_Constant_RegisterBuiltIns();  // self, other, global, all, noone
+  // Both codes run as an instance of the room (obj_self), so that other and its variables are found.
+  CInstance* self = Command_InstanceCreate(0, 0, kObjSelf);
+  std::string setup = withN(found->second.setup, n), timed = withN(found->second.timed, n);
+  CCode* first = CCode::ConstructFromText(setup.c_str(), false);  // a code keeps pointing at its text
+  CCode* code = CCode::ConstructFromText(timed.c_str(), false);
+  double seconds = -1;
+  if (!self || !first->Compile("Setup") || !code->Compile("Games")) {
+    std::fprintf(stderr, "a code did not compile\n");
+  } else if (Scriptmark_RunSeconds(first, self, self) < 0) {
+    std::fprintf(stderr, "the setup failed: %s\n", Error_LastText() ? Error_LastText() : "");
+  } else {
+    seconds = Scriptmark_RunSeconds(code, self, self);
+    if (seconds < 0) std::fprintf(stderr, "the timed code failed: %s\n", Error_LastText() ? Error_LastText() : "");
+  }
+  delete first;
+  delete code;
+  return seconds;
+}
+BENCH_FIGURE("game shape", shapeFigure);
+
+// Runs a row at n and 10 n, each size best of three runs alternating with both twins.
+void reportShape(BenchReport& report, const std::string& name, const GameShape& shape) {
+  double ours[2] = {1e300, 1e300}, lua[2] = {1e300, 1e300}, jit[2] = {1e300, 1e300};
+  long sizes[2] = {shape.n, shape.n * 10};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<std::string> args{std::to_string(sizes[k])};
+    setenv("KESTRUN_GAME_SHAPE", (args[0] + " " + name).c_str(), 1);
+    for (int run = 0; run < kBestOf; ++run) {
+      double s = Bench_FigureInProcess("game shape");
+      if (s < 0) {
+        report.note("our run failed");
+        return;
+      }
+      ours[k] = std::min(ours[k], s);
+      double l = Scriptmark_Reference("lua5.4", shape.lua, false, "scriptmark", args);
+      if (l > 0) lua[k] = std::min(lua[k], l);
+      double j = Scriptmark_Reference("luajit", shape.lua, true, "scriptmark", args);
+      if (j > 0) jit[k] = std::min(jit[k], j);
+    }
+    std::string size = "n=" + args[0] + ": ours / ";
+    report.figure(size + "Lua 5.4", ours[k] * 1000.0, lua[k] < 1e300 ? lua[k] * 1000.0 : -1, "ms", 1.0);
+    report.figure(size + "LuaJIT -joff", ours[k] * 1000.0, jit[k] < 1e300 ? jit[k] * 1000.0 : -1, "ms", 1.5);
+  }
+  char line[200];
+  double g = ours[1] / ours[0];
+  std::snprintf(line, sizeof line, "growth for 10x the work: ours x%.1f, Lua 5.4 x%.1f (target <= x%.0f: %s)", g,
+                lua[0] < 1e300 ? lua[1] / lua[0] : -1.0, kGrowthTarget, g <= kGrowthTarget ? "met" : "NOT met");
+  report.note(line);
+}
+
+#define GAME_ROW(fn, title) \
+  void fn(BenchReport& r) { reportShape(r, title, shapes().at(title)); }
+GAME_ROW(gameFind, "games: instance_number and instance_find in a for over the instances, 20 passes")
+GAME_ROW(gameWith, "games: with (obj) reading and writing the instances' variables, 10 passes")
+GAME_ROW(gameDistance, "games: point_distance from each instance inside with, 10 passes")
+GAME_ROW(gameNearest, "games: instance_nearest over the instances, 20 queries")
+GAME_ROW(gameExists, "games: instance_exists over ids of which half are destroyed, 10 passes")
+GAME_ROW(gameNestedWith, "games: nested with, `other` of the outer instance, 20 x n")
+GAME_ROW(gameRepeatUntil, "games: repeat and do-until over the instance list, 10 passes")
+GAME_ROW(gameArrayGrow, "games: 1-D arrays grown past their end in a local and an instance variable, summed")
+GAME_ROW(gameArrayRows, "games: a 2-D array grown row by row, 100 columns, summed")
+GAME_ROW(gameArrayScripts, "games: arrays of arrays made by a script and summed by another")
+GAME_ROW(gameConcat, "games: texts built by += into a local and an instance variable")
+GAME_ROW(gameScriptValue, "games: a script's value in an expression in a tight loop")
+GAME_ROW(gameSwitchText, "games: switch on texts of 5 cases")
+
+}  // namespace
+
+BENCH_CASE("games: instance_number and instance_find in a for over the instances, 20 passes", gameFind);
+BENCH_CASE("games: with (obj) reading and writing the instances' variables, 10 passes", gameWith);
+BENCH_CASE("games: point_distance from each instance inside with, 10 passes", gameDistance);
+BENCH_CASE("games: instance_nearest over the instances, 20 queries", gameNearest);
+BENCH_CASE("games: instance_exists over ids of which half are destroyed, 10 passes", gameExists);
+BENCH_CASE("games: nested with, `other` of the outer instance, 20 x n", gameNestedWith);
+BENCH_CASE("games: repeat and do-until over the instance list, 10 passes", gameRepeatUntil);
+BENCH_CASE("games: 1-D arrays grown past their end in a local and an instance variable, summed", gameArrayGrow);
+BENCH_CASE("games: a 2-D array grown row by row, 100 columns, summed", gameArrayRows);
+BENCH_CASE("games: arrays of arrays made by a script and summed by another", gameArrayScripts);
+BENCH_CASE("games: texts built by += into a local and an instance variable", gameConcat);
+BENCH_CASE("games: a script's value in an expression in a tight loop", gameScriptValue);
+BENCH_CASE("games: switch on texts of 5 cases", gameSwitchText);

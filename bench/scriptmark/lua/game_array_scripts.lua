@@ -1,0 +1,17 @@
+local n = tonumber(arg[1])
+local function scr_make(count, base)
+  local r = {}
+  for i = 0, count - 1 do r[i + 1] = base + i end
+  return r
+end
+local function scr_sum(a)
+  local s, i = 0, 0
+  while i < #a do s = s + a[i + 1]; i = i + 1 end
+  return s
+end
+local c0 = os.clock()
+local rows = {}
+for k = 0, n - 1 do rows[k + 1] = scr_make(100, k) end
+local s = 0
+for k = 0, n - 1 do s = s + scr_sum(rows[k + 1]) end
+print("result=" .. (os.clock() - c0))

@@ -1,0 +1,26 @@
+local n = tonumber(arg[1])
+local list, ids = {}, {}
+for i = 0, n - 1 do
+  local o = {x = (i * 37) % 800, y = (i * 91) % 600, vx = i % 7, hits = 0}
+  list[#list + 1] = o
+  ids[i] = o
+end
+local function instance_number(l) return #l end
+local function instance_find(l, i) return l[i + 1] end
+local c0 = os.clock()
+local s = 0
+for k = 0, 9 do
+  local i = 0
+  for r = 1, instance_number(list) do
+    local o = instance_find(list, i)
+    o.hits = o.hits + 1
+    i = i + 1
+  end
+  i = 0
+  repeat
+    local o = instance_find(list, i)
+    s = s + o.hits
+    i = i + 1
+  until i >= instance_number(list)
+end
+print("result=" .. (os.clock() - c0))
