@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <locale.h>
 #include <string>
+#include <vector>
 
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Function.h"
@@ -220,6 +221,11 @@ struct KnownBlock {
 struct StringState {
   CaseLocale cases;
   std::string casesKey;
+  // The environment's entry table and the entries it held when casesKey was read: while both stand and
+  // the variables' texts still read as casesKey, the variables are unchanged.
+  char** casesEnvironment = nullptr;
+  std::vector<char*> casesEntries;
+  const char* casesValues[3] = {};
   TextCursor cursors[kTextCursors];
   uint32_t lastStamp = 0;
   int32_t nextCursor = 0;

@@ -1,6 +1,7 @@
 // The string built-ins of the math family that build edited texts: delete, insert, case, repetition,
 // filtering, replacing, and counting. Every result is a new text; arguments are never changed.
 #include <locale.h>
+#include <unistd.h>
 #include <wctype.h>
 
 #include <cstdlib>
@@ -45,19 +46,64 @@ uint32_t mapCase(uint32_t c, bool upper, locale_t locale) {
   return iswupper_l(w, locale) ? static_cast<uint32_t>(towlower_l(w, locale)) & 0xFFFFu : c;
 }
 
+// The values of LC_ALL, LC_CTYPE and LANG (null when unset) as getenv finds them, in one walk of the
+// environment.
+void caseVariables(const char* values[3]) {
+  static constexpr const char* kNames[3] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
+  static constexpr size_t kLengths[3] = {7, 9, 5};
+  values[0] = values[1] = values[2] = nullptr;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const char* e = *entry;
+    if (e[0] != 'L') continue;
+    for (int k = 0; k < 3; ++k)
+      if (!values[k] && std::strncmp(e, kNames[k], kLengths[k]) == 0) values[k] = e + kLengths[k];
+  }
+}
+
+// Whether key is what the three values make: each value (or "\x01" when unset) followed by "\x02".
+bool keyMatches(const std::string& key, const char* const values[3]) {
+  const char* k = key.c_str();
+  for (int i = 0; i < 3; ++i) {
+    const char* v = values[i] ? values[i] : "\x01";
+    size_t n = std::strlen(v);
+    if (std::strncmp(k, v, n) != 0 || k[n] != '\x02') return false;
+    k += n + 1;
+  }
+  return *k == 0;
+}
+
 // The user's default character classification (from LC_ALL, LC_CTYPE or LANG), made again only when those
 // change. It never becomes the process's locale. A name that is not installed falls back to "C.UTF-8",
 // then to "C".
+// Whether the environment's entry table is the one snapshot was taken of, entry for entry (the table's
+// terminator included); the table never shrinks in place, so reading the snapshot's length is safe.
+bool environmentUnchanged(const StringState& state) {
+  if (!environ || environ != state.casesEnvironment || state.casesEntries.empty()) return false;
+  return std::memcmp(environ, state.casesEntries.data(), state.casesEntries.size() * sizeof(char*)) == 0;
+}
+
+void snapshotEnvironment(StringState& state, const char* const values[3]) {
+  state.casesEnvironment = environ;
+  state.casesEntries.clear();
+  for (char** entry = environ; entry && *entry; ++entry) state.casesEntries.push_back(*entry);
+  state.casesEntries.push_back(nullptr);
+  for (int k = 0; k < 3; ++k) state.casesValues[k] = values[k];
+}
+
 const CaseLocale& userCaseLocale() {
-  CaseLocale& cached = Math_StringState().cases;
-  std::string& cachedKey = Math_StringState().casesKey;
+  StringState& state = Math_StringState();
+  CaseLocale& cached = state.cases;
+  std::string& cachedKey = state.casesKey;
+  if (cached.locale && environmentUnchanged(state) && keyMatches(cachedKey, state.casesValues)) return cached;
+  const char* values[3];
+  caseVariables(values);
+  snapshotEnvironment(state, values);
+  if (cached.locale && keyMatches(cachedKey, values)) return cached;
   std::string key;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
+  for (const char* value : values) {
     key += value ? value : "\x01";
     key += '\x02';
   }
-  if (cached.locale && key == cachedKey) return cached;
   if (cached.locale) freelocale(cached.locale);
   locale_t made = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (!made) made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));

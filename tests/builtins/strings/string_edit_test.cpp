@@ -96,6 +96,11 @@ TEST_F(StringEdit, CaseFollowsTheUsersLocaleWithoutSwitchingTheProcess) {
     EXPECT_EQ(Call("string_upper", {Text(words.c_str())}).text(), upperWords);
     EXPECT_EQ(Call("string_lower", {Text(words.c_str())}).text(), lowerWords);
     EXPECT_EQ(Call("string_upper", {Text((words + "\xC3\xA9z").c_str())}).text(), upperWords + "\xC3\x89Z");
+    // The variable changed in place, then back: each call reads the classification the variables name now.
+    setenv("LANG", "C", 1);
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\xA9");
+    setenv("LANG", "C.UTF-8", 1);
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\x89");
     EXPECT_EQ(Call("string_lower", {Text((words + "\xC3\x89Z").c_str())}).text(), lowerWords + "\xC3\xA9z");
   }
   {
