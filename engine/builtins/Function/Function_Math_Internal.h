@@ -245,10 +245,13 @@ void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte);
 // block Math_StoreText wrote over last, both as they were then, at a whole position inside the text:
 // the character written over into's block; false, with nothing done, when any of that is not so.
 bool Math_StoreCharAtKnown(SValue* into, const char* text, double position);
-// The text forms of string_char_at, string_copy and string_delete (see Code_Function_SetTextForm).
+// The text forms of string_char_at, string_copy, string_delete, string_lower and string_upper (see
+// Code_Function_SetTextForm).
 bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringDelete_Text(SValue* into, int32_t argc, const SValue* args);
+bool F_StringLower_Text(SValue* into, int32_t argc, const SValue* args);
+bool F_StringUpper_Text(SValue* into, int32_t argc, const SValue* args);
 
 // The address of character position index (0-based) of text, or of its terminator when the text is shorter.
 const char* String_SkipChars(const char* text, int64_t index);

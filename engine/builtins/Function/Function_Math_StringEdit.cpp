@@ -15,6 +15,9 @@
 
 namespace {
 
+// Texts shorter than this are measured by their bytes where only their length is needed.
+constexpr size_t kShortText = 64;
+
 // The longest text string_repeat builds, in bytes (the memory manager counts sizes in 32 bits).
 constexpr int64_t kMaxRepeatBytes = 0x7FFFFFFE;
 
@@ -138,16 +141,17 @@ char* changeCase(const char* text, bool upper) {
   const uint16_t* table = upper ? cases.upper : cases.lower;
   // A text of one-byte characters that map to one-byte characters is mapped in one pass into a block of
   // its own size; any other byte sends it the general way.
-  TextSpan span = Math_Measure(text);
+  size_t length = strnlen(text, kShortText);
+  if (length == kShortText) length = Math_Measure(text).bytes;
   const uint8_t* bytes = upper ? cases.upperByte : cases.lowerByte;
-  auto* quick = static_cast<char*>(MEM_ALLOC_NOCLEAR(span.bytes + 1));
+  auto* quick = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 1));
   size_t done = 0;
-  for (auto* p = reinterpret_cast<const uint8_t*>(text); done < span.bytes; ++done) {
+  for (auto* p = reinterpret_cast<const uint8_t*>(text); done < length; ++done) {
     uint8_t c = p[done];
     if (c >= 0x80 || !bytes[c]) break;
     quick[done] = static_cast<char>(bytes[c]);
   }
-  if (done == span.bytes) {
+  if (done == length) {
     quick[done] = '\0';
     Math_RecordText(quick, done, true);
     return quick;
@@ -175,6 +179,25 @@ char* changeCase(const char* text, bool upper) {
     }
   }
   return out;
+}
+
+// The text form of string_lower and string_upper: a short text of one-byte characters that map to
+// one-byte characters, stored into into's own block where it fits; false for any other argument.
+bool caseText(SValue* into, int32_t argc, const SValue* args, bool upper) {
+  if (argc != 1 || Value_Kind(&args[0]) != KIND_STRING || !args[0].value.text) return false;
+  const char* text = args[0].value.text;
+  size_t length = strnlen(text, kShortText);
+  if (length == 0 || length == kShortText) return false;
+  const CaseLocale& cases = userCaseLocale();
+  const uint8_t* bytes = upper ? cases.upperByte : cases.lowerByte;
+  char mapped[kShortText];
+  for (size_t i = 0; i < length; ++i) {
+    auto c = static_cast<uint8_t>(text[i]);
+    if (c >= 0x80 || !bytes[c]) return false;
+    mapped[i] = static_cast<char>(bytes[c]);
+  }
+  Math_StoreText(into, mapped, length, true);
+  return true;
 }
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -368,6 +391,10 @@ BUILTIN(F_StringUpper) {
   const char* text = Math_ArgText(args[0]);
   Math_SetText(result, text ? changeCase(text, true) : nullptr);
 }
+
+bool F_StringLower_Text(SValue* into, int32_t argc, const SValue* args) { return caseText(into, argc, args, false); }
+
+bool F_StringUpper_Text(SValue* into, int32_t argc, const SValue* args) { return caseText(into, argc, args, true); }
 
 BUILTIN(F_StringRepeat) {
   const char* text = Math_ArgText(args[0]);
