@@ -24,9 +24,18 @@ void moveSlots(SValue* to, const SValue* from, int32_t n) {
 struct SortKey {
   int32_t rank;      // 0 reals, 1 strings
   float real;        // the real in single precision
+  uint64_t prefix;   // the string's first 8 bytes, the first the highest, 0 past its end
   const char* text;  // the string
   int32_t position;  // the original index
 };
+
+// The first 8 bytes of text as one number that orders as strcmp orders them.
+uint64_t textPrefix(const char* text) {
+  uint64_t prefix = 0;
+  for (int i = 0; i < 8 && text[i]; ++i)
+    prefix |= static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (56 - 8 * i);
+  return prefix;
+}
 
 // Fills keys; false when some value makes DS_CompareValues inconsistent.
 bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
@@ -35,6 +44,7 @@ bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
     SortKey& k = keys[i];
     k.position = i;
     k.text = nullptr;
+    k.prefix = 0;
     k.real = 0;
     if (v.kind == KIND_REAL) {
       k.rank = 0;
@@ -43,6 +53,7 @@ bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
     } else if (v.kind == KIND_STRING && v.value.text) {
       k.rank = 1;
       k.text = v.value.text;
+      k.prefix = textPrefix(k.text);
     } else {
       return false;
     }
@@ -50,21 +61,34 @@ bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
   return true;
 }
 
+// strcmp's order of the two texts, from their prefixes while those differ or one text ends in them.
 int32_t compareKeys(const SortKey& a, const SortKey& b) {
   if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
   if (a.rank == 0) return a.real < b.real ? -1 : (a.real > b.real ? 1 : 0);
-  int c = std::strcmp(a.text, b.text);
+  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+  if ((a.prefix & 0xFF) == 0) return 0;
+  int c = std::strcmp(a.text + 8, b.text + 8);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Distinct reals closer than the epsilon would make equality intransitive; sorted keys let adjacent
-// pairs stand for all (rounding is monotonic).
+// Distinct reals closer than the epsilon would make equality intransitive; sorted, adjacent pairs stand
+// for all (rounding is monotonic).
 bool realsAreSeparated(const SortKey* keys, int32_t count, double epsilon) {
-  for (int32_t i = 1; i < count && keys[i].rank == 0; ++i) {
-    float diff = keys[i].real - keys[i - 1].real;
-    if (diff != 0 && !(static_cast<double>(diff) >= epsilon)) return false;
+  int32_t reals = 0;
+  for (int32_t i = 0; i < count; ++i) reals += keys[i].rank == 0;
+  if (reals < 2) return true;
+  auto* values = static_cast<float*>(MEM_ALLOC_NOCLEAR(sizeof(float) * static_cast<size_t>(reals)));
+  int32_t n = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (keys[i].rank == 0) values[n++] = keys[i].real;
+  std::sort(values, values + n);
+  bool separated = true;
+  for (int32_t i = 1; i < n && separated; ++i) {
+    float diff = values[i] - values[i - 1];
+    separated = diff == 0 || static_cast<double>(diff) >= epsilon;
   }
-  return true;
+  MEM_FREE(values);
+  return separated;
 }
 
 // The order an insertion sort produces: a newer value passes an equal older one when the comparison
@@ -74,13 +98,7 @@ bool fastSort(SValue* items, int32_t count, bool ascending) {
   auto* keys = static_cast<SortKey*>(MEM_ALLOC_NOCLEAR(sizeof(SortKey) * static_cast<size_t>(count)));
   bool ok = makeSortKeys(items, count, keys);
   double epsilon = DS_GetPrecision();
-  if (ok) {
-    std::sort(keys, keys + count, [](const SortKey& a, const SortKey& b) {
-      int32_t c = compareKeys(a, b);
-      return c != 0 ? c < 0 : a.position < b.position;
-    });
-    ok = realsAreSeparated(keys, count, epsilon);
-  }
+  if (ok) ok = realsAreSeparated(keys, count, epsilon);
   if (ok) {
     bool realsEqualGiveOne = !(epsilon > 0);
     std::sort(keys, keys + count, [&](const SortKey& a, const SortKey& b) {
