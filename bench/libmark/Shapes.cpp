@@ -1,6 +1,7 @@
 // Everyday library work that the other rows leave out, written as game code writes it: texts built and
 // walked through locals and globals, searches and case changes a character at a time, number texts, lists
-// of texts, stacks and queues, lists emptied from the front, buffers written and read back, base64 of texts.
+// of texts, stacks and queues, lists emptied from the front, buffers written and read back, base64 and md5
+// of texts.
 #include "bench/libmark/Libmark.h"
 
 namespace {
@@ -119,6 +120,14 @@ void base64Texts(BenchReport& r) {
   });
 }
 
+// The md5 digests of n short texts.
+void md5Texts(BenchReport& r) {
+  Libmark_Text(r, "shape_md5", 10000, [](long n) {
+    return "var i, k; k = 0; for (i = 0; i < " + num(n) + "; i += 1) k += string_length(md5_string_utf8(\"text number \" + "
+           "string(i))); return k;";
+  });
+}
+
 }  // namespace
 
 BENCH_CASE("strings: building a text with s += string(i) in a local", buildLocal);
@@ -134,3 +143,4 @@ BENCH_CASE("structures: ds_stack and ds_queue pushed and popped", stackQueue);
 BENCH_CASE("structures: ds_list emptied from the front", deleteFront);
 BENCH_CASE("buffers: u8, f32 and text records written and read back", bufferRecords);
 BENCH_CASE("hashes: base64_encode and base64_decode of short texts", base64Texts);
+BENCH_CASE("hashes: md5_string_utf8 of short texts", md5Texts);
