@@ -71,43 +71,43 @@ int32_t compareKeys(const SortKey& a, const SortKey& b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Distinct reals closer than the epsilon would make equality intransitive; sorted, adjacent pairs stand
-// for all (rounding is monotonic).
+// Distinct reals closer than the epsilon would make equality intransitive; sorted keys let adjacent
+// pairs stand for all (rounding is monotonic).
 bool realsAreSeparated(const SortKey* keys, int32_t count, double epsilon) {
-  int32_t reals = 0;
-  for (int32_t i = 0; i < count; ++i) reals += keys[i].rank == 0;
-  if (reals < 2) return true;
-  auto* values = static_cast<float*>(MEM_ALLOC_NOCLEAR(sizeof(float) * static_cast<size_t>(reals)));
-  int32_t n = 0;
-  for (int32_t i = 0; i < count; ++i)
-    if (keys[i].rank == 0) values[n++] = keys[i].real;
-  std::sort(values, values + n);
-  bool separated = true;
-  for (int32_t i = 1; i < n && separated; ++i) {
-    float diff = values[i] - values[i - 1];
-    separated = diff == 0 || static_cast<double>(diff) >= epsilon;
+  for (int32_t i = 1; i < count && keys[i].rank == 0; ++i) {
+    float diff = keys[i].real - keys[i - 1].real;
+    if (diff != 0 && !(static_cast<double>(diff) >= epsilon)) return false;
   }
-  MEM_FREE(values);
-  return separated;
+  return true;
 }
 
 // The order an insertion sort produces: a newer value passes an equal older one when the comparison
 // of equals gives the passing result (ascending passes on 1, descending on 0 and -1). Equal reals
-// compare 1 when the epsilon is 0, equal strings always 0.
+// compare 1 when the epsilon is 0, equal strings always 0. One sort by (key, position) gives it: the
+// whole reversed for descending, then each run of equal keys reversed where newer ones come first.
 bool fastSort(SValue* items, int32_t count, bool ascending) {
   auto* keys = static_cast<SortKey*>(MEM_ALLOC_NOCLEAR(sizeof(SortKey) * static_cast<size_t>(count)));
   bool ok = makeSortKeys(items, count, keys);
   double epsilon = DS_GetPrecision();
-  if (ok) ok = realsAreSeparated(keys, count, epsilon);
+  if (ok) {
+    std::sort(keys, keys + count, [](const SortKey& a, const SortKey& b) {
+      int32_t c = compareKeys(a, b);
+      return c != 0 ? c < 0 : a.position < b.position;
+    });
+    ok = realsAreSeparated(keys, count, epsilon);
+  }
   if (ok) {
     bool realsEqualGiveOne = !(epsilon > 0);
-    std::sort(keys, keys + count, [&](const SortKey& a, const SortKey& b) {
-      int32_t c = compareKeys(a, b);
-      if (c != 0) return ascending ? c < 0 : c > 0;
-      int32_t equalResult = (a.rank == 0 && realsEqualGiveOne) ? 1 : 0;
+    if (!ascending) std::reverse(keys, keys + count);
+    for (int32_t i = 0; i < count;) {
+      int32_t end = i + 1;
+      while (end < count && compareKeys(keys[i], keys[end]) == 0) ++end;
+      int32_t equalResult = (keys[i].rank == 0 && realsEqualGiveOne) ? 1 : 0;
       bool newerFirst = ascending ? equalResult == 1 : equalResult != 1;
-      return newerFirst ? a.position > b.position : a.position < b.position;
-    });
+      // The run's positions ascend after an ascending sort and descend after the reversal.
+      if (newerFirst == ascending) std::reverse(keys + i, keys + end);
+      i = end;
+    }
     auto* sorted = static_cast<SValue*>(MEM_ALLOC_NOCLEAR(sizeof(SValue) * static_cast<size_t>(count)));
     for (int32_t i = 0; i < count; ++i) sorted[i] = items[keys[i].position];
     moveSlots(items, sorted, count);
