@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <locale.h>
 #include <string>
-#include <vector>
 
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Function.h"
@@ -208,6 +207,16 @@ struct CaseLocale {
   uint8_t upperByte[128] = {};
   uint8_t lowerByte[128] = {};
 };
+// Where LC_ALL, LC_CTYPE and LANG stood in the environment's table when they were last read: the table,
+// its entry count and last entry, and each variable's entry (at -1 when unset) and value.
+struct CaseVariables {
+  char** table = nullptr;
+  int32_t count = -1;
+  char* last = nullptr;
+  int32_t at[3] = {-1, -1, -1};
+  char* entry[3] = {};
+  const char* values[3] = {};
+};
 inline constexpr int32_t kTextCursors = 4;
 // A tracked block's size as the memory manager answered it, true while its count of forgotten blocks
 // stays at forgotten.
@@ -221,11 +230,7 @@ struct KnownBlock {
 struct StringState {
   CaseLocale cases;
   std::string casesKey;
-  // The environment's entry table and the entries it held when casesKey was read: while both stand and
-  // the variables' texts still read as casesKey, the variables are unchanged.
-  char** casesEnvironment = nullptr;
-  std::vector<char*> casesEntries;
-  const char* casesValues[3] = {};
+  CaseVariables casesSeen;  // where the variables casesKey was made of stood
   TextCursor cursors[kTextCursors];
   uint32_t lastStamp = 0;
   int32_t nextCursor = 0;

@@ -49,62 +49,66 @@ uint32_t mapCase(uint32_t c, bool upper, locale_t locale) {
   return iswupper_l(w, locale) ? static_cast<uint32_t>(towlower_l(w, locale)) & 0xFFFFu : c;
 }
 
-// The values of LC_ALL, LC_CTYPE and LANG (null when unset) as getenv finds them, in one walk of the
-// environment.
-void caseVariables(const char* values[3]) {
-  static constexpr const char* kNames[3] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
-  static constexpr size_t kLengths[3] = {7, 9, 5};
-  values[0] = values[1] = values[2] = nullptr;
-  for (char** entry = environ; entry && *entry; ++entry) {
-    const char* e = *entry;
-    if (e[0] != 'L') continue;
-    for (int k = 0; k < 3; ++k)
-      if (!values[k] && std::strncmp(e, kNames[k], kLengths[k]) == 0) values[k] = e + kLengths[k];
-  }
-}
-
 // Whether key is what the three values make: each value (or "\x01" when unset) followed by "\x02".
 bool keyMatches(const std::string& key, const char* const values[3]) {
   const char* k = key.c_str();
   for (int i = 0; i < 3; ++i) {
     const char* v = values[i] ? values[i] : "\x01";
-    size_t n = std::strlen(v);
-    if (std::strncmp(k, v, n) != 0 || k[n] != '\x02') return false;
-    k += n + 1;
+    for (; *v; ++v, ++k)
+      if (*k != *v) return false;
+    if (*k++ != '\x02') return false;
   }
   return *k == 0;
+}
+
+// Reads LC_ALL, LC_CTYPE and LANG as getenv finds them (the first entry of each name) in one walk of the
+// environment, and notes where they stand in its table, how long the table is and its last entry.
+void readCaseVariables(CaseVariables& seen) {
+  static constexpr const char* kNames[3] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
+  static constexpr size_t kLengths[3] = {7, 9, 5};
+  seen = CaseVariables{};
+  seen.table = environ;
+  int32_t n = 0;
+  for (char** entry = environ; entry && *entry; ++entry, ++n) {
+    const char* e = *entry;
+    if (e[0] != 'L') continue;
+    for (int k = 0; k < 3; ++k) {
+      if (seen.at[k] >= 0 || std::strncmp(e, kNames[k], kLengths[k]) != 0) continue;
+      seen.at[k] = n;
+      seen.entry[k] = *entry;
+      seen.values[k] = e + kLengths[k];
+    }
+  }
+  seen.count = n;
+  seen.last = n > 0 ? environ[n - 1] : nullptr;
+}
+
+// Whether the variables still stand as seen: the same table, as long (its terminator where it was and
+// the same last entry: the C library appends what it adds and closes up what it removes), each variable
+// in the same entry, and the texts still as key. A table never shrinks in place, so reading it up to its
+// old length is safe.
+bool caseVariablesUnchanged(const CaseVariables& seen, const std::string& key) {
+  if (!environ || environ != seen.table || seen.count < 0) return false;
+  if (environ[seen.count] != nullptr || (seen.count > 0 && environ[seen.count - 1] != seen.last)) return false;
+  for (int k = 0; k < 3; ++k)
+    if (seen.at[k] >= 0 && environ[seen.at[k]] != seen.entry[k]) return false;
+  return keyMatches(key, seen.values);
 }
 
 // The user's default character classification (from LC_ALL, LC_CTYPE or LANG), made again only when those
 // change. It never becomes the process's locale. A name that is not installed falls back to "C.UTF-8",
 // then to "C".
-// Whether the environment's entry table is the one snapshot was taken of, entry for entry (the table's
-// terminator included); the table never shrinks in place, so reading the snapshot's length is safe.
-bool environmentUnchanged(const StringState& state) {
-  if (!environ || environ != state.casesEnvironment || state.casesEntries.empty()) return false;
-  return std::memcmp(environ, state.casesEntries.data(), state.casesEntries.size() * sizeof(char*)) == 0;
-}
-
-void snapshotEnvironment(StringState& state, const char* const values[3]) {
-  state.casesEnvironment = environ;
-  state.casesEntries.clear();
-  for (char** entry = environ; entry && *entry; ++entry) state.casesEntries.push_back(*entry);
-  state.casesEntries.push_back(nullptr);
-  for (int k = 0; k < 3; ++k) state.casesValues[k] = values[k];
-}
-
 const CaseLocale& userCaseLocale() {
   StringState& state = Math_StringState();
   CaseLocale& cached = state.cases;
   std::string& cachedKey = state.casesKey;
-  if (cached.locale && environmentUnchanged(state) && keyMatches(cachedKey, state.casesValues)) return cached;
-  const char* values[3];
-  caseVariables(values);
-  snapshotEnvironment(state, values);
+  if (cached.locale && caseVariablesUnchanged(state.casesSeen, cachedKey)) return cached;
+  readCaseVariables(state.casesSeen);
+  const char* const* values = state.casesSeen.values;
   if (cached.locale && keyMatches(cachedKey, values)) return cached;
   std::string key;
-  for (const char* value : values) {
-    key += value ? value : "\x01";
+  for (int k = 0; k < 3; ++k) {
+    key += values[k] ? values[k] : "\x01";
     key += '\x02';
   }
   if (cached.locale) freelocale(cached.locale);
