@@ -154,6 +154,8 @@ void InitMathFunctions() {
   Code_Function_SetTextForm("string_char_at", F_StringCharAt_Text);
   Code_Function_SetTextForm("string_copy", F_StringCopy_Text);
   Code_Function_SetTextForm("string_delete", F_StringDelete_Text);
+  Code_Function_SetTextForm("string_lower", F_StringLower_Text);
+  Code_Function_SetTextForm("string_upper", F_StringUpper_Text);
 }
 
 double Math_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }

@@ -207,6 +207,16 @@ struct CaseLocale {
   uint8_t upperByte[128] = {};
   uint8_t lowerByte[128] = {};
 };
+// Where LC_ALL, LC_CTYPE and LANG stood in the environment's table when they were last read: the table,
+// its entry count and last entry, and each variable's entry (at -1 when unset) and value.
+struct CaseVariables {
+  char** table = nullptr;
+  int32_t count = -1;
+  char* last = nullptr;
+  int32_t at[3] = {-1, -1, -1};
+  char* entry[3] = {};
+  const char* values[3] = {};
+};
 inline constexpr int32_t kTextCursors = 4;
 // A tracked block's size as the memory manager answered it, true while its count of forgotten blocks
 // stays at forgotten.
@@ -220,6 +230,7 @@ struct KnownBlock {
 struct StringState {
   CaseLocale cases;
   std::string casesKey;
+  CaseVariables casesSeen;  // where the variables casesKey was made of stood
   TextCursor cursors[kTextCursors];
   uint32_t lastStamp = 0;
   int32_t nextCursor = 0;
@@ -239,10 +250,13 @@ void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte);
 // block Math_StoreText wrote over last, both as they were then, at a whole position inside the text:
 // the character written over into's block; false, with nothing done, when any of that is not so.
 bool Math_StoreCharAtKnown(SValue* into, const char* text, double position);
-// The text forms of string_char_at, string_copy and string_delete (see Code_Function_SetTextForm).
+// The text forms of string_char_at, string_copy, string_delete, string_lower and string_upper (see
+// Code_Function_SetTextForm).
 bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringDelete_Text(SValue* into, int32_t argc, const SValue* args);
+bool F_StringLower_Text(SValue* into, int32_t argc, const SValue* args);
+bool F_StringUpper_Text(SValue* into, int32_t argc, const SValue* args);
 
 // The address of character position index (0-based) of text, or of its terminator when the text is shorter.
 const char* String_SkipChars(const char* text, int64_t index);

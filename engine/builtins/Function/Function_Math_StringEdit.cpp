@@ -1,6 +1,7 @@
 // The string built-ins of the math family that build edited texts: delete, insert, case, repetition,
 // filtering, replacing, and counting. Every result is a new text; arguments are never changed.
 #include <locale.h>
+#include <unistd.h>
 #include <wctype.h>
 
 #include <cstdlib>
@@ -13,6 +14,9 @@
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
+
+// Texts shorter than this are measured by their bytes where only their length is needed.
+constexpr size_t kShortText = 64;
 
 // The longest text string_repeat builds, in bytes (the memory manager counts sizes in 32 bits).
 constexpr int64_t kMaxRepeatBytes = 0x7FFFFFFE;
@@ -45,19 +49,68 @@ uint32_t mapCase(uint32_t c, bool upper, locale_t locale) {
   return iswupper_l(w, locale) ? static_cast<uint32_t>(towlower_l(w, locale)) & 0xFFFFu : c;
 }
 
+// Whether key is what the three values make: each value (or "\x01" when unset) followed by "\x02".
+bool keyMatches(const std::string& key, const char* const values[3]) {
+  const char* k = key.c_str();
+  for (int i = 0; i < 3; ++i) {
+    const char* v = values[i] ? values[i] : "\x01";
+    for (; *v; ++v, ++k)
+      if (*k != *v) return false;
+    if (*k++ != '\x02') return false;
+  }
+  return *k == 0;
+}
+
+// Reads LC_ALL, LC_CTYPE and LANG as getenv finds them (the first entry of each name) in one walk of the
+// environment, and notes where they stand in its table, how long the table is and its last entry.
+void readCaseVariables(CaseVariables& seen) {
+  static constexpr const char* kNames[3] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
+  static constexpr size_t kLengths[3] = {7, 9, 5};
+  seen = CaseVariables{};
+  seen.table = environ;
+  int32_t n = 0;
+  for (char** entry = environ; entry && *entry; ++entry, ++n) {
+    const char* e = *entry;
+    if (e[0] != 'L') continue;
+    for (int k = 0; k < 3; ++k) {
+      if (seen.at[k] >= 0 || std::strncmp(e, kNames[k], kLengths[k]) != 0) continue;
+      seen.at[k] = n;
+      seen.entry[k] = *entry;
+      seen.values[k] = e + kLengths[k];
+    }
+  }
+  seen.count = n;
+  seen.last = n > 0 ? environ[n - 1] : nullptr;
+}
+
+// Whether the variables still stand as seen: the same table, as long (its terminator where it was and
+// the same last entry: the C library appends what it adds and closes up what it removes), each variable
+// in the same entry, and the texts still as key. A table never shrinks in place, so reading it up to its
+// old length is safe.
+bool caseVariablesUnchanged(const CaseVariables& seen, const std::string& key) {
+  if (!environ || environ != seen.table || seen.count < 0) return false;
+  if (environ[seen.count] != nullptr || (seen.count > 0 && environ[seen.count - 1] != seen.last)) return false;
+  for (int k = 0; k < 3; ++k)
+    if (seen.at[k] >= 0 && environ[seen.at[k]] != seen.entry[k]) return false;
+  return keyMatches(key, seen.values);
+}
+
 // The user's default character classification (from LC_ALL, LC_CTYPE or LANG), made again only when those
 // change. It never becomes the process's locale. A name that is not installed falls back to "C.UTF-8",
 // then to "C".
 const CaseLocale& userCaseLocale() {
-  CaseLocale& cached = Math_StringState().cases;
-  std::string& cachedKey = Math_StringState().casesKey;
+  StringState& state = Math_StringState();
+  CaseLocale& cached = state.cases;
+  std::string& cachedKey = state.casesKey;
+  if (cached.locale && caseVariablesUnchanged(state.casesSeen, cachedKey)) return cached;
+  readCaseVariables(state.casesSeen);
+  const char* const* values = state.casesSeen.values;
+  if (cached.locale && keyMatches(cachedKey, values)) return cached;
   std::string key;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    key += value ? value : "\x01";
+  for (int k = 0; k < 3; ++k) {
+    key += values[k] ? values[k] : "\x01";
     key += '\x02';
   }
-  if (cached.locale && key == cachedKey) return cached;
   if (cached.locale) freelocale(cached.locale);
   locale_t made = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (!made) made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
@@ -92,16 +145,17 @@ char* changeCase(const char* text, bool upper) {
   const uint16_t* table = upper ? cases.upper : cases.lower;
   // A text of one-byte characters that map to one-byte characters is mapped in one pass into a block of
   // its own size; any other byte sends it the general way.
-  TextSpan span = Math_Measure(text);
+  size_t length = strnlen(text, kShortText);
+  if (length == kShortText) length = Math_Measure(text).bytes;
   const uint8_t* bytes = upper ? cases.upperByte : cases.lowerByte;
-  auto* quick = static_cast<char*>(MEM_ALLOC_NOCLEAR(span.bytes + 1));
+  auto* quick = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 1));
   size_t done = 0;
-  for (auto* p = reinterpret_cast<const uint8_t*>(text); done < span.bytes; ++done) {
+  for (auto* p = reinterpret_cast<const uint8_t*>(text); done < length; ++done) {
     uint8_t c = p[done];
     if (c >= 0x80 || !bytes[c]) break;
     quick[done] = static_cast<char>(bytes[c]);
   }
-  if (done == span.bytes) {
+  if (done == length) {
     quick[done] = '\0';
     Math_RecordText(quick, done, true);
     return quick;
@@ -129,6 +183,25 @@ char* changeCase(const char* text, bool upper) {
     }
   }
   return out;
+}
+
+// The text form of string_lower and string_upper: a short text of one-byte characters that map to
+// one-byte characters, stored into into's own block where it fits; false for any other argument.
+bool caseText(SValue* into, int32_t argc, const SValue* args, bool upper) {
+  if (argc != 1 || Value_Kind(&args[0]) != KIND_STRING || !args[0].value.text) return false;
+  const char* text = args[0].value.text;
+  size_t length = strnlen(text, kShortText);
+  if (length == 0 || length == kShortText) return false;
+  const CaseLocale& cases = userCaseLocale();
+  const uint8_t* bytes = upper ? cases.upperByte : cases.lowerByte;
+  char mapped[kShortText];
+  for (size_t i = 0; i < length; ++i) {
+    auto c = static_cast<uint8_t>(text[i]);
+    if (c >= 0x80 || !bytes[c]) return false;
+    mapped[i] = static_cast<char>(bytes[c]);
+  }
+  Math_StoreText(into, mapped, length, true);
+  return true;
 }
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -322,6 +395,10 @@ BUILTIN(F_StringUpper) {
   const char* text = Math_ArgText(args[0]);
   Math_SetText(result, text ? changeCase(text, true) : nullptr);
 }
+
+bool F_StringLower_Text(SValue* into, int32_t argc, const SValue* args) { return caseText(into, argc, args, false); }
+
+bool F_StringUpper_Text(SValue* into, int32_t argc, const SValue* args) { return caseText(into, argc, args, true); }
 
 BUILTIN(F_StringRepeat) {
   const char* text = Math_ArgText(args[0]);

@@ -18,8 +18,14 @@ namespace {
 constexpr size_t kLongText = 64;
 constexpr uint32_t kStampMask = ~TEXT_RECORD_FORM;
 
+// The span of a text of bytes bytes, counted: a short one-byte text by its bytes, any other by the UTF-8
+// count.
 TextSpan walked(const char* text, size_t bytes) {
-  int64_t chars = UTF8_Length(text);
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  size_t ascii = 0;
+  if (bytes < kLongText)
+    while (ascii < bytes && p[ascii] < 0x80) ++ascii;
+  int64_t chars = ascii == bytes ? static_cast<int64_t>(bytes) : UTF8_Length(text);
   return TextSpan{text, bytes, chars, chars == static_cast<int64_t>(bytes), nullptr};
 }
 

@@ -24,9 +24,18 @@ void moveSlots(SValue* to, const SValue* from, int32_t n) {
 struct SortKey {
   int32_t rank;      // 0 reals, 1 strings
   float real;        // the real in single precision
+  uint64_t prefix;   // the string's first 8 bytes, the first the highest, 0 past its end
   const char* text;  // the string
   int32_t position;  // the original index
 };
+
+// The first 8 bytes of text as one number that orders as strcmp orders them.
+uint64_t textPrefix(const char* text) {
+  uint64_t prefix = 0;
+  for (int i = 0; i < 8 && text[i]; ++i)
+    prefix |= static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (56 - 8 * i);
+  return prefix;
+}
 
 // Fills keys; false when some value makes DS_CompareValues inconsistent.
 bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
@@ -35,6 +44,7 @@ bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
     SortKey& k = keys[i];
     k.position = i;
     k.text = nullptr;
+    k.prefix = 0;
     k.real = 0;
     if (v.kind == KIND_REAL) {
       k.rank = 0;
@@ -43,6 +53,7 @@ bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
     } else if (v.kind == KIND_STRING && v.value.text) {
       k.rank = 1;
       k.text = v.value.text;
+      k.prefix = textPrefix(k.text);
     } else {
       return false;
     }
@@ -50,10 +61,13 @@ bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
   return true;
 }
 
+// strcmp's order of the two texts, from their prefixes while those differ or one text ends in them.
 int32_t compareKeys(const SortKey& a, const SortKey& b) {
   if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
   if (a.rank == 0) return a.real < b.real ? -1 : (a.real > b.real ? 1 : 0);
-  int c = std::strcmp(a.text, b.text);
+  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+  if ((a.prefix & 0xFF) == 0) return 0;
+  int c = std::strcmp(a.text + 8, b.text + 8);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -69,7 +83,8 @@ bool realsAreSeparated(const SortKey* keys, int32_t count, double epsilon) {
 
 // The order an insertion sort produces: a newer value passes an equal older one when the comparison
 // of equals gives the passing result (ascending passes on 1, descending on 0 and -1). Equal reals
-// compare 1 when the epsilon is 0, equal strings always 0.
+// compare 1 when the epsilon is 0, equal strings always 0. One sort by (key, position) gives it: the
+// whole reversed for descending, then each run of equal keys reversed where newer ones come first.
 bool fastSort(SValue* items, int32_t count, bool ascending) {
   auto* keys = static_cast<SortKey*>(MEM_ALLOC_NOCLEAR(sizeof(SortKey) * static_cast<size_t>(count)));
   bool ok = makeSortKeys(items, count, keys);
@@ -83,13 +98,16 @@ bool fastSort(SValue* items, int32_t count, bool ascending) {
   }
   if (ok) {
     bool realsEqualGiveOne = !(epsilon > 0);
-    std::sort(keys, keys + count, [&](const SortKey& a, const SortKey& b) {
-      int32_t c = compareKeys(a, b);
-      if (c != 0) return ascending ? c < 0 : c > 0;
-      int32_t equalResult = (a.rank == 0 && realsEqualGiveOne) ? 1 : 0;
+    if (!ascending) std::reverse(keys, keys + count);
+    for (int32_t i = 0; i < count;) {
+      int32_t end = i + 1;
+      while (end < count && compareKeys(keys[i], keys[end]) == 0) ++end;
+      int32_t equalResult = (keys[i].rank == 0 && realsEqualGiveOne) ? 1 : 0;
       bool newerFirst = ascending ? equalResult == 1 : equalResult != 1;
-      return newerFirst ? a.position > b.position : a.position < b.position;
-    });
+      // The run's positions ascend after an ascending sort and descend after the reversal.
+      if (newerFirst == ascending) std::reverse(keys + i, keys + end);
+      i = end;
+    }
     auto* sorted = static_cast<SValue*>(MEM_ALLOC_NOCLEAR(sizeof(SValue) * static_cast<size_t>(count)));
     for (int32_t i = 0; i < count; ++i) sorted[i] = items[keys[i].position];
     moveSlots(items, sorted, count);

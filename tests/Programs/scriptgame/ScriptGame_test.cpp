@@ -206,6 +206,15 @@ const Case kCases[] = {
      "s = \"ab\"; s += s; s += string_copy(s, 2, 2) + \"!\"; r = 5; r += 2; "
      "show_debug_message(\"OUT:\" + string(total) + \" \" + s + \" \" + string(r) + \" \" + global.s + \"|\");",
      "89700 ababba! 7 |\n"},
+    // Case changes stored into locals that held a longer text, a real and the text read, one character at
+    // a time, into an instance variable and a global, over text with a character that has no case.
+    {"CaseChangesStoredIntoVariables",
+     "var s, c, i, n, t; s = \"AbC\" + chr(8364) + \"dE\"; t = \"a longer text held before it\"; "
+     "t = string_lower(\"MiXeD\"); t += \"!\"; n = \"\"; for (i = 1; i <= string_length(s); i += 1) { "
+     "c = string_upper(string_char_at(s, i)); n += c; } c = string_lower(c); u = 5; u = string_upper(\"up\"); "
+     "global.g = string_lower(\"GLOB\"); s = string_lower(s); "
+     "show_debug_message(\"OUT:\" + t + \" \" + n + \" \" + c + \" \" + u + \" \" + global.g + \" \" + s);",
+     "mixed! ABC\xE2\x82\xAC" "DE e UP glob abc\xE2\x82\xAC" "de\n"},
     // Grid cells read through locals (a second grid, so the handle is not 0): inside, outside on every side,
     // a text cell, coordinates that round; a priority queue of ties popped in its order (the first slot of
     // the lowest, the last moved in); then stores from locals over every cell, a text cell, outside the

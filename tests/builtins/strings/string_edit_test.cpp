@@ -2,6 +2,7 @@
 // string_repeat, the letter and digit filters, string_replace, string_replace_all and string_count.
 #include <clocale>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "engine/builtins/Function/Function_Math_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -96,6 +97,37 @@ TEST_F(StringEdit, CaseFollowsTheUsersLocaleWithoutSwitchingTheProcess) {
     EXPECT_EQ(Call("string_upper", {Text(words.c_str())}).text(), upperWords);
     EXPECT_EQ(Call("string_lower", {Text(words.c_str())}).text(), lowerWords);
     EXPECT_EQ(Call("string_upper", {Text((words + "\xC3\xA9z").c_str())}).text(), upperWords + "\xC3\x89Z");
+    // The variable changed in place, then back: each call reads the classification the variables name now.
+    setenv("LANG", "C", 1);
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\xA9");
+    setenv("LANG", "C.UTF-8", 1);
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\x89");
+    // The C library closes up what it removes and appends what it adds, in place where its table has
+    // room: another variable removed and LC_ALL added keep the table's length, then LC_ALL goes, then two
+    // are added.
+    char path[] = "PATH=/bin", lang[] = "LANG=C.UTF-8", other[] = "KESTRUN_CASE_TEST=1", all[] = "LC_ALL=C";
+    char* table[] = {path, lang, other, nullptr, nullptr, nullptr};
+    char** saved = environ;
+    environ = table;
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\x89");
+    // LANG's entry replaced, then its text changed where it lies, with another entry after it.
+    char langC[] = "LANG=C";
+    table[1] = langC;
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\xA9");
+    table[1] = lang;
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\x89");
+    lang[6] = '\0';
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\xA9");
+    lang[6] = '.';
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\x89");
+    table[2] = all;
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\xA9");
+    table[2] = nullptr;
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\x89");
+    table[2] = other;
+    table[3] = all;
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\xA9");
+    environ = saved;
     EXPECT_EQ(Call("string_lower", {Text((words + "\xC3\x89Z").c_str())}).text(), lowerWords + "\xC3\xA9z");
   }
   {

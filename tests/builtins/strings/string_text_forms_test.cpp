@@ -1,7 +1,7 @@
-// The text forms of string_char_at, string_copy and string_delete, which store their result straight into
-// a variable: each gives what the built-in gives, into a variable that held a longer text (its block
-// written over), a shorter one, a real, no text, or the very text it reads; and the text written over a
-// block is read as itself afterwards, never by what was known of the old text.
+// The text forms of string_char_at, string_copy, string_delete and the case changes, which store their
+// result straight into a variable: each gives what the built-in gives, into a variable that held a longer
+// text (its block written over), a shorter one, a real, no text, or the very text it reads; and the text
+// written over a block is read as itself afterwards, never by what was known of the old text.
 #include <string>
 #include <vector>
 
@@ -80,6 +80,43 @@ TEST_F(TextForms, GiveWhatTheBuiltInsGive) {
   for (double at : {0.0, 1.0, 2.0, 3.0, 70.0, 82.0, 83.0})
     for (double count : {0.0, 1.0, 3.0, 10.0, 1000.0})
       expectSameAsBuiltIn("string_delete", F_StringDelete_Text, {Real(at), Real(count)});
+}
+
+// The case forms take short texts of one-byte characters that stay one byte and leave every other text to
+// the built-in; what they store is what the built-in gives, into any holder and into the text read.
+TEST_F(TextForms, CaseFormsGiveWhatTheBuiltInsGiveForTheTextsTheyTake) {
+  struct Case {
+    std::string text;
+    bool taken;
+  };
+  const Case cases[] = {{"a", true},          {"Q", true},  {"MiXeD 12, cases!", true}, {std::string(63, 'k'), true},
+                        {std::string(64, 'k'), false}, {"", false}, {"a\xC3\xA9", false}};
+  for (const char* name : {"string_lower", "string_upper"}) {
+    auto form = std::string(name) == "string_lower" ? F_StringLower_Text : F_StringUpper_Text;
+    for (const Case& c : cases) {
+      std::string expected;
+      {
+        Call call(name, {Text(c.text.c_str())});
+        expected = call.textOrMark();
+      }
+      std::vector<SValue> targets = holders();
+      for (SValue& into : targets) {
+        SValue arg = Text(c.text.c_str());
+        std::string before = textOf(into);
+        EXPECT_EQ(form(&into, 1, &arg), c.taken) << name << " of " << c.text;
+        EXPECT_EQ(textOf(into), c.taken ? expected : before) << name << " of " << c.text;
+        EXPECT_EQ(form(&arg, 1, &arg), c.taken);
+        EXPECT_EQ(textOf(arg), c.taken ? expected : c.text);
+        Value_Free(&arg);
+        Value_Free(&into);
+      }
+    }
+  }
+  SValue into = Text("kept"), real = Real(5);
+  EXPECT_FALSE(F_StringLower_Text(&into, 1, &real));
+  EXPECT_FALSE(F_StringUpper_Text(&into, 0, &real));
+  EXPECT_EQ(textOf(into), "kept");
+  Value_Free(&into);
 }
 
 TEST_F(TextForms, LeaveOtherArgumentsToTheBuiltIn) {

@@ -144,7 +144,11 @@ void referenceSort(std::vector<SValue>& v, bool ascending) {
 
 TEST_F(DSList, SortMatchesTheInsertionSortOnMixedLists) {
   std::mt19937 rng(1234);
-  const char* words[] = {"a", "b", "ab", "", "zz", "\xC3\xA9"};
+  // Short words, and long ones that share their first eight bytes or end within them.
+  const char* words[] = {"a", "b", "ab", "", "zz", "\xC3\xA9", "abcdefgh", "abcdefghi", "abcdefg",
+                         "abcdefgh\xC3\xA9", "abcdefghij", "abcdefghia", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9z",
+                         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"};
+  constexpr uint32_t kWords = sizeof words / sizeof words[0];
   for (int round = 0; round < 400; ++round) {
     double precision = round % 4 == 0 ? 0 : (round % 4 == 1 ? 0.5 : 1e-8);
     DS_SetPrecision(precision);
@@ -163,7 +167,7 @@ TEST_F(DSList, SortMatchesTheInsertionSortOnMixedLists) {
       else if (mix == 4 && r % 5 == 1)
         Val::Marked(v, 1, VALUE_FLAG_DS_MAP);
       else
-        Value_SetString(v.p(), words[r % 6]);
+        Value_SetString(v.p(), words[r % kWords]);
       list.Add(v.get());
     }
     for (bool ascending : {true, false}) {
