@@ -308,15 +308,13 @@ inline void keepResult(uint32_t type, SValue* returned, SValue* result) {
 // A comparison of two reals by their difference, with the equality tolerance.
 inline bool compareReal(uint32_t opcode, double diff) {
   double e = MathEpsilon;
-  if (opcode == VM_SLT) return diff < -e;  // the loops' test, without the switch
-  switch (opcode) {
-    case VM_SLT: return diff < -e;
-    case VM_SLE: return diff <= e;
-    case VM_SEQ: return diff > -e && diff < e;
-    case VM_SNE: return diff < -e || diff > e;
-    case VM_SGE: return diff >= -e;
-    default: return diff > e;
-  }
+  // Tested in the order of their use, without a jump through a table.
+  if (opcode == VM_SLT) return diff < -e;
+  if (opcode == VM_SEQ) return diff > -e && diff < e;
+  if (opcode == VM_SGE) return diff >= -e;
+  if (opcode == VM_SLE) return diff <= e;
+  if (opcode == VM_SNE) return diff < -e || diff > e;
+  return diff > e;
 }
 
 // The truth of a comparison op of the two texts on top (a lent local's among them), the texts the stack

@@ -303,11 +303,16 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
   Value_SetReal(out, 0.0);
   int32_t i = findExtreme(sign);
   if (i < 0) return;
-  DS_CopyOut(out, &values[i]);
   int32_t last = count - 1;
   leave(i);
-  DS_ReleaseSlot(&values[i]);
-  DS_ReleaseSlot(&priorities[i]);
+  if ((values[i].kind | priorities[i].kind) == KIND_REAL) {
+    // Two plain reals: the value's bits are the copy, and neither slot holds anything to release.
+    out->value.bits = values[i].value.bits;
+  } else {
+    DS_CopyOut(out, &values[i]);
+    DS_ReleaseSlot(&values[i]);
+    DS_ReleaseSlot(&priorities[i]);
+  }
   if (i != last) {
     // The last entry's bytes move in; its old slots are left as reals 0.
     values[i].value = values[last].value;
