@@ -156,6 +156,13 @@ bool ordered(const SValue* priority, float* single) {
   return std::isfinite(*single);
 }
 
+// A plain value into a slot past the count, which may still hold a left-over text or array.
+void storePlain(SValue* slot, const SValue& v) {
+  if (Value_KindHoldsBlock(Value_Kind(slot))) Value_Free(slot);
+  slot->value = v.value;
+  slot->kind = v.kind;
+}
+
 bool plain(const SValue* v) {
   uint32_t kind = Value_Kind(v);
   return kind == KIND_REAL || kind == KIND_INT64 || kind == KIND_INT32 || kind == KIND_PTR;
@@ -205,8 +212,8 @@ void CDS_Priority::Add(const SValue* value, const SValue* priority) {
     SValue v = *value;
     SValue p = *priority;
     roomForOneMore();
-    DS_CopyIntoSlot(&values[count], &v);
-    DS_CopyIntoSlot(&priorities[count], &p);
+    storePlain(&values[count], v);
+    storePlain(&priorities[count], p);
     enter(count);
     ++count;
     return;
