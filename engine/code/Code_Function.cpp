@@ -200,6 +200,8 @@ int32_t Code_Function_Count() { return gCount; }
 
 int32_t Code_Function_Capacity() { return gCapacity; }
 
+const int32_t* Code_Function_CapacityWord() { return &gCapacity; }
+
 void Code_Function_Clear() {
   MEM_FREE(gTable);
   gTable = nullptr;

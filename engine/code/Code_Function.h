@@ -101,6 +101,10 @@ BuiltInThreeRealForm Code_Function_ThreeRealForm(int32_t index);
 using BuiltInFourRealForm = bool (*)(double* out, double a, double b, double c, double d);
 void Code_Function_SetFourRealForm(const char* name, BuiltInFourRealForm form);
 BuiltInFourRealForm Code_Function_FourRealForm(int32_t index);
+// Where the table's capacity is kept: the three-real forms lie 2 * capacity entries past the real forms'
+// address, the four-real forms 3 * capacity, so that the interpreter reads an entry it checked when
+// decoding without a call.
+const int32_t* Code_Function_CapacityWord();
 // The id of a name: a script, then an extension function, then the first built-in of that name
 // (case-sensitive). False and -1 for a null or empty name and for an unknown one.
 bool Code_Function_Resolve(const char* name, int32_t* id);

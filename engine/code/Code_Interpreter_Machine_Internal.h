@@ -228,11 +228,13 @@ struct EntryWords {
   SBuiltInFunction* const* builtIns;  // the built-in table's address
   BuiltInRealForm* const* realForms;  // and that of the real forms beside it
   int32_t* currentBuiltIn;
+  const int32_t* formCapacity;  // the table's capacity: the distance between one kind of form and the next
 };
 inline const EntryWords& entryWords() {
   static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
                                 VM_StepKindWord(),     Code_Function_TableWord(),
-                                Code_Function_RealFormsWord(), VM_CurrentBuiltInWord()};
+                                Code_Function_RealFormsWord(), VM_CurrentBuiltInWord(),
+                                Code_Function_CapacityWord()};
   return words;
 }
 inline bool stepPending() { return *entryWords().stepKind >= 0; }
@@ -313,15 +315,13 @@ inline void keepResult(uint32_t type, SValue* returned, SValue* result) {
 // A comparison of two reals by their difference, with the equality tolerance.
 inline bool compareReal(uint32_t opcode, double diff) {
   double e = MathEpsilon;
-  if (opcode == VM_SLT) return diff < -e;  // the loops' test, without the switch
-  switch (opcode) {
-    case VM_SLT: return diff < -e;
-    case VM_SLE: return diff <= e;
-    case VM_SEQ: return diff > -e && diff < e;
-    case VM_SNE: return diff < -e || diff > e;
-    case VM_SGE: return diff >= -e;
-    default: return diff > e;
-  }
+  // Tested in the order of their use, without a jump through a table.
+  if (opcode == VM_SLT) return diff < -e;
+  if (opcode == VM_SEQ) return diff > -e && diff < e;
+  if (opcode == VM_SGE) return diff >= -e;
+  if (opcode == VM_SLE) return diff <= e;
+  if (opcode == VM_SNE) return diff < -e || diff > e;
+  return diff > e;
 }
 
 // The truth of a comparison op of the two texts on top (a lent local's among them), the texts the stack
@@ -424,7 +424,8 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 [[gnu::noinline]] bool stepStops(VMExecContext* cx, const VMOp* op);
 // A call of three real locals (op and the two pushes after it; with four arguments, above the real at sp)
 // through its built-in's three- or four-real form: true with the form's real; false for anything else.
-[[gnu::noinline]] bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, double* out);
+[[gnu::noinline]] bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, const EntryWords& words,
+                                      double* out);
 
 // The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.

@@ -296,6 +296,15 @@ void VM_SlotToValue(uint32_t type, VMSlot* slot, SValue* out) {
 bool VM_RealModOrDiv(uint32_t opcode, double left, double right, double* r) {
   if (opcode == VM_MOD) {
     if (std::fabs(right) < 1e-10) return false;
+    // Whole operands below 2^53 have fmod's exact remainder in the integer one, of the left's sign.
+    if (std::fabs(left) < 9007199254740992.0 && std::fabs(right) < 9007199254740992.0) {
+      auto a = static_cast<int64_t>(left), b = static_cast<int64_t>(right);
+      if (static_cast<double>(a) == left && static_cast<double>(b) == right) {
+        int64_t m = a % b;
+        *r = m == 0 ? std::copysign(0.0, left) : static_cast<double>(m);
+        return true;
+      }
+    }
     *r = std::fmod(left, right);
     return true;
   }

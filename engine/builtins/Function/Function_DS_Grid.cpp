@@ -273,14 +273,13 @@ BUILTIN(F_DsGridGet) {
 
 bool F_DsGridGet_Reals(double* out, double grid, double x, double y) {
   int32_t handle, column, row;
-  if (!DSFn_Whole(grid, &handle) || !DSFn_Whole(x, &column) || !DSFn_Whole(y, &row)) return false;
+  if (!DSFn_WholeThree(grid, x, y, &handle, &column, &row)) return false;
   return DS_GridRealAt(handle, column, row, out);
 }
 
 bool F_DsGridSet_Reals(double* out, double grid, double x, double y, double value) {
   int32_t handle, column, row;
-  if (!DSFn_Whole(grid, &handle) || !DSFn_Whole(x, &column) || !DSFn_Whole(y, &row) ||
-      !DS_GridStoreRealAt(handle, column, row, value))
+  if (!DSFn_WholeThree(grid, x, y, &handle, &column, &row) || !DS_GridStoreRealAt(handle, column, row, value))
     return false;
   *out = 0;
   return true;

@@ -91,6 +91,20 @@ inline bool DSFn_Whole(double x, int32_t* out) {
   return true;
 }
 // A plain real holding a whole 32-bit value: true with it.
+// DSFn_Whole of a structure's index and two coordinates, the coordinates tested as a pair.
+inline bool DSFn_WholeThree(double index, double x, double y, int32_t* i, int32_t* ix, int32_t* iy) {
+#if defined(__SSE2__)
+  __m128d pair = _mm_set_pd(y, x);
+  __m128i whole = _mm_cvttpd_epi32(pair);
+  if (_mm_movemask_pd(_mm_cmpneq_pd(_mm_cvtepi32_pd(whole), pair)) != 0 || !DSFn_Whole(index, i)) return false;
+  *ix = _mm_cvtsi128_si32(whole);
+  *iy = _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
+  return true;
+#else
+  return DSFn_Whole(index, i) && DSFn_Whole(x, ix) && DSFn_Whole(y, iy);
+#endif
+}
+
 inline bool DSFn_WholeReal(const SValue& v, int32_t* out) { return v.kind == KIND_REAL && DSFn_Whole(v.value.real, out); }
 
 // The structure a call's first argument names when it is a whole real and the structure exists (what

@@ -52,16 +52,24 @@ struct CDS_Priority::Order {
   }
   static void down(Heap& h, size_t i) {
     uint64_t item = h.items[i];
+    const uint64_t* items = h.items.data();
     size_t n = h.items.size();
     for (;;) {
       size_t child = 4 * i + 1;
       if (child >= n) break;
-      size_t end = child + 4 < n ? child + 4 : n;
-      for (size_t k = child + 1; k < end; ++k)
-        if (h.items[k] < h.items[child]) child = k;
-      if (h.items[child] >= item) break;
-      place(h, i, h.items[child]);
-      i = child;
+      size_t best = child;
+      if (child + 4 <= n) {
+        // Ranks never tie (each holds its slot): two pairs, then their winners.
+        size_t a = items[child + 1] < items[child] ? child + 1 : child;
+        size_t b = items[child + 3] < items[child + 2] ? child + 3 : child + 2;
+        best = items[b] < items[a] ? b : a;
+      } else {
+        for (size_t k = child + 1; k < n; ++k)
+          if (items[k] < items[best]) best = k;
+      }
+      if (items[best] >= item) break;
+      place(h, i, items[best]);
+      i = best;
     }
     place(h, i, item);
   }
@@ -148,6 +156,13 @@ bool ordered(const SValue* priority, float* single) {
   return std::isfinite(*single);
 }
 
+// A plain value into a slot past the count, which may still hold a left-over text or array.
+void storePlain(SValue* slot, const SValue& v) {
+  if (Value_KindHoldsBlock(Value_Kind(slot))) Value_Free(slot);
+  slot->value = v.value;
+  slot->kind = v.kind;
+}
+
 bool plain(const SValue* v) {
   uint32_t kind = Value_Kind(v);
   return kind == KIND_REAL || kind == KIND_INT64 || kind == KIND_INT32 || kind == KIND_PTR;
@@ -197,8 +212,8 @@ void CDS_Priority::Add(const SValue* value, const SValue* priority) {
     SValue v = *value;
     SValue p = *priority;
     roomForOneMore();
-    DS_CopyIntoSlot(&values[count], &v);
-    DS_CopyIntoSlot(&priorities[count], &p);
+    storePlain(&values[count], v);
+    storePlain(&priorities[count], p);
     enter(count);
     ++count;
     return;
@@ -266,6 +281,8 @@ int32_t CDS_Priority::findExtreme(int32_t sign) {
   // surely so when the next single after it does.
   int32_t top = Order::slotOf(heap.items[0]);
   float f = m_order->key[static_cast<size_t>(top)];
+  // A nonzero single's neighbours lie at least |f| * 2^-24 away.
+  if (std::fabs(static_cast<double>(f)) * 0x1p-24 >= precision) return top;
   float step = std::nextafter(f, sign < 0 ? HUGE_VALF : -HUGE_VALF) - f;
   if (std::fabs(static_cast<double>(step)) >= precision) return top;
   return m_order->otherWithin(heap, f, precision) ? scanExtreme(sign) : top;
@@ -293,11 +310,16 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
   Value_SetReal(out, 0.0);
   int32_t i = findExtreme(sign);
   if (i < 0) return;
-  DS_CopyOut(out, &values[i]);
   int32_t last = count - 1;
   leave(i);
-  DS_ReleaseSlot(&values[i]);
-  DS_ReleaseSlot(&priorities[i]);
+  if ((values[i].kind | priorities[i].kind) == KIND_REAL) {
+    // Two plain reals: the value's bits are the copy, and neither slot holds anything to release.
+    out->value.bits = values[i].value.bits;
+  } else {
+    DS_CopyOut(out, &values[i]);
+    DS_ReleaseSlot(&values[i]);
+    DS_ReleaseSlot(&priorities[i]);
+  }
   if (i != last) {
     // The last entry's bytes move in; its old slots are left as reals 0.
     values[i].value = values[last].value;

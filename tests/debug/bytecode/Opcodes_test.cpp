@@ -1,6 +1,7 @@
 // What each handler computes over its type pairs and the messages of its errors, on hand-made words
 // (a result is shown as its kind and text form; an execution error as "vm error: ").
 #include "debug/bytecode/BytecodeTestSupport.h"
+#include "engine/code/Code_Interpreter_Internal.h"
 
 #include <cmath>
 
@@ -193,6 +194,34 @@ TEST_F(Opcodes, DataAndChecks) {
             "real 0");
   EXPECT_EQ(VariableOf(self, "x"), "2.50");
   EXPECT_EQ(VariableOf(other, "x"), "2.50");
+}
+
+
+// The real mod gives fmod's result bit for bit: whole operands (the sign of a zero remainder the left's),
+// fractions, magnitudes at and past 2^53, not-a-number and the refused divisors.
+TEST(RealMod, GivesWhatFmodGivesBitForBit) {
+  const double big = 9007199254740992.0;  // 2^53
+  const std::pair<double, double> cases[] = {
+      {7, 3},        {-7, 3},     {7, -3},          {-7, -3},       {-6, 3},      {6, -3},  {-0.0, 5}, {0, -5},
+      {-12, -1},     {12, 1},     {7.5, 2},         {-7.5, 2},      {5, 0.75},    {big - 1, 10}, {-(big - 1), 7},
+      {big, 10},     {big * 4 + 8, 3}, {1e300, 7},  {7, big},       {-2147483648.0, -1}, {NAN, 3}, {3, NAN},
+      {INFINITY, 3}, {3, INFINITY}, {1e-300, 1},    {400000, 632},  {399999, 632},
+  };
+  for (auto [left, right] : cases) {
+    double got = 12345;
+    ASSERT_TRUE(VM_RealModOrDiv(VM_MOD, left, right, &got)) << left << " mod " << right;
+    double want = std::fmod(left, right);
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got)) << left << " mod " << right;
+    } else {
+      EXPECT_EQ(got, want) << left << " mod " << right;
+      EXPECT_EQ(std::signbit(got), std::signbit(want)) << left << " mod " << right;
+    }
+  }
+  double untouched = 12345;
+  EXPECT_FALSE(VM_RealModOrDiv(VM_MOD, 5, 0, &untouched));
+  EXPECT_FALSE(VM_RealModOrDiv(VM_MOD, 5, -1e-11, &untouched));
+  EXPECT_EQ(untouched, 12345);
 }
 
 }  // namespace
