@@ -207,7 +207,8 @@ void Fuser::markVariableAppends(const std::vector<bool>& entered) {
       bool single = op.kind == VM_UnfusedKind(&op) || op.kind == K_PUSH_LOCAL_LENT || op.kind == K_PUSH_VAR_LENT;
       bool call = op.kind == K_CALL_BUILTIN && Code_Function_ReadsOnly(op.a);
       if (!single || (!call && !quietBetween(k - 1, k + 1))) break;
-      texty = texty || (call && Code_Function_TextForm(op.a)) || op.kind == K_PUSH_STRING;
+      bool gives = call && (Code_Function_TextForm(op.a) || Code_Function_GivesText(op.a));
+      texty = texty || gives || op.kind == K_PUSH_STRING;
     }
   }
 }

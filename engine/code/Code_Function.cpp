@@ -25,6 +25,7 @@ BuiltInTextForm* textForms() { return reinterpret_cast<BuiltInTextForm*>(gRealFo
 // The lending flags of each entry.
 constexpr uint8_t kReadsOnly = 1;
 constexpr uint8_t kTakesLentConstants = 2;
+constexpr uint8_t kGivesText = 4;
 BuiltInThreeRealForm* threeRealForms() { return reinterpret_cast<BuiltInThreeRealForm*>(textForms() + gCapacity); }
 BuiltInFourRealForm* fourRealForms() { return reinterpret_cast<BuiltInFourRealForm*>(threeRealForms() + gCapacity); }
 uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(fourRealForms() + gCapacity); }
@@ -141,7 +142,17 @@ void Code_Function_SetTakesLentConstants(const char* name) {
 }
 
 bool Code_Function_TakesLentConstants(int32_t index) {
-  return index >= 0 && index < gCount && readsOnlyFlags()[index] != 0;
+  return index >= 0 && index < gCount && (readsOnlyFlags()[index] & (kReadsOnly | kTakesLentConstants));
+}
+
+void Code_Function_SetGivesText(const char* name) {
+  if (!name) return;
+  int32_t index = findBuiltIn(name);
+  if (index >= 0) readsOnlyFlags()[index] |= kGivesText;
+}
+
+bool Code_Function_GivesText(int32_t index) {
+  return index >= 0 && index < gCount && (readsOnlyFlags()[index] & kGivesText);
 }
 
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) { setForm(gRealForms, name, form); }

@@ -74,6 +74,12 @@ bool Code_Function_ReadsOnly(int32_t index);
 void Code_Function_SetTakesLentConstants(const char* name);
 // Whether text constants may be lent to the entry at index: marked so, or as reading only.
 bool Code_Function_TakesLentConstants(int32_t index);
+// Marks the first entry named exactly so as one that gives a text, so that the interpreter may take an add
+// of its result for an append to a text variable (each result is still looked at before it is appended).
+// Nothing when there is none; a rebind drops the mark.
+void Code_Function_SetGivesText(const char* name);
+// Whether the entry at index is so marked (false outside the table).
+bool Code_Function_GivesText(int32_t index);
 // Gives the first entry named exactly so a real form; nothing when there is none.
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form);
 // The real form of the entry at index, or null (none, or outside the table).

@@ -149,6 +149,12 @@ void InitMathFunctions() {
                            "string_repeat", "string_letters", "string_digits", "string_lettersdigits",
                            "string_replace", "string_replace_all", "string_count"})
     Code_Function_SetReadsOnly(name);
+  // The conversions and string built-ins that give texts.
+  for (const char* name : {"string", "chr", "ansi_char", "string_format", "string_copy", "string_char_at",
+                           "string_delete", "string_insert", "string_lower", "string_upper", "string_repeat",
+                           "string_letters", "string_digits", "string_lettersdigits", "string_replace",
+                           "string_replace_all"})
+    Code_Function_SetGivesText(name);
   // The array measures read the array they are given and keep nothing of it.
   for (const char* name : {"array_length_1d", "array_height_2d", "array_length_2d"}) Code_Function_SetReadsOnly(name);
   Code_Function_SetTextForm("string_char_at", F_StringCharAt_Text);

@@ -373,4 +373,34 @@ TEST_F(LentArguments, EachCallNamesItsBuiltInWhileItRuns) {
   EXPECT_EQ(gFirstFormCalled, "first");
 }
 
+TEST_F(LentArguments, AnAddOfATextBuiltInsResultAppendsToTheVariableWhereItLies) {
+  Code_Function_Register("spell", LentLetter, 1);
+  Code_Function_SetReadsOnly("spell");
+  Code_Function_SetGivesText("spell");
+  // The push before such an add names the variable's text instead of copying it: for an instance
+  // variable and a global, not for a built-in that is not known to give texts.
+  const struct {
+    const char* source;
+    bool made;
+  } forms[] = {
+      {"var i; s = ''; for (i = 0; i < 3; i += 1) s += spell(i)", true},
+      {"var i; global.g = ''; for (i = 0; i < 3; i += 1) global.g += spell(i)", true},
+      {"var i; s = ''; for (i = 0; i < 3; i += 1) s += letter(i)", false},
+  };
+  for (const auto& c : forms) {
+    CCode* code = CCode::ConstructFromText(c.source, false);
+    ASSERT_TRUE(code->Compile("Script.s")) << c.source;
+    VMProgram* program = VM_Decode(code->bytecode, nullptr);
+    ASSERT_NE(program, nullptr);
+    bool made = false;
+    for (int32_t i = 0; i < program->count; ++i) made = made || program->ops[i].kind == K_PUSH_VAR_TEXT;
+    EXPECT_EQ(made, c.made) << c.source;
+    delete code;
+  }
+  // A copy taken halfway keeps its text; a real variable adds as before.
+  EXPECT_EQ(RunBytecode("var i; s = ''; global.g = 'x'; n = 1; for (i = 0; i < 5; i += 1) { s += spell(i); "
+                        "global.g += spell(i + 1); if (i == 2) u = s; } n += where(s) * 0; print(s, global.g, u, n)"),
+            "abcde xbcdef abc 1\n");
+}
+
 }  // namespace
