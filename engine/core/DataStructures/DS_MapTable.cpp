@@ -99,6 +99,13 @@ uintptr_t* MapTable::slotOf(uint32_t hash) const {
   }
 }
 
+// The first free slot of a hash's probe, in slots that hold no deleted mark and no node of the hash.
+uintptr_t* MapTable::freeSlotOf(uint32_t hash) const {
+  uint32_t i = slotStart(hash, m_index->slotMask);
+  while (m_index->slots[i]) i = (i + 1) & m_index->slotMask;
+  return &m_index->slots[i];
+}
+
 MapNode* MapTable::FirstWithHash(uint32_t hash) const {
   if (m_index) return nodeOf(*slotOf(hash));
   for (MapNode* n = m_first; n; n = n->next)
@@ -134,7 +141,7 @@ void MapTable::rehash(uint32_t slotCount) {
       __builtin_prefetch(&m_index->slots[slotStart(nodeOf(old[i + kAhead / 2])->hash(), m_index->slotMask)], 1);
     uintptr_t head = old[i];
     if (!head || head == kGone) continue;
-    *slotOf(nodeOf(head)->hash()) = head;
+    *freeSlotOf(nodeOf(head)->hash()) = head;
     ++m_index->slotsTaken;
   }
   MEM_FREE(old);
@@ -225,7 +232,8 @@ MapNode* MapTable::Append(uint32_t hash) {
     rehash(static_cast<uint32_t>(m_count + 1) * 4 > size ? size * 2 : size);
   }
   auto* node = static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode)>());
-  std::memset(node, 0, sizeof *node);
+  node->twin = nullptr;
+  node->entry = MapEntry{};
   node->entry.key.extra = hash;
   uint32_t bucket = BucketOf(hash);
   MapNode* after = placeFor(bucket);

@@ -91,6 +91,7 @@ class MapTable {
   void indexNode(MapNode* node);
   void rehash(uint32_t slotCount);
   uintptr_t* slotOf(uint32_t hash) const;
+  uintptr_t* freeSlotOf(uint32_t hash) const;
   // The node the new node of a bucket follows (null: it becomes the first).
   MapNode* placeFor(uint32_t bucket) const;
   void freeNodes();
