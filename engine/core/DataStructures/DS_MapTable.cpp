@@ -120,6 +120,13 @@ MapNode* MapTable::NextWithHash(const MapNode* node) const {
   return nullptr;
 }
 
+// Moves a slot's word of the old slots into the new ones (a free slot or a deleted mark moves nothing).
+void MapTable::moveHead(uintptr_t head) {
+  if (head <= kGone) return;
+  *freeSlotOf(nodeOf(head)->hash()) = head;
+  ++m_index->slotsTaken;
+}
+
 void MapTable::rehash(uint32_t slotCount) {
   uintptr_t* old = m_index->slots;
   uint32_t oldCount = old ? m_index->slotMask + 1 : 0;
@@ -134,16 +141,16 @@ void MapTable::rehash(uint32_t slotCount) {
   }
   // Each hash's first node moves with its twins; the deleted marks stay behind. The nodes lie scattered,
   // so each is fetched some slots ahead of its move, and its new slot half as far ahead.
+  // The fetching loop stops kAhead short of the end; the rest moves without fetching.
   constexpr uint32_t kAhead = 16;
-  for (uint32_t i = 0; i < oldCount; ++i) {
-    if (i + kAhead < oldCount && old[i + kAhead] > kGone) __builtin_prefetch(nodeOf(old[i + kAhead]));
-    if (i + kAhead / 2 < oldCount && old[i + kAhead / 2] > kGone)
+  uint32_t i = 0;
+  for (; i + kAhead < oldCount; ++i) {
+    if (old[i + kAhead] > kGone) __builtin_prefetch(nodeOf(old[i + kAhead]));
+    if (old[i + kAhead / 2] > kGone)
       __builtin_prefetch(&m_index->slots[slotStart(nodeOf(old[i + kAhead / 2])->hash(), m_index->slotMask)], 1);
-    uintptr_t head = old[i];
-    if (!head || head == kGone) continue;
-    *freeSlotOf(nodeOf(head)->hash()) = head;
-    ++m_index->slotsTaken;
+    moveHead(old[i]);
   }
+  for (; i < oldCount; ++i) moveHead(old[i]);
   MEM_FREE(old);
 }
 
