@@ -1,5 +1,6 @@
 #include "engine/core/DataStructures/DS_Map.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -29,6 +30,27 @@ bool sameKey(const SValue* a, const SValue* b) {
   return a->value.bits == b->value.bits;
 }
 
+// Value_Copy into a node's fresh (zeroed) value: a value that owns no block is its bits and kind.
+inline void copyIntoFresh(SValue* fresh, const SValue* src) {
+  if (Value_KindHoldsBlock(Value_Kind(src))) return Value_Copy(fresh, src);
+  fresh->value = src->value;
+  fresh->kind = src->kind;
+}
+
+// Value_Free of a node's value, without the call for a value that owns no block.
+inline void release(SValue* v) {
+  if (Value_KindHoldsBlock(Value_Kind(v))) return Value_Free(v);
+  v->kind = KIND_UNDEFINED;
+  v->value.bits = 0;
+}
+
+// Value_Equal with the reals' comparison in place.
+inline bool equalKeys(const SValue* a, const SValue* b) {
+  if (Value_Kind(a) == KIND_REAL && Value_Kind(b) == KIND_REAL)
+    return std::fabs(a->value.real - b->value.real) < MathEpsilon;
+  return Value_Equal(a, b);
+}
+
 }  // namespace
 
 uint32_t DS_MapKeyHash(const SValue* key) {
@@ -51,7 +73,7 @@ CDS_Map::~CDS_Map() {
 
 MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
   for (MapNode* n = table.FirstWithHash(keyHash); n; n = table.NextWithHash(n))
-    if (Value_Equal(&n->entry.key, key)) return n;
+    if (equalKeys(&n->entry.key, key)) return n;
   return nullptr;
 }
 
@@ -66,8 +88,8 @@ MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value) {
 
 MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value, uint32_t keyHash) {
   MapEntry* e = &table.Append(keyHash)->entry;
-  Value_Copy(&e->key, key);
-  Value_Copy(&e->value, value);
+  copyIntoFresh(&e->key, key);
+  copyIntoFresh(&e->value, value);
   return e;
 }
 
@@ -82,7 +104,7 @@ bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
   if (findNode(key, keyHash)) return false;
   MapEntry* e = &table.Append(keyHash)->entry;
-  Value_Copy(&e->key, key);
+  copyIntoFresh(&e->key, key);
   e->value = *value;
   *value = SValue{};
   return true;
@@ -112,8 +134,8 @@ bool CDS_Map::Replace(const SValue* key, const SValue* value) {
 bool CDS_Map::Delete(const SValue* key) {
   MapNode* n = findNode(key, DS_MapKeyHash(key));
   if (!n) return false;
-  Value_Free(&n->entry.key);
-  Value_Free(&n->entry.value);
+  release(&n->entry.key);
+  release(&n->entry.value);
   table.Remove(n);
   return true;
 }

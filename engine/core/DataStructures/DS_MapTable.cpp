@@ -99,6 +99,13 @@ uintptr_t* MapTable::slotOf(uint32_t hash) const {
   }
 }
 
+// The first free slot of a hash's probe, in slots that hold no deleted mark and no node of the hash.
+uintptr_t* MapTable::freeSlotOf(uint32_t hash) const {
+  uint32_t i = slotStart(hash, m_index->slotMask);
+  while (m_index->slots[i]) i = (i + 1) & m_index->slotMask;
+  return &m_index->slots[i];
+}
+
 MapNode* MapTable::FirstWithHash(uint32_t hash) const {
   if (m_index) return nodeOf(*slotOf(hash));
   for (MapNode* n = m_first; n; n = n->next)
@@ -111,6 +118,13 @@ MapNode* MapTable::NextWithHash(const MapNode* node) const {
   for (MapNode* n = node->next; n; n = n->next)
     if (n->hash() == node->hash()) return n;
   return nullptr;
+}
+
+// Moves a slot's word of the old slots into the new ones (a free slot or a deleted mark moves nothing).
+void MapTable::moveHead(uintptr_t head) {
+  if (head <= kGone) return;
+  *freeSlotOf(nodeOf(head)->hash()) = head;
+  ++m_index->slotsTaken;
 }
 
 void MapTable::rehash(uint32_t slotCount) {
@@ -127,16 +141,16 @@ void MapTable::rehash(uint32_t slotCount) {
   }
   // Each hash's first node moves with its twins; the deleted marks stay behind. The nodes lie scattered,
   // so each is fetched some slots ahead of its move, and its new slot half as far ahead.
+  // The fetching loop stops kAhead short of the end; the rest moves without fetching.
   constexpr uint32_t kAhead = 16;
-  for (uint32_t i = 0; i < oldCount; ++i) {
-    if (i + kAhead < oldCount && old[i + kAhead] > kGone) __builtin_prefetch(nodeOf(old[i + kAhead]));
-    if (i + kAhead / 2 < oldCount && old[i + kAhead / 2] > kGone)
+  uint32_t i = 0;
+  for (; i + kAhead < oldCount; ++i) {
+    if (old[i + kAhead] > kGone) __builtin_prefetch(nodeOf(old[i + kAhead]));
+    if (old[i + kAhead / 2] > kGone)
       __builtin_prefetch(&m_index->slots[slotStart(nodeOf(old[i + kAhead / 2])->hash(), m_index->slotMask)], 1);
-    uintptr_t head = old[i];
-    if (!head || head == kGone) continue;
-    *slotOf(nodeOf(head)->hash()) = head;
-    ++m_index->slotsTaken;
+    moveHead(old[i]);
   }
+  for (; i < oldCount; ++i) moveHead(old[i]);
   MEM_FREE(old);
 }
 
@@ -225,7 +239,8 @@ MapNode* MapTable::Append(uint32_t hash) {
     rehash(static_cast<uint32_t>(m_count + 1) * 4 > size ? size * 2 : size);
   }
   auto* node = static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode)>());
-  std::memset(node, 0, sizeof *node);
+  node->twin = nullptr;
+  node->entry = MapEntry{};
   node->entry.key.extra = hash;
   uint32_t bucket = BucketOf(hash);
   MapNode* after = placeFor(bucket);

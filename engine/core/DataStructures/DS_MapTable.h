@@ -90,7 +90,9 @@ class MapTable {
   void setLast(uint32_t bucket, MapNode* node);
   void indexNode(MapNode* node);
   void rehash(uint32_t slotCount);
+  void moveHead(uintptr_t head);
   uintptr_t* slotOf(uint32_t hash) const;
+  uintptr_t* freeSlotOf(uint32_t hash) const;
   // The node the new node of a bucket follows (null: it becomes the first).
   MapNode* placeFor(uint32_t bucket) const;
   void freeNodes();
