@@ -58,7 +58,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCALS_MOD_BRANCH, &&L_LOCAL_ADD_ARITH, &&L_LOCAL_CMP_CONST, &&L_LOCAL_CMP_LOCAL, &&L_CALL_LOCALS,
       &&L_LOOP_MOD_ADD, &&L_ARG_TEST_RETURN, &&L_PUSH_ARGUMENTS_TWO, &&L_FIELD_CMP_BRANCH, &&L_PUSH_STRING_LENT, &&L_PUSH_VAR_TEXT, &&L_ADD_VAR_TEXT,
       &&L_CALL_THREE_REALS, &&L_CALL_FOUR_REALS,
-      &&L_DUP_TEXT_CONST_COMPARE};
+      &&L_DUP_TEXT_CONST_COMPARE, &&L_TEXT_CASE_BRANCH};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -136,6 +136,20 @@ L_CASE_BRANCH: {
     if (truth) JUMP(op->a);
     ++op;
   } while (op->kind == K_CASE_BRANCH && table == normal);
+  DISPATCH();
+}
+
+L_TEXT_CASE_BRANCH: {
+  if (Value_Kind(&sp->v) != KIND_STRING) goto L_DUP;
+  // The text cases of a switch, tested as the real ones are (op[1]: the case's text, op[3]: its bt).
+  const char* value = sp->v.value.text;
+  do {
+    bool truth = VM_CompareTextsInline(VM_SEQ, value, op[1].x.s);
+    op += 3;
+    COUNT_BRANCH();
+    if (truth) JUMP(op->a);
+    ++op;
+  } while (op->kind == K_TEXT_CASE_BRANCH && table == normal);
   DISPATCH();
 }
 

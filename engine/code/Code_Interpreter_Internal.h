@@ -291,6 +291,9 @@ enum VMKind : uint8_t {
   // K_TEXT_CONST_COMPARE, as a switch tests its value against a case's text: the value is compared where it
   // lies, uncopied, and the truth pushed above it.
   K_DUP_TEXT_CONST_COMPARE,
+  // A K_DUP_TEXT_CONST_COMPARE of `==` whose K_BT follows its comparison, as a switch tests a case's text:
+  // consecutive ones run as one chain of tests on the value's text, each counted as its branch.
+  K_TEXT_CASE_BRANCH,
   K_COUNT
 };
 

@@ -302,6 +302,12 @@ const char* const kSamePrograms[] = {
     "print('two or three', v); break; case 4.5: print('four and a half'); case k: print('k'); break; case 6: "
     "print(6); default: if (v == 6.5) print('last', v) } switch (3.0000000000001) { case 3: print('near') } "
     "switch ('b') { case 'a': print('a'); default: print('text') }",
+    // A chain of text cases: prefixes, the empty text, a repeated case, a computed case breaking the chain,
+    // a match after the default and no match.
+    "var w, k, names; names[0] = 'red'; names[1] = ''; names[2] = 'redd'; names[3] = 'blue'; names[4] = 're'; "
+    "names[5] = 'x'; names[6] = 'Red'; for (k = 0; k < 7; k += 1) switch (names[k]) { case 'red': print('red', k); "
+    "break; case '': print('empty'); case 'blue': case 'blue': print('blue', k); break; case names[5]: print('x'); "
+    "break; case 're' + 'dd': print('redd'); default: print('other', k); case 're': print('re', k) }",
     "switch (2) { case 1: print(1); case 2: case 3: print(3); exit; case 4: print(4) } print('never')",
     "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
     // Variables.

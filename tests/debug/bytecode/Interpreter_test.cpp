@@ -1474,6 +1474,8 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var i, j, g, s; s = 0; g[1, 1] = 2; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[i, j]",
        K_LOOP_ADD_ELEMENT_2D, true},
       {"var i, s; s = 0; i = 2; switch (i) { case 1: s = 1; break; case 2: s = 2; }", K_CASE_BRANCH, true},
+      {"var t, s; s = 0; t = 'b'; switch (t) { case 'a': s = 1; break; case 'b': s = 2; }", K_TEXT_CASE_BRANCH, true},
+      {"var t, s; s = 0; t = 'b'; if (t == 'b') s = 2", K_TEXT_CASE_BRANCH, false},
       {"var i, s; s = 0; i = 1; if (i < 3) s += i", K_LOCAL_STEP_LOOP_LT, false},
       {"var s; s = 0; s -= 1", K_REPEAT_STEP, false},
       {"var g, s; g[2] = 3; s = g[2]", K_LOAD_ELEMENT_2D, false},
