@@ -166,6 +166,15 @@ void Fuser::markTextComparisons(const std::vector<bool>& entered) {
       }
     }
   }
+  // A local's element that only such a chain of case tests reads, the chain left by a b.
+  for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+    VMOp& push = ops[i];
+    if (push.kind != K_PUSH_LOCAL || !(push.flags & VM_FLAG_INDEX) || !m_states[i] || entered[static_cast<size_t>(i) + 1])
+      continue;
+    int32_t end = i + 1;
+    while (end < m_program->count && ops[end].kind == K_TEXT_CASE_BRANCH && !entered[static_cast<size_t>(end)]) end += 4;
+    if (end > i + 1 && end < m_program->count && ops[end].kind == K_B) push.kind = K_PUSH_ELEMENT_CASES;
+  }
 }
 
 void Fuser::markTextStores() {

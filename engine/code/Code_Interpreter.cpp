@@ -58,7 +58,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCALS_MOD_BRANCH, &&L_LOCAL_ADD_ARITH, &&L_LOCAL_CMP_CONST, &&L_LOCAL_CMP_LOCAL, &&L_CALL_LOCALS,
       &&L_LOOP_MOD_ADD, &&L_ARG_TEST_RETURN, &&L_PUSH_ARGUMENTS_TWO, &&L_FIELD_CMP_BRANCH, &&L_PUSH_STRING_LENT, &&L_PUSH_VAR_TEXT, &&L_ADD_VAR_TEXT,
       &&L_CALL_THREE_REALS, &&L_CALL_FOUR_REALS,
-      &&L_DUP_TEXT_CONST_COMPARE, &&L_TEXT_CASE_BRANCH};
+      &&L_DUP_TEXT_CONST_COMPARE, &&L_TEXT_CASE_BRANCH,
+      &&L_PUSH_ELEMENT_CASES};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -151,6 +152,23 @@ L_TEXT_CASE_BRANCH: {
     ++op;
   } while (op->kind == K_TEXT_CASE_BRANCH && table == normal);
   DISPATCH();
+}
+
+L_PUSH_ELEMENT_CASES: {
+  const SValue* element = cached(base, op->b) ? elementInPlace(cached(base, op->b), sp->i) : nullptr;
+  if (!element || Value_Kind(element) != KIND_STRING) goto L_PUSH_LOCAL;
+  // The cases are all tested before any branch is counted: counting may run the debugger's messages.
+  const VMOp* link = op + 1;
+  while (!VM_CompareTextsInline(VM_SEQ, element->value.text, link[1].x.s) && link[4].kind == K_TEXT_CASE_BRANCH)
+    link += 4;
+  sp += (op->flags & VM_FLAG_TARGET_SKIPPED) ? 1 : 0;
+  sp->v.kind = KIND_REAL;
+  sp->v.value.real = 0;
+  bool matched = VM_CompareTextsInline(VM_SEQ, element->value.text, link[1].x.s);
+  for (op += 4; op <= link + 3; op += 4) COUNT_BRANCH();
+  op -= 4;
+  if (matched) JUMP(op->a);
+  NEXT();
 }
 
 L_CONST_CMP_BRANCH: {

@@ -12,6 +12,19 @@ inline int32_t index2d(const SValue* row, int32_t stride, const SValue* column) 
   return static_cast<int32_t>(r * static_cast<uint32_t>(stride) + c);
 }
 
+// The element at index of an array value when it exists, whatever it holds; else null. As any read
+// does, it makes the value the owner of a record that has none.
+inline const SValue* elementInPlace(SValue* holder, int32_t index) {
+  if (Value_Kind(holder) != KIND_ARRAY || index < 0) return nullptr;
+  SValueArray* record = holder->value.array;
+  if (!record) return nullptr;
+  int32_t row = index < VALUE_ARRAY_ROW_STRIDE ? 0 : index / VALUE_ARRAY_ROW_STRIDE;
+  int32_t column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  if (row >= record->rowCount || column >= record->rows[row].length) return nullptr;
+  if (!record->owner) record->owner = holder;
+  return &record->rows[row].elements[column];
+}
+
 // The element at index of an array value when it exists and owns nothing, so that a plain copy
 // reads it; else null. As any read does, it makes the value the owner of a record that has none.
 inline SValue* plainElement(SValue* holder, int32_t index) {

@@ -294,6 +294,10 @@ enum VMKind : uint8_t {
   // A K_DUP_TEXT_CONST_COMPARE of `==` whose K_BT follows its comparison, as a switch tests a case's text:
   // consecutive ones run as one chain of tests on the value's text, each counted as its branch.
   K_TEXT_CASE_BRANCH,
+  // A K_PUSH_LOCAL of an element by an int index (as such, which it falls back to for an element holding
+  // no text) whose value only a chain of K_TEXT_CASE_BRANCH ending at a K_B reads: the element's text is
+  // tested where it lies and a real stands for it on the stack until the switch drops it.
+  K_PUSH_ELEMENT_CASES,
   K_COUNT
 };
 

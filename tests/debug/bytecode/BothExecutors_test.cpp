@@ -308,6 +308,12 @@ const char* const kSamePrograms[] = {
     "names[5] = 'x'; names[6] = 'Red'; for (k = 0; k < 7; k += 1) switch (names[k]) { case 'red': print('red', k); "
     "break; case '': print('empty'); case 'blue': case 'blue': print('blue', k); break; case names[5]: print('x'); "
     "break; case 're' + 'dd': print('redd'); default: print('other', k); case 're': print('re', k) }",
+    // The same tests on an element by a computed index, read where it lies: a match, no match with and
+    // without a default, a break and a fall-through, and a body that writes the element it tested.
+    "var k, names; names[0] = 'red'; names[1] = ''; names[2] = 're'; names[3] = 'blue'; for (k = 0; k < 4; k += 1) { "
+    "switch (names[k mod 4]) { case 'red': print('red'); break; case '': print('empty'); case 're': print('re'); break; "
+    "case 'blue': names[k mod 4] = 'gone'; print('b', names) } switch (names[3 - k]) { case 'blue': print('blue'); "
+    "default: print('d', k); case 'red': print('r') } switch (names[(k + 1) mod 4]) { case 're': print('no default') } }",
     "switch (2) { case 1: print(1); case 2: case 3: print(3); exit; case 4: print(4) } print('never')",
     "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
     // Variables.
