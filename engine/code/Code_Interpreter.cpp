@@ -145,7 +145,7 @@ L_TEXT_CASE_BRANCH: {
   // The text cases of a switch, tested as the real ones are (op[1]: the case's text, op[3]: its bt).
   const char* value = sp->v.value.text;
   do {
-    bool truth = VM_CompareTextsInline(VM_SEQ, value, op[1].x.s);
+    bool truth = VM_SameShortText(value, op[1].x.s);
     op += 3;
     COUNT_BRANCH();
     if (truth) JUMP(op->a);
@@ -159,12 +159,12 @@ L_PUSH_ELEMENT_CASES: {
   if (!element || Value_Kind(element) != KIND_STRING) goto L_PUSH_LOCAL;
   // The cases are all tested before any branch is counted: counting may run the debugger's messages.
   const VMOp* link = op + 1;
-  while (!VM_CompareTextsInline(VM_SEQ, element->value.text, link[1].x.s) && link[4].kind == K_TEXT_CASE_BRANCH)
+  bool matched;
+  while (!(matched = VM_SameShortText(element->value.text, link[1].x.s)) && link[4].kind == K_TEXT_CASE_BRANCH)
     link += 4;
   sp += (op->flags & VM_FLAG_TARGET_SKIPPED) ? 1 : 0;
   sp->v.kind = KIND_REAL;
   sp->v.value.real = 0;
-  bool matched = VM_CompareTextsInline(VM_SEQ, element->value.text, link[1].x.s);
   for (op += 4; op <= link + 3; op += 4) COUNT_BRANCH();
   op -= 4;
   if (matched) JUMP(op->a);
