@@ -362,6 +362,13 @@ class LoopElement2D {
     return recordElement(m_record, static_cast<int32_t>(rowPart + c));
   }
 
+  // The whole index of the element a turn reaches, as the general write takes it.
+  int32_t index(double counter) const {
+    auto c = static_cast<uint32_t>(Convert_RealToInt32(m_columnByCounter ? counter : m_column));
+    uint32_t rowPart = m_rowByCounter ? static_cast<uint32_t>(Convert_RealToInt32(counter)) * m_stride : m_rowPart;
+    return static_cast<int32_t>(rowPart + c);
+  }
+
  private:
   const SValueArray* m_record;
   const SValueArrayRow* m_row = nullptr;

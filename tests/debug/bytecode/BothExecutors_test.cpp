@@ -316,6 +316,12 @@ const char* const kSamePrograms[] = {
     "default: print('d', k); case 'red': print('r') } switch (names[(k + 1) mod 4]) { case 're': print('no default') } }",
     "switch (2) { case 1: print(1); case 2: case 3: print(3); exit; case 4: print(4) } print('never')",
     "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
+    // 2-D arrays grown by counted loops: new rows, appends to a row, rows by the counter with a fixed
+    // column past the ends, and a shared array copied before its first write.
+    "var g, h, k, i, j; for (i = 0; i < 3; i += 1) for (j = 0; j < 4; j += 1) g[i, j] = i * j; "
+    "for (j = 2; j < 6; j += 1) g[1, j] = j - 1; for (i = 1; i < 5; i += 1) k[i, 2] = i + 0.5; h = g; "
+    "for (j = 0; j < 3; j += 1) h[3, j] = j + 1; for (j = 3; j < 5; j += 1) g[0, j] = j * 2; print(g, h, k, "
+    "g[1, 5], g[0, 4], h[3, 2], k[4, 2], k[2, 0])",
     // Variables.
     "x = 5; y = x; print(x, y)",
     "a[1] = 3; b = a; print(b)",
