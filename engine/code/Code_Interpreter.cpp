@@ -141,32 +141,24 @@ L_CASE_BRANCH: {
 }
 
 L_TEXT_CASE_BRANCH: {
-  if (Value_Kind(&sp->v) != KIND_STRING) goto L_DUP;
-  // The text cases of a switch, tested as the real ones are (op[1]: the case's text, op[3]: its bt).
-  const char* value = sp->v.value.text;
-  do {
-    bool truth = VM_SameShortText(value, op[1].x.s);
-    op += 3;
-    COUNT_BRANCH();
-    if (truth) JUMP(op->a);
-    ++op;
-  } while (op->kind == K_TEXT_CASE_BRANCH && table == normal);
-  DISPATCH();
+  // The text cases of a switch, tested as one instruction (op[1]: a case's text, op[3]: its bt), their
+  // branches counted at once unless the count reaches the messages' turn, which the single ones take.
+  bool matched;
+  const VMOp* link = Value_Kind(&sp->v) == KIND_STRING ? textCaseTaken(sp->v.value.text, op, &matched) : nullptr;
+  if (!link || !countsBranches(link - op)) goto L_DUP;
+  op = link + 3;
+  if (matched) JUMP(op->a);
+  NEXT();
 }
 
 L_PUSH_ELEMENT_CASES: {
-  const SValue* element = cached(base, op->b) ? elementInPlace(cached(base, op->b), sp->i) : nullptr;
-  if (!element || Value_Kind(element) != KIND_STRING) goto L_PUSH_LOCAL;
-  // The cases are all tested before any branch is counted: counting may run the debugger's messages.
-  const VMOp* link = op + 1;
   bool matched;
-  while (!(matched = VM_SameShortText(element->value.text, link[1].x.s)) && link[4].kind == K_TEXT_CASE_BRANCH)
-    link += 4;
+  const VMOp* link = elementCaseTaken(cached(base, op->b), sp->i, op + 1, &matched);
+  if (!link || !countsBranches(link - op - 1)) goto L_PUSH_LOCAL;
   sp += (op->flags & VM_FLAG_TARGET_SKIPPED) ? 1 : 0;
   sp->v.kind = KIND_REAL;
   sp->v.value.real = 0;
-  for (op += 4; op <= link + 3; op += 4) COUNT_BRANCH();
-  op -= 4;
+  op = link + 3;
   if (matched) JUMP(op->a);
   NEXT();
 }
