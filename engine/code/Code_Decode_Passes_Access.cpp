@@ -158,9 +158,22 @@ void Fuser::markTextComparisons(const std::vector<bool>& entered) {
       // A copy of the value below made right before only for this comparison: compared where it lies.
       VMOp& dup = ops[i > 0 ? i - 1 : i];
       if (i > 0 && compare.t2 == VM_TYPE_VARIABLE && dup.kind == K_DUP && dup.t1 == VM_TYPE_VARIABLE && dup.a == 1 &&
-          !entered[static_cast<size_t>(i)] && !entered[static_cast<size_t>(i) + 1])
-        dup.kind = K_DUP_TEXT_CONST_COMPARE;
+          !entered[static_cast<size_t>(i)] && !entered[static_cast<size_t>(i) + 1]) {
+        // A case's test, its truth taken by the bt right after: one link of a chain of case tests.
+        bool branch = i + 2 < m_program->count && ops[i + 2].kind == K_BT && compare.a == static_cast<int32_t>(VM_SEQ) &&
+                      !entered[static_cast<size_t>(i) + 2];
+        dup.kind = branch ? K_TEXT_CASE_BRANCH : K_DUP_TEXT_CONST_COMPARE;
+      }
     }
+  }
+  // A local's element that only such a chain of case tests reads, the chain left by a b.
+  for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+    VMOp& push = ops[i];
+    if (push.kind != K_PUSH_LOCAL || !(push.flags & VM_FLAG_INDEX) || !m_states[i] || entered[static_cast<size_t>(i) + 1])
+      continue;
+    int32_t end = i + 1;
+    while (end < m_program->count && ops[end].kind == K_TEXT_CASE_BRANCH && !entered[static_cast<size_t>(end)]) end += 4;
+    if (end > i + 1 && end < m_program->count && ops[end].kind == K_B) push.kind = K_PUSH_ELEMENT_CASES;
   }
 }
 

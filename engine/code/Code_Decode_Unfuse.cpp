@@ -74,6 +74,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;
     case K_PUSH_LOCAL_LENT:
+    case K_PUSH_ELEMENT_CASES:
       return K_PUSH_LOCAL;
     case K_TEXT_CONST_COMPARE:
     case K_PUSH_STRING_LENT:
@@ -85,6 +86,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_VAR_TEXT_CONST_COMPARE:
       return K_PUSH_VAR;
     case K_DUP_TEXT_CONST_COMPARE:
+    case K_TEXT_CASE_BRANCH:
       return K_DUP;
     case K_FIELD_CMP_BRANCH:
       return K_PUSH_FLOAT_FIELD;

@@ -58,7 +58,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOCALS_MOD_BRANCH, &&L_LOCAL_ADD_ARITH, &&L_LOCAL_CMP_CONST, &&L_LOCAL_CMP_LOCAL, &&L_CALL_LOCALS,
       &&L_LOOP_MOD_ADD, &&L_ARG_TEST_RETURN, &&L_PUSH_ARGUMENTS_TWO, &&L_FIELD_CMP_BRANCH, &&L_PUSH_STRING_LENT, &&L_PUSH_VAR_TEXT, &&L_ADD_VAR_TEXT,
       &&L_CALL_THREE_REALS, &&L_CALL_FOUR_REALS,
-      &&L_DUP_TEXT_CONST_COMPARE};
+      &&L_DUP_TEXT_CONST_COMPARE, &&L_TEXT_CASE_BRANCH,
+      &&L_PUSH_ELEMENT_CASES};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -137,6 +138,29 @@ L_CASE_BRANCH: {
     ++op;
   } while (op->kind == K_CASE_BRANCH && table == normal);
   DISPATCH();
+}
+
+L_TEXT_CASE_BRANCH: {
+  // The text cases of a switch, tested as one instruction (op[1]: a case's text, op[3]: its bt), their
+  // branches counted at once unless the count reaches the messages' turn, which the single ones take.
+  bool matched;
+  const VMOp* link = Value_Kind(&sp->v) == KIND_STRING ? textCaseTaken(sp->v.value.text, op, &matched) : nullptr;
+  if (!link || !countsBranches(link - op)) goto L_DUP;
+  op = link + 3;
+  if (matched) JUMP(op->a);
+  NEXT();
+}
+
+L_PUSH_ELEMENT_CASES: {
+  bool matched;
+  const VMOp* link = elementCaseTaken(cached(base, op->b), sp->i, op + 1, &matched);
+  if (!link || !countsBranches(link - op - 1)) goto L_PUSH_LOCAL;
+  sp += (op->flags & VM_FLAG_TARGET_SKIPPED) ? 1 : 0;
+  sp->v.kind = KIND_REAL;
+  sp->v.value.real = 0;
+  op = link + 3;
+  if (matched) JUMP(op->a);
+  NEXT();
 }
 
 L_CONST_CMP_BRANCH: {

@@ -12,6 +12,43 @@ inline int32_t index2d(const SValue* row, int32_t stride, const SValue* column) 
   return static_cast<int32_t>(r * static_cast<uint32_t>(stride) + c);
 }
 
+// The element at index of an array value when it exists, whatever it holds; else null. As any read
+// does, it makes the value the owner of a record that has none.
+inline const SValue* elementInPlace(SValue* holder, int32_t index) {
+  if (Value_Kind(holder) != KIND_ARRAY || index < 0) return nullptr;
+  SValueArray* record = holder->value.array;
+  if (!record) return nullptr;
+  int32_t row = index < VALUE_ARRAY_ROW_STRIDE ? 0 : index / VALUE_ARRAY_ROW_STRIDE;
+  int32_t column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  if (row >= record->rowCount || column >= record->rows[row].length) return nullptr;
+  if (!record->owner) record->owner = holder;
+  return &record->rows[row].elements[column];
+}
+
+// The last of a chain of K_TEXT_CASE_BRANCH from link that a text meets (*matched: whether its case is the
+// text), each tested in turn until one matches.
+[[gnu::noinline]] inline const VMOp* textCaseTaken(const char* text, const VMOp* link, bool* matched) {
+  while (!(*matched = VM_SameShortText(text, link[1].x.s)) && link[4].kind == K_TEXT_CASE_BRANCH) link += 4;
+  return link;
+}
+
+// The same for the text element at index of an array local; null where no text element is there (a missing
+// local among them).
+[[gnu::noinline]] inline const VMOp* elementCaseTaken(SValue* holder, int32_t index, const VMOp* link, bool* matched) {
+  const SValue* element = holder ? elementInPlace(holder, index) : nullptr;
+  if (!element || Value_Kind(element) != KIND_STRING) return nullptr;
+  return textCaseTaken(element->value.text, link, matched);
+}
+
+// Counts the branches of the case tests up to the one at offset (each four instructions on) and gives true,
+// unless one of them would be the count at which the loop takes its messages: then false, nothing counted.
+inline bool countsBranches(ptrdiff_t offset) {
+  uint32_t links = static_cast<uint32_t>(offset / 4) + 1;
+  if ((gVM.branches & 4095u) + links >= 4096u) return false;
+  gVM.branches += links;
+  return true;
+}
+
 // The element at index of an array value when it exists and owns nothing, so that a plain copy
 // reads it; else null. As any read does, it makes the value the owner of a record that has none.
 inline SValue* plainElement(SValue* holder, int32_t index) {
@@ -347,6 +384,13 @@ class LoopElement2D {
     if (m_row && c < static_cast<uint32_t>(m_row->length)) [[likely]] return &m_row->elements[c];
     uint32_t rowPart = m_rowByCounter ? static_cast<uint32_t>(Convert_RealToInt32(counter)) * m_stride : m_rowPart;
     return recordElement(m_record, static_cast<int32_t>(rowPart + c));
+  }
+
+  // The whole index of the element a turn reaches, as the general write takes it.
+  int32_t index(double counter) const {
+    auto c = static_cast<uint32_t>(Convert_RealToInt32(m_columnByCounter ? counter : m_column));
+    uint32_t rowPart = m_rowByCounter ? static_cast<uint32_t>(Convert_RealToInt32(counter)) * m_stride : m_rowPart;
+    return static_cast<int32_t>(rowPart + c);
   }
 
  private:

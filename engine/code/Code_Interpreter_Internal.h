@@ -291,6 +291,13 @@ enum VMKind : uint8_t {
   // K_TEXT_CONST_COMPARE, as a switch tests its value against a case's text: the value is compared where it
   // lies, uncopied, and the truth pushed above it.
   K_DUP_TEXT_CONST_COMPARE,
+  // A K_DUP_TEXT_CONST_COMPARE of `==` whose K_BT follows its comparison, as a switch tests a case's text:
+  // consecutive ones run as one chain of tests on the value's text, each counted as its branch.
+  K_TEXT_CASE_BRANCH,
+  // A K_PUSH_LOCAL of an element by an int index (as such, which it falls back to for an element holding
+  // no text) whose value only a chain of K_TEXT_CASE_BRANCH ending at a K_B reads: the element's text is
+  // tested where it lies and a real stands for it on the stack until the switch drops it.
+  K_PUSH_ELEMENT_CASES,
   K_COUNT
 };
 
@@ -463,6 +470,17 @@ bool VM_CompareTexts(uint32_t opcode, const char* left, const char* right);
   if (!right) right = "";
   bool equal = left[0] == right[0] && (left[0] == '\0' || std::strcmp(left + 1, right + 1) == 0);
   return equal == (opcode == VM_SEQ);
+}
+// Whether two texts (null for the empty text) are the same, byte by byte in place: the short texts of
+// a switch's cases differ in their first bytes, where a call of strcmp would cost more than the test.
+[[gnu::always_inline]] inline bool VM_SameShortText(const char* left, const char* right) {
+  if (!left) left = "";
+  if (!right) right = "";
+  while (*left == *right && *left != '\0') {
+    ++left;
+    ++right;
+  }
+  return *left == *right;
 }
 // Puts a copy of the local that a lent marker names in the marker's slot; any other slot stays.
 void VM_ResolveLent(VMSlot* slot);

@@ -133,6 +133,19 @@ SValueArray* loopRecord(SValue* array, bool write) {
   return record;
 }
 
+// A number written through the general write where a loop's element is missing, growing the array as that
+// write does; the record to go on with, or null where the write failed (the general path then reports it)
+// or the array is no longer writable in place.
+[[gnu::noinline]] SValueArray* growElement(SValue* array, int32_t index, double real, uint32_t kind) {
+  SValue value{};
+  value.value.real = real;
+  value.kind = kind;
+  ArrayIndexError.failed = false;
+  Value_WriteElement(array, &value, index);
+  if (ArrayIndexError.failed) return nullptr;
+  return loopRecord(array, true);
+}
+
 }  // namespace
 
 LoopExit loopAddElement2D(VMSlot* base, const VMOp* op) {
@@ -178,21 +191,33 @@ LoopExit loopArithToElement2D(VMSlot* base, const VMOp* op) {
   if (!record) return kLoopGeneral;
   LOOP_BEGIN(kLoop2DSpan);
   // Only the element is written: every local the turn reads is the counter or unchanging.
-  const LoopElement2D reach(base, store, counter, record);
+  LoopElement2D reach(base, store, counter, record);
   const bool leftByCounter = left == counter, rightByCounter = right == counter;
   const double fixedLeft = left->value.real, fixedRight = right->value.real;
   const int32_t arith = op[2].a;
   // As the arithmetic leaves its result: an add of two v's with the left value's kind word, else a plain real.
   const uint32_t kind = op[2].kind == K_ADD_VV ? left->kind : static_cast<uint32_t>(KIND_REAL);
   for (;;) {
+    const double x = leftByCounter ? c : fixedLeft, y = rightByCounter ? c : fixedRight;
+    const double result = arith == VM_ADD ? x + y : arith == VM_SUB ? x - y : x * y;
     SValue* element = reach.at(c);
-    if (!element || !ownsNothing(Value_Kind(element))) {
+    if (!element) [[unlikely]] {
+      // Past the array's end: the array grows as the general write grows it, and the loop goes on.
+      record = growElement(array, reach.index(c), result, kind);
+      if (!record) {
+        leftBy = kLoopGeneral;
+        goto arithToElement2DLeave;
+      }
+      reach = LoopElement2D(base, store, counter, record);
+      LOOP_STEP(arithToElement2DLeave);
+      continue;
+    }
+    if (!ownsNothing(Value_Kind(element))) {
       leftBy = kLoopGeneral;
       goto arithToElement2DLeave;
     }
     if (!record->owner) [[unlikely]] record->owner = array;
-    const double x = leftByCounter ? c : fixedLeft, y = rightByCounter ? c : fixedRight;
-    element->value.real = arith == VM_ADD ? x + y : arith == VM_SUB ? x - y : x * y;
+    element->value.real = result;
     element->kind = kind;
     LOOP_STEP(arithToElement2DLeave);
   }

@@ -302,8 +302,26 @@ const char* const kSamePrograms[] = {
     "print('two or three', v); break; case 4.5: print('four and a half'); case k: print('k'); break; case 6: "
     "print(6); default: if (v == 6.5) print('last', v) } switch (3.0000000000001) { case 3: print('near') } "
     "switch ('b') { case 'a': print('a'); default: print('text') }",
+    // A chain of text cases: prefixes, the empty text, a repeated case, a computed case breaking the chain,
+    // a match after the default and no match.
+    "var w, k, names; names[0] = 'red'; names[1] = ''; names[2] = 'redd'; names[3] = 'blue'; names[4] = 're'; "
+    "names[5] = 'x'; names[6] = 'Red'; for (k = 0; k < 7; k += 1) switch (names[k]) { case 'red': print('red', k); "
+    "break; case '': print('empty'); case 'blue': case 'blue': print('blue', k); break; case names[5]: print('x'); "
+    "break; case 're' + 'dd': print('redd'); default: print('other', k); case 're': print('re', k) }",
+    // The same tests on an element by a computed index, read where it lies: a match, no match with and
+    // without a default, a break and a fall-through, and a body that writes the element it tested.
+    "var k, names; names[0] = 'red'; names[1] = ''; names[2] = 're'; names[3] = 'blue'; for (k = 0; k < 4; k += 1) { "
+    "switch (names[k mod 4]) { case 'red': print('red'); break; case '': print('empty'); case 're': print('re'); break; "
+    "case 'blue': names[k mod 4] = 'gone'; print('b', names) } switch (names[3 - k]) { case 'blue': print('blue'); "
+    "default: print('d', k); case 'red': print('r') } switch (names[(k + 1) mod 4]) { case 're': print('no default') } }",
     "switch (2) { case 1: print(1); case 2: case 3: print(3); exit; case 4: print(4) } print('never')",
     "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
+    // 2-D arrays grown by counted loops: new rows, appends to a row, rows by the counter with a fixed
+    // column past the ends, and a shared array copied before its first write.
+    "var g, h, k, i, j; for (i = 0; i < 3; i += 1) for (j = 0; j < 4; j += 1) g[i, j] = i * j; "
+    "for (j = 2; j < 6; j += 1) g[1, j] = j - 1; for (i = 1; i < 5; i += 1) k[i, 2] = i + 0.5; h = g; "
+    "for (j = 0; j < 3; j += 1) h[3, j] = j + 1; for (j = 3; j < 5; j += 1) g[0, j] = j * 2; print(g, h, k, "
+    "g[1, 5], g[0, 4], h[3, 2], k[4, 2], k[2, 0])",
     // Variables.
     "x = 5; y = x; print(x, y)",
     "a[1] = 3; b = a; print(b)",
