@@ -127,10 +127,10 @@ GameDescription shapeGame() {
 // The processor seconds of one timed run of the row named in KESTRUN_GAME_SHAPE ("<n> <row>"), in a
 // room of its own.
 double shapeFigure() {
-  const char* spec = std::getenv("KESTRUN_GAME_SHAPE");
-  if (!spec) return -1;
+  const char* wanted = std::getenv("KESTRUN_GAME_SHAPE");
+  if (!wanted) return -1;
   char* rest = nullptr;
-  long n = std::strtol(spec, &rest, 10);
+  long n = std::strtol(wanted, &rest, 10);
   auto found = shapes().find(rest && *rest ? rest + 1 : "");
   if (found == shapes().end()) return -1;
   InstanceWorld world(shapeGame());
