@@ -3,15 +3,18 @@
 
 namespace {
 
-std::string stringKeysText(long n) {
+// n keys made by `key` from i: added, found, half deleted, tested.
+std::string keysText(long n, const std::string& key) {
   std::string count = std::to_string(n);
   return "var m, i, s; m = ds_map_create(); s = 0; "
-         "for (i = 0; i < " + count + "; i += 1) ds_map_add(m, \"k\" + string(i), i); "
-         "for (i = 0; i < " + count + "; i += 1) s += ds_map_find_value(m, \"k\" + string(i)); "
-         "for (i = 0; i < " + count + "; i += 2) ds_map_delete(m, \"k\" + string(i)); "
-         "for (i = 0; i < " + count + "; i += 1) if (ds_map_exists(m, \"k\" + string(i))) s += 1; "
+         "for (i = 0; i < " + count + "; i += 1) ds_map_add(m, " + key + ", i); "
+         "for (i = 0; i < " + count + "; i += 1) s += ds_map_find_value(m, " + key + "); "
+         "for (i = 0; i < " + count + "; i += 2) ds_map_delete(m, " + key + "); "
+         "for (i = 0; i < " + count + "; i += 1) if (ds_map_exists(m, " + key + ")) s += 1; "
          "ds_map_destroy(m); return s;";
 }
+
+std::string stringKeysText(long n) { return keysText(n, "\"k\" + string(i)"); }
 
 std::string oneKeyMapsText(long n) {
   std::string count = std::to_string(n);
@@ -32,16 +35,8 @@ std::string walkText(long n) {
          "ds_map_destroy(m); return s;";
 }
 
-// Real keys (i + 0.25): added, found, half deleted, tested.
-std::string realKeysText(long n) {
-  std::string count = std::to_string(n);
-  return "var m, i, s; m = ds_map_create(); s = 0; "
-         "for (i = 0; i < " + count + "; i += 1) ds_map_add(m, i + 0.25, i); "
-         "for (i = 0; i < " + count + "; i += 1) s += ds_map_find_value(m, i + 0.25); "
-         "for (i = 0; i < " + count + "; i += 2) ds_map_delete(m, i + 0.25); "
-         "for (i = 0; i < " + count + "; i += 1) if (ds_map_exists(m, i + 0.25)) s += 1; "
-         "ds_map_destroy(m); return s;";
-}
+// Real keys (i + 0.25).
+std::string realKeysText(long n) { return keysText(n, "i + 0.25"); }
 
 void walk(BenchReport& r) { Libmark_Text(r, "ds_map_walk", 100000, walkText, 1.0, "lua5.4", 10); }
 

@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include "support/TestSupport.h"
-#include "tools/DataFile/DataFileModel.h"
-#include "tools/DataFile/DataFileWriter.h"
+#include "support/RunnerGame.h"
 
 namespace {
 
@@ -74,12 +70,7 @@ ProcessResult runWalks() {
   i.y = 600;
   r.instances.push_back(i);
   g.rooms.push_back(r);
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!DataFile_Write(g, &bytes, &error)) return ProcessResult{-1, error};
-  std::ofstream(dir.file("game.win"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const char* runner = std::getenv("RUNNER");
-  return RunProgram(runner, {"-game", dir.file("game.win"), "-noaudio"}, dir.path());
+  return RunnerGame_Run(g, dir);
 }
 
 TEST(InstanceWalkGame, FindUpToTheNumberVisitsWhatWithVisits) {
