@@ -80,6 +80,38 @@ TEST_F(Interpreter, ADeepStackIsCheckedAndRuns) {
   EXPECT_EQ(RunBytecode(("var a, t; a = 2; t = \"x\"; print(t, " + sum + ", t + t)").c_str()), "x 140 xx\n");
 }
 
+// A `with` of 3 to 40 instances (past the record's inline slots, through several growths of its block)
+// visits each once, from the last made back to the first, and reaches each one's own variables, which
+// the instances made in three orders (so where one held a variable the next may not).
+TEST_F(Interpreter, AWithOfManyInstancesVisitsEachOnceAndReachesItsOwnVariables) {
+  const int32_t n = Code_Variable_Resolve("n"), t = Code_Variable_Resolve("t"), u = Code_Variable_Resolve("u");
+  const int sizes[] = {3, 4, 5, 9, 17, 40};
+  std::vector<std::vector<FakeInstance*>> objects;
+  int32_t id = 100600;
+  for (int k = 0; k < 6; ++k) {
+    objects.emplace_back();
+    for (int i = 0; i < sizes[k]; ++i, ++id) {
+      FakeInstance* f = world->Add(id, 20 + k);
+      objects.back().push_back(f);
+      SValue value{};
+      const int32_t orders[3][3] = {{n, t, u}, {t, n, u}, {u, t, n}};
+      for (int32_t var : orders[i % 3]) {
+        Value_SetReal(&value, var == n ? id : var == t ? i : -1);
+        f->vars->Write(var, -1, &value);
+      }
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(sizes[k]);
+    std::string code = "with (" + std::to_string(20 + k) + ") { t += n; print(n - 100600) }";
+    std::string expected;
+    for (auto f = objects[k].rbegin(); f != objects[k].rend(); ++f) expected += std::to_string((*f)->id - 100600) + "\n";
+    EXPECT_EQ(RunBytecode(code.c_str()), expected);
+    for (int i = 0; i < sizes[k]; ++i)
+      EXPECT_EQ(VariableOf(objects[k][i], "t"), std::to_string(i + objects[k][i]->id)) << "instance " << i;
+  }
+}
+
 TEST_F(Interpreter, WithOrderAndTheMessagePump) {
   world->Add(100010, 5);
   world->Add(100011, 5);
