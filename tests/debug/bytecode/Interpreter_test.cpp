@@ -112,6 +112,36 @@ TEST_F(Interpreter, AWithOfManyInstancesVisitsEachOnceAndReachesItsOwnVariables)
   }
 }
 
+// Reads and writes through an instance id reach that instance's own variables (made in other orders by
+// each): reals read and stored in place; a text, a missing variable and a destroyed instance go the
+// general way, with its messages.
+TEST_F(Interpreter, VariablesThroughAnInstanceIdAreThatInstancesOwn) {
+  FakeInstance* a = world->Add(100700, 30);
+  FakeInstance* b = world->Add(100701, 30);
+  const int32_t p = Code_Variable_Resolve("p"), q = Code_Variable_Resolve("q"), w = Code_Variable_Resolve("w");
+  auto write = [](FakeInstance* f, int32_t var, double number) {
+    SValue value{};
+    Value_SetReal(&value, number);
+    f->vars->Write(var, -1, &value);
+  };
+  write(a, p, 1);
+  write(a, q, 2);
+  write(b, w, 0);
+  write(b, q, 5);
+  write(b, p, 7);
+  EXPECT_EQ(RunBytecode("var i, o, s; s = 0; for (i = 0; i < 2; i += 1) { o = 100700 + i; o.p += 10; "
+                        "s += o.p * 100 + o.q; } print(s)"),
+            "2807\n");
+  EXPECT_EQ(VariableOf(a, "p") + " " + VariableOf(b, "p") + " " + VariableOf(a, "q"), "11 17 2");
+  EXPECT_EQ(RunBytecode("var o; o = 100701; o.w = \"te\"; o.w += \"xt\"; o.q = o.w; print(o.q, o.p)"), "text 17\n");
+  EXPECT_EQ(RunBytecode("var o; o = 100701; o.q = 3; print(o.q)"), "3\n");
+  EXPECT_EQ(RunBytecode("var o; o = 100700; destroy(o); print(o.p)"),
+            "vm error: Push :: Execution Error - Variable Get 100700.p(" + std::to_string(p) + ", -1)");
+  EXPECT_EQ(RunBytecode("var o; o = 100700; o.p = 4"),
+            "vm error: Pop :: Execution Error - Variable set failed p - read only variable?");
+  EXPECT_EQ(VariableOf(a, "p"), "11");
+}
+
 TEST_F(Interpreter, WithOrderAndTheMessagePump) {
   world->Add(100010, 5);
   world->Add(100011, 5);
