@@ -100,19 +100,21 @@ CInstance* instanceOfId(int32_t target) {
   return instance && !world.isDestroyed(instance) ? instance : nullptr;
 }
 
-// The existing node of a variable of the lists in a live instance an id names, or null.
-SVariableNode* nodeThroughId(const VMOp* op, int32_t target) {
+// The node of a variable of the lists in a live instance an id names (added with real 0 after the others
+// when missing and `add`, as the list's write adds it), or null.
+SVariableNode* nodeThroughId(const VMOp* op, int32_t target, bool add) {
   CInstance* instance = instanceOfId(target);
   CVariableList* list = instance ? listOf(instance) : nullptr;
+  if (!list) return nullptr;
   int32_t near = op->cache->position;  // a hint only: the node found is checked by its id
-  return list ? list->FindNear(op->a, &near) : nullptr;
+  return add ? list->FindOrAddNear(op->a, &near) : list->FindNear(op->a, &near);
 }
 
 // A whole read through an instance id of a real variable or a float built-in, as the general read gives
 // it; false, with nothing done, for any other read.
 bool readsThroughId(const VMOp* op, int32_t target, SValue* out) {
   if (op->a >= VARIABLE_LIST_MIN_ID) {
-    const SVariableNode* node = nodeThroughId(op, target);
+    const SVariableNode* node = nodeThroughId(op, target, false);
     if (!node || Value_Kind(&node->value) != KIND_REAL) return false;
     copyFields(out, &node->value);
     return true;
@@ -222,9 +224,9 @@ VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   }
   if (index == VALUE_WHOLE && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&valueSlot->v) == KIND_REAL &&
       op->a >= VARIABLE_LIST_MIN_ID) {
-    // A real stored through an instance id over a variable that holds nothing to release, as the list's
-    // write stores it.
-    SVariableNode* node = nodeThroughId(op, target);
+    // A real stored through an instance id over a variable that holds nothing to release (or a new one),
+    // as the list's write stores it.
+    SVariableNode* node = nodeThroughId(op, target, true);
     if (node && ownsNothing(Value_Kind(&node->value))) {
       ArrayIndexError.failed = false;
       node->value.value = valueSlot->v.value;

@@ -113,8 +113,8 @@ TEST_F(Interpreter, AWithOfManyInstancesVisitsEachOnceAndReachesItsOwnVariables)
 }
 
 // Reads and writes through an instance id reach that instance's own variables (made in other orders by
-// each): reals read and stored in place; a text, a missing variable and a destroyed instance go the
-// general way, with its messages.
+// each): reals read and stored in place, a new one added; a text, a missing variable and a destroyed
+// instance go the general way, with its messages.
 TEST_F(Interpreter, VariablesThroughAnInstanceIdAreThatInstancesOwn) {
   FakeInstance* a = world->Add(100700, 30);
   FakeInstance* b = world->Add(100701, 30);
@@ -134,7 +134,8 @@ TEST_F(Interpreter, VariablesThroughAnInstanceIdAreThatInstancesOwn) {
             "2807\n");
   EXPECT_EQ(VariableOf(a, "p") + " " + VariableOf(b, "p") + " " + VariableOf(a, "q"), "11 17 2");
   EXPECT_EQ(RunBytecode("var o; o = 100701; o.w = \"te\"; o.w += \"xt\"; o.q = o.w; print(o.q, o.p)"), "text 17\n");
-  EXPECT_EQ(RunBytecode("var o; o = 100701; o.q = 3; print(o.q)"), "3\n");
+  EXPECT_EQ(RunBytecode("var o; o = 100701; o.q = 3; o.nv = o.q + 1; print(o.q, o.nv)"), "3 4\n");
+  EXPECT_EQ(VariableOf(b, "nv"), "4");
   EXPECT_EQ(RunBytecode("var o; o = 100700; destroy(o); print(o.p)"),
             "vm error: Push :: Execution Error - Variable Get 100700.p(" + std::to_string(p) + ", -1)");
   EXPECT_EQ(RunBytecode("var o; o = 100700; o.p = 4"),
