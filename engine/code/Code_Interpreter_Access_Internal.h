@@ -41,6 +41,18 @@ inline CVariableList* listOf(CInstance* instance) {
   return list;
 }
 
+// Makes the list an instance holds (when the world keeps it in place) the one asked for last, as listOf
+// would on its first access: the next instance of a `with` then reaches its variables inline.
+inline void askForListOf(CInstance* instance) {
+  uint64_t changes = CVariableList::Changes();
+  if (instance == gVM.listOwner && changes == gVM.listChanges) return;
+  if (CVariableList* list = storedList(instance, changes)) {
+    gVM.listOwner = instance;
+    gVM.ownerList = list;
+    gVM.listChanges = changes;
+  }
+}
+
 inline CVariableList* instanceList(const VMExecContext* cx, int32_t target, int32_t id) {
   if (id < VARIABLE_LIST_MIN_ID) return nullptr;
   if (target == SCOPE_SELF || (target == SCOPE_GLOBALVAR && !Variable_IsGlobalVar(id))) return listOf(cx->self);
@@ -114,9 +126,11 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
   if (cache->changes == changes && cache->target == target) {
     if (cache->global) return cache->node;
     const void* owner = accessOwner(cx, target);
-    if (owner != gVM.listOwner || changes != gVM.listChanges)
-      return directNodeOfAnother(cache, owner, changes, id, add);
-    const CVariableList* list = gVM.ownerList;
+    // Another instance's list (the next one a `with` visits) is taken here, once, for the position test.
+    const CVariableList* list = owner == gVM.listOwner && changes == gVM.listChanges
+                                    ? gVM.ownerList
+                                    : listOf(static_cast<CInstance*>(const_cast<void*>(owner)));
+    if (!list) return nullptr;
     auto position = static_cast<uint32_t>(cache->position);
     if (position < static_cast<uint32_t>(list->count)) {
       SVariableNode* node = list->At(static_cast<int32_t>(position));

@@ -7,6 +7,7 @@
 
 #include "engine/code/Code.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 
 namespace vmloop {
 
@@ -91,6 +92,42 @@ bool appendToLocalText(uint32_t rightType, VMSlot* sp, SValue* slot) {
   return false;
 }
 
+// The live instance a whole access through an instance id reaches (as the general way finds it), or null.
+CInstance* instanceOfId(int32_t target) {
+  if (target < SCOPE_INSTANCE_BASE) return nullptr;
+  const SVariableHooks& world = Variable_Hooks();
+  CInstance* instance = world.findInstance(target);
+  return instance && !world.isDestroyed(instance) ? instance : nullptr;
+}
+
+// The node of a variable of the lists in a live instance an id names (added with real 0 after the others
+// when missing and `add`, as the list's write adds it), or null.
+SVariableNode* nodeThroughId(const VMOp* op, int32_t target, bool add) {
+  CInstance* instance = instanceOfId(target);
+  CVariableList* list = instance ? listOf(instance) : nullptr;
+  if (!list) return nullptr;
+  int32_t near = op->cache->position;  // a hint only: the node found is checked by its id
+  return add ? list->FindOrAddNear(op->a, &near) : list->FindNear(op->a, &near);
+}
+
+// A whole read through an instance id of a real variable or a float built-in, as the general read gives
+// it; false, with nothing done, for any other read.
+bool readsThroughId(const VMOp* op, int32_t target, SValue* out) {
+  if (op->a >= VARIABLE_LIST_MIN_ID) {
+    const SVariableNode* node = nodeThroughId(op, target, false);
+    if (!node || Value_Kind(&node->value) != KIND_REAL) return false;
+    copyFields(out, &node->value);
+    return true;
+  }
+  CInstance* instance = op->a >= 0 ? instanceOfId(target) : nullptr;
+  const SBuiltInVariable* entry = instance ? Variable_GetBuiltIn(op->a) : nullptr;
+  if (!entry || !entry->readsFloat) return false;
+  float field;
+  std::memcpy(&field, reinterpret_cast<const char*>(instance) + entry->floatOffset, sizeof field);
+  Value_SetReal(out, field);
+  return true;
+}
+
 VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   if (op->flags == 0 && op->a < VARIABLE_LIST_MIN_ID) {
     // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
@@ -129,6 +166,12 @@ VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
     }
   }
   SValue value;
+  if (index == VALUE_WHOLE && readsThroughId(op, target, &value)) {
+    ArrayIndexError.failed = false;
+    sp = at - 1;
+    sp->v = value;
+    return sp;
+  }
   cx->pc = op->pc;
   if (!VM_ReadVariable(cx, target, op->a, index, &value)) return nullptr;
   sp = at - 1;
@@ -176,6 +219,18 @@ VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
       ArrayIndexError.failed = false;
       element->value = valueSlot->v.value;
       element->kind = valueSlot->v.kind;
+      return at;
+    }
+  }
+  if (index == VALUE_WHOLE && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&valueSlot->v) == KIND_REAL &&
+      op->a >= VARIABLE_LIST_MIN_ID) {
+    // A real stored through an instance id over a variable that holds nothing to release (or a new one),
+    // as the list's write stores it.
+    SVariableNode* node = nodeThroughId(op, target, true);
+    if (node && ownsNothing(Value_Kind(&node->value))) {
+      ArrayIndexError.failed = false;
+      node->value.value = valueSlot->v.value;
+      node->value.kind = valueSlot->v.kind;
       return at;
     }
   }

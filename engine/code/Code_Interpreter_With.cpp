@@ -1,8 +1,9 @@
 // The records of `with`: the instances a target names collected, visited from a record on the stack.
 #include "engine/code/Code_Interpreter_With_Internal.h"
 
+#include "engine/code/Code_Interpreter_Access_Internal.h"
+
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/Platform/MemoryManager.h"
@@ -15,29 +16,45 @@ bool isLive(const SVariableHooks& world, CInstance* instance) {
   return instance && !world.isDestroyed(instance) && !world.isDeactivated(instance);
 }
 
+// The instances of a `with` collected in its list form from the start: slot 0 stays null for the visit's
+// end, the instances follow in the order met. Up to two stay in the inline slots; more go to a block that
+// grows by doubling and is handed to the record as it is.
 struct Collected {
-  CInstance* small[2];
-  CInstance** items = small;
+  CInstance* small[3];
+  CInstance** slots = small;
   int32_t count = 0;
-  int32_t capacity = 2;
+  int32_t capacity = 2;  // instances the slots hold past slot 0
   int32_t objectIndex = -1;  // -1: every instance; otherwise only those of this object index
   const SVariableHooks* world = nullptr;
   ~Collected() {
-    if (items != small) std::free(items);
+    if (slots != small) MEM_FREE(slots);
+  }
+  CInstance* at(int32_t i) const { return slots[i + 1]; }
+  // The block for the record (slot 0 set null), which this no longer frees.
+  CInstance** handOver() {
+    CInstance** list = slots;
+    list[0] = nullptr;
+    slots = small;
+    return list;
   }
   static bool add(CInstance* instance, void* context) {
     auto* c = static_cast<Collected*>(context);
     if (!isLive(*c->world, instance)) return true;
     if (c->objectIndex >= 0 && c->world->objectIndex(instance) != c->objectIndex) return true;
-    if (c->count == c->capacity) {
-      c->capacity *= 2;
-      auto* grown = static_cast<CInstance**>(std::malloc(sizeof(CInstance*) * static_cast<size_t>(c->capacity)));
-      std::memcpy(grown, c->items, sizeof(CInstance*) * static_cast<size_t>(c->count));
-      if (c->items != c->small) std::free(c->items);
-      c->items = grown;
-    }
-    c->items[c->count++] = instance;
+    if (c->count == c->capacity) [[unlikely]] c->grow();
+    c->slots[++c->count] = instance;
     return true;
+  }
+  void grow() {
+    capacity *= 2;
+    size_t bytes = sizeof(CInstance*) * static_cast<size_t>(capacity + 1);
+    if (slots == small) {
+      auto* block = static_cast<CInstance**>(MEM_ALLOC_NOCLEAR(bytes));
+      std::memcpy(block, small, sizeof small);
+      slots = block;
+    } else {
+      slots = static_cast<CInstance**>(MEM_RESIZE(slots, bytes));
+    }
   }
 };
 
@@ -106,17 +123,15 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
   }
   cx->other = self;
   if (c.count <= 2) {
-    cx->self = c.items[0];
-    sp[0].pair.second = c.count == 2 ? c.items[1] : nullptr;
+    cx->self = c.at(0);
+    sp[0].pair.second = c.count == 2 ? c.at(1) : nullptr;
     return true;
   }
-  // The list form: null, then the first n-1 instances; the n-th is visited first.
-  auto* list = static_cast<CInstance**>(MEM_ALLOC(sizeof(CInstance*) * static_cast<size_t>(c.count)));
-  list[0] = nullptr;
-  std::memcpy(list + 1, c.items, sizeof(CInstance*) * static_cast<size_t>(c.count - 1));
+  // The list form: null, then the first n-1 instances; the n-th (the slot past them) is visited first.
+  CInstance** list = c.handOver();
   sp[0].pair.first = list;
   sp[0].pair.second = list + c.count;
-  cx->self = c.items[c.count - 1];
+  cx->self = list[c.count];
   return true;
 }
 
@@ -130,8 +145,10 @@ bool nextWith(VMExecContext* cx, VMSlot* sp) {
   if (sp[0].pair.first) {
     auto** cursor = static_cast<CInstance**>(sp[0].pair.second) - 1;
     sp[0].pair.second = cursor;
-    if (*cursor) {
-      cx->self = *cursor;
+    if (CInstance* next = *cursor) {
+      // A body that reached its instance's variables reaches the next one's list as it is asked for now.
+      if (gVM.listOwner == cx->self) askForListOf(next);
+      cx->self = next;
       return true;
     }
     MEM_FREE(sp[0].pair.first);

@@ -11,12 +11,14 @@
 
 namespace {
 
-// Checks one round: the walk's count and sum of ids against with's, and nothing past the count.
+// Checks one round: the walk's count and sum of ids and positions (read and stored through each id)
+// against with's, and nothing past the count.
 const char* const kCheck = R"(
 var i, o, n, sum, count, walked;
 n = instance_number(obj_dot); sum = 0; walked = 0;
-for (i = 0; i < instance_number(obj_dot); i += 1) { o = instance_find(obj_dot, i); sum += o; walked += 1; }
-count = 0; with (obj_dot) { count += 1; global.withSum += id; }
+for (i = 0; i < instance_number(obj_dot); i += 1) { o = instance_find(obj_dot, i);
+  o.mark = o.x + o.y; sum += o + o.mark * 1000; walked += 1; }
+count = 0; with (obj_dot) { count += 1; global.withSum += id + (x + y) * 1000; if (mark != x + y) global.bad += " mark"; }
 if (walked != n || count != n || sum != global.withSum || instance_find(obj_dot, n) != noone)
   global.bad += " " + string(global.round) + ":" + string(n) + "/" + string(count);
 global.withSum = 0;

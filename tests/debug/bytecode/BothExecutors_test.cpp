@@ -644,6 +644,7 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "la[0] = i; la[i mod 3 + 1] = 2; s += array_length_1d(la) + array_length_1d(arr) * 2 + array_length_1d(lg) * 4; "
       "d = arr; d[5] = 1; s += array_length_1d(d) * 8 + array_length_1d(arr) * 16; iv += array_length_1d(other.oarr) + "
       "array_length_1d(global.garr) + array_length_1d(grid) + array_length_1d(iv2); d = 0;",
+      "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

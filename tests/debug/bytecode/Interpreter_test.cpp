@@ -80,6 +80,69 @@ TEST_F(Interpreter, ADeepStackIsCheckedAndRuns) {
   EXPECT_EQ(RunBytecode(("var a, t; a = 2; t = \"x\"; print(t, " + sum + ", t + t)").c_str()), "x 140 xx\n");
 }
 
+// A `with` of 3 to 40 instances (past the record's inline slots, through several growths of its block)
+// visits each once, from the last made back to the first, and reaches each one's own variables, which
+// the instances made in three orders (so where one held a variable the next may not).
+TEST_F(Interpreter, AWithOfManyInstancesVisitsEachOnceAndReachesItsOwnVariables) {
+  const int32_t n = Code_Variable_Resolve("n"), t = Code_Variable_Resolve("t"), u = Code_Variable_Resolve("u");
+  const int sizes[] = {3, 4, 5, 9, 17, 40};
+  std::vector<std::vector<FakeInstance*>> objects;
+  int32_t id = 100600;
+  for (int k = 0; k < 6; ++k) {
+    objects.emplace_back();
+    for (int i = 0; i < sizes[k]; ++i, ++id) {
+      FakeInstance* f = world->Add(id, 20 + k);
+      objects.back().push_back(f);
+      SValue value{};
+      const int32_t orders[3][3] = {{n, t, u}, {t, n, u}, {u, t, n}};
+      for (int32_t var : orders[i % 3]) {
+        Value_SetReal(&value, var == n ? id : var == t ? i : -1);
+        f->vars->Write(var, -1, &value);
+      }
+    }
+  }
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(sizes[k]);
+    std::string code = "with (" + std::to_string(20 + k) + ") { t += n; print(n - 100600) }";
+    std::string expected;
+    for (auto f = objects[k].rbegin(); f != objects[k].rend(); ++f) expected += std::to_string((*f)->id - 100600) + "\n";
+    EXPECT_EQ(RunBytecode(code.c_str()), expected);
+    for (int i = 0; i < sizes[k]; ++i)
+      EXPECT_EQ(VariableOf(objects[k][i], "t"), std::to_string(i + objects[k][i]->id)) << "instance " << i;
+  }
+}
+
+// Reads and writes through an instance id reach that instance's own variables (made in other orders by
+// each): reals read and stored in place, a new one added; a text, a missing variable and a destroyed
+// instance go the general way, with its messages.
+TEST_F(Interpreter, VariablesThroughAnInstanceIdAreThatInstancesOwn) {
+  FakeInstance* a = world->Add(100700, 30);
+  FakeInstance* b = world->Add(100701, 30);
+  const int32_t p = Code_Variable_Resolve("p"), q = Code_Variable_Resolve("q"), w = Code_Variable_Resolve("w");
+  auto write = [](FakeInstance* f, int32_t var, double number) {
+    SValue value{};
+    Value_SetReal(&value, number);
+    f->vars->Write(var, -1, &value);
+  };
+  write(a, p, 1);
+  write(a, q, 2);
+  write(b, w, 0);
+  write(b, q, 5);
+  write(b, p, 7);
+  EXPECT_EQ(RunBytecode("var i, o, s; s = 0; for (i = 0; i < 2; i += 1) { o = 100700 + i; o.p += 10; "
+                        "s += o.p * 100 + o.q; } print(s)"),
+            "2807\n");
+  EXPECT_EQ(VariableOf(a, "p") + " " + VariableOf(b, "p") + " " + VariableOf(a, "q"), "11 17 2");
+  EXPECT_EQ(RunBytecode("var o; o = 100701; o.w = \"te\"; o.w += \"xt\"; o.q = o.w; print(o.q, o.p)"), "text 17\n");
+  EXPECT_EQ(RunBytecode("var o; o = 100701; o.q = 3; o.nv = o.q + 1; print(o.q, o.nv)"), "3 4\n");
+  EXPECT_EQ(VariableOf(b, "nv"), "4");
+  EXPECT_EQ(RunBytecode("var o; o = 100700; destroy(o); print(o.p)"),
+            "vm error: Push :: Execution Error - Variable Get 100700.p(" + std::to_string(p) + ", -1)");
+  EXPECT_EQ(RunBytecode("var o; o = 100700; o.p = 4"),
+            "vm error: Pop :: Execution Error - Variable set failed p - read only variable?");
+  EXPECT_EQ(VariableOf(a, "p"), "11");
+}
+
 TEST_F(Interpreter, WithOrderAndTheMessagePump) {
   world->Add(100010, 5);
   world->Add(100011, 5);
