@@ -31,12 +31,15 @@ std::string walk(long n, const std::string& s) {
 
 // A text of n characters walked with string_char_at and string_copy(s, i, 3), held in a local.
 void walkLocal(BenchReport& r) {
-  Libmark_Text(r, "shape_walk_local", 10000, [](long n) { return "var s, i, k, c, t; " + walk(n, "s"); });
+  Libmark_Text(
+      r, "shape_walk_local", 10000, [](long n) { return "var s, i, k, c, t; " + walk(n, "s"); }, 1.0, "lua5.4", 10);
 }
 
 // The same walk over a text held in a global variable.
 void walkGlobal(BenchReport& r) {
-  Libmark_Text(r, "shape_walk_global", 10000, [](long n) { return "var i, k, c, t; " + walk(n, "global.s"); });
+  Libmark_Text(
+      r, "shape_walk_global", 10000, [](long n) { return "var i, k, c, t; " + walk(n, "global.s"); }, 1.0, "lua5.4",
+      10);
 }
 
 // string_count, string_pos of a missing text and string_replace of the first match over n matches.
@@ -54,7 +57,7 @@ void perChar(BenchReport& r) {
     return "var s, i, k, c, o; s = string_repeat(\"AbCdEfGhIj\", " + num(n / 10) + "); k = 0; "
            "for (i = 1; i <= string_length(s); i += 1) { c = string_lower(string_char_at(s, i)); o = ord(c); "
            "if (chr(o) == c) k += o; } return k;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // n numbers made into texts with two decimals, read back with real and stripped to their digits.
@@ -90,7 +93,7 @@ void stackQueue(BenchReport& r) {
            "; i += 1) { ds_stack_push(st, i); ds_queue_enqueue(q, i); } "
            "while (!ds_stack_empty(st)) s += ds_stack_pop(st); while (!ds_queue_empty(q)) s += ds_queue_dequeue(q); "
            "ds_stack_destroy(st); ds_queue_destroy(q); return s;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // A ds_list of n numbers emptied by reading and deleting its first entry.
