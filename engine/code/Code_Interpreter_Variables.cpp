@@ -92,6 +92,16 @@ bool appendToLocalText(uint32_t rightType, VMSlot* sp, SValue* slot) {
   return false;
 }
 
+namespace {
+
+// The float field of an instance that a built-in variable read as a float names, as the real its getter
+// would give.
+double floatFieldOf(const CInstance* instance, const SBuiltInVariable* entry) {
+  float field;
+  std::memcpy(&field, reinterpret_cast<const char*>(instance) + entry->floatOffset, sizeof field);
+  return field;
+}
+
 // The live instance a whole access through an instance id reaches (as the general way finds it), or null.
 CInstance* instanceOfId(int32_t target) {
   if (target < SCOPE_INSTANCE_BASE) return nullptr;
@@ -122,11 +132,11 @@ bool readsThroughId(const VMOp* op, int32_t target, SValue* out) {
   CInstance* instance = op->a >= 0 ? instanceOfId(target) : nullptr;
   const SBuiltInVariable* entry = instance ? Variable_GetBuiltIn(op->a) : nullptr;
   if (!entry || !entry->readsFloat) return false;
-  float field;
-  std::memcpy(&field, reinterpret_cast<const char*>(instance) + entry->floatOffset, sizeof field);
-  Value_SetReal(out, field);
+  Value_SetReal(out, floatFieldOf(instance, entry));
   return true;
 }
+
+}  // namespace
 
 VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   if (op->flags == 0 && op->a < VARIABLE_LIST_MIN_ID) {
@@ -134,12 +144,9 @@ VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
     CInstance* instance = nullptr;
     const SBuiltInVariable* entry = builtInOf(cx, op->cache, op->b, op->a, &instance);
     if (entry && entry->readsFloat) {
-      // The float the getter would read, as the real it would give.
-      float field;
-      std::memcpy(&field, reinterpret_cast<const char*>(instance) + entry->floatOffset, sizeof field);
       ArrayIndexError.failed = false;
       --sp;
-      Value_SetReal(&sp->v, field);
+      Value_SetReal(&sp->v, floatFieldOf(instance, entry));
       return sp;
     }
     if (entry && entry->getter) {
