@@ -95,7 +95,7 @@ bool Value_Equal(const SValue* a, const SValue* b) {
   if (kind != Value_Kind(b)) return false;
   switch (kind) {
     case KIND_REAL:
-      return std::fabs(a->value.real - b->value.real) < MathEpsilon;
+      return Value_RealsEqual(a->value.real, b->value.real);
     case KIND_STRING:
       if (a->value.text == b->value.text) return true;
       if (!a->value.text || !b->value.text) return false;

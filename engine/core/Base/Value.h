@@ -2,6 +2,7 @@
 // operations the rest of the program calls on them: release, copy, element access, equality, text and
 // debug forms, the binary form over a buffer, and the argument getters of built-in functions.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -104,6 +105,8 @@ struct SArrayIndexError {
 extern SArrayIndexError ArrayIndexError;
 // The tolerance of real equality; starts at 1e-16.
 extern double MathEpsilon;
+// Whether two reals are equal as values are: closer than the tolerance (strictly).
+inline bool Value_RealsEqual(double a, double b) { return std::fabs(a - b) < MathEpsilon; }
 
 // The kind of a value with the flag bits removed.
 inline uint32_t Value_Kind(const SValue* v) { return v->kind & VALUE_KIND_MASK; }

@@ -1,6 +1,5 @@
 #include "engine/core/DataStructures/DS_Map.h"
 
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -47,7 +46,7 @@ inline void release(SValue* v) {
 // Value_Equal with the reals' comparison in place.
 inline bool equalKeys(const SValue* a, const SValue* b) {
   if (Value_Kind(a) == KIND_REAL && Value_Kind(b) == KIND_REAL)
-    return std::fabs(a->value.real - b->value.real) < MathEpsilon;
+    return Value_RealsEqual(a->value.real, b->value.real);
   return Value_Equal(a, b);
 }
 
