@@ -12,7 +12,7 @@ std::string num(long n) { return std::to_string(n); }
 void buildLocal(BenchReport& r) {
   Libmark_Text(r, "shape_build_local", 10000, [](long n) {
     return "var s, i; s = \"\"; for (i = 0; i < " + num(n) + "; i += 1) s += string(i); return string_length(s);";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // The same text built in a global variable.
@@ -20,7 +20,7 @@ void buildGlobal(BenchReport& r) {
   Libmark_Text(r, "shape_build_global", 10000, [](long n) {
     return "var i; global.s = \"\"; for (i = 0; i < " + num(n) +
            "; i += 1) global.s += string(i); return string_length(global.s);";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 std::string walk(long n, const std::string& s) {
@@ -48,7 +48,7 @@ void searches(BenchReport& r) {
     return "var s, k, c, t; s = string_repeat(\"ab,\", " + num(n) + "); c = 0; for (k = 0; k < 10; k += 1) { "
            "c += string_count(\",\", s); c += string_pos(\"zz\", s); t = string_replace(s, \"b,\", \"x\"); "
            "c += string_length(t); } return c;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // Each character of a text of n characters taken to lower case, its code read with ord and made again with chr.
@@ -65,7 +65,7 @@ void numberTexts(BenchReport& r) {
   Libmark_Text(r, "shape_number_texts", 10000, [](long n) {
     return "var i, k, t; k = 0; for (i = 0; i < " + num(n) + "; i += 1) { t = string_format(i * 0.25, 1, 2); "
            "k += real(t) + string_length(string_digits(t)); } return k;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // A ds_list of n texts sorted, shuffled and sorted the other way.
@@ -74,7 +74,7 @@ void textList(BenchReport& r) {
     return "var l, i, t; l = ds_list_create(); for (i = 0; i < " + num(n) + "; i += 1) ds_list_add(l, \"item\" + "
            "string((i * 7919) mod " + num(n) + ")); ds_list_sort(l, true); ds_list_shuffle(l); ds_list_sort(l, false); "
            "t = ds_list_find_value(l, 0); ds_list_destroy(l); return t;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // 1,000 ds_list_find_index calls over a list of n numbers.
@@ -102,7 +102,7 @@ void deleteFront(BenchReport& r) {
     return "var l, i, s; l = ds_list_create(); for (i = 0; i < " + num(n) + "; i += 1) ds_list_add(l, i); s = 0; "
            "while (ds_list_size(l) > 0) { s += ds_list_find_value(l, 0); ds_list_delete(l, 0); } "
            "ds_list_destroy(l); return s;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // n records of a u8, an f32 and a text written to a growing buffer and read back.
@@ -112,7 +112,7 @@ void bufferRecords(BenchReport& r) {
            "buffer_write(b, 1, i mod 256); buffer_write(b, 8, i * 0.5); buffer_write(b, 11, \"t\" + string(i mod 100)); } "
            "buffer_seek(b, 0, 0); s = 0; for (i = 0; i < " + num(n) + "; i += 1) { s += buffer_read(b, 1); "
            "s += buffer_read(b, 8); s += string_length(buffer_read(b, 11)); } buffer_delete(b); return s;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // n short texts encoded to base64 and decoded again.
@@ -120,7 +120,7 @@ void base64Texts(BenchReport& r) {
   Libmark_Text(r, "shape_base64", 10000, [](long n) {
     return "var i, k, t; k = 0; for (i = 0; i < " + num(n) + "; i += 1) { t = base64_encode(\"text number \" + "
            "string(i)); k += string_length(base64_decode(t)); } return k;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // The md5 digests of n short texts.
@@ -128,7 +128,7 @@ void md5Texts(BenchReport& r) {
   Libmark_Text(r, "shape_md5", 10000, [](long n) {
     return "var i, k; k = 0; for (i = 0; i < " + num(n) + "; i += 1) k += string_length(md5_string_utf8(\"text number \" + "
            "string(i))); return k;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ void charAt(BenchReport& r) {
     return "var s, i, n, c; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
            "); n = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == \"e\") n += 1; "
            "} return n;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // The same walk over text of two- and three-byte characters.
@@ -18,7 +18,7 @@ void charAtWide(BenchReport& r) {
     return "var s, i, n, c; s = string_repeat(\"a\u00e9\u20acbcdefghi\", " + std::to_string(n / 10) +
            "); n = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == \"\u20ac\") n += 1; "
            "} return n;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // The same walk with the character kept in an instance variable.
@@ -27,7 +27,7 @@ void charAtIntoInstance(BenchReport& r) {
     return "var s, i, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
            "); n = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == \"e\") n += 1; "
            "} return n;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // The same walk with both the text and the character kept in instance variables.
@@ -36,7 +36,7 @@ void charAtOfInstance(BenchReport& r) {
     return "var i, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
            "); n = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_char_at(s, i); if (c == \"e\") n += 1; "
            "} return n;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // "0,1,2,...," split into its numbers with string_pos, string_copy and string_delete.
@@ -45,7 +45,7 @@ void split(BenchReport& r) {
     return "var s, i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
            "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
            "t = string_copy(s, 1, p - 1); total += real(t); s = string_delete(s, 1, p); } return total;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // The same split, the rest taken with string_copy instead of string_delete.
@@ -55,7 +55,7 @@ void splitByCopy(BenchReport& r) {
            "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
            "t = string_copy(s, 1, p - 1); total += real(t); s = string_copy(s, p + 1, string_length(s) - p); } "
            "return total;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // The same split of numbers each followed by a two-byte character and the comma.
@@ -64,7 +64,7 @@ void splitWide(BenchReport& r) {
     return "var s, i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
            "; i += 1) s += string(i) + \"\u00e9,\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
            "t = string_copy(s, 1, p - 2); total += real(t); s = string_delete(s, 1, p); } return total;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // The same split with the text in an instance variable.
@@ -73,7 +73,7 @@ void splitInstance(BenchReport& r) {
     return "var i, p, t, total; s = \"\"; for (i = 0; i < " + std::to_string(n) +
            "; i += 1) s += string(i) + \",\"; total = 0; while (string_length(s) > 0) { p = string_pos(\",\", s); "
            "t = string_copy(s, 1, p - 1); total += real(t); s = string_delete(s, 1, p); } return total;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // A text of n characters emptied by deleting its first character until none is left.
@@ -82,7 +82,7 @@ void deleteFront(BenchReport& r) {
     return "var s, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
            "); n = 0; while (string_length(s) > 0) { if (string_char_at(s, 1) == \"e\") n += 1; s = string_delete(s, 1, 1); } "
            "return n;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // string_length and string_copy(s, 1, 3) asked 200 times of a text of n bytes.
@@ -91,7 +91,7 @@ void bigText(BenchReport& r) {
     return "var s, i, n; s = string_repeat(\"abcdefghij\", " + std::to_string(n / 10) +
            "); n = 0; for (i = 0; i < 200; i += 1) { n += string_length(s); n += string_length(string_copy(s, 1, 3)); } "
            "return n;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // Every blank of a text of n words replaced.
@@ -99,7 +99,7 @@ void replaceAll(BenchReport& r) {
   Libmark_Text(r, "string_replace_all", 10000, [](long n) {
     return "var s, t; s = string_repeat(\"word \", " + std::to_string(n) +
            "); t = string_replace_all(s, \" \", \"_\"); return string_length(t);";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // n numbers printed with two decimals.
@@ -107,7 +107,7 @@ void format(BenchReport& r) {
   Libmark_Text(r, "string_format", 10000, [](long n) {
     return "var i, n, t; n = 0; for (i = 0; i < " + std::to_string(n) +
            "; i += 1) { t = string_format(i * 1.5, 10, 2); n += string_byte_length(t); } return n;";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 // A text of n words turned to upper case and back.
@@ -115,7 +115,7 @@ void changeCase(BenchReport& r) {
   Libmark_Text(r, "string_upper", 10000, [](long n) {
     return "var s, t; s = string_repeat(\"Word \", " + std::to_string(n) +
            "); t = string_lower(string_upper(s)); return string_length(t);";
-  });
+  }, 1.0, "lua5.4", 10);
 }
 
 }  // namespace

@@ -59,12 +59,12 @@ std::string gridText(long cells) {
          "ds_grid_destroy(g); return s;";
 }
 
-void astar(BenchReport& r) { Libmark_Text(r, "astar_grid", 40000, astarText); }
+void astar(BenchReport& r) { Libmark_Text(r, "astar_grid", 40000, astarText, 1.0, "lua5.4", 10); }
 void astarUnique(BenchReport& r) {
   Libmark_Text(r, "astar_grid_unique", 40000, astarUniqueText, 1.0, "lua5.4", 10);
 }
 void lists(BenchReport& r) { Libmark_Text(r, "ds_list_ops", 100000, listText); }
-void grids(BenchReport& r) { Libmark_Text(r, "ds_grid_regions", 40000, gridText); }
+void grids(BenchReport& r) { Libmark_Text(r, "ds_grid_regions", 40000, gridText, 1.0, "lua5.4", 10); }
 
 }  // namespace
 

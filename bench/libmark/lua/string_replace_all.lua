@@ -1,6 +1,9 @@
 local n = tonumber(arg[1])
+local runs = tonumber(arg[2]) or 1
 local c0 = os.clock()
-local s = string.rep("word ", n)
-local t = string.gsub(s, " ", "_")
-local k = #t
+for run = 1, runs do
+  local s = string.rep("word ", n)
+  local t = string.gsub(s, " ", "_")
+  local k = #t
+end
 print("result=" .. (os.clock() - c0))
