@@ -136,14 +136,45 @@ void insertionSort(SValue* items, int32_t count, bool ascending) {
 
 CDS_List::~CDS_List() {
   Clear();
-  DS_FreeSlots(items, capacity);
+  freeBlock();
+}
+
+void CDS_List::freeBlock() {
+  SValue* whole = block();
+  DS_FreeSlots(whole, front + capacity);
+  items = nullptr;
+  count = 0;
+  capacity = 0;
+  front = 0;
+}
+
+void CDS_List::takeBackFront() {
+  if (front == 0) return;
+  SValue* base = block();
+  moveSlots(base, items, capacity);
+  for (int32_t i = capacity; i < capacity + front; ++i) base[i] = SValue{};
+  items = base;
+  capacity += front;
+  front = 0;
+}
+
+bool CDS_List::tryReserve(int64_t slots) {
+  if (slots <= capacity) return true;
+  // Front slots are taken back once they are an eighth of the list, so that a list used as a queue
+  // (adds at the end, deletes of the first value) moves its slots once for every count / 8 deletes.
+  if (front > 0 && front >= count / 8) takeBackFront();
+  if (slots <= capacity) return true;
+  SValue* base = block();
+  if (!DS_TryGrowSlots(base, front + slots)) return false;
+  items = base + front;
+  capacity = static_cast<int32_t>(slots);
+  return true;
 }
 
 void CDS_List::growForAdd() {
   if (count < capacity) return;
   int32_t grow = capacity < 128 ? 16 : capacity / 8;
-  DS_GrowSlots(items, static_cast<int64_t>(capacity) + grow);
-  capacity += grow;
+  if (!tryReserve(static_cast<int64_t>(capacity) + grow)) MemoryManager::OutOfMemory();
 }
 
 void CDS_List::Add(const SValue* value) {
@@ -169,10 +200,17 @@ void CDS_List::Insert(int32_t index, const SValue* value) {
   if (index < 0 || index > count) return;
   SValue copy = {};
   Value_Copy(&copy, value);
-  if (count == capacity) {
-    DS_GrowSlots(items, static_cast<int64_t>(capacity) + 16);
-    capacity += 16;
+  if (index == 0 && front > 0) {
+    // The slot before the first is free: the list starts there.
+    --items;
+    --front;
+    ++capacity;
+    ++count;
+    items[0].value = copy.value;
+    items[0].kind = copy.kind;
+    return;
   }
+  if (count == capacity && !tryReserve(static_cast<int64_t>(capacity) + 16)) MemoryManager::OutOfMemory();
   DS_ReleaseSlot(&items[count]);
   moveSlots(&items[index + 1], &items[index], count - index);
   items[index].value = copy.value;
@@ -185,13 +223,10 @@ SValue* CDS_List::Set(int32_t index, const SValue* value, SValue* out) {
   SValue copy = {};
   Value_Copy(&copy, value);
   if (index >= count) {
-    if (static_cast<int64_t>(index) + 1 >= capacity) {
-      // A position past what any block can hold stores nothing, as a negative one does.
-      if (!DS_TryGrowSlots(items, static_cast<int64_t>(index) + 17)) {
-        Value_Free(&copy);
-        return nullptr;
-      }
-      capacity = index + 17;
+    // A position past what any block can hold stores nothing, as a negative one does.
+    if (static_cast<int64_t>(index) + 1 >= capacity && !tryReserve(static_cast<int64_t>(index) + 17)) {
+      Value_Free(&copy);
+      return nullptr;
     }
     count = index + 1;
   }
@@ -211,10 +246,19 @@ void CDS_List::Replace(int32_t index, const SValue* value) {
 void CDS_List::Delete(int32_t index) {
   if (index < 0 || index >= count) return;
   Value_Free(&items[index]);
+  if (index == 0 && count > 1) {
+    items[0] = SValue{};
+    ++items;
+    ++front;
+    --capacity;
+    --count;
+    return;
+  }
   moveSlots(&items[index], &items[index + 1], count - index - 1);
   --count;
   items[count].value.bits = 0;
   items[count].kind = KIND_REAL;
+  if (count == 0) takeBackFront();
 }
 
 int32_t CDS_List::FindIndex(const SValue* value) const {
@@ -247,13 +291,12 @@ void CDS_List::Clear() {
   reaper.Run();
   for (int32_t i = 0; i < count; ++i) DS_ReleaseSlot(&items[i]);
   count = 0;
+  takeBackFront();
   owner.clearing = false;
 }
 
 void CDS_List::copySlots(const CDS_List* other) {
-  for (int32_t i = 0; i < capacity; ++i) DS_ReleaseSlot(&items[i]);
-  count = 0;
-  capacity = 0;
+  freeBlock();
   if (other->capacity <= 0) return;
   DS_GrowSlots(items, other->capacity);
   for (int32_t i = 0; i < other->capacity; ++i) Value_Copy(&items[i], &other->items[i]);
@@ -274,8 +317,7 @@ void CDS_List::Copy(const CDS_List* other) {
   CDS_Cloner cloner;
   for (int32_t i = 0; i < built.capacity; ++i) cloner.Remap(&built.items[i]);
   cloner.Run();
-  for (int32_t i = 0; i < capacity; ++i) Value_Free(&items[i]);
-  MEM_FREE(items);
+  freeBlock();
   items = built.items;
   count = built.count;
   capacity = built.capacity;

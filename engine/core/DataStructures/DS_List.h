@@ -26,7 +26,8 @@ class CDS_List {
   SValue* Set(int32_t index, const SValue* value, SValue* out = nullptr);
   // Stores a copy at 0 <= index < count.
   void Replace(int32_t index, const SValue* value);
-  // Removes the value at 0 <= index < count (an owned structure is not destroyed).
+  // Removes the value at 0 <= index < count (an owned structure is not destroyed). Removing the first
+  // value moves no slot: the list starts one slot further into its block.
   void Delete(int32_t index);
   // The first index whose value compares equal (DS_CompareValues), or -1.
   int32_t FindIndex(const SValue* value) const;
@@ -47,13 +48,23 @@ class CDS_List {
   bool ReadFromString(const char* text);
 
   int32_t count = 0;
-  int32_t capacity = 0;
+  int32_t capacity = 0;  // slots from items to the end of the block
   SValue* items = nullptr;
   SDSOwnerState owner;
 
  private:
   friend class CDS_Reaper;
   friend class CDS_Cloner;
+  // Slots of the block before items, left by deletes of the first value; each is real 0.
+  int32_t front = 0;
+  SValue* block() const { return items - front; }
+  // Frees the block with its values (structures they own are left alone); the list is empty.
+  void freeBlock();
+  // Gives the front slots back to the end of the list (moving the slots down); none are left.
+  void takeBackFront();
+  // Makes room for `slots` slots from items on; false, with the list as it was, when the memory manager
+  // cannot provide them.
+  bool tryReserve(int64_t slots);
   void growForAdd();
   // Copies every slot of other, marks included (no nested copies).
   void copySlots(const CDS_List* other);

@@ -238,7 +238,7 @@ bool CDS_List::ReadFromString(const char* text) {
   SValue* block = nullptr;
   if (!openForm(s, text, DS_TEXT_LIST) || !readHeader(s, &n) || !readValues(s, n, block)) return false;
   // The old values are released; structures they owned are left alone.
-  DS_FreeSlots(items, capacity);
+  freeBlock();
   items = block;
   count = n;
   capacity = n;

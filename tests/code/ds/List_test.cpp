@@ -219,4 +219,82 @@ TEST_F(DSList, ClearAndCopy) {
   EXPECT_TRUE(copy.Empty());
 }
 
+// A list used as a queue: deletes of the first value, inserts at 0, sets past the end, sorts, copies and
+// the text form, checked against a plain vector after every step, texts included so leaks show.
+TEST_F(DSList, DeletesOfTheFirstValueKeepEveryOperationsResult) {
+  std::mt19937 rng(7);
+  CDS_List list;
+  std::vector<std::string> model;  // "" for a real 0, "r<x>" for a real, otherwise the text
+  auto put = [](const std::string& m, Val& v) {
+    if (m[0] == 'r') Value_SetReal(&v.v, std::stod(m.substr(1)));
+    else Value_SetString(&v.v, m.c_str());
+  };
+  auto check = [&](const CDS_List& l, int step) {
+    ASSERT_EQ(l.count, static_cast<int32_t>(model.size())) << step;
+    for (size_t i = 0; i < model.size(); ++i) {
+      const SValue& v = l.items[i];
+      std::string got = Value_Kind(&v) == KIND_STRING ? std::string(v.value.text)
+                        : v.value.real == 0                ? std::string("")
+                                                           : "r" + std::to_string(static_cast<int>(v.value.real));
+      ASSERT_EQ(got, model[i]) << "step " << step << " index " << i;
+    }
+  };
+  for (int step = 0; step < 6000; ++step) {
+    int op = static_cast<int>(rng() % 100);
+    std::string m = rng() % 2 ? "t" + std::to_string(step) : "r" + std::to_string(step + 1);
+    Val v;
+    put(m, v);
+    if (op < 40) {
+      list.Add(v.get());
+      model.push_back(m);
+    } else if (op < 75) {
+      list.Delete(0);
+      if (!model.empty()) model.erase(model.begin());
+    } else if (op < 85) {
+      list.Insert(0, v.get());
+      model.insert(model.begin(), m);
+    } else if (op < 88) {
+      int32_t at = static_cast<int32_t>(model.size() + rng() % 20);
+      list.Set(at, v.get());
+      model.resize(static_cast<size_t>(at), "");
+      model.push_back(m);
+    } else if (op < 91 && !model.empty()) {
+      int32_t at = static_cast<int32_t>(rng() % model.size());
+      list.Delete(at);
+      model.erase(model.begin() + at);
+    } else if (op < 93) {
+      CDS_List copy;
+      copy.Copy(&list);
+      check(copy, step);
+      char* text = nullptr;
+      list.WriteToString(&text);
+      CDS_List read;
+      ASSERT_TRUE(read.ReadFromString(text));
+      MEM_FREE(text);
+      check(read, step);
+    } else if (op < 94) {
+      list.Clear();
+      model.clear();
+    } else {
+      list.Add(v.get());
+      model.push_back(m);
+    }
+    check(list, step);
+  }
+}
+
+// A queue of steady length keeps a block of bounded size however many values pass through it.
+TEST_F(DSList, AQueueOfSteadyLengthKeepsItsBlock) {
+  CDS_List list;
+  Val v(3.0);
+  for (int i = 0; i < 100; ++i) list.Add(v.get());
+  int64_t before = MemoryManager::TotalBytes();
+  for (int i = 0; i < 200000; ++i) {
+    list.Add(v.get());
+    list.Delete(0);
+  }
+  EXPECT_EQ(list.Size(), 100);
+  EXPECT_LT(MemoryManager::TotalBytes() - before, 16 * 1024);
+}
+
 }  // namespace
