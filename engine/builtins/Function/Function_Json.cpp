@@ -8,6 +8,8 @@
 // bytes outside printable ASCII in a plain word) gives -1 and makes nothing.
 #include <json-c/json.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -26,6 +28,7 @@ constexpr int kDecodeDepth = 512;
 bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 
 // Whether a number token has JSON's form: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJsonNumber(std::string_view token) {
@@ -52,29 +55,46 @@ bool isJsonNumber(std::string_view token) {
   return i == n;
 }
 
+// What a character starts or continues outside strings, for the checks below.
+enum : uint8_t { kStartsNumber = 1, kInNumber = 2, kLetter = 4, kQuote = 8 };
+
+constexpr std::array<uint8_t, 256> kCharClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = kStartsNumber | kInNumber;
+  t['-'] = kStartsNumber | kInNumber;
+  for (char c : {'+', '.', 'e', 'E'}) t[static_cast<unsigned char>(c)] |= kInNumber;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kLetter;
+  t['"'] = kQuote;
+  return t;
+}();
+
+uint8_t classOf(char c) { return kCharClass[static_cast<unsigned char>(c)]; }
+
 // The checks json-c's strict mode leaves out: numbers of JSON's form only, no word but true, false and
 // null outside strings, and no raw control character inside a string.
 bool tokensAreJson(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '"') {
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (static_cast<unsigned char>(text[i]) < 0x20) return false;
-        if (text[i] == '\\') ++i;
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at < end) {
+    uint8_t kind = classOf(*at);
+    if (kind & kQuote) {
+      for (++at; at < end && *at != '"'; ++at) {
+        if (static_cast<unsigned char>(*at) < 0x20) return false;
+        if (*at == '\\' && at + 1 < end) ++at;
       }
-      ++i;
-    } else if (c == '-' || isDigit(c)) {
-      size_t start = i;
-      while (i < text.size() && (isDigit(text[i]) || std::strchr("+-.eE", text[i]))) ++i;
-      if (!isJsonNumber(text.substr(start, i - start))) return false;
-    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-      size_t start = i;
-      while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) ++i;
-      std::string_view word = text.substr(start, i - start);
+      ++at;
+    } else if (kind & kStartsNumber) {
+      const char* start = at;
+      while (at < end && (classOf(*at) & kInNumber)) ++at;
+      if (!isJsonNumber(std::string_view(start, static_cast<size_t>(at - start)))) return false;
+    } else if (kind & kLetter) {
+      const char* start = at;
+      while (at < end && (classOf(*at) & kLetter)) ++at;
+      std::string_view word(start, static_cast<size_t>(at - start));
       if (word != "true" && word != "false" && word != "null") return false;
     } else {
-      ++i;
+      ++at;
     }
   }
   return true;

@@ -41,6 +41,9 @@ class Writer {
     m_length += length;
   }
   void Append(std::string_view text) { Append(text.data(), text.size()); }
+  size_t Length() const { return m_length; }
+  // Drops what was written after the first `length` characters.
+  void Truncate(size_t length) { m_length = length; }
   // The text as a tracked block the caller owns.
   char* Take() {
     Append("", 0);
@@ -120,8 +123,13 @@ bool fixedSix(double d, char* text, size_t* length) {
       U128 half = static_cast<U128>(1) << (shift - 1);
       if (rest > half || (rest == half && (q & 1))) ++q;
     }
-    whole = static_cast<uint64_t>(q / 1000000u);
-    fraction = static_cast<uint64_t>(q % 1000000u);
+    if (q >> 64) {
+      whole = static_cast<uint64_t>(q / 1000000u);
+      fraction = static_cast<uint64_t>(q % 1000000u);
+    } else {
+      whole = static_cast<uint64_t>(q) / 1000000u;
+      fraction = static_cast<uint64_t>(q) % 1000000u;
+    }
   }
   char buffer[32];
   char* end = buffer + sizeof buffer;
@@ -194,8 +202,30 @@ std::vector<Member> membersOf(const CDS_Map* map, std::vector<std::string>& owne
   return members;
 }
 
+// Writes a map whose keys are all strings met once (no earlier node shares a key's hash) straight from
+// its nodes; false, with nothing written, at the first key that is no string or shares its hash.
+bool writeStringKeyedMap(Writer& out, const CDS_Map* map, int32_t depth, const Ancestor* here) {
+  size_t start = out.Length();
+  out.Append("{");
+  bool had = false;
+  for (const MapNode* n = map->table.First(); n; n = n->next) {
+    if (Value_Kind(&n->entry.key) != KIND_STRING || map->table.FirstWithHash(n->hash()) != n) {
+      out.Truncate(start);
+      return false;
+    }
+    out.Append(had ? ", " : " ");
+    had = true;
+    writeString(out, n->entry.key.value.text ? n->entry.key.value.text : "");
+    out.Append(": ");
+    writeValue(out, &n->entry.value, depth + 1, here);
+  }
+  out.Append(" }");
+  return true;
+}
+
 void writeMap(Writer& out, const CDS_Map* map, int32_t depth, const Ancestor* path) {
   Ancestor here{map, path};
+  if (writeStringKeyedMap(out, map, depth, &here)) return;
   std::vector<std::string> owned;
   std::vector<Member> members = membersOf(map, owned);
   out.Append("{");
