@@ -71,8 +71,22 @@ constexpr std::array<uint8_t, 256> kCharClass = [] {
 
 uint8_t classOf(char c) { return kCharClass[static_cast<unsigned char>(c)]; }
 
+// The last byte of the UTF-8 character that starts at a byte of 0x80 or more, read as json-c's check
+// reads it (a lead byte of 110xxxxx, 1110xxxx or 11110xxx and that many bytes of 10xxxxxx, no more); null
+// when the bytes are no such character.
+const char* pastCharacter(const char* at, const char* end) {
+  auto lead = static_cast<unsigned char>(*at);
+  int following = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
+  if (!following || end - at <= following) return nullptr;
+  for (int i = 1; i <= following; ++i)
+    if ((static_cast<unsigned char>(at[i]) & 0xC0) != 0x80) return nullptr;
+  return at + following;
+}
+
 // The checks json-c's strict mode leaves out: numbers of JSON's form only, no word but true, false and
-// null outside strings, and no raw control character inside a string.
+// null outside strings, no raw control character inside a string, and valid UTF-8 (checked here rather
+// than by the parser, which checks each piece of the text on its own and so refuses a character split
+// between two pieces).
 bool tokensAreJson(std::string_view text) {
   const char* at = text.data();
   const char* end = at + text.size();
@@ -80,8 +94,10 @@ bool tokensAreJson(std::string_view text) {
     uint8_t kind = classOf(*at);
     if (kind & kQuote) {
       for (++at; at < end && *at != '"'; ++at) {
-        if (static_cast<unsigned char>(*at) < 0x20) return false;
-        if (*at == '\\' && at + 1 < end) ++at;
+        auto c = static_cast<unsigned char>(*at);
+        if (c < 0x20) return false;
+        if (c >= 0x80 && !(at = pastCharacter(at, end))) return false;
+        if (c == '\\' && at + 1 < end) ++at;
       }
       ++at;
     } else if (kind & kStartsNumber) {
@@ -94,6 +110,7 @@ bool tokensAreJson(std::string_view text) {
       std::string_view word(start, static_cast<size_t>(at - start));
       if (word != "true" && word != "false" && word != "null") return false;
     } else {
+      if (static_cast<unsigned char>(*at) >= 0x80) return false;  // text outside strings is ASCII
       ++at;
     }
   }
@@ -105,7 +122,7 @@ json_object* parseStrict(std::string_view text, CJsonDecoder& decoder) {
   if (!tokensAreJson(text)) return nullptr;
   json_tokener* tokener = json_tokener_new_ex(kDecodeDepth);
   if (!tokener) return nullptr;
-  json_tokener_set_flags(tokener, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
+  json_tokener_set_flags(tokener, JSON_TOKENER_STRICT);
   size_t end = 0;
   json_object* value = decoder.Parse(tokener, text.data(), text.size(), &end);
   bool whole = json_tokener_get_error(tokener) == json_tokener_success && end == text.size();
