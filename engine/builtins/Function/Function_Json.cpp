@@ -29,34 +29,9 @@ bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-
-// Whether a number token has JSON's form: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isJsonNumber(std::string_view token) {
-  size_t i = 0;
-  size_t n = token.size();
-  if (i < n && token[i] == '-') ++i;
-  if (i < n && token[i] == '0') {
-    ++i;
-  } else if (i < n && isDigit(token[i])) {
-    while (i < n && isDigit(token[i])) ++i;
-  } else {
-    return false;
-  }
-  if (i < n && token[i] == '.') {
-    if (++i >= n || !isDigit(token[i])) return false;
-    while (i < n && isDigit(token[i])) ++i;
-  }
-  if (i < n && (token[i] == 'e' || token[i] == 'E')) {
-    ++i;
-    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-    if (i >= n || !isDigit(token[i])) return false;
-    while (i < n && isDigit(token[i])) ++i;
-  }
-  return i == n;
-}
-
 // What a character starts or continues outside strings, for the checks below.
-enum : uint8_t { kStartsNumber = 1, kInNumber = 2, kLetter = 4, kQuote = 8 };
+// kInString marks the bytes that a string's walk stops at.
+enum : uint8_t { kStartsNumber = 1, kInNumber = 2, kLetter = 4, kQuote = 8, kInString = 16 };
 
 constexpr std::array<uint8_t, 256> kCharClass = [] {
   std::array<uint8_t, 256> t{};
@@ -66,10 +41,42 @@ constexpr std::array<uint8_t, 256> kCharClass = [] {
   for (int c = 'a'; c <= 'z'; ++c) t[c] |= kLetter;
   for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kLetter;
   t['"'] = kQuote;
+  for (int c = 0; c < 0x20; ++c) t[c] |= kInString;
+  for (int c = 0x80; c < 0x100; ++c) t[c] |= kInString;
+  t['"'] |= kInString;
+  t['\\'] |= kInString;
   return t;
 }();
 
 uint8_t classOf(char c) { return kCharClass[static_cast<unsigned char>(c)]; }
+
+const char* pastDigits(const char* at, const char* end) {
+  while (at < end && isDigit(*at)) ++at;
+  return at;
+}
+
+// The end of the number that starts at `at` when the run of number characters there has JSON's form,
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? (the form reads each character one way, so the run has it
+// exactly when reading the form stops at the run's end); null when it has not.
+const char* pastNumber(const char* at, const char* end) {
+  if (*at == '-') ++at;
+  if (at < end && *at == '0')
+    ++at;
+  else if (at < end && isDigit(*at))
+    at = pastDigits(at, end);
+  else
+    return nullptr;
+  if (at < end && *at == '.') {
+    if (++at >= end || !isDigit(*at)) return nullptr;
+    at = pastDigits(at, end);
+  }
+  if (at < end && (*at == 'e' || *at == 'E')) {
+    if (++at < end && (*at == '+' || *at == '-')) ++at;
+    if (at >= end || !isDigit(*at)) return nullptr;
+    at = pastDigits(at, end);
+  }
+  return at < end && (classOf(*at) & kInNumber) ? nullptr : at;
+}
 
 // The last byte of the UTF-8 character that starts at a byte of 0x80 or more, read as json-c's check
 // reads it (a lead byte of 110xxxxx, 1110xxxx or 11110xxx and that many bytes of 10xxxxxx, no more); null
@@ -93,7 +100,9 @@ bool tokensAreJson(std::string_view text) {
   while (at < end) {
     uint8_t kind = classOf(*at);
     if (kind & kQuote) {
-      for (++at; at < end && *at != '"'; ++at) {
+      for (++at;; ++at) {
+        while (at < end && !(classOf(*at) & kInString)) ++at;
+        if (at >= end || *at == '"') break;
         auto c = static_cast<unsigned char>(*at);
         if (c < 0x20) return false;
         if (c >= 0x80 && !(at = pastCharacter(at, end))) return false;
@@ -101,9 +110,7 @@ bool tokensAreJson(std::string_view text) {
       }
       ++at;
     } else if (kind & kStartsNumber) {
-      const char* start = at;
-      while (at < end && (classOf(*at) & kInNumber)) ++at;
-      if (!isJsonNumber(std::string_view(start, static_cast<size_t>(at - start)))) return false;
+      if (!(at = pastNumber(at, end))) return false;
     } else if (kind & kLetter) {
       const char* start = at;
       while (at < end && (classOf(*at) & kLetter)) ++at;
