@@ -114,6 +114,8 @@ bool fixedSix(double d, char* text, size_t* length) {
   if (shift <= 0) {
     if (shift < -11) return false;
     whole = mantissa << -shift;
+  } else if (shift < 64 && !(mantissa & ((uint64_t{1} << shift) - 1))) {
+    whole = mantissa >> shift;  // a whole number
   } else {
     using U128 = unsigned __int128;
     U128 scaled = static_cast<U128>(mantissa) * 1000000u;  // below 2^73
@@ -134,8 +136,13 @@ bool fixedSix(double d, char* text, size_t* length) {
   char buffer[32];
   char* end = buffer + sizeof buffer;
   char* at = end;
-  for (int i = 0; i < 6; ++i, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
-  *--at = '.';
+  if (fraction) {
+    for (int i = 0; i < 6; ++i, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+    *--at = '.';
+  } else {
+    at -= 7;
+    std::memcpy(at, ".000000", 7);
+  }
   at = digitsBefore(at, whole);
   if (negative) *--at = '-';
   *length = static_cast<size_t>(end - at);
