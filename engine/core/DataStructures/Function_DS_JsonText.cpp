@@ -41,9 +41,6 @@ class Writer {
     m_length += length;
   }
   void Append(std::string_view text) { Append(text.data(), text.size()); }
-  size_t Length() const { return m_length; }
-  // Drops what was written after the first `length` characters.
-  void Truncate(size_t length) { m_length = length; }
   // The text as a tracked block the caller owns.
   char* Take() {
     Append("", 0);
@@ -209,30 +206,28 @@ std::vector<Member> membersOf(const CDS_Map* map, std::vector<std::string>& owne
   return members;
 }
 
-// Writes a map whose keys are all strings met once (no earlier node shares a key's hash) straight from
-// its nodes; false, with nothing written, at the first key that is no string or shares its hash.
-bool writeStringKeyedMap(Writer& out, const CDS_Map* map, int32_t depth, const Ancestor* here) {
-  size_t start = out.Length();
+// Whether every key is a string met once (no earlier node shares its hash), so that the members can be
+// written straight from the nodes.
+bool keysAreDistinctTexts(const CDS_Map* map) {
+  for (const MapNode* n = map->table.First(); n; n = n->next)
+    if (Value_Kind(&n->entry.key) != KIND_STRING || map->table.FirstWithHash(n->hash()) != n) return false;
+  return true;
+}
+
+void writeStringKeyedMap(Writer& out, const CDS_Map* map, int32_t depth, const Ancestor* here) {
   out.Append("{");
-  bool had = false;
   for (const MapNode* n = map->table.First(); n; n = n->next) {
-    if (Value_Kind(&n->entry.key) != KIND_STRING || map->table.FirstWithHash(n->hash()) != n) {
-      out.Truncate(start);
-      return false;
-    }
-    out.Append(had ? ", " : " ");
-    had = true;
+    out.Append(n == map->table.First() ? " " : ", ");
     writeString(out, n->entry.key.value.text ? n->entry.key.value.text : "");
     out.Append(": ");
     writeValue(out, &n->entry.value, depth + 1, here);
   }
   out.Append(" }");
-  return true;
 }
 
 void writeMap(Writer& out, const CDS_Map* map, int32_t depth, const Ancestor* path) {
   Ancestor here{map, path};
-  if (writeStringKeyedMap(out, map, depth, &here)) return;
+  if (keysAreDistinctTexts(map)) return writeStringKeyedMap(out, map, depth, &here);
   std::vector<std::string> owned;
   std::vector<Member> members = membersOf(map, owned);
   out.Append("{");
