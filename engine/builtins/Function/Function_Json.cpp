@@ -8,6 +8,8 @@
 // bytes outside printable ASCII in a plain word) gives -1 and makes nothing.
 #include <json-c/json.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -27,54 +29,96 @@ bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether a number token has JSON's form: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isJsonNumber(std::string_view token) {
-  size_t i = 0;
-  size_t n = token.size();
-  if (i < n && token[i] == '-') ++i;
-  if (i < n && token[i] == '0') {
-    ++i;
-  } else if (i < n && isDigit(token[i])) {
-    while (i < n && isDigit(token[i])) ++i;
-  } else {
-    return false;
+// What a character starts or continues outside strings, for the checks below.
+// kInString marks the bytes that a string's walk stops at.
+enum : uint8_t { kStartsNumber = 1, kInNumber = 2, kLetter = 4, kQuote = 8, kInString = 16 };
+
+constexpr std::array<uint8_t, 256> kCharClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = kStartsNumber | kInNumber;
+  t['-'] = kStartsNumber | kInNumber;
+  for (char c : {'+', '.', 'e', 'E'}) t[static_cast<unsigned char>(c)] |= kInNumber;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kLetter;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kLetter;
+  t['"'] = kQuote;
+  for (int c = 0; c < 0x20; ++c) t[c] |= kInString;
+  for (int c = 0x80; c < 0x100; ++c) t[c] |= kInString;
+  t['"'] |= kInString;
+  t['\\'] |= kInString;
+  return t;
+}();
+
+uint8_t classOf(char c) { return kCharClass[static_cast<unsigned char>(c)]; }
+
+const char* pastDigits(const char* at, const char* end) {
+  while (at < end && isDigit(*at)) ++at;
+  return at;
+}
+
+// The end of the number that starts at `at` when the run of number characters there has JSON's form,
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? (the form reads each character one way, so the run has it
+// exactly when reading the form stops at the run's end); null when it has not.
+const char* pastNumber(const char* at, const char* end) {
+  if (*at == '-') ++at;
+  if (at < end && *at == '0')
+    ++at;
+  else if (at < end && isDigit(*at))
+    at = pastDigits(at, end);
+  else
+    return nullptr;
+  if (at < end && *at == '.') {
+    if (++at >= end || !isDigit(*at)) return nullptr;
+    at = pastDigits(at, end);
   }
-  if (i < n && token[i] == '.') {
-    if (++i >= n || !isDigit(token[i])) return false;
-    while (i < n && isDigit(token[i])) ++i;
+  if (at < end && (*at == 'e' || *at == 'E')) {
+    if (++at < end && (*at == '+' || *at == '-')) ++at;
+    if (at >= end || !isDigit(*at)) return nullptr;
+    at = pastDigits(at, end);
   }
-  if (i < n && (token[i] == 'e' || token[i] == 'E')) {
-    ++i;
-    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
-    if (i >= n || !isDigit(token[i])) return false;
-    while (i < n && isDigit(token[i])) ++i;
-  }
-  return i == n;
+  return at < end && (classOf(*at) & kInNumber) ? nullptr : at;
+}
+
+// The last byte of the UTF-8 character that starts at a byte of 0x80 or more, read as json-c's check
+// reads it (a lead byte of 110xxxxx, 1110xxxx or 11110xxx and that many bytes of 10xxxxxx, no more); null
+// when the bytes are no such character.
+const char* pastCharacter(const char* at, const char* end) {
+  auto lead = static_cast<unsigned char>(*at);
+  int following = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
+  if (!following || end - at <= following) return nullptr;
+  for (int i = 1; i <= following; ++i)
+    if ((static_cast<unsigned char>(at[i]) & 0xC0) != 0x80) return nullptr;
+  return at + following;
 }
 
 // The checks json-c's strict mode leaves out: numbers of JSON's form only, no word but true, false and
-// null outside strings, and no raw control character inside a string.
+// null outside strings, no raw control character inside a string, and valid UTF-8 (checked here rather
+// than by the parser, which checks each piece of the text on its own and so refuses a character split
+// between two pieces).
 bool tokensAreJson(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (c == '"') {
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (static_cast<unsigned char>(text[i]) < 0x20) return false;
-        if (text[i] == '\\') ++i;
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at < end) {
+    uint8_t kind = classOf(*at);
+    if (kind & kQuote) {
+      for (++at;; ++at) {
+        while (at < end && !(classOf(*at) & kInString)) ++at;
+        if (at >= end || *at == '"') break;
+        auto c = static_cast<unsigned char>(*at);
+        if (c < 0x20) return false;
+        if (c >= 0x80 && !(at = pastCharacter(at, end))) return false;
+        if (c == '\\' && at + 1 < end) ++at;
       }
-      ++i;
-    } else if (c == '-' || isDigit(c)) {
-      size_t start = i;
-      while (i < text.size() && (isDigit(text[i]) || std::strchr("+-.eE", text[i]))) ++i;
-      if (!isJsonNumber(text.substr(start, i - start))) return false;
-    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-      size_t start = i;
-      while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z'))) ++i;
-      std::string_view word = text.substr(start, i - start);
+      ++at;
+    } else if (kind & kStartsNumber) {
+      if (!(at = pastNumber(at, end))) return false;
+    } else if (kind & kLetter) {
+      const char* start = at;
+      while (at < end && (classOf(*at) & kLetter)) ++at;
+      std::string_view word(start, static_cast<size_t>(at - start));
       if (word != "true" && word != "false" && word != "null") return false;
     } else {
-      ++i;
+      if (static_cast<unsigned char>(*at) >= 0x80) return false;  // text outside strings is ASCII
+      ++at;
     }
   }
   return true;
@@ -85,7 +129,7 @@ json_object* parseStrict(std::string_view text, CJsonDecoder& decoder) {
   if (!tokensAreJson(text)) return nullptr;
   json_tokener* tokener = json_tokener_new_ex(kDecodeDepth);
   if (!tokener) return nullptr;
-  json_tokener_set_flags(tokener, JSON_TOKENER_STRICT | JSON_TOKENER_VALIDATE_UTF8);
+  json_tokener_set_flags(tokener, JSON_TOKENER_STRICT);
   size_t end = 0;
   json_object* value = decoder.Parse(tokener, text.data(), text.size(), &end);
   bool whole = json_tokener_get_error(tokener) == json_tokener_success && end == text.size();

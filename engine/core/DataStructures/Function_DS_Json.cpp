@@ -26,8 +26,9 @@ namespace {
 // The deepest nesting read; json-c's parser keeps one level of its own for the outer object.
 constexpr int32_t kMaxDepth = 512;
 // The text is handed to the parser in pieces of this many bytes; between pieces the finished elements
-// of the array being read are built and released from the parser's tree.
-constexpr size_t kPiece = 64 * 1024;
+// of the array being read are built and released from the parser's tree. Small pieces keep the tree of
+// one piece, and the memory the parser reuses for the next, in the processor's cache.
+constexpr size_t kPiece = 4 * 1024;
 
 // The list of an array that the parser was still reading, with the structures built from its finished
 // elements. They stay out of the handle table until the array is reached, and each marked value in

@@ -192,6 +192,28 @@ TEST_F(JsonLimits, ALongTextDecodesInPiecesAsTheWholeTreeDoes) {
   EXPECT_EQ(DS_MapCreate(), 0);
 }
 
+// A long text decodes wherever its multi-byte characters fall against the parser's pieces, and broken
+// UTF-8 is refused wherever it falls.
+TEST_F(JsonLimits, CharactersAcrossPiecesOfTheText) {
+  const std::string characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E"};
+  const std::string head = "{\"s\": \"";
+  for (const std::string& c : characters) {
+    for (size_t first = 64 * 1024 - c.size(); first <= 64 * 1024; ++first) {
+      std::string text = head + std::string(first - head.size(), 'a') + c + std::string(100, 'b') + "\"}";
+      int32_t map = Decode(text);
+      ASSERT_GE(map, 0) << c.size() << " bytes at " << first;
+      SValue key = Text("s");
+      EXPECT_EQ(DS_MapAt(map)->Find(&key)->value.value.text, text.substr(head.size(), text.size() - head.size() - 2));
+      Value_Free(&key);
+      DS_MapDestroy(map);
+      std::string broken = text;
+      broken[first + c.size() - 1] = 'x';
+      EXPECT_EQ(Decode(broken), -1) << c.size() << " bytes at " << first;
+    }
+  }
+  EXPECT_EQ(liveStructures(), 0);
+}
+
 // json_encode writes the entries in the map's own order: a map of 4 buckets, by CRC-32 AND 3.
 TEST_F(JsonLimits, EncodingFollowsTheMapOrder) {
   int32_t map = DS_MapCreate(4);

@@ -150,6 +150,35 @@ TEST_F(JsonText, MatchesJsonCsOwnWriter) {
   }
 }
 
+// Reals are written as "%f" gives them: ties at the sixth decimal, values that round to zero with their
+// sign, the edges of the exact range, subnormals, and reals spread over every magnitude.
+TEST_F(JsonText, RealsAsPrintfWritesThem) {
+  std::vector<double> reals = {0.0000005, 0.0000015, 0.0000025, 0.0078125, -0.0078125, 2.5e-7, -1e-9, -0.0,
+                               0.9999995, 999999.9999995, 9007199254740991.0, 9007199254740992.5,
+                               18446744073709549568.0, 18446744073709551616.0, 1e19, 4.9e-324, 2.2250738585072014e-308,
+                               0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3, 123.4564995, 5e-7, 4.999999999e-7};
+  for (int j = -300; j <= 300; ++j) reals.push_back(j / 128.0);  // exact ties at the seventh decimal
+  for (int k = 1; k < 80; ++k) reals.push_back(std::ldexp(3.0, -k));
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 3000; ++i) {
+    double d = std::ldexp(static_cast<double>(rng() >> 11), -static_cast<int>(rng() % 120));
+    reals.push_back(rng() % 2 ? -d : d);
+  }
+  int32_t m = DS_MapCreate();
+  SValue k = {};
+  Value_SetString(&k, "r");
+  for (size_t i = 0; i < reals.size(); ++i) {
+    SValue v = {};
+    Value_SetReal(&v, reals[i]);
+    DS_MapAt(m)->Replace(&k, &v);
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", reals[i]);
+    EXPECT_EQ(ourText(m), std::string("{ \"r\": ") + text + " }") << "real " << i;
+    if (HasFailure()) break;
+  }
+  Value_Free(&k);
+}
+
 TEST_F(JsonText, EmptyAndFlat) {
   int32_t m = DS_MapCreate();
   EXPECT_EQ(ourText(m), "{ }");
