@@ -598,15 +598,20 @@ void* TryAllocate(size_t size, const char*, int, bool clear) {
       addTotals(static_cast<int64_t>(size), 1);
     }
   }
+  bool zeroed = false;
   if (!user) {
-    void* raw = std::malloc(ReuseLists::room(size) + kHeaderSize);
+    // A large cleared block comes zeroed from calloc, which leaves fresh pages to the system's zero pages
+    // instead of writing every byte (and a page never touched is never made).
+    constexpr size_t kLargeBlock = 64 * 1024;
+    zeroed = clear && size >= kLargeBlock;
+    void* raw = zeroed ? std::calloc(1, size + kHeaderSize) : std::malloc(ReuseLists::room(size) + kHeaderSize);
     if (!raw) return nullptr;
     user = header(raw);
     std::lock_guard<Registry> g(r);
     r.insert(reinterpret_cast<uintptr_t>(user));
     addTotals(static_cast<int64_t>(size), 1);
   }
-  if (clear) std::memset(user, 0, size);
+  if (clear && !zeroed) std::memset(user, 0, size);
   return user;
 }
 

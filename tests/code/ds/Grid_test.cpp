@@ -345,6 +345,89 @@ TEST_F(DSGrid, SizesCopiesAndClears) {
   EXPECT_EQ(copy.width, 2);
 }
 
+// The cells holding a block, counted by a walk.
+int64_t walkedBlockCells(const CDS_Grid& g) {
+  int64_t n = 0;
+  for (int32_t i = 0; i < g.width * g.height; ++i) n += Value_KindHoldsBlock(Value_Kind(&g.cells[i]));
+  return n;
+}
+
+// Every way a text enters or leaves a cell keeps the grid's count of cells holding blocks, so the release,
+// which walks the cells only while the count is above 0, frees every text.
+TEST_F(DSGrid, EveryStoreKeepsTheCountOfCellsHoldingTexts) {
+  struct Case {
+    const char* name;
+    void (*run)(CDS_Grid& g, CDS_Grid& texts);
+  };
+  static const Case cases[] = {
+      {"set, then reals over some", [](CDS_Grid& g, CDS_Grid&) {
+         Val s("s"), r(2.0);
+         g.SetCell(0, 0, s.get());
+         g.SetCell(1, 0, s.get());
+         g.SetCell(2, 2, s.get());
+         g.SetCell(0, 0, r.get());
+         g.StoreReal(1, 0, 3.0);
+       }},
+      {"cell ops", [](CDS_Grid& g, CDS_Grid&) {
+         Val s("s"), r(2.0);
+         g.ApplyCell(0, DS_GRID_ADD, 0, 0, s.get());       // a text over a real
+         g.ApplyCell(0, DS_GRID_ADD, 0, 0, s.get());       // texts joined
+         g.ApplyCell(0, DS_GRID_MULTIPLY, 0, 0, r.get());  // stays
+         g.ApplyCell(0, DS_GRID_SET, 1, 1, s.get());
+         g.ApplyCell(0, DS_GRID_SET, 1, 1, r.get());
+       }},
+      {"regions and disks", [](CDS_Grid& g, CDS_Grid&) {
+         Val s("s"), r(1.0);
+         g.ApplyRegion(DS_GRID_SET, 0, 0, 2, 1, s.get());
+         g.ApplyRegion(DS_GRID_SET, 0, 0, 0, 2, r.get());
+         g.ApplyRegion(DS_GRID_SET, 2, 0, 2, 2, g.GetCell(1, 0));  // the value is a cell of the grid
+         g.ApplyDisk(DS_GRID_SET, 1, 1, 0.5, r.get());
+         g.ApplyDisk(DS_GRID_ADD, 0, 2, 0.5, s.get());
+       }},
+      {"grid regions", [](CDS_Grid& g, CDS_Grid& texts) {
+         g.ApplyGridRegion(DS_GRID_SET, &texts, 0, 0, 1, 1, 1, 1);
+         g.ApplyGridRegion(DS_GRID_SET, &g, 0, 0, 1, 2, 1, 0);  // within the grid, over its own texts
+         g.ApplyGridRegion(DS_GRID_ADD, &texts, 0, 0, 2, 0, 0, 2);
+       }},
+      {"clears", [](CDS_Grid& g, CDS_Grid& texts) {
+         Val s("s"), r(4.0);
+         g.Clear(s.get());
+         g.Clear(r.get());
+         g.SetCell(1, 1, s.get());
+         g.Clear(texts.GetCell(0, 0));
+       }},
+      {"copy, resize, sort, shuffle", [](CDS_Grid& g, CDS_Grid& texts) {
+         g.Copy(&texts);
+         g.Resize(2, 4);
+         g.Sort(0, 1);
+         g.Shuffle();
+         g.Resize(5, 5);
+       }},
+      {"text form", [](CDS_Grid& g, CDS_Grid& texts) {
+         Val r(1.0);
+         texts.SetCell(1, 1, r.get());
+         char* form = nullptr;
+         texts.WriteToString(&form);
+         ASSERT_TRUE(g.ReadFromString(form));
+         MEM_FREE(form);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t blocks = MemoryManager::TotalBlocks();
+    {
+      CDS_Grid g(3, 3);
+      CDS_Grid texts(3, 3);
+      Val t("t");
+      texts.Clear(t.get());
+      c.run(g, texts);
+      EXPECT_EQ(g.blockCells, walkedBlockCells(g));
+      EXPECT_GT(g.blockCells, 0);
+    }
+    EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
+  }
+}
+
 TEST_F(DSGrid, ShuffleNeedsTwoColumnsAndTwoRows) {
   Random_SetSeed(7);
   CDS_Grid line(1, 5);
