@@ -100,6 +100,42 @@ TEST_F(DSGrid, CombineValues) {
   EXPECT_EQ(textOf(big.get()).size(), 6000u);  // no 1023-byte cut
 }
 
+// Regions, disks and grid regions of plain values over grids that hold no block combine each cell as
+// DS_CombineValues does, for every op and every pair of plain kinds, marks included.
+TEST_F(DSGrid, PlainAreasCombineAsSingleCellsDo) {
+  auto plain = [](int k, SValue* v) {
+    switch (k) {
+      case 0: Value_SetReal(v, 6); break;
+      case 1: Value_SetInt64(v, 7); break;
+      case 2: Value_SetInt32(v, 8); break;
+      case 3: Value_SetPtr(v, reinterpret_cast<void*>(uintptr_t{0x1230})); break;
+      default: Value_SetReal(v, 9); v->kind |= VALUE_FLAG_DS_MAP; break;
+    }
+  };
+  for (int32_t op : {int32_t{DS_GRID_SET}, int32_t{DS_GRID_ADD}, int32_t{DS_GRID_MULTIPLY}, int32_t{9}}) {
+    for (int c = 0; c < 5; ++c) {
+      for (int v = 0; v < 5; ++v) {
+        SCOPED_TRACE(testing::Message() << "op " << op << " cell " << c << " value " << v);
+        SValue value{}, expected{};
+        plain(v, &value);
+        plain(c, &expected);
+        DS_CombineValues(op, &expected, &value);
+        for (int area = 0; area < 3; ++area) {
+          CDS_Grid g(2, 1), source(1, 1);
+          plain(c, g.GetCell(1, 0));
+          *source.GetCell(0, 0) = value;
+          if (area == 0) g.ApplyRegion(op, 1, 0, 1, 0, &value);
+          if (area == 1) g.ApplyDisk(op, 1, 0, 0.5, &value);
+          if (area == 2) g.ApplyGridRegion(op, &source, 0, 0, 0, 0, 1, 0);
+          EXPECT_EQ(g.GetCell(1, 0)->kind, expected.kind) << "area " << area;
+          EXPECT_EQ(g.GetCell(1, 0)->value.bits, expected.value.bits) << "area " << area;
+          EXPECT_EQ(realOf(g.GetCell(0, 0)), 0);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DSGrid, RegionsClipToTheGrid) {
   CDS_Grid g(4, 4);
   Val one(1.0);
