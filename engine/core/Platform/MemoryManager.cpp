@@ -10,6 +10,8 @@
 #include <new>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include "Host/Dialogs/Dialogs.h"
 
 #if defined(KESTRUN_SMALL_BLOCKS_EACH_ALONE)
@@ -550,6 +552,19 @@ constinit SmallBlocks gSmallBlocksPool;
 
 void newHandler() { MemoryManager::OutOfMemory(); }
 
+// A cleared block of at least kHugeBlock bytes lies on huge-page boundaries and the system is asked to back
+// it with huge pages: a large grid or list then costs a few page faults and translation entries, not one
+// for every 4 KiB. The advice is only a hint.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugeBlock = size_t{4} << 20;
+
+void* allocateHuge(size_t bytes) {
+  size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* raw = std::aligned_alloc(kHugePage, rounded);
+  if (raw) madvise(raw, rounded, MADV_HUGEPAGE);
+  return raw;
+}
+
 struct LoadTimeInit {
   LoadTimeInit() {
     MemoryManager::Init();
@@ -598,20 +613,16 @@ void* TryAllocate(size_t size, const char*, int, bool clear) {
       addTotals(static_cast<int64_t>(size), 1);
     }
   }
-  bool zeroed = false;
   if (!user) {
-    // A large cleared block comes zeroed from calloc, which leaves fresh pages to the system's zero pages
-    // instead of writing every byte (and a page never touched is never made).
-    constexpr size_t kLargeBlock = 64 * 1024;
-    zeroed = clear && size >= kLargeBlock;
-    void* raw = zeroed ? std::calloc(1, size + kHeaderSize) : std::malloc(ReuseLists::room(size) + kHeaderSize);
+    void* raw = clear && size >= kHugeBlock ? allocateHuge(size + kHeaderSize)
+                                            : std::malloc(ReuseLists::room(size) + kHeaderSize);
     if (!raw) return nullptr;
     user = header(raw);
     std::lock_guard<Registry> g(r);
     r.insert(reinterpret_cast<uintptr_t>(user));
     addTotals(static_cast<int64_t>(size), 1);
   }
-  if (clear && !zeroed) std::memset(user, 0, size);
+  if (clear) std::memset(user, 0, size);
   return user;
 }
 

@@ -40,7 +40,7 @@ TEST(MemoryManager, HeaderWordsAndTotals) {
 }
 
 TEST(MemoryManager, LargeClearedBlocksReadZeroWhereDirtyBlocksLay) {
-  for (size_t size : {size_t{65535}, size_t{65536}, size_t{1} << 20, size_t{8} << 20}) {
+  for (size_t size : {size_t{1} << 20, (size_t{4} << 20) - 1, size_t{4} << 20, size_t{8} << 20}) {
     SCOPED_TRACE(size);
     auto* dirty = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(size));
     std::memset(dirty, 0xCD, size);
