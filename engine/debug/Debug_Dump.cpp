@@ -139,8 +139,8 @@ bool setElement(uint32_t kind, int32_t id, int32_t index, int32_t y, const SValu
     }
     case kGrid: {
       CDS_Grid* grid = structureOf(DS_GetGrids, id);
-      if (grid && index >= 0 && index < grid->width && y >= 0 && y < grid->height) slot = grid->GetCell(index, y);
-      break;
+      // The grid's own store keeps its count of cells holding blocks.
+      return grid && grid->SetCell(index, y, value);
     }
     default: break;
   }

@@ -73,6 +73,27 @@ void walkDisk(Cells* cells, int32_t width, int32_t height, const Disk& d, F f) {
   walkRect(cells, width, a, [&](Cells* cell, int32_t x, int32_t y) { return !d.Contains(x, y) || f(cell, x, y); });
 }
 
+// Whether a cell's value owns a block beyond its slot.
+bool holdsBlock(const SValue* v) { return Value_KindHoldsBlock(Value_Kind(v)); }
+
+bool plainKind(const SValue* v) {
+  uint32_t kind = Value_Kind(v);
+  return kind == KIND_REAL || kind == KIND_INT64 || kind == KIND_INT32 || kind == KIND_PTR;
+}
+
+// DS_CombineValues of a plain value into a cell that holds no block: the cell never gains one.
+inline void combinePlain(int32_t op, SValue* cell, const SValue* value) {
+  bool reals = cell->kind == KIND_REAL && value->kind == KIND_REAL;
+  if (op == DS_GRID_SET || (op == DS_GRID_ADD && !reals)) {
+    cell->value = value->value;
+    cell->kind = value->kind;
+  } else if (op == DS_GRID_ADD) {
+    cell->value.real += value->value.real;
+  } else if (op == DS_GRID_MULTIPLY && reals) {
+    cell->value.real *= value->value.real;
+  }
+}
+
 // The text of a string cell; a string without text reads as the empty text.
 const char* textOf(const SValue* v) { return v->value.text ? v->value.text : ""; }
 
@@ -185,10 +206,18 @@ void DS_CombineValues(int32_t op, SValue* cell, const SValue* value) {
 
 CDS_Grid::~CDS_Grid() { FreeCells(); }
 
+void CDS_Grid::combine(int32_t op, SValue* cell, const SValue* value) {
+  bool held = holdsBlock(cell);
+  DS_CombineValues(op, cell, value);
+  blockCells += static_cast<int64_t>(holdsBlock(cell)) - static_cast<int64_t>(held);
+}
+
 void CDS_Grid::FreeCells() {
-  DS_FreeSlots(cells, width * height);
+  // With no cell holding a block the block goes without a walk over its cells.
+  DS_FreeSlots(cells, blockCells > 0 ? width * height : 0);
   width = 0;
   height = 0;
+  blockCells = 0;
 }
 
 bool CDS_Grid::SetSize(int32_t w, int32_t h) {
@@ -207,15 +236,19 @@ bool CDS_Grid::Resize(int32_t w, int32_t h) {
   }
   SValue* grown = nullptr;
   if (!DS_TryGrowSlots(grown, static_cast<int64_t>(w) * h)) return false;
+  int64_t kept = 0;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       SValue& old = cells[x + y * width];
-      if (x < w && y < h)
+      if (x < w && y < h) {
         grown[x + y * w] = old;
-      else
+        kept += holdsBlock(&old);
+      } else {
         Value_Free(&old);
+      }
     }
   }
+  blockCells = kept;
   MEM_FREE(cells);
   cells = grown;
   width = w;
@@ -227,7 +260,10 @@ void CDS_Grid::Copy(const CDS_Grid* other) {
   if (!other || other == this) return;
   // The other grid's cells exist already: only a system out of memory fails here.
   if (!SetSize(other->width, other->height)) MemoryManager::OutOfMemory();
-  for (int32_t i = 0; i < width * height; ++i) Value_Copy(&cells[i], &other->cells[i]);
+  for (int32_t i = 0; i < width * height; ++i) {
+    Value_Copy(&cells[i], &other->cells[i]);
+    blockCells += holdsBlock(&cells[i]);
+  }
 }
 
 void CDS_Grid::Clear(const SValue* value) {
@@ -235,7 +271,16 @@ void CDS_Grid::Clear(const SValue* value) {
   bool plain = kind == KIND_REAL || kind == KIND_INT64 || kind == KIND_INT32 || kind == KIND_PTR;
   // A plain value is stored as it is over each cell that owns nothing (the value may be a cell itself).
   SValue copy = *value;
-  for (int32_t i = 0; i < width * height; ++i) {
+  int32_t n = width * height;
+  if (plain && blockCells == 0) {
+    for (int32_t i = 0; i < n; ++i) {
+      cells[i].value = copy.value;
+      cells[i].kind = copy.kind;
+    }
+    return;
+  }
+  int64_t held = 0;
+  for (int32_t i = 0; i < n; ++i) {
     uint32_t was = Value_Kind(&cells[i]);
     if (plain && !Value_KindHoldsBlock(was)) {
       cells[i].value = copy.value;
@@ -243,13 +288,29 @@ void CDS_Grid::Clear(const SValue* value) {
     } else {
       DS_CopyIntoSlot(&cells[i], plain ? &copy : value);
     }
+    held += holdsBlock(&cells[i]);
   }
+  blockCells = held;
 }
 
 bool CDS_Grid::SetCell(int32_t x, int32_t y, const SValue* value) {
   SValue* cell = GetCell(x, y);
   if (!cell) return false;
+  bool held = holdsBlock(cell);
   DS_CopyIntoSlot(cell, value);
+  blockCells += static_cast<int64_t>(holdsBlock(cell)) - static_cast<int64_t>(held);
+  return true;
+}
+
+bool CDS_Grid::StoreReal(int32_t x, int32_t y, double value) {
+  SValue* cell = GetCell(x, y);
+  if (!cell) return false;
+  if (holdsBlock(cell)) {
+    Value_Free(cell);
+    --blockCells;
+  }
+  cell->value.real = value;
+  cell->kind = KIND_REAL;
   return true;
 }
 
@@ -260,28 +321,36 @@ void CDS_Grid::ApplyCell(int32_t gridIndex, int32_t op, int32_t x, int32_t y, co
                        height);
     return;
   }
-  DS_CombineValues(op, cell, value);
+  combine(op, cell, value);
 }
 
 void CDS_Grid::ApplyRegion(int32_t op, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const SValue* value) {
   Area a = clipRect(width, height, x1, y1, x2, y2);
   bool valueIsCell = value >= cells && value < cells + static_cast<int64_t>(width) * height;
+  bool plain = blockCells == 0 && plainKind(value);
   if (valueIsCell) {
     // The value changes as the walk reaches it: keep the column order.
     walkRect(cells, width, a, [&](SValue* cell, int32_t, int32_t) {
-      DS_CombineValues(op, cell, value);
+      plain ? combinePlain(op, cell, value) : combine(op, cell, value);
       return true;
     });
     return;
   }
   // Each cell is combined with the same value, so the order is not seen: walk the rows as stored.
-  for (int32_t y = a.y0; y <= a.y1; ++y)
-    for (int32_t x = a.x0; x <= a.x1; ++x) DS_CombineValues(op, &cells[x + y * width], value);
+  for (int32_t y = a.y0; y <= a.y1; ++y) {
+    SValue* row = &cells[y * width];
+    if (plain) {
+      for (int32_t x = a.x0; x <= a.x1; ++x) combinePlain(op, &row[x], value);
+    } else {
+      for (int32_t x = a.x0; x <= a.x1; ++x) combine(op, &row[x], value);
+    }
+  }
 }
 
 void CDS_Grid::ApplyDisk(int32_t op, double xm, double ym, double r, const SValue* value) {
+  bool plain = blockCells == 0 && plainKind(value);
   walkDisk(cells, width, height, Disk{xm, ym, r}, [&](SValue* cell, int32_t, int32_t) {
-    DS_CombineValues(op, cell, value);
+    plain ? combinePlain(op, cell, value) : combine(op, cell, value);
     return true;
   });
 }
@@ -309,6 +378,7 @@ void CDS_Grid::ApplyGridRegion(int32_t op, const CDS_Grid* source, int32_t x1, i
   // Rows outer and columns inner visit the cells as stored; the directions alone keep the copy safe, so
   // every destination cell gets the op of its old value and its source's old value in either order.
   int64_t columns = e - g + 1, rows = t - l + 1;
+  bool noBlocks = blockCells == 0 && source->blockCells == 0;
   for (int64_t j = 0; j < rows; ++j) {
     int64_t y = yFirst + j * yStep;
     int64_t dy = yp + y - l;
@@ -317,7 +387,9 @@ void CDS_Grid::ApplyGridRegion(int32_t op, const CDS_Grid* source, int32_t x1, i
       int64_t dx = xp + x - g;
       if (x < 0 || x >= source->width || y < 0 || y >= source->height) continue;
       if (dx < 0 || dx >= width || dy < 0 || dy >= height) continue;
-      DS_CombineValues(op, &cells[dx + dy * width], &source->cells[x + y * source->width]);
+      SValue* cell = &cells[dx + dy * width];
+      const SValue* from = &source->cells[x + y * source->width];
+      noBlocks && plainKind(from) ? combinePlain(op, cell, from) : combine(op, cell, from);
     }
   }
 }

@@ -44,8 +44,11 @@ class CDS_Grid {
   bool Inside(int32_t x, int32_t y) const {
     return static_cast<uint32_t>(x) < static_cast<uint32_t>(width) && static_cast<uint32_t>(y) < static_cast<uint32_t>(height);
   }
-  // Stores a copy at (x, y); false outside the grid.
+  // Stores a copy at (x, y); false outside the grid. Every store into a cell goes through the grid's
+  // own operations, which keep blockCells.
   bool SetCell(int32_t x, int32_t y, const SValue* value);
+  // Stores a plain real at (x, y), releasing what the cell held; false outside the grid.
+  bool StoreReal(int32_t x, int32_t y, double value);
 
   // The op on cell (x, y); outside the grid logs "Grid %d, index out of bounds writing [%d,%d] - size is
   // [%d,%d]" on LogConsole and changes nothing.
@@ -88,4 +91,11 @@ class CDS_Grid {
   SValue* cells = nullptr;
   int32_t width = 0;
   int32_t height = 0;
+  // How many cells hold a text or an array: while none does, a release or a clear needs no walk of the
+  // cells' kinds.
+  int64_t blockCells = 0;
+
+ private:
+  // DS_CombineValues on a cell of this grid, counting the blocks it holds.
+  void combine(int32_t op, SValue* cell, const SValue* value);
 };

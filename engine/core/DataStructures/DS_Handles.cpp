@@ -226,12 +226,7 @@ CDS_Priority* DS_PriorityAt(int32_t index) { return at(gPriorities, index); }
 
 bool DS_GridStoreRealAt(int32_t index, int32_t x, int32_t y, double value) {
   CDS_Grid* grid = at(gGrids, index);
-  SValue* cell = grid ? grid->GetCell(x, y) : nullptr;
-  if (!cell) return false;
-  if (Value_KindHoldsBlock(Value_Kind(cell))) Value_Free(cell);
-  cell->value.real = value;
-  cell->kind = KIND_REAL;
-  return true;
+  return grid && grid->StoreReal(x, y, value);
 }
 
 bool DS_GridRealAt(int32_t index, int32_t x, int32_t y, double* out) {

@@ -1,5 +1,6 @@
 #include "engine/core/DataStructures/DS_Priority.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -50,28 +51,37 @@ struct CDS_Priority::Order {
     }
     place(h, i, item);
   }
+  // The least child of place i, or n when i has none.
+  static size_t leastChild(const uint64_t* items, size_t n, size_t i) {
+    size_t child = 4 * i + 1;
+    if (child >= n) return n;
+    if (child + 4 <= n) {
+      // Ranks never tie (each holds its slot): two pairs, then their winners.
+      size_t a = items[child + 1] < items[child] ? child + 1 : child;
+      size_t b = items[child + 3] < items[child + 2] ? child + 3 : child + 2;
+      return items[b] < items[a] ? b : a;
+    }
+    size_t best = child;
+    for (size_t k = child + 1; k < n; ++k)
+      if (items[k] < items[best]) best = k;
+    return best;
+  }
   static void down(Heap& h, size_t i) {
     uint64_t item = h.items[i];
     const uint64_t* items = h.items.data();
     size_t n = h.items.size();
-    for (;;) {
-      size_t child = 4 * i + 1;
-      if (child >= n) break;
-      size_t best = child;
-      if (child + 4 <= n) {
-        // Ranks never tie (each holds its slot): two pairs, then their winners.
-        size_t a = items[child + 1] < items[child] ? child + 1 : child;
-        size_t b = items[child + 3] < items[child + 2] ? child + 3 : child + 2;
-        best = items[b] < items[a] ? b : a;
-      } else {
-        for (size_t k = child + 1; k < n; ++k)
-          if (items[k] < items[best]) best = k;
-      }
-      if (items[best] >= item) break;
-      place(h, i, items[best]);
-      i = best;
-    }
+    for (size_t best; (best = leastChild(items, n, i)) < n && items[best] < item; i = best) place(h, i, items[best]);
     place(h, i, item);
+  }
+  // Place i is emptied and item put in: the hole goes down the least children to a leaf, where item
+  // enters and rises. Item (the heap's old last) mostly belongs near the leaves, so this takes one
+  // comparison a level fewer than sinking it from i.
+  static void refill(Heap& h, size_t i, uint64_t item) {
+    const uint64_t* items = h.items.data();
+    size_t n = h.items.size();
+    for (size_t best; (best = leastChild(items, n, i)) < n; i = best) place(h, i, items[best]);
+    place(h, i, item);
+    up(h, i);
   }
   void grow(int32_t slot) {
     size_t need = static_cast<size_t>(slot) + 1;
@@ -100,9 +110,7 @@ struct CDS_Priority::Order {
       uint64_t last = h.items.back();
       h.items.pop_back();
       if (i == h.items.size()) continue;
-      place(h, i, last);
-      up(h, i);
-      down(h, static_cast<size_t>(h.at[static_cast<size_t>(slotOf(last))]));
+      refill(h, i, last);
     }
   }
   // The keyed entry of slot from now lives at the lower slot to.
@@ -119,7 +127,10 @@ struct CDS_Priority::Order {
   }
   Heap& built(int32_t sign) {
     Heap& h = heaps[sign < 0 ? 0 : 1];
-    if (h.sign) return h;
+    if (!h.sign) build(h, sign);
+    return h;
+  }
+  [[gnu::noinline]] void build(Heap& h, int32_t sign) {
     h.sign = sign;
     h.at.assign(key.size(), 0);
     for (size_t slot = 0; slot < keyed.size(); ++slot) {
@@ -128,7 +139,6 @@ struct CDS_Priority::Order {
       h.at[slot] = static_cast<int32_t>(h.items.size() - 1);
     }
     for (size_t i = h.items.size() / 4 + 1; i-- > 0;) down(h, i);
-    return h;
   }
   // Whether a key other than f lies within the precision of f: a walk from the top that skips the
   // subtrees whose root is already beyond it.
@@ -152,7 +162,9 @@ namespace {
 
 bool ordered(const SValue* priority, float* single) {
   if (priority->kind != KIND_REAL) return false;
-  *single = DS_SingleOf(priority->value.real);
+  double x = priority->value.real;
+  // Within the single range the hardware conversion is DS_SingleOf's.
+  *single = std::fabs(x) <= FLT_MAX ? static_cast<float>(x) : DS_SingleOf(x);
   return std::isfinite(*single);
 }
 

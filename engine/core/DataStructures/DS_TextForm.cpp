@@ -296,17 +296,21 @@ bool CDS_Grid::ReadFromString(const char* text) {
   // The text lists cells column by column; each is read straight into its slot, which owns any array.
   SValue* block = nullptr;
   DS_GrowSlots(block, n);
+  int64_t held = 0;
   for (int32_t x = 0; x < w; ++x) {
     for (int32_t y = 0; y < h; ++y) {
-      if (!DS_ReadValue(&block[x + static_cast<int64_t>(y) * w], &s)) {
+      SValue* cell = &block[x + static_cast<int64_t>(y) * w];
+      if (!DS_ReadValue(cell, &s)) {
         DS_FreeSlots(block, static_cast<int32_t>(n));
         return false;
       }
+      held += Value_KindHoldsBlock(Value_Kind(cell));
     }
   }
   FreeCells();
   cells = block;
   width = w;
   height = h;
+  blockCells = held;
   return true;
 }

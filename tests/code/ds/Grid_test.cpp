@@ -100,6 +100,42 @@ TEST_F(DSGrid, CombineValues) {
   EXPECT_EQ(textOf(big.get()).size(), 6000u);  // no 1023-byte cut
 }
 
+// Regions, disks and grid regions of plain values over grids that hold no block combine each cell as
+// DS_CombineValues does, for every op and every pair of plain kinds, marks included.
+TEST_F(DSGrid, PlainAreasCombineAsSingleCellsDo) {
+  auto plain = [](int k, SValue* v) {
+    switch (k) {
+      case 0: Value_SetReal(v, 6); break;
+      case 1: Value_SetInt64(v, 7); break;
+      case 2: Value_SetInt32(v, 8); break;
+      case 3: Value_SetPtr(v, reinterpret_cast<void*>(uintptr_t{0x1230})); break;
+      default: Value_SetReal(v, 9); v->kind |= VALUE_FLAG_DS_MAP; break;
+    }
+  };
+  for (int32_t op : {int32_t{DS_GRID_SET}, int32_t{DS_GRID_ADD}, int32_t{DS_GRID_MULTIPLY}, int32_t{9}}) {
+    for (int c = 0; c < 5; ++c) {
+      for (int v = 0; v < 5; ++v) {
+        SCOPED_TRACE(testing::Message() << "op " << op << " cell " << c << " value " << v);
+        SValue value{}, expected{};
+        plain(v, &value);
+        plain(c, &expected);
+        DS_CombineValues(op, &expected, &value);
+        for (int area = 0; area < 3; ++area) {
+          CDS_Grid g(2, 1), source(1, 1);
+          plain(c, g.GetCell(1, 0));
+          *source.GetCell(0, 0) = value;
+          if (area == 0) g.ApplyRegion(op, 1, 0, 1, 0, &value);
+          if (area == 1) g.ApplyDisk(op, 1, 0, 0.5, &value);
+          if (area == 2) g.ApplyGridRegion(op, &source, 0, 0, 0, 0, 1, 0);
+          EXPECT_EQ(g.GetCell(1, 0)->kind, expected.kind) << "area " << area;
+          EXPECT_EQ(g.GetCell(1, 0)->value.bits, expected.value.bits) << "area " << area;
+          EXPECT_EQ(realOf(g.GetCell(0, 0)), 0);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(DSGrid, RegionsClipToTheGrid) {
   CDS_Grid g(4, 4);
   Val one(1.0);
@@ -343,6 +379,89 @@ TEST_F(DSGrid, SizesCopiesAndClears) {
   EXPECT_EQ(g.width, 0);
   g.FreeCells();
   EXPECT_EQ(copy.width, 2);
+}
+
+// The cells holding a block, counted by a walk.
+int64_t walkedBlockCells(const CDS_Grid& g) {
+  int64_t n = 0;
+  for (int32_t i = 0; i < g.width * g.height; ++i) n += Value_KindHoldsBlock(Value_Kind(&g.cells[i]));
+  return n;
+}
+
+// Every way a text enters or leaves a cell keeps the grid's count of cells holding blocks, so the release,
+// which walks the cells only while the count is above 0, frees every text.
+TEST_F(DSGrid, EveryStoreKeepsTheCountOfCellsHoldingTexts) {
+  struct Case {
+    const char* name;
+    void (*run)(CDS_Grid& g, CDS_Grid& texts);
+  };
+  static const Case cases[] = {
+      {"set, then reals over some", [](CDS_Grid& g, CDS_Grid&) {
+         Val s("s"), r(2.0);
+         g.SetCell(0, 0, s.get());
+         g.SetCell(1, 0, s.get());
+         g.SetCell(2, 2, s.get());
+         g.SetCell(0, 0, r.get());
+         g.StoreReal(1, 0, 3.0);
+       }},
+      {"cell ops", [](CDS_Grid& g, CDS_Grid&) {
+         Val s("s"), r(2.0);
+         g.ApplyCell(0, DS_GRID_ADD, 0, 0, s.get());       // a text over a real
+         g.ApplyCell(0, DS_GRID_ADD, 0, 0, s.get());       // texts joined
+         g.ApplyCell(0, DS_GRID_MULTIPLY, 0, 0, r.get());  // stays
+         g.ApplyCell(0, DS_GRID_SET, 1, 1, s.get());
+         g.ApplyCell(0, DS_GRID_SET, 1, 1, r.get());
+       }},
+      {"regions and disks", [](CDS_Grid& g, CDS_Grid&) {
+         Val s("s"), r(1.0);
+         g.ApplyRegion(DS_GRID_SET, 0, 0, 2, 1, s.get());
+         g.ApplyRegion(DS_GRID_SET, 0, 0, 0, 2, r.get());
+         g.ApplyRegion(DS_GRID_SET, 2, 0, 2, 2, g.GetCell(1, 0));  // the value is a cell of the grid
+         g.ApplyDisk(DS_GRID_SET, 1, 1, 0.5, r.get());
+         g.ApplyDisk(DS_GRID_ADD, 0, 2, 0.5, s.get());
+       }},
+      {"grid regions", [](CDS_Grid& g, CDS_Grid& texts) {
+         g.ApplyGridRegion(DS_GRID_SET, &texts, 0, 0, 1, 1, 1, 1);
+         g.ApplyGridRegion(DS_GRID_SET, &g, 0, 0, 1, 2, 1, 0);  // within the grid, over its own texts
+         g.ApplyGridRegion(DS_GRID_ADD, &texts, 0, 0, 2, 0, 0, 2);
+       }},
+      {"clears", [](CDS_Grid& g, CDS_Grid& texts) {
+         Val s("s"), r(4.0);
+         g.Clear(s.get());
+         g.Clear(r.get());
+         g.SetCell(1, 1, s.get());
+         g.Clear(texts.GetCell(0, 0));
+       }},
+      {"copy, resize, sort, shuffle", [](CDS_Grid& g, CDS_Grid& texts) {
+         g.Copy(&texts);
+         g.Resize(2, 4);
+         g.Sort(0, 1);
+         g.Shuffle();
+         g.Resize(5, 5);
+       }},
+      {"text form", [](CDS_Grid& g, CDS_Grid& texts) {
+         Val r(1.0);
+         texts.SetCell(1, 1, r.get());
+         char* form = nullptr;
+         texts.WriteToString(&form);
+         ASSERT_TRUE(g.ReadFromString(form));
+         MEM_FREE(form);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t blocks = MemoryManager::TotalBlocks();
+    {
+      CDS_Grid g(3, 3);
+      CDS_Grid texts(3, 3);
+      Val t("t");
+      texts.Clear(t.get());
+      c.run(g, texts);
+      EXPECT_EQ(g.blockCells, walkedBlockCells(g));
+      EXPECT_GT(g.blockCells, 0);
+    }
+    EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
+  }
 }
 
 TEST_F(DSGrid, ShuffleNeedsTwoColumnsAndTwoRows) {

@@ -39,6 +39,20 @@ TEST(MemoryManager, HeaderWordsAndTotals) {
   EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
 }
 
+TEST(MemoryManager, LargeClearedBlocksReadZeroWhereDirtyBlocksLay) {
+  for (size_t size : {size_t{1} << 20, (size_t{4} << 20) - 1, size_t{4} << 20, size_t{8} << 20}) {
+    SCOPED_TRACE(size);
+    auto* dirty = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(size));
+    std::memset(dirty, 0xCD, size);
+    MEM_FREE(dirty);
+    auto* p = static_cast<uint8_t*>(MEM_ALLOC(size));
+    ASSERT_NE(p, nullptr);
+    expectFreshHeader(p, static_cast<uint32_t>(size));
+    EXPECT_EQ(static_cast<size_t>(std::count(p, p + size, uint8_t{0})), size);
+    MEM_FREE(p);
+  }
+}
+
 TEST(MemoryManager, ZeroSizeAndNull) {
   int32_t bytes = MemoryManager::TotalBytes();
   EXPECT_EQ(MEM_ALLOC(0), nullptr);
