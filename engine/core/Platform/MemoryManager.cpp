@@ -10,8 +10,6 @@
 #include <new>
 #include <thread>
 
-#include <sys/mman.h>
-
 #include "Host/Dialogs/Dialogs.h"
 
 #if defined(KESTRUN_SMALL_BLOCKS_EACH_ALONE)
@@ -552,19 +550,6 @@ constinit SmallBlocks gSmallBlocksPool;
 
 void newHandler() { MemoryManager::OutOfMemory(); }
 
-// A cleared block of at least kHugeBlock bytes lies on huge-page boundaries and the system is asked to back
-// it with huge pages: a large grid or list then costs a few page faults and translation entries, not one
-// for every 4 KiB. The advice is only a hint.
-constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kHugeBlock = size_t{4} << 20;
-
-void* allocateHuge(size_t bytes) {
-  size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-  void* raw = std::aligned_alloc(kHugePage, rounded);
-  if (raw) madvise(raw, rounded, MADV_HUGEPAGE);
-  return raw;
-}
-
 struct LoadTimeInit {
   LoadTimeInit() {
     MemoryManager::Init();
@@ -614,8 +599,7 @@ void* TryAllocate(size_t size, const char*, int, bool clear) {
     }
   }
   if (!user) {
-    void* raw = clear && size >= kHugeBlock ? allocateHuge(size + kHeaderSize)
-                                            : std::malloc(ReuseLists::room(size) + kHeaderSize);
+    void* raw = std::malloc(ReuseLists::room(size) + kHeaderSize);
     if (!raw) return nullptr;
     user = header(raw);
     std::lock_guard<Registry> g(r);
