@@ -25,21 +25,6 @@ inline const SValue* elementInPlace(SValue* holder, int32_t index) {
   return &record->rows[row].elements[column];
 }
 
-// The last of a chain of K_TEXT_CASE_BRANCH from link that a text meets (*matched: whether its case is the
-// text), each tested in turn until one matches.
-[[gnu::noinline]] inline const VMOp* textCaseTaken(const char* text, const VMOp* link, bool* matched) {
-  while (!(*matched = VM_SameShortText(text, link[1].x.s)) && link[4].kind == K_TEXT_CASE_BRANCH) link += 4;
-  return link;
-}
-
-// The same for the text element at index of an array local; null where no text element is there (a missing
-// local among them).
-[[gnu::noinline]] inline const VMOp* elementCaseTaken(SValue* holder, int32_t index, const VMOp* link, bool* matched) {
-  const SValue* element = holder ? elementInPlace(holder, index) : nullptr;
-  if (!element || Value_Kind(element) != KIND_STRING) return nullptr;
-  return textCaseTaken(element->value.text, link, matched);
-}
-
 // Counts the branches of the case tests up to the one at offset (each four instructions on) and gives true,
 // unless one of them would be the count at which the loop takes its messages: then false, nothing counted.
 inline bool countsBranches(ptrdiff_t offset) {
@@ -47,6 +32,33 @@ inline bool countsBranches(ptrdiff_t offset) {
   if ((gVM.branches & 4095u) + links >= 4096u) return false;
   gVM.branches += links;
   return true;
+}
+
+// Where a switch goes on from the chain of K_TEXT_CASE_BRANCH at link for a text (null for the empty text):
+// the target of the first case that is the text, else the op after the chain, its tests counted as their
+// branches; null when that count would reach the loop's message turn. Each link's t2 holds the first byte
+// of its case's text, tested before the rest is.
+[[gnu::always_inline]] inline const VMOp* casesNext(const char* text, const VMOp* link, const VMOp* ops) {
+  if (!text) text = "";
+  const auto first = static_cast<uint8_t>(text[0]);
+  const VMOp* at = link;
+  for (;; at += 4) {
+    if (first == at->t2 && (first == 0 || VM_SameShortText(text + 1, at[1].x.s + 1))) {
+      return countsBranches(at - link) ? ops + at[3].a : nullptr;
+    }
+    if (at[4].kind != K_TEXT_CASE_BRANCH) return countsBranches(at - link) ? at + 4 : nullptr;
+  }
+}
+[[gnu::noinline]] inline const VMOp* textCasesNext(const char* text, const VMOp* link, const VMOp* ops) {
+  return casesNext(text, link, ops);
+}
+
+// The same for the text element at index of an array local; null where no text element is there (a missing
+// local among them).
+[[gnu::noinline]] inline const VMOp* elementCasesNext(SValue* holder, int32_t index, const VMOp* link, const VMOp* ops) {
+  const SValue* element = holder ? elementInPlace(holder, index) : nullptr;
+  if (!element || Value_Kind(element) != KIND_STRING) return nullptr;
+  return casesNext(element->value.text, link, ops);
 }
 
 // The element at index of an array value when it exists and owns nothing, so that a plain copy

@@ -315,6 +315,11 @@ const char* const kSamePrograms[] = {
     "case 'blue': names[k mod 4] = 'gone'; print('b', names) } switch (names[3 - k]) { case 'blue': print('blue'); "
     "default: print('d', k); case 'red': print('r') } switch (names[(k + 1) mod 4]) { case 're': print('no default') } }",
     "switch (2) { case 1: print(1); case 2: case 3: print(3); exit; case 4: print(4) } print('never')",
+    // Indices by a local mod a constant; breaks out of switches on an element and on a text value, each
+    // dropping its value.
+    "var a, i, k, t; a[0] = 'p'; a[1] = 'q'; a[2] = 'r'; for (i = 0; i < 7; i += 1) { k = i * 4; "
+    "print(i, (k + 0.5) mod 3, a[i mod 3], a[k mod 3]); switch (a[k mod 3]) { case 'q': print('q'); break; default: print('d') } } "
+    "i = 'x'; t = 0; switch (i) { case 'x': t = 1; break; case 'y': t = 2 } print(t, a[7 mod 3])",
     "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
     // 2-D arrays grown by counted loops: new rows, appends to a row, rows by the counter with a fixed
     // column past the ends, and a shared array copied before its first write.
