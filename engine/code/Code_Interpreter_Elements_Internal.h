@@ -176,12 +176,46 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return &row->elements[column];
 }
 
-// A value that owns nothing stored into a local's element of the first row where no plain slot takes it
-// (an append, a new or shared array, an element that owns something): an append within the row's room
-// at once, the rest as the general store does it; false, with nothing done, for an index outside the
-// first row.
+// The slot that a value owning nothing is stored into at once at index of any row, where the holder writes
+// in place: an element that owns nothing, or one within the row's room past its end (the row lengthens to
+// it; the room between reads as real zeros). Null where the general write is needed.
+[[gnu::noinline]] inline SValue* slotInRowRoom(SValue* holder, int32_t index) {
+  SValueArray* record = unflaggedRecord(holder);
+  if (!record || (record->owner != holder && !mayWriteAsOnlyHolder(record, holder))) return nullptr;
+  int32_t row = index / VALUE_ARRAY_ROW_STRIDE, column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  if (row >= record->rowCount || column >= record->rows[row].capacity) return nullptr;
+  SValueArrayRow& r = record->rows[row];
+  if (column >= r.length) r.length = column + 1;
+  else if (!ownsNothing(Value_Kind(&r.elements[column]))) return nullptr;
+  return &r.elements[column];
+}
+
+// plainElementForWrite, or else slotInRowRoom, for a store of a value that owns nothing.
+inline SValue* storeSlot(SValue* holder, int32_t index) {
+  if (SValue* element = plainElementForWrite(holder, index)) return element;
+  return index >= 0 ? slotInRowRoom(holder, index) : nullptr;
+}
+
+// plainElementForWriteAtReal, or else slotInRowRoom at the index's int, as an array grown one element at a
+// time or past its first row is written; null otherwise.
+[[gnu::always_inline]] inline SValue* storeSlotAtReal(SValue* holder, double index) {
+  if (SValue* element = plainElementForWriteAtReal(holder, index)) return element;
+  if (!(index >= 0.0 && index < 2147483648.0)) return nullptr;
+  return slotInRowRoom(holder, static_cast<int32_t>(index));
+}
+
+// A value that owns nothing stored into a local's element where no plain slot of the first row takes it (an
+// append, a new or shared array, an element that owns something, a later row): an append within the row's
+// room at once, the rest of the first row as the general store does it; false, with nothing done, for an
+// index outside the first row that no slot of its row takes.
 [[gnu::noinline]] inline bool writeElementApart(SValue* array, double index, const SValue* value) {
-  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) return false;
+  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) {
+    SValue* slot = index >= 0.0 && index < 2147483648.0 ? slotInRowRoom(array, static_cast<int32_t>(index)) : nullptr;
+    if (!slot) return false;
+    slot->value = value->value;
+    slot->kind = value->kind;
+    return true;
+  }
   int32_t column = static_cast<int32_t>(index);
   if (SValue* slot = firstRowRoom(array, column)) {
     slot->value = value->value;

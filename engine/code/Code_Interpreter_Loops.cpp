@@ -137,6 +137,11 @@ SValueArray* loopRecord(SValue* array, bool write) {
 // write does; the record to go on with, or null where the write failed (the general path then reports it)
 // or the array is no longer writable in place.
 [[gnu::noinline]] SValueArray* growElement(SValue* array, int32_t index, double real, uint32_t kind) {
+  if (SValue* slot = index >= 0 ? slotInRowRoom(array, index) : nullptr) {
+    slot->value.real = real;
+    slot->kind = kind;
+    return array->value.array;
+  }
   SValue value{};
   value.value.real = real;
   value.kind = kind;
