@@ -181,7 +181,7 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
 // it; the room between reads as real zeros). Null where the general write is needed.
 [[gnu::noinline]] inline SValue* slotInRowRoom(SValue* holder, int32_t index) {
   SValueArray* record = unflaggedRecord(holder);
-  if (!record || (record->owner != holder && !mayWriteAsOnlyHolder(record, holder))) return nullptr;
+  if (!record || index < 0 || (record->owner != holder && !mayWriteAsOnlyHolder(record, holder))) return nullptr;
   int32_t row = index / VALUE_ARRAY_ROW_STRIDE, column = index - row * VALUE_ARRAY_ROW_STRIDE;
   if (row >= record->rowCount || column >= record->rows[row].capacity) return nullptr;
   SValueArrayRow& r = record->rows[row];
