@@ -156,6 +156,14 @@ class Fuser {
   // as its right operand, fused with it.
   void markTextComparisons(const std::vector<bool>& entered);
 
+  // The branches onto the drop of a value that is no text, as a switch's breaks reach the drop of its value:
+  // the drop is done by the branch. Last of the passes, so that the others see the plain branches.
+  void markBreakDrops();
+
+  // A whole local's push, its mod by an int constant and the result's conversion to an int, as `a[i mod n]`
+  // computes its index: one form. After the other passes, so that the three keep their last forms.
+  void markModIndices();
+
   // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
   void markTextStores();
 

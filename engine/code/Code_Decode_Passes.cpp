@@ -40,6 +40,8 @@ void Fuser::Run() {
   numberCalls();
   markThreeRealCalls();
   markSelfVariables();
+  markBreakDrops();
+  markModIndices();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[2]) const {

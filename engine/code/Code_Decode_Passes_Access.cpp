@@ -163,6 +163,7 @@ void Fuser::markTextComparisons(const std::vector<bool>& entered) {
         bool branch = i + 2 < m_program->count && ops[i + 2].kind == K_BT && compare.a == static_cast<int32_t>(VM_SEQ) &&
                       !entered[static_cast<size_t>(i) + 2];
         dup.kind = branch ? K_TEXT_CASE_BRANCH : K_DUP_TEXT_CONST_COMPARE;
+        dup.t2 = ops[i].x.s ? static_cast<uint8_t>(ops[i].x.s[0]) : 0;  // the case text's first byte
       }
     }
   }
@@ -174,6 +175,27 @@ void Fuser::markTextComparisons(const std::vector<bool>& entered) {
     int32_t end = i + 1;
     while (end < m_program->count && ops[end].kind == K_TEXT_CASE_BRANCH && !entered[static_cast<size_t>(end)]) end += 4;
     if (end > i + 1 && end < m_program->count && ops[end].kind == K_B) push.kind = K_PUSH_ELEMENT_CASES;
+  }
+}
+
+void Fuser::markBreakDrops() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    VMOp& branch = ops[i];
+    if (branch.kind != K_B || !m_states[i] || branch.a < 0 || branch.a >= m_program->count) continue;
+    const VMOp& drop = ops[branch.a];
+    if (drop.kind != K_POPZ || drop.t1 == VM_TYPE_STRING || drop.t1 == VM_TYPE_ENV) continue;
+    branch.kind = K_B_POPZ;
+    branch.t1 = drop.t1;
+  }
+}
+
+void Fuser::markModIndices() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+    VMOp& push = ops[i];
+    if (push.kind != K_PUSH_LOCAL || push.flags != 0 || !m_states[i]) continue;
+    if (ops[i + 1].kind == K_CONST_MOD && ops[i + 1].flags == 0 && ops[i + 3].kind == K_CONV_V_I) push.kind = K_LOCAL_MOD_INDEX;
   }
 }
 

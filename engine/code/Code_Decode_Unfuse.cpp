@@ -88,6 +88,10 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_DUP_TEXT_CONST_COMPARE:
     case K_TEXT_CASE_BRANCH:
       return K_DUP;
+    case K_B_POPZ:
+      return K_B;
+    case K_LOCAL_MOD_INDEX:
+      return K_PUSH_LOCAL;
     case K_FIELD_CMP_BRANCH:
       return K_PUSH_FLOAT_FIELD;
     case K_PUSH_VAR_LENT:

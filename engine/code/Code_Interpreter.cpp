@@ -59,7 +59,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOOP_MOD_ADD, &&L_ARG_TEST_RETURN, &&L_PUSH_ARGUMENTS_TWO, &&L_FIELD_CMP_BRANCH, &&L_PUSH_STRING_LENT, &&L_PUSH_VAR_TEXT, &&L_ADD_VAR_TEXT,
       &&L_CALL_THREE_REALS, &&L_CALL_FOUR_REALS,
       &&L_DUP_TEXT_CONST_COMPARE, &&L_TEXT_CASE_BRANCH,
-      &&L_PUSH_ELEMENT_CASES};
+      &&L_PUSH_ELEMENT_CASES, &&L_B_POPZ, &&L_LOCAL_MOD_INDEX};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -143,24 +143,20 @@ L_CASE_BRANCH: {
 L_TEXT_CASE_BRANCH: {
   // The text cases of a switch, tested as one instruction (op[1]: a case's text, op[3]: its bt), their
   // branches counted at once unless the count reaches the messages' turn, which the single ones take.
-  bool matched;
-  const VMOp* link = Value_Kind(&sp->v) == KIND_STRING ? textCaseTaken(sp->v.value.text, op, &matched) : nullptr;
-  if (!link || !countsBranches(link - op)) goto L_DUP;
-  op = link + 3;
-  if (matched) JUMP(op->a);
-  NEXT();
+  const VMOp* next = Value_Kind(&sp->v) == KIND_STRING ? textCasesNext(sp->v.value.text, op, ops) : nullptr;
+  if (!next) goto L_DUP;
+  op = next;
+  DISPATCH();
 }
 
 L_PUSH_ELEMENT_CASES: {
-  bool matched;
-  const VMOp* link = elementCaseTaken(cached(base, op->b), sp->i, op + 1, &matched);
-  if (!link || !countsBranches(link - op - 1)) goto L_PUSH_LOCAL;
+  const VMOp* next = elementCasesNext(cached(base, op->b), sp->i, op + 1, ops);
+  if (!next) goto L_PUSH_LOCAL;
   sp += (op->flags & VM_FLAG_TARGET_SKIPPED) ? 1 : 0;
   sp->v.kind = KIND_REAL;
   sp->v.value.real = 0;
-  op = link + 3;
-  if (matched) JUMP(op->a);
-  NEXT();
+  op = next;
+  DISPATCH();
 }
 
 L_CONST_CMP_BRANCH: {
@@ -194,6 +190,13 @@ L_FIELD_CMP_BRANCH: {
 L_B:
   COUNT_BRANCH();
   JUMP(op->a);
+
+L_B_POPZ:
+  // The single ones take a value that owns a block, and the count that reaches the messages' turn.
+  if ((op->t1 == VM_TYPE_VARIABLE && !ownsNothing(Value_Kind(&sp->v))) || ((gVM.branches + 1) & 4095u) == 0) goto L_B;
+  ++gVM.branches;
+  ++sp;
+  JUMP(op->a + 1);
 
 L_BT: {
   COUNT_BRANCH();

@@ -25,21 +25,6 @@ inline const SValue* elementInPlace(SValue* holder, int32_t index) {
   return &record->rows[row].elements[column];
 }
 
-// The last of a chain of K_TEXT_CASE_BRANCH from link that a text meets (*matched: whether its case is the
-// text), each tested in turn until one matches.
-[[gnu::noinline]] inline const VMOp* textCaseTaken(const char* text, const VMOp* link, bool* matched) {
-  while (!(*matched = VM_SameShortText(text, link[1].x.s)) && link[4].kind == K_TEXT_CASE_BRANCH) link += 4;
-  return link;
-}
-
-// The same for the text element at index of an array local; null where no text element is there (a missing
-// local among them).
-[[gnu::noinline]] inline const VMOp* elementCaseTaken(SValue* holder, int32_t index, const VMOp* link, bool* matched) {
-  const SValue* element = holder ? elementInPlace(holder, index) : nullptr;
-  if (!element || Value_Kind(element) != KIND_STRING) return nullptr;
-  return textCaseTaken(element->value.text, link, matched);
-}
-
 // Counts the branches of the case tests up to the one at offset (each four instructions on) and gives true,
 // unless one of them would be the count at which the loop takes its messages: then false, nothing counted.
 inline bool countsBranches(ptrdiff_t offset) {
@@ -47,6 +32,33 @@ inline bool countsBranches(ptrdiff_t offset) {
   if ((gVM.branches & 4095u) + links >= 4096u) return false;
   gVM.branches += links;
   return true;
+}
+
+// Where a switch goes on from the chain of K_TEXT_CASE_BRANCH at link for a text (null for the empty text):
+// the target of the first case that is the text, else the op after the chain, its tests counted as their
+// branches; null when that count would reach the loop's message turn. Each link's t2 holds the first byte
+// of its case's text, tested before the rest is.
+[[gnu::always_inline]] inline const VMOp* casesNext(const char* text, const VMOp* link, const VMOp* ops) {
+  if (!text) text = "";
+  const auto first = static_cast<uint8_t>(text[0]);
+  const VMOp* at = link;
+  for (;; at += 4) {
+    if (first == at->t2 && (first == 0 || VM_SameShortText(text + 1, at[1].x.s + 1))) {
+      return countsBranches(at - link) ? ops + at[3].a : nullptr;
+    }
+    if (at[4].kind != K_TEXT_CASE_BRANCH) return countsBranches(at - link) ? at + 4 : nullptr;
+  }
+}
+[[gnu::noinline]] inline const VMOp* textCasesNext(const char* text, const VMOp* link, const VMOp* ops) {
+  return casesNext(text, link, ops);
+}
+
+// The same for the text element at index of an array local; null where no text element is there (a missing
+// local among them).
+[[gnu::noinline]] inline const VMOp* elementCasesNext(SValue* holder, int32_t index, const VMOp* link, const VMOp* ops) {
+  const SValue* element = holder ? elementInPlace(holder, index) : nullptr;
+  if (!element || Value_Kind(element) != KIND_STRING) return nullptr;
+  return casesNext(element->value.text, link, ops);
 }
 
 // The element at index of an array value when it exists and owns nothing, so that a plain copy
@@ -164,12 +176,46 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return &row->elements[column];
 }
 
-// A value that owns nothing stored into a local's element of the first row where no plain slot takes it
-// (an append, a new or shared array, an element that owns something): an append within the row's room
-// at once, the rest as the general store does it; false, with nothing done, for an index outside the
-// first row.
+// The slot that a value owning nothing is stored into at once at index of any row, where the holder writes
+// in place: an element that owns nothing, or one within the row's room past its end (the row lengthens to
+// it; the room between reads as real zeros). Null where the general write is needed.
+[[gnu::noinline]] inline SValue* slotInRowRoom(SValue* holder, int32_t index) {
+  SValueArray* record = unflaggedRecord(holder);
+  if (!record || index < 0 || (record->owner != holder && !mayWriteAsOnlyHolder(record, holder))) return nullptr;
+  int32_t row = index / VALUE_ARRAY_ROW_STRIDE, column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  if (row >= record->rowCount || column >= record->rows[row].capacity) return nullptr;
+  SValueArrayRow& r = record->rows[row];
+  if (column >= r.length) r.length = column + 1;
+  else if (!ownsNothing(Value_Kind(&r.elements[column]))) return nullptr;
+  return &r.elements[column];
+}
+
+// plainElementForWrite, or else slotInRowRoom, for a store of a value that owns nothing.
+inline SValue* storeSlot(SValue* holder, int32_t index) {
+  if (SValue* element = plainElementForWrite(holder, index)) return element;
+  return index >= 0 ? slotInRowRoom(holder, index) : nullptr;
+}
+
+// plainElementForWriteAtReal, or else slotInRowRoom at the index's int, as an array grown one element at a
+// time or past its first row is written; null otherwise.
+[[gnu::always_inline]] inline SValue* storeSlotAtReal(SValue* holder, double index) {
+  if (SValue* element = plainElementForWriteAtReal(holder, index)) return element;
+  if (!(index >= 0.0 && index < 2147483648.0)) return nullptr;
+  return slotInRowRoom(holder, static_cast<int32_t>(index));
+}
+
+// A value that owns nothing stored into a local's element where no plain slot of the first row takes it (an
+// append, a new or shared array, an element that owns something, a later row): an append within the row's
+// room at once, the rest of the first row as the general store does it; false, with nothing done, for an
+// index outside the first row that no slot of its row takes.
 [[gnu::noinline]] inline bool writeElementApart(SValue* array, double index, const SValue* value) {
-  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) return false;
+  if (!(index >= 0.0 && index < VALUE_ARRAY_ROW_STRIDE)) {
+    SValue* slot = index >= 0.0 && index < 2147483648.0 ? slotInRowRoom(array, static_cast<int32_t>(index)) : nullptr;
+    if (!slot) return false;
+    slot->value = value->value;
+    slot->kind = value->kind;
+    return true;
+  }
   int32_t column = static_cast<int32_t>(index);
   if (SValue* slot = firstRowRoom(array, column)) {
     slot->value = value->value;

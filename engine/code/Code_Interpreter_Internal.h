@@ -298,6 +298,13 @@ enum VMKind : uint8_t {
   // no text) whose value only a chain of K_TEXT_CASE_BRANCH ending at a K_B reads: the element's text is
   // tested where it lies and a real stands for it on the stack until the switch drops it.
   K_PUSH_ELEMENT_CASES,
+  // A K_B (as such, which it falls back to when the value owns a block) onto a K_POPZ that drops no text
+  // (t1: its type), as a switch's break leaves it: the branch and the drop at once, on to the op after it.
+  K_B_POPZ,
+  // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when the local is no real), the
+  // K_CONST_MOD after it (op[1].x.i: the constant) and the K_CONV_V_I of the result, as an index of an
+  // element is computed: the int pushed at once.
+  K_LOCAL_MOD_INDEX,
   K_COUNT
 };
 

@@ -137,6 +137,11 @@ SValueArray* loopRecord(SValue* array, bool write) {
 // write does; the record to go on with, or null where the write failed (the general path then reports it)
 // or the array is no longer writable in place.
 [[gnu::noinline]] SValueArray* growElement(SValue* array, int32_t index, double real, uint32_t kind) {
+  if (SValue* slot = index >= 0 ? slotInRowRoom(array, index) : nullptr) {
+    slot->value.real = real;
+    slot->kind = kind;
+    return array->value.array;
+  }
   SValue value{};
   value.value.real = real;
   value.kind = kind;
@@ -201,8 +206,10 @@ LoopExit loopArithToElement2D(VMSlot* base, const VMOp* op) {
     const double x = leftByCounter ? c : fixedLeft, y = rightByCounter ? c : fixedRight;
     const double result = arith == VM_ADD ? x + y : arith == VM_SUB ? x - y : x * y;
     SValue* element = reach.at(c);
+    // Past the row's end: within its room the row lengthens where it lies (no row moves).
+    if (!element) [[unlikely]] element = slotInRowRoom(array, reach.index(c));
     if (!element) [[unlikely]] {
-      // Past the array's end: the array grows as the general write grows it, and the loop goes on.
+      // Else the array grows as the general write grows it, and the loop goes on.
       record = growElement(array, reach.index(c), result, kind);
       if (!record) {
         leftBy = kLoopGeneral;

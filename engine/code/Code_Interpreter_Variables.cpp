@@ -50,7 +50,7 @@ VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* s
     slot->kind = value.kind;
     return at + 1;
   }
-  if (SValue* element = ownsNothing(Value_Kind(&value)) ? plainElementForWrite(slot, index) : nullptr) {
+  if (SValue* element = ownsNothing(Value_Kind(&value)) ? storeSlot(slot, index) : nullptr) {
     element->value = value.value;
     element->kind = value.kind;
     return at + 1;

@@ -315,6 +315,11 @@ const char* const kSamePrograms[] = {
     "case 'blue': names[k mod 4] = 'gone'; print('b', names) } switch (names[3 - k]) { case 'blue': print('blue'); "
     "default: print('d', k); case 'red': print('r') } switch (names[(k + 1) mod 4]) { case 're': print('no default') } }",
     "switch (2) { case 1: print(1); case 2: case 3: print(3); exit; case 4: print(4) } print('never')",
+    // Indices by a local mod a constant; breaks out of switches on an element and on a text value, each
+    // dropping its value.
+    "var a, i, k, t; a[0] = 'p'; a[1] = 'q'; a[2] = 'r'; for (i = 0; i < 7; i += 1) { k = i * 4; "
+    "print(i, (k + 0.5) mod 3, a[i mod 3], a[k mod 3]); switch (a[k mod 3]) { case 'q': print('q'); break; default: print('d') } } "
+    "i = 'x'; t = 0; switch (i) { case 'x': t = 1; break; case 'y': t = 2 } print(t, a[7 mod 3])",
     "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
     // 2-D arrays grown by counted loops: new rows, appends to a row, rows by the counter with a fixed
     // column past the ends, and a shared array copied before its first write.
@@ -696,6 +701,13 @@ struct Difference {
   const char* tree;
   const char* bytecode;
 };
+#define kGrownSource                                                                                     \
+  "var a, g, c, i, j, s; for (i = 0; i < 32010; i += 1) a[array_length_1d(a)] = i; for (i = 31995; i < 32020; " \
+  "i += 1) b[i] = i * 2; for (i = 32000; i < 32004; i += 1) a[i] = -i; c = a; for (i = 32008; i < 32016; i += 1) " \
+  "a[i] = i; s = 0; for (i = 0; i < array_length_1d(a); i += 1) s += a[i]; for (i = 0; i < array_length_1d(b); "  \
+  "i += 1) s += b[i]; for (i = 0; i < 3; i += 1) for (j = 0; j < 40; j += 1) g[i, j] = i + j; print(s, "         \
+  "array_length_1d(a), array_length_1d(b), array_length_1d(c), c[32009], b[0], b[32019], g[2, 39], g[1, 0]); "  \
+  "s = 0; for (i = 32000; i < 32016; i += 1) s += b[i] + a[i] * 3; print(s)"
 const Difference kDifferences[] = {
     // `with` over three or more instances: the tree visits them in order, bytecode from the last
     // collected back to the first (one or two in order).
@@ -739,6 +751,11 @@ const Difference kDifferences[] = {
      "3\nrun error: Error in code at line 1:\n   var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); "
      "print(g[i + 1, j])\n\nat position 79: Unknown variable g or array index out of bounds",
      "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100010,64000)"},
+    // 1-D arrays in a local and an instance variable grown one element at a time past their first row (the
+    // tree stops at index 32000; bytecode reaches the rows the whole index names), a 2-D local grown row by
+    // row, and a copy of a grown array that its owner writes after it.
+    {kGrownSource, "run error: Error in code at line 1:\n   " kGrownSource "\n\nat position 56: Array index >= 32000",
+     "512303970 32000 32000 32000 32009 0 64038 41 1\n1408498\n"},
     // A column outside the stride: the tree stops; bytecode reaches the row the whole index names.
     {"var a, i, j; a[1, 1] = 7; i = 0; j = 32001; print(a[i, j]); i = 2; j = -31999; print(a[i, j] + 1)",
      "run error: Error in code at line 1:\n   var a, i, j; a[1, 1] = 7; i = 0; j = 32001; print(a[i, j]); i = 2; "

@@ -1003,6 +1003,42 @@ TEST_F(Interpreter, ABranchOnAFloatFieldStopsAndStepsAsItsInstructions) {
   VM_SetDebugHooks(nullptr);
 }
 
+// A switch on an element by `i mod n` whose cases break: the index, the case tests and the drop each break
+// leaves for stop at each of their instructions, and give the same results while a step is pending.
+TEST_F(Interpreter, ASwitchOnAnElementByAModIndexStopsAndStepsAsItsInstructions) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  const char* source =
+      "var t, i, s; t[0] = 'ab'; t[1] = 'ac'; t[2] = 'b'; s = 0; for (i = 0; i < 6; i += 1) switch (t[i mod 3]) { "
+      "case 'ac': s += 1; break; case 'b': s += 10; break; default: s += 100; } print(s)";
+  for (const char* line : {"mod.i.v", "conv.v.i", "seq.s.v", "popz.v"}) {
+    CCode* code = CCode::ConstructFromText(source, false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    SValue result{};
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
+    EXPECT_EQ(gPrinted, "222\n");
+    VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+    EXPECT_EQ(gPrinted, "222\n") << "stepped";
+    int32_t offset = OffsetOf(code->bytecode, line);
+    ASSERT_GE(offset, 0) << line << ": " << Disassemble(code->bytecode);
+    EXPECT_TRUE(VM_AddBreakpoint(code, offset));
+    VM_ArmBreakpoints();
+    gStops.clear();
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, "222\n") << line;
+    EXPECT_EQ(gStops.size(), 6u) << line;
+    VM_ClearBreakpoints();
+    Value_Free(&result);
+    delete code;
+  }
+  VM_SetDebugHooks(nullptr);
+}
+
 // One code entered again and again, as a Step event enters it for each instance: every run takes the
 // state of that moment, whatever the runs before it found.
 // Runs run inside one frame of a freshly enabled profiler and returns the profile's reply, read up to its
@@ -1544,6 +1580,10 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var t, s, i; s = 0; i = 1; t[1] = 'b'; switch (t[i]) { case 'a': s = 1; break; case s: s = 2; }",
        K_PUSH_ELEMENT_CASES, false},
       {"var i, s; s = 0; i = 1; if (i < 3) s += i", K_LOCAL_STEP_LOOP_LT, false},
+      {"var i, s; s = 0; i = 2; switch (i) { case 1: s = 1; break; case 2: s = 2; }", K_B_POPZ, true},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i", K_B_POPZ, false},
+      {"var a, i, s; i = 4; a[1] = 2; s = a[i mod 3]", K_LOCAL_MOD_INDEX, true},
+      {"var a, i, s; i = 4; a[1] = 2; s = a[i + 3]; s = i mod 3", K_LOCAL_MOD_INDEX, false},
       {"var s; s = 0; s -= 1", K_REPEAT_STEP, false},
       {"var g, s; g[2] = 3; s = g[2]", K_LOAD_ELEMENT_2D, false},
       {"var a, b; a = 1; b = 2; a += b", K_LOCAL_ADD_LOCAL, true},
