@@ -125,6 +125,7 @@ class FakeWorld {
       [](InstanceVisitor visit, void* context) { walk(Current()->objectChanges, visit, context); },
       [](InstanceVisitor visit, void* context) { walk(Current()->activations, visit, context); },
       static_cast<int32_t>(offsetof(FakeInstance, vars)),
+      nullptr,
   };
 };
 
