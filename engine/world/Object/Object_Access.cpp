@@ -15,7 +15,7 @@ void Object_ForEachInstance(CObject* object, InstanceVisitor visit, void* contex
 namespace {
 
 // Records ahead of a collection at which each one's flags are fetched.
-constexpr int32_t kFlagsAhead = 8;
+constexpr int32_t kFlagsAhead = 32;
 
 // The object's copy of its list of all instances, made again when the list changed since it was made.
 const CObject::SListCopy& currentCopy(CObject* object) {
