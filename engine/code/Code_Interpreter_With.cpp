@@ -152,12 +152,6 @@ constexpr ptrdiff_t kRecordAhead = 4;
 }
 
 bool nextWith(VMExecContext* cx, VMSlot* sp) {
-  if ((reinterpret_cast<uintptr_t>(sp[0].pair.first) | reinterpret_cast<uintptr_t>(sp[0].pair.second)) == 0) {
-    // Nothing left to visit (every `with` of one instance): self and other put back.
-    cx->self = static_cast<CInstance*>(sp[1].pair.first);
-    cx->other = static_cast<CInstance*>(sp[1].pair.second);
-    return false;
-  }
   if (sp[0].pair.first) {
     auto** cursor = static_cast<CInstance**>(sp[0].pair.second) - 1;
     sp[0].pair.second = cursor;
