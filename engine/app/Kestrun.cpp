@@ -216,6 +216,7 @@ void Runner_InstallHooks() {
       Run_ForEachObjectChange,
       Run_ForEachActivation,
       Instance_VariableListField(),
+      Object_CollectLiveInstances,
   };
   static const SWorldHooks kWorldHooks = {
       PerformEventInstance,

@@ -116,8 +116,10 @@ SVariableNode* nodeThroughId(const VMOp* op, int32_t target, bool add) {
   CInstance* instance = instanceOfId(target);
   CVariableList* list = instance ? listOf(instance) : nullptr;
   if (!list) return nullptr;
-  int32_t near = op->cache->position;  // a hint only: the node found is checked by its id
-  return add ? list->FindOrAddNear(op->a, &near) : list->FindNear(op->a, &near);
+  // A hint only, kept for the next instance (the node found is checked by its id): instances whose
+  // variables one code made hold each at the same position.
+  int32_t* near = &op->cache->position;
+  return add ? list->FindOrAddNear(op->a, near) : list->FindNear(op->a, near);
 }
 
 // A whole read through an instance id of a real variable or a float built-in, as the general read gives

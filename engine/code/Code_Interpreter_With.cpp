@@ -16,45 +16,48 @@ bool isLive(const SVariableHooks& world, CInstance* instance) {
   return instance && !world.isDestroyed(instance) && !world.isDeactivated(instance);
 }
 
-// The instances of a `with` collected in its list form from the start: slot 0 stays null for the visit's
-// end, the instances follow in the order met. Up to two stay in the inline slots; more go to a block that
-// grows by doubling and is handed to the record as it is.
-struct Collected {
+// The instances of a `with` collected in its list form from the start: slot 0 of the block stays null for
+// the visit's end, the instances follow in the order met (from slots, one past it). Up to two stay in the
+// inline slots; more go to a block that grows by doubling and is handed to the record as it is.
+struct Collected : SInstanceCollection {
   CInstance* small[3];
-  CInstance** slots = small;
-  int32_t count = 0;
-  int32_t capacity = 2;  // instances the slots hold past slot 0
+  CInstance** block = small;
   int32_t objectIndex = -1;  // -1: every instance; otherwise only those of this object index
   const SVariableHooks* world = nullptr;
+  Collected() : SInstanceCollection{small + 1, 0, 2, growBlock} {}
+  Collected(const Collected&) = delete;
+  Collected& operator=(const Collected&) = delete;
   ~Collected() {
-    if (slots != small) MEM_FREE(slots);
+    if (block != small) MEM_FREE(block);
   }
-  CInstance* at(int32_t i) const { return slots[i + 1]; }
+  CInstance* at(int32_t i) const { return slots[i]; }
   // The block for the record (slot 0 set null), which this no longer frees.
   CInstance** handOver() {
-    CInstance** list = slots;
+    CInstance** list = block;
     list[0] = nullptr;
-    slots = small;
+    block = small;
     return list;
   }
   static bool add(CInstance* instance, void* context) {
     auto* c = static_cast<Collected*>(context);
     if (!isLive(*c->world, instance)) return true;
     if (c->objectIndex >= 0 && c->world->objectIndex(instance) != c->objectIndex) return true;
-    if (c->count == c->capacity) [[unlikely]] c->grow();
-    c->slots[++c->count] = instance;
+    if (c->count == c->capacity) [[unlikely]] growBlock(c);
+    c->slots[c->count++] = instance;
     return true;
   }
-  void grow() {
-    capacity *= 2;
-    size_t bytes = sizeof(CInstance*) * static_cast<size_t>(capacity + 1);
-    if (slots == small) {
-      auto* block = static_cast<CInstance**>(MEM_ALLOC_NOCLEAR(bytes));
-      std::memcpy(block, small, sizeof small);
-      slots = block;
+  static void growBlock(SInstanceCollection* list) {
+    auto* c = static_cast<Collected*>(list);
+    c->capacity *= 2;
+    size_t bytes = sizeof(CInstance*) * static_cast<size_t>(c->capacity + 1);
+    if (c->block == c->small) {
+      auto* moved = static_cast<CInstance**>(MEM_ALLOC_NOCLEAR(bytes));
+      std::memcpy(moved, c->small, sizeof c->small);
+      c->block = moved;
     } else {
-      slots = static_cast<CInstance**>(MEM_RESIZE(slots, bytes));
+      c->block = static_cast<CInstance**>(MEM_RESIZE(c->block, bytes));
     }
+    c->slots = c->block + 1;
   }
 };
 
@@ -112,7 +115,8 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
   if (target == SCOPE_ALL) {
     world.forEachActive(Collected::add, &c);
   } else if (CObject* object = world.findObject(target)) {
-    world.forEachOfObject(object, Collected::add, &c);
+    if (world.collectLiveOfObject) world.collectLiveOfObject(object, &c);
+    else world.forEachOfObject(object, Collected::add, &c);
     c.objectIndex = target;
     world.forEachObjectChange(Collected::add, &c);
     world.forEachActivation(Collected::add, &c);
@@ -135,16 +139,23 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
   return true;
 }
 
+// Turns ahead of a visit at which the front of the instance's record and its list pointer are fetched.
+constexpr ptrdiff_t kRecordAhead = 4;
+
+// Starts fetching what a visit a few turns on reads first. Fetches only (inlined: a call that only
+// fetches counts as having no effect, and the compiler drops it).
+[[gnu::always_inline]] inline void fetchAhead(CInstance** block, CInstance** cursor) {
+  if (cursor - block <= kRecordAhead) return;
+  const char* record = reinterpret_cast<const char*>(cursor[-kRecordAhead]);
+  __builtin_prefetch(record);
+  __builtin_prefetch(record + gVM.listField);
+}
+
 bool nextWith(VMExecContext* cx, VMSlot* sp) {
-  if ((reinterpret_cast<uintptr_t>(sp[0].pair.first) | reinterpret_cast<uintptr_t>(sp[0].pair.second)) == 0) {
-    // Nothing left to visit (every `with` of one instance): self and other put back.
-    cx->self = static_cast<CInstance*>(sp[1].pair.first);
-    cx->other = static_cast<CInstance*>(sp[1].pair.second);
-    return false;
-  }
   if (sp[0].pair.first) {
     auto** cursor = static_cast<CInstance**>(sp[0].pair.second) - 1;
     sp[0].pair.second = cursor;
+    fetchAhead(static_cast<CInstance**>(sp[0].pair.first), cursor);
     if (CInstance* next = *cursor) {
       // A body that reached its instance's variables reaches the next one's list as it is asked for now.
       if (gVM.listOwner == cx->self) askForListOf(next);

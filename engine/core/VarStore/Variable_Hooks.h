@@ -13,6 +13,15 @@ struct SValue;
 // Called for each instance of a walk, in order; returning false ends the walk.
 using InstanceVisitor = bool (*)(CInstance* instance, void* context);
 
+// A list being filled with instances: count of its capacity places taken; grow, called when it is full,
+// makes room for more (it may move slots).
+struct SInstanceCollection {
+  CInstance** slots;
+  int32_t count;
+  int32_t capacity;
+  void (*grow)(SInstanceCollection* list);
+};
+
 struct SVariableHooks {
   CInstance* (*findInstance)(int32_t id);
   CObject* (*findObject)(int32_t index);
@@ -30,6 +39,10 @@ struct SVariableHooks {
   // Where inside an instance the pointer to its list lies, once the list is made (the interpreter reads
   // it there and asks variableList only while it is null); 0 when the world keeps no such pointer.
   int32_t listField;
+  // Appends the instances of the object's list of all instances that are neither destroyed nor
+  // deactivated, in list order: the walk of forEachOfObject and both tests in one call. May be null, then
+  // forEachOfObject is walked instead.
+  void (*collectLiveOfObject)(CObject* object, SInstanceCollection* into);
 };
 
 // The world in use.

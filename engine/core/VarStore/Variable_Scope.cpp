@@ -24,6 +24,7 @@ const SVariableHooks kEmptyWorld = {
     [](InstanceVisitor, void*) {},
     [](InstanceVisitor, void*) {},
     0,
+    nullptr,
 };
 
 const SVariableHooks* gDefaultWorld = &kEmptyWorld;

@@ -36,8 +36,7 @@ CObject::CObject(int32_t objectIndex) {
 CObject::~CObject() {
   Clear();
   freePoints();
-  instances.Clear();
-  instancesRecursive.Clear();
+  ClearInstanceLists();
 }
 
 void CObject::freeEvents() {
@@ -253,6 +252,8 @@ void CObject::RemoveInstance(CInstance* instance) {
 void CObject::ClearInstanceLists() {
   instances.Clear();
   instancesRecursive.Clear();
+  MEM_FREE(listCopy.items);
+  listCopy = SListCopy{};
 }
 
 void Object_LinkParents() {

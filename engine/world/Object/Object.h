@@ -135,6 +135,14 @@ class CObject {
     int32_t index = -1;
     int32_t live = -1;
   } liveCursor;
+  // The values of instancesRecursive in order as they were at the list's change count `changes` (the
+  // copy a collection of live instances walks instead of the list); made on demand, freed with the lists.
+  struct SListCopy {
+    uint64_t changes = ~uint64_t{0};
+    CInstance** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+  } listCopy;
   // Gives the all-list nodes of its own before an object is linked to this one as its child.
   void PrepareForChild() { instancesRecursive.Unfollow(); }
 

@@ -6,6 +6,7 @@
 #include "engine/world/Object/Instance_Access.h"
 
 class CObject;
+struct SInstanceCollection;
 
 // The object under that index, null when missing.
 CObject* Object_Get(int32_t index);
@@ -13,3 +14,5 @@ CObject* Object_Get(int32_t index);
 int32_t Object_Find(const char* name);
 // Walks the object's list of all instances (its own and its descendants'), in list order.
 void Object_ForEachInstance(CObject* object, InstanceVisitor visit, void* context);
+// Appends the instances of that list that are neither destroyed nor deactivated, in list order.
+void Object_CollectLiveInstances(CObject* object, SInstanceCollection* into);

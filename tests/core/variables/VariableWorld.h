@@ -125,6 +125,14 @@ class FakeWorld {
       [](InstanceVisitor visit, void* context) { walk(Current()->objectChanges, visit, context); },
       [](InstanceVisitor visit, void* context) { walk(Current()->activations, visit, context); },
       static_cast<int32_t>(offsetof(FakeInstance, vars)),
+      // The live ones of an object's list, one place grown at a time when full.
+      [](CObject* o, SInstanceCollection* into) {
+        for (FakeInstance* f : reinterpret_cast<FakeObject*>(o)->all) {
+          if (f->destroyed || f->deactivated) continue;
+          if (into->count == into->capacity) into->grow(into);
+          into->slots[into->count++] = AsInstance(f);
+        }
+      },
   };
 };
 

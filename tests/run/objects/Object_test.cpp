@@ -6,6 +6,7 @@
 
 #include "engine/world/Object/Event.h"
 #include "engine/core/Option/GameOptions.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/Object_Access.h"
@@ -408,6 +409,57 @@ TEST_F(Objects, InstanceListsFollowTheParentChain) {
   delete top;
   delete leaf;
   delete mid;
+}
+
+// The live collection of an object's list: destroyed and deactivated instances left out, the rest in list
+// order (descendants' too), appended after what the list held, growing it whenever it is full.
+TEST_F(Objects, CollectingLiveInstancesSkipsDestroyedAndDeactivatedInOrder) {
+  GameDescription game;
+  game.objects = {object("oTop"), object("oLeaf", 0)};
+  ASSERT_TRUE(load(game));
+  std::vector<CInstance*> made;
+  for (int32_t k = 0; k < 7; ++k) made.push_back(new CInstance(0, 0, 100001 + k, k % 3 == 2 ? 1 : 0, true));
+  made[1]->destroyed = true;
+  made[4]->deactivated = true;
+  struct Growing : SInstanceCollection {
+    std::vector<CInstance*> room;
+    int grown = 0;
+  } into;
+  into.room.assign(1, nullptr);
+  into.slots = into.room.data();
+  into.count = 0;
+  into.capacity = 1;
+  into.grow = [](SInstanceCollection* list) {
+    auto* g = static_cast<Growing*>(list);
+    g->room.resize(g->room.size() * 2);
+    g->slots = g->room.data();
+    g->capacity = static_cast<int32_t>(g->room.size());
+    ++g->grown;
+  };
+  Object_CollectLiveInstances(Object_Get(0), &into);
+  std::vector<int32_t> ids;
+  for (int32_t k = 0; k < into.count; ++k) ids.push_back(into.slots[k]->id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{100001, 100003, 100004, 100006, 100007}));
+  EXPECT_EQ(into.grown, 3);
+  Object_CollectLiveInstances(Object_Get(1), &into);
+  EXPECT_EQ(into.count, 7);
+  EXPECT_EQ(into.slots[5]->id, 100003);
+  EXPECT_EQ(into.slots[6]->id, 100006);
+  Object_CollectLiveInstances(nullptr, &into);
+  EXPECT_EQ(into.count, 7);
+  // A flag changed while the list stays, then an instance added to the list: each collection sees both.
+  auto collectTop = [&] {
+    into.count = 0;
+    Object_CollectLiveInstances(Object_Get(0), &into);
+    std::vector<int32_t> seen;
+    for (int32_t k = 0; k < into.count; ++k) seen.push_back(into.slots[k]->id);
+    return seen;
+  };
+  made[3]->deactivated = true;
+  EXPECT_EQ(collectTop(), (std::vector<int32_t>{100001, 100003, 100006, 100007}));
+  made.push_back(new CInstance(0, 0, 100008, 0, true));
+  EXPECT_EQ(collectTop(), (std::vector<int32_t>{100001, 100003, 100006, 100007, 100008}));
+  for (CInstance* i : made) delete i;
 }
 
 TEST_F(Objects, DeletingAnObjectLeavesNoDanglingPointers) {

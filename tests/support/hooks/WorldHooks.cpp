@@ -28,6 +28,7 @@ void TestHooks_world(STestHooks* h) {
   v.forEachOfObject = Object_ForEachInstance;
   v.forEachActive = Room_ForEachActiveInstance;
   v.listField = Instance_VariableListField();
+  v.collectLiveOfObject = Object_CollectLiveInstances;
   TestHooks_InstallWorld(h);
 }
 
