@@ -62,12 +62,12 @@ const std::map<std::string, GameShape>& shapes() {
         "var k, i, o, s; s = 0; for (k = 0; k < 10; k += 1) { i = 0; repeat (instance_number(obj_a)) "
         "{ o = instance_find(obj_a, i); o.hits += 1; i += 1; } i = 0; do { o = instance_find(obj_a, i); "
         "s += o.hits; i += 1; } until (i >= instance_number(obj_a)); } return s;"}},
-      {"games: 1-D arrays grown past their end in a local and an instance variable, summed",
+      {"games: 1-D arrays of 10000 grown past their end in a local and an instance variable, summed",
        {"game_array_grow", 100000, "",
-        "var a, i, s; for (i = 0; i < N; i += 1) a[array_length_1d(a)] = i; "
-        "for (i = 0; i < N; i += 1) b[i] = i * 2; s = 0; "
+        "var a, k, i, s; s = 0; for (k = 0; k < N div 10000; k += 1) { a = 0; b = 0; "
+        "for (i = 0; i < 10000; i += 1) a[array_length_1d(a)] = i; for (i = 0; i < 10000; i += 1) b[i] = i * 2; "
         "for (i = 0; i < array_length_1d(a); i += 1) s += a[i]; "
-        "for (i = 0; i < array_length_1d(b); i += 1) s += b[i]; return s;"}},
+        "for (i = 0; i < array_length_1d(b); i += 1) s += b[i]; } return s;"}},
       {"games: a 2-D array grown row by row, 100 columns, summed",
        {"game_array_rows", 1000, "",
         "var g, i, j, s; for (i = 0; i < N; i += 1) for (j = 0; j < 100; j += 1) g[i, j] = i + j; s = 0; "
@@ -196,7 +196,7 @@ GAME_ROW(gameNearest, "games: instance_nearest over the instances, 20 queries")
 GAME_ROW(gameExists, "games: instance_exists over ids of which half are destroyed, 10 passes")
 GAME_ROW(gameNestedWith, "games: nested with, `other` of the outer instance, 20 x n")
 GAME_ROW(gameRepeatUntil, "games: repeat and do-until over the instance list, 10 passes")
-GAME_ROW(gameArrayGrow, "games: 1-D arrays grown past their end in a local and an instance variable, summed")
+GAME_ROW(gameArrayGrow, "games: 1-D arrays of 10000 grown past their end in a local and an instance variable, summed")
 GAME_ROW(gameArrayRows, "games: a 2-D array grown row by row, 100 columns, summed")
 GAME_ROW(gameArrayScripts, "games: arrays of arrays made by a script and summed by another")
 GAME_ROW(gameConcat, "games: texts built by += into a local and an instance variable")
@@ -212,7 +212,7 @@ BENCH_CASE("games: instance_nearest over the instances, 20 queries", gameNearest
 BENCH_CASE("games: instance_exists over ids of which half are destroyed, 10 passes", gameExists);
 BENCH_CASE("games: nested with, `other` of the outer instance, 20 x n", gameNestedWith);
 BENCH_CASE("games: repeat and do-until over the instance list, 10 passes", gameRepeatUntil);
-BENCH_CASE("games: 1-D arrays grown past their end in a local and an instance variable, summed", gameArrayGrow);
+BENCH_CASE("games: 1-D arrays of 10000 grown past their end in a local and an instance variable, summed", gameArrayGrow);
 BENCH_CASE("games: a 2-D array grown row by row, 100 columns, summed", gameArrayRows);
 BENCH_CASE("games: arrays of arrays made by a script and summed by another", gameArrayScripts);
 BENCH_CASE("games: texts built by += into a local and an instance variable", gameConcat);
