@@ -960,6 +960,37 @@ bool writeFloatField(CInstance* self, int32_t, const SValue* value) {
 }
 void markFieldBox(CInstance* self) { AsFake(self)->boxDirty = true; }
 
+// Runs source decoded and fused, then with a step pending, then with a breakpoint on each of lines in turn
+// (a fresh code for each): the same output every time, and `stops` stops at each breakpoint.
+void expectRunsStepsAndStops(CInstance* self, CInstance* other, const char* source,
+                             std::initializer_list<const char*> lines, const std::string& printed, size_t stops) {
+  for (const char* line : lines) {
+    CCode* code = CCode::ConstructFromText(source, false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    SValue result{};
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(self, other, code, &result));
+    EXPECT_EQ(gPrinted, printed);
+    VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(self, other, code, &result));
+    VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+    EXPECT_EQ(gPrinted, printed) << "stepped";
+    int32_t offset = OffsetOf(code->bytecode, line);
+    ASSERT_GE(offset, 0) << line << ": " << Disassemble(code->bytecode);
+    EXPECT_TRUE(VM_AddBreakpoint(code, offset));
+    VM_ArmBreakpoints();
+    gStops.clear();
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(self, other, code, &result));
+    EXPECT_EQ(gPrinted, printed) << line;
+    EXPECT_EQ(gStops.size(), stops) << line;
+    VM_ClearBreakpoints();
+    Value_Free(&result);
+    delete code;
+  }
+}
+
 // A branch on a built-in float compared with a constant, and a sum stored into a coordinate, stop at each
 // of their instructions, and give the same results while a step is pending.
 TEST_F(Interpreter, ABranchOnAFloatFieldStopsAndStepsAsItsInstructions) {
@@ -975,31 +1006,8 @@ TEST_F(Interpreter, ABranchOnAFloatFieldStopsAndStepsAsItsInstructions) {
   const char* source =
       "var i, s; s = 0; fp = 0; for (i = 0; i < 4; i += 1) { fx = i; if (fx > 1) s += 1; other.fx = i; "
       "if (other.fx <= 2) s += 10; fp += i; } print(s, fp)";
-  for (const char* line : {"push.v -6.fx", "sgt.i.v", "sle.i.v", "add.v.v", "pop.v.v -6.fp"}) {
-    CCode* code = CCode::ConstructFromText(source, false);
-    ASSERT_TRUE(code->Compile("Script.s"));
-    SValue result{};
-    gPrinted.clear();
-    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
-    EXPECT_EQ(gPrinted, "32 6\n");
-    VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
-    gPrinted.clear();
-    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
-    VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
-    EXPECT_EQ(gPrinted, "32 6\n") << "stepped";
-    int32_t offset = OffsetOf(code->bytecode, line);
-    ASSERT_GE(offset, 0) << line << ": " << Disassemble(code->bytecode);
-    EXPECT_TRUE(VM_AddBreakpoint(code, offset));
-    VM_ArmBreakpoints();
-    gStops.clear();
-    gPrinted.clear();
-    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
-    EXPECT_EQ(gPrinted, "32 6\n") << line;
-    EXPECT_EQ(gStops.size(), 4u) << line;
-    VM_ClearBreakpoints();
-    Value_Free(&result);
-    delete code;
-  }
+  expectRunsStepsAndStops(AsInstance(self), AsInstance(other), source,
+                          {"push.v -6.fx", "sgt.i.v", "sle.i.v", "add.v.v", "pop.v.v -6.fp"}, "32 6\n", 4);
   VM_SetDebugHooks(nullptr);
 }
 
@@ -1011,31 +1019,8 @@ TEST_F(Interpreter, ASwitchOnAnElementByAModIndexStopsAndStepsAsItsInstructions)
   const char* source =
       "var t, i, s; t[0] = 'ab'; t[1] = 'ac'; t[2] = 'b'; s = 0; for (i = 0; i < 6; i += 1) switch (t[i mod 3]) { "
       "case 'ac': s += 1; break; case 'b': s += 10; break; default: s += 100; } print(s)";
-  for (const char* line : {"mod.i.v", "conv.v.i", "seq.s.v", "popz.v"}) {
-    CCode* code = CCode::ConstructFromText(source, false);
-    ASSERT_TRUE(code->Compile("Script.s"));
-    SValue result{};
-    gPrinted.clear();
-    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
-    EXPECT_EQ(gPrinted, "222\n");
-    VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
-    gPrinted.clear();
-    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
-    VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
-    EXPECT_EQ(gPrinted, "222\n") << "stepped";
-    int32_t offset = OffsetOf(code->bytecode, line);
-    ASSERT_GE(offset, 0) << line << ": " << Disassemble(code->bytecode);
-    EXPECT_TRUE(VM_AddBreakpoint(code, offset));
-    VM_ArmBreakpoints();
-    gStops.clear();
-    gPrinted.clear();
-    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
-    EXPECT_EQ(gPrinted, "222\n") << line;
-    EXPECT_EQ(gStops.size(), 6u) << line;
-    VM_ClearBreakpoints();
-    Value_Free(&result);
-    delete code;
-  }
+  expectRunsStepsAndStops(AsInstance(self), AsInstance(other), source, {"mod.i.v", "conv.v.i", "seq.s.v", "popz.v"},
+                          "222\n", 6);
   VM_SetDebugHooks(nullptr);
 }
 
