@@ -211,11 +211,13 @@ BUILTIN(F_DsListCopy) {
 }
 
 BUILTIN(F_DsListSize) {
+  if (CDS_List* list = DSFn_PlainHandle(argc, args, 1, DS_ListAt)) return Value_SetReal(&result, list->Size());
   CDSArgs a("ds_list_size", argc, args, 1);
   if (CDS_List* list = a.List(0)) Value_SetReal(&result, list->Size());
 }
 
 BUILTIN(F_DsListEmpty) {
+  if (CDS_List* list = DSFn_PlainHandle(argc, args, 1, DS_ListAt)) return setFlag(result, list->Empty());
   CDSArgs a("ds_list_empty", argc, args, 1);
   if (CDS_List* list = a.List(0)) setFlag(result, list->Empty());
 }
@@ -240,6 +242,11 @@ BUILTIN(F_DsListInsert) {
 }
 
 BUILTIN(F_DsListSet) {
+  int32_t at;
+  if (CDS_List* found = DSFn_PlainHandle(argc, args, 3, DS_ListAt); found && DSFn_WholeReal(args[1], &at)) {
+    found->Set(at, &args[2]);
+    return;
+  }
   CDSArgs a("ds_list_set", argc, args, 3);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
@@ -263,6 +270,9 @@ BUILTIN(F_DsListSetPost) {
 }
 
 BUILTIN(F_DsListReplace) {
+  int32_t at;
+  if (CDS_List* found = DSFn_PlainHandle(argc, args, 3, DS_ListAt); found && DSFn_WholeReal(args[1], &at))
+    return found->Replace(at, &args[2]);
   CDSArgs a("ds_list_replace", argc, args, 3);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
@@ -270,6 +280,9 @@ BUILTIN(F_DsListReplace) {
 }
 
 BUILTIN(F_DsListDelete) {
+  int32_t at;
+  if (CDS_List* found = DSFn_PlainHandle(argc, args, 2, DS_ListAt); found && DSFn_WholeReal(args[1], &at))
+    return found->Delete(at);
   CDSArgs a("ds_list_delete", argc, args, 2);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
