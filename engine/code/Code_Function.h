@@ -107,8 +107,8 @@ BuiltInThreeRealForm Code_Function_ThreeRealForm(int32_t index);
 using BuiltInFourRealForm = bool (*)(double* out, double a, double b, double c, double d);
 void Code_Function_SetFourRealForm(const char* name, BuiltInFourRealForm form);
 BuiltInFourRealForm Code_Function_FourRealForm(int32_t index);
-// Where the table's capacity is kept: the three-real forms lie 2 * capacity entries past the real forms'
-// address, the four-real forms 3 * capacity, so that the interpreter reads an entry it checked when
+// Where the table's capacity is kept: the text forms lie capacity entries past the real forms' address,
+// the three-real forms 2 * capacity, the four-real forms 3 * capacity, so that the interpreter reads an entry it checked when
 // decoding without a call.
 const int32_t* Code_Function_CapacityWord();
 // The id of a name: a script, then an extension function, then the first built-in of that name

@@ -36,10 +36,17 @@ namespace vmloop {
   gVM.running = cx;
 }
 
+// The text form of the built-in of index id (checked when decoding), read beside the real forms without a
+// call.
+[[gnu::always_inline]] inline BuiltInTextForm textFormOf(const EntryWords& words, int32_t id) {
+  return reinterpret_cast<BuiltInTextForm*>(*words.realForms + *words.formCapacity)[id];
+}
+
 // Releases the n arguments from sp after a call but those of lent (bit k for sp[k]).
 [[gnu::always_inline]] inline void releaseArgumentsBut(VMSlot* sp, int32_t n, uint32_t lent) {
+  // The kind is tested first: an argument that owns no block, the common one, costs that one test.
   for (int32_t k = 0; k < n; ++k)
-    if (!(lent >> k & 1)) releaseValue(&sp[k].v);
+    if (!ownsNothing(Value_Kind(&sp[k].v)) && !(lent >> k & 1)) [[unlikely]] Value_Free(&sp[k].v);
 }
 
 // The text form writing its result into `into` from the n arguments from sp, read where they lie (a

@@ -29,6 +29,8 @@ void markElement(SValue& result, int32_t argc, SValue* args, const char* name, u
 }  // namespace
 
 // ---- Stacks ----
+// Each hot built-in takes a plain handle of a structure that exists first (DSFn_PlainHandle); anything
+// else goes through the general reader and its reports.
 
 BUILTIN(F_DsStackCreate) { Value_SetReal(&result, DS_StackCreate()); }
 
@@ -50,11 +52,13 @@ BUILTIN(F_DsStackCopy) {
 }
 
 BUILTIN(F_DsStackSize) {
+  if (CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt)) return Value_SetReal(&result, s->Size());
   CDSArgs a("ds_stack_size", argc, args, 1);
   if (CDS_Stack* s = a.Stack(0)) Value_SetReal(&result, s->Size());
 }
 
 BUILTIN(F_DsStackEmpty) {
+  if (CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt)) return setFlag(result, s->Empty());
   CDSArgs a("ds_stack_empty", argc, args, 1);
   if (CDS_Stack* s = a.Stack(0)) setFlag(result, s->Empty());
 }
@@ -62,17 +66,23 @@ BUILTIN(F_DsStackEmpty) {
 BUILTIN(F_DsStackPush) {
   // The handle is truncated; a call with nothing to push counts as a missing structure.
   if (argc < 2 || !args) return DSFn_ReportMissing();
+  if (CDS_Stack* s = DSFn_PlainHandle(argc, args, 2, DS_StackAt)) {
+    for (int32_t i = 1; i < argc; ++i) s->Push(&args[i]);
+    return;
+  }
   CDSArgs a("ds_stack_push", argc, args, 2);
   if (CDS_Stack* s = a.Stack(0, true))
     for (int32_t i = 1; i < argc; ++i) s->Push(&args[i]);
 }
 
 BUILTIN(F_DsStackPop) {
+  if (CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt)) return DSFn_CopyOut(result, s->Pop());
   CDSArgs a("ds_stack_pop", argc, args, 1);
   if (CDS_Stack* s = a.Stack(0)) DSFn_CopyOut(result, s->Pop());
 }
 
 BUILTIN(F_DsStackTop) {
+  if (CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt)) return DSFn_CopyOut(result, s->Top());
   CDSArgs a("ds_stack_top", argc, args, 1);
   if (CDS_Stack* s = a.Stack(0)) DSFn_CopyOut(result, s->Top());
 }
@@ -115,11 +125,13 @@ BUILTIN(F_DsQueueCopy) {
 }
 
 BUILTIN(F_DsQueueSize) {
+  if (CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt)) return Value_SetReal(&result, q->Size());
   CDSArgs a("ds_queue_size", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) Value_SetReal(&result, q->Size());
 }
 
 BUILTIN(F_DsQueueEmpty) {
+  if (CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt)) return setFlag(result, q->Empty());
   CDSArgs a("ds_queue_empty", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) setFlag(result, q->Empty());
 }
@@ -127,17 +139,23 @@ BUILTIN(F_DsQueueEmpty) {
 BUILTIN(F_DsQueueEnqueue) {
   // With nothing to enqueue the call does nothing, whatever the handle.
   if (argc < 2 || !args) return;
+  if (CDS_Queue* q = DSFn_PlainHandle(argc, args, 2, DS_QueueAt)) {
+    for (int32_t i = 1; i < argc; ++i) q->Enqueue(&args[i]);
+    return;
+  }
   CDSArgs a("ds_queue_enqueue", argc, args, 2);
   if (CDS_Queue* q = a.Queue(0))
     for (int32_t i = 1; i < argc; ++i) q->Enqueue(&args[i]);
 }
 
 BUILTIN(F_DsQueueDequeue) {
+  if (CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt)) return DSFn_CopyOut(result, q->Dequeue());
   CDSArgs a("ds_queue_dequeue", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) DSFn_CopyOut(result, q->Dequeue());
 }
 
 BUILTIN(F_DsQueueHead) {
+  if (CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt)) return DSFn_CopyOut(result, q->Head());
   CDSArgs a("ds_queue_head", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) DSFn_CopyOut(result, q->Head());
 }
@@ -193,11 +211,13 @@ BUILTIN(F_DsListCopy) {
 }
 
 BUILTIN(F_DsListSize) {
+  if (CDS_List* list = DSFn_PlainHandle(argc, args, 1, DS_ListAt)) return Value_SetReal(&result, list->Size());
   CDSArgs a("ds_list_size", argc, args, 1);
   if (CDS_List* list = a.List(0)) Value_SetReal(&result, list->Size());
 }
 
 BUILTIN(F_DsListEmpty) {
+  if (CDS_List* list = DSFn_PlainHandle(argc, args, 1, DS_ListAt)) return setFlag(result, list->Empty());
   CDSArgs a("ds_list_empty", argc, args, 1);
   if (CDS_List* list = a.List(0)) setFlag(result, list->Empty());
 }
@@ -222,6 +242,11 @@ BUILTIN(F_DsListInsert) {
 }
 
 BUILTIN(F_DsListSet) {
+  int32_t at;
+  if (CDS_List* found = DSFn_PlainHandle(argc, args, 3, DS_ListAt); found && DSFn_WholeReal(args[1], &at)) {
+    found->Set(at, &args[2]);
+    return;
+  }
   CDSArgs a("ds_list_set", argc, args, 3);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
@@ -245,6 +270,9 @@ BUILTIN(F_DsListSetPost) {
 }
 
 BUILTIN(F_DsListReplace) {
+  int32_t at;
+  if (CDS_List* found = DSFn_PlainHandle(argc, args, 3, DS_ListAt); found && DSFn_WholeReal(args[1], &at))
+    return found->Replace(at, &args[2]);
   CDSArgs a("ds_list_replace", argc, args, 3);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);
@@ -252,6 +280,9 @@ BUILTIN(F_DsListReplace) {
 }
 
 BUILTIN(F_DsListDelete) {
+  int32_t at;
+  if (CDS_List* found = DSFn_PlainHandle(argc, args, 2, DS_ListAt); found && DSFn_WholeReal(args[1], &at))
+    return found->Delete(at);
   CDSArgs a("ds_list_delete", argc, args, 2);
   CDS_List* list = a.List(0);
   int32_t pos = a.Round(1);

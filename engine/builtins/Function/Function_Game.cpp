@@ -6,7 +6,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Hooks.h"
 
-double SGameArgs::Real(int32_t i) const {
+double SGameArgs::Number(int32_t i) const {
   if (i < 0 || i >= m_argc) return 0.0;
   return Value_RealOrZero(&m_args[i]);
 }
@@ -18,8 +18,6 @@ bool SGameArgs::IsReal(int32_t i) const { return i >= 0 && i < m_argc && Value_K
 const char* SGameArgs::Text(int32_t i) const {
   return i >= 0 && i < m_argc ? Value_TextOrNull(&m_args[i]) : nullptr;
 }
-
-bool Game_IsLive(const CInstance* instance) { return instance && !instance->destroyed && !instance->deactivated; }
 
 bool Game_HasShape(const CInstance* instance) {
   SSpriteCollisionInfo info{};

@@ -6,6 +6,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Function.h"
+#include "engine/world/Object/Instance.h"
 
 class CInstance;
 class CRoom;
@@ -15,7 +16,10 @@ class CRoom;
 class SGameArgs {
  public:
   SGameArgs(int32_t argc, const SValue* args) : m_argc(args ? argc : 0), m_args(args) {}
-  double Real(int32_t i) const;
+  double Real(int32_t i) const {
+    if (i >= 0 && i < m_argc && Value_Kind(&m_args[i]) == KIND_REAL) return m_args[i].value.real;
+    return Number(i);
+  }
   // Nearest integer, halves to even.
   int32_t Round(int32_t i) const { return Convert_RoundToInt32(Real(i)); }
   // Toward zero.
@@ -31,12 +35,14 @@ class SGameArgs {
   int32_t Count() const { return m_argc; }
 
  private:
+  // Real's other kinds: an integer's value, 0 for anything else or past the count.
+  double Number(int32_t i) const;
   int32_t m_argc;
   const SValue* m_args;
 };
 
 // Neither destroyed nor deactivated.
-bool Game_IsLive(const CInstance* instance);
+inline bool Game_IsLive(const CInstance* instance) { return instance && !instance->destroyed && !instance->deactivated; }
 // Whether the instance's sprite or mask exists (its box then comes from the sprite, else it is a point).
 bool Game_HasShape(const CInstance* instance);
 // Every instance of the current room's active list, then of its inactive list, into the kept candidate

@@ -28,6 +28,9 @@ inline double Convert_RoundHalfEven(double x) {
 
 // The rounding conversion (nearest, halves to even) to a signed 32-bit integer.
 inline int32_t Convert_RoundToInt32(double x) {
+  // A whole real in range, the common index or count, is its own rounding.
+  if (x > -2147483649.0 && x < 2147483648.0 && static_cast<double>(static_cast<int32_t>(x)) == x)
+    return static_cast<int32_t>(x);
   double r = Convert_RoundHalfEven(x);
   if (r >= -2147483648.0 && r < 2147483648.0) return static_cast<int32_t>(r);
   return INT32_MIN;

@@ -190,7 +190,11 @@ void Value_DebugPrint(tagIConsole* console, const SValue* v);
 // The number of a real, 32-bit or 64-bit integer value; false (out untouched) for any other kind and for null.
 bool Value_Number(const SValue* v, double* out);
 // The number of a real, 32-bit or 64-bit integer value; 0 for any other kind and for null.
-double Value_RealOrZero(const SValue* v);
+inline double Value_RealOrZero(const SValue* v) {
+  if (v && Value_Kind(v) == KIND_REAL) return v->value.real;
+  double number = 0.0;
+  return Value_Number(v, &number) ? number : 0.0;
+}
 // The text of a string value ("" for a string without text); null for any other kind and for null.
 const char* Value_TextOrNull(const SValue* v);
 

@@ -19,11 +19,6 @@ bool Value_Number(const SValue* v, double* out) {
   }
 }
 
-double Value_RealOrZero(const SValue* v) {
-  double number = 0.0;
-  return Value_Number(v, &number) ? number : 0.0;
-}
-
 const char* Value_TextOrNull(const SValue* v) {
   if (!v || Value_Kind(v) != KIND_STRING) return nullptr;
   return v->value.text ? v->value.text : "";

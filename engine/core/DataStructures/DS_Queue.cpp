@@ -7,6 +7,13 @@
 CDS_Queue::~CDS_Queue() { DS_FreeSlots(items, capacity); }
 
 void CDS_Queue::Enqueue(const SValue* value) {
+  // A real into a slot that holds no block is its bits, as the copy below would give.
+  if (Value_Kind(value) == KIND_REAL && tail < capacity && !Value_KindHoldsBlock(Value_Kind(&items[tail]))) {
+    SValue* slot = &items[tail++];
+    slot->value.bits = value->value.bits;
+    slot->kind = value->kind;
+    return;
+  }
   SValue copy = {};
   Value_Copy(&copy, value);
   if (tail == capacity) {

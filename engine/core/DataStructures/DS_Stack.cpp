@@ -5,6 +5,13 @@
 CDS_Stack::~CDS_Stack() { DS_FreeSlots(items, capacity); }
 
 void CDS_Stack::Push(const SValue* value) {
+  // A real into a slot that holds no block is its bits, as the copy below would give.
+  if (Value_Kind(value) == KIND_REAL && count < capacity && !Value_KindHoldsBlock(Value_Kind(&items[count]))) {
+    SValue* slot = &items[count++];
+    slot->value.bits = value->value.bits;
+    slot->kind = value->kind;
+    return;
+  }
   SValue copy = {};
   Value_Copy(&copy, value);
   if (count == capacity) {
