@@ -31,7 +31,7 @@ struct VMCallFrame {
   CVariableList* locals;
   // The caller's arguments and their count. A caller that is itself a script call keeps its own
   // arguments here while it runs (they are Code_ArgumentsInUse() then); the outermost code's are
-  // copied here at its call.
+  // copied here when the frame's names are filled (VM_FillNames).
   SArgumentSlots arguments;
 };
 

@@ -361,6 +361,18 @@ TEST_F(Interpreter, EachFrameShowsItsCallersArguments) {
   EXPECT_EQ(gShown, (std::vector<std::string>{"(1,deep)(2,deep)"}));
 }
 
+// Deep calls move the frames while callers wait: each caller reads its own arguments again after its
+// call returns, deeper than the other tests reach (so the frames grow here whatever ran before).
+TEST_F(Interpreter, CallersReadTheirArgumentsAfterTheFramesGrew) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"sum", {"if (argument0 <= 0) return 0; return sum(argument0 - 1, argument1) + argument0 * argument1",
+                                     -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  Code_SetArgumentCount(1);
+  EXPECT_EQ(RunBytecode("argument0 = 'top'; print(sum(8000, 2), argument0)"), "64008000 top\n");
+  Code_SetArgumentCount(0);
+}
+
 // The debugger's call stack of the running code, as its server writes it.
 std::vector<uint8_t> gCallStack;
 BUILTIN(DumpCallStack) {
