@@ -59,7 +59,7 @@ struct VMExecContext {
   int32_t depth;          // script frames above the code VM_Exec started
   int32_t codeSize;
   int32_t namedDepth;     // at most depth
-  SArgumentSlots* arguments;  // the running code's argument slots (Code_ArgumentsInUse() while it runs)
+  SArgumentSlots* arguments;  // the outermost code's argument slots (its script calls' are Code_ArgumentsInUse())
 };
 
 // The execution running now, or null.

@@ -81,7 +81,7 @@ bool Machine::roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, c
   bool room = ensureFrames(m_context->depth + 1);
   // The running call's arguments moved with the frames (the unwinding after an overflow reads them), and
   // so did those of each caller from depth 1 up; the outermost code's did not.
-  if (m_context->depth > 0) argumentsAt(m_context, argumentsBelow(frameAt(m_context->depth)));
+  if (m_context->depth > 0) argumentsAt(argumentsBelow(frameAt(m_context->depth)));
   if (m_framesBase != framesBefore)
     for (int32_t d = 2; d <= m_context->depth; ++d) frameAt(d)->callerArguments = argumentsBelow(frameAt(d - 1));
   if (room && ensureValues(sp, base, callee->stackNeed - 8, m_context->depth)) return true;
@@ -102,8 +102,8 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     Frame* f = frameAt(cx->depth);
     int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
     if (cx->locals) VM_ReleaseLocals();
-    releaseArguments(cx->arguments);
-    argumentsAt(cx, f->callerArguments);
+    releaseArguments(gVM.arguments);
+    argumentsAt(f->callerArguments);
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;

@@ -109,14 +109,16 @@ inline void showOutermostArguments(Frame* f) {
   for (int32_t i = 0; i < outermost->high; ++i) shown->slots[i] = outermost->slots[i];
 }
 
-// Fills the frame f of a script call op (its result slot and the caller's base given) and makes it the
-// running one. cx->pc is left alone: each instruction that may report an error or stop sets it first.
+// Fills the frame f of a script call op (its result slot, the caller's base and argument slots given) and
+// makes it the running one. cx->pc is left alone: each instruction that may report an error or stop sets
+// it first.
 [[gnu::always_inline]] inline void enterFrame(VMExecContext* cx, Frame* f, CCode* code, VMProgram* caller,
-                                              const VMOp* op, VMSlot* resultSlot, VMSlot* base) {
+                                              const VMOp* op, VMSlot* resultSlot, VMSlot* base,
+                                              SArgumentSlots* callerArguments) {
   f->call.self = cx->self;
   f->call.other = cx->other;
   f->call.locals = cx->locals;
-  f->callerArguments = cx->arguments;
+  f->callerArguments = callerArguments;
   f->code = code;
   f->program = caller;
   f->resume = op + 1;
@@ -471,10 +473,7 @@ class Machine {
   [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
   // Grows the regions for a script call op of callee; false after the overflow was shown.
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
-  static void argumentsAt(VMExecContext* cx, SArgumentSlots* arguments) {
-    cx->arguments = arguments;
-    gVM.arguments = arguments;
-  }
+  static void argumentsAt(SArgumentSlots* arguments) { gVM.arguments = arguments; }
   void stackOverflow();
 
   VMExecContext* m_context;
