@@ -522,7 +522,11 @@ void Fuser::markReturnsAndWith() {
       m_program->changesSelf = true;
     bool returns = i + 1 < m_program->count && ops[i + 1].kind == K_RET && ops[i + 1].t1 == VM_TYPE_VARIABLE &&
                    ops[i + 1].b < 0;
-    if (returns && (ops[i].kind == K_PUSH_ARGUMENT || ops[i].kind == K_ADD_VV)) ops[i].flags |= VM_FLAG_RETURNS;
+    // A sub or a mul of two values returns from its operand's fused form (as an add does).
+    bool product = ops[i].kind == K_BINARY && ops[i].t1 == VM_TYPE_VARIABLE && ops[i].t2 == VM_TYPE_VARIABLE &&
+                   (ops[i].a == static_cast<int32_t>(VM_SUB) || ops[i].a == static_cast<int32_t>(VM_MUL));
+    if (returns && (ops[i].kind == K_PUSH_ARGUMENT || ops[i].kind == K_ADD_VV || product))
+      ops[i].flags |= VM_FLAG_RETURNS;
     if (returns && ops[i].kind == K_PUSH_ARGUMENT) ops[i].kind = K_RETURN_ARGUMENT;
   }
 }

@@ -29,8 +29,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   // Below these a script call grows the regions: its frame and one more must fit below the caller's.
   const uint8_t* framesFloor = m_framesBase + 2 * sizeof(Frame);
   const VMSlot* valuesFloor = m_valuesBase;
-  // The argument slots are reached through the context each time: a register held for them all through
-  // the loop costs the other instructions more than the reloads cost the argument instructions.
+  // The argument slots are reached through the interpreter's state each time: a register held for them
+  // all through the loop costs the other instructions more than the reloads cost the argument instructions.
   const EntryWords& words = entryWords();
   auto stepping = [&words] { return *words.stepKind >= 0; };
   bool trace = *words.callTrace != 0;

@@ -31,7 +31,7 @@ struct VMCallFrame {
   CVariableList* locals;
   // The caller's arguments and their count. A caller that is itself a script call keeps its own
   // arguments here while it runs (they are Code_ArgumentsInUse() then); the outermost code's are
-  // copied here at its call.
+  // copied here when the frame's names are filled (VM_FillNames).
   SArgumentSlots arguments;
 };
 
@@ -59,7 +59,7 @@ struct VMExecContext {
   int32_t depth;          // script frames above the code VM_Exec started
   int32_t codeSize;
   int32_t namedDepth;     // at most depth
-  SArgumentSlots* arguments;  // the running code's argument slots (Code_ArgumentsInUse() while it runs)
+  SArgumentSlots* arguments;  // the outermost code's argument slots (its script calls' are Code_ArgumentsInUse())
 };
 
 // The execution running now, or null.

@@ -77,9 +77,13 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target) {
 
 bool Machine::roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op) {
   m_context->pc = op->pc;
+  const uint8_t* framesBefore = m_framesBase;
   bool room = ensureFrames(m_context->depth + 1);
-  // The running call's arguments moved with the frames (the unwinding after an overflow reads them).
-  if (m_context->depth > 0) argumentsAt(m_context, argumentsBelow(frameAt(m_context->depth)));
+  // The running call's arguments moved with the frames (the unwinding after an overflow reads them), and
+  // so did those of each caller from depth 1 up; the outermost code's did not.
+  if (m_context->depth > 0) argumentsAt(argumentsBelow(frameAt(m_context->depth)));
+  if (m_framesBase != framesBefore)
+    for (int32_t d = 2; d <= m_context->depth; ++d) frameAt(d)->callerArguments = argumentsBelow(frameAt(d - 1));
   if (room && ensureValues(sp, base, callee->stackNeed - 8, m_context->depth)) return true;
   stackOverflow();
   return false;
@@ -98,8 +102,8 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     Frame* f = frameAt(cx->depth);
     int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
     if (cx->locals) VM_ReleaseLocals();
-    releaseArguments(cx->arguments);
-    argumentsAt(cx, callerArguments(f, cx->depth - 1));
+    releaseArguments(gVM.arguments);
+    argumentsAt(f->callerArguments);
     cx->self = f->call.self;
     cx->other = f->call.other;
     cx->locals = f->call.locals;

@@ -46,7 +46,7 @@ struct Frame {
   const VMOp* resume;       // the caller's next op (its call op is the one before)
   VMSlot* result;           // the caller's result slot (moved with the value stack when it grows)
   VMSlot* base;             // the caller's stack base, where its local cache lies (the same)
-  SArgumentSlots* outermost;  // in the frame of depth 1: the outermost code's argument slots
+  SArgumentSlots* callerArguments;  // the caller's argument slots: the outermost code's in the frame of depth 1
 };
 
 // Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
@@ -88,11 +88,6 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
 // The arguments of the code running at depth d > 0 lie in frame d + 1, the next call's, whose
 // VMCallFrame then shows them as its caller's; frame d + 1 fits below frame d whenever depth d runs.
 [[gnu::always_inline]] inline SArgumentSlots* argumentsBelow(Frame* f) { return &(f - 1)->call.arguments; }
-// The argument slots of the caller of the call of frame f, at depth d (after the return).
-[[gnu::always_inline]] inline SArgumentSlots* callerArguments(Frame* f, int32_t d) {
-  return d == 0 ? f->outermost : &f->call.arguments;
-}
-
 // The argument slot at a byte offset in the slots.
 [[gnu::always_inline]] inline const SValue* argumentAt(const SArgumentSlots* arguments, uint32_t offset) {
   return reinterpret_cast<const SValue*>(reinterpret_cast<const uint8_t*>(arguments->slots) + offset);
@@ -104,23 +99,26 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
   if (arguments->owning) [[unlikely]] releaseOwnedArguments(arguments);
 }
 
-// The copy of the outermost code's arguments that the frame f of its call shows (only the slots in use),
-// and where they are.
-inline void showOutermostArguments(Frame* f, SArgumentSlots* outermost) {
-  f->outermost = outermost;
+// Shows the outermost code's arguments (only the slots in use) in the frame f of depth 1, where the call
+// left them unshown: they cannot change while a call runs above them.
+inline void showOutermostArguments(Frame* f) {
+  const SArgumentSlots* outermost = f->callerArguments;
   SArgumentSlots* shown = &f->call.arguments;
   shown->count = outermost->count;
   shown->high = outermost->high;
-  for (int32_t i = 0; i < outermost->high; ++i) shown->slots[i] = outermost->slots[i];  // whole: stored well before
+  for (int32_t i = 0; i < outermost->high; ++i) shown->slots[i] = outermost->slots[i];
 }
 
-// Fills the frame f of a script call op (its result slot and the caller's base given) and makes it the
-// running one. cx->pc is left alone: each instruction that may report an error or stop sets it first.
+// Fills the frame f of a script call op (its result slot, the caller's base and argument slots given) and
+// makes it the running one. cx->pc is left alone: each instruction that may report an error or stop sets
+// it first.
 [[gnu::always_inline]] inline void enterFrame(VMExecContext* cx, Frame* f, CCode* code, VMProgram* caller,
-                                              const VMOp* op, VMSlot* resultSlot, VMSlot* base) {
+                                              const VMOp* op, VMSlot* resultSlot, VMSlot* base,
+                                              SArgumentSlots* callerArguments) {
   f->call.self = cx->self;
   f->call.other = cx->other;
   f->call.locals = cx->locals;
+  f->callerArguments = callerArguments;
   f->code = code;
   f->program = caller;
   f->resume = op + 1;
@@ -475,10 +473,7 @@ class Machine {
   [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
   // Grows the regions for a script call op of callee; false after the overflow was shown.
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
-  static void argumentsAt(VMExecContext* cx, SArgumentSlots* arguments) {
-    cx->arguments = arguments;
-    gVM.arguments = arguments;
-  }
+  static void argumentsAt(SArgumentSlots* arguments) { gVM.arguments = arguments; }
   void stackOverflow();
 
   VMExecContext* m_context;

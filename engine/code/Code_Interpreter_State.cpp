@@ -21,6 +21,7 @@ void VM_FillNames(VMExecContext* cx) {
     f->call.debugInfo = cx->debugInfo;
     f->call.text = cx->text;
     f->call.name = cx->name;
+    if (depth == 1) showOutermostArguments(f);
     cx->bytecode = f->code->bytecode;
     cx->debugInfo = f->code->debugInfo;
     cx->text = f->code->text;

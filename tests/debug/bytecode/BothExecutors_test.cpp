@@ -58,6 +58,9 @@ class Both : public BytecodeTest {
         // Arguments as the right operands of the arithmetic after their pushes.
         ScriptDesc{"scr_mix", {"return argument0 * argument1 - argument2 + argument0", -1}},
         ScriptDesc{"scr_sum3", {"return argument0 + argument1 + argument2", -1}},
+        // A sub or a mul returned from the fused form of its argument or local operand.
+        ScriptDesc{"scr_prod", {"var t; t = argument2; if (argument0 > 0) return argument0 * argument1; "
+                                "if (argument0 < 0) return t - argument1; return argument1 - argument2 * argument0", -1}},
         // Calls of 0 to 8 arguments, a `with` inside a call and arrays of self reached from a call.
         ScriptDesc{"scr_zero", {"return 7", -1}},
         ScriptDesc{"scr_four", {"return argument0 + argument1 * 2 - argument2 + argument3", -1}},
@@ -584,6 +587,7 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "s += i - k; iv2 = iv2 * 0.5 - i * k + s;",
       "switch (i mod 5) { case 0: case 1: s += 2; break; case 2: iv -= i; break; case 3: break; case 4: t += 'y'; }",
       "s += scr_mix(i, 2, k) mod 7;",
+      "s += scr_prod(i mod 3 - 1, k, i * 0.5) + scr_prod(scr_prod(1, i, k), 2, 3) * 2;",
       "px += i * 0.5; py = py - 1; s += boxes;",
       "other.px = px + i; plain += 0.25; with (other) plain = i / 3;",
       "with (other) { py = i mod 2; px = px; s += boxes; } iv += other.py;",

@@ -361,6 +361,18 @@ TEST_F(Interpreter, EachFrameShowsItsCallersArguments) {
   EXPECT_EQ(gShown, (std::vector<std::string>{"(1,deep)(2,deep)"}));
 }
 
+// Deep calls move the frames while callers wait: each caller reads its own arguments again after its
+// call returns, deeper than the other tests reach (so the frames grow here whatever ran before).
+TEST_F(Interpreter, CallersReadTheirArgumentsAfterTheFramesGrew) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"sum", {"if (argument0 <= 0) return 0; return sum(argument0 - 1, argument1) + argument0 * argument1",
+                                     -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  Code_SetArgumentCount(1);
+  EXPECT_EQ(RunBytecode("argument0 = 'top'; print(sum(8000, 2), argument0)"), "64008000 top\n");
+  Code_SetArgumentCount(0);
+}
+
 // The debugger's call stack of the running code, as its server writes it.
 std::vector<uint8_t> gCallStack;
 BUILTIN(DumpCallStack) {
@@ -722,24 +734,26 @@ TEST_F(Interpreter, BreakpointsAndStepsOnTextsOfInstanceVariables) {
 }
 
 // A breakpoint on a script's return stops there once a call, and the call still gives its value, also
-// where the value would go straight to the caller (a sum or an argument returned at once).
+// where the value would go straight to the caller (a sum, a product or an argument returned at once).
 TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
   GameDescription game;
   game.scripts = {ScriptDesc{"both", {"return argument0 + argument1", -1}}, ScriptDesc{"first", {"return argument0", -1}},
-                  ScriptDesc{"kept", {"var t; t = argument0 * 2; return t", -1}}};
+                  ScriptDesc{"kept", {"var t; t = argument0 * 2; return t", -1}},
+                  ScriptDesc{"product", {"return argument0 * argument1", -1}}};
   ASSERT_TRUE(LoadScripts(game));
-  const char* source = "print(both(1, 2), first(5), kept(4)); print(both(3, 4), first(6), kept(1))";
-  EXPECT_EQ(RunBytecode(source), "3 5 8\n7 6 2\n");
-  for (int32_t script = 0; script < 3; ++script) {
+  const char* source =
+      "print(both(1, 2), first(5), kept(4), product(3, 5)); print(both(3, 4), first(6), kept(1), product(2, -1))";
+  EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n");
+  for (int32_t script = 0; script < 4; ++script) {
     CCode* callee = Script_Get(script)->code;
     int32_t offset = OffsetOf(callee->bytecode, "ret.v");
     ASSERT_GE(offset, 0) << Disassemble(callee->bytecode);
     EXPECT_TRUE(VM_AddBreakpoint(callee, offset));
     VM_ArmBreakpoints();
     gStops.clear();
-    EXPECT_EQ(RunBytecode(source), "3 5 8\n7 6 2\n") << "script " << script;
+    EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n") << "script " << script;
     EXPECT_EQ(gStops, (std::vector<int32_t>{offset, offset})) << "script " << script;
     // As the debugger does: the table is cleared while its words are out of the code.
     VM_DisarmBreakpoints();
