@@ -5,22 +5,10 @@
 
 #include "engine/core/Platform/MemoryManager.h"
 
-namespace {
-
-constexpr uintptr_t kGone = 1;
-
-// The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
-uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
-
-// A slot's word: the node's address (whose top 16 bits user space leaves clear) and the hash's top 16 bits.
-static_assert(sizeof(uintptr_t) == 8);
-constexpr int kTagShift = 48;
-constexpr uintptr_t kAddressBits = (uintptr_t{1} << kTagShift) - 1;
-uintptr_t tagOf(uint32_t hash) { return static_cast<uintptr_t>(hash >> 16) << kTagShift; }
-uintptr_t slotWord(MapNode* node) { return reinterpret_cast<uintptr_t>(node) | tagOf(node->hash()); }
-MapNode* nodeOf(uintptr_t word) { return reinterpret_cast<MapNode*>(word & kAddressBits); }
-
-}  // namespace
+using MapSlotWord::kGone;
+using MapSlotWord::nodeOf;
+using MapSlotWord::slotStart;
+using MapSlotWord::slotWord;
 
 MapTable::MapTable(int32_t bucketCount) : m_mask(static_cast<uint32_t>(bucketCount - 1)) {}
 
@@ -91,14 +79,6 @@ void MapTable::Swap(MapTable& other) {
   std::swap(m_index, other.m_index);
 }
 
-uintptr_t* MapTable::slotOf(uint32_t hash) const {
-  uintptr_t tag = tagOf(hash);
-  for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
-    uintptr_t s = m_index->slots[i];
-    if (!s || ((s & ~kAddressBits) == tag && s != kGone && nodeOf(s)->hash() == hash)) return &m_index->slots[i];
-  }
-}
-
 // The first free slot of a hash's probe, in slots that hold no deleted mark and no node of the hash.
 uintptr_t* MapTable::freeSlotOf(uint32_t hash) const {
   uint32_t i = slotStart(hash, m_index->slotMask);
@@ -106,8 +86,7 @@ uintptr_t* MapTable::freeSlotOf(uint32_t hash) const {
   return &m_index->slots[i];
 }
 
-MapNode* MapTable::FirstWithHash(uint32_t hash) const {
-  if (m_index) return nodeOf(*slotOf(hash));
+MapNode* MapTable::firstInList(uint32_t hash) const {
   for (MapNode* n = m_first; n; n = n->next)
     if (n->hash() == hash) return n;
   return nullptr;
@@ -154,9 +133,7 @@ void MapTable::rehash(uint32_t slotCount) {
   MEM_FREE(old);
 }
 
-// Enters a node that is already in the list; it becomes the last node with its hash.
-void MapTable::indexNode(MapNode* node) {
-  uintptr_t* slot = slotOf(node->hash());
+void MapTable::enter(MapNode* node, uintptr_t* slot) {
   if (!*slot) {
     *slot = slotWord(node);
     ++m_index->slotsTaken;
@@ -231,13 +208,16 @@ MapNode* MapTable::placeFor(uint32_t bucket) const {
   return m_index->lastOf[word * 64 + 63 - __builtin_clzll(below)];
 }
 
-MapNode* MapTable::Append(uint32_t hash) {
+void MapTable::makeRoom() {
   if (!m_index && m_count >= kMapSmallEntries) buildIndex();
   if (m_index && !m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
   if (m_index && (m_index->slotsTaken + 1) * 2 > m_index->slotMask + 1) {
     uint32_t size = m_index->slotMask + 1;
     rehash(static_cast<uint32_t>(m_count + 1) * 4 > size ? size * 2 : size);
   }
+}
+
+MapNode* MapTable::AppendAt(uint32_t hash, uintptr_t* slot) {
   auto* node = static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode)>());
   node->twin = nullptr;
   node->entry = MapEntry{};
@@ -257,15 +237,14 @@ MapNode* MapTable::Append(uint32_t hash) {
   ++m_count;
   if (m_index) {
     setLast(bucket, node);
-    indexNode(node);
+    enter(node, slot);
   }
   return node;
 }
 
-void MapTable::Remove(MapNode* node) {
+void MapTable::RemoveAt(MapNode* node, uintptr_t* slot) {
   if (m_index) {
     if (m_index->cursor == node) m_index->cursor = nullptr;
-    uintptr_t* slot = slotOf(node->hash());
     if (nodeOf(*slot) == node) {
       *slot = node->twin ? slotWord(node->twin) : kGone;
     } else {

@@ -36,6 +36,20 @@ inline void MapEntry_PutKey(MapEntry* e, const SValue& key) {
 
 inline constexpr int32_t kMapSmallEntries = 8;
 
+// The words of an index's slots: 0 free, kGone deleted, else the first node of a hash with the hash's
+// top 16 bits in the address's unused top 16, so a probe past another hash reads no node.
+namespace MapSlotWord {
+static_assert(sizeof(uintptr_t) == 8);
+inline constexpr uintptr_t kGone = 1;
+inline constexpr int kTagShift = 48;
+inline constexpr uintptr_t kAddressBits = (uintptr_t{1} << kTagShift) - 1;
+// The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
+inline uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
+inline uintptr_t tagOf(uint32_t hash) { return static_cast<uintptr_t>(hash >> 16) << kTagShift; }
+inline uintptr_t slotWord(MapNode* node) { return reinterpret_cast<uintptr_t>(node) | tagOf(node->hash()); }
+inline MapNode* nodeOf(uintptr_t word) { return reinterpret_cast<MapNode*>(word & kAddressBits); }
+}  // namespace MapSlotWord
+
 class MapTable {
  public:
   explicit MapTable(int32_t bucketCount);
@@ -50,12 +64,29 @@ class MapTable {
   int32_t BucketCount() const { return static_cast<int32_t>(m_mask) + 1; }
   uint32_t BucketOf(uint32_t hash) const { return hash & m_mask; }
   // The first node in iteration order with the hash, then the following ones; null after the last.
-  MapNode* FirstWithHash(uint32_t hash) const;
+  MapNode* FirstWithHash(uint32_t hash) const { return FirstAt(SlotOf(hash), hash); }
   MapNode* NextWithHash(const MapNode* node) const;
   // A new node with a zeroed entry, placed after the last node of its bucket.
-  MapNode* Append(uint32_t hash);
+  MapNode* Append(uint32_t hash) {
+    MakeRoom();
+    return AppendAt(hash, SlotOf(hash));
+  }
   // Unlinks and frees a node whose entry has been released.
-  void Remove(MapNode* node);
+  void Remove(MapNode* node) { RemoveAt(node, SlotOf(node->hash())); }
+
+  // One probe shared by a lookup and the insert or removal after it: SlotOf gives the index slot of a
+  // hash (the word of its first node, or the free slot it would take; null in a small table), which
+  // stays valid until the table next changes. MakeRoom, called before the probe, readies the table for
+  // one more node so that AppendAt moves nothing.
+  MapNode* FirstAt(const uintptr_t* slot, uint32_t hash) const {
+    return slot ? MapSlotWord::nodeOf(*slot) : firstInList(hash);
+  }
+  uintptr_t* SlotOf(uint32_t hash) const { return m_index ? slotOf(hash) : nullptr; }
+  void MakeRoom() {
+    if (!m_index || !m_index->lastOf || (m_index->slotsTaken + 1) * 2 > m_index->slotMask + 1) makeRoom();
+  }
+  MapNode* AppendAt(uint32_t hash, uintptr_t* slot);
+  void RemoveAt(MapNode* node, uintptr_t* slot);
   // Frees every node (entries released first) and returns to the small form.
   void Reset();
   // Hands each entry to each (in iteration order) and frees its node, in one walk; then as Reset.
@@ -71,8 +102,7 @@ class MapTable {
 
  private:
   struct Index {
-    // Open addressing: 0 free, kGone deleted, else the first node of a hash with the hash's top 16 bits
-    // in the address's unused top 16, so a probe past another hash reads no node.
+    // Open addressing over MapSlotWord words.
     uintptr_t* slots = nullptr;
     uint32_t slotMask = 0;
     uint32_t slotsTaken = 0;  // first nodes and deleted marks
@@ -88,10 +118,21 @@ class MapTable {
   MapNode* lastIn(uint32_t bucket) const;
   // Records the last node of a bucket (null: the bucket is empty).
   void setLast(uint32_t bucket, MapNode* node);
-  void indexNode(MapNode* node);
+  void indexNode(MapNode* node) { enter(node, slotOf(node->hash())); }
+  // Enters a node that is already in the list at its hash's slot; it becomes the last node of its hash.
+  void enter(MapNode* node, uintptr_t* slot);
   void rehash(uint32_t slotCount);
   void moveHead(uintptr_t head);
-  uintptr_t* slotOf(uint32_t hash) const;
+  uintptr_t* slotOf(uint32_t hash) const {
+    using namespace MapSlotWord;
+    uintptr_t tag = tagOf(hash);
+    for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
+      uintptr_t s = m_index->slots[i];
+      if (!s || ((s & ~kAddressBits) == tag && s != kGone && nodeOf(s)->hash() == hash)) return &m_index->slots[i];
+    }
+  }
+  MapNode* firstInList(uint32_t hash) const;
+  void makeRoom();
   uintptr_t* freeSlotOf(uint32_t hash) const;
   // The node the new node of a bucket follows (null: it becomes the first).
   MapNode* placeFor(uint32_t bucket) const;
