@@ -159,19 +159,20 @@ bool CDS_Map::Delete(const SValue* key) {
 }
 
 void CDS_Map::removeEntries() {
-  for (MapNode* n = table.Last(); n; n = n->prev) {
-    Value_Free(&n->entry.key);
-    Value_Free(&n->entry.value);
-  }
-  table.Reset();
+  table.Drain(
+      [](MapEntry& e, void*) {
+        release(&e.key);
+        release(&e.value);
+      },
+      nullptr);
 }
 
 void CDS_Map::takeEntries(CDS_Reaper& reaper) {
   table.Drain(
       [](MapEntry& e, void* context) {
-        static_cast<CDS_Reaper*>(context)->Take(&e.value);
-        Value_Free(&e.key);
-        Value_Free(&e.value);
+        if (DS_IsMarked(&e.value)) static_cast<CDS_Reaper*>(context)->Take(&e.value);
+        release(&e.key);
+        release(&e.value);
       },
       &reaper);
 }

@@ -41,7 +41,7 @@ void fetchHeader(const SValue& v) {
 }  // namespace
 
 // Fetches the node two ahead and the text headers of the next one (itself fetched a turn before).
-void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
+void MapTable::drainList(void (*each)(MapEntry& entry, void* context), void* context) {
   if (m_first) __builtin_prefetch(m_first->next);
   for (MapNode* n = m_first; n;) {
     MapNode* next = n->next;
@@ -53,6 +53,40 @@ void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context
     each(n->entry, context);
     MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
     n = next;
+  }
+}
+
+// Hands over a hash's first node and its twins.
+void MapTable::drainHead(uintptr_t head, void (*each)(MapEntry& entry, void* context), void* context) {
+  for (MapNode* n = nodeOf(head); n;) {
+    MapNode* twin = n->twin;
+    each(n->entry, context);
+    MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
+    n = twin;
+  }
+}
+
+// An indexed table goes by its slots, which name the scattered nodes without a walk from node to node:
+// each node is fetched some slots ahead of its turn, and its texts' headers half as far ahead.
+void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
+  if (!m_index) {
+    drainList(each, context);
+  } else {
+    const uintptr_t* slots = m_index->slots;
+    uint32_t count = m_index->slotMask + 1;
+    constexpr uint32_t kAhead = 16;
+    uint32_t i = 0;
+    for (; i + kAhead < count; ++i) {
+      if (slots[i + kAhead] > kGone) __builtin_prefetch(nodeOf(slots[i + kAhead]));
+      if (slots[i + kAhead / 2] > kGone) {
+        const MapNode* soon = nodeOf(slots[i + kAhead / 2]);
+        fetchHeader(soon->entry.key);
+        fetchHeader(soon->entry.value);
+      }
+      if (slots[i] > kGone) drainHead(slots[i], each, context);
+    }
+    for (; i < count; ++i)
+      if (slots[i] > kGone) drainHead(slots[i], each, context);
   }
   m_first = m_last = nullptr;
   m_count = 0;

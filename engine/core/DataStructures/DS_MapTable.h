@@ -89,7 +89,7 @@ class MapTable {
   void RemoveAt(MapNode* node, uintptr_t* slot);
   // Frees every node (entries released first) and returns to the small form.
   void Reset();
-  // Hands each entry to each (in iteration order) and frees its node, in one walk; then as Reset.
+  // Hands each entry to each (in no particular order) and frees its node, in one walk; then as Reset.
   void Drain(void (*each)(MapEntry& entry, void* context), void* context);
   void Swap(MapTable& other);
   // The node a walk by key (find next or previous) reached last, while no two nodes of an indexed table
@@ -137,6 +137,8 @@ class MapTable {
   // The node the new node of a bucket follows (null: it becomes the first).
   MapNode* placeFor(uint32_t bucket) const;
   void freeNodes();
+  void drainList(void (*each)(MapEntry& entry, void* context), void* context);
+  void drainHead(uintptr_t head, void (*each)(MapEntry& entry, void* context), void* context);
   void freeIndex();
 
   MapNode* m_first = nullptr;
