@@ -206,14 +206,15 @@ MapNode* MapTable::lastIn(uint32_t bucket) const {
   return it == m_index->bucketLast.end() ? nullptr : it->second;
 }
 
-void MapTable::setLast(uint32_t bucket, MapNode* node) {
-  if (!m_index->lastOf) {
-    if (node)
-      m_index->bucketLast[bucket] = node;
-    else
-      m_index->bucketLast.erase(bucket);
-    return;
-  }
+[[gnu::noinline]] void MapTable::setLastSparse(uint32_t bucket, MapNode* node) {
+  if (node)
+    m_index->bucketLast[bucket] = node;
+  else
+    m_index->bucketLast.erase(bucket);
+}
+
+inline void MapTable::setLast(uint32_t bucket, MapNode* node) {
+  if (!m_index->lastOf) return setLastSparse(bucket, node);
   m_index->lastOf[bucket] = node;
   uint64_t bit = uint64_t{1} << (bucket & 63);
   if (node)
@@ -222,19 +223,20 @@ void MapTable::setLast(uint32_t bucket, MapNode* node) {
     m_index->occupied[bucket >> 6] &= ~bit;
 }
 
-MapNode* MapTable::placeFor(uint32_t bucket) const {
+[[gnu::noinline]] MapNode* MapTable::placeSparse(uint32_t bucket) const {
   if (!m_index) {
     MapNode* n = m_last;
     while (n && BucketOf(n->hash()) > bucket) n = n->prev;
     return n;
   }
-  if (!m_index->lastOf) {
-    const auto& last = m_index->bucketLast;
-    auto it = last.upper_bound(bucket);
-    return it == last.begin() ? nullptr : std::prev(it)->second;
-  }
-  if (MapNode* n = m_index->lastOf[bucket]) return n;
-  // The nearest non-empty bucket below: the bits under this bucket's in its word, then whole words.
+  const auto& last = m_index->bucketLast;
+  auto it = last.upper_bound(bucket);
+  return it == last.begin() ? nullptr : std::prev(it)->second;
+}
+
+// The nearest non-empty bucket at or below this one in the arrays: the bits under this bucket's in its
+// word, then whole words.
+MapNode* MapTable::placeDense(uint32_t bucket) const {
   int64_t word = bucket >> 6;
   uint64_t below = m_index->occupied[word] & ((uint64_t{1} << (bucket & 63)) - 1);
   while (!below && --word >= 0) below = m_index->occupied[word];

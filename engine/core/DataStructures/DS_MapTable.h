@@ -118,6 +118,7 @@ class MapTable {
   MapNode* lastIn(uint32_t bucket) const;
   // Records the last node of a bucket (null: the bucket is empty).
   void setLast(uint32_t bucket, MapNode* node);
+  void setLastSparse(uint32_t bucket, MapNode* node);
   void indexNode(MapNode* node) { enter(node, slotOf(node->hash())); }
   // Enters a node that is already in the list at its hash's slot; it becomes the last node of its hash.
   void enter(MapNode* node, uintptr_t* slot);
@@ -135,7 +136,13 @@ class MapTable {
   void makeRoom();
   uintptr_t* freeSlotOf(uint32_t hash) const;
   // The node the new node of a bucket follows (null: it becomes the first).
-  MapNode* placeFor(uint32_t bucket) const;
+  MapNode* placeFor(uint32_t bucket) const {
+    if (!m_index || !m_index->lastOf) return placeSparse(bucket);
+    MapNode* n = m_index->lastOf[bucket];
+    return n ? n : placeDense(bucket);
+  }
+  MapNode* placeSparse(uint32_t bucket) const;
+  MapNode* placeDense(uint32_t bucket) const;
   void freeNodes();
   void drainList(void (*each)(MapEntry& entry, void* context), void* context);
   void drainHead(uintptr_t head, void (*each)(MapEntry& entry, void* context), void* context);
