@@ -80,7 +80,7 @@ MapNode* CDS_Map::findAt(const SValue* key, uint32_t keyHash, const uintptr_t* s
   return nullptr;
 }
 
-uintptr_t* CDS_Map::probeForAdd(uint32_t keyHash) {
+inline uintptr_t* CDS_Map::probeForAdd(uint32_t keyHash) {
   table.MakeRoom();
   return table.SlotOf(keyHash);
 }
@@ -107,17 +107,17 @@ MapEntry* CDS_Map::appendCopyAt(const SValue* key, const SValue* value, uint32_t
 
 bool CDS_Map::Add(const SValue* key, const SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = probeForAdd(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash);
   if (findAt(key, keyHash, slot)) return false;
-  appendCopyAt(key, value, keyHash, slot);
+  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, slot));
   return true;
 }
 
 bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = probeForAdd(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash);
   if (findAt(key, keyHash, slot)) return false;
-  MapEntry* e = &table.AppendAt(keyHash, slot)->entry;
+  MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, slot))->entry;
   copyIntoFresh(&e->key, key);
   e->value = *value;
   *value = SValue{};
@@ -126,24 +126,24 @@ bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
 
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = probeForAdd(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     if (out) DS_CopyOut(out, &n->entry.value);
     DS_CopyIntoSlot(&n->entry.value, value);
     return;
   }
   if (out) DS_CopyOut(out, value);
-  appendCopyAt(key, value, keyHash, slot);
+  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, slot));
 }
 
 bool CDS_Map::Replace(const SValue* key, const SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = probeForAdd(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     DS_CopyIntoSlot(&n->entry.value, value);
     return true;
   }
-  appendCopyAt(key, value, keyHash, slot);
+  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, slot));
   return false;
 }
 
@@ -267,10 +267,10 @@ bool CDS_Map::AddKeyTakingText(const char* key, char* text) {
   SValue k = {};
   Value_SetString(&k, key);
   uint32_t keyHash = DS_MapKeyHash(&k);
-  uintptr_t* slot = probeForAdd(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash);
   bool added = !findAt(&k, keyHash, slot);
   if (added) {
-    MapEntry* e = &table.AppendAt(keyHash, slot)->entry;
+    MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, slot))->entry;
     MapEntry_PutKey(e, k);
     Value_SetStringOwned(&e->value, text);
   } else {

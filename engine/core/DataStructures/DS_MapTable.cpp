@@ -1,5 +1,6 @@
 #include "engine/core/DataStructures/DS_MapTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -246,11 +247,20 @@ MapNode* MapTable::placeDense(uint32_t bucket) const {
 
 void MapTable::makeRoom() {
   if (!m_index && m_count >= kMapSmallEntries) buildIndex();
-  if (m_index && !m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
-  if (m_index && (m_index->slotsTaken + 1) * 2 > m_index->slotMask + 1) {
-    uint32_t size = m_index->slotMask + 1;
+  if (!m_index) return;
+  if (!m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
+  uint32_t size = m_index->slotMask + 1;
+  if ((m_index->slotsTaken + 1) * 2 > size) {
     rehash(static_cast<uint32_t>(m_count + 1) * 4 > size ? size * 2 : size);
+    size = m_index->slotMask + 1;
   }
+  // Slots before the next rehash, and entries before the bucket ends move into the arrays.
+  uint32_t room = size / 2 - m_index->slotsTaken;
+  if (!m_index->lastOf) {
+    int64_t denseAt = (static_cast<int64_t>(m_mask) + 1 + 15) / 16 - 1;
+    room = static_cast<uint32_t>(std::min<int64_t>(room, denseAt - m_count));
+  }
+  m_index->room = room;
 }
 
 MapNode* MapTable::AppendAt(uint32_t hash, uintptr_t* slot) {
@@ -272,6 +282,7 @@ MapNode* MapTable::AppendAt(uint32_t hash, uintptr_t* slot) {
     m_first = node;
   ++m_count;
   if (m_index) {
+    --m_index->room;
     setLast(bucket, node);
     enter(node, slot);
   }

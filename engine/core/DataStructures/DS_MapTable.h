@@ -76,14 +76,20 @@ class MapTable {
 
   // One probe shared by a lookup and the insert or removal after it: SlotOf gives the index slot of a
   // hash (the word of its first node, or the free slot it would take; null in a small table), which
-  // stays valid until the table next changes. MakeRoom, called before the probe, readies the table for
-  // one more node so that AppendAt moves nothing.
+  // stays valid until the table next changes. MakeRoom (before the probe) or MakeRoomAt (after it)
+  // readies the table for one more node so that AppendAt moves nothing.
   MapNode* FirstAt(const uintptr_t* slot, uint32_t hash) const {
     return slot ? MapSlotWord::nodeOf(*slot) : firstInList(hash);
   }
   uintptr_t* SlotOf(uint32_t hash) const { return m_index ? slotOf(hash) : nullptr; }
   void MakeRoom() {
-    if (!m_index || !m_index->lastOf || (m_index->slotsTaken + 1) * 2 > m_index->slotMask + 1) makeRoom();
+    if (!m_index || m_index->room == 0) makeRoom();
+  }
+  // MakeRoom after a probe that found no node to use: the probe, taken again when the table changed.
+  uintptr_t* MakeRoomAt(uint32_t hash, uintptr_t* slot) {
+    if (m_index && m_index->room != 0) return slot;
+    makeRoom();
+    return SlotOf(hash);
   }
   MapNode* AppendAt(uint32_t hash, uintptr_t* slot);
   void RemoveAt(MapNode* node, uintptr_t* slot);
@@ -106,6 +112,9 @@ class MapTable {
     uintptr_t* slots = nullptr;
     uint32_t slotMask = 0;
     uint32_t slotsTaken = 0;  // first nodes and deleted marks
+    // Appends that need no change of form or slots first (fewer when removals came between: it is only
+    // counted down, and recounted when it reaches 0).
+    uint32_t room = 0;
     std::map<uint32_t, MapNode*> bucketLast;  // sparse: the last node of each non-empty bucket
     MapNode** lastOf = nullptr;                // dense: the same by bucket (null: empty)
     uint64_t* occupied = nullptr;              // dense: a bit per non-empty bucket
