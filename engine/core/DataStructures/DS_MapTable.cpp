@@ -121,12 +121,6 @@ uintptr_t* MapTable::freeSlotOf(uint32_t hash) const {
   return &m_index->slots[i];
 }
 
-MapNode* MapTable::firstInList(uint32_t hash) const {
-  for (MapNode* n = m_first; n; n = n->next)
-    if (n->hash() == hash) return n;
-  return nullptr;
-}
-
 MapNode* MapTable::NextWithHash(const MapNode* node) const {
   if (m_index) return node->twin;
   for (MapNode* n = node->next; n; n = n->next)

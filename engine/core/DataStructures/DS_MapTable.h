@@ -83,11 +83,11 @@ class MapTable {
   }
   uintptr_t* SlotOf(uint32_t hash) const { return m_index ? slotOf(hash) : nullptr; }
   void MakeRoom() {
-    if (!m_index || m_index->room == 0) makeRoom();
+    if (!hasRoom()) makeRoom();
   }
   // MakeRoom after a probe that found no node to use: the probe, taken again when the table changed.
   uintptr_t* MakeRoomAt(uint32_t hash, uintptr_t* slot) {
-    if (m_index && m_index->room != 0) return slot;
+    if (hasRoom()) return slot;
     makeRoom();
     return SlotOf(hash);
   }
@@ -141,7 +141,13 @@ class MapTable {
       if (!s || ((s & ~kAddressBits) == tag && s != kGone && nodeOf(s)->hash() == hash)) return &m_index->slots[i];
     }
   }
-  MapNode* firstInList(uint32_t hash) const;
+  MapNode* firstInList(uint32_t hash) const {
+    for (MapNode* n = m_first; n; n = n->next)
+      if (n->hash() == hash) return n;
+    return nullptr;
+  }
+  // Whether one more node needs no change of form or slots first.
+  bool hasRoom() const { return m_index ? m_index->room != 0 : m_count < kMapSmallEntries; }
   void makeRoom();
   uintptr_t* freeSlotOf(uint32_t hash) const;
   // The node the new node of a bucket follows (null: it becomes the first).
