@@ -71,9 +71,18 @@ CDS_Map::~CDS_Map() {
 }
 
 MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
-  for (MapNode* n = table.FirstWithHash(keyHash); n; n = table.NextWithHash(n))
+  return findAt(key, keyHash, table.SlotOf(keyHash));
+}
+
+MapNode* CDS_Map::findAt(const SValue* key, uint32_t keyHash, const uintptr_t* slot) const {
+  for (MapNode* n = table.FirstAt(slot, keyHash); n; n = table.NextWithHash(n))
     if (equalKeys(&n->entry.key, key)) return n;
   return nullptr;
+}
+
+inline uintptr_t* CDS_Map::probeForAdd(uint32_t keyHash) {
+  table.MakeRoom();
+  return table.SlotOf(keyHash);
 }
 
 MapEntry* CDS_Map::Find(const SValue* key) const {
@@ -86,7 +95,11 @@ MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value) {
 }
 
 MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value, uint32_t keyHash) {
-  MapEntry* e = &table.Append(keyHash)->entry;
+  return appendCopyAt(key, value, keyHash, probeForAdd(keyHash));
+}
+
+MapEntry* CDS_Map::appendCopyAt(const SValue* key, const SValue* value, uint32_t keyHash, uintptr_t* slot) {
+  MapEntry* e = &table.AppendAt(keyHash, slot)->entry;
   copyIntoFresh(&e->key, key);
   copyIntoFresh(&e->value, value);
   return e;
@@ -94,15 +107,17 @@ MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value, uint32_t k
 
 bool CDS_Map::Add(const SValue* key, const SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  if (findNode(key, keyHash)) return false;
-  appendCopy(key, value, keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash);
+  if (findAt(key, keyHash, slot)) return false;
+  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, slot));
   return true;
 }
 
 bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  if (findNode(key, keyHash)) return false;
-  MapEntry* e = &table.Append(keyHash)->entry;
+  uintptr_t* slot = table.SlotOf(keyHash);
+  if (findAt(key, keyHash, slot)) return false;
+  MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, slot))->entry;
   copyIntoFresh(&e->key, key);
   e->value = *value;
   *value = SValue{};
@@ -111,48 +126,53 @@ bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
 
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  if (MapNode* n = findNode(key, keyHash)) {
+  uintptr_t* slot = table.SlotOf(keyHash);
+  if (MapNode* n = findAt(key, keyHash, slot)) {
     if (out) DS_CopyOut(out, &n->entry.value);
     DS_CopyIntoSlot(&n->entry.value, value);
     return;
   }
   if (out) DS_CopyOut(out, value);
-  appendCopy(key, value, keyHash);
+  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, slot));
 }
 
 bool CDS_Map::Replace(const SValue* key, const SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  if (MapNode* n = findNode(key, keyHash)) {
+  uintptr_t* slot = table.SlotOf(keyHash);
+  if (MapNode* n = findAt(key, keyHash, slot)) {
     DS_CopyIntoSlot(&n->entry.value, value);
     return true;
   }
-  appendCopy(key, value, keyHash);
+  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, slot));
   return false;
 }
 
 bool CDS_Map::Delete(const SValue* key) {
-  MapNode* n = findNode(key, DS_MapKeyHash(key));
+  uint32_t keyHash = DS_MapKeyHash(key);
+  uintptr_t* slot = table.SlotOf(keyHash);
+  MapNode* n = findAt(key, keyHash, slot);
   if (!n) return false;
   release(&n->entry.key);
   release(&n->entry.value);
-  table.Remove(n);
+  table.RemoveAt(n, slot);
   return true;
 }
 
 void CDS_Map::removeEntries() {
-  for (MapNode* n = table.Last(); n; n = n->prev) {
-    Value_Free(&n->entry.key);
-    Value_Free(&n->entry.value);
-  }
-  table.Reset();
+  table.Drain(
+      [](MapEntry& e, void*) {
+        release(&e.key);
+        release(&e.value);
+      },
+      nullptr);
 }
 
 void CDS_Map::takeEntries(CDS_Reaper& reaper) {
   table.Drain(
       [](MapEntry& e, void* context) {
-        static_cast<CDS_Reaper*>(context)->Take(&e.value);
-        Value_Free(&e.key);
-        Value_Free(&e.value);
+        if (DS_IsMarked(&e.value)) static_cast<CDS_Reaper*>(context)->Take(&e.value);
+        release(&e.key);
+        release(&e.value);
       },
       &reaper);
 }
@@ -246,9 +266,11 @@ bool CDS_Map::AddKeyValue(const char* key, double real, const char* text) {
 bool CDS_Map::AddKeyTakingText(const char* key, char* text) {
   SValue k = {};
   Value_SetString(&k, key);
-  bool added = !Find(&k);
+  uint32_t keyHash = DS_MapKeyHash(&k);
+  uintptr_t* slot = table.SlotOf(keyHash);
+  bool added = !findAt(&k, keyHash, slot);
   if (added) {
-    MapEntry* e = &table.Append(DS_MapKeyHash(&k))->entry;
+    MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, slot))->entry;
     MapEntry_PutKey(e, k);
     Value_SetStringOwned(&e->value, text);
   } else {

@@ -94,10 +94,15 @@ class CDS_Map final {
   friend class CDS_Reaper;
   friend class CDS_Cloner;
   MapNode* findNode(const SValue* key, uint32_t keyHash) const;
+  // findNode through a probe of the table (MapTable::SlotOf), which an insert or removal may reuse.
+  MapNode* findAt(const SValue* key, uint32_t keyHash, const uintptr_t* slot) const;
+  // The probe of a hash after readying the table for one more entry.
+  uintptr_t* probeForAdd(uint32_t keyHash);
   MapNode* findExact(const SValue* key) const;
   // A new entry with copies of key and value, at the end of its bucket.
   MapEntry* appendCopy(const SValue* key, const SValue* value);
   MapEntry* appendCopy(const SValue* key, const SValue* value, uint32_t keyHash);
+  MapEntry* appendCopyAt(const SValue* key, const SValue* value, uint32_t keyHash, uintptr_t* slot);
   // Removes every entry, releasing keys and values; owned structures are left alone.
   void removeEntries();
   // Removes every entry in one walk, handing each value's owned structure to the reaper first.

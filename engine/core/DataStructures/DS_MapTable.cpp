@@ -1,26 +1,15 @@
 #include "engine/core/DataStructures/DS_MapTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "engine/core/Platform/MemoryManager.h"
 
-namespace {
-
-constexpr uintptr_t kGone = 1;
-
-// The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
-uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
-
-// A slot's word: the node's address (whose top 16 bits user space leaves clear) and the hash's top 16 bits.
-static_assert(sizeof(uintptr_t) == 8);
-constexpr int kTagShift = 48;
-constexpr uintptr_t kAddressBits = (uintptr_t{1} << kTagShift) - 1;
-uintptr_t tagOf(uint32_t hash) { return static_cast<uintptr_t>(hash >> 16) << kTagShift; }
-uintptr_t slotWord(MapNode* node) { return reinterpret_cast<uintptr_t>(node) | tagOf(node->hash()); }
-MapNode* nodeOf(uintptr_t word) { return reinterpret_cast<MapNode*>(word & kAddressBits); }
-
-}  // namespace
+using MapSlotWord::kGone;
+using MapSlotWord::nodeOf;
+using MapSlotWord::slotStart;
+using MapSlotWord::slotWord;
 
 MapTable::MapTable(int32_t bucketCount) : m_mask(static_cast<uint32_t>(bucketCount - 1)) {}
 
@@ -53,7 +42,7 @@ void fetchHeader(const SValue& v) {
 }  // namespace
 
 // Fetches the node two ahead and the text headers of the next one (itself fetched a turn before).
-void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
+void MapTable::drainList(void (*each)(MapEntry& entry, void* context), void* context) {
   if (m_first) __builtin_prefetch(m_first->next);
   for (MapNode* n = m_first; n;) {
     MapNode* next = n->next;
@@ -65,6 +54,40 @@ void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context
     each(n->entry, context);
     MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
     n = next;
+  }
+}
+
+// Hands over a hash's first node and its twins.
+void MapTable::drainHead(uintptr_t head, void (*each)(MapEntry& entry, void* context), void* context) {
+  for (MapNode* n = nodeOf(head); n;) {
+    MapNode* twin = n->twin;
+    each(n->entry, context);
+    MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
+    n = twin;
+  }
+}
+
+// An indexed table goes by its slots, which name the scattered nodes without a walk from node to node:
+// each node is fetched some slots ahead of its turn, and its texts' headers half as far ahead.
+void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
+  if (!m_index) {
+    drainList(each, context);
+  } else {
+    const uintptr_t* slots = m_index->slots;
+    uint32_t count = m_index->slotMask + 1;
+    constexpr uint32_t kAhead = 16;
+    uint32_t i = 0;
+    for (; i + kAhead < count; ++i) {
+      if (slots[i + kAhead] > kGone) __builtin_prefetch(nodeOf(slots[i + kAhead]));
+      if (slots[i + kAhead / 2] > kGone) {
+        const MapNode* soon = nodeOf(slots[i + kAhead / 2]);
+        fetchHeader(soon->entry.key);
+        fetchHeader(soon->entry.value);
+      }
+      if (slots[i] > kGone) drainHead(slots[i], each, context);
+    }
+    for (; i < count; ++i)
+      if (slots[i] > kGone) drainHead(slots[i], each, context);
   }
   m_first = m_last = nullptr;
   m_count = 0;
@@ -91,26 +114,11 @@ void MapTable::Swap(MapTable& other) {
   std::swap(m_index, other.m_index);
 }
 
-uintptr_t* MapTable::slotOf(uint32_t hash) const {
-  uintptr_t tag = tagOf(hash);
-  for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
-    uintptr_t s = m_index->slots[i];
-    if (!s || ((s & ~kAddressBits) == tag && s != kGone && nodeOf(s)->hash() == hash)) return &m_index->slots[i];
-  }
-}
-
 // The first free slot of a hash's probe, in slots that hold no deleted mark and no node of the hash.
 uintptr_t* MapTable::freeSlotOf(uint32_t hash) const {
   uint32_t i = slotStart(hash, m_index->slotMask);
   while (m_index->slots[i]) i = (i + 1) & m_index->slotMask;
   return &m_index->slots[i];
-}
-
-MapNode* MapTable::FirstWithHash(uint32_t hash) const {
-  if (m_index) return nodeOf(*slotOf(hash));
-  for (MapNode* n = m_first; n; n = n->next)
-    if (n->hash() == hash) return n;
-  return nullptr;
 }
 
 MapNode* MapTable::NextWithHash(const MapNode* node) const {
@@ -154,9 +162,7 @@ void MapTable::rehash(uint32_t slotCount) {
   MEM_FREE(old);
 }
 
-// Enters a node that is already in the list; it becomes the last node with its hash.
-void MapTable::indexNode(MapNode* node) {
-  uintptr_t* slot = slotOf(node->hash());
+void MapTable::enter(MapNode* node, uintptr_t* slot) {
   if (!*slot) {
     *slot = slotWord(node);
     ++m_index->slotsTaken;
@@ -195,14 +201,15 @@ MapNode* MapTable::lastIn(uint32_t bucket) const {
   return it == m_index->bucketLast.end() ? nullptr : it->second;
 }
 
-void MapTable::setLast(uint32_t bucket, MapNode* node) {
-  if (!m_index->lastOf) {
-    if (node)
-      m_index->bucketLast[bucket] = node;
-    else
-      m_index->bucketLast.erase(bucket);
-    return;
-  }
+[[gnu::noinline]] void MapTable::setLastSparse(uint32_t bucket, MapNode* node) {
+  if (node)
+    m_index->bucketLast[bucket] = node;
+  else
+    m_index->bucketLast.erase(bucket);
+}
+
+inline void MapTable::setLast(uint32_t bucket, MapNode* node) {
+  if (!m_index->lastOf) return setLastSparse(bucket, node);
   m_index->lastOf[bucket] = node;
   uint64_t bit = uint64_t{1} << (bucket & 63);
   if (node)
@@ -211,19 +218,20 @@ void MapTable::setLast(uint32_t bucket, MapNode* node) {
     m_index->occupied[bucket >> 6] &= ~bit;
 }
 
-MapNode* MapTable::placeFor(uint32_t bucket) const {
+[[gnu::noinline]] MapNode* MapTable::placeSparse(uint32_t bucket) const {
   if (!m_index) {
     MapNode* n = m_last;
     while (n && BucketOf(n->hash()) > bucket) n = n->prev;
     return n;
   }
-  if (!m_index->lastOf) {
-    const auto& last = m_index->bucketLast;
-    auto it = last.upper_bound(bucket);
-    return it == last.begin() ? nullptr : std::prev(it)->second;
-  }
-  if (MapNode* n = m_index->lastOf[bucket]) return n;
-  // The nearest non-empty bucket below: the bits under this bucket's in its word, then whole words.
+  const auto& last = m_index->bucketLast;
+  auto it = last.upper_bound(bucket);
+  return it == last.begin() ? nullptr : std::prev(it)->second;
+}
+
+// The nearest non-empty bucket at or below this one in the arrays: the bits under this bucket's in its
+// word, then whole words.
+MapNode* MapTable::placeDense(uint32_t bucket) const {
   int64_t word = bucket >> 6;
   uint64_t below = m_index->occupied[word] & ((uint64_t{1} << (bucket & 63)) - 1);
   while (!below && --word >= 0) below = m_index->occupied[word];
@@ -231,13 +239,25 @@ MapNode* MapTable::placeFor(uint32_t bucket) const {
   return m_index->lastOf[word * 64 + 63 - __builtin_clzll(below)];
 }
 
-MapNode* MapTable::Append(uint32_t hash) {
+void MapTable::makeRoom() {
   if (!m_index && m_count >= kMapSmallEntries) buildIndex();
-  if (m_index && !m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
-  if (m_index && (m_index->slotsTaken + 1) * 2 > m_index->slotMask + 1) {
-    uint32_t size = m_index->slotMask + 1;
+  if (!m_index) return;
+  if (!m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
+  uint32_t size = m_index->slotMask + 1;
+  if ((m_index->slotsTaken + 1) * 2 > size) {
     rehash(static_cast<uint32_t>(m_count + 1) * 4 > size ? size * 2 : size);
+    size = m_index->slotMask + 1;
   }
+  // Slots before the next rehash, and entries before the bucket ends move into the arrays.
+  uint32_t room = size / 2 - m_index->slotsTaken;
+  if (!m_index->lastOf) {
+    int64_t denseAt = (static_cast<int64_t>(m_mask) + 1 + 15) / 16 - 1;
+    room = static_cast<uint32_t>(std::min<int64_t>(room, denseAt - m_count));
+  }
+  m_index->room = room;
+}
+
+MapNode* MapTable::AppendAt(uint32_t hash, uintptr_t* slot) {
   auto* node = static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode)>());
   node->twin = nullptr;
   node->entry = MapEntry{};
@@ -256,16 +276,16 @@ MapNode* MapTable::Append(uint32_t hash) {
     m_first = node;
   ++m_count;
   if (m_index) {
+    --m_index->room;
     setLast(bucket, node);
-    indexNode(node);
+    enter(node, slot);
   }
   return node;
 }
 
-void MapTable::Remove(MapNode* node) {
+void MapTable::RemoveAt(MapNode* node, uintptr_t* slot) {
   if (m_index) {
     if (m_index->cursor == node) m_index->cursor = nullptr;
-    uintptr_t* slot = slotOf(node->hash());
     if (nodeOf(*slot) == node) {
       *slot = node->twin ? slotWord(node->twin) : kGone;
     } else {

@@ -36,6 +36,20 @@ inline void MapEntry_PutKey(MapEntry* e, const SValue& key) {
 
 inline constexpr int32_t kMapSmallEntries = 8;
 
+// The words of an index's slots: 0 free, kGone deleted, else the first node of a hash with the hash's
+// top 16 bits in the address's unused top 16, so a probe past another hash reads no node.
+namespace MapSlotWord {
+static_assert(sizeof(uintptr_t) == 8);
+inline constexpr uintptr_t kGone = 1;
+inline constexpr int kTagShift = 48;
+inline constexpr uintptr_t kAddressBits = (uintptr_t{1} << kTagShift) - 1;
+// The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
+inline uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
+inline uintptr_t tagOf(uint32_t hash) { return static_cast<uintptr_t>(hash >> 16) << kTagShift; }
+inline uintptr_t slotWord(MapNode* node) { return reinterpret_cast<uintptr_t>(node) | tagOf(node->hash()); }
+inline MapNode* nodeOf(uintptr_t word) { return reinterpret_cast<MapNode*>(word & kAddressBits); }
+}  // namespace MapSlotWord
+
 class MapTable {
  public:
   explicit MapTable(int32_t bucketCount);
@@ -50,15 +64,38 @@ class MapTable {
   int32_t BucketCount() const { return static_cast<int32_t>(m_mask) + 1; }
   uint32_t BucketOf(uint32_t hash) const { return hash & m_mask; }
   // The first node in iteration order with the hash, then the following ones; null after the last.
-  MapNode* FirstWithHash(uint32_t hash) const;
+  MapNode* FirstWithHash(uint32_t hash) const { return FirstAt(SlotOf(hash), hash); }
   MapNode* NextWithHash(const MapNode* node) const;
   // A new node with a zeroed entry, placed after the last node of its bucket.
-  MapNode* Append(uint32_t hash);
+  MapNode* Append(uint32_t hash) {
+    MakeRoom();
+    return AppendAt(hash, SlotOf(hash));
+  }
   // Unlinks and frees a node whose entry has been released.
-  void Remove(MapNode* node);
+  void Remove(MapNode* node) { RemoveAt(node, SlotOf(node->hash())); }
+
+  // One probe shared by a lookup and the insert or removal after it: SlotOf gives the index slot of a
+  // hash (the word of its first node, or the free slot it would take; null in a small table), which
+  // stays valid until the table next changes. MakeRoom (before the probe) or MakeRoomAt (after it)
+  // readies the table for one more node so that AppendAt moves nothing.
+  MapNode* FirstAt(const uintptr_t* slot, uint32_t hash) const {
+    return slot ? MapSlotWord::nodeOf(*slot) : firstInList(hash);
+  }
+  uintptr_t* SlotOf(uint32_t hash) const { return m_index ? slotOf(hash) : nullptr; }
+  void MakeRoom() {
+    if (!hasRoom()) makeRoom();
+  }
+  // MakeRoom after a probe that found no node to use: the probe, taken again when the table changed.
+  uintptr_t* MakeRoomAt(uint32_t hash, uintptr_t* slot) {
+    if (hasRoom()) return slot;
+    makeRoom();
+    return SlotOf(hash);
+  }
+  MapNode* AppendAt(uint32_t hash, uintptr_t* slot);
+  void RemoveAt(MapNode* node, uintptr_t* slot);
   // Frees every node (entries released first) and returns to the small form.
   void Reset();
-  // Hands each entry to each (in iteration order) and frees its node, in one walk; then as Reset.
+  // Hands each entry to each (in no particular order) and frees its node, in one walk; then as Reset.
   void Drain(void (*each)(MapEntry& entry, void* context), void* context);
   void Swap(MapTable& other);
   // The node a walk by key (find next or previous) reached last, while no two nodes of an indexed table
@@ -71,11 +108,13 @@ class MapTable {
 
  private:
   struct Index {
-    // Open addressing: 0 free, kGone deleted, else the first node of a hash with the hash's top 16 bits
-    // in the address's unused top 16, so a probe past another hash reads no node.
+    // Open addressing over MapSlotWord words.
     uintptr_t* slots = nullptr;
     uint32_t slotMask = 0;
     uint32_t slotsTaken = 0;  // first nodes and deleted marks
+    // Appends that need no change of form or slots first (fewer when removals came between: it is only
+    // counted down, and recounted when it reaches 0).
+    uint32_t room = 0;
     std::map<uint32_t, MapNode*> bucketLast;  // sparse: the last node of each non-empty bucket
     MapNode** lastOf = nullptr;                // dense: the same by bucket (null: empty)
     uint64_t* occupied = nullptr;              // dense: a bit per non-empty bucket
@@ -88,14 +127,40 @@ class MapTable {
   MapNode* lastIn(uint32_t bucket) const;
   // Records the last node of a bucket (null: the bucket is empty).
   void setLast(uint32_t bucket, MapNode* node);
-  void indexNode(MapNode* node);
+  void setLastSparse(uint32_t bucket, MapNode* node);
+  void indexNode(MapNode* node) { enter(node, slotOf(node->hash())); }
+  // Enters a node that is already in the list at its hash's slot; it becomes the last node of its hash.
+  void enter(MapNode* node, uintptr_t* slot);
   void rehash(uint32_t slotCount);
   void moveHead(uintptr_t head);
-  uintptr_t* slotOf(uint32_t hash) const;
+  uintptr_t* slotOf(uint32_t hash) const {
+    using namespace MapSlotWord;
+    uintptr_t tag = tagOf(hash);
+    for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
+      uintptr_t s = m_index->slots[i];
+      if (!s || ((s & ~kAddressBits) == tag && s != kGone && nodeOf(s)->hash() == hash)) return &m_index->slots[i];
+    }
+  }
+  MapNode* firstInList(uint32_t hash) const {
+    for (MapNode* n = m_first; n; n = n->next)
+      if (n->hash() == hash) return n;
+    return nullptr;
+  }
+  // Whether one more node needs no change of form or slots first.
+  bool hasRoom() const { return m_index ? m_index->room != 0 : m_count < kMapSmallEntries; }
+  void makeRoom();
   uintptr_t* freeSlotOf(uint32_t hash) const;
   // The node the new node of a bucket follows (null: it becomes the first).
-  MapNode* placeFor(uint32_t bucket) const;
+  MapNode* placeFor(uint32_t bucket) const {
+    if (!m_index || !m_index->lastOf) return placeSparse(bucket);
+    MapNode* n = m_index->lastOf[bucket];
+    return n ? n : placeDense(bucket);
+  }
+  MapNode* placeSparse(uint32_t bucket) const;
+  MapNode* placeDense(uint32_t bucket) const;
   void freeNodes();
+  void drainList(void (*each)(MapEntry& entry, void* context), void* context);
+  void drainHead(uintptr_t head, void (*each)(MapEntry& entry, void* context), void* context);
   void freeIndex();
 
   MapNode* m_first = nullptr;

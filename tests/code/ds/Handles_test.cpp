@@ -1,6 +1,8 @@
 // Index tables, value comparison with its precision, ownership through marks (destroying and copying
 // nested structures), and the calls by index of the platform code.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "DSTestSupport.h"
 #include "engine/code/Code_Error.h"
@@ -255,6 +257,38 @@ TEST_F(DSHandles, DestroyingWalksNestedStructuresOnceEach) {
   EXPECT_FALSE(DS_Exists(middle, DS_KIND_MAP));
   EXPECT_FALSE(DS_Exists(inner, DS_KIND_LIST));
   EXPECT_TRUE(DS_Exists(bystander, DS_KIND_MAP));
+}
+
+TEST_F(DSHandles, ClearingAMapPastItsSmallFormDestroysEveryOwnedStructure) {
+  // 40 keys, two of one CRC-32 ("plumless", "buckeroo"), each owning a list of its own; one more list
+  // is owned twice and the map also holds itself. Texts of keys and values are freed with their entries.
+  int32_t owner = DS_MapCreate();
+  std::vector<int32_t> lists;
+  std::vector<std::string> keys = {"plumless", "buckeroo"};
+  for (int i = 0; i < 38; ++i) keys.push_back("k" + std::to_string(i));
+  for (const std::string& k : keys) {
+    lists.push_back(DS_ListCreate());
+    mapOwning(owner, k.c_str(), VALUE_FLAG_DS_LIST, lists.back());
+  }
+  int32_t shared = DS_ListCreate();
+  mapOwning(owner, "shared 1", VALUE_FLAG_DS_LIST, shared);
+  mapOwning(owner, "shared 2", VALUE_FLAG_DS_LIST, shared);
+  mapOwning(owner, "self", VALUE_FLAG_DS_MAP, owner);
+  Val textKey("text"), text("a value's text");
+  DS_MapAt(owner)->Add(textKey.get(), text.get());
+  int32_t bystander = DS_ListCreate();
+  DS_MapAt(owner)->Clear();
+  ASSERT_TRUE(DS_Exists(owner, DS_KIND_MAP));
+  EXPECT_EQ(DS_MapAt(owner)->Size(), 0);
+  for (int32_t l : lists) EXPECT_FALSE(DS_Exists(l, DS_KIND_LIST)) << l;
+  EXPECT_FALSE(DS_Exists(shared, DS_KIND_LIST));
+  EXPECT_TRUE(DS_Exists(bystander, DS_KIND_LIST));
+  // Refilled and destroyed, it takes what it owns again.
+  int32_t again = DS_ListCreate();
+  for (const std::string& k : keys) mapOwning(owner, k.c_str(), VALUE_FLAG_DS_LIST, again);
+  EXPECT_TRUE(DS_MapDestroy(owner));
+  EXPECT_FALSE(DS_Exists(again, DS_KIND_LIST));
+  EXPECT_TRUE(DS_Exists(bystander, DS_KIND_LIST));
 }
 
 TEST_F(DSHandles, AContainerThatHoldsItselfClearsAndDestroys) {
