@@ -50,8 +50,10 @@ CInstance* nthLiveOf(CObject* object, int32_t n) {
   if (n < 0) return nullptr;
   CObject::SLiveCursor* cursor = liveCursorOf(object);
   bool resume = cursor && cursor->node && cursor->index <= n && Game_IsLive(cursor->node->value);
-  auto* node = resume ? cursor->node : object->instancesRecursive.GetFirst();
-  int32_t seen = resume ? cursor->index - 1 : -1;
+  if (resume && cursor->index == n) return cursor->node->value;
+  // Resumed, the walk starts past the last answer, which is live and the index-th.
+  auto* node = resume ? cursor->node->next : object->instancesRecursive.GetFirst();
+  int32_t seen = resume ? cursor->index : -1;
   for (; node; node = node->next) {
     if (!Game_IsLive(node->value) || ++seen != n) continue;
     if (cursor) cursor->node = node, cursor->index = n;
@@ -132,6 +134,12 @@ BUILTIN(F_InstanceFind) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
   int32_t target = a.Trunc(0), n = a.Trunc(1);
+  // An object's index, as nearly every call passes: its list walked on from the last answer.
+  if (target >= 0 && target < COMMAND_FIRST_INSTANCE_ID) {
+    CObject* object = Object_Get(target);
+    setFound(result, object ? nthLiveOf(object, n) : nullptr);
+    return;
+  }
   CInstance* found = nullptr;
   if (target == COMMAND_TARGET_ALL) {
     CRoom* room = Room_GetCurrent();
@@ -142,8 +150,6 @@ BUILTIN(F_InstanceFind) {
   } else if (target >= COMMAND_FIRST_INSTANCE_ID) {
     CInstance* instance = Instance_Get(target);
     if (n == 0 && Game_IsLive(instance)) found = instance;
-  } else if (target >= 0) {
-    if (CObject* object = Object_Get(target)) found = nthLiveOf(object, n);
   }
   setFound(result, found);
 }

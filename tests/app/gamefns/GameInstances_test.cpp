@@ -74,6 +74,7 @@ TEST_F(GameInstancesTest, InstanceFindAndNumberFollowChangesBetweenCalls) {
   auto number = [&] { return Call("instance_number", {Real(kBox)}); };
   for (int i = 0; i < 5; ++i) EXPECT_EQ(find(i), boxes[i]->id) << i;
   EXPECT_EQ(find(5), -4);
+  EXPECT_EQ(find(4), boxes[4]->id) << "the last answer asked for again";
   EXPECT_EQ(number(), 5);
   EXPECT_EQ(find(1), boxes[1]->id) << "back before the last answer";
   Instance_MarkDestroyed(boxes[2]);
