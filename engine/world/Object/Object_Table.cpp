@@ -17,6 +17,10 @@ struct ObjectTable {
   int32_t count = 0;
   bool spriteFlag = false;
   uint32_t changes = 0;  // objects added, deleted or re-parented, the table remade
+  // The object Object_Get found last and its index, good while changes is still foundChanges.
+  int32_t foundIndex = -1;
+  uint32_t foundChanges = 0;
+  CObject* found = nullptr;
 };
 ObjectTable gTable;
 
@@ -94,6 +98,7 @@ bool Object_Load(const DataChunk& chunk) {
     if (at == 0) continue;
     CObject* object = new CObject(static_cast<int32_t>(i));
     gTable.hash->Insert(static_cast<int32_t>(i), object);
+    ++gTable.changes;
     if (!object->Load(view, at, end, version)) break;
     object->SetName(view.TextAt(at + offsetof(DataFileRecords::Object, nameText), "object name"));
   }
@@ -121,7 +126,12 @@ bool Object_Prepare() {
   return true;
 }
 
-CObject* Object_Get(int32_t index) { return gTable.hash ? gTable.hash->Find(index) : nullptr; }
+CObject* Object_Get(int32_t index) {
+  if (index == gTable.foundIndex && gTable.foundChanges == gTable.changes) return gTable.found;
+  CObject* object = gTable.hash ? gTable.hash->Find(index) : nullptr;
+  gTable.foundIndex = index, gTable.foundChanges = gTable.changes, gTable.found = object;
+  return object;
+}
 
 bool Object_AnyHasEvent(int32_t type, int32_t number) {
   if (!gTable.hash) return false;

@@ -280,8 +280,10 @@ TEST_F(Objects, AddNamesByIndexAfterTheLoadedSlots) {
   }
   ASSERT_TRUE(load(game)) << Loader_View().Error();
   EXPECT_EQ(Object_Count(), 126);
+  EXPECT_EQ(Object_Get(126), nullptr);
   int32_t added = Object_Add();
   EXPECT_EQ(added, 126);
+  ASSERT_NE(Object_Get(126), nullptr) << "an index asked for before it was added";
   EXPECT_STREQ(Object_GetName(126), "__newobject126");
   EXPECT_EQ(Object_Find("__newobject126"), 126);
   CObject* o = Object_Get(126);
@@ -297,6 +299,7 @@ TEST_F(Objects, AddNamesByIndexAfterTheLoadedSlots) {
     last = x->index;
   }
   EXPECT_TRUE(Object_Delete(126));
+  EXPECT_EQ(Object_Get(126), nullptr) << "an index asked for just before it was deleted";
   EXPECT_FALSE(Object_Delete(126));
   EXPECT_FALSE(Object_Exists(126));
 }
