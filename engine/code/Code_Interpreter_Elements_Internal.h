@@ -190,16 +190,19 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return &r.elements[column];
 }
 
-// plainElementForWrite, or else slotInRowRoom, for a store of a value that owns nothing.
+// plainElementForWrite, or else the room past the row's end (firstRowRoom for the first row, without the
+// division), for a store of a value that owns nothing.
 inline SValue* storeSlot(SValue* holder, int32_t index) {
   if (SValue* element = plainElementForWrite(holder, index)) return element;
-  return index >= 0 ? slotInRowRoom(holder, index) : nullptr;
+  if (index < 0) return nullptr;
+  return index < VALUE_ARRAY_ROW_STRIDE ? firstRowRoom(holder, index) : slotInRowRoom(holder, index);
 }
 
-// plainElementForWriteAtReal, or else slotInRowRoom at the index's int, as an array grown one element at a
-// time or past its first row is written; null otherwise.
+// plainElementForWriteAtReal, or else the room past the row's end at the index's int (firstRowRoom in the
+// first row), as an array grown one element at a time or past its first row is written; null otherwise.
 [[gnu::always_inline]] inline SValue* storeSlotAtReal(SValue* holder, double index) {
   if (SValue* element = plainElementForWriteAtReal(holder, index)) return element;
+  if (int64_t column = firstRowColumn(index); column >= 0) return firstRowRoom(holder, static_cast<int32_t>(column));
   if (!(index >= 0.0 && index < 2147483648.0)) return nullptr;
   return slotInRowRoom(holder, static_cast<int32_t>(index));
 }

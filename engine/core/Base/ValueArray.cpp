@@ -10,7 +10,8 @@ namespace {
 constexpr size_t kRowBytes = sizeof(SValueArrayRow);
 constexpr size_t kValueBytes = sizeof(SValue);
 
-// Ensures a block holds at least count items, growing by half again so that appends stay linear.
+// Ensures a block holds at least count items, doubling so that appends stay linear and each element is
+// copied about once over a row's growth.
 // The new bytes are cleared, so they read as empty rows or real zeros; the old ones are copied over
 // without being cleared first.
 template <typename T>
@@ -18,7 +19,7 @@ void reserveItems(T*& block, int32_t count) {
   size_t have = MemoryManager::BlockSize(block);
   int32_t capacity = static_cast<int32_t>(have / sizeof(T));
   if (count <= capacity) return;
-  int64_t grown = static_cast<int64_t>(capacity) + capacity / 2;
+  int64_t grown = static_cast<int64_t>(capacity) * 2;
   size_t want = static_cast<size_t>(grown > count ? grown : count) * sizeof(T);
   if (have == 0) {
     // A new block (or one the memory manager does not know, which its resize refuses).

@@ -419,6 +419,14 @@ const char* const kSamePrograms[] = {
     "s = 0; for (i = 0; i < 13; i += 1) s += a[i] + c[i]; "
     "print(array_length_1d(a), array_length_1d(b), array_length_1d(c), a[11], b[11], c[12], s)",
 
+    // An instance variable's array written past its end within the row's room, one element on and past a gap of
+    // zeros, in and out of the inline room, then shared with another variable (its copy first).
+    "var i, s; gv = 0; gv[0] = 1; s = 7; i = 3; gv[i] = s; i = 4; gv[i] = i * 2; "
+    "for (i = 5; i < 12; i += 1) gv[i] = i * 2; i = 14; gv[i] = s; s = 0; "
+    "for (i = 0; i < array_length_1d(gv); i += 1) s += gv[i] * (i + 1); "
+    "print(array_length_1d(gv), gv[2], gv[3], gv[13], s); gw = gv; i = 15; gv[i] = s; i = 20; gw[i] = i * 2; "
+    "print(array_length_1d(gv), array_length_1d(gw), gv[14], gw[15])",
+
     // Elements of a kind that owns nothing but is no real, read and stored by the local element forms.
     "var a, b, i, s; a[0] = nothing(); a[1] = 2; for (i = 0; i < 2; i += 1) b[i] = a[i]; "
     "for (i = 0; i < 2; i += 1) { s = a[i]; print(s, b[i], is_undefined(s)); } s = 1; i = 1; s += a[i]; print(s)",
