@@ -597,6 +597,9 @@ void Fuser::markConstantOperands() {
         pop.t2 == VM_TYPE_VARIABLE && m_states[i + 2]) {
       push.flags = 1;
       push.b = pop.b;
+    } else if (arithmetic && i + 2 < m_program->count && pop.kind == K_ADD_TEXT && pop.t1 == VM_TYPE_VARIABLE &&
+               m_states[i + 2] && !m_entered[i + 2]) {
+      push.flags = VM_FLAG_ADDED_TO_LOCAL;
     }
   }
   // A switch's case test against an int constant: the dup, the fused comparison and the bt.

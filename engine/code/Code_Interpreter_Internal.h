@@ -325,6 +325,9 @@ inline constexpr uint8_t VM_FLAG_TESTED = 16;
 // the lists right after it (a K_POP_VAR of a v) takes; or a K_ADD_VV or K_BINARY of a v whose real the K_POP_POSITION
 // of a v right after it takes.
 inline constexpr uint8_t VM_FLAG_INTO_VAR = 32;
+// A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose real result the K_ADD_TEXT after its operation
+// (`local +=` it) takes.
+inline constexpr uint8_t VM_FLAG_ADDED_TO_LOCAL = 64;
 
 // The t1 of a K_FIELD_CMP_BRANCH: its test, the field against the int constant c with the tolerance e.
 inline constexpr uint8_t VM_FIELD_TEST_ANY = 0;    // the comparison's opcode, the branch's sense

@@ -637,6 +637,7 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "if (other.ot < '2') iv2 += 1; global.gt = string(k); if (global.gt == tv) s += 5; t += string(other.ot) + tv; "
       "ta[1] = i; ta = string(ta[1] mod 3); if (ta == '1') s += 2; with (other) ot = string(ot); t += other.ot;",
       "if ((i + k) mod 3 == 0) s += i - k;",
+      "s += scr_add(i, k) * 0.5 + 1; s -= i / 0.25 - 2; d = scr_id(i) - 1.5; iv2 += d * 0.5; s += arr[i mod 5] * 0.5;",
       "k = i mod 3; print(i, k); print(k, i, s); if (i >= k && k < 2 || i == s) iv += 1; if (k != i xor s > 2) iv2 += k;",
       "if ((i + k) mod 3 == 0) s += i - k; if ((k - i) mod 4 != 1) s += i * k; else iv += 1; if ((i * k) mod -2 == 0) iv2 += 1;",
       "d = i / 4; if ((d + k) mod 2 == 0) s += d - k; m = 'q'; t += m; d = 'p'; d += m + m; t += d; d = 2; m = 3; d += m * m; s += d;",
