@@ -2,6 +2,7 @@
 // by one into a fused form that does their work at once (falling back to the first instruction's own
 // form where a value is not of the kind it expects), and the way back to the single forms for the
 // debugger.
+#include <cmath>
 #include <cstring>
 #include <memory_resource>
 #include <vector>
@@ -556,13 +557,26 @@ void Fuser::markOperandArithmetic() {
   }
 }
 
+// Whether next is the add, sub, mul or div of a v (left) by the real constant push pushes (right), with
+// a divisor that cannot fail.
+static bool realConstantOperand(const VMOp& push, const VMOp& next) {
+  if (next.kind != K_BINARY || next.t1 != VM_TYPE_DOUBLE || next.t2 != VM_TYPE_VARIABLE) return false;
+  if (next.a == static_cast<int32_t>(VM_DIV)) return std::fabs(push.x.d) >= 1e-10;
+  return next.a == static_cast<int32_t>(VM_ADD) || next.a == static_cast<int32_t>(VM_SUB) ||
+         next.a == static_cast<int32_t>(VM_MUL);
+}
+
 void Fuser::markConstantOperands() {
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 1 < m_program->count; ++i) {
     VMOp& push = ops[i];
     const VMOp& next = ops[i + 1];
-    if (push.kind != K_PUSH_CONST || push.t1 != VM_TYPE_INT || !m_states[i]) continue;
-    switch (next.kind) {
+    if (push.kind != K_PUSH_CONST || !m_states[i]) continue;
+    if (push.t1 == VM_TYPE_DOUBLE && realConstantOperand(push, next) && !m_entered[i + 1]) {
+      push.kind = K_CONST_REAL_ARITH;
+      push.t2 = static_cast<uint8_t>(next.a);
+    }
+    if (push.t1 == VM_TYPE_INT) switch (next.kind) {
       case K_ADD_IV: push.kind = K_CONST_ADD; break;
       case K_SUB_IV: push.kind = K_CONST_SUB; break;
       case K_MUL_IV: push.kind = K_CONST_MUL; break;
@@ -578,11 +592,14 @@ void Fuser::markConstantOperands() {
     // A result stored straight into a whole local: the fused form stores it (flags, b: the slot).
     const VMOp& pop = ops[i + 2];
     bool arithmetic = push.kind == K_CONST_ADD || push.kind == K_CONST_SUB || push.kind == K_CONST_MUL ||
-                      push.kind == K_CONST_MOD;
+                      push.kind == K_CONST_MOD || push.kind == K_CONST_REAL_ARITH;
     if (arithmetic && i + 2 < m_program->count && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
         pop.t2 == VM_TYPE_VARIABLE && m_states[i + 2]) {
       push.flags = 1;
       push.b = pop.b;
+    } else if (arithmetic && i + 2 < m_program->count && pop.kind == K_ADD_TEXT && pop.t1 == VM_TYPE_VARIABLE &&
+               m_states[i + 2] && !m_entered[i + 2]) {
+      push.flags = VM_FLAG_ADDED_TO_LOCAL;
     }
   }
   // A switch's case test against an int constant: the dup, the fused comparison and the bt.
@@ -606,7 +623,8 @@ void Fuser::markConstantOperands() {
   for (int32_t i = 0; i + 2 < m_program->count; ++i) {
     VMOp& arithmetic = ops[i];
     bool constant = arithmetic.kind == K_CONST_ADD || arithmetic.kind == K_CONST_SUB ||
-                    arithmetic.kind == K_CONST_MUL || arithmetic.kind == K_CONST_MOD;
+                    arithmetic.kind == K_CONST_MUL || arithmetic.kind == K_CONST_MOD ||
+                    arithmetic.kind == K_CONST_REAL_ARITH;
     if (constant && arithmetic.flags == 0 && ops[i + 2].kind == K_CONST_CMP_BRANCH) arithmetic.flags = VM_FLAG_TESTED;
   }
   for (int32_t i = 0; i + 2 < m_program->count; ++i) {

@@ -50,7 +50,8 @@ void Fuser::markStoresIntoVariables() {
   };
   for (int32_t i = 0; i < m_program->count; ++i) {
     VMOp& op = ops[i];
-    bool constant = op.kind == K_CONST_ADD || op.kind == K_CONST_SUB || op.kind == K_CONST_MUL || op.kind == K_CONST_MOD;
+    bool constant = op.kind == K_CONST_ADD || op.kind == K_CONST_SUB || op.kind == K_CONST_MUL ||
+                    op.kind == K_CONST_MOD || op.kind == K_CONST_REAL_ARITH;
     bool sum = op.kind == K_ADD_VV || (op.kind == K_BINARY && (op.t1 == VM_TYPE_VARIABLE || op.t2 == VM_TYPE_VARIABLE));
     if (sum && op.flags == 0 && m_states[i] && plainStore(i + 1)) op.flags = VM_FLAG_INTO_VAR;
     else if (constant && op.flags == 0 && plainStore(i + 2)) op.flags = VM_FLAG_INTO_VAR;

@@ -47,6 +47,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_SUB:
     case K_CONST_MUL:
     case K_CONST_MOD:
+    case K_CONST_REAL_ARITH:
     case K_CONST_COMPARE:
     case K_REPEAT_STEP:
       return K_PUSH_CONST;

@@ -305,6 +305,9 @@ enum VMKind : uint8_t {
   // K_CONST_MOD after it (op[1].x.i: the constant) and the K_CONV_V_I of the result, as an index of an
   // element is computed: the int pushed at once.
   K_LOCAL_MOD_INDEX,
+  // A real constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real) with
+  // the add, sub, mul or div (t2: its opcode; a divisor never near 0) of the K_BINARY that takes it and the v below.
+  K_CONST_REAL_ARITH,
   K_COUNT
 };
 
@@ -316,12 +319,15 @@ inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
 // A K_RETURN_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
 // to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
-// A K_CONST_ADD, _SUB, _MUL or _MOD whose result the K_CONST_CMP_BRANCH right after it takes.
+// A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose result the K_CONST_CMP_BRANCH right after it takes.
 inline constexpr uint8_t VM_FLAG_TESTED = 16;
-// A K_ADD_VV, a K_BINARY of a v, or a K_CONST_ADD, _SUB, _MUL or _MOD, whose real result the whole store of a variable of
+// A K_ADD_VV, a K_BINARY of a v, or a K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH, whose real result the whole store of a variable of
 // the lists right after it (a K_POP_VAR of a v) takes; or a K_ADD_VV or K_BINARY of a v whose real the K_POP_POSITION
 // of a v right after it takes.
 inline constexpr uint8_t VM_FLAG_INTO_VAR = 32;
+// A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose real result the K_ADD_TEXT after its operation
+// (`local +=` it) takes.
+inline constexpr uint8_t VM_FLAG_ADDED_TO_LOCAL = 64;
 
 // The t1 of a K_FIELD_CMP_BRANCH: its test, the field against the int constant c with the tolerance e.
 inline constexpr uint8_t VM_FIELD_TEST_ANY = 0;    // the comparison's opcode, the branch's sense

@@ -254,6 +254,10 @@ const char* const kSamePrograms[] = {
     "var i, n; n = 0; for (i = 10; i > 2; i -= 3) n += i; print(n, i); while (i <= 4) i += 1; print(i)",
     "var i, s; s = 'x'; i = 2; s += 'y'; i += i; print(s, i); i = 5; if (i == 5) print('eq'); if (i != 5) print('ne')",
     "var a, b; a = 1; b = 0.5; a += b; a *= 3; print(a, a mod 2, b * 4)",
+    // Reals and call results with real constants: added, taken, multiplied, divided, stored and compared.
+    "var a, s, i; a = 3; s = 0; for (i = 0; i < 5; i += 1) s += scr_add(i, a) * 0.5 + 1; print(s, a * 0.25, a - 1.5, "
+    "a / 0.5, a + 0.5 < 4, a * 0.5 * 1.5); a = a * 0.5; print(a); g = a / 0.25; print(g); a = 0.5 - a / 0.125; print(a)",
+    "var t, a; a[0] = 4; print(a[0] * 0.5, a[0] - 0.5 > 3, -a[0] / 0.25); t = 'ab'; print(t + '0.5')",
     // Arithmetic with an int constant stored straight into a local, over locals holding texts and arrays.
     "var a, b; a = 'text'; b = 7; a = b mod 4; print(a); a = 'again'; a = b - 1; print(a); a[2] = 1; a = b * 3; "
     "a = a + 2; print(a)",
@@ -641,6 +645,7 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "if (other.ot < '2') iv2 += 1; global.gt = string(k); if (global.gt == tv) s += 5; t += string(other.ot) + tv; "
       "ta[1] = i; ta = string(ta[1] mod 3); if (ta == '1') s += 2; with (other) ot = string(ot); t += other.ot;",
       "if ((i + k) mod 3 == 0) s += i - k;",
+      "s += scr_add(i, k) * 0.5 + 1; s -= i / 0.25 - 2; d = scr_id(i) - 1.5; iv2 += d * 0.5; s += arr[i mod 5] * 0.5;",
       "k = i mod 3; print(i, k); print(k, i, s); if (i >= k && k < 2 || i == s) iv += 1; if (k != i xor s > 2) iv2 += k;",
       "if ((i + k) mod 3 == 0) s += i - k; if ((k - i) mod 4 != 1) s += i * k; else iv += 1; if ((i * k) mod -2 == 0) iv2 += 1;",
       "d = i / 4; if ((d + k) mod 2 == 0) s += d - k; m = 'q'; t += m; d = 'p'; d += m + m; t += d; d = 2; m = 3; d += m * m; s += d;",
