@@ -125,35 +125,31 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
   readsOnlyFlags()[index] = 0;
 }
 
-void Code_Function_SetReadsOnly(const char* name) {
+namespace {
+
+// Sets a mark of the built-in of that name (nothing for an unknown name).
+void setMark(const char* name, uint8_t mark) {
   if (!name) return;
   int32_t index = findBuiltIn(name);
-  if (index >= 0) readsOnlyFlags()[index] |= kReadsOnly;
+  if (index >= 0) readsOnlyFlags()[index] |= mark;
 }
 
-bool Code_Function_ReadsOnly(int32_t index) {
-  return index >= 0 && index < gCount && (readsOnlyFlags()[index] & kReadsOnly);
-}
+// Whether the built-in at index carries any of the marks.
+bool hasMark(int32_t index, uint8_t marks) { return index >= 0 && index < gCount && (readsOnlyFlags()[index] & marks); }
 
-void Code_Function_SetTakesLentConstants(const char* name) {
-  if (!name) return;
-  int32_t index = findBuiltIn(name);
-  if (index >= 0) readsOnlyFlags()[index] |= kTakesLentConstants;
-}
+}  // namespace
 
-bool Code_Function_TakesLentConstants(int32_t index) {
-  return index >= 0 && index < gCount && (readsOnlyFlags()[index] & (kReadsOnly | kTakesLentConstants));
-}
+void Code_Function_SetReadsOnly(const char* name) { setMark(name, kReadsOnly); }
 
-void Code_Function_SetGivesText(const char* name) {
-  if (!name) return;
-  int32_t index = findBuiltIn(name);
-  if (index >= 0) readsOnlyFlags()[index] |= kGivesText;
-}
+bool Code_Function_ReadsOnly(int32_t index) { return hasMark(index, kReadsOnly); }
 
-bool Code_Function_GivesText(int32_t index) {
-  return index >= 0 && index < gCount && (readsOnlyFlags()[index] & kGivesText);
-}
+void Code_Function_SetTakesLentConstants(const char* name) { setMark(name, kTakesLentConstants); }
+
+bool Code_Function_TakesLentConstants(int32_t index) { return hasMark(index, kReadsOnly | kTakesLentConstants); }
+
+void Code_Function_SetGivesText(const char* name) { setMark(name, kGivesText); }
+
+bool Code_Function_GivesText(int32_t index) { return hasMark(index, kGivesText); }
 
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) { setForm(gRealForms, name, form); }
 
