@@ -97,12 +97,6 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
     if ((truth) == (op->kind == K_BT)) JUMP(op->a); \
     NEXT();                                       \
   } while (0)
-// Whether the next instruction returns the value this one leaves from a script call with nothing else
-// to release, so that this one may store it in the caller's result slot and return (never while the
-// debugger's table runs, which must see the return as an instruction of its own, nor while a breakpoint
-// holds the return's place).
-#define RETURNS_NEXT_AT(at) (((at)->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal && (at)[1].kind == K_RET)
-
   DISPATCH();
 
 L_DEBUG:
@@ -279,7 +273,6 @@ done:
 #undef COUNT_BRANCH
 #undef FAIL
 #undef TAKE_BRANCH
-#undef RETURNS_NEXT_AT
 }
 
 }  // namespace vmloop
