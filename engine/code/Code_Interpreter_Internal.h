@@ -308,6 +308,9 @@ enum VMKind : uint8_t {
   // A real constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real) with
   // the add, sub, mul or div (t2: its opcode; a divisor never near 0) of the K_BINARY that takes it and the v below.
   K_CONST_REAL_ARITH,
+  // A K_PUSH_ARGUMENT (x.i: N, as such, which it falls back to when either argument is no real) whose value
+  // the K_ARG_ARITH right after it takes as its left operand: the run of operations begins at once.
+  K_PUSH_ARGUMENT_ARITH,
   K_COUNT
 };
 

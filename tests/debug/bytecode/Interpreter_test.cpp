@@ -746,15 +746,18 @@ TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
   const char* source =
       "print(both(1, 2), first(5), kept(4), product(3, 5)); print(both(3, 4), first(6), kept(1), product(2, -1))";
   EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n");
-  for (int32_t script = 0; script < 4; ++script) {
+  // Each return, and the right operand of the two whose left one is an argument too.
+  const std::pair<int32_t, const char*> stops[] = {{0, "ret.v"}, {1, "ret.v"}, {2, "ret.v"}, {3, "ret.v"},
+                                                   {0, "push.v -6.argument1"}, {3, "push.v -6.argument1"}};
+  for (auto [script, line] : stops) {
     CCode* callee = Script_Get(script)->code;
-    int32_t offset = OffsetOf(callee->bytecode, "ret.v");
-    ASSERT_GE(offset, 0) << Disassemble(callee->bytecode);
+    int32_t offset = OffsetOf(callee->bytecode, line);
+    ASSERT_GE(offset, 0) << line << ": " << Disassemble(callee->bytecode);
     EXPECT_TRUE(VM_AddBreakpoint(callee, offset));
     VM_ArmBreakpoints();
     gStops.clear();
-    EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n") << "script " << script;
-    EXPECT_EQ(gStops, (std::vector<int32_t>{offset, offset})) << "script " << script;
+    EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n") << "script " << script << ", " << line;
+    EXPECT_EQ(gStops, (std::vector<int32_t>{offset, offset})) << "script " << script << ", " << line;
     // As the debugger does: the table is cleared while its words are out of the code.
     VM_DisarmBreakpoints();
     VM_ClearBreakpoints();
@@ -1591,6 +1594,8 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var a, b; a = 5; b = 3; if ((a - b) mod 2 == 0) a = 1", K_LOCALS_MOD_BRANCH, true},
       {"var a, b, c; a = 1; b = 2; c = a * b", K_LOCAL_ARITH, true},
       {"return argument0 * argument1", K_ARG_ARITH, true},
+      {"return argument0 * argument1", K_PUSH_ARGUMENT_ARITH, true},
+      {"var t; t = 2; return argument0 * t", K_PUSH_ARGUMENT_ARITH, false},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
