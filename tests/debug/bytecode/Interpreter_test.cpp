@@ -323,6 +323,32 @@ TEST_F(Interpreter, DeepCallsSurviveTheStacksMoving) {
   EXPECT_EQ(RunBytecode("print(argument0, argument1, sum(3))"), "mine 2 6\n");
 }
 
+// A call keeps what it found for its script until a buffer is forgotten: a script whose code is replaced
+// between two runs of one caller is called in its new form, also from a call that ran before.
+TEST_F(Interpreter, ACallFindsAScriptsCodeAgainAfterItWasReplaced) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"twice", {"return argument0 * 2", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  CCode* caller = CCode::ConstructFromText("return twice(21) + twice(1)", false);
+  ASSERT_TRUE(caller->Compile("Script.s"));
+  auto run = [&] {
+    SValue result{};
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), caller, &result));
+    double value = Value_Kind(&result) == KIND_REAL ? result.value.real : -1;
+    Value_Free(&result);
+    return value;
+  };
+  EXPECT_EQ(run(), 44);
+  EXPECT_EQ(run(), 44);
+  CScript* script = Script_Get(0);
+  CCode* replaced = CCode::ConstructFromText("return argument0 + 100", false);
+  ASSERT_TRUE(replaced->Compile("Script.twice"));
+  delete script->code;
+  script->code = replaced;
+  EXPECT_EQ(run(), 222);
+  delete caller;
+}
+
 // The arguments each frame holds as its caller's, as the debugger's call stack reads them (the two
 // innermost frames): a caller that is itself a script call shows its own arguments, texts included,
 // also after deep recursion moved the frames.
