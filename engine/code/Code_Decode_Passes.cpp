@@ -555,6 +555,11 @@ void Fuser::markOperandArithmetic() {
                                                               next.a == static_cast<int32_t>(VM_MUL)));
     if (arithmetic) push.kind = local ? K_LOCAL_ARITH : K_ARG_ARITH;
   }
+  // An argument pushed as the left operand of an argument's operation; the operation keeps its form for a
+  // branch that lands on it.
+  for (int32_t i = 0; i + 1 < m_program->count; ++i)
+    if (ops[i].kind == K_PUSH_ARGUMENT && ops[i].flags == 0 && ops[i + 1].kind == K_ARG_ARITH && m_states[i])
+      ops[i].kind = K_PUSH_ARGUMENT_ARITH;
 }
 
 // Whether next is the add, sub, mul or div of a v (left) by the real constant push pushes (right), with

@@ -377,7 +377,10 @@ void Fuser::numberCalls() {
   if (n == 0) return;
   m_program->calls = static_cast<VMCallTarget*>(MEM_ALLOC(sizeof(VMCallTarget) * static_cast<size_t>(n)));
   for (int32_t i = 0, k = 0; k < n; ++i)
-    if (ops[i].kind == K_CALL_SCRIPT) ops[i].x.p = &m_program->calls[k++];
+    if (ops[i].kind == K_CALL_SCRIPT) {
+      m_program->calls[k].stackBytes = INT64_MAX;  // nothing found yet
+      ops[i].x.p = &m_program->calls[k++];
+    }
 }
 
 void Fuser::markThreeRealCalls() {

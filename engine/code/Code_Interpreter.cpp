@@ -59,7 +59,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOOP_MOD_ADD, &&L_ARG_TEST_RETURN, &&L_PUSH_ARGUMENTS_TWO, &&L_FIELD_CMP_BRANCH, &&L_PUSH_STRING_LENT, &&L_PUSH_VAR_TEXT, &&L_ADD_VAR_TEXT,
       &&L_CALL_THREE_REALS, &&L_CALL_FOUR_REALS,
       &&L_DUP_TEXT_CONST_COMPARE, &&L_TEXT_CASE_BRANCH,
-      &&L_PUSH_ELEMENT_CASES, &&L_B_POPZ, &&L_LOCAL_MOD_INDEX, &&L_CONST_REAL_ARITH};
+      &&L_PUSH_ELEMENT_CASES, &&L_B_POPZ, &&L_LOCAL_MOD_INDEX, &&L_CONST_REAL_ARITH,
+      &&L_PUSH_ARGUMENT_ARITH};
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
@@ -97,12 +98,6 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
     if ((truth) == (op->kind == K_BT)) JUMP(op->a); \
     NEXT();                                       \
   } while (0)
-// Whether the next instruction returns the value this one leaves from a script call with nothing else
-// to release, so that this one may store it in the caller's result slot and return (never while the
-// debugger's table runs, which must see the return as an instruction of its own, nor while a breakpoint
-// holds the return's place).
-#define RETURNS_NEXT_AT(at) (((at)->flags & VM_FLAG_RETURNS) && cx->depth > 0 && table == normal && (at)[1].kind == K_RET)
-
   DISPATCH();
 
 L_DEBUG:
@@ -279,7 +274,6 @@ done:
 #undef COUNT_BRANCH
 #undef FAIL
 #undef TAKE_BRANCH
-#undef RETURNS_NEXT_AT
 }
 
 }  // namespace vmloop

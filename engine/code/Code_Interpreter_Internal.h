@@ -308,6 +308,9 @@ enum VMKind : uint8_t {
   // A real constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real) with
   // the add, sub, mul or div (t2: its opcode; a divisor never near 0) of the K_BINARY that takes it and the v below.
   K_CONST_REAL_ARITH,
+  // A K_PUSH_ARGUMENT (x.i: N, as such, which it falls back to when either argument is no real) whose value
+  // the K_ARG_ARITH right after it takes as its left operand: the run of operations begins at once.
+  K_PUSH_ARGUMENT_ARITH,
   K_COUNT
 };
 
@@ -360,7 +363,9 @@ struct VMOp {
 static_assert(sizeof(VMOp) == 32);
 
 // What a script call found for its script: the code and its decoded form, valid while no buffer has
-// been forgotten since (generation: the interpreter's count of forgotten buffers then, never 0).
+// been forgotten since (generation: the interpreter's count of forgotten buffers then, never 0). Until
+// the call finds it, and from when a buffer is forgotten, stackBytes is INT64_MAX: the call's room test
+// then fails, and its slow way looks again.
 struct VMCallTarget {
   uint64_t generation;
   CCode* code;
@@ -402,6 +407,8 @@ struct VMProgram {
   VMCallTarget* calls = nullptr;  // per script call op (its x.i), what it last found
   VMVarCache* variables = nullptr;  // per op, the node its variable access last found
   int32_t callCount = 0;
+  VMProgram* nextFound = nullptr;  // the interpreter's list of programs whose calls found their targets
+  bool found = false;              // on that list
   bool changesSelf = false;     // a `with` in the code: self and other change while it runs
   bool selfVariables = false;   // a whole push or pop of a variable of self's list in the code
   bool refused = false;

@@ -44,7 +44,7 @@ bool Machine::ensureFrames(int32_t depth) {
   return true;
 }
 
-int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target) {
+int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller) {
   VMExecContext* cx = m_context;
   cx->pc = op->pc;
   CScript* script = Script_Get(op->a);
@@ -72,6 +72,11 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target) {
                          callee->cacheSlots,
                          callee->localCount > 0,
                          callee->cacheSlots > 0 || callee->localCount > 0};
+  if (!caller->found) {
+    caller->found = true;
+    caller->nextFound = gVM.found;
+    gVM.found = caller;
+  }
   return 0;
 }
 

@@ -202,6 +202,7 @@ struct InterpreterState {
   LocalsPool locals;
   VMDebugHooks debug{};
   uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
+  VMProgram* found = nullptr;  // the programs whose call targets hold what they found (VMProgram::found)
   SArgumentSlots* arguments = nullptr;  // the running code's argument slots (Code_ArgumentsInUse())
   // The variable list last asked of the world, and for which instance, while the lists' change count
   // stays: every access of one code run mostly asks for the same instance's list.
@@ -468,9 +469,10 @@ class Machine {
   [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                               int32_t savedArgumentCount);
   void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
-  // Looks up what a script call op runs after buffers were forgotten: 0 with target filled, 1 for a
-  // script without code (nothing kept), -1 after a reported error.
-  [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target);
+  // Looks up what a script call op of caller runs, at its first run or after buffers were forgotten: 0
+  // with target filled (caller then on the list of found ones), 1 for a script without code (nothing
+  // kept), -1 after a reported error.
+  [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller);
   // Grows the regions for a script call op of callee; false after the overflow was shown.
   [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
   static void argumentsAt(SArgumentSlots* arguments) { gVM.arguments = arguments; }

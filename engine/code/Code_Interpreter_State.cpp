@@ -124,6 +124,11 @@ bool VM_CheckBytecode(VMBuffer* buffer, const char** why) { return VM_Decode(buf
 void VM_ForgetBuffer(VMBuffer* buffer) {
   // Whatever a script call found may have been this buffer's code: every call looks again.
   ++gVM.generation;
+  for (VMProgram* program = gVM.found; program; program = program->nextFound) {
+    for (int32_t i = 0; i < program->callCount; ++i) program->calls[i].stackBytes = INT64_MAX;
+    program->found = false;
+  }
+  gVM.found = nullptr;
   VM_ForgetBreakpoints(buffer);
   VM_FreeProgram(buffer->program);
   buffer->program = nullptr;

@@ -323,6 +323,32 @@ TEST_F(Interpreter, DeepCallsSurviveTheStacksMoving) {
   EXPECT_EQ(RunBytecode("print(argument0, argument1, sum(3))"), "mine 2 6\n");
 }
 
+// A call keeps what it found for its script until a buffer is forgotten: a script whose code is replaced
+// between two runs of one caller is called in its new form, also from a call that ran before.
+TEST_F(Interpreter, ACallFindsAScriptsCodeAgainAfterItWasReplaced) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"twice", {"return argument0 * 2", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  CCode* caller = CCode::ConstructFromText("return twice(21) + twice(1)", false);
+  ASSERT_TRUE(caller->Compile("Script.s"));
+  auto run = [&] {
+    SValue result{};
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), caller, &result));
+    double value = Value_Kind(&result) == KIND_REAL ? result.value.real : -1;
+    Value_Free(&result);
+    return value;
+  };
+  EXPECT_EQ(run(), 44);
+  EXPECT_EQ(run(), 44);
+  CScript* script = Script_Get(0);
+  CCode* replaced = CCode::ConstructFromText("return argument0 + 100", false);
+  ASSERT_TRUE(replaced->Compile("Script.twice"));
+  delete script->code;
+  script->code = replaced;
+  EXPECT_EQ(run(), 222);
+  delete caller;
+}
+
 // The arguments each frame holds as its caller's, as the debugger's call stack reads them (the two
 // innermost frames): a caller that is itself a script call shows its own arguments, texts included,
 // also after deep recursion moved the frames.
@@ -746,15 +772,18 @@ TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
   const char* source =
       "print(both(1, 2), first(5), kept(4), product(3, 5)); print(both(3, 4), first(6), kept(1), product(2, -1))";
   EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n");
-  for (int32_t script = 0; script < 4; ++script) {
+  // Each return, and the right operand of the two whose left one is an argument too.
+  const std::pair<int32_t, const char*> stops[] = {{0, "ret.v"}, {1, "ret.v"}, {2, "ret.v"}, {3, "ret.v"},
+                                                   {0, "push.v -6.argument1"}, {3, "push.v -6.argument1"}};
+  for (auto [script, line] : stops) {
     CCode* callee = Script_Get(script)->code;
-    int32_t offset = OffsetOf(callee->bytecode, "ret.v");
-    ASSERT_GE(offset, 0) << Disassemble(callee->bytecode);
+    int32_t offset = OffsetOf(callee->bytecode, line);
+    ASSERT_GE(offset, 0) << line << ": " << Disassemble(callee->bytecode);
     EXPECT_TRUE(VM_AddBreakpoint(callee, offset));
     VM_ArmBreakpoints();
     gStops.clear();
-    EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n") << "script " << script;
-    EXPECT_EQ(gStops, (std::vector<int32_t>{offset, offset})) << "script " << script;
+    EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n") << "script " << script << ", " << line;
+    EXPECT_EQ(gStops, (std::vector<int32_t>{offset, offset})) << "script " << script << ", " << line;
     // As the debugger does: the table is cleared while its words are out of the code.
     VM_DisarmBreakpoints();
     VM_ClearBreakpoints();
@@ -1591,6 +1620,8 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var a, b; a = 5; b = 3; if ((a - b) mod 2 == 0) a = 1", K_LOCALS_MOD_BRANCH, true},
       {"var a, b, c; a = 1; b = 2; c = a * b", K_LOCAL_ARITH, true},
       {"return argument0 * argument1", K_ARG_ARITH, true},
+      {"return argument0 * argument1", K_PUSH_ARGUMENT_ARITH, true},
+      {"var t; t = 2; return argument0 * t", K_PUSH_ARGUMENT_ARITH, false},
   };
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
