@@ -232,6 +232,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
 void CInstance::Cleanup() {
   cleanedUp = true;
   if (CObject* old = ListedObject()) old->RemoveInstance(this);
+  Object_DropListing(this);
   previousObject = nullptr;
   if (physicsBody && World_Hooks().physicsDestroyObject) World_Hooks().physicsDestroyObject(physicsBody);
   physicsBody = nullptr;

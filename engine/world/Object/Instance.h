@@ -229,6 +229,18 @@ class CInstance {
   bool timeline_loop = false;
   bool outsideRoom = false;
 
+ private:
+  bool cleanedUp = false;
+
+ public:
+  // Where the lists of the object it is listed under hold it, as that object's AddInstance noted: its
+  // node in the own list when that is its only node, else a tagged block of its nodes (the own list's,
+  // then those of the all-lists up the parent chain that keep nodes of their own, in that order; see
+  // Object_DropListing). Good while the objects' list epoch is still listEpoch (Object_ListEpoch); null
+  // while unknown, and leaving the lists then searches them.
+  uint32_t listEpoch = 0;
+  void* listNodes = nullptr;
+
   // The variable list, made on first use; null when the variables live in slots.
   CVariableList* VariableList();
 
@@ -236,7 +248,6 @@ class CInstance {
   // The alarms, made when one is first set to anything but -1 (most instances never set one); null
   // while every alarm is -1.
   int32_t* alarms = nullptr;
-  bool cleanedUp = false;
   void copyAlarms(const CInstance* source);
   void freeAlarms();
   void takeObjectFields();
@@ -254,6 +265,8 @@ class CInstance {
 // their pool, and the list keeps the order they were made in unless depths differ, so the record
 // `ahead` places further on in memory is likely one the walk reaches soon. Its front fields (the ones
 // the walks read) are fetched, never read: a wrong guess costs cache lines, nothing else.
+static_assert(sizeof(CInstance) % 32 == 0, "records start on 32-byte steps of their slab");
+
 inline constexpr ptrdiff_t INSTANCE_PREFETCH_AHEAD = 24;  // records ahead of a walk, measured best
 inline void Instance_PrefetchAhead(const CInstance* instance, ptrdiff_t ahead) {
   uintptr_t at = reinterpret_cast<uintptr_t>(instance) +
