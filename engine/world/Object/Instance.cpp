@@ -22,9 +22,14 @@ uint64_t gIdChanges = 0;
 int64_t gSpriteHolders = 0;
 // Made at program load, like the other static containers of the world.
 Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS, true);
-// Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
-// id, so finding an id and removing an instance take constant time however long the chains grow.
-IdIndex<Hash<CInstance>::Node*> gInstanceIds;
+// Beside the hash: each id's first node in its bucket (the one Find returns) with that node's instance,
+// and how many nodes have the id, so finding an id and removing an instance take constant time however
+// long the chains grow, and finding one reads no node.
+struct SIdEntry {
+  Hash<CInstance>::Node* node;
+  CInstance* instance;
+};
+IdIndex<SIdEntry> gInstanceIds;
 constexpr int32_t kIdPrefetchAhead = 16;
 constexpr size_t kNodePrefetchAhead = 8;
 
@@ -379,7 +384,7 @@ Hash<CInstance>* Instance_Hash() { return &gInstanceHash; }
 
 CInstance* Instance_Get(int32_t id) {
   auto* entry = gInstanceIds.Find(id);
-  return entry ? entry->value->value : nullptr;
+  return entry ? entry->value.instance : nullptr;
 }
 
 void Instance_AddToHash(CInstance* instance) {
@@ -389,7 +394,7 @@ void Instance_AddToHash(CInstance* instance) {
   Hash<CInstance>::Node* node = gInstanceHash.Insert(instance->id, instance);
   auto* entry = gInstanceIds.FindOrAdd(instance->id);
   if (entry->count++ == 0)
-    entry->value = node;
+    entry->value = {node, instance};
   else
     ++gIdChanges;
   // Instances are mostly made in the order of their ids: the slot of one made a little later is
@@ -407,11 +412,14 @@ void Instance_RemoveFromHash(CInstance* instance) {
   if (!instance) return;
   auto* entry = gInstanceIds.Find(instance->id);
   if (!entry) return;
-  Hash<CInstance>::Node* n = entry->value;
+  Hash<CInstance>::Node* n = entry->value.node;
   while (n && n->value != instance) n = nextWithKey(n);  // only instances sharing an id walk
   if (!n) return;
   ++gIdChanges;
-  if (n == entry->value) entry->value = entry->count > 1 ? nextWithKey(n) : nullptr;
+  if (n == entry->value.node) {
+    Hash<CInstance>::Node* first = entry->count > 1 ? nextWithKey(n) : nullptr;
+    entry->value = {first, first ? first->value : nullptr};
+  }
   gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
   if (--entry->count == 0) gInstanceIds.Remove(entry);
 }
