@@ -158,11 +158,14 @@ class CInstance {
   void RebuildPhysicsBody(CPhysicsWorld* world);
 
   // Fields the frame's walks read for every instance come first, within two cache lines.
+  // The first 32 bytes (in one cache line, see below) hold what a script's visit reads first: the
+  // position and the variable list, beside the room list's links.
   CInstance* next = nullptr;  // links of the room's instance list
-  CInstance* prev = nullptr;
-  CObject* object = nullptr;
+  CVariableList* variables = nullptr;
   float x = 0.0f;
   float y = 0.0f;
+  CInstance* prev = nullptr;
+  CObject* object = nullptr;
   float xprevious = 0.0f;
   float yprevious = 0.0f;
   float hspeed = 0.0f;
@@ -177,8 +180,6 @@ class CInstance {
   float path_positionprevious = 0.0f;
   float image_xscale = 1.0f;
   float image_yscale = 1.0f;
-  float image_angle = 0.0f;
-  float image_alpha = 1.0f;
   // From here to the flags below, 32 bytes on a 32-byte step of the record: what a room start reads of
   // every new instance lies in one cache line (the pool's slabs start on a cache line, and while the
   // record's size is a multiple of 32 bytes each record starts on a 32-byte step of one).
@@ -204,10 +205,11 @@ class CInstance {
   SValue* slots = nullptr;  // slot count values when the game's code is compiled
   CPhysicsObject* physicsBody = nullptr;
   CSkeletonInstance* skeleton = nullptr;
-  CVariableList* variables = nullptr;
   CCode* creationCode = nullptr;  // not owned: the room's instance creation code
   CObject* previousObject = nullptr;
   int32_t slotCount = 0;
+  float image_angle = 0.0f;
+  float image_alpha = 1.0f;
   uint32_t image_blend = 0xFFFFFF;
   int32_t mask_index = -1;
   float xstart = 0.0f;
