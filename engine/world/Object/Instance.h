@@ -263,12 +263,12 @@ class CInstance {
   bool skeletonTest(CInstance* other, bool fromOther, bool usePrecise);
 };
 
+static_assert(sizeof(CInstance) % 32 == 0, "records start on 32-byte steps of their slab");
+
 // A hint for the walks over a room's list: records made one after another lie one after another in
 // their pool, and the list keeps the order they were made in unless depths differ, so the record
 // `ahead` places further on in memory is likely one the walk reaches soon. Its front fields (the ones
 // the walks read) are fetched, never read: a wrong guess costs cache lines, nothing else.
-static_assert(sizeof(CInstance) % 32 == 0, "records start on 32-byte steps of their slab");
-
 inline constexpr ptrdiff_t INSTANCE_PREFETCH_AHEAD = 24;  // records ahead of a walk, measured best
 inline void Instance_PrefetchAhead(const CInstance* instance, ptrdiff_t ahead) {
   uintptr_t at = reinterpret_cast<uintptr_t>(instance) +
