@@ -139,16 +139,23 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
   return true;
 }
 
-// Turns ahead of a visit at which the front of the instance's record and its list pointer are fetched.
+// Turns ahead of a visit at which the front of the instance's record and its list pointer are fetched,
+// and at which the front of its variable list is (its pointer fetched kRecordAhead - kListAhead turns
+// before).
 constexpr ptrdiff_t kRecordAhead = 4;
+constexpr ptrdiff_t kListAhead = 2;
 
 // Starts fetching what a visit a few turns on reads first. Fetches only (inlined: a call that only
-// fetches counts as having no effect, and the compiler drops it).
+// fetches counts as having no effect, and the compiler drops it); the list pointer read is of a record
+// of the visit's own block, and a null one is fetched harmlessly.
 [[gnu::always_inline]] inline void fetchAhead(CInstance** block, CInstance** cursor) {
   if (cursor - block <= kRecordAhead) return;
   const char* record = reinterpret_cast<const char*>(cursor[-kRecordAhead]);
   __builtin_prefetch(record);
   __builtin_prefetch(record + gVM.listField);
+  if (!gVM.listField) return;
+  const char* soon = reinterpret_cast<const char*>(cursor[-kListAhead]);
+  __builtin_prefetch(*reinterpret_cast<const char* const*>(soon + gVM.listField));
 }
 
 bool nextWith(VMExecContext* cx, VMSlot* sp) {

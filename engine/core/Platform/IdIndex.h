@@ -47,6 +47,9 @@ class IdIndex {
     }
   }
 
+  // The count of keys held.
+  uint32_t Count() const { return m_used; }
+
   // Makes room for `more` keys beyond those held, so that adding them does not grow the table step by
   // step (each step moving every key again).
   void Reserve(uint32_t more) {

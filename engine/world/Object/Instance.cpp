@@ -1,5 +1,6 @@
 #include "engine/world/Object/Instance.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -22,9 +23,74 @@ uint64_t gIdChanges = 0;
 int64_t gSpriteHolders = 0;
 // Made at program load, like the other static containers of the world.
 Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS, true);
-// Beside the hash: each id's first node in its bucket (the one Find returns) and how many nodes have the
-// id, so finding an id and removing an instance take constant time however long the chains grow.
-IdIndex<Hash<CInstance>::Node*> gInstanceIds;
+// Beside the hash: each id's first node in its bucket (the one Find returns) with that node's instance,
+// and how many nodes have the id, so finding an id and removing an instance take constant time however
+// long the chains grow, and finding one reads no node.
+struct SIdEntry {
+  Hash<CInstance>::Node* node;
+  CInstance* instance;
+};
+// The entries by id, and the instance of each entry again in a plain array for the ids of a window
+// [base, base + size): ids are handed out one after another, so a room's ids fill the window densely and
+// finding one reads a single pointer among its neighbours. The window starts at the first id added to an
+// empty table and grows by doubling while it stays no more than eight times the ids held; ids outside it
+// are found through the entries alone.
+class CIdTable {
+ public:
+  ~CIdTable() { std::free(m_direct); }
+  IdIndex<SIdEntry>& Entries() { return m_entries; }
+  CInstance* Get(int32_t id) const {
+    uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
+    if (offset < m_size) return m_direct[offset];
+    auto* entry = m_entries.Find(id);
+    return entry ? entry->value.instance : nullptr;
+  }
+  // The entry of id now names `first` (null: the id left).
+  void Named(int32_t id, CInstance* first) {
+    if (!m_direct && first) m_base = id;
+    uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
+    if (offset >= m_size && first && id >= m_base) cover(offset);
+    if (offset >= m_size) return;
+    m_covered += static_cast<int64_t>(first != nullptr) - static_cast<int64_t>(m_direct[offset] != nullptr);
+    m_direct[offset] = first;
+  }
+  void Clear() {
+    m_entries.Clear();
+    std::free(m_direct);
+    m_direct = nullptr;
+    m_size = 0;
+    m_covered = 0;
+  }
+
+ private:
+  static constexpr uint32_t kFirstSize = 1024;
+  // Grows the window to hold offset when it stays in proportion to the ids held, filling the new part
+  // from the entries.
+  void cover(uint32_t offset) {
+    uint64_t size = m_size ? m_size : kFirstSize;
+    while (size <= offset) size *= 2;
+    if (size > 8 * (static_cast<uint64_t>(m_entries.Count()) + kFirstSize)) return;
+    auto* grown = static_cast<CInstance**>(std::realloc(m_direct, sizeof(CInstance*) * size));
+    if (!grown) MemoryManager::OutOfMemory();
+    // Only the id being added is held outside the window (ids come one after another): nothing to find.
+    bool none = m_entries.Count() <= m_covered + 1;
+    for (uint64_t k = m_size; k < size; ++k) {
+      auto* entry =
+          none ? nullptr : m_entries.Find(static_cast<int32_t>(static_cast<uint32_t>(m_base) + static_cast<uint32_t>(k)));
+      grown[k] = entry ? entry->value.instance : nullptr;
+      m_covered += grown[k] != nullptr;
+    }
+    m_direct = grown;
+    m_size = static_cast<uint32_t>(size);
+  }
+
+  IdIndex<SIdEntry> m_entries;
+  CInstance** m_direct = nullptr;
+  int32_t m_base = 0;
+  uint32_t m_size = 0;
+  int64_t m_covered = 0;  // ids whose instance the window holds
+};
+CIdTable gInstanceIds;
 constexpr int32_t kIdPrefetchAhead = 16;
 constexpr size_t kNodePrefetchAhead = 8;
 
@@ -232,6 +298,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
 void CInstance::Cleanup() {
   cleanedUp = true;
   if (CObject* old = ListedObject()) old->RemoveInstance(this);
+  Object_DropListing(this);
   previousObject = nullptr;
   if (physicsBody && World_Hooks().physicsDestroyObject) World_Hooks().physicsDestroyObject(physicsBody);
   physicsBody = nullptr;
@@ -376,43 +443,46 @@ uint64_t Instance_TakeSerial() { return gStepCounter++; }
 
 Hash<CInstance>* Instance_Hash() { return &gInstanceHash; }
 
-CInstance* Instance_Get(int32_t id) {
-  auto* entry = gInstanceIds.Find(id);
-  return entry ? entry->value->value : nullptr;
-}
+CInstance* Instance_Get(int32_t id) { return gInstanceIds.Get(id); }
 
 void Instance_AddToHash(CInstance* instance) {
   if (!instance) return;
   // Nodes made a little later (by the next instances) are fetched for writing now.
   MemoryManager::PrefetchCarveAhead<sizeof(Hash<CInstance>::Node)>(kNodePrefetchAhead);
   Hash<CInstance>::Node* node = gInstanceHash.Insert(instance->id, instance);
-  auto* entry = gInstanceIds.FindOrAdd(instance->id);
-  if (entry->count++ == 0)
-    entry->value = node;
-  else
+  auto* entry = gInstanceIds.Entries().FindOrAdd(instance->id);
+  if (entry->count++ == 0) {
+    entry->value = {node, instance};
+    gInstanceIds.Named(instance->id, instance);
+  } else {
     ++gIdChanges;
+  }
   // Instances are mostly made in the order of their ids: the slot of one made a little later is
   // fetched now, so that adding it does not wait for the memory.
-  gInstanceIds.Prefetch(instance->id + kIdPrefetchAhead);
+  gInstanceIds.Entries().Prefetch(instance->id + kIdPrefetchAhead);
 }
 
 uint64_t Instance_IdChanges() { return gIdChanges; }
 
 void Instance_ReserveIds(int32_t count) {
-  if (count > 0) gInstanceIds.Reserve(static_cast<uint32_t>(count));
+  if (count > 0) gInstanceIds.Entries().Reserve(static_cast<uint32_t>(count));
 }
 
 void Instance_RemoveFromHash(CInstance* instance) {
   if (!instance) return;
-  auto* entry = gInstanceIds.Find(instance->id);
+  auto* entry = gInstanceIds.Entries().Find(instance->id);
   if (!entry) return;
-  Hash<CInstance>::Node* n = entry->value;
+  Hash<CInstance>::Node* n = entry->value.node;
   while (n && n->value != instance) n = nextWithKey(n);  // only instances sharing an id walk
   if (!n) return;
   ++gIdChanges;
-  if (n == entry->value) entry->value = entry->count > 1 ? nextWithKey(n) : nullptr;
+  if (n == entry->value.node) {
+    Hash<CInstance>::Node* first = entry->count > 1 ? nextWithKey(n) : nullptr;
+    entry->value = {first, first ? first->value : nullptr};
+    gInstanceIds.Named(instance->id, entry->value.instance);
+  }
   gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
-  if (--entry->count == 0) gInstanceIds.Remove(entry);
+  if (--entry->count == 0) gInstanceIds.Entries().Remove(entry);
 }
 
 void Instance_FreeAll() {

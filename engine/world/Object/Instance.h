@@ -158,11 +158,14 @@ class CInstance {
   void RebuildPhysicsBody(CPhysicsWorld* world);
 
   // Fields the frame's walks read for every instance come first, within two cache lines.
+  // The first 32 bytes (in one cache line, see below) hold what a script's visit reads first: the
+  // position and the variable list, beside the room list's links.
   CInstance* next = nullptr;  // links of the room's instance list
-  CInstance* prev = nullptr;
-  CObject* object = nullptr;
+  CVariableList* variables = nullptr;
   float x = 0.0f;
   float y = 0.0f;
+  CInstance* prev = nullptr;
+  CObject* object = nullptr;
   float xprevious = 0.0f;
   float yprevious = 0.0f;
   float hspeed = 0.0f;
@@ -177,8 +180,6 @@ class CInstance {
   float path_positionprevious = 0.0f;
   float image_xscale = 1.0f;
   float image_yscale = 1.0f;
-  float image_angle = 0.0f;
-  float image_alpha = 1.0f;
   // From here to the flags below, 32 bytes on a 32-byte step of the record: what a room start reads of
   // every new instance lies in one cache line (the pool's slabs start on a cache line, and while the
   // record's size is a multiple of 32 bytes each record starts on a 32-byte step of one).
@@ -204,10 +205,11 @@ class CInstance {
   SValue* slots = nullptr;  // slot count values when the game's code is compiled
   CPhysicsObject* physicsBody = nullptr;
   CSkeletonInstance* skeleton = nullptr;
-  CVariableList* variables = nullptr;
   CCode* creationCode = nullptr;  // not owned: the room's instance creation code
   CObject* previousObject = nullptr;
   int32_t slotCount = 0;
+  float image_angle = 0.0f;
+  float image_alpha = 1.0f;
   uint32_t image_blend = 0xFFFFFF;
   int32_t mask_index = -1;
   float xstart = 0.0f;
@@ -229,6 +231,18 @@ class CInstance {
   bool timeline_loop = false;
   bool outsideRoom = false;
 
+ private:
+  bool cleanedUp = false;
+
+ public:
+  // Where the lists of the object it is listed under hold it, as that object's AddInstance noted: its
+  // node in the own list when that is its only node, else a tagged block of its nodes (the own list's,
+  // then those of the all-lists up the parent chain that keep nodes of their own, in that order; see
+  // Object_DropListing). Good while the objects' list epoch is still listEpoch (Object_ListEpoch); null
+  // while unknown, and leaving the lists then searches them.
+  uint32_t listEpoch = 0;
+  void* listNodes = nullptr;
+
   // The variable list, made on first use; null when the variables live in slots.
   CVariableList* VariableList();
 
@@ -236,7 +250,6 @@ class CInstance {
   // The alarms, made when one is first set to anything but -1 (most instances never set one); null
   // while every alarm is -1.
   int32_t* alarms = nullptr;
-  bool cleanedUp = false;
   void copyAlarms(const CInstance* source);
   void freeAlarms();
   void takeObjectFields();
@@ -249,6 +262,8 @@ class CInstance {
   void noteBoxChange();
   bool skeletonTest(CInstance* other, bool fromOther, bool usePrecise);
 };
+
+static_assert(sizeof(CInstance) % 32 == 0, "records start on 32-byte steps of their slab");
 
 // A hint for the walks over a room's list: records made one after another lie one after another in
 // their pool, and the list keeps the order they were made in unless depths differ, so the record

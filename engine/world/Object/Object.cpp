@@ -229,6 +229,7 @@ bool CObject::IsAncestor(int32_t ancestorIndex) const {
 }
 
 void CObject::SetParent(int32_t parentIndex) {
+  Object_NoteListsRemade();
   if (parentIndex < 0) {
     parent = -1;
     parentObject = nullptr;
@@ -239,17 +240,92 @@ void CObject::SetParent(int32_t parentIndex) {
   if (parentObject) parentObject->PrepareForChild();
 }
 
+namespace {
+
+using InstanceNode = SLinkedList<CInstance>::Node;
+
+// How many all-lists up the parent chain from the object keep nodes of their own: the nodes a listing
+// under it takes besides the own list's.
+int32_t ownAllLists(const CObject* object) {
+  int32_t count = 0;
+  for (const CObject* o = object; o; o = o->parentObject) count += o->instancesRecursive.Following() ? 0 : 1;
+  return count;
+}
+
+// A listing of more than one node is noted as a block tagged in its lowest bit: its length, then the
+// nodes. Nodes are 8-byte aligned, so an untagged note is the own list's node itself.
+constexpr uintptr_t kBlockTag = 1;
+uintptr_t* blockOf(const void* noted) {
+  auto bits = reinterpret_cast<uintptr_t>(noted);
+  return (bits & kBlockTag) ? reinterpret_cast<uintptr_t*>(bits & ~kBlockTag) : nullptr;
+}
+
+}  // namespace
+
+void Object_DropListing(CInstance* instance) {
+  if (uintptr_t* block = blockOf(instance->listNodes))
+    MemoryManager::ReleaseSmall(block, sizeof(uintptr_t) * (1 + block[0]));
+  instance->listNodes = nullptr;
+}
+
+// The nodes are noted in the instance unless it has nodes noted that are still good (it is listed twice
+// then; the first listing's nodes are the ones a search finds first, and they stay noted), or it is listed
+// under another object than the one it names.
 void CObject::AddInstance(CInstance* instance) {
-  instances.Add(instance);
-  for (CObject* o = this; o; o = o->parentObject) o->instancesRecursive.Add(instance);
+  uint32_t epoch = Object_ListEpoch();
+  bool note = instance->ListedObject() == this && (!instance->listNodes || instance->listEpoch != epoch);
+  InstanceNode* own = instances.Add(instance);
+  if (!note) {
+    for (CObject* o = this; o; o = o->parentObject) o->instancesRecursive.Add(instance);
+    return;
+  }
+  Object_DropListing(instance);
+  int32_t all = ownAllLists(this);
+  uintptr_t* block = nullptr;
+  if (all > 0) {
+    block = static_cast<uintptr_t*>(MemoryManager::AllocateSmall(sizeof(uintptr_t) * (2 + all), false));
+    block[0] = static_cast<uintptr_t>(1 + all);
+    block[1] = reinterpret_cast<uintptr_t>(own);
+  }
+  int32_t k = 2;
+  for (CObject* o = this; o; o = o->parentObject) {
+    InstanceNode* node = o->instancesRecursive.Add(instance);
+    if (block && node) block[k++] = reinterpret_cast<uintptr_t>(node);
+  }
+  instance->listNodes = block ? reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(block) | kBlockTag) : own;
+  instance->listEpoch = epoch;
 }
 
 void CObject::RemoveInstance(CInstance* instance) {
-  instances.Remove(instance);
-  for (CObject* o = this; o; o = o->parentObject) o->instancesRecursive.Remove(instance);
+  bool noted = instance->listNodes && instance->listEpoch == Object_ListEpoch() && instance->ListedObject() == this;
+  if (!noted) {
+    // A search of each list. The noted nodes, if any, may be among those it frees: they are dropped.
+    Object_DropListing(instance);
+    instances.Remove(instance);
+    for (CObject* o = this; o; o = o->parentObject) o->instancesRecursive.Remove(instance);
+    return;
+  }
+  uintptr_t* block = blockOf(instance->listNodes);
+  if (!block) {
+    instances.RemoveNode(static_cast<InstanceNode*>(instance->listNodes));
+    instance->listNodes = nullptr;
+    return;
+  }
+  instances.RemoveNode(reinterpret_cast<InstanceNode*>(block[1]));
+  uintptr_t k = 2;
+  for (CObject* o = this; o && k <= block[0]; o = o->parentObject)
+    if (!o->instancesRecursive.Following())
+      o->instancesRecursive.RemoveNode(reinterpret_cast<InstanceNode*>(block[k++]));
+  Object_DropListing(instance);
+}
+
+void CObject::PrepareForChild() {
+  Object_NoteListsRemade();
+  instancesRecursive.Unfollow();
 }
 
 void CObject::ClearInstanceLists() {
+  Object_NoteListsRemade();
   instances.Clear();
   instancesRecursive.Clear();
   MEM_FREE(listCopy.items);
@@ -259,6 +335,7 @@ void CObject::ClearInstanceLists() {
 void Object_LinkParents() {
   Hash<CObject>* table = Object_Table();
   if (!table) return;
+  Object_NoteListsRemade();
   Hash<CObject>::Iterator it = table->Begin();
   for (CObject* o = it.First(); o; o = it.Next()) {
     if (o->parent < 0 || o->parent > kLinkParentLimit) continue;

@@ -85,9 +85,12 @@ class CObject {
   // The event list slot for (type, number), grown with null slots as needed; null for bad numbers.
   CEvent** EventSlot(int32_t type, int32_t number);
 
-  // Appends to the own list, then to the all list of this object and each object up the parent chain.
+  // Appends to the own list, then to the all list of this object and each object up the parent chain;
+  // the instance notes where (CInstance::listNodes).
   void AddInstance(CInstance* instance);
-  // Removes the first matching node from the own list and from each all list up the parent chain.
+  // Removes the first matching node from the own list and from each all list up the parent chain: the
+  // nodes the instance noted when they are still good (constant time for any list length), else found
+  // by a search.
   void RemoveInstance(CInstance* instance);
   // Frees the nodes of both lists.
   void ClearInstanceLists();
@@ -144,7 +147,7 @@ class CObject {
     int32_t capacity = 0;
   } listCopy;
   // Gives the all-list nodes of its own before an object is linked to this one as its child.
-  void PrepareForChild() { instancesRecursive.Unfollow(); }
+  void PrepareForChild();
 
  private:
   void setFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
@@ -152,6 +155,10 @@ class CObject {
   void freePoints();
   bool loadEvents(DataView& view, uint32_t tableOffset, uint64_t end);
 };
+
+// Gives back what the instance noted of where the lists hold it (CInstance::listNodes) and forgets it;
+// leaving the lists then searches them.
+void Object_DropListing(CInstance* instance);
 
 // Creates the empty table (512 buckets); count 0. An earlier table is freed first.
 void Object_Init();

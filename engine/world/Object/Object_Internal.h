@@ -3,3 +3,8 @@
 
 // Records that an object's sprite word carried bit 31 (the flag is never cleared again).
 void Object_NoteSpriteFlag();
+// Counts the changes that may free or move a node of an object's instance lists other than by that
+// instance's own AddInstance and RemoveInstance (lists cleared, followed or not, parents changed): the
+// nodes an instance noted at another count are not trusted.
+uint32_t Object_ListEpoch();
+void Object_NoteListsRemade();

@@ -17,6 +17,7 @@ struct ObjectTable {
   int32_t count = 0;
   bool spriteFlag = false;
   uint32_t changes = 0;  // objects added, deleted or re-parented, the table remade
+  uint32_t listEpoch = 1;  // see Object_ListEpoch; an instance's 0 is never current
   // The object Object_Get found last and its index, good while changes is still foundChanges.
   int32_t foundIndex = -1;
   uint32_t foundChanges = 0;
@@ -60,6 +61,7 @@ bool parentsHaveCycle() {
 // Drops the object's instances from the all-lists of its ancestors (through it), which become stale
 // once the object is gone.
 void unlistFromAncestors(CObject* object) {
+  Object_NoteListsRemade();
   SLinkedList<CInstance>::Iterator it = object->instancesRecursive.Begin();
   for (CInstance* instance = it.First(); instance; instance = it.Next())
     for (CObject* a = object->parentObject; a; a = a->parentObject) a->instancesRecursive.Remove(instance);
@@ -68,6 +70,10 @@ void unlistFromAncestors(CObject* object) {
 }  // namespace
 
 void Object_NoteSpriteFlag() { gTable.spriteFlag = true; }
+uint32_t Object_ListEpoch() { return gTable.listEpoch; }
+void Object_NoteListsRemade() {
+  if (++gTable.listEpoch == 0) gTable.listEpoch = 1;
+}
 bool Object_SpriteFlag() { return gTable.spriteFlag; }
 
 Hash<CObject>* Object_Table() { return gTable.hash; }
@@ -193,6 +199,7 @@ int32_t Object_SetParent(int32_t index, int32_t parentIndex) {
     if (parentIndex == index || parent->IsAncestor(index)) return 2;
   }
   // Re-list the instances under the new chain so that every all-list stays exact.
+  Object_NoteListsRemade();
   SLinkedList<CInstance>::Iterator walk = object->instancesRecursive.Begin();
   for (CInstance* instance = walk.First(); instance; instance = walk.Next())
     for (CObject* a = object->parentObject; a; a = a->parentObject) a->instancesRecursive.Remove(instance);

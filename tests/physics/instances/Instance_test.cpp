@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -420,6 +422,67 @@ TEST_F(Instances, IdLookupAfterManyIdsAndSharedIds) {
   delete made[0];
   for (CInstance* t : twins) delete t;
   delete lone;
+}
+
+// Lookup by id against a model over random adds and removals of ids the way rooms hand them out (one
+// after another from the first) mixed with ids below the first, far above every other (some of which the
+// handed-out ids reach later) and negative, then again after the hash is emptied: every id gives the
+// first instance still added with it.
+TEST_F(Instances, IdLookupMatchesAModelForDenseSparseAndLowIds) {
+  std::map<int32_t, std::vector<CInstance*>> model;
+  std::vector<CInstance*> gone;
+  std::mt19937 random(7);
+  auto pickId = [&](int32_t next) {
+    if (next == 200001) return next;  // the first id, as a room's
+    switch (random() % 8) {
+      case 0:  // below the first id
+        return 150000 + static_cast<int32_t>(random() % 100);
+      case 1:  // far above: some the handed-out ids reach later, one beyond them all
+        return random() % 2 ? 220001 + static_cast<int32_t>(random() % 5000) : 1200001;
+      case 2:  // negative
+        return -static_cast<int32_t>(1 + random() % 5);
+      case 3:  // one already handed out
+        return 200001 + static_cast<int32_t>(random() % (next - 200000));
+      default: return next;
+    }
+  };
+  auto check = [&](int32_t upTo) {
+    std::vector<std::pair<int32_t, int32_t>> ranges = {
+        {-5, 1}, {150000, 150100}, {200000, upTo}, {220001, 225001}, {1200001, 1200002}};
+    for (auto [from, to] : ranges)
+      for (int32_t id = from; id < to; ++id)
+        ASSERT_EQ(Instance_Get(id), model.count(id) && !model[id].empty() ? model[id].front() : nullptr) << id;
+  };
+  int32_t next = 200001;
+  for (int step = 0; step < 30000; ++step) {
+    if (random() % 3 != 0 || step == 0) {
+      int32_t id = pickId(next);
+      if (id == next) ++next;
+      CInstance* instance = new CInstance(0, 0, id, 0, false);
+      Instance_AddToHash(instance);
+      model[id].push_back(instance);
+    } else {
+      auto at = model.begin();
+      std::advance(at, random() % model.size());
+      if (at->second.empty()) continue;
+      size_t which = random() % at->second.size();
+      CInstance* instance = at->second[which];
+      Instance_RemoveFromHash(instance);
+      at->second.erase(at->second.begin() + static_cast<ptrdiff_t>(which));
+      gone.push_back(instance);
+    }
+    if (step % 5000 == 0) check(next + 10);
+  }
+  check(next + 10);
+  for (CInstance* instance : gone) delete instance;
+  Instance_FreeAll();
+  model.clear();
+  EXPECT_EQ(Instance_Get(200001), nullptr);
+  CInstance* low = new CInstance(0, 0, 5, 0, false);  // the first id of an empty table
+  Instance_AddToHash(low);
+  EXPECT_EQ(Instance_Get(5), low);
+  EXPECT_EQ(Instance_Get(6), nullptr);
+  EXPECT_EQ(Instance_Get(200001), nullptr);
 }
 
 TEST_F(Instances, SavedRecordOrderAndRoundTrip) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -570,6 +572,108 @@ TEST_F(Objects, AllListOfAnObjectGainingAChildKeepsItsOrder) {
   delete b1;
   EXPECT_EQ(oA->instancesRecursive.GetCount(), 0);
   EXPECT_EQ(oA->instancesRecursive.GetFirst(), nullptr);
+}
+
+// The object lists against a model of plain vectors over many random changes: instances made, destroyed,
+// moved to another object at once or through the frame's two phases, taken out and put back as an
+// activation does, objects re-parented. Every list must hold what the model holds, in its order, however
+// each instance leaves its lists (through the nodes it noted or by a search, after the lists were remade).
+TEST_F(Objects, InstanceListsKeepTheirOrderOverRandomChanges) {
+  GameDescription game;
+  game.objects = {object("o0"), object("o1", 0), object("o2", 1), object("o3", 0), object("o4")};
+  ASSERT_TRUE(load(game));
+  constexpr int32_t kObjects = 5;
+  std::vector<std::vector<CInstance*>> own(kObjects), all(kObjects);
+  auto chain = [](int32_t index) {
+    std::vector<int32_t> up;
+    for (CObject* o = Object_Get(index); o; o = o->parentObject) up.push_back(o->index);
+    return up;
+  };
+  auto erase = [](std::vector<CInstance*>& list, CInstance* i) {
+    auto at = std::find(list.begin(), list.end(), i);
+    ASSERT_NE(at, list.end());
+    list.erase(at);
+  };
+  auto listed = [&](CInstance* i, int32_t index) {
+    own[index].push_back(i);
+    for (int32_t o : chain(index)) all[o].push_back(i);
+  };
+  auto unlisted = [&](CInstance* i, int32_t index) {
+    erase(own[index], i);
+    for (int32_t o : chain(index)) erase(all[o], i);
+  };
+  auto values = [](const SLinkedList<CInstance>& list) {
+    std::vector<CInstance*> out;
+    for (auto* n = list.GetFirst(); n; n = n->next) out.push_back(n->value);
+    return out;
+  };
+  std::vector<CInstance*> live, away;  // listed, and taken out as a deactivation does
+  std::mt19937 random(12);
+  int32_t nextId = 100001;
+  for (int step = 0; step < 4000; ++step) {
+    int32_t pick = static_cast<int32_t>(random() % kObjects);
+    CInstance* some = live.empty() ? nullptr : live[random() % live.size()];
+    switch (random() % 8) {
+      case 0:
+      case 1:
+        live.push_back(new CInstance(0, 0, nextId++, pick, true));
+        listed(live.back(), pick);
+        break;
+      case 2:
+        if (!some) break;
+        unlisted(some, some->object_index);
+        live.erase(std::find(live.begin(), live.end(), some));
+        delete some;
+        break;
+      case 3:
+        if (!some) break;
+        unlisted(some, some->object_index);
+        some->SetObject(pick, true);
+        listed(some, pick);
+        break;
+      case 4:
+        if (!some) break;
+        unlisted(some, some->object_index);
+        some->ChangeObject(pick);
+        some->ApplyObjectChange();
+        listed(some, pick);
+        break;
+      case 5:
+        if (!some) break;
+        unlisted(some, some->object_index);
+        some->object->RemoveInstance(some);
+        live.erase(std::find(live.begin(), live.end(), some));
+        away.push_back(some);
+        break;
+      case 6:
+        if (away.empty()) break;
+        live.push_back(away.back());
+        away.pop_back();
+        live.back()->object->AddInstance(live.back());
+        listed(live.back(), live.back()->object_index);
+        break;
+      case 7: {
+        if (random() % 8 != 0) break;  // rarely: every instance's noted nodes then stop being good
+        int32_t parent = random() % 3 == 0 ? -1 : static_cast<int32_t>(random() % kObjects);
+        std::vector<int32_t> before = chain(pick);
+        std::vector<CInstance*> moved = all[pick];
+        if (Object_SetParent(pick, parent) != 0) break;
+        for (CInstance* i : moved)
+          for (size_t a = 1; a < before.size(); ++a) erase(all[before[a]], i);
+        std::vector<int32_t> after = chain(pick);
+        for (CInstance* i : moved)
+          for (size_t a = 1; a < after.size(); ++a) all[after[a]].push_back(i);
+        break;
+      }
+    }
+    for (int32_t o = 0; o < kObjects; ++o) {
+      ASSERT_EQ(values(Object_Get(o)->instances), own[o]) << "own list of " << o << " at step " << step;
+      ASSERT_EQ(values(Object_Get(o)->instancesRecursive), all[o]) << "all-list of " << o << " at step " << step;
+    }
+  }
+  for (CInstance* i : live) delete i;
+  for (CInstance* i : away) delete i;
+  for (int32_t o = 0; o < kObjects; ++o) EXPECT_EQ(Object_Get(o)->instancesRecursive.GetCount(), 0);
 }
 
 }  // namespace
