@@ -160,11 +160,12 @@ struct CDS_Priority::Order {
 
 namespace {
 
+// DS_SingleOf: within the single range the hardware conversion is its own.
+float singleOf(double x) { return std::fabs(x) <= FLT_MAX ? static_cast<float>(x) : DS_SingleOf(x); }
+
 bool ordered(const SValue* priority, float* single) {
   if (priority->kind != KIND_REAL) return false;
-  double x = priority->value.real;
-  // Within the single range the hardware conversion is DS_SingleOf's.
-  *single = std::fabs(x) <= FLT_MAX ? static_cast<float>(x) : DS_SingleOf(x);
+  *single = singleOf(priority->value.real);
   return std::isfinite(*single);
 }
 
@@ -246,8 +247,22 @@ void CDS_Priority::Add(const SValue* value, const SValue* priority) {
 }
 
 int32_t CDS_Priority::findValue(const SValue* value) const {
+  // DS_CompareValues gives 0 only for two reals whose singles lie within the precision and for two
+  // equal texts: the query's kind picks the one test each slot needs.
+  if (value->kind == KIND_REAL) {
+    float single = singleOf(value->value.real);
+    double precision = DS_GetPrecision();
+    for (int32_t i = 0; i < count; ++i) {
+      if (values[i].kind != KIND_REAL) continue;
+      float diff = singleOf(values[i].value.real) - single;
+      if (std::fabs(static_cast<double>(diff)) < precision) return i;
+    }
+    return -1;
+  }
+  if (value->kind != KIND_STRING || !value->value.text) return -1;
   for (int32_t i = 0; i < count; ++i)
-    if (DS_CompareValues(&values[i], value) == 0) return i;
+    if (values[i].kind == KIND_STRING && values[i].value.text && std::strcmp(values[i].value.text, value->value.text) == 0)
+      return i;
   return -1;
 }
 

@@ -1,6 +1,7 @@
 // Priority extremes against a model of the required scan (the first slot whose priority is strictly
 // lower, or higher, than the candidate's): ties of equal priorities, priorities closer than the precision,
 // a precision of 0, strings among reals, after deletes, changes, copies and reads.
+#include <cmath>
 #include <random>
 
 #include "DSTestSupport.h"
@@ -164,6 +165,56 @@ TEST_F(DSPriorityOrder, TiesGoToTheFirstSlot) {
   q.ChangePriority(thirteen.get(), five.get());
   EXPECT_EQ(realOf(q.FindMax()), 13);
   EXPECT_EQ(realOf(q.FindMin()), 14);
+}
+
+// A search by value (find_priority, change_priority, delete_value) takes the first slot whose value
+// compares equal, against the same search over DS_CompareValues, for queries of every kind.
+TEST_F(DSPriorityOrder, ValueSearchesTakeTheFirstSlotThatComparesEqual) {
+  CDS_Priority q;
+  std::vector<Val> stored(12);
+  Value_SetReal(stored[0].p(), 1);
+  Value_SetReal(stored[1].p(), 2 + 5e-8);
+  Value_SetReal(stored[2].p(), 2);
+  Value_SetString(stored[3].p(), "a");
+  Val::Marked(stored[4], 7, VALUE_FLAG_DS_MAP);
+  Value_SetInt64(stored[5].p(), 3);
+  Value_SetString(stored[6].p(), nullptr);
+  Value_SetString(stored[7].p(), "b");
+  Value_SetReal(stored[8].p(), std::nan(""));
+  Value_SetReal(stored[9].p(), 3e38);
+  Value_SetReal(stored[10].p(), -0.0);
+  Value_SetReal(stored[11].p(), 1e39);
+  for (size_t i = 0; i < stored.size(); ++i) {
+    Val priority(static_cast<double>(i));
+    q.Add(stored[i].get(), priority.get());
+  }
+  std::vector<Val> queries(13);
+  Value_SetReal(queries[0].p(), 2);
+  Value_SetReal(queries[1].p(), 1 - 4e-8);
+  Value_SetString(queries[2].p(), "a");
+  Value_SetString(queries[3].p(), "b");
+  Value_SetString(queries[4].p(), "c");
+  Value_SetInt64(queries[5].p(), 3);
+  Val::Marked(queries[6], 7, VALUE_FLAG_DS_MAP);
+  Value_SetReal(queries[7].p(), 7);
+  Value_SetReal(queries[8].p(), std::nan(""));
+  Value_SetReal(queries[9].p(), 3.0000001e38);
+  Value_SetReal(queries[10].p(), 0.0);
+  Value_SetReal(queries[11].p(), 1e39);
+  Value_SetString(queries[12].p(), nullptr);
+  for (double precision : {DS_DEFAULT_PRECISION, 0.0, 0.5, 3.0}) {
+    DS_SetPrecision(precision);
+    for (size_t k = 0; k < queries.size(); ++k) {
+      int32_t expected = -1;
+      for (int32_t i = 0; i < q.Size() && expected < 0; ++i)
+        if (DS_CompareValues(&q.values[i], queries[k].get()) == 0) expected = i;
+      SValue* found = q.FindPriority(queries[k].get());
+      EXPECT_EQ(found ? static_cast<int32_t>(found->value.real) : -1, expected)
+          << "query " << k << " precision " << precision;
+    }
+  }
+  for (auto& v : queries) v.v.kind &= ~VALUE_FLAG_DS_MAP;
+  stored[4].v.kind &= ~VALUE_FLAG_DS_MAP;
 }
 
 }  // namespace
