@@ -27,6 +27,8 @@ class CDS_Priority {
   // The value slot of the first entry with the lowest (highest) priority, or null.
   SValue* FindMin();
   SValue* FindMax();
+  // Slot index (below the count) takes a copy of value, as the debugger writes it; false outside.
+  bool SetValue(int32_t index, const SValue* value);
   bool Empty() const { return count == 0; }
   int32_t Size() const { return count; }
   // Releases both blocks; counts and capacities become 0.
@@ -43,7 +45,14 @@ class CDS_Priority {
 
  private:
   struct Order;
-  int32_t findValue(const SValue* value) const;
+  struct Values;
+  int32_t findValue(const SValue* value);
+  int32_t scanValue(const SValue* value) const;
+  // The slot's value enters or leaves the value index (when there is one); leave before it changes.
+  void valueEntered(int32_t slot);
+  void valueLeft(int32_t slot);
+  // Slot from's value now lies in the lower slot to.
+  void valueMoved(int32_t from, int32_t to);
   int32_t findExtreme(int32_t sign);
   int32_t scanExtreme(int32_t sign) const;
   // The slot's priority enters or leaves the index (when there is one); leave before it changes.
@@ -55,5 +64,6 @@ class CDS_Priority {
   void roomForOneMore();
 
   Order* m_order = nullptr;
+  Values* m_values = nullptr;
   void deleteExtreme(SValue* out, int32_t sign);
 };
