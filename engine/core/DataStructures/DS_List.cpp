@@ -23,7 +23,8 @@ void moveSlots(SValue* to, const SValue* from, int32_t n) {
 
 struct SortKey {
   uint64_t head;     // a real's single as an ordered word, or the string's first 8 bytes (the first the highest)
-  uint64_t next;     // the string's bytes 8 to 15 likewise while the first 8 are all text, else 0
+  uint64_t next;     // the string's bytes 8 to 15 likewise while the first 8 are all text, else 0; a real's
+                     // single (its zeros as one), which equal heads hold alike
   const char* text;  // the string
   int32_t rank;      // 0 reals, 1 strings
   int32_t position;  // the original index
@@ -37,17 +38,11 @@ uint64_t textPrefix(const char* text) {
   return prefix;
 }
 
-// A single (not NaN) as a word that orders as the singles compare; both zeros give one word.
-uint64_t orderedSingle(float f) {
-  uint32_t bits;
-  float single = f == 0.0f ? 0.0f : f;
-  std::memcpy(&bits, &single, sizeof bits);
-  return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
-}
+// A single (not NaN, its zeros as one) as a word that orders as the singles compare.
+uint64_t orderedSingle(uint32_t bits) { return bits & 0x80000000u ? ~bits : bits | 0x80000000u; }
 
-float singleOfOrdered(uint64_t word) {
-  auto ordered = static_cast<uint32_t>(word);
-  uint32_t bits = ordered & 0x80000000u ? ordered & 0x7fffffffu : ~ordered;
+float singleOfWord(uint64_t word) {
+  auto bits = static_cast<uint32_t>(word);
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
@@ -64,7 +59,12 @@ bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
     if (v.kind == KIND_REAL) {
       k.rank = 0;
       if (!(std::fabs(v.value.real) <= FLT_MAX)) return false;  // NaN, infinity or beyond the float range
-      k.head = orderedSingle(static_cast<float>(v.value.real));
+      float single = static_cast<float>(v.value.real);
+      if (single == 0.0f) single = 0.0f;
+      uint32_t bits;
+      std::memcpy(&bits, &single, sizeof bits);
+      k.head = orderedSingle(bits);
+      k.next = bits;
     } else if (v.kind == KIND_STRING && v.value.text) {
       k.rank = 1;
       k.text = v.value.text;
@@ -91,7 +91,7 @@ int32_t compareKeys(const SortKey& a, const SortKey& b) {
 // pairs stand for all (rounding is monotonic).
 bool realsAreSeparated(const SortKey* keys, int32_t count, double epsilon) {
   for (int32_t i = 1; i < count && keys[i].rank == 0; ++i) {
-    float diff = singleOfOrdered(keys[i].head) - singleOfOrdered(keys[i - 1].head);
+    float diff = singleOfWord(keys[i].next) - singleOfWord(keys[i - 1].next);
     if (diff != 0 && !(static_cast<double>(diff) >= epsilon)) return false;
   }
   return true;

@@ -259,13 +259,13 @@ void CDS_Priority::valueLeft(int32_t slot) {
   else if (at->second.first == slot) at->second.first = -1;
 }
 
-void CDS_Priority::valueMoved(int32_t from, int32_t to) {
-  if (!m_values) return;
+void CDS_Priority::valuesRemoving(int32_t i, int32_t last) {
+  valueLeft(i);
   uint32_t word;
-  if (valueForm(&values[to], &word) != ValueForm::Whole) return;
+  if (i == last || valueForm(&values[last], &word) != ValueForm::Whole) return;
   Values::Entry& e = m_values->bySingle.find(word)->second;
-  // From was the highest slot: the first of several lies below it, or is to be found again.
-  if (e.first == from || e.first > to) e.first = to;
+  // The last slot's value moves into i: the first of several lies below the last, or is to be found again.
+  if (e.first == last || e.first > i) e.first = i;
 }
 
 void CDS_Priority::roomForOneMore() {
@@ -364,13 +364,12 @@ void CDS_Priority::DeleteValue(const SValue* value) {
   if (i < 0) return;
   int32_t last = count - 1;
   leave(i);
-  valueLeft(i);
+  if (m_values) [[unlikely]] valuesRemoving(i, last);
   // The last entry's copies take the place; the last slots keep their own values as left-overs.
   if (i != last) {
     DS_CopyIntoSlot(&values[i], &values[last]);
     DS_CopyIntoSlot(&priorities[i], &priorities[last]);
     moved(last, i);
-    valueMoved(last, i);
   }
   --count;
 }
@@ -421,7 +420,7 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
   if (i < 0) return;
   int32_t last = count - 1;
   leave(i);
-  valueLeft(i);
+  if (m_values) [[unlikely]] valuesRemoving(i, last);
   if ((values[i].kind | priorities[i].kind) == KIND_REAL) {
     // Two plain reals: the value's bits are the copy, and neither slot holds anything to release.
     out->value.bits = values[i].value.bits;
@@ -441,7 +440,6 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
     priorities[last].value.bits = 0;
     priorities[last].kind = KIND_REAL;
     moved(last, i);
-    valueMoved(last, i);
   }
   --count;
 }

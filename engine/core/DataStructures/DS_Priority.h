@@ -1,6 +1,7 @@
 // CDS_Priority: the script priority queue, two parallel blocks of values and priorities in no order. A
 // heap over the slots for each extreme (made when that extreme is first asked for) finds the extreme
-// that the scan of the slots would find: the first slot of the lowest (highest) priority.
+// that the scan of the slots would find: the first slot of the lowest (highest) priority. An index of
+// the whole real values (made by the first search by such a value) finds the first slot of a value.
 #pragma once
 #include <cstdint>
 
@@ -51,8 +52,9 @@ class CDS_Priority {
   // The slot's value enters or leaves the value index (when there is one); leave before it changes.
   void valueEntered(int32_t slot);
   void valueLeft(int32_t slot);
-  // Slot from's value now lies in the lower slot to.
-  void valueMoved(int32_t from, int32_t to);
+  // Slot i's value leaves the value index and the last slot's value is to move into i (when i is not
+  // the last); called before either changes, with the index made.
+  void valuesRemoving(int32_t i, int32_t last);
   int32_t findExtreme(int32_t sign);
   int32_t scanExtreme(int32_t sign) const;
   // The slot's priority enters or leaves the index (when there is one); leave before it changes.

@@ -159,8 +159,8 @@ TEST_F(DSList, SortMatchesTheInsertionSortOnMixedLists) {
     for (int i = 0; i < n; ++i) {
       Val v;
       uint32_t r = rng();
-      if (mix == 0 || (mix >= 3 && r % 3 == 0))
-        Value_SetReal(v.p(), static_cast<double>(r % 7) + (r % 2 ? 1e-9 : 0));
+      if (mix == 0 || (mix >= 3 && r % 3 == 0))  // both zeros among them
+        Value_SetReal(v.p(), r % 7 == 0 ? (r % 2 ? -0.0 : 0.0) : static_cast<double>(r % 7) + (r % 2 ? 1e-9 : 0));
       else if (mix == 1)
         Value_SetReal(v.p(), (r % 1000) * 1e-9);
       else if (mix == 4 && r % 5 == 0)
