@@ -134,8 +134,8 @@ bool setElement(uint32_t kind, int32_t id, int32_t index, int32_t y, const SValu
     }
     case kPriority: {
       CDS_Priority* priority = structureOf(DS_GetPriorities, id);
-      if (priority && index >= 0 && index < priority->count) slot = &priority->values[index];
-      break;
+      // The queue's own store keeps its index of values.
+      return priority && priority->SetValue(index, value);
     }
     case kGrid: {
       CDS_Grid* grid = structureOf(DS_GetGrids, id);

@@ -22,19 +22,30 @@ void moveSlots(SValue* to, const SValue* from, int32_t n) {
 // computed in n log n; any other list takes the insertion sort itself.
 
 struct SortKey {
-  int32_t rank;      // 0 reals, 1 strings
-  float real;        // the real in single precision
-  uint64_t prefix;   // the string's first 8 bytes, the first the highest, 0 past its end
+  uint64_t head;     // a real's single as an ordered word, or the string's first 8 bytes (the first the highest)
+  uint64_t next;     // the string's bytes 8 to 15 likewise while the first 8 are all text, else 0; a real's
+                     // single (its zeros as one), which equal heads hold alike
   const char* text;  // the string
+  int32_t rank;      // 0 reals, 1 strings
   int32_t position;  // the original index
 };
 
-// The first 8 bytes of text as one number that orders as strcmp orders them.
+// Up to 8 bytes of text as one number that orders as strcmp orders them, 0 past its end.
 uint64_t textPrefix(const char* text) {
   uint64_t prefix = 0;
   for (int i = 0; i < 8 && text[i]; ++i)
     prefix |= static_cast<uint64_t>(static_cast<uint8_t>(text[i])) << (56 - 8 * i);
   return prefix;
+}
+
+// A single (not NaN, its zeros as one) as a word that orders as the singles compare.
+uint64_t orderedSingle(uint32_t bits) { return bits & 0x80000000u ? ~bits : bits | 0x80000000u; }
+
+float singleOfWord(uint64_t word) {
+  auto bits = static_cast<uint32_t>(word);
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
 }
 
 // Fills keys; false when some value makes DS_CompareValues inconsistent.
@@ -44,16 +55,21 @@ bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
     SortKey& k = keys[i];
     k.position = i;
     k.text = nullptr;
-    k.prefix = 0;
-    k.real = 0;
+    k.next = 0;
     if (v.kind == KIND_REAL) {
       k.rank = 0;
       if (!(std::fabs(v.value.real) <= FLT_MAX)) return false;  // NaN, infinity or beyond the float range
-      k.real = static_cast<float>(v.value.real);
+      float single = static_cast<float>(v.value.real);
+      if (single == 0.0f) single = 0.0f;
+      uint32_t bits;
+      std::memcpy(&bits, &single, sizeof bits);
+      k.head = orderedSingle(bits);
+      k.next = bits;
     } else if (v.kind == KIND_STRING && v.value.text) {
       k.rank = 1;
       k.text = v.value.text;
-      k.prefix = textPrefix(k.text);
+      k.head = textPrefix(k.text);
+      if (k.head & 0xFF) k.next = textPrefix(k.text + 8);
     } else {
       return false;
     }
@@ -61,13 +77,13 @@ bool makeSortKeys(const SValue* items, int32_t count, SortKey* keys) {
   return true;
 }
 
-// strcmp's order of the two texts, from their prefixes while those differ or one text ends in them.
+// DS_CompareValues of the two values, from the words while those differ or a text ends in them.
 int32_t compareKeys(const SortKey& a, const SortKey& b) {
   if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
-  if (a.rank == 0) return a.real < b.real ? -1 : (a.real > b.real ? 1 : 0);
-  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-  if ((a.prefix & 0xFF) == 0) return 0;
-  int c = std::strcmp(a.text + 8, b.text + 8);
+  if (a.head != b.head) return a.head < b.head ? -1 : 1;
+  if (a.next != b.next) return a.next < b.next ? -1 : 1;
+  if (a.rank == 0 || (a.next & 0xFF) == 0) return 0;
+  int c = std::strcmp(a.text + 16, b.text + 16);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -75,7 +91,7 @@ int32_t compareKeys(const SortKey& a, const SortKey& b) {
 // pairs stand for all (rounding is monotonic).
 bool realsAreSeparated(const SortKey* keys, int32_t count, double epsilon) {
   for (int32_t i = 1; i < count && keys[i].rank == 0; ++i) {
-    float diff = keys[i].real - keys[i - 1].real;
+    float diff = singleOfWord(keys[i].next) - singleOfWord(keys[i - 1].next);
     if (diff != 0 && !(static_cast<double>(diff) >= epsilon)) return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 #include <utility>
 
@@ -158,14 +159,43 @@ struct CDS_Priority::Order {
   }
 };
 
+// The slots holding plain reals whose singles are whole and finite, by single: how many hold it and the
+// first of them (-1 while it is to be found again). Two such singles compare equal only when they are
+// the same while the precision lies in (0, 1], so a search by one finds its first slot here once no
+// plain real of a finite fraction is held (those are only counted). Made by the first such search.
+struct CDS_Priority::Values {
+  struct Entry {
+    int32_t count;
+    int32_t first;
+  };
+  std::unordered_map<uint32_t, Entry> bySingle;
+  int32_t fractions = 0;
+};
+
 namespace {
+
+// DS_SingleOf: within the single range the hardware conversion is its own.
+float singleOf(double x) { return std::fabs(x) <= FLT_MAX ? static_cast<float>(x) : DS_SingleOf(x); }
 
 bool ordered(const SValue* priority, float* single) {
   if (priority->kind != KIND_REAL) return false;
-  double x = priority->value.real;
-  // Within the single range the hardware conversion is DS_SingleOf's.
-  *single = std::fabs(x) <= FLT_MAX ? static_cast<float>(x) : DS_SingleOf(x);
+  *single = singleOf(priority->value.real);
   return std::isfinite(*single);
+}
+
+enum class ValueForm { Other, Whole, Fraction };
+
+// How the value index holds a value: a plain real of a whole finite single by that single's word (both
+// zeros one word), one of a finite fraction only counted, anything else (which never compares equal to
+// a real) not at all.
+ValueForm valueForm(const SValue* v, uint32_t* word) {
+  if (v->kind != KIND_REAL) return ValueForm::Other;
+  float single = singleOf(v->value.real);
+  if (!std::isfinite(single)) return ValueForm::Other;
+  if (std::trunc(single) != single) return ValueForm::Fraction;
+  float canonical = single == 0.0f ? 0.0f : single;
+  std::memcpy(word, &canonical, sizeof *word);
+  return ValueForm::Whole;
 }
 
 // A plain value into a slot past the count, which may still hold a left-over text or array.
@@ -207,6 +237,37 @@ void CDS_Priority::moved(int32_t from, int32_t to) {
     m_order->rename(from, to);
 }
 
+void CDS_Priority::valueEntered(int32_t slot) {
+  if (!m_values) return;
+  uint32_t word;
+  ValueForm form = valueForm(&values[slot], &word);
+  if (form == ValueForm::Fraction) ++m_values->fractions;
+  if (form != ValueForm::Whole) return;
+  // A slot entering is the highest, so a first slot already known stays the first.
+  auto [at, added] = m_values->bySingle.try_emplace(word, Values::Entry{1, slot});
+  if (!added) ++at->second.count;
+}
+
+void CDS_Priority::valueLeft(int32_t slot) {
+  if (!m_values) return;
+  uint32_t word;
+  ValueForm form = valueForm(&values[slot], &word);
+  if (form == ValueForm::Fraction) --m_values->fractions;
+  if (form != ValueForm::Whole) return;
+  auto at = m_values->bySingle.find(word);
+  if (--at->second.count == 0) m_values->bySingle.erase(at);
+  else if (at->second.first == slot) at->second.first = -1;
+}
+
+void CDS_Priority::valuesRemoving(int32_t i, int32_t last) {
+  valueLeft(i);
+  uint32_t word;
+  if (i == last || valueForm(&values[last], &word) != ValueForm::Whole) return;
+  Values::Entry& e = m_values->bySingle.find(word)->second;
+  // The last slot's value moves into i: the first of several lies below the last, or is to be found again.
+  if (e.first == last || e.first > i) e.first = i;
+}
+
 void CDS_Priority::roomForOneMore() {
   if (count == valueCapacity) {
     DS_GrowSlots(values, static_cast<int64_t>(count) + 16);
@@ -227,6 +288,7 @@ void CDS_Priority::Add(const SValue* value, const SValue* priority) {
     storePlain(&values[count], v);
     storePlain(&priorities[count], p);
     enter(count);
+    valueEntered(count);
     ++count;
     return;
   }
@@ -242,12 +304,45 @@ void CDS_Priority::Add(const SValue* value, const SValue* priority) {
   priorities[count].value = p.value;
   priorities[count].kind = p.kind;
   enter(count);
+  valueEntered(count);
   ++count;
 }
 
-int32_t CDS_Priority::findValue(const SValue* value) const {
+int32_t CDS_Priority::findValue(const SValue* value) {
+  uint32_t word;
+  double precision = DS_GetPrecision();
+  if (precision > 0 && precision <= 1 && count > 0 && valueForm(value, &word) == ValueForm::Whole) {
+    if (!m_values) {
+      m_values = new Values;
+      for (int32_t i = 0; i < count; ++i) valueEntered(i);
+    }
+    if (m_values->fractions == 0) {
+      auto at = m_values->bySingle.find(word);
+      if (at == m_values->bySingle.end()) return -1;
+      if (at->second.first < 0) at->second.first = scanValue(value);
+      return at->second.first;
+    }
+  }
+  return scanValue(value);
+}
+
+int32_t CDS_Priority::scanValue(const SValue* value) const {
+  // DS_CompareValues gives 0 only for two reals whose singles lie within the precision and for two
+  // equal texts: the query's kind picks the one test each slot needs.
+  if (value->kind == KIND_REAL) {
+    float single = singleOf(value->value.real);
+    double precision = DS_GetPrecision();
+    for (int32_t i = 0; i < count; ++i) {
+      if (values[i].kind != KIND_REAL) continue;
+      float diff = singleOf(values[i].value.real) - single;
+      if (std::fabs(static_cast<double>(diff)) < precision) return i;
+    }
+    return -1;
+  }
+  if (value->kind != KIND_STRING || !value->value.text) return -1;
   for (int32_t i = 0; i < count; ++i)
-    if (DS_CompareValues(&values[i], value) == 0) return i;
+    if (values[i].kind == KIND_STRING && values[i].value.text && std::strcmp(values[i].value.text, value->value.text) == 0)
+      return i;
   return -1;
 }
 
@@ -269,6 +364,7 @@ void CDS_Priority::DeleteValue(const SValue* value) {
   if (i < 0) return;
   int32_t last = count - 1;
   leave(i);
+  if (m_values) [[unlikely]] valuesRemoving(i, last);
   // The last entry's copies take the place; the last slots keep their own values as left-overs.
   if (i != last) {
     DS_CopyIntoSlot(&values[i], &values[last]);
@@ -324,6 +420,7 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
   if (i < 0) return;
   int32_t last = count - 1;
   leave(i);
+  if (m_values) [[unlikely]] valuesRemoving(i, last);
   if ((values[i].kind | priorities[i].kind) == KIND_REAL) {
     // Two plain reals: the value's bits are the copy, and neither slot holds anything to release.
     out->value.bits = values[i].value.bits;
@@ -347,6 +444,15 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
   --count;
 }
 
+bool CDS_Priority::SetValue(int32_t index, const SValue* value) {
+  if (index < 0 || index >= count) return false;
+  valueLeft(index);
+  Value_Free(&values[index]);
+  Value_Copy(&values[index], value);
+  valueEntered(index);
+  return true;
+}
+
 void CDS_Priority::DeleteMin(SValue* out) { deleteExtreme(out, -1); }
 
 void CDS_Priority::DeleteMax(SValue* out) { deleteExtreme(out, 1); }
@@ -354,6 +460,8 @@ void CDS_Priority::DeleteMax(SValue* out) { deleteExtreme(out, 1); }
 void CDS_Priority::Clear() {
   delete m_order;
   m_order = nullptr;
+  delete m_values;
+  m_values = nullptr;
   DS_FreeSlots(values, valueCapacity);
   DS_FreeSlots(priorities, priorityCapacity);
   count = 0;

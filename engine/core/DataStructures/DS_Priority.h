@@ -1,6 +1,7 @@
 // CDS_Priority: the script priority queue, two parallel blocks of values and priorities in no order. A
 // heap over the slots for each extreme (made when that extreme is first asked for) finds the extreme
-// that the scan of the slots would find: the first slot of the lowest (highest) priority.
+// that the scan of the slots would find: the first slot of the lowest (highest) priority. An index of
+// the whole real values (made by the first search by such a value) finds the first slot of a value.
 #pragma once
 #include <cstdint>
 
@@ -27,6 +28,8 @@ class CDS_Priority {
   // The value slot of the first entry with the lowest (highest) priority, or null.
   SValue* FindMin();
   SValue* FindMax();
+  // Slot index (below the count) takes a copy of value, as the debugger writes it; false outside.
+  bool SetValue(int32_t index, const SValue* value);
   bool Empty() const { return count == 0; }
   int32_t Size() const { return count; }
   // Releases both blocks; counts and capacities become 0.
@@ -43,7 +46,15 @@ class CDS_Priority {
 
  private:
   struct Order;
-  int32_t findValue(const SValue* value) const;
+  struct Values;
+  int32_t findValue(const SValue* value);
+  int32_t scanValue(const SValue* value) const;
+  // The slot's value enters or leaves the value index (when there is one); leave before it changes.
+  void valueEntered(int32_t slot);
+  void valueLeft(int32_t slot);
+  // Slot i's value leaves the value index and the last slot's value is to move into i (when i is not
+  // the last); called before either changes, with the index made.
+  void valuesRemoving(int32_t i, int32_t last);
   int32_t findExtreme(int32_t sign);
   int32_t scanExtreme(int32_t sign) const;
   // The slot's priority enters or leaves the index (when there is one); leave before it changes.
@@ -55,5 +66,6 @@ class CDS_Priority {
   void roomForOneMore();
 
   Order* m_order = nullptr;
+  Values* m_values = nullptr;
   void deleteExtreme(SValue* out, int32_t sign);
 };

@@ -13,6 +13,7 @@
 #include "engine/debug/Debug_Structure.h"
 #include "engine/builtins/Function/Function_Buffer.h"
 #include "engine/core/DataStructures/DS_Grid.h"
+#include "engine/core/DataStructures/DS_Priority.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_List.h"
 #include "engine/core/DataStructures/DS_Queue.h"
@@ -204,6 +205,23 @@ TEST_F(DebugProtocolTest, GridColumnsAndCells) {
   EXPECT_EQ(DS_GridAt(wide)->GetCell(20, 19)->value.real, 4.5);
   EXPECT_EQ(SetElement(5, wide, 21, 0, 1), 0u);
   EXPECT_EQ(SetElement(5, wide, 0, 20, 1), 0u);
+}
+
+// A value the debugger writes into a priority queue is what later searches by value find.
+TEST_F(DebugProtocolTest, PriorityValuesWrittenAreFoundByValue) {
+  int32_t id = DS_PriorityCreate();
+  CDS_Priority* q = DS_PriorityAt(id);
+  for (double d : {1.0, 2.0, 3.0}) {
+    SValue v = builtintest::Real(d), p = builtintest::Real(d * 10);
+    q->Add(&v, &p);
+  }
+  SValue one = builtintest::Real(1), nine = builtintest::Real(9);
+  ASSERT_NE(q->FindPriority(&one), nullptr);
+  EXPECT_EQ(SetElement(4, id, 0, 0, 9), 1u);
+  EXPECT_EQ(SetElement(4, id, 3, 0, 9), 0u);
+  EXPECT_EQ(q->FindPriority(&one), nullptr);
+  ASSERT_NE(q->FindPriority(&nine), nullptr);
+  EXPECT_EQ(q->FindPriority(&nine)->value.real, 10.0);
 }
 
 TEST_F(DebugProtocolTest, BufferPagesAreClampedToTheBuffer) {

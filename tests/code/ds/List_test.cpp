@@ -144,10 +144,11 @@ void referenceSort(std::vector<SValue>& v, bool ascending) {
 
 TEST_F(DSList, SortMatchesTheInsertionSortOnMixedLists) {
   std::mt19937 rng(1234);
-  // Short words, and long ones that share their first eight bytes or end within them.
+  // Short words, and long ones that share their first eight or sixteen bytes or end within them.
   const char* words[] = {"a", "b", "ab", "", "zz", "\xC3\xA9", "abcdefgh", "abcdefghi", "abcdefg",
                          "abcdefgh\xC3\xA9", "abcdefghij", "abcdefghia", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9z",
-                         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"};
+                         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "abcdefghijklmnop", "abcdefghijklmnopq",
+                         "abcdefghijklmno", "abcdefghijklmnoq", "abcdefghijklmnop\xC3\xA9", "abcdefghijklmnopa"};
   constexpr uint32_t kWords = sizeof words / sizeof words[0];
   for (int round = 0; round < 400; ++round) {
     double precision = round % 4 == 0 ? 0 : (round % 4 == 1 ? 0.5 : 1e-8);
@@ -158,8 +159,8 @@ TEST_F(DSList, SortMatchesTheInsertionSortOnMixedLists) {
     for (int i = 0; i < n; ++i) {
       Val v;
       uint32_t r = rng();
-      if (mix == 0 || (mix >= 3 && r % 3 == 0))
-        Value_SetReal(v.p(), static_cast<double>(r % 7) + (r % 2 ? 1e-9 : 0));
+      if (mix == 0 || (mix >= 3 && r % 3 == 0))  // both zeros among them
+        Value_SetReal(v.p(), r % 7 == 0 ? (r % 2 ? -0.0 : 0.0) : static_cast<double>(r % 7) + (r % 2 ? 1e-9 : 0));
       else if (mix == 1)
         Value_SetReal(v.p(), (r % 1000) * 1e-9);
       else if (mix == 4 && r % 5 == 0)

@@ -1,6 +1,8 @@
 // Priority extremes against a model of the required scan (the first slot whose priority is strictly
 // lower, or higher, than the candidate's): ties of equal priorities, priorities closer than the precision,
 // a precision of 0, strings among reals, after deletes, changes, copies and reads.
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "DSTestSupport.h"
@@ -164,6 +166,126 @@ TEST_F(DSPriorityOrder, TiesGoToTheFirstSlot) {
   q.ChangePriority(thirteen.get(), five.get());
   EXPECT_EQ(realOf(q.FindMax()), 13);
   EXPECT_EQ(realOf(q.FindMin()), 14);
+}
+
+// A search by value (find_priority, change_priority, delete_value) takes the first slot whose value
+// compares equal, against the same search over DS_CompareValues, for queries of every kind.
+TEST_F(DSPriorityOrder, ValueSearchesTakeTheFirstSlotThatComparesEqual) {
+  CDS_Priority q;
+  std::vector<Val> stored(12);
+  Value_SetReal(stored[0].p(), 1);
+  Value_SetReal(stored[1].p(), 2 + 5e-8);
+  Value_SetReal(stored[2].p(), 2);
+  Value_SetString(stored[3].p(), "a");
+  Val::Marked(stored[4], 7, VALUE_FLAG_DS_MAP);
+  Value_SetInt64(stored[5].p(), 3);
+  Value_SetString(stored[6].p(), nullptr);
+  Value_SetString(stored[7].p(), "b");
+  Value_SetReal(stored[8].p(), std::nan(""));
+  Value_SetReal(stored[9].p(), 3e38);
+  Value_SetReal(stored[10].p(), -0.0);
+  Value_SetReal(stored[11].p(), 1e39);
+  for (size_t i = 0; i < stored.size(); ++i) {
+    Val priority(static_cast<double>(i));
+    q.Add(stored[i].get(), priority.get());
+  }
+  std::vector<Val> queries(13);
+  Value_SetReal(queries[0].p(), 2);
+  Value_SetReal(queries[1].p(), 1 - 4e-8);
+  Value_SetString(queries[2].p(), "a");
+  Value_SetString(queries[3].p(), "b");
+  Value_SetString(queries[4].p(), "c");
+  Value_SetInt64(queries[5].p(), 3);
+  Val::Marked(queries[6], 7, VALUE_FLAG_DS_MAP);
+  Value_SetReal(queries[7].p(), 7);
+  Value_SetReal(queries[8].p(), std::nan(""));
+  Value_SetReal(queries[9].p(), 3.0000001e38);
+  Value_SetReal(queries[10].p(), 0.0);
+  Value_SetReal(queries[11].p(), 1e39);
+  Value_SetString(queries[12].p(), nullptr);
+  for (double precision : {DS_DEFAULT_PRECISION, 0.0, 0.5, 3.0}) {
+    DS_SetPrecision(precision);
+    for (size_t k = 0; k < queries.size(); ++k) {
+      int32_t expected = -1;
+      for (int32_t i = 0; i < q.Size() && expected < 0; ++i)
+        if (DS_CompareValues(&q.values[i], queries[k].get()) == 0) expected = i;
+      SValue* found = q.FindPriority(queries[k].get());
+      EXPECT_EQ(found ? static_cast<int32_t>(found->value.real) : -1, expected)
+          << "query " << k << " precision " << precision;
+    }
+  }
+  for (auto& v : queries) v.v.kind &= ~VALUE_FLAG_DS_MAP;
+  stored[4].v.kind &= ~VALUE_FLAG_DS_MAP;
+}
+
+// Searches by value against the same search over DS_CompareValues while equal values come and go, slots
+// move, fractions enter and leave, the debugger writes a value and the precision changes.
+TEST_F(DSPriorityOrder, ValueSearchesFollowRepeatedValuesAndMovedSlots) {
+  std::mt19937 rng(11);
+  CDS_Priority q;
+  std::vector<double> priorities;  // by slot, as the queue keeps them: each distinct
+  auto pick = [&](Val& v) {
+    uint32_t r = rng() % 12;
+    if (r < 7) Value_SetReal(v.p(), static_cast<double>(r % 4) * (r % 2 ? 1 : -1));
+    else if (r == 7) Value_SetReal(v.p(), 2.25);
+    else if (r == 8) Value_SetReal(v.p(), -0.0);
+    else if (r == 9) Value_SetReal(v.p(), 2 + 1e-9);
+    else if (r == 10) Value_SetString(v.p(), "s");
+    else Value_SetInt64(v.p(), 1);
+  };
+  auto expectedFirst = [&](const SValue* query) {
+    for (int32_t i = 0; i < q.Size(); ++i)
+      if (DS_CompareValues(&q.values[i], query) == 0) return i;
+    return -1;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    if (step % 500 == 250) DS_SetPrecision(step % 1000 == 250 ? 0.5 : DS_DEFAULT_PRECISION);
+    uint32_t op = rng() % 8;
+    Val v;
+    pick(v);
+    if (op < 3 || q.Size() == 0) {
+      Val priority(static_cast<double>(step));
+      q.Add(v.get(), priority.get());
+      priorities.push_back(step);
+    } else if (op == 3) {
+      Val out;
+      int32_t i = static_cast<int32_t>(std::min_element(priorities.begin(), priorities.end()) - priorities.begin());
+      q.DeleteMin(out.p());
+      priorities[static_cast<size_t>(i)] = priorities.back();
+      priorities.pop_back();
+    } else if (op == 4) {
+      int32_t i = expectedFirst(v.get());
+      q.DeleteValue(v.get());
+      if (i >= 0) {
+        priorities[static_cast<size_t>(i)] = priorities.back();
+        priorities.pop_back();
+      }
+    } else if (op == 5) {
+      ASSERT_TRUE(q.SetValue(static_cast<int32_t>(rng() % static_cast<uint32_t>(q.Size())), v.get()));
+    } else {
+      int32_t i = expectedFirst(v.get());
+      SValue* found = q.FindPriority(v.get());
+      ASSERT_EQ(found ? found->value.real : -1.0, i >= 0 ? priorities[static_cast<size_t>(i)] : -1.0) << "step " << step;
+    }
+    ASSERT_EQ(q.Size(), static_cast<int32_t>(priorities.size()));
+  }
+}
+
+// Written out: within a coarse precision a fraction held before a whole value is the first equal one.
+TEST_F(DSPriorityOrder, AFractionWithinThePrecisionOfAWholeValueComesFirst) {
+  DS_SetPrecision(0.5);
+  CDS_Priority q;
+  const std::pair<double, double> entries[] = {{7, 0}, {2.25, 1}, {2, 2}, {2, 3}};
+  for (auto [v, p] : entries) {
+    Val value(v), priority(p);
+    q.Add(value.get(), priority.get());
+  }
+  Val two(2), fraction(2.25);
+  EXPECT_EQ(realOf(q.FindPriority(two.get())), 1);
+  q.DeleteValue(fraction.get());  // the second 2 moves into slot 1
+  EXPECT_EQ(realOf(q.FindPriority(two.get())), 3);
+  q.DeleteValue(two.get());
+  EXPECT_EQ(realOf(q.FindPriority(two.get())), 2);
 }
 
 }  // namespace
