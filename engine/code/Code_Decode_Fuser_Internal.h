@@ -164,6 +164,11 @@ class Fuser {
   // computes its index: one form. After the other passes, so that the three keep their last forms.
   void markModIndices();
 
+  // The lent pushes of a local or a variable measured by the call of a first row's length right after them
+  // (no branch landing on the call): the length is read from the array. Last of the passes, so that the
+  // others see the lent pushes and the call.
+  void markArrayLengths();
+
   // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
   void markTextStores();
 

@@ -66,6 +66,19 @@ void Fuser::markRealCalls() {
   }
 }
 
+void Fuser::markArrayLengths() {
+  VMOp* ops = m_program->ops;
+  for (int32_t c = 1; c < m_program->count; ++c) {
+    const VMOp& call = ops[c];
+    VMOp& push = ops[c - 1];
+    if (call.kind != K_CALL_BUILTIN || call.b != 1 || !(call.x.i & 1) || m_entered[static_cast<size_t>(c)] ||
+        !Code_Function_MeasuresFirstRow(call.a) || (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT))
+      continue;
+    push.t2 = push.kind == K_PUSH_LOCAL_LENT ? 1 : 0;
+    push.kind = K_ARRAY_LENGTH;
+  }
+}
+
 void Fuser::markLentArguments(const std::vector<bool>& entered) {
   VMOp* ops = m_program->ops;
   std::pmr::vector<int32_t> texts{&m_room};

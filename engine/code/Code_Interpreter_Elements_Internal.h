@@ -207,6 +207,43 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
   return slotInRowRoom(holder, static_cast<int32_t>(index));
 }
 
+// The value a K_ARRAY_LENGTH at op measures: the local's, or the node's of the variable of the lists; null
+// when the local is not cached yet or the variable is missing.
+[[gnu::always_inline]] inline SValue* measuredHolder(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  if (op->t2) return cached(base, op->b);
+  SVariableNode* node = directNode(cx, op->cache, op->b, op->a, false);
+  return node ? &node->value : nullptr;
+}
+
+// Whether the built-in of index id (checked when decoding) still gives its argument's first row's length:
+// its marks are read beside its forms, so that a rebind since is seen.
+[[gnu::always_inline]] inline bool measuresFirstRow(const EntryWords& words, int32_t id) {
+  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  return marks[id] & FUNCTION_MARK_FIRST_ROW;
+}
+
+// The length of a value's first row as the measuring built-in gives it: 0 for a value that is no array and
+// for an array without rows (whose rows block is null).
+[[gnu::always_inline]] inline int32_t firstRowLength(const SValue* holder) {
+  if (Value_Kind(holder) != KIND_ARRAY || !holder->value.array) return 0;
+  const SValueArrayRow* rows = holder->value.array->rows;
+  return rows ? rows->length : 0;
+}
+
+// The slot that `local[length] = value` takes at once after a K_ARRAY_LENGTH of that local: conv, its
+// length's conversion, followed by the indexed store into the same local by the local scope, of a value (the
+// slot below the scope's, at sp[1]) that owns nothing, within the room of the first row past its end; null
+// otherwise.
+[[gnu::always_inline]] inline SValue* appendSlot(VMSlot* base, const VMOp* conv, const VMSlot* sp, int32_t length) {
+  const VMOp& measure = conv[-2];
+  const VMOp& store = conv[1];
+  if (store.kind != K_POP_LOCAL || store.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) || !measure.t2 ||
+      store.b != measure.b || store.t2 != VM_TYPE_VARIABLE || length >= VALUE_ARRAY_ROW_STRIDE ||
+      !ownsNothing(Value_Kind(&sp[1].v)))
+    return nullptr;
+  return firstRowRoom(cached(base, store.b), length);
+}
+
 // A value that owns nothing stored into a local's element where no plain slot of the first row takes it (an
 // append, a new or shared array, an element that owns something, a later row): an append within the row's
 // room at once, the rest of the first row as the general store does it; false, with nothing done, for an

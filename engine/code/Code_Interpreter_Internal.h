@@ -308,6 +308,12 @@ enum VMKind : uint8_t {
   // A real constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real) with
   // the add, sub, mul or div (t2: its opcode; a divisor never near 0) of the K_BINARY that takes it and the v below.
   K_CONST_REAL_ARITH,
+  // A lent push of a local (t2: 1) or of a variable of the lists (t2: 0), as the K_PUSH_LOCAL_LENT or
+  // K_PUSH_VAR_LENT it falls back to (while the call trace or the profiler is on too), whose value the
+  // K_CALL_BUILTIN of one argument after it measures (a built-in marked as giving its first row's length):
+  // the length read from the array itself. A K_CMP_VV and the bt or bf after the call take it at once, and
+  // so does a K_CONV_V_I as an index; an append to the same local within its first row's room is stored.
+  K_ARRAY_LENGTH,
   K_COUNT
 };
 
