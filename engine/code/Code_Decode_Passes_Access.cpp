@@ -76,7 +76,23 @@ void Fuser::markArrayLengths() {
       continue;
     push.t2 = push.kind == K_PUSH_LOCAL_LENT ? 1 : 0;
     push.kind = K_ARRAY_LENGTH;
+    if (summedToLength(c - 1)) push.t2 |= 2;
   }
+}
+
+bool Fuser::summedToLength(int32_t m) const {
+  const VMOp* ops = m_program->ops;
+  int32_t body = m + 4, step = body + kLengthLoopBodySpan;
+  if (m < 1 || step + 4 >= m_program->count) return false;
+  const VMOp& counter = ops[m - 1];
+  const VMOp& back = ops[step + 4];
+  if (counter.kind != K_PUSH_LOCAL || counter.flags != 0 || ops[m + 2].kind != K_CMP_VV || ops[m + 3].kind != K_BF ||
+      ops[m + 3].a != step + 5 || ops[step].kind != K_LOCAL_ADD_CONST || ops[step].b != counter.b ||
+      back.kind != K_B || back.a != m - 1)
+    return false;
+  bool sums = ops[body].kind == K_LOCAL_ADD_ELEMENT || (addsVarElement(body) && ops[body + 1].t2 == 0);
+  for (int32_t k = m; k <= step + 4 && sums; ++k) sums = !m_entered[static_cast<size_t>(k)];
+  return sums;
 }
 
 void Fuser::markLentArguments(const std::vector<bool>& entered) {

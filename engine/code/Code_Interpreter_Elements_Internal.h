@@ -210,7 +210,7 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
 // The value a K_ARRAY_LENGTH at op measures: the local's, or the node's of the variable of the lists; null
 // when the local is not cached yet or the variable is missing.
 [[gnu::always_inline]] inline SValue* measuredHolder(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
-  if (op->t2) return cached(base, op->b);
+  if (op->t2 & 1) return cached(base, op->b);
   SVariableNode* node = directNode(cx, op->cache, op->b, op->a, false);
   return node ? &node->value : nullptr;
 }
@@ -237,7 +237,7 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
 [[gnu::always_inline]] inline SValue* appendSlot(VMSlot* base, const VMOp* conv, const VMSlot* sp, int32_t length) {
   const VMOp& measure = conv[-2];
   const VMOp& store = conv[1];
-  if (store.kind != K_POP_LOCAL || store.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) || !measure.t2 ||
+  if (store.kind != K_POP_LOCAL || store.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) || !(measure.t2 & 1) ||
       store.b != measure.b || store.t2 != VM_TYPE_VARIABLE || length >= VALUE_ARRAY_ROW_STRIDE ||
       !ownsNothing(Value_Kind(&sp[1].v)))
     return nullptr;
@@ -565,6 +565,13 @@ constexpr int32_t kLoopToVarElementSpan = 5, kLoopAddVarElementSpan = 7;
 // The loop of K_LOOP_MOD_ADD at op.
 constexpr int32_t kLoopModAddSpan = 14;
 [[gnu::noinline]] LoopExit loopModAdd(VMSlot* base, const VMOp* op);
+// The loop `for (; counter < length; counter += constant) sum += element` entered at the first op of its
+// body, a K_LOCAL_ADD_ELEMENT or a sum of an instance's or the global element (as K_LOOP_ADD_VAR_ELEMENT's),
+// after its test on a K_ARRAY_LENGTH (t2 & 2) found the counter below the length: the turns run with the
+// length unchanged (no body of the two changes an array), each counting the two branches as the loop's own
+// instructions do. The step's K_LOCAL_ADD_CONST follows the body; the b back to the test follows the step.
+[[gnu::noinline]] LoopExit loopToLength(const VMExecContext* cx, VMSlot* base, const VMOp* body, uint32_t test,
+                                        double length);
 // The scan of K_SCAN_VAR_ELEMENT at op, turn after turn while neither of a turn's two branches is the one
 // the messages are due at: kLoopDone when its test left it (that branch counted), else kLoopGeneral with
 // the next turn to run the general way.

@@ -313,9 +313,11 @@ enum VMKind : uint8_t {
   // K_CALL_BUILTIN of one argument after it measures (a built-in marked as giving its first row's length):
   // the length read from the array itself. A K_CMP_VV and the bt or bf after the call take it at once, and
   // so does a K_CONV_V_I as an index; an append to the same local within its first row's room is stored.
+  // With t2 & 2 it is the test of a loop of one summing body (see loopToLength), of this span:
   K_ARRAY_LENGTH,
   K_COUNT
 };
+inline constexpr int32_t kLengthLoopBodySpan = 7;
 
 inline constexpr uint8_t VM_FLAG_INDEX = 1;         // an array index is popped
 inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped

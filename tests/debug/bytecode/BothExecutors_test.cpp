@@ -676,6 +676,13 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d[array_length_1d(d)] = 2; m = 0; while (array_length_1d(d) > m) m += 2; s += m + array_length_1d(la); "
       "if (array_length_1d(iv2) < 1) s += 1; d = 0; d[array_length_1d(d)] = 1; d[array_length_1d(d)] = nothing(); "
       "s += is_undefined(d[1]) * 4; m = 0; d = 0;",
+      // Loops summing elements up to a measured length: a local's, an instance's and the globals' elements into a
+      // local by the counter or a fixed index, texts joined, and a step of 2.
+      "la = 0; for (m = 0; m < 3 + i mod 4; m += 1) la[m] = m * 0.5 + k; d = 0; for (m = 0; m < array_length_1d(la); "
+      "m += 1) d += la[m]; s += d; for (m = 0; m < array_length_1d(other.oarr); m += 1) d += other.oarr[m]; "
+      "for (m = 1; m < array_length_1d(global.garr); m += 2) d += global.garr[m]; for (m = 0; m < array_length_1d(la); "
+      "m += 1) d += arr[2]; s += d + m; d = 'a'; tw[0] = 'p'; tw[1] = 'q'; for (m = 0; m < array_length_1d(tw); m += 1) "
+      "d += tw[m]; t += d; m = 0; d = 0;",
       "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),

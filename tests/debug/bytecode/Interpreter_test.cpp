@@ -1539,7 +1539,7 @@ TEST_F(InterpreterProfiling, AMarkedMeasureIsReadFromTheArrayUnlessTheCallIsWatc
   CCode* code = CCode::ConstructFromText(
       "var a, i, s, n; a = 0; n = 0; for (i = 0; i < 3; i += 1) a[measure(a)] = i * 2; iv[2] = 1; global.gv[4] = 0; "
       "s = 0; for (i = 0; i < measure(iv); i += 1) n += 1; print(measure(a), measure(iv), measure(global.gv), "
-      "measure(s), n, a[2])",
+      "measure(s), n, a[2]); for (i = 0; i < measure(a); i += 1) s += a[1]; print(s, i)",
       false);
   ASSERT_TRUE(code->Compile("Script.s"));
   auto run = [&] {
@@ -1549,8 +1549,8 @@ TEST_F(InterpreterProfiling, AMarkedMeasureIsReadFromTheArrayUnlessTheCallIsWatc
     Value_Free(&result);
     return gPrinted;
   };
-  const char* read = "3 3 5 0 3 4\n";
-  const char* called = "4003 1003 1005 1000 1003 0\n";
+  const char* read = "3 3 5 0 3 4\n6 3\n";
+  const char* called = "4003 1003 1005 1000 1003 0\n0 4003\n";
   EXPECT_EQ(run(), read);
   std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), called); });
   EXPECT_NE(traced.find("func call = measure\n"), std::string::npos) << traced;
@@ -1558,7 +1558,7 @@ TEST_F(InterpreterProfiling, AMarkedMeasureIsReadFromTheArrayUnlessTheCallIsWatc
   ASSERT_TRUE(Code_Function_Resolve("measure", &measure));
   debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), called); });
   int32_t items = r.S32();
-  EXPECT_EQ(callsOfItem(r, items, measure), 1011u);  // 3 appends, 1004 loop tests, 4 values
+  EXPECT_EQ(callsOfItem(r, items, measure), 5015u);  // 3 appends, 1004 and 4004 loop tests, 4 values
   CProfiler::Shutdown();
   EXPECT_EQ(run(), read);
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
