@@ -77,6 +77,12 @@ void Fuser::markArrayLengths() {
     push.t2 = push.kind == K_PUSH_LOCAL_LENT ? 1 : 0;
     push.kind = K_ARRAY_LENGTH;
     if (summedToLength(c - 1)) push.t2 |= 2;
+    // An append: the length's conversion and the indexed store into the same local by the local scope.
+    const VMOp& store = ops[c + 2 < m_program->count ? c + 2 : c];
+    if ((push.t2 & 1) && ops[c + 1].kind == K_CONV_V_I && store.kind == K_POP_LOCAL && store.b == push.b &&
+        store.flags == (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) && store.t2 == VM_TYPE_VARIABLE &&
+        !m_entered[static_cast<size_t>(c) + 1] && !m_entered[static_cast<size_t>(c) + 2])
+      push.t2 |= 4;
   }
 }
 

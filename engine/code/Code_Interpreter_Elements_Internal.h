@@ -230,18 +230,13 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
   return rows ? rows->length : 0;
 }
 
-// The slot that `local[length] = value` takes at once after a K_ARRAY_LENGTH of that local: conv, its
-// length's conversion, followed by the indexed store into the same local by the local scope, of a value (the
-// slot below the scope's, at sp[1]) that owns nothing, within the room of the first row past its end; null
-// otherwise.
+// The slot that `local[length] = value` takes at once after a K_ARRAY_LENGTH of that local whose length's
+// conversion, conv, the decoder found followed by the indexed store into the same local by the local scope
+// (t2 & 4): of a value (the slot below the scope's, at sp[1]) that owns nothing, within the room of the first
+// row past its end; null otherwise.
 [[gnu::always_inline]] inline SValue* appendSlot(VMSlot* base, const VMOp* conv, const VMSlot* sp, int32_t length) {
-  const VMOp& measure = conv[-2];
-  const VMOp& store = conv[1];
-  if (store.kind != K_POP_LOCAL || store.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) || !(measure.t2 & 1) ||
-      store.b != measure.b || store.t2 != VM_TYPE_VARIABLE || length >= VALUE_ARRAY_ROW_STRIDE ||
-      !ownsNothing(Value_Kind(&sp[1].v)))
-    return nullptr;
-  return firstRowRoom(cached(base, store.b), length);
+  if (!(conv[-2].t2 & 4) || length >= VALUE_ARRAY_ROW_STRIDE || !ownsNothing(Value_Kind(&sp[1].v))) return nullptr;
+  return firstRowRoom(cached(base, conv[1].b), length);
 }
 
 // A value that owns nothing stored into a local's element where no plain slot of the first row takes it (an

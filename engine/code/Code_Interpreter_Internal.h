@@ -313,7 +313,8 @@ enum VMKind : uint8_t {
   // K_CALL_BUILTIN of one argument after it measures (a built-in marked as giving its first row's length):
   // the length read from the array itself. A K_CMP_VV and the bt or bf after the call take it at once, and
   // so does a K_CONV_V_I as an index; an append to the same local within its first row's room is stored.
-  // With t2 & 2 it is the test of a loop of one summing body (see loopToLength), of this span:
+  // With t2 & 2 it is the test of a loop of one summing body (see loopToLength), of this span; with t2 & 4
+  // the conversion and the indexed store into the same local (an append) follow the call.
   K_ARRAY_LENGTH,
   K_COUNT
 };

@@ -672,7 +672,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "la = 0; for (m = 0; m < i mod 7; m += 1) la[array_length_1d(la)] = m * k; for (m = 0; m < array_length_1d(la); "
       "m += 1) s += la[m]; other.oarr[array_length_1d(other.oarr)] = i; global.garr[array_length_1d(global.garr)] = k; "
       "for (m = 0; m < array_length_1d(other.oarr); m += 1) iv += other.oarr[m]; for (m = 0; m <= array_length_1d("
-      "global.garr); m += 1) iv2 += 1; la[array_length_1d(la)] = 'x'; t += string(array_length_1d(la)); d = la; "
+      "global.garr); m += 1) iv2 += 1; la[array_length_1d(la)] = 'x'; t += string(array_length_1d(la)); d = 'y' + "
+      "string(k); la[array_length_1d(la)] = d; t += la[array_length_1d(la) - 1] + d; d = la; "
       "d[array_length_1d(d)] = 2; m = 0; while (array_length_1d(d) > m) m += 2; s += m + array_length_1d(la); "
       "if (array_length_1d(iv2) < 1) s += 1; d = 0; d[array_length_1d(d)] = 1; d[array_length_1d(d)] = nothing(); "
       "s += is_undefined(d[1]) * 4; m = 0; d = 0;",
