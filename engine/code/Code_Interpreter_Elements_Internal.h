@@ -212,7 +212,9 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
 [[gnu::always_inline]] inline SValue* measuredHolder(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
   if (op->t2 & 1) return cached(base, op->b);
   SVariableNode* node = directNode(cx, op->cache, op->b, op->a, false);
-  return node ? &node->value : nullptr;
+  if (!node) return nullptr;
+  ArrayIndexError.failed = false;
+  return &node->value;
 }
 
 // Whether the built-in of index id (checked when decoding) still gives its argument's first row's length:
