@@ -164,6 +164,15 @@ class Fuser {
   // computes its index: one form. After the other passes, so that the three keep their last forms.
   void markModIndices();
 
+  // The lent pushes of a local or a variable measured by the call of a first row's length right after them
+  // (no branch landing on the call): the length is read from the array. Last of the passes, so that the
+  // others see the lent pushes and the call.
+  void markArrayLengths();
+  // Whether the K_ARRAY_LENGTH at m is the test `counter < length` of a loop whose body is one sum of an
+  // element into a local (see loopToLength), its step a K_LOCAL_ADD_CONST of the counter and a b back to
+  // the counter's push before m, with no branch landing inside.
+  bool summedToLength(int32_t m) const;
+
   // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
   void markTextStores();
 

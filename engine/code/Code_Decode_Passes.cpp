@@ -43,6 +43,7 @@ void Fuser::Run() {
   markSelfVariables();
   markBreakDrops();
   markModIndices();
+  markArrayLengths();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[2]) const {

@@ -66,6 +66,41 @@ void Fuser::markRealCalls() {
   }
 }
 
+void Fuser::markArrayLengths() {
+  VMOp* ops = m_program->ops;
+  for (int32_t c = 1; c < m_program->count; ++c) {
+    const VMOp& call = ops[c];
+    VMOp& push = ops[c - 1];
+    if (call.kind != K_CALL_BUILTIN || call.b != 1 || !(call.x.i & 1) || m_entered[static_cast<size_t>(c)] ||
+        !Code_Function_MeasuresFirstRow(call.a) || (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT))
+      continue;
+    push.t2 = push.kind == K_PUSH_LOCAL_LENT ? 1 : 0;
+    push.kind = K_ARRAY_LENGTH;
+    if (summedToLength(c - 1)) push.t2 |= 2;
+    // An append: the length's conversion and the indexed store into the same local by the local scope.
+    const VMOp& store = ops[c + 2 < m_program->count ? c + 2 : c];
+    if ((push.t2 & 1) && ops[c + 1].kind == K_CONV_V_I && store.kind == K_POP_LOCAL && store.b == push.b &&
+        store.flags == (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) && store.t2 == VM_TYPE_VARIABLE &&
+        !m_entered[static_cast<size_t>(c) + 1] && !m_entered[static_cast<size_t>(c) + 2])
+      push.t2 |= 4;
+  }
+}
+
+bool Fuser::summedToLength(int32_t m) const {
+  const VMOp* ops = m_program->ops;
+  int32_t body = m + 4, step = body + kLengthLoopBodySpan;
+  if (m < 1 || step + 4 >= m_program->count) return false;
+  const VMOp& counter = ops[m - 1];
+  const VMOp& back = ops[step + 4];
+  if (counter.kind != K_PUSH_LOCAL || counter.flags != 0 || ops[m + 2].kind != K_CMP_VV || ops[m + 3].kind != K_BF ||
+      ops[m + 3].a != step + 5 || ops[step].kind != K_LOCAL_ADD_CONST || ops[step].b != counter.b ||
+      back.kind != K_B || back.a != m - 1)
+    return false;
+  bool sums = ops[body].kind == K_LOCAL_ADD_ELEMENT || (addsVarElement(body) && ops[body + 1].t2 == 0);
+  for (int32_t k = m; k <= step + 4 && sums; ++k) sums = !m_entered[static_cast<size_t>(k)];
+  return sums;
+}
+
 void Fuser::markLentArguments(const std::vector<bool>& entered) {
   VMOp* ops = m_program->ops;
   std::pmr::vector<int32_t> texts{&m_room};

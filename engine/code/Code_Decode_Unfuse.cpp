@@ -100,6 +100,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
     case K_PUSH_VAR_TEXT:
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
+    case K_ARRAY_LENGTH:
+      return (op->t2 & 1) ? K_PUSH_LOCAL : op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
     default:
       return op->kind;
   }

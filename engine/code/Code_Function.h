@@ -80,6 +80,16 @@ bool Code_Function_TakesLentConstants(int32_t index);
 void Code_Function_SetGivesText(const char* name);
 // Whether the entry at index is so marked (false outside the table).
 bool Code_Function_GivesText(int32_t index);
+// Marks the first entry named exactly so as one that gives, for its one argument, the length of an array's
+// first row as a real (0 for a value that is no array and for an array without rows), runs no code and
+// reports no error, so that the interpreter may read the length from the array itself. Nothing when there
+// is none; a rebind drops the mark.
+void Code_Function_SetMeasuresFirstRow(const char* name);
+// Whether the entry at index is so marked (false outside the table).
+bool Code_Function_MeasuresFirstRow(int32_t index);
+// That mark's bit in the entries' marks: one byte per entry, lying 4 * capacity forms past the real forms'
+// address (see Code_Function_CapacityWord).
+inline constexpr uint8_t FUNCTION_MARK_FIRST_ROW = 8;
 // Gives the first entry named exactly so a real form; nothing when there is none.
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form);
 // The real form of the entry at index, or null (none, or outside the table).
@@ -108,8 +118,8 @@ using BuiltInFourRealForm = bool (*)(double* out, double a, double b, double c, 
 void Code_Function_SetFourRealForm(const char* name, BuiltInFourRealForm form);
 BuiltInFourRealForm Code_Function_FourRealForm(int32_t index);
 // Where the table's capacity is kept: the text forms lie capacity entries past the real forms' address,
-// the three-real forms 2 * capacity, the four-real forms 3 * capacity, so that the interpreter reads an entry it checked when
-// decoding without a call.
+// the three-real forms 2 * capacity, the four-real forms 3 * capacity, the marks' bytes 4 * capacity, so that the interpreter
+// reads an entry it checked when decoding without a call.
 const int32_t* Code_Function_CapacityWord();
 // The id of a name: a script, then an extension function, then the first built-in of that name
 // (case-sensitive). False and -1 for a null or empty name and for an unknown one.

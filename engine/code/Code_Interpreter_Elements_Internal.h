@@ -207,6 +207,40 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
   return slotInRowRoom(holder, static_cast<int32_t>(index));
 }
 
+// The value a K_ARRAY_LENGTH at op measures: the local's, or the node's of the variable of the lists; null
+// when the local is not cached yet or the variable is missing.
+[[gnu::always_inline]] inline SValue* measuredHolder(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  if (op->t2 & 1) return cached(base, op->b);
+  SVariableNode* node = directNode(cx, op->cache, op->b, op->a, false);
+  if (!node) return nullptr;
+  ArrayIndexError.failed = false;
+  return &node->value;
+}
+
+// Whether the built-in of index id (checked when decoding) still gives its argument's first row's length:
+// its marks are read beside its forms, so that a rebind since is seen.
+[[gnu::always_inline]] inline bool measuresFirstRow(const EntryWords& words, int32_t id) {
+  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  return marks[id] & FUNCTION_MARK_FIRST_ROW;
+}
+
+// The length of a value's first row as the measuring built-in gives it: 0 for a value that is no array and
+// for an array without rows (whose rows block is null).
+[[gnu::always_inline]] inline int32_t firstRowLength(const SValue* holder) {
+  if (Value_Kind(holder) != KIND_ARRAY || !holder->value.array) return 0;
+  const SValueArrayRow* rows = holder->value.array->rows;
+  return rows ? rows->length : 0;
+}
+
+// The slot that `local[length] = value` takes at once after a K_ARRAY_LENGTH of that local whose length's
+// conversion, conv, the decoder found followed by the indexed store into the same local by the local scope
+// (t2 & 4): of a value (the slot below the scope's, at sp[1]) that owns nothing, within the room of the first
+// row past its end; null otherwise.
+[[gnu::always_inline]] inline SValue* appendSlot(VMSlot* base, const VMOp* conv, const VMSlot* sp, int32_t length) {
+  if (!(conv[-2].t2 & 4) || length >= VALUE_ARRAY_ROW_STRIDE || !ownsNothing(Value_Kind(&sp[1].v))) return nullptr;
+  return firstRowRoom(cached(base, conv[1].b), length);
+}
+
 // A value that owns nothing stored into a local's element where no plain slot of the first row takes it (an
 // append, a new or shared array, an element that owns something, a later row): an append within the row's
 // room at once, the rest of the first row as the general store does it; false, with nothing done, for an
@@ -528,6 +562,13 @@ constexpr int32_t kLoopToVarElementSpan = 5, kLoopAddVarElementSpan = 7;
 // The loop of K_LOOP_MOD_ADD at op.
 constexpr int32_t kLoopModAddSpan = 14;
 [[gnu::noinline]] LoopExit loopModAdd(VMSlot* base, const VMOp* op);
+// The loop `for (; counter < length; counter += constant) sum += element` entered at the first op of its
+// body, a K_LOCAL_ADD_ELEMENT or a sum of an instance's or the global element (as K_LOOP_ADD_VAR_ELEMENT's),
+// after its test on a K_ARRAY_LENGTH (t2 & 2) found the counter below the length: the turns run with the
+// length unchanged (no body of the two changes an array), each counting the two branches as the loop's own
+// instructions do. The step's K_LOCAL_ADD_CONST follows the body; the b back to the test follows the step.
+[[gnu::noinline]] LoopExit loopToLength(const VMExecContext* cx, VMSlot* base, const VMOp* body, uint32_t test,
+                                        double length);
 // The scan of K_SCAN_VAR_ELEMENT at op, turn after turn while neither of a turn's two branches is the one
 // the messages are due at: kLoopDone when its test left it (that branch counted), else kLoopGeneral with
 // the next turn to run the general way.

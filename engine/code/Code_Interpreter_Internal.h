@@ -311,8 +311,17 @@ enum VMKind : uint8_t {
   // A K_PUSH_ARGUMENT (x.i: N, as such, which it falls back to when either argument is no real) whose value
   // the K_ARG_ARITH right after it takes as its left operand: the run of operations begins at once.
   K_PUSH_ARGUMENT_ARITH,
+  // A lent push of a local (t2: 1) or of a variable of the lists (t2: 0), as the K_PUSH_LOCAL_LENT or
+  // K_PUSH_VAR_LENT it falls back to (while the call trace or the profiler is on too), whose value the
+  // K_CALL_BUILTIN of one argument after it measures (a built-in marked as giving its first row's length):
+  // the length read from the array itself. A K_CMP_VV and the bt or bf after the call take it at once, and
+  // so does a K_CONV_V_I as an index; an append to the same local within its first row's room is stored.
+  // With t2 & 2 it is the test of a loop of one summing body (see loopToLength), of this span; with t2 & 4
+  // the conversion and the indexed store into the same local (an append) follow the call.
+  K_ARRAY_LENGTH,
   K_COUNT
 };
+inline constexpr int32_t kLengthLoopBodySpan = 7;
 
 inline constexpr uint8_t VM_FLAG_INDEX = 1;         // an array index is popped
 inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped

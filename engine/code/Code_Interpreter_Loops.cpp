@@ -287,6 +287,39 @@ LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op
   LOOP_LEAVE(addVarElementLeave, sum->value.real = total);
 }
 
+LoopExit loopToLength(const VMExecContext* cx, VMSlot* base, const VMOp* body, uint32_t test, double length) {
+  const bool local = body->kind == K_LOCAL_ADD_ELEMENT;
+  const VMOp* step = body + kLengthLoopBodySpan;
+  SValue* sum = cached(base, body->b);
+  SValue* counter = cached(base, step->b);
+  const SValue* index = cached(base, body[1].a);
+  SVariableNode* node = local ? nullptr : directNode(cx, body[4].cache, body[1].x.i, body[4].a, false);
+  SValue* array = local ? cached(base, body[1].b) : node ? &node->value : nullptr;
+  if (!sum || !counter || !index || !array || ((sum->kind | counter->kind | index->kind) & VALUE_KIND_MASK) != KIND_REAL)
+    return kLoopGeneral;
+  // The array is none of the reals; the index is the counter or, neither sum nor counter, unchanging.
+  if (sum == counter || sum == index || array == sum || array == counter || array == index) return kLoopGeneral;
+  const bool byCounter = index == counter;
+  const double fixedIndex = index->value.real, limit = length, increment = step->x.d, e = MathEpsilon;
+  const bool leaveOn = false, lessThan = test == VM_SLT;
+  double c = counter->value.real;
+  uint32_t branches = gVM.branches;
+  LoopExit leftBy;
+  const LoopRows reach(array, false);
+  if (!local) ArrayIndexError.failed = false;
+  double total = sum->value.real;
+  for (;;) {
+    const SValue* element = reach.at(byCounter ? c : fixedIndex);
+    if (!element || Value_Kind(element) != KIND_REAL) {
+      leftBy = kLoopGeneral;
+      goto toLengthLeave;
+    }
+    total += element->value.real;
+    LOOP_STEP(toLengthLeave);
+  }
+  LOOP_LEAVE(toLengthLeave, sum->value.real = total);
+}
+
 namespace {
 
 // The turns of a scan (see scanVarElement) for one comparison, known when compiled for the common ones

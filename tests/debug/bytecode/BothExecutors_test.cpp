@@ -100,6 +100,7 @@ class Both : public BytecodeTest {
     Code_Function_Register("nothing", Nothing, 0);
     Code_Function_Register("array_length_1d", ArrayLength, 1);
     Code_Function_SetReadsOnly("array_length_1d");
+    Code_Function_SetMeasuresFirstRow("array_length_1d");
     Code_Function_Register("is_undefined", IsUndefined, 1);
     Code_Function_Register("not_a_number", NotANumber, 0);
     Code_Function_Register("trio", Trio, 3);
@@ -666,6 +667,23 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "la[0] = i; la[i mod 3 + 1] = 2; s += array_length_1d(la) + array_length_1d(arr) * 2 + array_length_1d(lg) * 4; "
       "d = arr; d[5] = 1; s += array_length_1d(d) * 8 + array_length_1d(arr) * 16; iv += array_length_1d(other.oarr) + "
       "array_length_1d(global.garr) + array_length_1d(grid) + array_length_1d(iv2); d = 0;",
+      // Arrays measured as loop bounds and append indices: a local grown within its room and past it, an
+      // instance's and the globals' arrays, a text appended, a measure of no array and the length on the left.
+      "la = 0; for (m = 0; m < i mod 7; m += 1) la[array_length_1d(la)] = m * k; for (m = 0; m < array_length_1d(la); "
+      "m += 1) s += la[m]; other.oarr[array_length_1d(other.oarr)] = i; global.garr[array_length_1d(global.garr)] = k; "
+      "for (m = 0; m < array_length_1d(other.oarr); m += 1) iv += other.oarr[m]; for (m = 0; m <= array_length_1d("
+      "global.garr); m += 1) iv2 += 1; la[array_length_1d(la)] = 'x'; t += string(array_length_1d(la)); d = 'y' + "
+      "string(k); la[array_length_1d(la)] = d; t += la[array_length_1d(la) - 1] + d; d = la; "
+      "d[array_length_1d(d)] = 2; m = 0; while (array_length_1d(d) > m) m += 2; s += m + array_length_1d(la); "
+      "if (array_length_1d(iv2) < 1) s += 1; d = 0; d[array_length_1d(d)] = 1; d[array_length_1d(d)] = nothing(); "
+      "s += is_undefined(d[1]) * 4; m = 0; d = 0;",
+      // Loops summing elements up to a measured length: a local's, an instance's and the globals' elements into a
+      // local by the counter or a fixed index, texts joined, and a step of 2.
+      "la = 0; for (m = 0; m < 3 + i mod 4; m += 1) la[m] = m * 0.5 + k; d = 0; for (m = 0; m < array_length_1d(la); "
+      "m += 1) d += la[m]; s += d; for (m = 0; m < array_length_1d(other.oarr); m += 1) d += other.oarr[m]; "
+      "for (m = 1; m < array_length_1d(global.garr); m += 2) d += global.garr[m]; for (m = 0; m < array_length_1d(la); "
+      "m += 1) d += arr[2]; s += d + m; d = 'a'; tw[0] = 'p'; tw[1] = 'q'; for (m = 0; m < array_length_1d(tw); m += 1) "
+      "d += tw[m]; t += d; m = 0; d = 0;",
       "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),

@@ -1552,6 +1552,59 @@ TEST_F(InterpreterProfiling, RealFormsOfThreeAndFourServeOnlyRealLocalsOfAnUnwat
   delete code;
 }
 
+// A measure of an array's first row that gives 1000 more than the length, so that a run shows whether the
+// length was read from the array (the length) or the built-in was called (its figure).
+BUILTIN(Measure) {
+  const SValueArray* record = Value_Kind(&args[0]) == KIND_ARRAY ? args[0].value.array : nullptr;
+  Value_SetReal(&result, 1000 + (record && record->rows ? record->rows->length : 0));
+}
+
+// The length of a measured local, instance variable or global is read from its array, as a loop's bound, as
+// an append's index and as a value; the call trace, the profiler, a rebind and an armed breakpoint take the call.
+TEST_F(InterpreterProfiling, AMarkedMeasureIsReadFromTheArrayUnlessTheCallIsWatched) {
+  Code_Function_Register("measure", Measure, 1);
+  Code_Function_SetReadsOnly("measure");
+  Code_Function_SetMeasuresFirstRow("measure");
+  CCode* code = CCode::ConstructFromText(
+      "var a, i, s, n; a = 0; n = 0; for (i = 0; i < 3; i += 1) a[measure(a)] = i * 2; iv[2] = 1; global.gv[4] = 0; "
+      "s = 0; for (i = 0; i < measure(iv); i += 1) n += 1; print(measure(a), measure(iv), measure(global.gv), "
+      "measure(s), n, a[2]); for (i = 0; i < measure(a); i += 1) s += a[1]; print(s, i)",
+      false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] {
+    gPrinted.clear();
+    SValue result{};
+    Code_Execute(AsInstance(self), AsInstance(other), code, &result);
+    Value_Free(&result);
+    return gPrinted;
+  };
+  const char* read = "3 3 5 0 3 4\n6 3\n";
+  const char* called = "4003 1003 1005 1000 1003 0\n0 4003\n";
+  EXPECT_EQ(run(), read);
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), called); });
+  EXPECT_NE(traced.find("func call = measure\n"), std::string::npos) << traced;
+  int32_t measure = -1;
+  ASSERT_TRUE(Code_Function_Resolve("measure", &measure));
+  debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), called); });
+  int32_t items = r.S32();
+  EXPECT_EQ(callsOfItem(r, items, measure), 5015u);  // 3 appends, 1004 and 4004 loop tests, 4 values
+  CProfiler::Shutdown();
+  EXPECT_EQ(run(), read);
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  Code_Function_Rebind("measure", Measure);
+  EXPECT_EQ(run(), called);
+  Code_Function_SetMeasuresFirstRow("measure");
+  EXPECT_EQ(run(), read);
+  // A breakpoint armed in the code: its instructions run as written, the call among them.
+  EXPECT_TRUE(VM_AddBreakpoint(code, 0));
+  VM_ArmBreakpoints();
+  EXPECT_EQ(run(), called);
+  VM_ClearBreakpoints();
+  VM_SetDebugHooks(nullptr);
+  delete code;
+}
+
 }  // namespace
 
 // Breakpoints cleared while armed, on plain and fused instructions, leave the code as it was written:
@@ -1583,8 +1636,18 @@ TEST_F(Interpreter, BreakpointsClearedWhileArmedLeaveTheCodeAsWritten) {
   VM_SetDebugHooks(nullptr);
 }
 
-// The decoder's forms for loops, repeats, argument tests, 2-D elements, grids and switch cases are made in
-// code that has what they need, and code without it keeps its plain forms.
+namespace {
+
+// The length of an array's first row, as the engine's measure gives it.
+BUILTIN(ArrayLength) {
+  const SValueArray* record = Value_Kind(&args[0]) == KIND_ARRAY ? args[0].value.array : nullptr;
+  Value_SetReal(&result, record && record->rows ? record->rows->length : 0);
+}
+
+}  // namespace
+
+// The decoder's forms for loops, repeats, argument tests, 2-D elements, grids, switch cases and measured
+// arrays are made in code that has what they need, and code without it keeps its plain forms.
 TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
   struct Case {
     const char* source;
@@ -1622,7 +1685,15 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"return argument0 * argument1", K_ARG_ARITH, true},
       {"return argument0 * argument1", K_PUSH_ARGUMENT_ARITH, true},
       {"var t; t = 2; return argument0 * t", K_PUSH_ARGUMENT_ARITH, false},
+      {"var a, i; for (i = 0; i < 3; i += 1) a[length_of(a)] = i", K_ARRAY_LENGTH, true},
+      {"var i; for (i = 0; i < length_of(iv); i += 1) global.gv[length_of(global.gv)] = i", K_ARRAY_LENGTH, true},
+      {"var a, i; for (i = 0; i < 3; i += 1) a[length_unmarked(a)] = i", K_ARRAY_LENGTH, false},
   };
+  Code_Function_Register("length_of", ArrayLength, 1);
+  Code_Function_SetReadsOnly("length_of");
+  Code_Function_SetMeasuresFirstRow("length_of");
+  Code_Function_Register("length_unmarked", ArrayLength, 1);
+  Code_Function_SetReadsOnly("length_unmarked");
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
     ASSERT_TRUE(code->Compile("Script.s")) << c.source;
