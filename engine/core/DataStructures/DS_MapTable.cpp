@@ -182,6 +182,11 @@ void MapTable::buildIndex() {
 
 namespace {
 
+// The slots an index of a size may hold, first nodes and deleted marks together (13 in 16): the tags in
+// the slot words let a probe pass other hashes without reading their nodes, so a full index stays quick,
+// and a small one stays in the cache.
+uint32_t slotLimit(uint32_t size) { return static_cast<uint32_t>(static_cast<uint64_t>(size) * 13 / 16); }
+
 // Whether a table of count entries keeps its bucket ends in arrays (at most 16 buckets an entry).
 bool dense(int64_t count, uint32_t mask) { return (static_cast<int64_t>(mask) + 1) <= count * 16; }
 
@@ -244,12 +249,12 @@ void MapTable::makeRoom() {
   if (!m_index) return;
   if (!m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
   uint32_t size = m_index->slotMask + 1;
-  if ((m_index->slotsTaken + 1) * 2 > size) {
-    rehash(static_cast<uint32_t>(m_count + 1) * 4 > size ? size * 2 : size);
+  if (m_index->slotsTaken + 1 > slotLimit(size)) {
+    rehash(static_cast<uint64_t>(m_count + 1) * 2 > size ? size * 2 : size);
     size = m_index->slotMask + 1;
   }
   // Slots before the next rehash, and entries before the bucket ends move into the arrays.
-  uint32_t room = size / 2 - m_index->slotsTaken;
+  uint32_t room = slotLimit(size) - m_index->slotsTaken;
   if (!m_index->lastOf) {
     int64_t denseAt = (static_cast<int64_t>(m_mask) + 1 + 15) / 16 - 1;
     room = static_cast<uint32_t>(std::min<int64_t>(room, denseAt - m_count));
