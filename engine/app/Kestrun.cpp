@@ -217,6 +217,8 @@ void Runner_InstallHooks() {
       Run_ForEachActivation,
       Instance_VariableListField(),
       Object_CollectLiveInstances,
+      Instance_IdChangesWord(),
+      Instance_DestroyMarksWord(),
   };
   static const SWorldHooks kWorldHooks = {
       PerformEventInstance,

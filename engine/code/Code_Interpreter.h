@@ -72,6 +72,10 @@ void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* byte
 // Runs a code's bytecode as Code_Execute does: the error flag cleared, the run a profiled item while the
 // profiler is on; always true (the interpreter reports its own errors). A null result drops the value.
 bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* result);
+// Tells the interpreter that looking id up in the world in use gives instance now, and that it is not
+// destroyed: reads and writes through that id take it without the lookup while the world's id changes and
+// destroy marks stay (a world without those words keeps nothing).
+void VM_NoteInstanceOfId(int32_t id, CInstance* instance);
 // Runs a context that the caller filled (name, self, other, bytecode, debugInfo, text; the rest is
 // set here), as the debugger's watch evaluation does.
 void VM_Interpret(VMExecContext* context, SValue* result);

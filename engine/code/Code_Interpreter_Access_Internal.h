@@ -16,11 +16,16 @@ inline bool ownsNothing(uint32_t kind) { return !Value_KindHoldsBlock(kind); }
 // name is declared globalvar. Null for every other access, which goes the general way.
 // The list pointer a (non-null) instance holds where the world says it lies, null when the world keeps
 // none or the list is not made yet; changes is the lists' change count now.
+[[gnu::noinline]] inline void readWorldFields(uint64_t changes) {
+  const SVariableHooks& world = Variable_Hooks();
+  gVM.listField = world.listField;
+  bool words = world.idChanges && world.destroyMarks;
+  gVM.idWord = words ? world.idChanges : nullptr;
+  gVM.marksWord = words ? world.destroyMarks : nullptr;
+  gVM.fieldChanges = changes;
+}
 inline CVariableList* storedList(CInstance* instance, uint64_t changes) {
-  if (changes != gVM.fieldChanges) [[unlikely]] {
-    gVM.listField = Variable_Hooks().listField;
-    gVM.fieldChanges = changes;
-  }
+  if (changes != gVM.fieldChanges) [[unlikely]] readWorldFields(changes);
   if (!gVM.listField) return nullptr;
   return *reinterpret_cast<CVariableList* const*>(reinterpret_cast<const char*>(instance) + gVM.listField);
 }
@@ -180,6 +185,16 @@ inline CVariableList* directList(const VMExecContext* cx, int32_t target, int32_
 // The mark of an access's cache that holds a built-in variable's table entry (a target no access has).
 constexpr int32_t kBuiltInEntry = INT32_MIN;
 
+// The built-in variable entry of a built-in id (0 .. VARIABLE_LIST_MIN_ID - 1), kept in the access's cache:
+// the table's entries never move, so the entry found once stays the entry of this id, its functions read
+// when called.
+inline const SBuiltInVariable* builtInEntry(VMVarCache* cache, int32_t id) {
+  if (cache->target == kBuiltInEntry) return reinterpret_cast<const SBuiltInVariable*>(cache->node);
+  const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
+  if (entry) *cache = VMVarCache{nullptr, reinterpret_cast<SVariableNode*>(const_cast<SBuiltInVariable*>(entry)), 0, kBuiltInEntry, 0, false};
+  return entry;
+}
+
 // The built-in variable entry a whole access of self or other reaches (with *instance the instance), or
 // null for every other access, which goes the general way.
 inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* cache, int32_t target, int32_t id,
@@ -189,12 +204,39 @@ inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* ca
   else if (target == SCOPE_OTHER) *instance = cx->other;
   else return nullptr;
   if (!*instance) return nullptr;
-  // The table's entries never move: the entry found once stays the entry of this id, its functions read
-  // when called.
-  if (cache->target == kBuiltInEntry) return reinterpret_cast<const SBuiltInVariable*>(cache->node);
-  const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
-  if (entry) *cache = VMVarCache{nullptr, reinterpret_cast<SVariableNode*>(const_cast<SBuiltInVariable*>(entry)), 0, kBuiltInEntry, 0, false};
-  return entry;
+  return builtInEntry(cache, id);
+}
+
+// The instance last seen for an id (see VM_NoteInstanceOfId) while the world's words say that looking the
+// id up gives it again and that it is still not destroyed; null otherwise.
+[[gnu::always_inline]] inline CInstance* keptInstanceOf(int32_t target) {
+  const auto& found = gVM.idFound;
+  // The kept id is 0 while none is kept, and no target through an id is. The count unchanged since the
+  // instance was kept, the words are those it was kept with (and were there).
+  bool kept = target == found.id && CVariableList::Changes() == found.listChanges &&
+              *gVM.idWord == found.idChanges && *gVM.marksWord == found.marks;
+  return kept ? found.instance : nullptr;
+}
+
+// The live instance a whole access through an instance id reaches (as the general way finds it: looked up
+// and not destroyed), or null; the kept one without the lookup.
+[[gnu::noinline]] CInstance* instanceOfIdLookedUp(int32_t target);
+[[gnu::always_inline]] inline CInstance* instanceOfId(int32_t target) {
+  CInstance* instance = keptInstanceOf(target);
+  return instance ? instance : instanceOfIdLookedUp(target);
+}
+
+// The node at a position hint in the list an instance holds in place (see storedList), when it holds id
+// there; null otherwise (no list yet, the field's offset not read at this change count, another node).
+[[gnu::always_inline]] inline SVariableNode* heldNodeAt(const CInstance* instance, int32_t position, int32_t id) {
+  if (CVariableList::Changes() != gVM.fieldChanges || !gVM.listField) return nullptr;
+  const CVariableList* list =
+      *reinterpret_cast<CVariableList* const*>(reinterpret_cast<const char*>(instance) + gVM.listField);
+  if (!list || static_cast<uint32_t>(position) >= static_cast<uint32_t>(CVariableList::kInlineCount) ||
+      position >= list->count)
+    return nullptr;
+  SVariableNode* node = list->At(position);
+  return node->id == id ? node : nullptr;
 }
 
 // The number a whole store of a built-in takes from the top slot of a type: a real value or a number of

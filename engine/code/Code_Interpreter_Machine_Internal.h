@@ -209,10 +209,22 @@ struct InterpreterState {
   CInstance* listOwner = nullptr;
   CVariableList* ownerList = nullptr;
   uint64_t listChanges = 0;
-  // The world's offset of an instance's list pointer, read again whenever the change count moved from
-  // fieldChanges (replacing the world counts as a change).
+  // The world's offset of an instance's list pointer and its id-change and destroy-mark words (see
+  // SVariableHooks), read again whenever the change count moved from fieldChanges (replacing the world
+  // counts as a change).
   int32_t listField = 0;
+  const uint64_t* idWord = nullptr;
+  const uint64_t* marksWord = nullptr;
   uint64_t fieldChanges = ~uint64_t{0};
+  // The instance an id was last seen to name (see VM_NoteInstanceOfId), with the change count and what the
+  // world's words held then; id 0: none kept.
+  struct {
+    CInstance* instance = nullptr;
+    uint64_t idChanges = 0;
+    uint64_t marks = 0;
+    uint64_t listChanges = 0;
+    int32_t id = 0;
+  } idFound;
   InterpreterState() { Code_MoveArgumentsWindow(&arguments); }
 };
 // The interpreter's state (Code_Interpreter_State.cpp).

@@ -102,14 +102,6 @@ double floatFieldOf(const CInstance* instance, const SBuiltInVariable* entry) {
   return field;
 }
 
-// The live instance a whole access through an instance id reaches (as the general way finds it), or null.
-CInstance* instanceOfId(int32_t target) {
-  if (target < SCOPE_INSTANCE_BASE) return nullptr;
-  const SVariableHooks& world = Variable_Hooks();
-  CInstance* instance = world.findInstance(target);
-  return instance && !world.isDestroyed(instance) ? instance : nullptr;
-}
-
 // The node of a variable of the lists in a live instance an id names (added with real 0 after the others
 // when missing and `add`, as the list's write adds it), or null.
 SVariableNode* nodeThroughId(const VMOp* op, int32_t target, bool add) {
@@ -132,15 +124,111 @@ bool readsThroughId(const VMOp* op, int32_t target, SValue* out) {
     return true;
   }
   CInstance* instance = op->a >= 0 ? instanceOfId(target) : nullptr;
-  const SBuiltInVariable* entry = instance ? Variable_GetBuiltIn(op->a) : nullptr;
+  const SBuiltInVariable* entry = instance ? builtInEntry(op->cache, op->a) : nullptr;
   if (!entry || !entry->readsFloat) return false;
   Value_SetReal(out, floatFieldOf(instance, entry));
   return true;
 }
 
+// Keeps the instance as what looking the id up in the world in use gives, while the world and its words
+// stay.
+void keepInstanceOfId(int32_t id, CInstance* instance);
+
+// keepInstanceOfId once the world's fields were read at the present change count; out of line, so that
+// the common way saves nothing around a call.
+[[gnu::noinline]] void keepAfterReading(int32_t id, CInstance* instance) {
+  readWorldFields(CVariableList::Changes());
+  keepInstanceOfId(id, instance);
+}
+
+void keepInstanceOfId(int32_t id, CInstance* instance) {
+  uint64_t changes = CVariableList::Changes();
+  if (changes != gVM.fieldChanges) [[unlikely]]
+    return keepAfterReading(id, instance);
+  // An id below the instances' never matches the kept one (0 while none is kept).
+  if (id < SCOPE_INSTANCE_BASE || !gVM.idWord) return;
+  auto& found = gVM.idFound;
+  found.instance = instance;
+  found.idChanges = *gVM.idWord;
+  found.marks = *gVM.marksWord;
+  found.listChanges = changes;
+  found.id = id;
+}
+
+VMSlot* pushVarGeneral(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+VMSlot* popVarGeneral(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+
+// A whole read through an id popped from the top slot (`o.x`) of a real variable or a float built-in of the
+// instance kept for the id, into that slot, as the general read gives it; every other read the general way.
+// Its own path makes no call but that one.
+VMSlot* pushThroughId(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  const CInstance* instance = keptInstanceOf(sp->i);
+  if (instance && op->a >= VARIABLE_LIST_MIN_ID) {
+    const SVariableNode* node = heldNodeAt(instance, op->cache->position, op->a);
+    if (node && Value_Kind(&node->value) == KIND_REAL) {
+      ArrayIndexError.failed = false;
+      copyFields(&sp->v, &node->value);
+      return sp;
+    }
+  } else if (instance && op->a >= 0 && op->cache->target == kBuiltInEntry) {
+    const auto* entry = reinterpret_cast<const SBuiltInVariable*>(op->cache->node);
+    if (entry->readsFloat) {
+      ArrayIndexError.failed = false;
+      Value_SetReal(&sp->v, floatFieldOf(instance, entry));
+      return sp;
+    }
+  }
+  return pushVarGeneral(cx, op, sp);
+}
+
+// A real v stored through an id popped from the top slot (the value lies below it) over a real variable of
+// the instance kept for the id, as the list's write stores it; every other store the general way.
+VMSlot* popThroughId(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  const CInstance* instance = keptInstanceOf(sp->i);
+  bool real = op->t1 == VM_TYPE_VARIABLE && op->t2 == VM_TYPE_VARIABLE && Value_Kind(&sp[1].v) == KIND_REAL;
+  SVariableNode* node = instance && real && op->a >= VARIABLE_LIST_MIN_ID
+                            ? heldNodeAt(instance, op->cache->position, op->a)
+                            : nullptr;
+  if (node && ownsNothing(Value_Kind(&node->value))) {
+    ArrayIndexError.failed = false;
+    node->value.value = sp[1].v.value;
+    node->value.kind = sp[1].v.kind;
+    return sp + 2;
+  }
+  return popVarGeneral(cx, op, sp);
+}
+
 }  // namespace
 
+CInstance* instanceOfIdLookedUp(int32_t target) {
+  if (target < SCOPE_INSTANCE_BASE) return nullptr;
+  const SVariableHooks& world = Variable_Hooks();
+  CInstance* instance = world.findInstance(target);
+  if (!instance || world.isDestroyed(instance)) return nullptr;
+  keepInstanceOfId(target, instance);
+  return instance;
+}
+
+}  // namespace vmloop
+
+void VM_NoteInstanceOfId(int32_t id, CInstance* instance) { vmloop::keepInstanceOfId(id, instance); }
+
+namespace vmloop {
+
 VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  // A whole access through a popped id takes a short way of its own, out of the general one's frame.
+  if (op->flags == VM_FLAG_TARGET_POPPED) return pushThroughId(cx, op, sp);
+  return pushVarGeneral(cx, op, sp);
+}
+
+VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  if (op->flags == VM_FLAG_TARGET_POPPED) return popThroughId(cx, op, sp);
+  return popVarGeneral(cx, op, sp);
+}
+
+namespace {
+
+[[gnu::noinline]] VMSlot* pushVarGeneral(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   if (op->flags == 0 && op->a < VARIABLE_LIST_MIN_ID) {
     // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
     CInstance* instance = nullptr;
@@ -188,7 +276,7 @@ VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   return sp;
 }
 
-VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+[[gnu::noinline]] VMSlot* popVarGeneral(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   if (op->flags == 0 && op->a < VARIABLE_LIST_MIN_ID) {
     // A built-in variable's setter, called and checked as the general write calls and checks it.
     CInstance* instance = nullptr;
@@ -254,5 +342,7 @@ VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   }
   return at;
 }
+
+}  // namespace
 
 }  // namespace vmloop

@@ -1,6 +1,10 @@
 // Instance built-ins: finding, counting and testing instances, creating, copying, changing and
 // destroying them, the position queries, and the entries the compiled game code calls directly.
+#include <cstdint>
+
 #include "engine/code/Code_ErrorReport.h"
+#include "engine/code/Code_Interpreter.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "engine/builtins/Function/Function_Game.h"
 #include "engine/builtins/Function/Function_Game_Internal.h"
 #include "engine/world/Object/Instance.h"
@@ -34,43 +38,89 @@ CInstance* nthLive(int32_t n, Walk walk) {
   return found;
 }
 
-// The object's live-instance cursor, reset unless it still describes instancesRecursive: no node added
-// or removed, no instance marked destroyed, no activation waiting for the frame.
+// Makes the cursor describe the object's list from its start as it is now: nothing read, room for an entry
+// per node. Out of line: the searches reset it only when the list or a life changed.
+[[gnu::noinline]] void restartCursor(CObject* object, uint64_t changes, uint64_t marks) {
+  CObject::SLiveCursor& cursor = object->liveCursor;
+  int32_t room = object->instancesRecursive.GetCount();
+  if (room > cursor.capacity) {
+    MEM_FREE(cursor.items);
+    cursor.items = static_cast<CObject::SLiveEntry*>(
+        MEM_ALLOC_NOCLEAR(sizeof(CObject::SLiveEntry) * static_cast<size_t>(room)));
+    cursor.capacity = room;
+  }
+  cursor.changes = changes;
+  cursor.marks = marks;
+  cursor.node = object->instancesRecursive.GetFirst();
+  cursor.count = 0;
+}
+
+// The object's live-instance cursor, read again from the start unless it still describes
+// instancesRecursive: no node added or removed, no instance marked destroyed. Null while an activation
+// waits for the frame (the lists then lack what the searches count).
 CObject::SLiveCursor* liveCursorOf(CObject* object) {
+  if (Run_ActivationCount() != 0) return nullptr;
   CObject::SLiveCursor& cursor = object->liveCursor;
   uint64_t changes = object->instancesRecursive.Changes(), marks = Instance_DestroyMarks();
-  if (Run_ActivationCount() != 0) return nullptr;
-  if (cursor.changes != changes || cursor.marks != marks) cursor = CObject::SLiveCursor{changes, marks};
+  if (cursor.changes != changes || cursor.marks != marks) [[unlikely]]
+    restartCursor(object, changes, marks);
   return &cursor;
 }
 
-// The n-th live instance of the object's list (from 0), walking on from the last search when it stopped
-// at or before n: a loop over instance_find(obj, i) reads each node once.
-CInstance* nthLiveOf(CObject* object, int32_t n) {
-  if (n < 0) return nullptr;
-  CObject::SLiveCursor* cursor = liveCursorOf(object);
-  bool resume = cursor && cursor->node && cursor->index <= n && Game_IsLive(cursor->node->value);
-  if (resume && cursor->index == n) return cursor->node->value;
-  // Resumed, the walk starts past the last answer, which is live and the index-th.
-  auto* node = resume ? cursor->node->next : object->instancesRecursive.GetFirst();
-  int32_t seen = resume ? cursor->index : -1;
-  for (; node; node = node->next) {
-    if (!Game_IsLive(node->value) || ++seen != n) continue;
-    if (cursor) cursor->node = node, cursor->index = n;
-    return node->value;
-  }
-  if (cursor) cursor->live = seen + 1;
-  return nullptr;
+// Reads the list on until the cursor holds more than n live instances or the list ends; how many it holds.
+int32_t readLiveTo(CObject::SLiveCursor& cursor, int32_t n) {
+  auto* node = cursor.node;
+  int32_t count = cursor.count;
+  for (; node && count <= n && count < cursor.capacity; node = node->next)
+    if (Game_IsLive(node->value)) cursor.items[count++] = CObject::SLiveEntry{node->value, 0};
+  cursor.node = node;
+  cursor.count = count;
+  return count;
 }
 
-// The count of live instances in the object's list, counted once while nothing changes.
-int32_t liveCountOf(CObject* object) {
+// The n-th live instance of the object's list (from 0) and its cursor entry (null without one). Each node
+// is read once while the list stays as it is, so a loop over instance_find(obj, i) walks the list once.
+CInstance* nthLiveOf(CObject* object, int32_t n, CObject::SLiveEntry** entry) {
+  *entry = nullptr;
+  if (n < 0) return nullptr;
   CObject::SLiveCursor* cursor = liveCursorOf(object);
-  if (cursor && cursor->live >= 0) return cursor->live;
+  if (!cursor) {
+    return nthLive(n, [&](auto visit) {
+      for (auto* node = object->instancesRecursive.GetFirst(); node; node = node->next)
+        if (!visit(node->value)) return;
+    });
+  }
+  if (n >= cursor->count && readLiveTo(*cursor, n) <= n) return nullptr;
+  CObject::SLiveEntry* found = &cursor->items[n];
+  if (!Game_IsLive(found->instance)) [[unlikely]] {
+    // A life changed without a mark: read again from the start.
+    restartCursor(object, cursor->changes, cursor->marks);
+    if (readLiveTo(*cursor, n) <= n) return nullptr;
+    found = &cursor->items[n];
+  }
+  *entry = found;
+  return found->instance;
+}
+
+// Tells the interpreter which instance the answer's id names, once looking the id up was seen to give it
+// at the world's present id changes.
+void noteFound(CObject::SLiveEntry* entry) {
+  uint64_t at = Instance_IdChanges() + 1;
+  CInstance* instance = entry->instance;
+  if (entry->foundAt != at) {
+    if (Instance_Get(instance->id) != instance) return;
+    entry->foundAt = at;
+  }
+  VM_NoteInstanceOfId(instance->id, instance);
+}
+
+// The count of live instances in the object's list, read once while nothing changes.
+int32_t liveCountOf(CObject* object) {
+  if (CObject::SLiveCursor* cursor = liveCursorOf(object))
+    return cursor->node ? readLiveTo(*cursor, INT32_MAX - 1) : cursor->count;
   int32_t count = 0;
   for (auto* node = object->instancesRecursive.GetFirst(); node; node = node->next)
     if (Game_IsLive(node->value)) ++count;
-  if (cursor) cursor->live = count;
   return count;
 }
 
@@ -133,11 +183,16 @@ bool F_InstanceExists_Direct(CInstance* self, CInstance* other, int32_t object) 
 BUILTIN(F_InstanceFind) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
-  int32_t target = a.Trunc(0), n = a.Trunc(1);
+  // Two reals, as nearly every call passes them: read in place.
+  bool reals = argc == 2 && args && Value_Kind(&args[0]) == KIND_REAL && Value_Kind(&args[1]) == KIND_REAL;
+  int32_t target = reals ? Convert_RealToInt32(args[0].value.real) : a.Trunc(0);
+  int32_t n = reals ? Convert_RealToInt32(args[1].value.real) : a.Trunc(1);
   // An object's index, as nearly every call passes: its list walked on from the last answer.
   if (target >= 0 && target < COMMAND_FIRST_INSTANCE_ID) {
     CObject* object = Object_Get(target);
-    setFound(result, object ? nthLiveOf(object, n) : nullptr);
+    CObject::SLiveEntry* entry = nullptr;
+    setFound(result, object ? nthLiveOf(object, n, &entry) : nullptr);
+    if (entry) noteFound(entry);
     return;
   }
   CInstance* found = nullptr;
@@ -160,6 +215,17 @@ BUILTIN(F_InstanceExists) {
 }
 
 BUILTIN(F_InstanceNumber) {
+  // An object's index as a whole real, as nearly every call passes it: its count without the rounding.
+  if (argc == 1 && args && Value_Kind(&args[0]) == KIND_REAL) {
+    int32_t object = Convert_RealToInt32(args[0].value.real);
+    CObject* found = object >= 0 && object < COMMAND_FIRST_INSTANCE_ID && object == args[0].value.real
+                         ? Object_Get(object)
+                         : nullptr;
+    if (found && Run_ObjectChangeCount() == 0) {
+      Value_SetReal(&result, liveCountOf(found));
+      return;
+    }
+  }
   SGameArgs a(argc, args);
   Value_SetReal(&result, F_InstanceNumber_Direct(self, other, a.Round(0)));
 }

@@ -43,6 +43,11 @@ struct SVariableHooks {
   // deactivated, in list order: the walk of forEachOfObject and both tests in one call. May be null, then
   // forEachOfObject is walked instead.
   void (*collectLiveOfObject)(CObject* object, SInstanceCollection* into);
+  // Words of the world that move whenever looking an id up may come to give another instance (or none)
+  // and whenever an instance is marked destroyed: while neither moves, an instance found for an id is
+  // still what findInstance gives and still not destroyed. Null when the world keeps no such words.
+  const uint64_t* idChanges;
+  const uint64_t* destroyMarks;
 };
 
 // The world in use.

@@ -25,6 +25,8 @@ const SVariableHooks kEmptyWorld = {
     [](InstanceVisitor, void*) {},
     0,
     nullptr,
+    nullptr,
+    nullptr,
 };
 
 const SVariableHooks* gDefaultWorld = &kEmptyWorld;

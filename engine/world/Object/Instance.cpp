@@ -463,6 +463,8 @@ void Instance_AddToHash(CInstance* instance) {
 }
 
 uint64_t Instance_IdChanges() { return gIdChanges; }
+const uint64_t* Instance_IdChangesWord() { return &gIdChanges; }
+const uint64_t* Instance_DestroyMarksWord() { return &gDestroyMarks; }
 
 void Instance_ReserveIds(int32_t count) {
   if (count > 0) gInstanceIds.Entries().Reserve(static_cast<uint32_t>(count));

@@ -336,6 +336,10 @@ void Instance_RemoveFromHash(CInstance* instance);
 // the hash, the hash emptied, an id added while it is already there. An instance added with an id new
 // to the hash is what looking that id up gives for as long as this count stays the same.
 uint64_t Instance_IdChanges();
+// Where the id changes and the destroy marks are kept (the words never move), for code below the world
+// that keeps what an id's lookup gave while both stay.
+const uint64_t* Instance_IdChangesWord();
+const uint64_t* Instance_DestroyMarksWord();
 // Deletes every instance of the hash (each through Cleanup) and empties it.
 void Instance_FreeAll();
 

@@ -330,6 +330,8 @@ void CObject::ClearInstanceLists() {
   instancesRecursive.Clear();
   MEM_FREE(listCopy.items);
   listCopy = SListCopy{};
+  MEM_FREE(liveCursor.items);
+  liveCursor = SLiveCursor{};
 }
 
 void Object_LinkParents() {

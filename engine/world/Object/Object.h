@@ -128,15 +128,22 @@ class CObject {
   SLinkedList<CInstance> instances{true};            // own live, active instances, in order of addition
   SLinkedList<CInstance> instancesRecursive{true};  // those of this object and of every descendant
   std::unique_ptr<CInstanceQueryGrid> queryGrid;    // the queries' grid over instancesRecursive, made on demand
-  // Where the last ordinal search of instancesRecursive stopped (node is the index-th live instance) and
-  // the count of live ones (-1 when not counted), kept while the list's changes and the world's destroy
-  // marks stay what they were.
+  // A live instance of instancesRecursive, with the id changes (plus one) at which looking its id up was
+  // seen to give it (0 until seen).
+  struct SLiveEntry {
+    CInstance* instance;
+    uint64_t foundAt;
+  };
+  // The live instances of instancesRecursive in list order as far as the ordinal searches have read the
+  // list (node: the next one to read, null once read to its end), kept while the list's changes and the
+  // world's destroy marks stay what they were. items holds room for capacity entries; freed with the lists.
   struct SLiveCursor {
     uint64_t changes = ~uint64_t{0};
     uint64_t marks = 0;
     SLinkedList<CInstance>::Node* node = nullptr;
-    int32_t index = -1;
-    int32_t live = -1;
+    SLiveEntry* items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
   } liveCursor;
   // The values of instancesRecursive in order as they were at the list's change count `changes` (the
   // copy a collection of live instances walks instead of the list); made on demand, freed with the lists.

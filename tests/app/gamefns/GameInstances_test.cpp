@@ -1,6 +1,8 @@
 // Instance built-ins of the "Game.." family: creating, finding, counting, testing, copying, and
 // deactivating and activating instances.
 #include "app/gamefns/GameTestSupport.h"
+#include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object.h"
 
 namespace {
 
@@ -96,6 +98,41 @@ TEST_F(GameInstancesTest, InstanceFindAndNumberFollowChangesBetweenCalls) {
   Run_ProcessDeferred();
   EXPECT_EQ(find(3), added->id);
   EXPECT_EQ(number(), 4);
+}
+
+// Finds at any place (ahead, behind, past the end) and counts between random changes of the object's
+// instances give what a walk over its list gives at that moment.
+TEST_F(GameInstancesTest, InstanceFindAndNumberAgreeWithAWalkThroughRandomChanges) {
+  auto walk = [](int32_t n) {
+    int32_t seen = -1;
+    for (auto* node = Object_Get(kBox)->instancesRecursive.GetFirst(); node; node = node->next)
+      if (!node->value->destroyed && !node->value->deactivated && ++seen == n) return node->value->id;
+    return -4;
+  };
+  auto live = [&] {
+    int32_t count = 0;
+    while (walk(count) != -4) ++count;
+    return count;
+  };
+  std::vector<CInstance*> made;
+  for (int i = 0; i < 12; ++i) made.push_back(Make(i % 3 ? kBox : kChild, 0, 0));
+  uint32_t seed = 7;
+  auto next = [&](uint32_t range) { return (seed = seed * 1103515245u + 12345u) / 65536u % range; };
+  for (int step = 0; step < 400; ++step) {
+    switch (next(8)) {
+      case 0: made.push_back(Make(next(2) ? kBox : kChild, 0, 0)); break;
+      case 1: Instance_MarkDestroyed(made[next(static_cast<uint32_t>(made.size()))]); break;
+      case 2: Call("instance_deactivate_object", {Real(kChild)}); break;
+      case 3: Call("instance_activate_object", {Real(kChild)}); break;
+      case 4: Run_ProcessDeferred(); break;
+      default: break;
+    }
+    for (int k = 0; k < 3; ++k) {
+      int32_t n = static_cast<int32_t>(next(static_cast<uint32_t>(made.size()) + 2)) - 1;
+      ASSERT_EQ(Call("instance_find", {Real(kBox), Real(n)}), walk(n)) << "step " << step << " at " << n;
+    }
+    ASSERT_EQ(Call("instance_number", {Real(kBox)}), live()) << "step " << step;
+  }
 }
 
 TEST_F(GameInstancesTest, InstanceExistsSeesAnActivationBeforeTheFrameAppliesIt) {

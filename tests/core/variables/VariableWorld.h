@@ -78,6 +78,11 @@ class FakeWorld {
     return f;
   }
   void DefineObject(int32_t index) { objects[index]; }
+  // Marks an instance destroyed and counts the mark, as the game's world does.
+  static void Destroy(FakeInstance* f) {
+    f->destroyed = true;
+    ++marks;
+  }
   // Deactivates an instance the way rooms do: out of the active and object lists, still in the id table.
   void Deactivate(FakeInstance* f) {
     f->deactivated = true;
@@ -95,6 +100,9 @@ class FakeWorld {
     static FakeWorld* world = nullptr;
     return world;
   }
+  // The world's words: no id ever names another instance here; marks made through Destroy are counted.
+  static inline uint64_t idChanges = 0;
+  static inline uint64_t marks = 0;
   static void walk(const std::vector<FakeInstance*>& list, InstanceVisitor visit, void* context) {
     for (FakeInstance* f : list)
       if (!visit(AsInstance(f), context)) return;
@@ -133,6 +141,8 @@ class FakeWorld {
           into->slots[into->count++] = AsInstance(f);
         }
       },
+      &idChanges,
+      &marks,
   };
 };
 

@@ -347,6 +347,10 @@ const char* const kSamePrograms[] = {
     "global.g = 4; print(global.g)",
     "globalvar gv; gv = 3; print(gv, global.gv)",
     "other.w = 5; print(other.w); (100001).w = 6; print(w)",
+    // Reads and stores through ids held in a local, of two instances in turn: variables of the lists and a
+    // built-in float.
+    "var o, k, s; s = 0; for (k = 0; k < 6; k += 1) { o = 100003 + k mod 2; o.q = k; o.q += o.n; "
+    "s += o.q + o.plain; o.plain = k * 0.5; } print(s, (100003).q, (100004).q, (100003).plain, (100004).plain)",
     "(1).u = 8; all.t = 9",
     "s = ''",
     "print(fps)",

@@ -32,7 +32,7 @@ inline BUILTIN(Tick) { Value_SetReal(&result, ++gTicks); }
 
 inline BUILTIN(Destroy) {
   if (argc < 1 || Value_Kind(&args[0]) != KIND_REAL) return;
-  if (CInstance* i = Variable_Hooks().findInstance(static_cast<int32_t>(args[0].value.real))) AsFake(i)->destroyed = true;
+  if (CInstance* i = Variable_Hooks().findInstance(static_cast<int32_t>(args[0].value.real))) FakeWorld::Destroy(AsFake(i));
 }
 
 inline bool ReadFps(CInstance*, int32_t, SValue* out) {

@@ -1,5 +1,6 @@
 // The world library's part of the hooks: the objects, paths, time lines and rooms that names find, and the instance
 // and object tables that scoped variables use.
+#include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Object/Object_Access.h"
 #include "engine/world/Object/Object.h"
@@ -29,6 +30,8 @@ void TestHooks_world(STestHooks* h) {
   v.forEachActive = Room_ForEachActiveInstance;
   v.listField = Instance_VariableListField();
   v.collectLiveOfObject = Object_CollectLiveInstances;
+  v.idChanges = Instance_IdChangesWord();
+  v.destroyMarks = Instance_DestroyMarksWord();
   TestHooks_InstallWorld(h);
 }
 

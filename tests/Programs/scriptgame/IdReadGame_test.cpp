@@ -1,0 +1,70 @@
+// A game that reads and stores instances' variables through the ids instance_find gives, run by the
+// runner: each read gives what looking the id up gives at that moment, when two placed instances share one
+// id, once the object's list changed between the find and the read, and after the instance was destroyed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/RunnerGame.h"
+
+namespace {
+
+// Placed: two dots at x 10 and 20 that share id 100050, then a dot at x 30.
+const char* const kIdReadsCode = R"(
+var o, i, s, d;
+s = "";
+for (i = 0; i < instance_number(obj_dot); i += 1) { o = instance_find(obj_dot, i); s += string(o.x) + " "; }
+show_debug_message("shared: " + s);
+o = instance_find(obj_dot, 2); o.hits = 5; o.hits += 1;
+show_debug_message("stored: " + string(o.hits) + " " + string(instance_find(obj_dot, 2).hits));
+o = instance_find(obj_dot, 1);
+i = instance_create(40, 0, obj_dot);
+show_debug_message("created: " + string(o.x) + " " + string(instance_find(obj_dot, 3).x) + " " +
+                   string(instance_number(obj_dot)));
+d = instance_find(obj_dot, 2);
+s = d.x;
+with (d) instance_destroy();
+show_debug_message("destroyed: " + string(s) + " " + string(d.x));
+game_end();
+)";
+
+ProcessResult runReads() {
+  TempDir dir;
+  GameDescription g;
+  g.header.displayName = "id_read_game_test";
+  ObjectDesc main;
+  main.name = "obj_main";
+  ObjectDesc dot;
+  dot.name = "obj_dot";
+  g.objects = {main, dot};
+  RoomDesc r;
+  r.name = "room_main";
+  for (int x : {10, 20, 30}) {
+    InstanceDesc i;
+    i.object = 1;
+    i.x = x;
+    i.id = x == 30 ? 100051 : 100050;
+    r.instances.push_back(i);
+  }
+  InstanceDesc m;
+  m.object = 0;
+  m.creationCode = CodeDesc{kIdReadsCode, -1};
+  r.instances.push_back(m);
+  g.rooms.push_back(r);
+  return RunnerGame_Run(g, dir);
+}
+
+TEST(IdReadGame, ReadsThroughFoundIdsGiveWhatTheLookupGives) {
+  if (!std::getenv("RUNNER")) GTEST_SKIP() << "RUNNER not set";
+  ProcessResult r = runReads();
+  // Both sharers of the id read as the first one placed.
+  EXPECT_NE(r.out.find("shared: 10 10 30 \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("stored: 6 6\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("created: 10 40 4\n"), std::string::npos) << r.out;
+  // The destroyed instance's id finds nothing: the read fails as any read of a missing instance does.
+  EXPECT_EQ(r.out.find("\ndestroyed: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Variable Get 100051.x(0, -1)"), std::string::npos) << r.out;
+}
+
+}  // namespace
