@@ -551,31 +551,8 @@ void Startup() {}
 
 namespace {
 
-// A block of 1 to kRunLimit bytes from the runs, for their owner; null when the runs give none.
-inline char* takeFromRuns(size_t size, bool clear) {
-  char* user = gRuns.take(size);
-  if (!user && !(user = takeFromNextRun(size))) return nullptr;
-  if (clear) std::memset(user, 0, size);
-  return user;
-}
-
-}  // namespace
-
-void* Allocate(size_t size, const char* file, int line, bool clear) {
-  if (size - 1 < MemoryManagerRuns::kRunLimit && gRuns.owned()) {
-    if (char* user = takeFromRuns(size, clear)) return user;
-  }
-  if (size == 0) return nullptr;
-  void* user = TryAllocate(size, file, line, clear);
-  if (!user) OutOfMemory();
-  return user;
-}
-
-void* TryAllocate(size_t size, const char*, int, bool clear) {
-  if (size - 1 < MemoryManagerRuns::kRunLimit && gRuns.owned()) {
-    if (char* user = takeFromRuns(size, clear)) return user;
-  }
-  if (size == 0 || size > kMaxBlockSize) return nullptr;
+// A tracked block from malloc, in the registry; null when malloc gives none.
+char* allocateFromMalloc(size_t size, bool clear) {
   void* raw = std::malloc(size + kHeaderSize);
   if (!raw) return nullptr;
   BlockHeader* h = static_cast<BlockHeader*>(raw);
@@ -592,6 +569,38 @@ void* TryAllocate(size_t size, const char*, int, bool clear) {
   }
   if (clear) std::memset(user, 0, size);
   return user;
+}
+
+// TryAllocate past the current runs: the next run of the class for a small block of the owner, else malloc.
+[[gnu::noinline]] void* tryAllocateElsewhere(size_t size, bool clear) {
+  if (size - 1 < MemoryManagerRuns::kRunLimit && gRuns.owned()) {
+    if (char* user = takeFromNextRun(size)) return clear ? std::memset(user, 0, size) : user;
+  }
+  if (size == 0 || size > kMaxBlockSize) return nullptr;
+  return allocateFromMalloc(size, clear);
+}
+
+[[gnu::noinline]] void* allocateElsewhere(size_t size, bool clear) {
+  if (size == 0) return nullptr;
+  void* user = tryAllocateElsewhere(size, clear);
+  if (!user) OutOfMemory();
+  return user;
+}
+
+}  // namespace
+
+void* Allocate(size_t size, const char*, int, bool clear) {
+  if (size - 1 < MemoryManagerRuns::kRunLimit && gRuns.owned()) {
+    if (char* user = gRuns.take(size)) return clear ? std::memset(user, 0, size) : user;
+  }
+  return allocateElsewhere(size, clear);
+}
+
+void* TryAllocate(size_t size, const char*, int, bool clear) {
+  if (size - 1 < MemoryManagerRuns::kRunLimit && gRuns.owned()) {
+    if (char* user = gRuns.take(size)) return clear ? std::memset(user, 0, size) : user;
+  }
+  return tryAllocateElsewhere(size, clear);
 }
 
 namespace {
@@ -702,9 +711,11 @@ size_t KeptBlocks() {
   return static_cast<size_t>(kept);
 }
 
-uint32_t BlockSize(const void* p) {
-  if (!p) return 0;
-  if (gRuns.holds(p)) return Runs::startRun(p) ? headerOf(p)->size & ~kInteriorBit : sliceSize(p);
+namespace {
+
+// BlockSize of anything but a live block start in a run.
+[[gnu::noinline]] uint32_t blockSizeElsewhere(const void* p) {
+  if (gRuns.holds(p)) return sliceSize(p);
   Registry& r = registry();
   auto address = reinterpret_cast<uintptr_t>(p);
   if (r.recent(address)) return headerOf(p)->size & ~kInteriorBit;
@@ -712,6 +723,14 @@ uint32_t BlockSize(const void* p) {
   if (!r.find(address)) return sliceSizeLocked(p);
   r.remember(address);
   return headerOf(p)->size & ~kInteriorBit;
+}
+
+}  // namespace
+
+uint32_t BlockSize(const void* p) {
+  if (!p) return 0;
+  if (gRuns.holds(p) && Runs::startRun(p)) return headerOf(p)->size & ~kInteriorBit;
+  return blockSizeElsewhere(p);
 }
 
 char* DropFront(char* p, size_t dropped, size_t live) {

@@ -229,10 +229,11 @@ class Runs {
   uintptr_t owner_ = 0;
   Run* unused_ = nullptr;  // runs whose every block came back, linked by next
   size_t unusedCount_ = 0;
+  // The two totals lie apart, so that each is updated by a plain add rather than one vector op for both.
+  int64_t live_ = 0;  // blocks handed out and not released
   std::atomic<char*> queued_{nullptr};
   std::atomic<uint64_t> forgotten_{0};
-  int64_t live_ = 0;   // blocks handed out and not released
-  int64_t bytes_ = 0;  // their sizes, summed
+  int64_t bytes_ = 0;  // the sizes of those blocks, summed
   SizeClass classes_[kClasses];
 };
 
