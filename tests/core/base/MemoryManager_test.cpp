@@ -418,6 +418,8 @@ TEST(MemoryManager, BlocksCrossingThreadsKeepTheTotalsExact) {
   std::thread worker([&] {
     for (char* p : mine) {
       ASSERT_EQ(MemoryManager::BlockSize(p), kSize);
+      ASSERT_EQ(MEM_RESIZE(p, kSize + 8), p);  // within its room
+      ASSERT_EQ(p[kSize + 7], 0);
       MEM_FREE(p);
       EXPECT_EQ(MemoryManager::BlockSize(p), 0u);
     }
