@@ -1,5 +1,6 @@
-// Tracking allocator. The block header layout is the program's; which addresses are ours is decided by a
-// side registry before any byte before a pointer is read, so foreign pointers are never touched.
+// Tracking allocator. The block header layout is the program's; which addresses are ours is decided by the
+// runs' reserved range (small blocks, MemoryManager_Internal.h) or a side registry (the rest) before any
+// byte before a pointer is read, so foreign pointers are never touched.
 #include "engine/core/Platform/MemoryManager.h"
 
 #include <atomic>
@@ -580,6 +581,7 @@ char* allocateFromMalloc(size_t size, bool clear) {
   return allocateFromMalloc(size, clear);
 }
 
+// Allocate past the current runs: as tryAllocateElsewhere, but where it gives none the program ends.
 [[gnu::noinline]] void* allocateElsewhere(size_t size, bool clear) {
   if (size == 0) return nullptr;
   void* user = tryAllocateElsewhere(size, clear);
