@@ -39,7 +39,8 @@ void copyText(SValue* dst, char* oldText, const char* srcText) {
   }
   size_t need = std::strlen(srcText) + 1;
   char* block = oldText;
-  if (!block || !MemoryManager::IsTracked(block) || MemoryManager::BlockSize(block) < need) {
+  // BlockSize is 0 for null, foreign and interior addresses alike: each gets a block of its own.
+  if (MemoryManager::BlockSize(block) < need) {
     MEM_FREE(oldText);
     block = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
   }

@@ -1,5 +1,6 @@
-// Tracking allocator. The block header layout is the program's; which addresses are ours is decided by a
-// side registry before any byte before a pointer is read, so foreign pointers are never touched.
+// Tracking allocator. The block header layout is the program's; which addresses are ours is decided by the
+// runs' reserved range (small blocks, MemoryManager_Internal.h) or a side registry (the rest) before any
+// byte before a pointer is read, so foreign pointers are never touched.
 #include "engine/core/Platform/MemoryManager.h"
 
 #include <atomic>
@@ -11,20 +12,14 @@
 #include <thread>
 
 #include "Host/Dialogs/Dialogs.h"
-
-#if defined(KESTRUN_SMALL_BLOCKS_EACH_ALONE)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "engine/core/Platform/MemoryManager_Internal.h"
 
 namespace {
 
-struct BlockHeader {
-  uint32_t size;
-  uint32_t magicA;
-  uint32_t magicB;
-  uint32_t zero;
-};
-static_assert(sizeof(BlockHeader) == MemoryManager::kHeaderSize);
+using MemoryManagerRuns::BlockHeader;
+using MemoryManagerRuns::gRuns;
+using MemoryManagerRuns::Run;
+using MemoryManagerRuns::Runs;
 
 std::atomic<int64_t> gBytesInUse{0};
 std::atomic<int64_t> gBlocks{0};
@@ -199,107 +194,6 @@ class Registry : public SpinLock {
 constinit Registry gRegistry;
 Registry& registry() { return gRegistry; }
 
-// Released tracked blocks of a few bytes, kept by size step for the next blocks of their step instead of
-// going back to malloc, whose bins cost several times as much when many small texts go and come at once.
-// Every block of such a size is made with the room of its whole step, so any size of the step fits a
-// kept one. Guarded by the registry's lock; a bounded number of bytes is kept. Kept blocks are poisoned
-// for the address sanitizer, so a use after release is still caught.
-class ReuseLists {
- public:
-  static constexpr size_t kLimit = 64;
-  static constexpr size_t kStep = 8;
-  static constexpr size_t kKeepBytes = size_t{4} << 20;  // the most kept, headers included
-
-  // The bytes a block of size bytes is made with.
-  static constexpr size_t room(size_t size) { return size <= kLimit ? (size + kStep - 1) / kStep * kStep : size; }
-
-  // Whether a block of size bytes may be kept: read without the lock, so only a hint.
-  bool mayHold(size_t size) const {
-    return size <= kLimit && heads_[(size - 1) / kStep].load(std::memory_order_relaxed) != nullptr;
-  }
-  // A kept block (header included) for size bytes, or null.
-  void* take(size_t size) {
-    if (size > kLimit) return nullptr;
-    size_t i = (size - 1) / kStep;
-    Kept* k = heads_[i].load(std::memory_order_relaxed);
-    if (!k) return nullptr;
-    unpoison(k, i);
-    heads_[i].store(k->next, std::memory_order_relaxed);
-    kept_ -= bytesOf(i);
-    --count_;
-    far_ -= k->far;
-    return k;
-  }
-  // Keeps a released block of size bytes; false when it is to be freed.
-  bool give(void* raw, size_t size) {
-    if (size > kLimit) return false;
-    size_t i = (size - 1) / kStep;
-    if (kept_ + bytesOf(i) > kKeepBytes) return false;
-    auto* k = static_cast<Kept*>(raw);
-    Kept* next = heads_[i].load(std::memory_order_relaxed);
-    k->next = next;
-    // Far unless within kNear either side (the first block of a list counts as far).
-    size_t far = reinterpret_cast<uintptr_t>(k) - reinterpret_cast<uintptr_t>(next) + kNear > 2 * kNear;
-    k->far = far;
-    far_ += far;
-    heads_[i].store(k, std::memory_order_relaxed);
-    kept_ += bytesOf(i);
-    ++count_;
-    poison(k, i);
-    return true;
-  }
-  // Frees every kept block once they are many, outnumber the live tracked blocks, and most of them lie
-  // far from the block kept before them: after a program drops most of what it held in an order of its
-  // own (a big map's keys), the next blocks made from the lists would lie scattered over all the room
-  // the program once held, and are better made by malloc, which has joined that room again.
-  void settle(int64_t liveBlocks) {
-    if (count_ > kSettleFloor && static_cast<int64_t>(count_) > liveBlocks && far_ * 2 > count_) drain();
-  }
-  size_t count() const { return count_; }
-
-  static constexpr size_t kSettleFloor = 1024;  // kept blocks never drained below this many
-  static constexpr size_t kNear = 4096;         // a kept block this close to the one kept before it is near
-
- private:
-  struct Kept {
-    Kept* next;
-    size_t far;  // 1 when kept far from next
-  };
-  static constexpr size_t bytesOf(size_t step) { return (step + 1) * kStep + MemoryManager::kHeaderSize; }
-  static void poison([[maybe_unused]] Kept* k, [[maybe_unused]] size_t i) {
-#if defined(KESTRUN_SMALL_BLOCKS_EACH_ALONE)
-    __asan_poison_memory_region(reinterpret_cast<char*>(k) + sizeof(Kept),
-                                MemoryManager::kHeaderSize - sizeof(Kept) + (i + 1) * kStep);
-#endif
-  }
-  static void unpoison([[maybe_unused]] Kept* k, [[maybe_unused]] size_t i) {
-#if defined(KESTRUN_SMALL_BLOCKS_EACH_ALONE)
-    __asan_unpoison_memory_region(reinterpret_cast<char*>(k) + sizeof(Kept),
-                                  MemoryManager::kHeaderSize - sizeof(Kept) + (i + 1) * kStep);
-#endif
-  }
-  [[gnu::noinline]] void drain() {
-    for (size_t i = 0; i < kLimit / kStep; ++i) {
-      Kept* k = heads_[i].load(std::memory_order_relaxed);
-      heads_[i].store(nullptr, std::memory_order_relaxed);
-      while (k) {
-        unpoison(k, i);
-        Kept* next = k->next;
-        std::free(k);
-        k = next;
-      }
-    }
-    kept_ = 0;
-    count_ = 0;
-    far_ = 0;
-  }
-  std::atomic<Kept*> heads_[kLimit / kStep] = {};
-  size_t kept_ = 0;   // bytes kept, headers included
-  size_t count_ = 0;  // blocks kept
-  size_t far_ = 0;    // blocks kept far from the one kept before them
-};
-// Never destroyed (nothing to destroy): blocks may be released during exit too.
-constinit ReuseLists gReuse;
 
 // Block starts that follow dropped bytes (MemoryManager::DropFront), at any byte alignment: each names
 // the block it lies in, whose header keeps the whole block's size and whose own start is out of the
@@ -375,6 +269,11 @@ BlockHeader* headerOf(const void* p) {
 }
 
 bool isBlockStart(const void* p, uint32_t* size) {
+  if (gRuns.holds(p)) {
+    if (!Runs::startRun(p)) return false;
+    if (size) *size = headerOf(p)->size & ~MemoryManager::kInteriorBit;
+    return true;
+  }
   Registry& r = registry();
   std::lock_guard<Registry> g(r);
   if (!r.find(reinterpret_cast<uintptr_t>(p))) return false;
@@ -388,15 +287,21 @@ bool isBlockStart(const void* p, uint32_t* size) {
 bool isInterior(const void* p) {
   uintptr_t a = reinterpret_cast<uintptr_t>(p);
   if (a < MemoryManager::kInteriorMaxOffset) return false;
-  Registry& r = registry();
-  std::lock_guard<Registry> g(r);
   uintptr_t base = 0;
   uint32_t size = 0;
-  for (uintptr_t b = (a - 1) & ~uintptr_t{7}; b + MemoryManager::kInteriorMaxOffset > a; b -= 8) {
-    if (r.find(b)) {
-      base = b;
-      size = headerOf(reinterpret_cast<const void*>(b))->size & ~MemoryManager::kInteriorBit;
-      break;
+  // A block in a run holds the address in its slot (or just past its bytes, at its slot's end).
+  if (gRuns.holds(p)) {
+    base = Runs::slotStart(a - 1);
+    if (base) size = headerOf(reinterpret_cast<const void*>(base))->size & ~MemoryManager::kInteriorBit;
+  } else {
+    Registry& r = registry();
+    std::lock_guard<Registry> g(r);
+    for (uintptr_t b = (a - 1) & ~uintptr_t{7}; b + MemoryManager::kInteriorMaxOffset > a; b -= 8) {
+      if (r.find(b)) {
+        base = b;
+        size = headerOf(reinterpret_cast<const void*>(b))->size & ~MemoryManager::kInteriorBit;
+        break;
+      }
     }
   }
   if (!base || a - base > size) return false;
@@ -415,6 +320,46 @@ inline void bump(std::atomic<int64_t>& total, int64_t by) {
 inline void addTotals(int64_t bytes, int64_t blocks) {
   bump(gBytesInUse, bytes);
   bump(gBlocks, blocks);
+}
+
+// Gives back the live block start p of run r, of size bytes: at once by the runs' owner, else queued for it
+// (under the registry's lock, which guards the queue). counted: whether it counts as forgotten here.
+void releaseInRun(char* p, Run* r, uint32_t size, bool counted) {
+  if (gRuns.owned()) {
+    gRuns.give(p, r, size);
+    if (counted) gRuns.forget();
+    return;
+  }
+  Registry& reg = registry();
+  std::unique_lock<Registry> g(reg, std::defer_lock);
+  if (counted) g.lock();
+  gRuns.queue(p);
+  addTotals(-static_cast<int64_t>(size), -1);
+  if (counted) reg.forget(reinterpret_cast<uintptr_t>(p));
+}
+
+// The owner hands back the blocks other threads released, each counted back into the runs' totals.
+[[gnu::noinline]] void giveQueued() {
+  char* q;
+  {
+    std::lock_guard<Registry> g(registry());
+    q = gRuns.takeQueued();
+    for (char* p = q; p; p = *reinterpret_cast<char**>(p)) addTotals(headerOf(p)->size & ~MemoryManager::kInteriorBit, 1);
+  }
+  while (q) {
+    char* next = *reinterpret_cast<char**>(q);
+    gRuns.giveQueued(q);
+    q = next;
+  }
+}
+
+// A block from the runs when the class's current run is full; null when no run can be had.
+[[gnu::noinline]] char* takeFromNextRun(size_t size) {
+  if (gRuns.anyQueued()) {
+    giveQueued();
+    if (char* p = gRuns.take(size)) return p;
+  }
+  return gRuns.refill(size) ? gRuns.take(size) : nullptr;
 }
 
 // The size from a later start of a block (see Slices) to the block's end, 0 for no such start; called
@@ -442,8 +387,15 @@ bool releaseSlice(void* p) {
   gSlices.erase(e);
   r.forget(reinterpret_cast<uintptr_t>(p));
   uint32_t size = headerOf(block)->size & ~MemoryManager::kInteriorBit;
+  if (gRuns.holds(block)) {
+    // A block in a run reads as its start again and goes back as one.
+    headerOf(block)->magicB = MemoryManager::kMagicB;
+    auto* run = reinterpret_cast<Run*>(reinterpret_cast<uintptr_t>(block) & ~(MemoryManagerRuns::kRunBytes - 1));
+    releaseInRun(static_cast<char*>(block), run, size, false);
+    return true;
+  }
   addTotals(-static_cast<int64_t>(size), -1);
-  if (!gReuse.give(headerOf(block), size)) std::free(headerOf(block));
+  std::free(headerOf(block));
   return true;
 }
 
@@ -455,6 +407,32 @@ bool resizeSlice(void** pp, uint32_t oldSize, size_t newSize, const char* file, 
   std::memcpy(grown, *pp, oldSize);
   std::memset(grown + oldSize, 0, newSize - oldSize);
   MemoryManager::Release(*pp);
+  *pp = grown;
+  return true;
+}
+
+// A block in a run grown to newSize bytes: in place within its slot's room, else moved into a new block.
+bool resizeInRun(void** pp, uint32_t oldSize, size_t newSize, const char* file, int line) {
+  char* p = static_cast<char*>(*pp);
+  Run* r = Runs::startRun(p);
+  if (newSize <= Runs::roomOf(r)) {
+    MemoryManagerRuns::Unpoison(p + oldSize, newSize - oldSize);
+    std::memset(p + oldSize, 0, newSize - oldSize);
+    headerOf(p)->size = static_cast<uint32_t>(newSize);
+    headerOf(p)->zero = 0;
+    if (gRuns.owned()) {
+      gRuns.grew(oldSize, static_cast<uint32_t>(newSize));
+    } else {
+      std::lock_guard<Registry> g(registry());
+      addTotals(static_cast<int64_t>(newSize - oldSize), 0);
+    }
+    return true;
+  }
+  auto* grown = static_cast<char*>(MemoryManager::TryAllocate(newSize, file, line, false));
+  if (!grown) return false;
+  std::memcpy(grown, p, oldSize);
+  std::memset(grown + oldSize, 0, newSize - oldSize);
+  MemoryManager::Release(p);
   *pp = grown;
   return true;
 }
@@ -566,42 +544,26 @@ constinit SmallClass gSmallClassTable[kSmallLimit / 8];
 void Init() {
   if (gInitialised) return;
   gInitialised = true;
+  gRuns.own();
   std::set_new_handler(newHandler);
 }
 
 void Startup() {}
 
-void* Allocate(size_t size, const char* file, int line, bool clear) {
-  if (size == 0) return nullptr;
-  void* user = TryAllocate(size, file, line, clear);
-  if (!user) OutOfMemory();
-  return user;
-}
+namespace {
 
-void* TryAllocate(size_t size, const char*, int, bool clear) {
-  if (size == 0 || size > kMaxBlockSize) return nullptr;
-  auto header = [size](void* raw) {
-    BlockHeader* h = static_cast<BlockHeader*>(raw);
-    h->size = static_cast<uint32_t>(size);
-    h->magicA = kMagicA;
-    h->magicB = kMagicB;
-    h->zero = 0;
-    return static_cast<char*>(raw) + kHeaderSize;
-  };
-  Registry& r = registry();
-  char* user = nullptr;
-  if (gReuse.mayHold(size)) {
-    std::lock_guard<Registry> g(r);
-    if (void* raw = gReuse.take(size)) {
-      user = header(raw);
-      r.insert(reinterpret_cast<uintptr_t>(user));
-      addTotals(static_cast<int64_t>(size), 1);
-    }
-  }
-  if (!user) {
-    void* raw = std::malloc(ReuseLists::room(size) + kHeaderSize);
-    if (!raw) return nullptr;
-    user = header(raw);
+// A tracked block from malloc, in the registry; null when malloc gives none.
+char* allocateFromMalloc(size_t size, bool clear) {
+  void* raw = std::malloc(size + kHeaderSize);
+  if (!raw) return nullptr;
+  BlockHeader* h = static_cast<BlockHeader*>(raw);
+  h->size = static_cast<uint32_t>(size);
+  h->magicA = kMagicA;
+  h->magicB = kMagicB;
+  h->zero = 0;
+  char* user = static_cast<char*>(raw) + kHeaderSize;
+  {
+    Registry& r = registry();
     std::lock_guard<Registry> g(r);
     r.insert(reinterpret_cast<uintptr_t>(user));
     addTotals(static_cast<int64_t>(size), 1);
@@ -610,23 +572,79 @@ void* TryAllocate(size_t size, const char*, int, bool clear) {
   return user;
 }
 
-void Release(void* p) {
-  if (!p) return;
-  uint32_t size = 0;
+// TryAllocate past the current runs: the next run of the class for a small block of the owner, else malloc.
+[[gnu::noinline]] void* tryAllocateElsewhere(size_t size, bool clear) {
+  if (size - 1 < MemoryManagerRuns::kRunLimit && gRuns.owned()) {
+    if (char* user = takeFromNextRun(size)) return clear ? std::memset(user, 0, size) : user;
+  }
+  if (size == 0 || size > kMaxBlockSize) return nullptr;
+  return allocateFromMalloc(size, clear);
+}
+
+// Allocate past the current runs: as tryAllocateElsewhere, but where it gives none the program ends.
+[[gnu::noinline]] void* allocateElsewhere(size_t size, bool clear) {
+  if (size == 0) return nullptr;
+  void* user = tryAllocateElsewhere(size, clear);
+  if (!user) OutOfMemory();
+  return user;
+}
+
+}  // namespace
+
+void* Allocate(size_t size, const char*, int, bool clear) {
+  if (size - 1 < MemoryManagerRuns::kRunLimit && gRuns.owned()) {
+    if (char* user = gRuns.take(size)) return clear ? std::memset(user, 0, size) : user;
+  }
+  return allocateElsewhere(size, clear);
+}
+
+void* TryAllocate(size_t size, const char*, int, bool clear) {
+  if (size - 1 < MemoryManagerRuns::kRunLimit && gRuns.owned()) {
+    if (char* user = gRuns.take(size)) return clear ? std::memset(user, 0, size) : user;
+  }
+  return tryAllocateElsewhere(size, clear);
+}
+
+namespace {
+
+// Release of anything but a live block start in a run made by its owner.
+[[gnu::noinline]] void releaseElsewhere(void* p) {
+  if (gRuns.holds(p)) {
+    // Ours: a live start goes back (queued); a later start of a block is freed with it; anything else
+    // (an interior address) stays.
+    if (Run* r = Runs::startRun(p)) {
+      releaseInRun(static_cast<char*>(p), r, headerOf(p)->size & ~kInteriorBit, true);
+      return;
+    }
+    releaseSlice(p);
+    return;
+  }
   {
     Registry& r = registry();
     std::lock_guard<Registry> g(r);
     if (r.erase(reinterpret_cast<uintptr_t>(p))) {
-      size = headerOf(p)->size & ~kInteriorBit;
-      addTotals(-static_cast<int64_t>(size), -1);
-      if (!gReuse.give(headerOf(p), size)) std::free(headerOf(p));
-      gReuse.settle(gBlocks.load(std::memory_order_relaxed));
+      addTotals(-static_cast<int64_t>(headerOf(p)->size & ~kInteriorBit), -1);
+      std::free(headerOf(p));
       return;
     }
   }
   if (releaseSlice(p)) return;
   if (isInterior(p)) return;
   std::free(p);
+}
+
+}  // namespace
+
+void Release(void* p) {
+  if (!p) return;
+  if (gRuns.holds(p) && gRuns.owned()) {
+    if (Run* r = Runs::startRun(p)) {
+      gRuns.give(static_cast<char*>(p), r, headerOf(p)->size & ~kInteriorBit);
+      gRuns.forget();
+      return;
+    }
+  }
+  releaseElsewhere(p);
 }
 
 bool IsTracked(const void* p) {
@@ -659,6 +677,7 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
   }
   if (oldSize >= newSize) return true;
   if (newSize > kMaxBlockSize) return false;
+  if (gRuns.holds(p)) return resizeInRun(pp, oldSize, newSize, file, line);
   // The block grows where it lies when it can (a large block is remapped, not copied); the registry
   // forgets the old address first, as the block may move, and takes it back when it cannot grow.
   Registry& r = registry();
@@ -666,7 +685,7 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
     std::lock_guard<Registry> g(r);
     r.erase(reinterpret_cast<uintptr_t>(p));
   }
-  void* raw = std::realloc(headerOf(p), ReuseLists::room(newSize) + kHeaderSize);
+  void* raw = std::realloc(headerOf(p), newSize + kHeaderSize);
   if (!raw) {
     std::lock_guard<Registry> g(r);
     r.insert(reinterpret_cast<uintptr_t>(p));
@@ -686,15 +705,19 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
   return true;
 }
 
-uint64_t ForgottenBlocks() { return registry().erased(); }
+uint64_t ForgottenBlocks() { return registry().erased() + gRuns.forgotten(); }
 
 size_t KeptBlocks() {
-  std::lock_guard<Registry> g(registry());
-  return gReuse.count();
+  int64_t bytes, blocks, kept;
+  gRuns.totals(&bytes, &blocks, &kept);
+  return static_cast<size_t>(kept);
 }
 
-uint32_t BlockSize(const void* p) {
-  if (!p) return 0;
+namespace {
+
+// BlockSize of anything but a live block start in a run.
+[[gnu::noinline]] uint32_t blockSizeElsewhere(const void* p) {
+  if (gRuns.holds(p)) return sliceSize(p);
   Registry& r = registry();
   auto address = reinterpret_cast<uintptr_t>(p);
   if (r.recent(address)) return headerOf(p)->size & ~kInteriorBit;
@@ -704,6 +727,14 @@ uint32_t BlockSize(const void* p) {
   return headerOf(p)->size & ~kInteriorBit;
 }
 
+}  // namespace
+
+uint32_t BlockSize(const void* p) {
+  if (!p) return 0;
+  if (gRuns.holds(p) && Runs::startRun(p)) return headerOf(p)->size & ~kInteriorBit;
+  return blockSizeElsewhere(p);
+}
+
 char* DropFront(char* p, size_t dropped, size_t live) {
   if (!p || dropped == 0 || dropped >= live) return nullptr;
   Registry& r = registry();
@@ -711,7 +742,14 @@ char* DropFront(char* p, size_t dropped, size_t live) {
   auto at = reinterpret_cast<uintptr_t>(p);
   uintptr_t block;
   size_t size;  // from p to the block's end
-  if (r.find(at)) {
+  bool inRun = gRuns.holds(p);
+  if (inRun && Runs::startRun(p)) {
+    // A start in a run stops reading as one while a later start stands for it.
+    block = at;
+    size = headerOf(p)->size & ~kInteriorBit;
+    headerOf(p)->magicB = 0;
+    r.forget(at);
+  } else if (!inRun && r.find(at)) {
     block = at;
     size = headerOf(p)->size & ~kInteriorBit;
     r.erase(at);
@@ -732,7 +770,8 @@ char* DropFront(char* p, size_t dropped, size_t live) {
     // The dropped room outgrew the rest: the rest goes back to the block's start, its record cleared.
     std::memmove(own, start, rest);
     headerOf(own)->zero = 0;
-    r.insert(block);
+    if (inRun) headerOf(own)->magicB = kMagicB;
+    else r.insert(block);
     return own;
   }
   gSlices.insert(reinterpret_cast<uintptr_t>(start), block, static_cast<uint32_t>(size - dropped));
@@ -807,14 +846,16 @@ void OutOfMemory() {
 }
 
 int64_t TotalBytes() {
-  int64_t bytes = 0, blocks = 0;
+  int64_t bytes = 0, blocks = 0, runBytes = 0, runBlocks = 0, kept = 0;
   SmallBlocks::totals(&bytes, &blocks);
-  return gBytesInUse.load() + gSmallBytes.load() + bytes;
+  gRuns.totals(&runBytes, &runBlocks, &kept);
+  return gBytesInUse.load() + gSmallBytes.load() + bytes + runBytes;
 }
 int64_t TotalBlocks() {
-  int64_t bytes = 0, blocks = 0;
+  int64_t bytes = 0, blocks = 0, runBytes = 0, runBlocks = 0, kept = 0;
   SmallBlocks::totals(&bytes, &blocks);
-  return gBlocks.load() + gSmallBlocks.load() + blocks;
+  gRuns.totals(&runBytes, &runBlocks, &kept);
+  return gBlocks.load() + gSmallBlocks.load() + blocks + runBlocks;
 }
 
 }  // namespace MemoryManager

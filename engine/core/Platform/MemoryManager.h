@@ -24,9 +24,10 @@ void* Allocate(size_t size, const char* file, int line, bool clear);
 // As Allocate, but null, with nothing held, where Allocate would end the program: for sizes that come
 // from outside (a script's or a file's), which are refused instead.
 void* TryAllocate(size_t size, const char* file, int line, bool clear);
-// Frees a tracked block; ignores null and interior addresses; anything else goes to free(). Released
-// blocks of up to 64 bytes are kept for the next blocks of their size, until many are kept, more than
-// the live tracked blocks, and most lie far from the one released before them: then all kept go to free().
+// Frees a tracked block; ignores null and interior addresses; anything else goes to free(). Blocks of up
+// to 1024 bytes made on the thread that loaded the program lie in runs of slots of one size class; a
+// released one is kept for the next block of its class, and a run whose every block is back is reused
+// from its first slot (or, unused, by any class; past a few unused runs, its pages go back).
 void Release(void* p);
 bool IsTracked(const void* p);
 // A block of at least newSize bytes holding the old contents; null gives a fresh zeroed block.
@@ -52,7 +53,7 @@ char* DropFront(char* p, size_t dropped, size_t live);
 // How many tracked blocks were released or moved so far: while the count stays the same, a block start
 // BlockSize answered is still a block of the size it answered.
 uint64_t ForgottenBlocks();
-// How many released blocks are kept to be handed out again (see Release).
+// How many released slots are kept to be handed out again (see Release).
 size_t KeptBlocks();
 // Small fixed-size records (instances, their variable lists, the nodes of their lists and of the id
 // hash): no header and no registry entry, carved from slabs and kept on a free list per size once

@@ -25,46 +25,50 @@ char* blockWith(const std::string& text, size_t size) {
   return p;
 }
 
+// For a small block (in a run) and a large one (from malloc).
 TEST(MemoryManagerDropFront, TheRestIsABlockStartOfTheSizeLeftUntilItMovesBack) {
-  int64_t bytes = MemoryManager::TotalBytes();
-  int64_t blocks = MemoryManager::TotalBlocks();
-  std::string text;
-  for (int i = 0; i < 40; ++i) text += static_cast<char>('a' + i % 26);
-  char* own = blockWith(text, 64);
-  std::memset(own - 4, 0x5A, 4);  // a record the rest must not inherit
-  // Drops of 1, 3 and 2 bytes: starts at odd addresses, each the only start, the text where it was.
-  char* at = own;
-  size_t dropped = 0;
-  for (size_t n : {1, 3, 2}) {
-    uint64_t forgotten = MemoryManager::ForgottenBlocks();
-    char* rest = MemoryManager::DropFront(at, n, text.size() + 1 - dropped);
-    dropped += n;
-    ASSERT_EQ(rest, own + dropped);
-    EXPECT_EQ(MemoryManager::BlockSize(rest), 64 - dropped);
-    EXPECT_TRUE(MemoryManager::IsTracked(rest));
+  for (uint32_t size : {64u, 4096u}) {
+    SCOPED_TRACE(size);
+    int64_t bytes = MemoryManager::TotalBytes();
+    int64_t blocks = MemoryManager::TotalBlocks();
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += static_cast<char>('a' + i % 26);
+    char* own = blockWith(text, size);
+    std::memset(own - 4, 0x5A, 4);  // a record the rest must not inherit
+    // Drops of 1, 3 and 2 bytes: starts at odd addresses, each the only start, the text where it was.
+    char* at = own;
+    size_t dropped = 0;
+    for (size_t n : {1, 3, 2}) {
+      uint64_t forgotten = MemoryManager::ForgottenBlocks();
+      char* rest = MemoryManager::DropFront(at, n, text.size() + 1 - dropped);
+      dropped += n;
+      ASSERT_EQ(rest, own + dropped);
+      EXPECT_EQ(MemoryManager::BlockSize(rest), size - dropped);
+      EXPECT_TRUE(MemoryManager::IsTracked(rest));
+      EXPECT_EQ(MemoryManager::BlockSize(at), 0u);
+      EXPECT_FALSE(MemoryManager::IsTracked(at));
+      EXPECT_EQ(recordWord(rest), 0u);
+      EXPECT_EQ(std::string(rest), text.substr(dropped));
+      EXPECT_EQ(MemoryManager::ForgottenBlocks(), forgotten + 1);
+      EXPECT_EQ(MemoryManager::TotalBytes(), bytes + size);
+      EXPECT_EQ(MemoryManager::TotalBlocks(), blocks + 1);
+      std::memset(rest - 4, 0x5A, 4);
+      at = rest;
+    }
+    // 6 + 14 dropped of 41: the room (20) is below the rest (21), which stays; one more byte moves it back.
+    at = MemoryManager::DropFront(at, 14, text.size() + 1 - dropped);
+    dropped += 14;
+    ASSERT_EQ(at, own + 20);
+    char* back = MemoryManager::DropFront(at, 1, text.size() + 1 - dropped);
+    ASSERT_EQ(back, own);
+    EXPECT_EQ(std::string(back), text.substr(21));
+    EXPECT_EQ(MemoryManager::BlockSize(back), size);
     EXPECT_EQ(MemoryManager::BlockSize(at), 0u);
-    EXPECT_FALSE(MemoryManager::IsTracked(at));
-    EXPECT_EQ(recordWord(rest), 0u);
-    EXPECT_EQ(std::string(rest), text.substr(dropped));
-    EXPECT_EQ(MemoryManager::ForgottenBlocks(), forgotten + 1);
-    EXPECT_EQ(MemoryManager::TotalBytes(), bytes + 64);
-    EXPECT_EQ(MemoryManager::TotalBlocks(), blocks + 1);
-    std::memset(rest - 4, 0x5A, 4);
-    at = rest;
+    EXPECT_EQ(recordWord(back), 0u);
+    MEM_FREE(back);
+    EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+    EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
   }
-  // 6 + 14 dropped of 41: the room (20) is below the rest (21), which stays; one more byte moves it back.
-  at = MemoryManager::DropFront(at, 14, text.size() + 1 - dropped);
-  dropped += 14;
-  ASSERT_EQ(at, own + 20);
-  char* back = MemoryManager::DropFront(at, 1, text.size() + 1 - dropped);
-  ASSERT_EQ(back, own);
-  EXPECT_EQ(std::string(back), text.substr(21));
-  EXPECT_EQ(MemoryManager::BlockSize(back), 64u);
-  EXPECT_EQ(MemoryManager::BlockSize(at), 0u);
-  EXPECT_EQ(recordWord(back), 0u);
-  MEM_FREE(back);
-  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
-  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
 }
 
 TEST(MemoryManagerDropFront, NothingChangesForForeignAddressesOrEmptyDrops) {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Base/Console.h"
@@ -82,13 +82,14 @@ TEST(MemoryManager, ResizeNeverShrinksAndZeroFillsGrowth) {
   MEM_FREE(r);
 }
 
-TEST(MemoryManager, ReleasedSmallBlocksComeBackFreshForAnySizeOfTheirStep) {
-  // A released block of a few bytes is the next block of a size in its step (sizes 17 to 24 here),
-  // with a fresh header, counted again, and cleared when asked; blocks of other steps are others.
+TEST(MemoryManager, ReleasedSmallBlocksComeBackFreshForAnySizeOfTheirClass) {
+  // A released block of a few bytes is the next block of a size in its class (sizes 17 to 32 here),
+  // with a fresh header, counted again, and cleared when asked; blocks of other classes are others.
   auto* a = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(20));
   std::memset(a, 0xCD, 20);
   MEM_FREE(a);
   EXPECT_FALSE(MemoryManager::IsTracked(a));
+  EXPECT_EQ(MemoryManager::BlockSize(a), 0u);
   int32_t bytes = MemoryManager::TotalBytes();
   int32_t blocks = MemoryManager::TotalBlocks();
   auto* b = static_cast<uint8_t*>(MEM_ALLOC(24));
@@ -100,18 +101,47 @@ TEST(MemoryManager, ReleasedSmallBlocksComeBackFreshForAnySizeOfTheirStep) {
   for (int i = 0; i < 24; ++i) ASSERT_EQ(b[i], 0) << i;
   auto* c = static_cast<uint8_t*>(MEM_ALLOC(8));
   EXPECT_NE(c, b);
-  // A block grown to a small size has the room of its step: all of it is used once it comes back.
+  // A block grown past its class moves into a block of the larger class, which comes back for it.
   auto* d = static_cast<uint8_t*>(MEM_ALLOC(4));
   d = static_cast<uint8_t*>(MEM_RESIZE(d, 34));
   MEM_FREE(d);
   auto* e = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(40));
   EXPECT_EQ(e, d);
-  EXPECT_GE(malloc_usable_size(e - 16), 56u);
   std::memset(e, 0xEE, 40);
   EXPECT_EQ(MemoryManager::BlockSize(e), 40u);
   MEM_FREE(b);
   MEM_FREE(c);
   MEM_FREE(e);
+}
+
+// Growth within a small block's room keeps the block where it is (no move counted), zero-fills the new
+// bytes and clears the spare word; growth past it moves the contents into a new block.
+TEST(MemoryManager, SmallBlocksGrowInPlaceWithinTheirRoom) {
+  struct Case {
+    uint32_t from, to;
+    bool inPlace;
+  };
+  const Case cases[] = {{20, 32, true}, {1, 16, true}, {600, 640, true}, {32, 33, false}, {1000, 1025, false}, {1024, 4000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    auto* p = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(c.from));
+    std::memset(p, 0x3C, c.from);
+    std::memset(p - 4, 0x77, 4);
+    int64_t bytes = MemoryManager::TotalBytes();
+    uint64_t forgotten = MemoryManager::ForgottenBlocks();
+    auto* q = static_cast<uint8_t*>(MEM_RESIZE(p, c.to));
+    EXPECT_EQ(q == p, c.inPlace);
+    EXPECT_EQ(MemoryManager::ForgottenBlocks(), forgotten + (c.inPlace ? 0 : 1));
+    expectFreshHeader(q, c.to);
+    EXPECT_EQ(MemoryManager::TotalBytes(), bytes + (c.to - c.from));
+    for (uint32_t i = 0; i < c.from; ++i) ASSERT_EQ(q[i], 0x3C) << i;
+    for (uint32_t i = c.from; i < c.to; ++i) ASSERT_EQ(q[i], 0) << i;
+    if (!c.inPlace) {
+      EXPECT_FALSE(MemoryManager::IsTracked(p));
+    }
+    MEM_FREE(q);
+    EXPECT_EQ(MemoryManager::TotalBytes(), bytes - c.from);
+  }
 }
 
 // The blocks asked of last are answered again without the registry, until freed, moved or pushed out.
@@ -340,81 +370,85 @@ TEST(MemoryManager, TotalsCountPast2GiB) {
   EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
 }
 
-// Released small blocks are kept for the next ones, unless a program drops many more than it still holds
-// and they lie scattered: then every kept block goes back to malloc at once, and the live blocks, the
-// sizes asked last and the count of forgotten blocks stay as they were.
-TEST(MemoryManager, KeptBlocksGoBackWhenManyLieScatteredAndFewAreLive) {
-  struct Case {
-    const char* name;
-    bool scattered;    // released far from one another, else in address order
-    size_t alsoLive;   // blocks held meanwhile
-    bool goesBack;
-  };
-  const Case cases[] = {
-      {"scattered, few live", true, 0, true},
-      {"in order, few live", false, 0, false},
-      {"scattered, more live than released", true, 12000, false},
-  };
+// Blocks released in a scattered order: once every block of the size is back, the next blocks of the size
+// lie one after another again, whether many other blocks are live meanwhile or not, and the live blocks
+// keep their sizes.
+TEST(MemoryManager, BlocksMadeAfterAllOfTheirSizeCameBackLieInOrder) {
   constexpr size_t kCount = 4096;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  constexpr size_t kSize = 200;  // a size no other test holds blocks of
+  for (size_t alsoLive : {size_t{0}, size_t{12000}}) {
+    SCOPED_TRACE(alsoLive);
     std::vector<char*> held;
-    for (size_t i = 0; i < c.alsoLive; ++i) held.push_back(static_cast<char*>(MEM_ALLOC_NOCLEAR(1 + i % 61)));
+    for (size_t i = 0; i < alsoLive; ++i) held.push_back(static_cast<char*>(MEM_ALLOC_NOCLEAR(1 + i % 61)));
     std::vector<char*> blocks;
-    for (size_t i = 0; i < kCount; ++i) blocks.push_back(static_cast<char*>(MEM_ALLOC_NOCLEAR(1 + i % 61)));
-    std::sort(blocks.begin(), blocks.end());
-    std::vector<uint32_t> sizes;
-    for (char* b : blocks) sizes.push_back(MemoryManager::BlockSize(b));
-    char* asked = static_cast<char*>(MEM_ALLOC_NOCLEAR(40));
+    for (size_t i = 0; i < kCount; ++i) blocks.push_back(static_cast<char*>(MEM_ALLOC_NOCLEAR(kSize)));
     int64_t bytes = MemoryManager::TotalBytes();
-    int64_t live = MemoryManager::TotalBlocks();
-    uint64_t forgotten = MemoryManager::ForgottenBlocks();
-    size_t keptBefore = MemoryManager::KeptBlocks();
-    bool wentBack = false;
-    int64_t releasedBytes = 0;
-    for (size_t k = 0; k < kCount; ++k) {
-      size_t i = c.scattered ? k * 3823 % kCount : k;  // neighbours in this order lie >= 273 blocks apart
-      ASSERT_EQ(MemoryManager::BlockSize(asked), 40u);
-      size_t kept = MemoryManager::KeptBlocks();
-      MEM_FREE(blocks[i]);
-      releasedBytes += sizes[i];
-      if (MemoryManager::KeptBlocks() < kept) {
-        wentBack = true;
-        // Right after: the sizes asked last, the live blocks and the counters are as before.
-        EXPECT_EQ(MemoryManager::BlockSize(asked), 40u);
-        EXPECT_EQ(MemoryManager::ForgottenBlocks(), forgotten + k + 1);
-        EXPECT_EQ(MemoryManager::TotalBlocks(), live - static_cast<int64_t>(k + 1));
-        EXPECT_EQ(MemoryManager::TotalBytes(), bytes - releasedBytes);
-        for (size_t j = 0; j < kCount; j += 37) {
-          size_t at = 0;
-          for (; at <= k; ++at)
-            if ((c.scattered ? at * 3823 % kCount : at) == j) break;
-          if (at > k) {
-            ASSERT_EQ(MemoryManager::BlockSize(blocks[j]), sizes[j]) << j;
-          }
-        }
-        for (size_t j = 0; j < held.size(); j += 101) {
-          ASSERT_EQ(MemoryManager::BlockSize(held[j]), 1 + j % 61);
-        }
-      }
-    }
-    EXPECT_EQ(wentBack, c.goesBack);
-    if (c.goesBack) {
-      EXPECT_LE(MemoryManager::KeptBlocks(), 1024u);
-    } else {
-      EXPECT_GE(MemoryManager::KeptBlocks(), keptBefore + kCount);
-    }
-    // Blocks made afterwards are whole and fresh, whether kept or from malloc.
+    size_t kept = MemoryManager::KeptBlocks();
+    for (size_t k = 0; k < kCount; ++k) MEM_FREE(blocks[k * 3823 % kCount]);
+    EXPECT_EQ(MemoryManager::TotalBytes(), bytes - static_cast<int64_t>(kCount * kSize));
+    EXPECT_LT(MemoryManager::KeptBlocks(), kept + kCount / 64) << "the emptied runs are not kept as slots";
+    for (size_t j = 0; j < held.size(); j += 101) ASSERT_EQ(MemoryManager::BlockSize(held[j]), 1 + j % 61);
     std::vector<char*> again;
+    size_t adjacent = 0;
     for (size_t i = 0; i < kCount; ++i) {
-      again.push_back(static_cast<char*>(MEM_ALLOC(1 + i % 61)));
-      for (size_t b = 0; b < 1 + i % 61; ++b) ASSERT_EQ(again.back()[b], 0);
-      std::memset(again.back(), 0x5A, 1 + i % 61);
+      again.push_back(static_cast<char*>(MEM_ALLOC(kSize)));
+      for (size_t b = 0; b < kSize; ++b) ASSERT_EQ(again.back()[b], 0);
+      std::memset(again.back(), 0x5A, kSize);
+      if (i && again[i] > again[i - 1] && again[i] - again[i - 1] <= 256) ++adjacent;
     }
+    EXPECT_GE(adjacent, kCount * 9 / 10);
     for (char* b : again) MEM_FREE(b);
     for (char* b : held) MEM_FREE(b);
-    MEM_FREE(asked);
   }
+}
+
+// Small blocks made on another thread, and blocks of the loading thread released by another thread: the
+// totals stay exact throughout, and the released blocks are reused by the loading thread.
+TEST(MemoryManager, BlocksCrossingThreadsKeepTheTotalsExact) {
+  int64_t bytes = MemoryManager::TotalBytes();
+  int64_t blocks = MemoryManager::TotalBlocks();
+  constexpr size_t kCount = 3000;
+  constexpr size_t kSize = 72;
+  std::vector<char*> mine;
+  for (size_t i = 0; i < kCount; ++i) {
+    mine.push_back(static_cast<char*>(MEM_ALLOC_NOCLEAR(kSize)));
+    std::memset(mine.back(), 0x11, kSize);
+  }
+  std::vector<char*> theirs;
+  std::thread worker([&] {
+    for (char* p : mine) {
+      ASSERT_EQ(MemoryManager::BlockSize(p), kSize);
+      ASSERT_EQ(MEM_RESIZE(p, kSize + 8), p);  // within its room
+      ASSERT_EQ(p[kSize + 7], 0);
+      MEM_FREE(p);
+      EXPECT_EQ(MemoryManager::BlockSize(p), 0u);
+    }
+    for (size_t i = 0; i < kCount; ++i) theirs.push_back(static_cast<char*>(MEM_ALLOC(1 + i % 100)));
+  });
+  worker.join();
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes + static_cast<int64_t>(kCount * 50 + kCount / 100 * 50));
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks + static_cast<int64_t>(kCount));
+  for (size_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(MemoryManager::BlockSize(theirs[i]), 1 + i % 100);
+    ASSERT_EQ(theirs[i][i % 100], 0);
+    theirs[i] = static_cast<char*>(MEM_RESIZE(theirs[i], 1 + i % 100 + 7));
+  }
+  // The loading thread takes the blocks released for it again, fresh.
+  std::vector<char*> again;
+  for (size_t i = 0; i < 2 * kCount; ++i) {
+    again.push_back(static_cast<char*>(MEM_ALLOC(kSize)));
+    ASSERT_EQ(again.back()[kSize - 1], 0);
+    expectFreshHeader(reinterpret_cast<uint8_t*>(again.back()), kSize);
+  }
+  std::sort(again.begin(), again.end());
+  for (size_t k = 1; k < again.size(); ++k) ASSERT_LE(again[k - 1] + kSize, again[k]);
+  std::thread releaser([&] {
+    for (char* p : theirs) MEM_FREE(p);
+  });
+  releaser.join();
+  for (char* p : again) MEM_FREE(p);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
 }
 
 }  // namespace
