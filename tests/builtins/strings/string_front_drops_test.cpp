@@ -67,7 +67,9 @@ TEST_F(TextFrontDrops, ASplitReadsEachPieceWhileTheRestStaysInItsBlock) {
         }
         expected.erase(0, expected.find(',') + 1);
         ASSERT_EQ(std::string(s.value.text), expected) << k;
-        if (!expected.empty()) ASSERT_TRUE(inside(s.value.text, block, capacity)) << k;
+        if (!expected.empty()) {
+          ASSERT_TRUE(inside(s.value.text, block, capacity)) << k;
+        }
         movedOn = movedOn || s.value.text > block;
         // Whatever the block records speaks of the rest.
         bool oneByte = false;

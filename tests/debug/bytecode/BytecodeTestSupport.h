@@ -171,6 +171,15 @@ class BytecodeTest : public treeexectest::TreeExecTest {
     return out;
   }
 
+  // Runs a compiled code for self and other on a fresh print log: what it printed.
+  std::string Printed(CCode* code) {
+    treeexectest::gPrinted.clear();
+    SValue result{};
+    Code_Execute(AsInstance(self), AsInstance(other), code, &result);
+    Value_Free(&result);
+    return treeexectest::gPrinted;
+  }
+
   // Runs hand-made words for self and other; the result's text form, or "vm error: ...".
   std::string RunWords(const std::vector<uint32_t>& words, std::vector<const char*> strings = {}) {
     gVMErrors.clear();

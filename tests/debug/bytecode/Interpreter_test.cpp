@@ -1472,13 +1472,7 @@ TEST_F(InterpreterProfiling, ARealFormServesOnlyARealArgumentOfAnUnwatchedCall) 
   Code_Function_SetRealForm("fold", Tenfold);
   CCode* code = CCode::ConstructFromText("print(fold(3), fold(\"3\"), other_fold(2))", false);
   ASSERT_TRUE(code->Compile("Script.s"));
-  auto run = [&] {
-    gPrinted.clear();
-    SValue result{};
-    Code_Execute(AsInstance(self), AsInstance(other), code, &result);
-    Value_Free(&result);
-    return gPrinted;
-  };
+  auto run = [&] { return Printed(code); };
   EXPECT_EQ(run(), "30 -1 2000\n");
   std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), "300 -1 2000\n"); });
   EXPECT_EQ(traced, "script = Script.s\nfunc call = other_fold\nfunc call = fold\nfunc call = fold\nfunc call = print\n");
@@ -1526,13 +1520,7 @@ TEST_F(InterpreterProfiling, RealFormsOfThreeAndFourServeOnlyRealLocalsOfAnUnwat
       "print(digits3(a, b, c), digits4(a, b, c, d)); c = 3; d = '4'; print(digits4(a, b, c, d))",
       false);
   ASSERT_TRUE(code->Compile("Script.s"));
-  auto run = [&] {
-    gPrinted.clear();
-    SValue result{};
-    Code_Execute(AsInstance(self), AsInstance(other), code, &result);
-    Value_Free(&result);
-    return gPrinted;
-  };
+  auto run = [&] { return Printed(code); };
   const char* formed = "1123 11234\n120 1204\n1230\n";
   const char* whole = "123 1234\n120 1204\n1230\n";
   EXPECT_EQ(run(), formed);
@@ -1571,13 +1559,7 @@ TEST_F(InterpreterProfiling, AMarkedMeasureIsReadFromTheArrayUnlessTheCallIsWatc
       "measure(s), n, a[2]); for (i = 0; i < measure(a); i += 1) s += a[1]; print(s, i)",
       false);
   ASSERT_TRUE(code->Compile("Script.s"));
-  auto run = [&] {
-    gPrinted.clear();
-    SValue result{};
-    Code_Execute(AsInstance(self), AsInstance(other), code, &result);
-    Value_Free(&result);
-    return gPrinted;
-  };
+  auto run = [&] { return Printed(code); };
   const char* read = "3 3 5 0 3 4\n6 3\n";
   const char* called = "4003 1003 1005 1000 1003 0\n0 4003\n";
   EXPECT_EQ(run(), read);
