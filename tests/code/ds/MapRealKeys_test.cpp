@@ -4,6 +4,7 @@
 // index turns to placing them by hash.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "DSTestSupport.h"
@@ -164,12 +165,13 @@ TEST_F(DSMapReals, TurnsWhenASearchForAnAbsentKeyRunsFar) {
   expectRealsHeld(map, model, "turned");
 }
 
-// Keys that lie apart in an index of 128 slots and all start at one slot once it doubles.
+// Keys that lie apart in an index of 128 slots and all start at one slot once it doubles, which the
+// last key (placed elsewhere) makes it do.
 TEST_F(DSMapReals, TurnsWhenGrowthWouldCrowd) {
   CDS_Map map;
   RealModel model{{}, map.BucketCount()};
   for (int a = 0; a <= 64; ++a) {
-    double key = a + (254 - 2 * a) / 256.0;
+    double key = a < 64 ? a + (254 - 2 * a) / 256.0 : 5000.5;
     ASSERT_TRUE(addReal(map, key));
     model.keys.push_back(key);
     if (a == 63) {
@@ -202,6 +204,30 @@ TEST_F(DSMapReals, TextAndRealKeysTogether) {
       ASSERT_NE(e, nullptr) << i;
       EXPECT_EQ(e->value.value.real, i);
     }
+  }
+}
+
+// A text and a real whose eight bytes are the text's share a hash: each is found as itself, in both
+// placements.
+TEST_F(DSMapReals, TextAndRealOfOneHash) {
+  const char bytes[] = "ABCDEFGH";
+  for (bool crowd : {false, true}) {
+    CDS_Map map;
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(addReal(map, crowd ? 1073741824.0 + i * 64 : i + 0.25));
+    Val text(bytes), real, one(1.0), two(2.0);
+    Value_SetReal(&real.v, 0);
+    std::memcpy(&real.v.value.bits, bytes, 8);
+    ASSERT_EQ(DS_MapKeyHash(text.get()), DS_MapKeyHash(real.get()));
+    ASSERT_TRUE(map.Add(real.get(), one.get()));
+    ASSERT_TRUE(map.Add(text.get(), two.get()));
+    EXPECT_EQ(map.table.Scattered(), crowd);
+    ASSERT_NE(map.Find(text.get()), nullptr);
+    EXPECT_EQ(map.Find(text.get())->value.value.real, 2);
+    ASSERT_NE(map.Find(real.get()), nullptr);
+    EXPECT_EQ(map.Find(real.get())->value.value.real, 1);
+    ASSERT_TRUE(map.Delete(real.get()));
+    EXPECT_EQ(map.Find(real.get()), nullptr);
+    EXPECT_NE(map.Find(text.get()), nullptr);
   }
 }
 
