@@ -170,8 +170,8 @@ class MapTable {
   uintptr_t* slotOf(uint32_t hash, const SValue& key) const {
     if (!placedByValue(key)) return hashSlotOf(hash);
     m_index->nearKeys = true;
-    uintptr_t* slot = nearSlotOf(hash, key.value.bits);
     uint32_t start = MapSlotWord::nearStart(key.value.bits, hash, m_index->slotMask);
+    uintptr_t* slot = nearSlotOf(start, hash, key.value.bits);
     uint32_t reach = static_cast<uint32_t>(slot - m_index->slots - start) & m_index->slotMask;
     return reach <= MapSlotWord::kNearReach ? slot : scatter(hash);
   }
@@ -189,11 +189,11 @@ class MapTable {
       }
     }
   }
-  // The probe of a real key placed by value: its group holds the nodes with the same bits.
-  uintptr_t* nearSlotOf(uint32_t hash, uint64_t bits) const {
+  // The probe of a real key placed by value from its first slot: its group holds the nodes with the same bits.
+  uintptr_t* nearSlotOf(uint32_t start, uint32_t hash, uint64_t bits) const {
     using namespace MapSlotWord;
     uintptr_t tag = tagOf(hash);
-    for (uint32_t i = nearStart(bits, hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
+    for (uint32_t i = start;; i = (i + 1) & m_index->slotMask) {
       uintptr_t s = m_index->slots[i];
       if (!s) return &m_index->slots[i];
       if ((s & ~kAddressBits) == tag && s != kGone) {
