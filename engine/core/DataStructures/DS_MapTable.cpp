@@ -136,8 +136,9 @@ void MapTable::indexList() {
   // Twins are linked in iteration order, which is their insertion order within the group.
   for (MapNode* n = m_first; n; n = n->next) n->twin = nullptr;
   for (MapNode* n = m_first; n; n = n->next)
-    enter(n, placedByValue(n->entry.key) ? nearSlotOf(startOf(n->hash(), n->entry.key), n->hash(), n->entry.key.value.bits)
-                                         : hashSlotOf(n->hash()));
+    enter(n, placedByValue(n->entry.key)
+                 ? nearSlotOf(startOf(n->hash(), n->entry.key), n->hash(), n->entry.key.value.bits)
+                 : hashSlotOf(n->hash()));
 }
 
 MapNode* MapTable::NextWithHash(const MapNode* node) const {
