@@ -71,7 +71,7 @@ CDS_Map::~CDS_Map() {
 }
 
 MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
-  return findAt(key, keyHash, table.SlotOf(keyHash));
+  return findAt(key, keyHash, table.SlotOf(keyHash, *key));
 }
 
 MapNode* CDS_Map::findAt(const SValue* key, uint32_t keyHash, const uintptr_t* slot) const {
@@ -80,9 +80,9 @@ MapNode* CDS_Map::findAt(const SValue* key, uint32_t keyHash, const uintptr_t* s
   return nullptr;
 }
 
-inline uintptr_t* CDS_Map::probeForAdd(uint32_t keyHash) {
+inline uintptr_t* CDS_Map::probeForAdd(const SValue* key, uint32_t keyHash) {
   table.MakeRoom();
-  return table.SlotOf(keyHash);
+  return table.SlotOf(keyHash, *key);
 }
 
 MapEntry* CDS_Map::Find(const SValue* key) const {
@@ -95,7 +95,7 @@ MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value) {
 }
 
 MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value, uint32_t keyHash) {
-  return appendCopyAt(key, value, keyHash, probeForAdd(keyHash));
+  return appendCopyAt(key, value, keyHash, probeForAdd(key, keyHash));
 }
 
 MapEntry* CDS_Map::appendCopyAt(const SValue* key, const SValue* value, uint32_t keyHash, uintptr_t* slot) {
@@ -107,17 +107,17 @@ MapEntry* CDS_Map::appendCopyAt(const SValue* key, const SValue* value, uint32_t
 
 bool CDS_Map::Add(const SValue* key, const SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash, *key);
   if (findAt(key, keyHash, slot)) return false;
-  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, slot));
+  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, *key, slot));
   return true;
 }
 
 bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash, *key);
   if (findAt(key, keyHash, slot)) return false;
-  MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, slot))->entry;
+  MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, *key, slot))->entry;
   copyIntoFresh(&e->key, key);
   e->value = *value;
   *value = SValue{};
@@ -126,30 +126,30 @@ bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
 
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     if (out) DS_CopyOut(out, &n->entry.value);
     DS_CopyIntoSlot(&n->entry.value, value);
     return;
   }
   if (out) DS_CopyOut(out, value);
-  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, slot));
+  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, *key, slot));
 }
 
 bool CDS_Map::Replace(const SValue* key, const SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     DS_CopyIntoSlot(&n->entry.value, value);
     return true;
   }
-  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, slot));
+  appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, *key, slot));
   return false;
 }
 
 bool CDS_Map::Delete(const SValue* key) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash, *key);
   MapNode* n = findAt(key, keyHash, slot);
   if (!n) return false;
   release(&n->entry.key);
@@ -229,7 +229,7 @@ MapNode* CDS_Map::findExact(const SValue* key) const {
     return nullptr;
   }
   if (MapNode* c = table.Cursor(); c && sameKey(&c->entry.key, key)) return c;
-  for (MapNode* n = table.FirstWithHash(DS_MapKeyHash(key)); n; n = table.NextWithHash(n))
+  for (MapNode* n = table.FirstWithKey(DS_MapKeyHash(key), *key); n; n = table.NextWithHash(n))
     if (sameKey(&n->entry.key, key)) return n;
   return nullptr;
 }
@@ -267,10 +267,10 @@ bool CDS_Map::AddKeyTakingText(const char* key, char* text) {
   SValue k = {};
   Value_SetString(&k, key);
   uint32_t keyHash = DS_MapKeyHash(&k);
-  uintptr_t* slot = table.SlotOf(keyHash);
+  uintptr_t* slot = table.SlotOf(keyHash, k);
   bool added = !findAt(&k, keyHash, slot);
   if (added) {
-    MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, slot))->entry;
+    MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, k, slot))->entry;
     MapEntry_PutKey(e, k);
     Value_SetStringOwned(&e->value, text);
   } else {

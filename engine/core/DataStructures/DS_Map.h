@@ -96,8 +96,8 @@ class CDS_Map final {
   MapNode* findNode(const SValue* key, uint32_t keyHash) const;
   // findNode through a probe of the table (MapTable::SlotOf), which an insert or removal may reuse.
   MapNode* findAt(const SValue* key, uint32_t keyHash, const uintptr_t* slot) const;
-  // The probe of a hash after readying the table for one more entry.
-  uintptr_t* probeForAdd(uint32_t keyHash);
+  // The probe of a key after readying the table for one more entry.
+  uintptr_t* probeForAdd(const SValue* key, uint32_t keyHash);
   MapNode* findExact(const SValue* key) const;
   // A new entry with copies of key and value, at the end of its bucket.
   MapEntry* appendCopy(const SValue* key, const SValue* value);

@@ -8,7 +8,6 @@
 
 using MapSlotWord::kGone;
 using MapSlotWord::nodeOf;
-using MapSlotWord::slotStart;
 using MapSlotWord::slotWord;
 
 MapTable::MapTable(int32_t bucketCount) : m_mask(static_cast<uint32_t>(bucketCount - 1)) {}
@@ -114,11 +113,32 @@ void MapTable::Swap(MapTable& other) {
   std::swap(m_index, other.m_index);
 }
 
-// The first free slot of a hash's probe, in slots that hold no deleted mark and no node of the hash.
-uintptr_t* MapTable::freeSlotOf(uint32_t hash) const {
-  uint32_t i = slotStart(hash, m_index->slotMask);
+uintptr_t* MapTable::freeSlotOf(const MapNode* node) const {
+  uint32_t start = startOf(node->hash(), node->entry.key);
+  uint32_t i = start;
   while (m_index->slots[i]) i = (i + 1) & m_index->slotMask;
+  if (((i - start) & m_index->slotMask) > MapSlotWord::kNearReach && placedByValue(node->entry.key)) return nullptr;
   return &m_index->slots[i];
+}
+
+uintptr_t* MapTable::scatter(uint32_t hash) const {
+  m_index->scattered = true;
+  const_cast<MapTable*>(this)->indexList();
+  return hashSlotOf(hash);
+}
+
+// The first index of a table holds too few nodes for one placed by value to land far.
+static_assert(kMapSmallEntries <= static_cast<int32_t>(MapSlotWord::kNearReach));
+
+void MapTable::indexList() {
+  std::memset(m_index->slots, 0, sizeof(uintptr_t) * (m_index->slotMask + 1));
+  m_index->slotsTaken = 0;
+  // Twins are linked in iteration order, which is their insertion order within the group.
+  for (MapNode* n = m_first; n; n = n->next) n->twin = nullptr;
+  for (MapNode* n = m_first; n; n = n->next)
+    enter(n, placedByValue(n->entry.key)
+                 ? nearSlotOf(startOf(n->hash(), n->entry.key), n->hash(), n->entry.key.value.bits)
+                 : hashSlotOf(n->hash()));
 }
 
 MapNode* MapTable::NextWithHash(const MapNode* node) const {
@@ -128,11 +148,15 @@ MapNode* MapTable::NextWithHash(const MapNode* node) const {
   return nullptr;
 }
 
-// Moves a slot's word of the old slots into the new ones (a free slot or a deleted mark moves nothing).
-void MapTable::moveHead(uintptr_t head) {
-  if (head <= kGone) return;
-  *freeSlotOf(nodeOf(head)->hash()) = head;
+// Moves a slot's word of the old slots into the new ones (a free slot or a deleted mark moves nothing);
+// false when it would land far.
+bool MapTable::moveHead(uintptr_t head) {
+  if (head <= kGone) return true;
+  uintptr_t* slot = freeSlotOf(nodeOf(head));
+  if (!slot) return false;
+  *slot = head;
   ++m_index->slotsTaken;
+  return true;
 }
 
 void MapTable::rehash(uint32_t slotCount) {
@@ -141,25 +165,28 @@ void MapTable::rehash(uint32_t slotCount) {
   m_index->slots = static_cast<uintptr_t*>(MEM_ALLOC(sizeof(uintptr_t) * slotCount));
   m_index->slotMask = slotCount - 1;
   m_index->slotsTaken = 0;
-  if (!old) {
-    // Twins are linked in iteration order, which is their insertion order within the hash.
-    for (MapNode* n = m_first; n; n = n->next) n->twin = nullptr;
-    for (MapNode* n = m_first; n; n = n->next) indexNode(n);
-    return;
-  }
+  if (!old) return indexList();
   // Each hash's first node moves with its twins; the deleted marks stay behind. The nodes lie scattered,
   // so each is fetched some slots ahead of its move, and its new slot half as far ahead.
   // The fetching loop stops kAhead short of the end; the rest moves without fetching.
   constexpr uint32_t kAhead = 16;
+  // A node placed by value that would land far sends the whole index by hash.
   uint32_t i = 0;
-  for (; i + kAhead < oldCount; ++i) {
+  bool near = true;
+  for (; near && i + kAhead < oldCount; ++i) {
     if (old[i + kAhead] > kGone) __builtin_prefetch(nodeOf(old[i + kAhead]));
-    if (old[i + kAhead / 2] > kGone)
-      __builtin_prefetch(&m_index->slots[slotStart(nodeOf(old[i + kAhead / 2])->hash(), m_index->slotMask)], 1);
-    moveHead(old[i]);
+    if (old[i + kAhead / 2] > kGone) {
+      const MapNode* soon = nodeOf(old[i + kAhead / 2]);
+      __builtin_prefetch(&m_index->slots[startOf(soon->hash(), soon->entry.key)], 1);
+    }
+    near = moveHead(old[i]);
   }
-  for (; i < oldCount; ++i) moveHead(old[i]);
+  for (; near && i < oldCount; ++i) near = moveHead(old[i]);
   MEM_FREE(old);
+  if (!near) {
+    m_index->scattered = true;
+    indexList();
+  }
 }
 
 void MapTable::enter(MapNode* node, uintptr_t* slot) {
@@ -185,7 +212,11 @@ namespace {
 // The slots an index of a size may hold, first nodes and deleted marks together (13 in 16): the tags in
 // the slot words let a probe pass other hashes without reading their nodes, so a full index stays quick,
 // and a small one stays in the cache.
-uint32_t slotLimit(uint32_t size) { return static_cast<uint32_t>(static_cast<uint64_t>(size) * 13 / 16); }
+// Keys placed by value fill at most half: consecutive whole numbers two slots apart then never meet, and
+// the free slots between them end a search for an absent key.
+uint32_t slotLimit(uint32_t size, bool near) {
+  return near ? size / 2 : static_cast<uint32_t>(static_cast<uint64_t>(size) * 13 / 16);
+}
 
 // Whether a table of count entries keeps its bucket ends in arrays (at most 16 buckets an entry).
 bool dense(int64_t count, uint32_t mask) { return (static_cast<int64_t>(mask) + 1) <= count * 16; }
@@ -249,12 +280,15 @@ void MapTable::makeRoom() {
   if (!m_index) return;
   if (!m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
   uint32_t size = m_index->slotMask + 1;
-  if (m_index->slotsTaken + 1 > slotLimit(size)) {
+  bool near = m_index->nearKeys && !m_index->scattered;
+  if (m_index->slotsTaken + 1 > slotLimit(size, near)) {
     rehash(static_cast<uint64_t>(m_count + 1) * 2 > size ? size * 2 : size);
     size = m_index->slotMask + 1;
+    near = m_index->nearKeys && !m_index->scattered;
   }
   // Slots before the next rehash, and entries before the bucket ends move into the arrays.
-  uint32_t room = slotLimit(size) - m_index->slotsTaken;
+  uint32_t limit = slotLimit(size, near);
+  uint32_t room = limit > m_index->slotsTaken ? limit - m_index->slotsTaken : 1;
   if (!m_index->lastOf) {
     int64_t denseAt = (static_cast<int64_t>(m_mask) + 1 + 15) / 16 - 1;
     room = static_cast<uint32_t>(std::min<int64_t>(room, denseAt - m_count));

@@ -4,8 +4,12 @@
 // tree while the buckets outnumber the entries 16 to one (no memory for empty buckets), else in an
 // array by bucket with a bit per non-empty bucket. Finding a hash takes constant time, placing a node
 // logarithmic time in the tree and constant time in the array.
+// The index places real keys by value (nearby values in nearby slots) until a probe runs far, and then
+// every key by its mixed hash for good; each index slot heads a group: the nodes of one hash (real keys
+// placed by value: of one value's bits) in iteration order.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <map>
 
 #include "engine/core/Base/Value.h"
@@ -45,6 +49,22 @@ inline constexpr int kTagShift = 48;
 inline constexpr uintptr_t kAddressBits = (uintptr_t{1} << kTagShift) - 1;
 // The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
 inline uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
+// The first slot tried for a real key placed by value: for magnitudes in [2^-21, 2^31), twice the whole
+// part plus the fraction scaled to the slot count, so that consecutive whole numbers fall two slots apart
+// and evenly spaced fractions spread over the index; other values go by their hash.
+inline uint32_t nearStart(uint64_t bits, uint32_t hash, uint32_t slotMask) {
+  uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7FF;
+  if (exponent - 1002u > 51u) return slotStart(hash, slotMask);
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  auto fixed = static_cast<int64_t>(v * 4294967296.0);
+  auto whole = static_cast<uint32_t>(fixed >> 32);
+  auto fraction = static_cast<uint32_t>(fixed);
+  auto scaled = static_cast<uint32_t>((uint64_t{fraction} * (uint64_t{slotMask} + 1)) >> 32);
+  return (whole * 2 + scaled) & slotMask;
+}
+// How far past its first slot a probe of a key placed by value may end before the index goes by hash.
+inline constexpr uint32_t kNearReach = 32;
 inline uintptr_t tagOf(uint32_t hash) { return static_cast<uintptr_t>(hash >> 16) << kTagShift; }
 inline uintptr_t slotWord(MapNode* node) { return reinterpret_cast<uintptr_t>(node) | tagOf(node->hash()); }
 inline MapNode* nodeOf(uintptr_t word) { return reinterpret_cast<MapNode*>(word & kAddressBits); }
@@ -63,34 +83,40 @@ class MapTable {
   int32_t Count() const { return m_count; }
   int32_t BucketCount() const { return static_cast<int32_t>(m_mask) + 1; }
   uint32_t BucketOf(uint32_t hash) const { return hash & m_mask; }
-  // The first node in iteration order with the hash, then the following ones; null after the last.
-  MapNode* FirstWithHash(uint32_t hash) const { return FirstAt(SlotOf(hash), hash); }
+  // The first node in iteration order of the key's group (the nodes of its hash, or of its value when
+  // placed by value), then the following ones; null after the last.
+  MapNode* FirstWithKey(uint32_t hash, const SValue& key) const { return FirstAt(SlotOf(hash, key), hash); }
   MapNode* NextWithHash(const MapNode* node) const;
-  // A new node with a zeroed entry, placed after the last node of its bucket.
-  MapNode* Append(uint32_t hash) {
+  // A new node with a zeroed entry, placed after the last node of its bucket; the key is stored into it
+  // before the table is next used.
+  MapNode* Append(uint32_t hash, const SValue& key) {
     MakeRoom();
-    return AppendAt(hash, SlotOf(hash));
+    return AppendAt(hash, SlotOf(hash, key));
   }
   // Unlinks and frees a node whose entry has been released.
-  void Remove(MapNode* node) { RemoveAt(node, SlotOf(node->hash())); }
+  void Remove(MapNode* node) { RemoveAt(node, SlotOf(node->hash(), node->entry.key)); }
+  // Whether the index places every key by its hash (after a probe ran far, or before any index).
+  bool Scattered() const { return !m_index || m_index->scattered; }
 
   // One probe shared by a lookup and the insert or removal after it: SlotOf gives the index slot of a
-  // hash (the word of its first node, or the free slot it would take; null in a small table), which
+  // key's group (the word of its first node, or the free slot it would take; null in a small table), which
   // stays valid until the table next changes. MakeRoom (before the probe) or MakeRoomAt (after it)
   // readies the table for one more node so that AppendAt moves nothing.
   MapNode* FirstAt(const uintptr_t* slot, uint32_t hash) const {
     return slot ? MapSlotWord::nodeOf(*slot) : firstInList(hash);
   }
-  uintptr_t* SlotOf(uint32_t hash) const { return m_index ? slotOf(hash) : nullptr; }
+  uintptr_t* SlotOf(uint32_t hash, const SValue& key) const { return m_index ? slotOf(hash, key) : nullptr; }
   void MakeRoom() {
     if (!hasRoom()) makeRoom();
   }
   // MakeRoom after a probe that found no node to use: the probe, taken again when the table changed.
-  uintptr_t* MakeRoomAt(uint32_t hash, uintptr_t* slot) {
+  uintptr_t* MakeRoomAt(uint32_t hash, const SValue& key, uintptr_t* slot) {
     if (hasRoom()) return slot;
     makeRoom();
-    return SlotOf(hash);
+    return SlotOf(hash, key);
   }
+  // A new node with a zeroed entry, placed after the last node of its bucket, at the slot of its key's
+  // probe; the key is stored into it before the table is next used.
   MapNode* AppendAt(uint32_t hash, uintptr_t* slot);
   void RemoveAt(MapNode* node, uintptr_t* slot);
   // Frees every node (entries released first) and returns to the small form.
@@ -119,7 +145,9 @@ class MapTable {
     MapNode** lastOf = nullptr;                // dense: the same by bucket (null: empty)
     uint64_t* occupied = nullptr;              // dense: a bit per non-empty bucket
     MapNode* cursor = nullptr;                 // see Cursor
-    bool twins = false;                        // two nodes have shared a hash
+    bool twins = false;                        // two nodes have shared a group
+    bool scattered = false;                    // every key placed by its hash
+    bool nearKeys = false;                     // a real key has been sought while placed by value
   };
   void buildIndex();
   // Moves the bucket ends from the tree into the arrays.
@@ -128,19 +156,54 @@ class MapTable {
   // Records the last node of a bucket (null: the bucket is empty).
   void setLast(uint32_t bucket, MapNode* node);
   void setLastSparse(uint32_t bucket, MapNode* node);
-  void indexNode(MapNode* node) { enter(node, slotOf(node->hash())); }
-  // Enters a node that is already in the list at its hash's slot; it becomes the last node of its hash.
+  // Enters a node that is already in the list at its group's slot; it becomes the last node of its group.
   void enter(MapNode* node, uintptr_t* slot);
   void rehash(uint32_t slotCount);
-  void moveHead(uintptr_t head);
-  uintptr_t* slotOf(uint32_t hash) const {
+  // Enters every node of the list into emptied slots.
+  void indexList();
+  bool moveHead(uintptr_t head);
+  bool placedByValue(const SValue& key) const { return Value_Kind(&key) == KIND_REAL && !m_index->scattered; }
+  uint32_t startOf(uint32_t hash, const SValue& key) const {
+    return placedByValue(key) ? MapSlotWord::nearStart(key.value.bits, hash, m_index->slotMask)
+                              : MapSlotWord::slotStart(hash, m_index->slotMask);
+  }
+  uintptr_t* slotOf(uint32_t hash, const SValue& key) const {
+    if (!placedByValue(key)) return hashSlotOf(hash);
+    m_index->nearKeys = true;
+    uint32_t start = MapSlotWord::nearStart(key.value.bits, hash, m_index->slotMask);
+    uintptr_t* slot = nearSlotOf(start, hash, key.value.bits);
+    uint32_t reach = static_cast<uint32_t>(slot - m_index->slots - start) & m_index->slotMask;
+    return reach <= MapSlotWord::kNearReach ? slot : scatter(hash);
+  }
+  // The probe of a group of one hash (every key but the reals placed by value).
+  uintptr_t* hashSlotOf(uint32_t hash) const {
     using namespace MapSlotWord;
     uintptr_t tag = tagOf(hash);
+    bool byHash = m_index->scattered;
     for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
       uintptr_t s = m_index->slots[i];
-      if (!s || ((s & ~kAddressBits) == tag && s != kGone && nodeOf(s)->hash() == hash)) return &m_index->slots[i];
+      if (!s) return &m_index->slots[i];
+      if ((s & ~kAddressBits) == tag && s != kGone) {
+        const MapNode* n = nodeOf(s);
+        if (n->hash() == hash && (byHash || Value_Kind(&n->entry.key) != KIND_REAL)) return &m_index->slots[i];
+      }
     }
   }
+  // The probe of a real key placed by value from its first slot: its group holds the nodes with the same bits.
+  uintptr_t* nearSlotOf(uint32_t start, uint32_t hash, uint64_t bits) const {
+    using namespace MapSlotWord;
+    uintptr_t tag = tagOf(hash);
+    for (uint32_t i = start;; i = (i + 1) & m_index->slotMask) {
+      uintptr_t s = m_index->slots[i];
+      if (!s) return &m_index->slots[i];
+      if ((s & ~kAddressBits) == tag && s != kGone) {
+        const MapNode* n = nodeOf(s);
+        if (n->entry.key.value.bits == bits && Value_Kind(&n->entry.key) == KIND_REAL) return &m_index->slots[i];
+      }
+    }
+  }
+  // Places every key by its hash from now on, and gives the probe of a hash again.
+  uintptr_t* scatter(uint32_t hash) const;
   MapNode* firstInList(uint32_t hash) const {
     for (MapNode* n = m_first; n; n = n->next)
       if (n->hash() == hash) return n;
@@ -149,7 +212,9 @@ class MapTable {
   // Whether one more node needs no change of form or slots first.
   bool hasRoom() const { return m_index ? m_index->room != 0 : m_count < kMapSmallEntries; }
   void makeRoom();
-  uintptr_t* freeSlotOf(uint32_t hash) const;
+  // The first free slot of a node's probe (in slots that hold no deleted mark and no node of its group),
+  // or null when a node placed by value would land far.
+  uintptr_t* freeSlotOf(const MapNode* node) const;
   // The node the new node of a bucket follows (null: it becomes the first).
   MapNode* placeFor(uint32_t bucket) const {
     if (!m_index || !m_index->lastOf) return placeSparse(bucket);

@@ -144,7 +144,7 @@ bool CDS_Map::ReadFromString(const char* text) {
   while (*p) {
     SValue key = {}, value = {};
     if (!readEntry(&p, &key, &value)) return false;
-    MapEntry* entry = &built.table.Append(DS_MapKeyHash(&key))->entry;
+    MapEntry* entry = &built.table.Append(DS_MapKeyHash(&key), key)->entry;
     MapEntry_PutKey(entry, key);
     entry->value = value;
     if (*p == ',') {

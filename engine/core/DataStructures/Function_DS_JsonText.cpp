@@ -210,7 +210,7 @@ std::vector<Member> membersOf(const CDS_Map* map, std::vector<std::string>& owne
 // written straight from the nodes.
 bool keysAreDistinctTexts(const CDS_Map* map) {
   for (const MapNode* n = map->table.First(); n; n = n->next)
-    if (Value_Kind(&n->entry.key) != KIND_STRING || map->table.FirstWithHash(n->hash()) != n) return false;
+    if (Value_Kind(&n->entry.key) != KIND_STRING || map->table.FirstWithKey(n->hash(), n->entry.key) != n) return false;
   return true;
 }
 
