@@ -221,12 +221,17 @@ const SValue* CDS_Map::FindLast() const {
 }
 
 // The first entry, in iteration order, whose key matches exactly. Equal keys hash alike except the two
-// zeros of the reals, so only the key's hash is searched otherwise.
+// zeros of the reals, so only the key's hash is searched otherwise. Both zeros may be keys of their own:
+// the one of the key's sign is the match then, so that a walk by key steps past each.
 MapNode* CDS_Map::findExact(const SValue* key) const {
   if (Value_Kind(key) == KIND_REAL && key->value.real == 0) {
-    for (MapNode* n = table.First(); n; n = n->next)
-      if (sameKey(&n->entry.key, key)) return n;
-    return nullptr;
+    MapNode* otherZero = nullptr;
+    for (MapNode* n = table.First(); n; n = n->next) {
+      if (!sameKey(&n->entry.key, key)) continue;
+      if (n->entry.key.value.bits == key->value.bits) return n;
+      if (!otherZero) otherZero = n;
+    }
+    return otherZero;
   }
   if (MapNode* c = table.Cursor(); c && sameKey(&c->entry.key, key)) return c;
   for (MapNode* n = table.FirstWithKey(DS_MapKeyHash(key), *key); n; n = table.NextWithHash(n))

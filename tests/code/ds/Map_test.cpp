@@ -220,6 +220,28 @@ TEST_F(DSMap, FindNextAndPreviousEdges) {
   EXPECT_EQ(map.FindNext(one.get()), nullptr);
 }
 
+// With both zeros as keys of their own, a walk by key steps from each to the one after it: it visits
+// every key once and ends.
+TEST_F(DSMap, AWalkOverBothZerosVisitsEachKeyOnce) {
+  for (int buckets : {1, 16}) {
+    CDS_Map map(buckets);
+    Val a("a"), zero(0.0), negZero(-0.0), value(1.0);
+    map.Add(zero.get(), value.get());
+    map.Add(negZero.get(), value.get());
+    map.Add(a.get(), value.get());
+    ASSERT_EQ(map.Size(), 3);
+    int forward = 0, backward = 0, negatives = 0;
+    for (const SValue* k = map.FindFirst(); k && forward < 10; k = map.FindNext(k)) {
+      ++forward;
+      negatives += Value_Kind(k) == KIND_REAL && std::signbit(k->value.real);
+    }
+    for (const SValue* k = map.FindLast(); k && backward < 10; k = map.FindPrevious(k)) ++backward;
+    EXPECT_EQ(forward, 3) << buckets;
+    EXPECT_EQ(backward, 3) << buckets;
+    EXPECT_EQ(negatives, 1) << buckets;
+  }
+}
+
 TEST_F(DSMap, BucketCountsAreKeptInRange) {
   CDS_Map zero(0), negative(-5), odd(3);
   EXPECT_EQ(zero.BucketCount(), 1);
