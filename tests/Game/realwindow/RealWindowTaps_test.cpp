@@ -34,7 +34,10 @@ namespace {
 
 constexpr int kTaps = 50;
 // Frames a tap may take to arrive: its events reach the window's next pump, the frame after takes them.
+// Frames without drawing pass in well under a millisecond, so a tap is also given this long on the clock
+// to come through the display server on a busy machine.
 constexpr int kFramesPerTap = 20;
+constexpr std::chrono::seconds kTimePerTap{2};
 
 std::string onPath(const char* name) {
   const char* path = std::getenv("PATH");
@@ -147,11 +150,12 @@ bool tapAt(int32_t x, int32_t y) {
 
 bool tapKey(const char* key) { return VirtualDisplay::Get().Send({"keydown", key, "keyup", key}); }
 
-// Runs frames until done answers true (at most kFramesPerTap), then one more, in which done must still
-// hold (the tap took effect once); whether both happened and the tap's frame saw neither the button nor
-// Space held (its press and release came together).
+// Runs frames until done answers true (at least kFramesPerTap, and for kTimePerTap), then one more, in
+// which done must still hold (the tap took effect once); whether both happened and the tap's frame saw
+// neither the button nor Space held (its press and release came together).
 bool framesUntil(GameHarness& game, const std::function<bool()>& done) {
-  for (int f = 0; f < kFramesPerTap; ++f) {
+  auto until = std::chrono::steady_clock::now() + kTimePerTap;
+  for (int f = 0; f < kFramesPerTap || std::chrono::steady_clock::now() < until; ++f) {
     game.Frames(1);
     if (!done()) continue;
     bool inOneFrame = !IO_MouseDown(1) && !IO_KeyDown(kSpace);
