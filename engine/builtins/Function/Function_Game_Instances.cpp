@@ -152,6 +152,7 @@ int32_t F_InstanceNumber_Direct(CInstance* self, CInstance* other, int32_t objec
   if (object == -2) return Game_IsLive(other) ? 1 : 0;
   CObject* found = object >= 0 && object < COMMAND_FIRST_INSTANCE_ID ? Object_Get(object) : nullptr;
   if (found && Run_ObjectChangeCount() == 0) return liveCountOf(found);
+  if (object >= COMMAND_FIRST_INSTANCE_ID) return Instance_IsLiveId(object) ? 1 : 0;
   return Command_InstanceNumber(object);
 }
 
@@ -169,7 +170,7 @@ bool F_InstanceExists_Direct(CInstance* self, CInstance* other, int32_t object) 
   if (object == -1) return Game_IsLive(self);
   if (object == -2) return Game_IsLive(other);
   if (object < 0) return false;
-  if (object >= COMMAND_FIRST_INSTANCE_ID) return Game_IsLive(Instance_Get(object));
+  if (object >= COMMAND_FIRST_INSTANCE_ID) return Instance_IsLiveId(object);
   if (CObject* found = Object_Get(object)) {
     for (auto* node = found->instancesRecursive.GetFirst(); node; node = node->next)
       if (Game_IsLive(node->value)) return true;
@@ -203,13 +204,20 @@ BUILTIN(F_InstanceFind) {
         if (!visit(i)) return;
     });
   } else if (target >= COMMAND_FIRST_INSTANCE_ID) {
-    CInstance* instance = Instance_Get(target);
-    if (n == 0 && Game_IsLive(instance)) found = instance;
+    if (n == 0 && Instance_IsLiveId(target)) found = Instance_Get(target);
   }
   setFound(result, found);
 }
 
 BUILTIN(F_InstanceExists) {
+  // An instance id as a real, as nearly every call passes: truncated in range, answered by the id table.
+  if (argc == 1 && args && Value_Kind(&args[0]) == KIND_REAL) {
+    double id = args[0].value.real;
+    if (id >= COMMAND_FIRST_INSTANCE_ID && id < 2147483648.0) {
+      Value_SetReal(&result, Instance_IsLiveId(static_cast<int32_t>(id)) ? 1.0 : 0.0);
+      return;
+    }
+  }
   SGameArgs a(argc, args);
   Value_SetReal(&result, F_InstanceExists_Direct(self, other, a.Trunc(0)) ? 1.0 : 0.0);
 }
