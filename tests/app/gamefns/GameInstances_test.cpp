@@ -229,14 +229,15 @@ TEST_F(GameInstancesTest, QueriesByIdFollowTheInstanceTheIdNames) {
   Room_SetLastInstanceId(made[3]->id - 1);
   CInstance* again = make();
   Instance_MarkDestroyed(made[3]);
+  Instance_SetDeactivated(again, true);
   check("id given twice");
   room->DestroyMarkedInstances();
   ASSERT_EQ(Instance_Get(again->id), again);
-  check("swept");
-  Instance_SetDeactivated(again, true);
-  check("second holder deactivated");
-  // Copies of a destroyed and of a deactivated caller take its flags under their own ids.
-  Room_SetLastInstanceId(Room_GetLastInstanceId() + 100);
+  check("swept: the second holder, deactivated");
+  Instance_SetDeactivated(again, false);
+  check("second holder activated");
+  // Copies of a destroyed and of a deactivated caller take its flags under their own (new) ids.
+  Room_SetLastInstanceId(far->id + 100);
   CInstance* source = made[5];
   Instance_MarkDestroyed(source);
   ids.push_back(static_cast<int32_t>(Call("instance_copy", source, nullptr, {Real(0)})));
