@@ -138,6 +138,12 @@ bool matchActivation(CInstance* instance, void* context) {
   return true;
 }
 
+// instance_exists of any argument: out of line, so that the built-in's path for an id saves no registers.
+[[gnu::noinline]] bool instanceExistsOfArgs(CInstance* self, CInstance* other, int32_t argc, const SValue* args) {
+  SGameArgs a(argc, args);
+  return F_InstanceExists_Direct(self, other, a.Trunc(0));
+}
+
 }  // namespace
 
 bool F_PlaceFree_Direct(CInstance* self, float x, float y) { return Command_PlaceFree(self, x, y); }
@@ -218,8 +224,7 @@ BUILTIN(F_InstanceExists) {
       return;
     }
   }
-  SGameArgs a(argc, args);
-  Value_SetReal(&result, F_InstanceExists_Direct(self, other, a.Trunc(0)) ? 1.0 : 0.0);
+  Value_SetReal(&result, instanceExistsOfArgs(self, other, argc, args) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_InstanceNumber) {
