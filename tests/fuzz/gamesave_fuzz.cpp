@@ -86,7 +86,7 @@ void buildWorld() {
   Room_SetCurrent(2, here);
   here->CreateInstance(1.0f, 2.0f, 0);
   here->CreateInstance(3.0f, 4.0f, 1)->SetAlarm(0, 7);
-  here->CreateInstance(5.0f, 6.0f, 0)->deactivated = true;
+  Instance_SetDeactivated(here->CreateInstance(5.0f, 6.0f, 0), true);
   here->ApplyActivations();
 
   SValue v{};

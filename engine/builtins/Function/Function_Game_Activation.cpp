@@ -41,12 +41,12 @@ void addCandidate(CInstance* instance) {
 }
 
 void deactivate(CInstance* instance) {
-  instance->deactivated = true;
+  Instance_SetDeactivated(instance, true);
   Run_DeferActivation(instance);
 }
 
 void activate(CInstance* instance) {
-  instance->deactivated = false;
+  Instance_SetDeactivated(instance, false);
   Run_DeferActivation(instance);
 }
 

@@ -138,6 +138,12 @@ bool matchActivation(CInstance* instance, void* context) {
   return true;
 }
 
+// instance_exists of any argument: out of line, so that the built-in's path for an id saves no registers.
+[[gnu::noinline]] bool instanceExistsOfArgs(CInstance* self, CInstance* other, int32_t argc, const SValue* args) {
+  SGameArgs a(argc, args);
+  return F_InstanceExists_Direct(self, other, a.Trunc(0));
+}
+
 }  // namespace
 
 bool F_PlaceFree_Direct(CInstance* self, float x, float y) { return Command_PlaceFree(self, x, y); }
@@ -152,6 +158,7 @@ int32_t F_InstanceNumber_Direct(CInstance* self, CInstance* other, int32_t objec
   if (object == -2) return Game_IsLive(other) ? 1 : 0;
   CObject* found = object >= 0 && object < COMMAND_FIRST_INSTANCE_ID ? Object_Get(object) : nullptr;
   if (found && Run_ObjectChangeCount() == 0) return liveCountOf(found);
+  if (object >= COMMAND_FIRST_INSTANCE_ID) return Instance_IsLiveId(object) ? 1 : 0;
   return Command_InstanceNumber(object);
 }
 
@@ -169,7 +176,7 @@ bool F_InstanceExists_Direct(CInstance* self, CInstance* other, int32_t object) 
   if (object == -1) return Game_IsLive(self);
   if (object == -2) return Game_IsLive(other);
   if (object < 0) return false;
-  if (object >= COMMAND_FIRST_INSTANCE_ID) return Game_IsLive(Instance_Get(object));
+  if (object >= COMMAND_FIRST_INSTANCE_ID) return Instance_IsLiveId(object);
   if (CObject* found = Object_Get(object)) {
     for (auto* node = found->instancesRecursive.GetFirst(); node; node = node->next)
       if (Game_IsLive(node->value)) return true;
@@ -203,15 +210,21 @@ BUILTIN(F_InstanceFind) {
         if (!visit(i)) return;
     });
   } else if (target >= COMMAND_FIRST_INSTANCE_ID) {
-    CInstance* instance = Instance_Get(target);
-    if (n == 0 && Game_IsLive(instance)) found = instance;
+    if (n == 0 && Instance_IsLiveId(target)) found = Instance_Get(target);
   }
   setFound(result, found);
 }
 
 BUILTIN(F_InstanceExists) {
-  SGameArgs a(argc, args);
-  Value_SetReal(&result, F_InstanceExists_Direct(self, other, a.Trunc(0)) ? 1.0 : 0.0);
+  // An instance id as a real, as nearly every call passes: truncated in range, answered by the id table.
+  if (argc == 1 && args && Value_Kind(&args[0]) == KIND_REAL) {
+    double id = args[0].value.real;
+    if (id >= COMMAND_FIRST_INSTANCE_ID && id < 2147483648.0) {
+      Value_SetReal(&result, Instance_IsLiveId(static_cast<int32_t>(id)) ? 1.0 : 0.0);
+      return;
+    }
+  }
+  Value_SetReal(&result, instanceExistsOfArgs(self, other, argc, args) ? 1.0 : 0.0);
 }
 
 BUILTIN(F_InstanceNumber) {

@@ -1,5 +1,6 @@
 #include "engine/world/Object/Instance.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -30,20 +31,40 @@ struct SIdEntry {
   Hash<CInstance>::Node* node;
   CInstance* instance;
 };
+bool isLive(const CInstance* instance) { return !instance->destroyed && !instance->deactivated; }
+
 // The entries by id, and the instance of each entry again in a plain array for the ids of a window
 // [base, base + size): ids are handed out one after another, so a room's ids fill the window densely and
 // finding one reads a single pointer among its neighbours. The window starts at the first id added to an
 // empty table and grows by doubling while it stays no more than eight times the ids held; ids outside it
-// are found through the entries alone.
+// are found through the entries alone. Beside the window, one bit per id says whether the instance there
+// is neither destroyed nor deactivated, so that asking whether an id is live reads neither the pointer
+// nor the record: the flags' setters and every change of the instance an id names keep it current.
 class CIdTable {
  public:
-  ~CIdTable() { std::free(m_direct); }
+  ~CIdTable() {
+    std::free(m_direct);
+    std::free(m_live);
+  }
   IdIndex<SIdEntry>& Entries() { return m_entries; }
   CInstance* Get(int32_t id) const {
     uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
     if (offset < m_size) return m_direct[offset];
     auto* entry = m_entries.Find(id);
     return entry ? entry->value.instance : nullptr;
+  }
+  // Whether the id names an instance that is neither destroyed nor deactivated.
+  bool Live(int32_t id) const {
+    uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
+    if (offset < m_size) {
+      bool live = (m_live[offset >> 6] >> (offset & 63)) & 1;
+#ifndef NDEBUG
+      if (live != (m_direct[offset] && isLive(m_direct[offset]))) disagree(id);
+#endif
+      return live;
+    }
+    auto* entry = m_entries.Find(id);
+    return entry && isLive(entry->value.instance);
   }
   // The entry of id now names `first` (null: the id left).
   void Named(int32_t id, CInstance* first) {
@@ -53,17 +74,35 @@ class CIdTable {
     if (offset >= m_size) return;
     m_covered += static_cast<int64_t>(first != nullptr) - static_cast<int64_t>(m_direct[offset] != nullptr);
     m_direct[offset] = first;
+    setLive(offset, first && isLive(first));
+  }
+  // The instance's flags were written: its bit follows when the window names it.
+  void FlagsChanged(const CInstance* instance) {
+    uint32_t offset = static_cast<uint32_t>(instance->id) - static_cast<uint32_t>(m_base);
+    if (offset < m_size && m_direct[offset] == instance) setLive(offset, isLive(instance));
   }
   void Clear() {
     m_entries.Clear();
     std::free(m_direct);
+    std::free(m_live);
     m_direct = nullptr;
+    m_live = nullptr;
     m_size = 0;
     m_covered = 0;
   }
 
  private:
-  static constexpr uint32_t kFirstSize = 1024;
+  static constexpr uint32_t kFirstSize = 1024;  // a multiple of the 64 bits of a word of m_live
+  void setLive(uint32_t offset, bool live) {
+    uint64_t bit = uint64_t{1} << (offset & 63);
+    uint64_t& word = m_live[offset >> 6];
+    word = live ? word | bit : word & ~bit;
+  }
+  // A flag written on the record directly, not through its setter: the bit no longer says the truth.
+  [[noreturn]] static void disagree(int32_t id) {
+    std::fprintf(stderr, "instance %d: its flags were written without their setter\n", id);
+    std::abort();
+  }
   // Grows the window to hold offset when it stays in proportion to the ids held, filling the new part
   // from the entries.
   void cover(uint32_t offset) {
@@ -72,20 +111,27 @@ class CIdTable {
     if (size > 8 * (static_cast<uint64_t>(m_entries.Count()) + kFirstSize)) return;
     auto* grown = static_cast<CInstance**>(std::realloc(m_direct, sizeof(CInstance*) * size));
     if (!grown) MemoryManager::OutOfMemory();
+    m_direct = grown;
+    auto* bits = static_cast<uint64_t*>(std::realloc(m_live, sizeof(uint64_t) * (size / 64)));
+    if (!bits) MemoryManager::OutOfMemory();
+    m_live = bits;
+    std::memset(m_live + m_size / 64, 0, sizeof(uint64_t) * ((size - m_size) / 64));
     // Only the id being added is held outside the window (ids come one after another): nothing to find.
     bool none = m_entries.Count() <= m_covered + 1;
     for (uint64_t k = m_size; k < size; ++k) {
       auto* entry =
           none ? nullptr : m_entries.Find(static_cast<int32_t>(static_cast<uint32_t>(m_base) + static_cast<uint32_t>(k)));
-      grown[k] = entry ? entry->value.instance : nullptr;
-      m_covered += grown[k] != nullptr;
+      CInstance* instance = entry ? entry->value.instance : nullptr;
+      grown[k] = instance;
+      m_covered += instance != nullptr;
+      if (instance && isLive(instance)) setLive(static_cast<uint32_t>(k), true);
     }
-    m_direct = grown;
     m_size = static_cast<uint32_t>(size);
   }
 
   IdIndex<SIdEntry> m_entries;
   CInstance** m_direct = nullptr;
+  uint64_t* m_live = nullptr;  // a bit per place of the window, lowest bit first
   int32_t m_base = 0;
   uint32_t m_size = 0;
   int64_t m_covered = 0;  // ids whose instance the window holds
@@ -238,9 +284,10 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   visible = source->visible;
   solid = source->solid;
   persistent = source->persistent;
-  destroyed = source->destroyed;
-  if (destroyed) Instance_NoteDestroyed();
-  deactivated = source->deactivated;
+  // The flags first, while the id is still the one the id table may name this record by.
+  destroyed = false;
+  if (source->destroyed) Instance_MarkDestroyed(this);
+  Instance_SetDeactivated(this, source->deactivated);
   carriedOver = false;
   id = source->id;
   object_index = source->object_index;
@@ -433,9 +480,13 @@ void Instance_SetSlotCount(int32_t count) { gSlotCount = count > 0 ? count : 0; 
 void Instance_MarkDestroyed(CInstance* instance) {
   instance->destroyed = true;
   ++gDestroyMarks;
+  gInstanceIds.FlagsChanged(instance);
+}
+void Instance_SetDeactivated(CInstance* instance, bool deactivated) {
+  instance->deactivated = deactivated;
+  gInstanceIds.FlagsChanged(instance);
 }
 uint64_t Instance_DestroyMarks() { return gDestroyMarks; }
-void Instance_NoteDestroyed() { ++gDestroyMarks; }
 int64_t Instance_SpriteHolders() { return gSpriteHolders; }
 
 uint64_t Instance_CurrentSerial() { return gStepCounter; }
@@ -444,6 +495,7 @@ uint64_t Instance_TakeSerial() { return gStepCounter++; }
 Hash<CInstance>* Instance_Hash() { return &gInstanceHash; }
 
 CInstance* Instance_Get(int32_t id) { return gInstanceIds.Get(id); }
+bool Instance_IsLiveId(int32_t id) { return gInstanceIds.Live(id); }
 
 void Instance_AddToHash(CInstance* instance) {
   if (!instance) return;

@@ -187,7 +187,9 @@ class CInstance {
   int32_t id = 0;
   int32_t object_index = 0;
   bool visible = false;
-  bool destroyed = false;  // set through Instance_MarkDestroyed, so the frame sweeps it away
+  // Written only through Instance_MarkDestroyed (so the frame sweeps it away) and Instance_SetDeactivated:
+  // the id table keeps whether each id's instance is live beside it.
+  bool destroyed = false;
   bool deactivated = false;
   bool timeline_running = false;
   uint64_t creationSerial = 0;
@@ -312,11 +314,11 @@ void Instance_SetSlotCount(int32_t count);
 // it visits only instances whose serial is not greater than the value it took.
 // Marks the instance destroyed (to be deleted by the room's next sweep) and counts the mark.
 void Instance_MarkDestroyed(CInstance* instance);
+// Sets or clears the instance's deactivated flag (nothing else: the lists are the activation's to move).
+void Instance_SetDeactivated(CInstance* instance, bool deactivated);
 // Counts the instances marked destroyed so far (by Instance_MarkDestroyed, a copy or a saved record);
 // a room whose last sweep saw the same count has nothing to delete.
 uint64_t Instance_DestroyMarks();
-// Counts a mark made on the field directly.
-void Instance_NoteDestroyed();
 // How many instance records are alive with a sprite_index of 0 or more (in any room, active or not, or
 // outside every room). While it is 0 and no object has a draw event, drawing the instances draws nothing.
 int64_t Instance_SpriteHolders();

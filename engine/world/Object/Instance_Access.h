@@ -12,6 +12,9 @@ using InstanceVisitor = bool (*)(CInstance* instance, void* context);
 
 // The instance with that id from the instance-id table (active or deactivated), null when missing.
 CInstance* Instance_Get(int32_t id);
+// Whether the instance-id table names an instance for the id that is neither destroyed nor deactivated:
+// the same as reading the flags of Instance_Get's instance, without reading its record.
+bool Instance_IsLiveId(int32_t id);
 // The instance's variable list, made on first use; null when it has none (its variables live in slots).
 CVariableList* Instance_GetVariableList(CInstance* instance);
 // The offset inside an instance of its variable list pointer (null until the list is made).

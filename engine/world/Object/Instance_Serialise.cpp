@@ -95,7 +95,8 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   if (!buffer) return;
   RecordReader r{buffer};
   id = r.s32();
-  deactivated = r.flag();
+  destroyed = false;  // until its own flag is read below
+  Instance_SetDeactivated(this, r.flag());
   SetObject(r.s32(), addToLists && !deactivated);
   takeSprite(r.s32(), false);
   image_index = r.f32();
@@ -119,8 +120,7 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   solid = r.flag();
   persistent = r.flag();
   for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) SetAlarm(a, r.s32());
-  destroyed = r.flag();
-  if (destroyed) Instance_NoteDestroyed();
+  if (r.flag()) Instance_MarkDestroyed(this);
   path_index = r.s32();
   for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *v = r.f32();
   path_endaction = r.s32();

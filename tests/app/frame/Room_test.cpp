@@ -113,7 +113,7 @@ TEST_F(RoomFlowTest, DeactivatedInstancesOfAPersistentRoomAreOnlyFoundWhileItIsC
   std::vector<int32_t> ids = RoomIds();
   ASSERT_EQ(ids.size(), 2u);
   CInstance* sleeper = Instance_Get(ids[1]);
-  sleeper->deactivated = true;
+  Instance_SetDeactivated(sleeper, true);
   Run_DeferActivation(sleeper);
   Run_ProcessDeferred();
   EXPECT_EQ(InactiveIds(Room_GetCurrent()), (std::vector<int32_t>{ids[1]}));

@@ -57,13 +57,13 @@ TEST_F(GameInstancesTest, InstanceFindCountsLiveInstancesOnly) {
   EXPECT_EQ(find(99, 0), -4);
   EXPECT_EQ(find(-1, 0), -4);
   EXPECT_EQ(find(kBox, -1), -4);
-  a->destroyed = true;
-  b->deactivated = true;
+  Instance_MarkDestroyed(a);
+  Instance_SetDeactivated(b, true);
   EXPECT_EQ(find(COMMAND_TARGET_ALL, 0), c->id);
   EXPECT_EQ(find(kBox, 0), c->id);
   EXPECT_EQ(find(b->id, 0), -4);
-  c->destroyed = true;
-  d->destroyed = true;
+  Instance_MarkDestroyed(c);
+  Instance_MarkDestroyed(d);
   EXPECT_EQ(find(COMMAND_TARGET_ALL, 0), -4);
 }
 
@@ -160,8 +160,8 @@ TEST_F(GameInstancesTest, InstanceExistsSeesAnActivationBeforeTheFrameAppliesIt)
   Run_ProcessDeferred();
   EXPECT_EQ(exists(kWall), 1);
   EXPECT_EQ(exists(COMMAND_TARGET_ALL), 1);
-  box->destroyed = true;
-  wall->deactivated = true;
+  Instance_MarkDestroyed(box);
+  Instance_SetDeactivated(wall, true);
   EXPECT_EQ(exists(COMMAND_TARGET_ALL), 0);
   EXPECT_EQ(exists(kBox), 0);
 }
@@ -174,8 +174,76 @@ TEST_F(GameInstancesTest, InstanceNumberCountsSelfAndOtherWhenLive) {
   EXPECT_EQ(Call("instance_number", nullptr, a, {Real(-2)}), 1);
   EXPECT_EQ(Call("instance_number", {Real(kBox)}), 2);
   EXPECT_EQ(Call("instance_number", {Real(0.4)}), 2) << "rounded";
-  a->deactivated = true;
+  Instance_SetDeactivated(a, true);
   EXPECT_EQ(Call("instance_number", a, nullptr, {Real(-1)}), 0);
+}
+
+// Asked with an id, instance_exists, instance_number and instance_find answer as the flags of the
+// instance the id names, through every change of those flags and of which instance an id names: marks,
+// deactivations and activations, the sweep, ids handed out again, ids far past the others or below the
+// first, and copies of a destroyed or deactivated caller.
+TEST_F(GameInstancesTest, QueriesByIdFollowTheInstanceTheIdNames) {
+  CRoom* room = Room_GetCurrent();
+  std::vector<int32_t> ids = {COMMAND_FIRST_INSTANCE_ID - 1, COMMAND_FIRST_INSTANCE_ID + 1};
+  auto make = [&] {
+    CInstance* i = Make(kBox, 0, 0);
+    ids.push_back(i->id);
+    return i;
+  };
+  auto check = [&](const char* step) {
+    for (int32_t id : ids) {
+      const CInstance* named = Instance_Get(id);
+      bool live = named && !named->destroyed && !named->deactivated;
+      EXPECT_EQ(Call("instance_exists", {Real(id)}), live ? 1 : 0) << step << ": " << id;
+      EXPECT_EQ(Call("instance_exists", {Real(id + 0.75)}), live ? 1 : 0) << step << ": " << id << " truncated";
+      EXPECT_EQ(Call("instance_number", {Real(id)}), live ? 1 : 0) << step << ": " << id;
+      EXPECT_EQ(Call("instance_find", {Real(id), Real(0)}), live ? id : -4) << step << ": " << id;
+    }
+  };
+  std::vector<CInstance*> made;
+  Room_SetLastInstanceId(Room_GetLastInstanceId() + 100);
+  for (int k = 0; k < 8; ++k) made.push_back(make());
+  int32_t last = Room_GetLastInstanceId();
+  Instance_MarkDestroyed(made[1]);
+  Instance_SetDeactivated(made[2], true);
+  check("marked");
+  // Two ids far past the others (outside the table's window), then one below the first.
+  Room_SetLastInstanceId(last + 50000);
+  CInstance* far = make();
+  Instance_MarkDestroyed(make());
+  Room_SetLastInstanceId(COMMAND_FIRST_INSTANCE_ID - 1);
+  CInstance* below = make();
+  check("far and below");
+  // Enough ids after the first that the window may grow over the far ones, then the id after them:
+  // the window takes their flags from the table's entries.
+  Room_SetLastInstanceId(last);
+  for (int k = 0; k < 8000; ++k) made.push_back(Make(kBox, 0, 0));
+  ids.push_back(made.back()->id);
+  Room_SetLastInstanceId(far->id + 1);
+  make();
+  check("window grown");
+  Instance_MarkDestroyed(below);
+  Instance_SetDeactivated(made[2], false);
+  check("changed again");
+  // An id handed out again: the first holder keeps naming it until the sweep takes it away.
+  Room_SetLastInstanceId(made[3]->id - 1);
+  CInstance* again = make();
+  Instance_MarkDestroyed(made[3]);
+  Instance_SetDeactivated(again, true);
+  check("id given twice");
+  room->DestroyMarkedInstances();
+  ASSERT_EQ(Instance_Get(again->id), again);
+  check("swept: the second holder, deactivated");
+  Instance_SetDeactivated(again, false);
+  check("second holder activated");
+  // Copies of a destroyed and of a deactivated caller take its flags under their own (new) ids.
+  Room_SetLastInstanceId(far->id + 100);
+  CInstance* source = made[5];
+  Instance_MarkDestroyed(source);
+  ids.push_back(static_cast<int32_t>(Call("instance_copy", source, nullptr, {Real(0)})));
+  Instance_SetDeactivated(made[6], true);
+  ids.push_back(static_cast<int32_t>(Call("instance_copy", made[6], nullptr, {Real(0)})));
+  check("copies");
 }
 
 TEST_F(GameInstancesTest, InstanceCopyTakesANewIdAndRunsTheCreateEventWhenAsked) {

@@ -118,7 +118,7 @@ TEST_F(GameMotionTest, DistancesAreMeasuredBetweenBoxes) {
   EXPECT_EQ(Call("distance_to_object", a, nullptr, {Real(child->id)}), 20);
   EXPECT_EQ(Call("distance_to_object", a, wall, {Real(-2)}), 10);
   EXPECT_EQ(Call("distance_to_object", a, nullptr, {Real(-1)}), 1000000);
-  wall->deactivated = true;
+  Instance_SetDeactivated(wall, true);
   EXPECT_EQ(Call("distance_to_object", a, nullptr, {Real(wall->id)}), 1000000);
   EXPECT_EQ(Call("distance_to_object", a, nullptr, {Real(COMMAND_TARGET_ALL)}), 20);
 }

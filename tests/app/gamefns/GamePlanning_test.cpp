@@ -93,7 +93,7 @@ TEST_F(GamePlanningTest, AddInstancesMarksTheCellsUnderEachChosenInstance) {
   EXPECT_EQ(blocked(g).size(), 9u);
   // The object walk takes every listed instance, live or not; an id only a live one.
   Call("mp_grid_clear_all", Reals({g}));
-  box->destroyed = true;
+  Instance_MarkDestroyed(box);
   Call("mp_grid_add_instances", Reals({g, kBox, 0}));
   EXPECT_EQ(blocked(g).size(), 4u);
   Call("mp_grid_clear_all", Reals({g}));

@@ -105,7 +105,7 @@ class GameSaveTest : public frametest::FrameTest {
     first->SetPosition(300.0f, 200.0f);
     first->SetAlarm(2, 40);
     CInstance* last = room->activeLast;
-    last->deactivated = true;
+    Instance_SetDeactivated(last, true);
     room->ApplyActivations();
     STile extra{};
     extra.x = 64.0f;

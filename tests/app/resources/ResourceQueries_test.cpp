@@ -269,7 +269,7 @@ TEST_F(ResourceTest, MarkingTheUsersOfASprite) {
     i->SetSpriteIndex(i == other ? 5 : 4);
     i->bboxDirty = false;
   }
-  inactive->deactivated = true;
+  Instance_SetDeactivated(inactive, true);
   room.ApplyActivations();
   ASSERT_EQ(room.inactiveFirst, inactive);
   Room_SetCurrent(0, &room);

@@ -91,7 +91,7 @@ TEST_F(InstanceCommandTest, NumberCountsByTarget) {
   CInstance* a = Command_InstanceCreate(0, 0, 0);
   Command_InstanceCreate(0, 0, 1);
   CInstance* c = Command_InstanceCreate(0, 0, 2);
-  Command_InstanceCreate(0, 0, 1)->deactivated = true;
+  Instance_SetDeactivated(Command_InstanceCreate(0, 0, 1), true);
   struct Case {
     int32_t target;
     int32_t count;
@@ -102,7 +102,7 @@ TEST_F(InstanceCommandTest, NumberCountsByTarget) {
     SCOPED_TRACE(k.target);
     EXPECT_EQ(Command_InstanceNumber(k.target), k.count);
   }
-  c->destroyed = true;
+  Instance_MarkDestroyed(c);
   EXPECT_EQ(Command_InstanceNumber(0), 1);
   EXPECT_EQ(Command_InstanceNumber(c->id), 0);
 }
@@ -116,7 +116,7 @@ TEST_F(InstanceCommandTest, NearestAndFurthestIgnoreFarInstancesAndIds) {
   EXPECT_EQ(Command_InstanceNearest(0, 0, 1), near2);
   EXPECT_EQ(Command_InstanceFurthest(0, 0, COMMAND_TARGET_ALL), far);
   EXPECT_EQ(Command_InstanceNearest(6000, 7999, 0), far);
-  near1->destroyed = true;
+  Instance_MarkDestroyed(near1);
   EXPECT_EQ(Command_InstanceNearest(0, 0, 0), nullptr);
   EXPECT_EQ(Command_InstanceNearest(0, 0, far->id), nullptr);
   EXPECT_EQ(Command_InstanceFurthest(0, 0, far->id), nullptr);

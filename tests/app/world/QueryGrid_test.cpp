@@ -247,7 +247,7 @@ TEST_F(QueryGridTest, EveryQueryAnswersAsTheWalkOnARandomCrowd) {
   all[2]->SetPosition(std::nanf(""), 5.0f);
   all[3]->SetImageXScale(1.0e8f);
   all[4]->SetPosition(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
-  for (int n = 5; n < 400; n += 37) all[static_cast<size_t>(n)]->deactivated = true;
+  for (int n = 5; n < 400; n += 37) Instance_SetDeactivated(all[static_cast<size_t>(n)], true);
   for (int n = 6; n < 400; n += 41) Command_InstanceDestroy(all[static_cast<size_t>(n)]);
   for (int n = 7; n < 400; n += 5) all[static_cast<size_t>(n)]->solid = true;
   const int32_t targets[] = {COMMAND_TARGET_ALL, 0, 1, 2, 3, 9, -1};
@@ -305,7 +305,7 @@ TEST_F(QueryGridTest, TiesGoToTheFirstOfTheWalkWhereverTheCellsLie) {
   CInstance* left = Command_InstanceCreate(-900.0f, 100.0f, 0);
   CInstance* right = Command_InstanceCreate(1100.0f, 100.0f, 0);
   EXPECT_EQ(Command_InstanceFurthest(100.0f, 100.0f, 0), left);
-  left->deactivated = true;
+  Instance_SetDeactivated(left, true);
   EXPECT_EQ(Command_InstanceFurthest(100.0f, 100.0f, 0), right);
   // The first overlapping instance of the walk, not the one in the point's own cell.
   EXPECT_EQ(Command_InstancePosition(71.0f, 61.0f, 0), first);

@@ -172,7 +172,7 @@ TEST_F(Collisions, PointsAndRectangles) {
   // Not precise: no mask test even when asked.
   EXPECT_TRUE(i->CollisionPoint(105, 55, true));
   EXPECT_TRUE(gCalls.empty());
-  i->destroyed = true;
+  Instance_MarkDestroyed(i);
   EXPECT_FALSE(i->CollisionPoint(105, 55, false));
   EXPECT_FALSE(i->CollisionRectangle(0, 0, 200, 200, false));
   delete i;
@@ -244,7 +244,7 @@ TEST_F(Collisions, InstancesMeetWhenBoxesOverlap) {
   EXPECT_FALSE(a->CollisionInstance(a, false));
   EXPECT_FALSE(a->CollisionInstance(nullptr, false));
   EXPECT_FALSE(a->CollisionInstance(bare, false));
-  b->destroyed = true;
+  Instance_MarkDestroyed(b);
   EXPECT_FALSE(a->CollisionInstance(b, false));
   CInstance* p = make(110, 110, 1);
   EXPECT_TRUE(a->CollisionInstance(p, false));

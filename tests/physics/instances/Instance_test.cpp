@@ -487,7 +487,7 @@ TEST_F(Instances, IdLookupMatchesAModelForDenseSparseAndLowIds) {
 
 TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   CInstance* a = new CInstance(12.5f, 7, 100123, 1, true);
-  a->deactivated = false;
+  Instance_SetDeactivated(a, false);
   a->image_blend = 0xABCDEF;
   a->image_index = 3;
   a->SetAlarm(0, 44);
@@ -551,7 +551,7 @@ TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   EXPECT_EQ(out.value.real, 6.25);
 
   // A deactivated record joins no list.
-  a->deactivated = true;
+  Instance_SetDeactivated(a, true);
   buffer.Seek(0, 0);
   a->Serialise(&buffer);
   buffer.Seek(0, 0);

@@ -211,8 +211,8 @@ TEST_F(WithTest, SelfAndOtherWithNullInstances) {
 }
 
 TEST_F(WithTest, DestroyedAndDeactivatedInstancesAreSkipped) {
-  I(100004)->destroyed = true;
-  I(100006)->deactivated = true;
+  Instance_MarkDestroyed(I(100004));
+  Instance_SetDeactivated(I(100006), true);
   CInstance* self = I(100003);
   EXPECT_EQ(runWith(-3, self, self).selves, (Ids{100005, 100001, 100003, 100002}));
   EXPECT_EQ(runWith(kBase, self, self).selves, (Ids{100005, 100002, 100001}));
@@ -226,7 +226,7 @@ TEST_F(WithTest, DestroyedAndDeactivatedInstancesAreSkipped) {
   EXPECT_EQ(runWith(kChild, self, self).selves, (Ids{100002}));
   EXPECT_EQ(runWith(100006, self, self).count, 0);
   // Every instance gone: nothing to visit.
-  for (int32_t id : {100001, 100002, 100003, 100005}) I(id)->destroyed = true;
+  for (int32_t id : {100001, 100002, 100003, 100005}) Instance_MarkDestroyed(I(id));
   EXPECT_EQ(runWith(-3, self, self).count, 0);
   EXPECT_EQ(runWith(kBase, self, self).count, 0);
 }
@@ -236,18 +236,19 @@ TEST_F(WithTest, ListIsASnapshotTakenAtTheStart) {
   // Destroying a later instance from an earlier block does not stop its visit.
   Visit v = runWith(kBase, self, self, [&](CInstance* s, CInstance*) {
     if (s->id == 100006) {
-      I(100002)->destroyed = true;
-      I(100004)->deactivated = true;
+      Instance_MarkDestroyed(I(100002));
+      Instance_SetDeactivated(I(100004), true);
     }
     return true;
   });
   EXPECT_EQ(v.selves, (Ids{100006, 100005, 100004, 100002, 100001}));
-  I(100002)->destroyed = false;
-  I(100004)->deactivated = false;
+}
 
-  // Instances created inside the block are not visited; a later statement sees them first.
+TEST_F(WithTest, InstancesCreatedInsideTheBlockAreNotVisited) {
+  CInstance* self = I(100003);
+  // A later statement sees them first.
   std::vector<int32_t> made;
-  v = runWith(-3, self, self, [&](CInstance* s, CInstance*) {
+  Visit v = runWith(-3, self, self, [&](CInstance* s, CInstance*) {
     if (made.size() < 2) made.push_back(room_->CreateInstance(0, 0, s->object_index)->id);
     return true;
   });
@@ -304,8 +305,8 @@ TEST_F(WithTest, PendingObjectChangesComeFirst) {
   EXPECT_EQ(runWith(kBase, self, self).selves, (Ids{100006, 100005, 100004, 100002, 100001}));
   EXPECT_EQ(runWith(kLone, self, self).selves, (Ids{100001, 100003}));
   // A pending instance that is destroyed or deactivated is skipped like any other.
-  I(100005)->destroyed = true;
-  I(100003)->deactivated = true;
+  Instance_MarkDestroyed(I(100005));
+  Instance_SetDeactivated(I(100003), true);
   EXPECT_EQ(runWith(kChild, self, self).selves, (Ids{100006, 100004, 100002}));
   // An object whose own list is empty is still visited through its pending changes.
   I(100004)->ChangeObject(kEmpty);

@@ -486,7 +486,7 @@ TEST_F(EventTest, CollisionEventsMeetThePairsOfTheWalkOfEveryPairInItsOrder) {
   scene();
   Dispatch_Collisions();
   Outcome dispatched = outcome();
-  for (const auto& [i, n] : ordinal) const_cast<CInstance*>(i)->destroyed = true;
+  for (const auto& [i, n] : ordinal) Instance_MarkDestroyed(const_cast<CInstance*>(i));
   m_room->DestroyMarkedInstances();
   gCalls.clear();
   scene();

@@ -139,7 +139,7 @@ TEST_F(EventTest, PerformEventAllWalksDepthOrder) {
   CInstance* b = Make(1);
   CInstance* c = Make(0);
   CInstance* d = Make(0);
-  d->destroyed = true;
+  Instance_MarkDestroyed(d);
   // An instance created by the pass is after the walk's position and is reached too.
   gHooks[7] = [&](CInstance*, CInstance*) { Make(0); };
   PerformEventAll(ev_other, ev_user0);

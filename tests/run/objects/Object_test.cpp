@@ -424,8 +424,8 @@ TEST_F(Objects, CollectingLiveInstancesSkipsDestroyedAndDeactivatedInOrder) {
   ASSERT_TRUE(load(game));
   std::vector<CInstance*> made;
   for (int32_t k = 0; k < 7; ++k) made.push_back(new CInstance(0, 0, 100001 + k, k % 3 == 2 ? 1 : 0, true));
-  made[1]->destroyed = true;
-  made[4]->deactivated = true;
+  Instance_MarkDestroyed(made[1]);
+  Instance_SetDeactivated(made[4], true);
   struct Growing : SInstanceCollection {
     std::vector<CInstance*> room;
     int grown = 0;
@@ -460,7 +460,7 @@ TEST_F(Objects, CollectingLiveInstancesSkipsDestroyedAndDeactivatedInOrder) {
     for (int32_t k = 0; k < into.count; ++k) seen.push_back(into.slots[k]->id);
     return seen;
   };
-  made[3]->deactivated = true;
+  Instance_SetDeactivated(made[3], true);
   EXPECT_EQ(collectTop(), (std::vector<int32_t>{100001, 100003, 100006, 100007}));
   made.push_back(new CInstance(0, 0, 100008, 0, true));
   EXPECT_EQ(collectTop(), (std::vector<int32_t>{100001, 100003, 100006, 100007, 100008}));
@@ -475,7 +475,7 @@ TEST_F(Objects, DeletingAnObjectLeavesNoDanglingPointers) {
   CInstance* mid = new CInstance(0, 0, 100002, 1, true);
   CInstance* leaf = new CInstance(0, 0, 100003, 2, true);
   CInstance* hashed = new CInstance(0, 0, 100004, 1, false);
-  hashed->deactivated = true;
+  Instance_SetDeactivated(hashed, true);
   Instance_AddToHash(hashed);
 
   ASSERT_TRUE(Object_Delete(1));

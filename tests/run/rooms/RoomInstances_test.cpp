@@ -57,8 +57,8 @@ TEST_F(RoomTest, DestroyedInstancesLeaveAtTheSafePoint) {
   gForgotten.clear();
   CRoom room;
   for (int i = 0; i < 4; ++i) room.CreateInstance(0, 0, 0);
-  Instance_Get(100001)->destroyed = true;
-  Instance_Get(100004)->destroyed = true;
+  Instance_MarkDestroyed(Instance_Get(100001));
+  Instance_MarkDestroyed(Instance_Get(100004));
   CInstance* last = Instance_Get(100004);
   room.DestroyMarkedInstances();
   EXPECT_EQ(ActiveIds(&room), (std::vector<int32_t>{100002, 100003}));
@@ -76,10 +76,10 @@ TEST_F(RoomTest, ActivationMovesBetweenTheLists) {
   CInstance* b = room.CreateInstance(0, 0, 1);
   CInstance* c = room.CreateInstance(0, 0, 0);
   // Deactivated and activated again within one step: nothing moves.
-  c->deactivated = true;
-  c->deactivated = false;
-  a->deactivated = true;
-  b->deactivated = true;
+  Instance_SetDeactivated(c, true);
+  Instance_SetDeactivated(c, false);
+  Instance_SetDeactivated(a, true);
+  Instance_SetDeactivated(b, true);
   room.ApplyActivations();
   EXPECT_EQ(ActiveIds(&room), std::vector<int32_t>{c->id});
   EXPECT_EQ(InactiveIds(&room), (std::vector<int32_t>{a->id, b->id}));
@@ -89,7 +89,7 @@ TEST_F(RoomTest, ActivationMovesBetweenTheLists) {
   EXPECT_EQ(Instance_Get(a->id), a);  // the id hash keeps deactivated instances
 
   // Reactivated, b goes back by depth (after c) and rejoins its object.
-  b->deactivated = false;
+  Instance_SetDeactivated(b, false);
   room.ApplyActivations();
   EXPECT_EQ(ActiveIds(&room), (std::vector<int32_t>{c->id, b->id}));
   EXPECT_EQ(InactiveIds(&room), std::vector<int32_t>{a->id});
@@ -97,7 +97,7 @@ TEST_F(RoomTest, ActivationMovesBetweenTheLists) {
 
   // Deleting a deactivated instance takes it out of the inactive list, even when its flag already
   // changed back before the activations were applied.
-  a->deactivated = false;
+  Instance_SetDeactivated(a, false);
   room.DeleteInstance(a);
   EXPECT_TRUE(InactiveIds(&room).empty());
   EXPECT_EQ(room.inactiveFirst, nullptr);
@@ -228,7 +228,7 @@ TEST_F(RoomTest, SavedRecordRoundTrip) {
   room.AddTile(tileAt(5, 6, 7));
   CInstance* a = room.CreateInstance(10, 20, 1);
   CInstance* b = room.CreateInstance(30, 40, 0);
-  b->deactivated = true;
+  Instance_SetDeactivated(b, true);
   room.ApplyActivations();
 
   Buffer_Standard buffer(64, BUFFER_GROW, 1);

@@ -126,7 +126,7 @@ TEST_F(TimeLineTest, WhoRunsAndTheEventGlobals) {
   Runner(1, 0, 1);             // a missing time line
   Runner(7, 0, 1);             // no such index
   CInstance* gone = Runner(0, 0, 1);
-  gone->destroyed = true;
+  Instance_MarkDestroyed(gone);
   CInstance* second = Runner(2, 4.5f, 1);
   // An instance made by a moment waits for the next pass.
   gHooks[4] = [&](CInstance*, CInstance*) { Runner(2, 5, 1); };
