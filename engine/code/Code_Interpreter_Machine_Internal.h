@@ -135,16 +135,19 @@ inline void showOutermostArguments(Frame* f) {
   to->count = n;
   to->high = n;
   // Any kind but a real's counts as owning, for the release to look at: most arguments are reals. The
-  // pushes stored the arguments whole. Up to three, the common counts, are copied without a loop (a
-  // fourth case made three-argument calls dearer).
+  // pushes stored the arguments whole. Up to three, the common counts, are copied without a loop, tested
+  // one, three, two (a switch's tree of tests reached one argument after seven instructions, three after
+  // five; a fourth count copied without a loop made three-argument calls dearer).
   __m128i kinds = _mm_setzero_si128();
-  switch (n) {
-    case 3: kinds = copyWhole(&to->slots[2], &args[2].v); [[fallthrough]];
-    case 2: kinds = _mm_or_si128(kinds, copyWhole(&to->slots[1], &args[1].v)); [[fallthrough]];
-    case 1: kinds = _mm_or_si128(kinds, copyWhole(&to->slots[0], &args[0].v)); [[fallthrough]];
-    case 0: break;
-    default:
-      for (int32_t i = 0; i < n; ++i) kinds = _mm_or_si128(kinds, copyWhole(&to->slots[i], &args[i].v));
+  if (n == 1) {
+    kinds = copyWhole(&to->slots[0], &args[0].v);
+  } else if (n == 3) {
+    kinds = _mm_or_si128(copyWhole(&to->slots[2], &args[2].v), copyWhole(&to->slots[1], &args[1].v));
+    kinds = _mm_or_si128(kinds, copyWhole(&to->slots[0], &args[0].v));
+  } else if (n == 2) {
+    kinds = _mm_or_si128(copyWhole(&to->slots[1], &args[1].v), copyWhole(&to->slots[0], &args[0].v));
+  } else {
+    for (int32_t i = 0; i < n; ++i) kinds = _mm_or_si128(kinds, copyWhole(&to->slots[i], &args[i].v));
   }
   to->owning = _mm_cvtsi128_si32(_mm_shuffle_epi32(kinds, 0xFF)) & static_cast<int32_t>(VALUE_KIND_MASK);
   for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};

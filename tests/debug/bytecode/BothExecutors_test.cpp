@@ -379,6 +379,8 @@ const char* const kSamePrograms[] = {
     "x = scr_nest(10); scr_args('a', 2); print(x)",
     "print(scr_deep(900))",
     "print(scr_count(1, 2, 3), scr_count())",
+    // A text only in the last argument of calls of one to four arguments, released after each call.
+    "print(scr_count('a'), scr_count(1, 'b'), scr_count(1, 2, 'c'), scr_count(1, 2, 3, 'd'))",
     "print(scr_id(1.5), scr_id('t'), scr_id(scr_id(2)) + scr_add(1, 2), scr_id(), scr_id(scr_fib(10)) + scr_id(-0.5))",
     "print(scr_with_ret(2), scr_with_ret(-2), n); with (100003) print(scr_with_ret(n), n)",
     "print(scr_with_other(1), n, other.n); scr_with_other(0); print(n, other.n); "
