@@ -196,8 +196,12 @@ struct TextSpan {
 TextSpan Math_Measure(const char* text);
 // The address of character position index (0-based, not negative) of the text, or of its terminator when
 // the text is shorter: without a walk for one-byte text, from the cursor's last position when it lies
-// before, otherwise walked from the start.
-const char* Math_CharAddress(const TextSpan& span, int64_t index);
+// before, otherwise walked from the start (Math_WalkToChar).
+const char* Math_WalkToChar(const TextSpan& span, int64_t index);
+inline const char* Math_CharAddress(const TextSpan& span, int64_t index) {
+  if (!span.oneByte) return Math_WalkToChar(span, index);
+  return span.text + (index < static_cast<int64_t>(span.bytes) ? index : static_cast<int64_t>(span.bytes));
+}
 // A classification and what it maps each one-byte character to, made with it.
 struct CaseLocale {
   locale_t locale = static_cast<locale_t>(nullptr);
@@ -208,7 +212,8 @@ struct CaseLocale {
   uint8_t lowerByte[128] = {};
 };
 // Where LC_ALL, LC_CTYPE and LANG stood in the environment's table when they were last read: the table,
-// its entry count and last entry, and each variable's entry (at -1 when unset) and value.
+// its entry count and last entry, and each variable's entry (at -1 when unset), value, its byte length
+// and where that value stands in the key made of them.
 struct CaseVariables {
   char** table = nullptr;
   int32_t count = -1;
@@ -216,10 +221,12 @@ struct CaseVariables {
   int32_t at[3] = {-1, -1, -1};
   char* entry[3] = {};
   const char* values[3] = {};
+  size_t lengths[3] = {};
+  size_t keyAt[3] = {};
 };
 inline constexpr int32_t kTextCursors = 4;
-// A tracked block's size as the memory manager answered it, true while its count of forgotten blocks
-// stays at forgotten.
+// A tracked block's size as the memory manager answered it, true while the count of forgotten blocks at
+// its start (MemoryManager::ForgottenBlocksAt) stays at forgotten.
 struct KnownBlock {
   const char* block = nullptr;
   uint32_t capacity = 0;

@@ -40,11 +40,17 @@ void copyText(SValue* dst, char* oldText, const char* srcText) {
   size_t need = std::strlen(srcText) + 1;
   char* block = oldText;
   // BlockSize is 0 for null, foreign and interior addresses alike: each gets a block of its own.
-  if (MemoryManager::BlockSize(block) < need) {
+  if (!block || MemoryManager::BlockSize(block) < need) {
     MEM_FREE(oldText);
     block = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
   }
-  std::memmove(block, srcText, need);
+  // A text of one character of ASCII, or none, is copied without a call.
+  if (need <= 2) {
+    block[0] = srcText[0];
+    block[need - 1] = '\0';
+  } else {
+    std::memmove(block, srcText, need);
+  }
   // The old block's record spoke of its old text.
   *TextRecord_Word(block) = 0;
   dst->value.bits = 0;
