@@ -156,6 +156,15 @@ BUILTIN(F_StringCount);
 double Math_ArgReal(const SValue& arg);
 // A real argument rounded to the nearest integer, halves to even (out of range: the lowest integer).
 int32_t Math_ArgRound(const SValue& arg);
+// Math_ArgRound where the argument is mostly a whole real in range, its own rounding, answered here.
+inline int32_t Math_ArgWhole(const SValue& arg) {
+  if (Value_Kind(&arg) == KIND_REAL) {
+    double x = arg.value.real;
+    if (x > -2147483649.0 && x < 2147483648.0 && static_cast<double>(static_cast<int32_t>(x)) == x)
+      return static_cast<int32_t>(x);
+  }
+  return Math_ArgRound(arg);
+}
 // The text of a string argument, "" for a string without text; null for any other kind.
 inline const char* Math_ArgText(const SValue& arg) {
   if (Value_Kind(&arg) != KIND_STRING) return nullptr;
@@ -244,7 +253,10 @@ struct StringState {
   KnownBlock lastLong;  // the long tracked text measured last (its block may be gone since)
   KnownBlock lastStored;  // the block Math_StoreText wrote over last
 };
-StringState& Math_StringState();
+inline StringState& Math_StringState() {
+  static StringState state;
+  return state;
+}
 // Records the lengths of a text just made in a fresh block (bytes long; oneByte: each character one byte).
 void Math_RecordText(char* text, size_t bytes, bool oneByte);
 // The same for a text of chars characters whose count is known (a tracked block start): a long text of

@@ -102,7 +102,7 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 // The character string_char_at reads (arguments checked): its first byte and its end, the same when the
 // position lies past the text.
 [[gnu::always_inline]] inline const char* characterAt(const SValue* args, const char** end, bool* oneByte) {
-  int32_t index = Math_ArgRound(args[1]);
+  int32_t index = Math_ArgWhole(args[1]);
   TextSpan span = Math_Measure(Math_ArgText(args[0]));
   const char* at = Math_CharAddress(span, (index > 1 ? index : 1) - 1);
   *oneByte = span.oneByte;

@@ -230,7 +230,8 @@ char* changeCase(const char* text, bool upper) {
 bool caseText(SValue* into, int32_t argc, const SValue* args, bool upper) {
   if (argc != 1 || Value_Kind(&args[0]) != KIND_STRING || !args[0].value.text) return false;
   const char* text = args[0].value.text;
-  size_t length = strnlen(text, kShortText);
+  // A character alone, the common case, is measured without a call.
+  size_t length = !text[0] ? 0 : !text[1] ? 1 : strnlen(text, kShortText);
   if (length == 0 || length == kShortText) return false;
   const CaseLocale& cases = userCaseLocale();
   const uint8_t* bytes = upper ? cases.upperByte : cases.lowerByte;

@@ -56,11 +56,6 @@ uint32_t blockSize(KnownBlock& known, const char* text) {
 
 }  // namespace
 
-StringState& Math_StringState() {
-  static StringState state;
-  return state;
-}
-
 namespace {
 
 // The span of a text of at least kLongText bytes from the tracked block of capacity bytes at it (0 when
