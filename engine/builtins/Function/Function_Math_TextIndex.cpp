@@ -87,20 +87,10 @@ TextSpan measureLong(const char* text, uint32_t capacity) {
   return measureLong(text, capacity);
 }
 
-// Math_Measure of any other text, or of the text measured last whose block may have changed.
+// Math_Measure of any other text of at least kLongText bytes: only a block of the memory manager has a
+// record, and its start is asked of the manager every time.
 [[gnu::noinline]] TextSpan measureAgain(const char* text) {
-  StringState& state = Math_StringState();
-  if (text == state.lastLong.block) {
-    bool oneByte = false;
-    uint32_t capacity = blockSize(state.lastLong, text);
-    size_t bytes = capacity ? TextRecord_Bytes(text, capacity, &oneByte) : TEXT_RECORD_NONE;
-    if (bytes != TEXT_RECORD_NONE && oneByte && bytes >= kLongText)
-      return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
-  }
-  size_t head = strnlen(text, kLongText);
-  if (head < kLongText) return walked(text, head);
-  // Only a block of the memory manager has a record; its start is asked of the manager every time.
-  return measureLong(text, blockSize(state.lastLong, text));
+  return measureLong(text, blockSize(Math_StringState().lastLong, text));
 }
 
 }  // namespace
@@ -124,6 +114,8 @@ TextSpan Math_Measure(const char* text) {
     }
     return measureKnown(text, last.capacity);
   }
+  size_t head = strnlen(text, kLongText);
+  if (head < kLongText) return walked(text, head);
   return measureAgain(text);
 }
 
