@@ -191,4 +191,11 @@ void Math_Report(bool fatal, const char* format, ...) {
   MEM_FREE(text);
 }
 
-char* Math_NewText(const char* bytes, size_t n) { return String_DuplicateRange(bytes, n); }
+char* Math_NewText(const char* bytes, size_t n) {
+  auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(n + 1));
+  // A character of ASCII text, the most common case, is stored without a call.
+  if (n == 1) text[0] = bytes[0];
+  else if (n) std::memcpy(text, bytes, n);
+  text[n] = '\0';
+  return text;
+}

@@ -156,6 +156,15 @@ BUILTIN(F_StringCount);
 double Math_ArgReal(const SValue& arg);
 // A real argument rounded to the nearest integer, halves to even (out of range: the lowest integer).
 int32_t Math_ArgRound(const SValue& arg);
+// Math_ArgRound where the argument is mostly a whole real in range, its own rounding, answered here.
+inline int32_t Math_ArgWhole(const SValue& arg) {
+  if (Value_Kind(&arg) == KIND_REAL) {
+    double x = arg.value.real;
+    if (x > -2147483649.0 && x < 2147483648.0 && static_cast<double>(static_cast<int32_t>(x)) == x)
+      return static_cast<int32_t>(x);
+  }
+  return Math_ArgRound(arg);
+}
 // The text of a string argument, "" for a string without text; null for any other kind.
 inline const char* Math_ArgText(const SValue& arg) {
   if (Value_Kind(&arg) != KIND_STRING) return nullptr;
@@ -196,8 +205,12 @@ struct TextSpan {
 TextSpan Math_Measure(const char* text);
 // The address of character position index (0-based, not negative) of the text, or of its terminator when
 // the text is shorter: without a walk for one-byte text, from the cursor's last position when it lies
-// before, otherwise walked from the start.
-const char* Math_CharAddress(const TextSpan& span, int64_t index);
+// before, otherwise walked from the start (Math_WalkToChar).
+const char* Math_WalkToChar(const TextSpan& span, int64_t index);
+inline const char* Math_CharAddress(const TextSpan& span, int64_t index) {
+  if (!span.oneByte) return Math_WalkToChar(span, index);
+  return span.text + (index < static_cast<int64_t>(span.bytes) ? index : static_cast<int64_t>(span.bytes));
+}
 // A classification and what it maps each one-byte character to, made with it.
 struct CaseLocale {
   locale_t locale = static_cast<locale_t>(nullptr);
@@ -208,7 +221,8 @@ struct CaseLocale {
   uint8_t lowerByte[128] = {};
 };
 // Where LC_ALL, LC_CTYPE and LANG stood in the environment's table when they were last read: the table,
-// its entry count and last entry, and each variable's entry (at -1 when unset) and value.
+// its entry count and last entry, and each variable's entry (at -1 when unset), value, its byte length
+// and where that value stands in the key made of them.
 struct CaseVariables {
   char** table = nullptr;
   int32_t count = -1;
@@ -216,10 +230,12 @@ struct CaseVariables {
   int32_t at[3] = {-1, -1, -1};
   char* entry[3] = {};
   const char* values[3] = {};
+  size_t lengths[3] = {};
+  size_t keyAt[3] = {};
 };
 inline constexpr int32_t kTextCursors = 4;
-// A tracked block's size as the memory manager answered it, true while its count of forgotten blocks
-// stays at forgotten.
+// A tracked block's size as the memory manager answered it, true while the count of forgotten blocks at
+// its start (MemoryManager::ForgottenBlocksAt) stays at forgotten.
 struct KnownBlock {
   const char* block = nullptr;
   uint32_t capacity = 0;
@@ -237,7 +253,10 @@ struct StringState {
   KnownBlock lastLong;  // the long tracked text measured last (its block may be gone since)
   KnownBlock lastStored;  // the block Math_StoreText wrote over last
 };
-StringState& Math_StringState();
+inline StringState& Math_StringState() {
+  static StringState state;
+  return state;
+}
 // Records the lengths of a text just made in a fresh block (bytes long; oneByte: each character one byte).
 void Math_RecordText(char* text, size_t bytes, bool oneByte);
 // The same for a text of chars characters whose count is known (a tracked block start): a long text of

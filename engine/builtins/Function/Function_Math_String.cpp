@@ -76,6 +76,12 @@ char* formatFixed(double v, int32_t width, int32_t decimals) {
 // The one-character text of chr: up to 0x7F one byte (its low 7 bits; 0 gives an empty text), up to
 // 0x7FF two bytes, otherwise three bytes from the low 16 bits.
 char* characterText(int32_t code) {
+  if (code > 0 && code <= 0x7F) {
+    auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(2));
+    text[0] = static_cast<char>(code);
+    text[1] = '\0';
+    return text;
+  }
   char bytes[3];
   char* end = bytes;
   if (code <= 0x7F) {
@@ -95,8 +101,8 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 
 // The character string_char_at reads (arguments checked): its first byte and its end, the same when the
 // position lies past the text.
-const char* characterAt(const SValue* args, const char** end, bool* oneByte) {
-  int32_t index = Math_ArgRound(args[1]);
+[[gnu::always_inline]] inline const char* characterAt(const SValue* args, const char** end, bool* oneByte) {
+  int32_t index = Math_ArgWhole(args[1]);
   TextSpan span = Math_Measure(Math_ArgText(args[0]));
   const char* at = Math_CharAddress(span, (index > 1 ? index : 1) - 1);
   *oneByte = span.oneByte;

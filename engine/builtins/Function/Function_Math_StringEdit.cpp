@@ -62,7 +62,8 @@ bool keyMatches(const std::string& key, const char* const values[3]) {
 }
 
 // Reads LC_ALL, LC_CTYPE and LANG as getenv finds them (the first entry of each name) in one walk of the
-// environment, and notes where they stand in its table, how long the table is and its last entry.
+// environment, and notes where they stand in its table, how long the table is and its last entry, and
+// how long each value is.
 void readCaseVariables(CaseVariables& seen) {
   static constexpr const char* kNames[3] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
   static constexpr size_t kLengths[3] = {7, 9, 5};
@@ -77,32 +78,62 @@ void readCaseVariables(CaseVariables& seen) {
       seen.at[k] = n;
       seen.entry[k] = *entry;
       seen.values[k] = e + kLengths[k];
+      seen.lengths[k] = std::strlen(seen.values[k]);
     }
   }
   seen.count = n;
   seen.last = n > 0 ? environ[n - 1] : nullptr;
+  // Where each value stands in the key made of them (see userCaseLocale): an unset one is "\x01".
+  size_t at = 0;
+  for (int k = 0; k < 3; ++k) {
+    seen.keyAt[k] = at;
+    at += (seen.values[k] ? seen.lengths[k] : 1) + 1;
+  }
+}
+
+// Whether the n bytes at a and b are the same: texts of up to 16 bytes, as the variables' values are, by
+// two loads of each that may overlap, without a call.
+inline bool sameBytes(const char* a, const char* b, size_t n) {
+  auto load8 = [](const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  };
+  auto load4 = [](const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  if (n > 16) return std::memcmp(a, b, n) == 0;
+  if (n >= 8) return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+  if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 // Whether the variables still stand as seen: the same table, as long (its terminator where it was and
 // the same last entry: the C library appends what it adds and closes up what it removes), each variable
-// in the same entry, and the texts still as key. A table never shrinks in place, so reading it up to its
-// old length is safe.
+// in the same entry, and each set one's text still its part of key, byte for byte. A table never shrinks
+// in place, so reading it up to its old length is safe.
 bool caseVariablesUnchanged(const CaseVariables& seen, const std::string& key) {
   if (!environ || environ != seen.table || seen.count < 0) return false;
   if (environ[seen.count] != nullptr || (seen.count > 0 && environ[seen.count - 1] != seen.last)) return false;
-  for (int k = 0; k < 3; ++k)
-    if (seen.at[k] >= 0 && environ[seen.at[k]] != seen.entry[k]) return false;
-  return keyMatches(key, seen.values);
+  for (int k = 0; k < 3; ++k) {
+    if (seen.at[k] < 0) continue;
+    if (environ[seen.at[k]] != seen.entry[k]) return false;
+    // The text and its terminator: a value written over in place is caught by either.
+    size_t n = seen.lengths[k];
+    if (!sameBytes(seen.values[k], key.data() + seen.keyAt[k], n) || seen.values[k][n] != 0) return false;
+  }
+  return true;
 }
 
-// The user's default character classification (from LC_ALL, LC_CTYPE or LANG), made again only when those
-// change. It never becomes the process's locale. A name that is not installed falls back to "C.UTF-8",
-// then to "C".
-const CaseLocale& userCaseLocale() {
-  StringState& state = Math_StringState();
+// The classification after the variables were seen to move: read again, and made anew when their texts
+// changed.
+[[gnu::noinline]] const CaseLocale& remadeCaseLocale(StringState& state) {
   CaseLocale& cached = state.cases;
   std::string& cachedKey = state.casesKey;
-  if (cached.locale && caseVariablesUnchanged(state.casesSeen, cachedKey)) return cached;
   readCaseVariables(state.casesSeen);
   const char* const* values = state.casesSeen.values;
   if (cached.locale && keyMatches(cachedKey, values)) return cached;
@@ -124,6 +155,15 @@ const CaseLocale& userCaseLocale() {
   }
   cachedKey = key;
   return cached;
+}
+
+// The user's default character classification (from LC_ALL, LC_CTYPE or LANG), made again only when those
+// change. It never becomes the process's locale. A name that is not installed falls back to "C.UTF-8",
+// then to "C".
+const CaseLocale& userCaseLocale() {
+  StringState& state = Math_StringState();
+  if (state.cases.locale && caseVariablesUnchanged(state.casesSeen, state.casesKey)) return state.cases;
+  return remadeCaseLocale(state);
 }
 
 int encodedLength(uint32_t c) { return c < 0x80 ? 1 : (c < 0x800 ? 2 : 3); }
@@ -190,7 +230,8 @@ char* changeCase(const char* text, bool upper) {
 bool caseText(SValue* into, int32_t argc, const SValue* args, bool upper) {
   if (argc != 1 || Value_Kind(&args[0]) != KIND_STRING || !args[0].value.text) return false;
   const char* text = args[0].value.text;
-  size_t length = strnlen(text, kShortText);
+  // A character alone, the common case, is measured without a call.
+  size_t length = !text[0] ? 0 : !text[1] ? 1 : strnlen(text, kShortText);
   if (length == 0 || length == kShortText) return false;
   const CaseLocale& cases = userCaseLocale();
   const uint8_t* bytes = upper ? cases.upperByte : cases.lowerByte;

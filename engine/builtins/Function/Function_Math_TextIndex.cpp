@@ -47,7 +47,7 @@ TextCursor* newCursor(const char* text, size_t bytes, int64_t chars) {
 // The size of the tracked block at text (0 for none), from known while no block was forgotten since
 // known was asked, which then holds text's.
 uint32_t blockSize(KnownBlock& known, const char* text) {
-  uint64_t forgotten = MemoryManager::ForgottenBlocks();
+  uint64_t forgotten = MemoryManager::ForgottenBlocksAt(text);
   if (text == known.block && forgotten == known.forgotten) return known.capacity;
   uint32_t capacity = MemoryManager::BlockSize(text);
   if (capacity) known = KnownBlock{text, capacity, forgotten};
@@ -56,26 +56,11 @@ uint32_t blockSize(KnownBlock& known, const char* text) {
 
 }  // namespace
 
-StringState& Math_StringState() {
-  static StringState state;
-  return state;
-}
+namespace {
 
-TextSpan Math_Measure(const char* text) {
-  StringState& state = Math_StringState();
-  // The long text measured last, measured again, is read from its block's record at once (the manager
-  // answers whether the block is still its own).
-  if (text == state.lastLong.block) {
-    bool oneByte = false;
-    uint32_t capacity = blockSize(state.lastLong, text);
-    size_t bytes = capacity ? TextRecord_Bytes(text, capacity, &oneByte) : TEXT_RECORD_NONE;
-    if (bytes != TEXT_RECORD_NONE && oneByte && bytes >= kLongText)
-      return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
-  }
-  size_t head = strnlen(text, kLongText);
-  if (head < kLongText) return walked(text, head);
-  // Only a block of the memory manager has a record; its start is asked of the manager every time.
-  uint32_t capacity = blockSize(state.lastLong, text);
+// The span of a text of at least kLongText bytes from the tracked block of capacity bytes at it (0 when
+// none): a cursor or the record, else walked once and recorded.
+TextSpan measureLong(const char* text, uint32_t capacity) {
   if (capacity == 0) return walked(text, std::strlen(text));
   uint32_t word = *TextRecord_Word(text);
   if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_STAMP) {
@@ -94,13 +79,54 @@ TextSpan Math_Measure(const char* text) {
   return span;
 }
 
+// Math_Measure of the text measured last, its block known to be as it was (of capacity bytes), whose
+// record is not that of a long one-byte text.
+[[gnu::noinline]] TextSpan measureKnown(const char* text, uint32_t capacity) {
+  size_t head = strnlen(text, kLongText);
+  if (head < kLongText) return walked(text, head);
+  return measureLong(text, capacity);
+}
+
+// Math_Measure of any other text of at least kLongText bytes: only a block of the memory manager has a
+// record, and its start is asked of the manager every time.
+[[gnu::noinline]] TextSpan measureAgain(const char* text) {
+  return measureLong(text, blockSize(Math_StringState().lastLong, text));
+}
+
+}  // namespace
+
+TextSpan Math_Measure(const char* text) {
+  const KnownBlock& last = Math_StringState().lastLong;
+  // The long text measured last, measured again while no block that could stand at its address was
+  // forgotten, is read from its block's record at once: a one-byte text's record checked against the
+  // block's size and the terminator it names, or the cursor whose stamp the record holds.
+  if (text == last.block && MemoryManager::ForgottenBlocksAt(text) == last.forgotten) {
+    uint32_t word = *TextRecord_Word(text);
+    size_t bytes = (word & ~TEXT_RECORD_FORM) - size_t{1};
+    if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_ONE_BYTE && bytes >= kLongText && bytes < last.capacity &&
+        text[bytes] == '\0')
+      return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
+    // A long text of longer characters: its cursor, while the record holds the cursor's stamp.
+    if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_STAMP) {
+      for (TextCursor& c : Math_StringState().cursors)
+        if (c.text == text && c.stamp == (word & kStampMask))
+          return TextSpan{text, c.bytes, c.chars, c.chars == static_cast<int64_t>(c.bytes), &c};
+    }
+    return measureKnown(text, last.capacity);
+  }
+  size_t head = strnlen(text, kLongText);
+  if (head < kLongText) return walked(text, head);
+  return measureAgain(text);
+}
+
 bool Math_StoreCharAtKnown(SValue* into, const char* text, double position) {
   StringState& state = Math_StringState();
   char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
   if (text != state.lastLong.block || !old || old != state.lastStored.block || state.lastStored.capacity < 2)
     return false;
-  uint64_t forgotten = MemoryManager::ForgottenBlocks();
-  if (forgotten != state.lastLong.forgotten || forgotten != state.lastStored.forgotten) return false;
+  if (MemoryManager::ForgottenBlocksAt(text) != state.lastLong.forgotten ||
+      MemoryManager::ForgottenBlocksAt(old) != state.lastStored.forgotten)
+    return false;
   bool oneByte = false;
   size_t bytes = TextRecord_Bytes(text, state.lastLong.capacity, &oneByte);
   if (bytes == TEXT_RECORD_NONE || !oneByte || bytes < kLongText) return false;
@@ -115,8 +141,7 @@ bool Math_StoreCharAtKnown(SValue* into, const char* text, double position) {
   return true;
 }
 
-const char* Math_CharAddress(const TextSpan& span, int64_t index) {
-  if (span.oneByte) return span.text + (index < static_cast<int64_t>(span.bytes) ? index : static_cast<int64_t>(span.bytes));
+const char* Math_WalkToChar(const TextSpan& span, int64_t index) {
   TextCursor* c = span.cursor;
   const char* at = span.text;
   int64_t from = 0;

@@ -37,14 +37,21 @@ void copyText(SValue* dst, char* oldText, const char* srcText) {
     dst->value.bits = 0;
     return;
   }
-  size_t need = std::strlen(srcText) + 1;
+  // A text of one character or none, the common copy, is measured without a call.
+  size_t need = !srcText[0] ? 1 : !srcText[1] ? 2 : std::strlen(srcText) + 1;
   char* block = oldText;
   // BlockSize is 0 for null, foreign and interior addresses alike: each gets a block of its own.
-  if (MemoryManager::BlockSize(block) < need) {
+  if (!block || MemoryManager::BlockSize(block) < need) {
     MEM_FREE(oldText);
     block = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
   }
-  std::memmove(block, srcText, need);
+  // And copied without one.
+  if (need <= 2) {
+    block[0] = srcText[0];
+    block[need - 1] = '\0';
+  } else {
+    std::memmove(block, srcText, need);
+  }
   // The old block's record spoke of its old text.
   *TextRecord_Word(block) = 0;
   dst->value.bits = 0;

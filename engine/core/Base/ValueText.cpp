@@ -131,6 +131,15 @@ void Value_AppendText(char** cursor, char** base, int32_t* capacity, const SValu
 char* Value_ToText(const SValue* v) {
   int32_t capacity = kStartCapacity;
   char* base = static_cast<char*>(MEM_ALLOC(capacity));
+  // A whole number, the most common form, is written into the block at once.
+  if (Value_Kind(v) == KIND_REAL) {
+    double x = v->value.real;
+    int64_t whole = Convert_RealToInt64(x);
+    if (static_cast<double>(whole) == x) {
+      formatWhole(base, static_cast<size_t>(capacity), whole);
+      return base;
+    }
+  }
   char* cursor = base;
   Value_AppendText(&cursor, &base, &capacity, v);
   return base;

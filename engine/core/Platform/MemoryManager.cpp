@@ -707,6 +707,12 @@ bool TryResizeRef(void** pp, size_t newSize, const char* file, int line) {
 
 uint64_t ForgottenBlocks() { return registry().erased() + gRuns.forgotten(); }
 
+// Every change of a block outside the runs (a release, a move, a dropped front) is counted by the registry;
+// only blocks in the runs are counted apart.
+uint64_t ForgottenBlocksAt(const void* p) {
+  return gRuns.holds(p) ? registry().erased() + gRuns.forgotten() : registry().erased();
+}
+
 size_t KeptBlocks() {
   int64_t bytes, blocks, kept;
   gRuns.totals(&bytes, &blocks, &kept);

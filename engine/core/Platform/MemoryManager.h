@@ -53,6 +53,10 @@ char* DropFront(char* p, size_t dropped, size_t live);
 // How many tracked blocks were released or moved so far: while the count stays the same, a block start
 // BlockSize answered is still a block of the size it answered.
 uint64_t ForgottenBlocks();
+// The part of that count which can touch a block start at p: outside the small blocks' runs only the
+// releases and moves of blocks outside them, so that a large text's size stays known while small blocks
+// come and go. The same promise holds for p while this count stays the same.
+uint64_t ForgottenBlocksAt(const void* p);
 // How many released slots are kept to be handed out again (see Release).
 size_t KeptBlocks();
 // Small fixed-size records (instances, their variable lists, the nodes of their lists and of the id

@@ -1,6 +1,7 @@
 // String built-ins that build edited texts: string_delete, string_insert, string_lower, string_upper,
 // string_repeat, the letter and digit filters, string_replace, string_replace_all and string_count.
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -138,6 +139,29 @@ TEST_F(StringEdit, CaseFollowsTheUsersLocaleWithoutSwitchingTheProcess) {
   EXPECT_EQ(Call("string_upper", {Text("")}).text(), "");
   EXPECT_EQ(Call("string_upper", {NoText()}).text(), "");
   EXPECT_TRUE(Call("string_lower", {Real(65)}).isEmptyResult());
+}
+
+// Any byte of a variable's value written over where it lies, one at a time, is seen by the next call;
+// a name that is not installed falls back to the UTF-8 classification, which maps what the C one does not.
+TEST_F(StringEdit, CaseNoticesEachByteOfTheValueWrittenOverInPlace) {
+  LocaleEnvironment env("C");
+  for (const char* name : {"C", "POSIX"}) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "LANG=%s", name);
+    char other[] = "KESTRUN_CASE_TEST=1";
+    char* table[] = {other, entry, nullptr};
+    char** saved = environ;
+    environ = table;
+    EXPECT_EQ(Call("string_upper", {Text("a\xC3\xA9")}).text(), "A\xC3\xA9") << name;
+    for (size_t i = 5; entry[i]; ++i) {
+      char kept = entry[i];
+      entry[i] = 'Z';
+      EXPECT_EQ(Call("string_lower", {Text("\xC3\x89")}).text(), "\xC3\xA9") << entry;
+      entry[i] = kept;
+      EXPECT_EQ(Call("string_lower", {Text("\xC3\x89")}).text(), "\xC3\x89") << entry;
+    }
+    environ = saved;
+  }
 }
 
 TEST_F(StringEdit, StringRepeat) {

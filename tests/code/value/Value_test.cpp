@@ -88,6 +88,14 @@ TEST_F(ValueCore, CopyOfStringReusesALargeEnoughBlockAndReplacesASmallOne) {
   Value_Copy(&dst, &shortText);
   EXPECT_EQ(dst.value.text, block);
   EXPECT_STREQ(dst.value.text, "tiny");
+  // One character and none, written over the longer text before them: each ends where it should.
+  for (const char* text : {"x", "", "ab"}) {
+    SValue shorter = str(text);
+    Value_Copy(&dst, &shorter);
+    EXPECT_EQ(dst.value.text, block);
+    EXPECT_STREQ(dst.value.text, text);
+    Value_Free(&shorter);
+  }
   SValue longText = str("this text does not fit in the old block");
   Value_Copy(&dst, &longText);
   EXPECT_STREQ(dst.value.text, "this text does not fit in the old block");

@@ -219,6 +219,31 @@ TEST(MemoryManager, ForgottenBlocksCountReleasesAndMoves) {
   EXPECT_EQ(MemoryManager::ForgottenBlocks(), before + 2);
 }
 
+// The count at a large block's start moves with the releases, moves and dropped fronts of large blocks
+// only; at a small block's start it moves with those of every block.
+TEST(MemoryManager, ForgottenBlocksAtALargeBlockIgnoreSmallBlocks) {
+  auto* large = static_cast<char*>(MEM_ALLOC(4096));
+  auto* small = static_cast<char*>(MEM_ALLOC(100));
+  uint64_t atLarge = MemoryManager::ForgottenBlocksAt(large);
+  uint64_t atSmall = MemoryManager::ForgottenBlocksAt(small);
+  MEM_FREE(MEM_ALLOC(40));
+  EXPECT_EQ(MemoryManager::ForgottenBlocksAt(large), atLarge) << "a small block came and went";
+  EXPECT_EQ(MemoryManager::ForgottenBlocksAt(small), atSmall + 1);
+  MEM_FREE(MEM_ALLOC(5000));
+  EXPECT_EQ(MemoryManager::ForgottenBlocksAt(large), atLarge + 1) << "a large block came and went";
+  EXPECT_EQ(MemoryManager::ForgottenBlocksAt(small), atSmall + 2);
+  auto* other = static_cast<char*>(MEM_ALLOC(3000));
+  std::memset(other, 'x', 2999);
+  other[2999] = 0;
+  char* rest = MemoryManager::DropFront(other, 10, 3000);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(MemoryManager::ForgottenBlocksAt(large), atLarge + 2) << "a large block's front was dropped";
+  MEM_FREE(rest);
+  EXPECT_EQ(MemoryManager::ForgottenBlocksAt(large), atLarge + 3) << "the rest of a large block went";
+  MEM_FREE(small);
+  MEM_FREE(large);
+}
+
 TEST(MemoryManager, ForeignPointersAreNeverReadAndGoToFree) {
   // A malloc block whose leading bytes spell the magic words is still foreign.
   auto* raw = static_cast<uint32_t*>(std::malloc(64));
