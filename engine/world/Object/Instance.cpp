@@ -8,6 +8,7 @@
 #include "engine/core/Base/Convert.h"
 #include "engine/world/Object/Instance_Hooks.h"
 #include "engine/world/Object/Object.h"
+#include "engine/world/Object/Object_Internal.h"
 #include "engine/world/Object/WorldHooks.h"
 #include "engine/core/VarStore/VariableList.h"
 #include "engine/core/Platform/IdIndex.h"
@@ -366,10 +367,15 @@ void CInstance::ChangeObject(int32_t objectIndex) {
 }
 
 void CInstance::ApplyObjectChange() {
+  // Leaving the previous object leaves no own list holding the instance. Without one, this is a second
+  // queued change already applied (the instance listed under its object, as it noted) or an instance
+  // never listed; only a search tells when nothing was noted. The search for every change made changing
+  // many instances in one step quadratic.
+  bool listed = false;
   if (previousObject) previousObject->RemoveInstance(this);
+  else if (object) listed = (listNodes && listEpoch == Object_ListEpoch()) || object->instances.Contains(this);
   previousObject = nullptr;
-  // A second change queued before this step must not list the instance twice.
-  if (object && !object->instances.Contains(this)) object->AddInstance(this);
+  if (object && !listed) object->AddInstance(this);
   if (!deactivated && gHooks.resortInRoom) gHooks.resortInRoom(this);
 }
 

@@ -332,6 +332,36 @@ TEST_F(Instances, ObjectChangesInTwoPhases) {
   EXPECT_EQ(Object_Get(1)->instances.GetCount(), 0);
 }
 
+// Changes applied in a step, some instances queued twice, some changed back, one never listed: each
+// ends listed once, under its object, in the order the changes were applied.
+TEST_F(Instances, QueuedObjectChangesListEachInstanceOnce) {
+  SInstanceHooks hooks = {nullptr, nullptr, nullptr, nullptr};
+  Instance_SetHooks(&hooks);
+  std::vector<CInstance*> all;
+  for (int32_t k = 0; k < 4; ++k) all.push_back(new CInstance(0, 0, 100001 + k, 0, true));
+  CInstance* unlisted = new CInstance(0, 0, 100009, 1, false);
+  all.push_back(unlisted);
+  all[0]->ChangeObject(1);
+  all[1]->ChangeObject(1);
+  all[2]->ChangeObject(1);
+  all[2]->ChangeObject(0);  // back where it was
+  all[3]->ChangeObject(1);
+  // The queue as the step holds it: the twice-changed instance twice, then the one never listed.
+  for (CInstance* i : {all[0], all[1], all[2], all[1], all[3], all[2], all[0], unlisted, unlisted})
+    i->ApplyObjectChange();
+  auto ids = [](CObject* o) {
+    std::vector<int32_t> out;
+    SLinkedList<CInstance>::Iterator walk = o->instances.Begin();
+    for (CInstance* i = walk.First(); i; i = walk.Next()) out.push_back(i->id);
+    return out;
+  };
+  EXPECT_EQ(ids(Object_Get(0)), (std::vector<int32_t>{100003}));
+  EXPECT_EQ(ids(Object_Get(1)), (std::vector<int32_t>{100001, 100002, 100004, 100009}));
+  for (CInstance* i : all) delete i;
+  EXPECT_EQ(Object_Get(0)->instances.GetCount(), 0);
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 0);
+}
+
 TEST_F(Instances, IdHashHoldsEveryInstanceUntilFreed) {
   CInstance* a = new CInstance(0, 0, 100001, 0, true);
   CInstance* b = new CInstance(0, 0, 100001 + INSTANCE_HASH_BUCKETS, 0, true);
