@@ -90,7 +90,7 @@ MapNode* CDS_Map::findAt(const SValue* key, uint32_t keyHash, const uintptr_t* s
 
 inline uintptr_t* CDS_Map::probeForAdd(const SValue* key, uint32_t keyHash) {
   table.MakeRoom();
-  return table.SlotOf(keyHash, *key);
+  return table.SlotOfAdding(keyHash, *key);
 }
 
 MapEntry* CDS_Map::Find(const SValue* key) const {
@@ -115,7 +115,7 @@ MapEntry* CDS_Map::appendCopyAt(const SValue* key, const SValue* value, uint32_t
 
 bool CDS_Map::Add(const SValue* key, const SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash, *key);
+  uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (findAt(key, keyHash, slot)) return false;
   appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, *key, slot));
   return true;
@@ -123,7 +123,7 @@ bool CDS_Map::Add(const SValue* key, const SValue* value) {
 
 bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash, *key);
+  uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (findAt(key, keyHash, slot)) return false;
   MapEntry* e = &table.AppendAt(keyHash, *key, table.MakeRoomAt(keyHash, *key, slot))->entry;
   copyIntoFresh(&e->key, key);
@@ -139,7 +139,7 @@ void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
     DS_CopyIntoSlot(&c->entry.value, value);
     return;
   }
-  uintptr_t* slot = table.SlotOf(keyHash, *key);
+  uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     if (out) DS_CopyOut(out, &n->entry.value);
     DS_CopyIntoSlot(&n->entry.value, value);
@@ -155,7 +155,7 @@ bool CDS_Map::Replace(const SValue* key, const SValue* value) {
     DS_CopyIntoSlot(&c->entry.value, value);
     return true;
   }
-  uintptr_t* slot = table.SlotOf(keyHash, *key);
+  uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     DS_CopyIntoSlot(&n->entry.value, value);
     return true;
@@ -295,7 +295,7 @@ bool CDS_Map::AddKeyTakingText(const char* key, char* text) {
   SValue k = {};
   Value_SetString(&k, key);
   uint32_t keyHash = DS_MapKeyHash(&k);
-  uintptr_t* slot = table.SlotOf(keyHash, k);
+  uintptr_t* slot = table.SlotOfAdding(keyHash, k);
   bool added = !findAt(&k, keyHash, slot);
   if (added) {
     MapEntry* e = &table.AppendAt(keyHash, k, table.MakeRoomAt(keyHash, k, slot))->entry;

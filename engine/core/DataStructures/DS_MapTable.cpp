@@ -101,8 +101,8 @@ uintptr_t* headsByAddress(const uintptr_t* slots, uint32_t slotCount, uint32_t* 
   return sorted;
 }
 
-// Tables from this many slots hand their entries over by address.
-constexpr uint32_t kDrainByAddressSlots = uint32_t{1} << 16;
+// Indexes from this many slots are drained by address.
+constexpr uint32_t kByAddressSlots = uint32_t{1} << 16;
 
 }  // namespace
 
@@ -132,7 +132,8 @@ bool MapTable::drainByAddress(void (*each)(MapEntry& entry, void* context), void
 // large one by their addresses, above): each node is fetched some slots ahead of its turn, and its texts'
 // headers half as far ahead.
 void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
-  bool byAddress = m_index && m_index->slotMask + 1 >= kDrainByAddressSlots && drainByAddress(each, context);
+  bool byAddress =
+      m_index && m_index->slotMask + 1 >= kByAddressSlots && byHashOnly() && drainByAddress(each, context);
   if (!m_index) {
     drainList(each, context);
   } else if (!byAddress) {
@@ -274,12 +275,13 @@ void MapTable::rehash(uint32_t slotCount) {
 }
 
 void MapTable::enter(MapNode* node, const SValue& key, uintptr_t* slot) {
-  if (!*slot) {
-    *slot = slotWord(node);
-    ++m_index->slotsTaken;
-    return;
-  }
-  MapNode* t = nodeOf(*slot);
+  if (*slot) return linkTwin(node, key, *slot);
+  *slot = slotWord(node);
+  ++m_index->slotsTaken;
+}
+
+[[gnu::noinline]] void MapTable::linkTwin(MapNode* node, const SValue& key, uintptr_t head) {
+  MapNode* t = nodeOf(head);
   for (;; t = t->twin) {
     if (!m_index->repeats && MapKeysMatch(&t->entry.key, &key)) m_index->repeats = true;
     if (!t->twin) break;

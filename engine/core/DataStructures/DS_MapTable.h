@@ -120,6 +120,13 @@ class MapTable {
     return slot ? MapSlotWord::nodeOf(*slot) : firstInList(hash);
   }
   uintptr_t* SlotOf(uint32_t hash, const SValue& key) const { return m_index ? slotOf(hash, key) : nullptr; }
+  // SlotOf for a probe that may append: the last node of the key's bucket, which an append links to, is
+  // fetched while the probe waits for its slot.
+  uintptr_t* SlotOfAdding(uint32_t hash, const SValue& key) const {
+    if (!m_index) return nullptr;
+    if (m_index->lastOf) __builtin_prefetch(m_index->lastOf[BucketOf(hash)], 1);
+    return slotOf(hash, key);
+  }
   void MakeRoom() {
     if (!hasRoom()) makeRoom();
   }
@@ -173,7 +180,13 @@ class MapTable {
   // Enters a node that is already in the list, with this key, at its group's slot; it becomes the last
   // node of its group.
   void enter(MapNode* node, const SValue& key, uintptr_t* slot);
+  // Links a node as the last of the group headed by a slot's word, noting an exact match of its key.
+  void linkTwin(MapNode* node, const SValue& key, uintptr_t head);
   void rehash(uint32_t slotCount);
+  // Whether the index's slots hold their keys in no useful order: no real key has been sought while
+  // placed by value (reals placed by value lie in the order of their values, mostly the order they were
+  // added and their nodes carved).
+  bool byHashOnly() const { return m_index->scattered || !m_index->nearKeys; }
   // Enters every node of the list into emptied slots.
   void indexList();
   bool moveHead(uintptr_t head);

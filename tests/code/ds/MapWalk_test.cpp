@@ -174,7 +174,7 @@ TEST_F(DSMapWalk, ALargeMapClearedGivesBackEverything) {
   CDS_Map map;
   int32_t child = DS_MapCreate();
   for (int i = 0; i < 60000; ++i) {
-    Val k(static_cast<double>(i)), v(-1.0);
+    Val k(("k" + std::to_string(i)).c_str()), v(-1.0);
     if (i == 40000) Val::Marked(v, child, VALUE_FLAG_DS_MAP);
     map.Add(k.get(), v.get());
   }
