@@ -16,19 +16,6 @@ int32_t clampBuckets(int32_t n) {
   return n > kMaxBuckets ? kMaxBuckets : n;
 }
 
-// The exact key match of FindNext and FindPrevious.
-bool sameKey(const SValue* a, const SValue* b) {
-  uint32_t kind = Value_Kind(a);
-  if (kind != Value_Kind(b)) return false;
-  if (kind == KIND_STRING) {
-    const char* ta = a->value.text ? a->value.text : "";
-    const char* tb = b->value.text ? b->value.text : "";
-    return std::strcmp(ta, tb) == 0;
-  }
-  if (kind == KIND_REAL) return a->value.real == b->value.real;
-  return a->value.bits == b->value.bits;
-}
-
 // Value_Copy into a node's fresh (zeroed) value: a value that owns no block is its bits and kind.
 inline void copyIntoFresh(SValue* fresh, const SValue* src) {
   if (Value_KindHoldsBlock(Value_Kind(src))) return Value_Copy(fresh, src);
@@ -48,6 +35,13 @@ inline bool equalKeys(const SValue* a, const SValue* b) {
   if (Value_Kind(a) == KIND_REAL && Value_Kind(b) == KIND_REAL)
     return Value_RealsEqual(a->value.real, b->value.real);
   return Value_Equal(a, b);
+}
+
+// Starts fetching what a walk's next step reads of a node: its texts, and the node after it.
+inline void fetchStep(const MapNode* n, const MapNode* after) {
+  if (Value_Kind(&n->entry.key) == KIND_STRING) __builtin_prefetch(n->entry.key.value.text);
+  if (Value_Kind(&n->entry.value) == KIND_STRING) __builtin_prefetch(n->entry.value.value.text);
+  __builtin_prefetch(after);
 }
 
 }  // namespace
@@ -71,7 +65,21 @@ CDS_Map::~CDS_Map() {
 }
 
 MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
+  if (MapNode* c = atCursor(key, keyHash)) return c;
   return findAt(key, keyHash, table.SlotOf(keyHash, *key));
+}
+
+// The cursor is the first node of its group that equals a key of its hash and kind when their texts or
+// bits are the same: another node of the group equal to the key would match the cursor exactly. Reals
+// go this way only while placed by value, where a group holds one value's bits.
+MapNode* CDS_Map::atCursor(const SValue* key, uint32_t keyHash) const {
+  MapNode* c = table.Cursor();
+  if (!c || c->hash() != keyHash || Value_Kind(&c->entry.key) != Value_Kind(key)) return nullptr;
+  const SValue* k = &c->entry.key;
+  if (Value_Kind(k) == KIND_STRING) return Value_Equal(k, key) ? c : nullptr;
+  if (Value_Kind(k) == KIND_REAL && !table.Scattered())
+    return k->value.bits == key->value.bits && equalKeys(k, key) ? c : nullptr;
+  return nullptr;
 }
 
 MapNode* CDS_Map::findAt(const SValue* key, uint32_t keyHash, const uintptr_t* slot) const {
@@ -82,7 +90,7 @@ MapNode* CDS_Map::findAt(const SValue* key, uint32_t keyHash, const uintptr_t* s
 
 inline uintptr_t* CDS_Map::probeForAdd(const SValue* key, uint32_t keyHash) {
   table.MakeRoom();
-  return table.SlotOf(keyHash, *key);
+  return table.SlotOfAdding(keyHash, *key);
 }
 
 MapEntry* CDS_Map::Find(const SValue* key) const {
@@ -99,7 +107,7 @@ MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value, uint32_t k
 }
 
 MapEntry* CDS_Map::appendCopyAt(const SValue* key, const SValue* value, uint32_t keyHash, uintptr_t* slot) {
-  MapEntry* e = &table.AppendAt(keyHash, slot)->entry;
+  MapEntry* e = &table.AppendAt(keyHash, *key, slot)->entry;
   copyIntoFresh(&e->key, key);
   copyIntoFresh(&e->value, value);
   return e;
@@ -107,7 +115,7 @@ MapEntry* CDS_Map::appendCopyAt(const SValue* key, const SValue* value, uint32_t
 
 bool CDS_Map::Add(const SValue* key, const SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash, *key);
+  uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (findAt(key, keyHash, slot)) return false;
   appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, *key, slot));
   return true;
@@ -115,9 +123,9 @@ bool CDS_Map::Add(const SValue* key, const SValue* value) {
 
 bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash, *key);
+  uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (findAt(key, keyHash, slot)) return false;
-  MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, *key, slot))->entry;
+  MapEntry* e = &table.AppendAt(keyHash, *key, table.MakeRoomAt(keyHash, *key, slot))->entry;
   copyIntoFresh(&e->key, key);
   e->value = *value;
   *value = SValue{};
@@ -126,7 +134,12 @@ bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
 
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash, *key);
+  if (MapNode* c = atCursor(key, keyHash)) {
+    if (out) DS_CopyOut(out, &c->entry.value);
+    DS_CopyIntoSlot(&c->entry.value, value);
+    return;
+  }
+  uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     if (out) DS_CopyOut(out, &n->entry.value);
     DS_CopyIntoSlot(&n->entry.value, value);
@@ -138,7 +151,11 @@ void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
 
 bool CDS_Map::Replace(const SValue* key, const SValue* value) {
   uint32_t keyHash = DS_MapKeyHash(key);
-  uintptr_t* slot = table.SlotOf(keyHash, *key);
+  if (MapNode* c = atCursor(key, keyHash)) {
+    DS_CopyIntoSlot(&c->entry.value, value);
+    return true;
+  }
+  uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     DS_CopyIntoSlot(&n->entry.value, value);
     return true;
@@ -227,31 +244,37 @@ MapNode* CDS_Map::findExact(const SValue* key) const {
   if (Value_Kind(key) == KIND_REAL && key->value.real == 0) {
     MapNode* otherZero = nullptr;
     for (MapNode* n = table.First(); n; n = n->next) {
-      if (!sameKey(&n->entry.key, key)) continue;
+      if (!MapKeysMatch(&n->entry.key, key)) continue;
       if (n->entry.key.value.bits == key->value.bits) return n;
       if (!otherZero) otherZero = n;
     }
     return otherZero;
   }
-  if (MapNode* c = table.Cursor(); c && sameKey(&c->entry.key, key)) return c;
+  if (MapNode* c = table.Cursor(); c && MapKeysMatch(&c->entry.key, key)) return c;
   for (MapNode* n = table.FirstWithKey(DS_MapKeyHash(key), *key); n; n = table.NextWithHash(n))
-    if (sameKey(&n->entry.key, key)) return n;
+    if (MapKeysMatch(&n->entry.key, key)) return n;
   return nullptr;
 }
 
-// Each step remembers the node it gives, so that a walk asking for the following one finds it at once.
+// Each step remembers the node it gives, so that a walk asking for the following one, or for the value
+// of the key given, finds it at once. The nodes lie scattered: each step starts fetching the texts of the
+// node the next step gives (itself fetched one step before) and the node after that one.
 const SValue* CDS_Map::FindNext(const SValue* key) const {
   MapNode* n = findExact(key);
   if (!n || !n->next) return nullptr;
-  table.SetCursor(n->next);
-  return &n->next->entry.key;
+  MapNode* given = n->next;
+  table.SetCursor(given);
+  if (MapNode* soon = given->next) fetchStep(soon, soon->next);
+  return &given->entry.key;
 }
 
 const SValue* CDS_Map::FindPrevious(const SValue* key) const {
   MapNode* n = findExact(key);
   if (!n || !n->prev) return nullptr;
-  table.SetCursor(n->prev);
-  return &n->prev->entry.key;
+  MapNode* given = n->prev;
+  table.SetCursor(given);
+  if (MapNode* soon = given->prev) fetchStep(soon, soon->prev);
+  return &given->entry.key;
 }
 
 bool CDS_Map::AddKeyValue(const char* key, double real, const char* text) {
@@ -272,10 +295,10 @@ bool CDS_Map::AddKeyTakingText(const char* key, char* text) {
   SValue k = {};
   Value_SetString(&k, key);
   uint32_t keyHash = DS_MapKeyHash(&k);
-  uintptr_t* slot = table.SlotOf(keyHash, k);
+  uintptr_t* slot = table.SlotOfAdding(keyHash, k);
   bool added = !findAt(&k, keyHash, slot);
   if (added) {
-    MapEntry* e = &table.AppendAt(keyHash, table.MakeRoomAt(keyHash, k, slot))->entry;
+    MapEntry* e = &table.AppendAt(keyHash, k, table.MakeRoomAt(keyHash, k, slot))->entry;
     MapEntry_PutKey(e, k);
     Value_SetStringOwned(&e->value, text);
   } else {

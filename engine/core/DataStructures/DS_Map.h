@@ -94,6 +94,8 @@ class CDS_Map final {
   friend class CDS_Reaper;
   friend class CDS_Cloner;
   MapNode* findNode(const SValue* key, uint32_t keyHash) const;
+  // The node that the last walk by key reached, when it is the one Find gives for the key; else null.
+  MapNode* atCursor(const SValue* key, uint32_t keyHash) const;
   // findNode through a probe of the table (MapTable::SlotOf), which an insert or removal may reuse.
   MapNode* findAt(const SValue* key, uint32_t keyHash, const uintptr_t* slot) const;
   // The probe of a key after readying the table for one more entry.

@@ -1,5 +1,7 @@
 #include "engine/core/DataStructures/DS_MapTable.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -66,12 +68,75 @@ void MapTable::drainHead(uintptr_t head, void (*each)(MapEntry& entry, void* con
   }
 }
 
-// An indexed table goes by its slots, which name the scattered nodes without a walk from node to node:
-// each node is fetched some slots ahead of its turn, and its texts' headers half as far ahead.
+namespace {
+
+// The group heads of an index in the order of their nodes' addresses, by pages (a counting sort of the
+// slot words, which reads no node); null when there is none or the block cannot be had.
+uintptr_t* headsByAddress(const uintptr_t* slots, uint32_t slotCount, uint32_t* headCount) {
+  uintptr_t low = UINTPTR_MAX, high = 0;
+  uint32_t heads = 0;
+  *headCount = 0;
+  for (uint32_t i = 0; i < slotCount; ++i) {
+    if (slots[i] <= kGone) continue;
+    uintptr_t a = slots[i] & MapSlotWord::kAddressBits;
+    low = a < low ? a : low;
+    high = a > high ? a : high;
+    ++heads;
+  }
+  if (heads == 0) return nullptr;
+  int shift = 12;
+  while (((high - low) >> shift) >= (uintptr_t{1} << 16)) ++shift;
+  size_t pages = static_cast<size_t>((high - low) >> shift) + 1;
+  auto* sorted = static_cast<uintptr_t*>(MemoryManager::TryAllocate(
+      sizeof(uintptr_t) * heads + sizeof(uint32_t) * (pages + 1), __FILE__, __LINE__, false));
+  if (!sorted) return nullptr;
+  auto* start = reinterpret_cast<uint32_t*>(sorted + heads);
+  std::memset(start, 0, sizeof(uint32_t) * (pages + 1));
+  for (uint32_t i = 0; i < slotCount; ++i)
+    if (slots[i] > kGone) ++start[(((slots[i] & MapSlotWord::kAddressBits) - low) >> shift) + 1];
+  for (size_t p = 1; p <= pages; ++p) start[p] += start[p - 1];
+  for (uint32_t i = 0; i < slotCount; ++i)
+    if (slots[i] > kGone) sorted[start[((slots[i] & MapSlotWord::kAddressBits) - low) >> shift]++] = slots[i];
+  *headCount = heads;
+  return sorted;
+}
+
+// Indexes from this many slots are drained by address.
+constexpr uint32_t kByAddressSlots = uint32_t{1} << 16;
+
+}  // namespace
+
+// A large table goes by its nodes' addresses: they were carved one after another, and their texts made
+// beside them, so both are read as streams rather than at random.
+bool MapTable::drainByAddress(void (*each)(MapEntry& entry, void* context), void* context) {
+  uint32_t heads = 0;
+  uintptr_t* sorted = headsByAddress(m_index->slots, m_index->slotMask + 1, &heads);
+  if (!sorted) return heads == 0;
+  // The nodes of one page come in no particular order: each is fetched some turns ahead, and its texts'
+  // headers half as far ahead.
+  constexpr uint32_t kAhead = 16;
+  uint32_t i = 0;
+  for (; i + kAhead < heads; ++i) {
+    __builtin_prefetch(nodeOf(sorted[i + kAhead]));
+    const MapNode* soon = nodeOf(sorted[i + kAhead / 2]);
+    fetchHeader(soon->entry.key);
+    fetchHeader(soon->entry.value);
+    drainHead(sorted[i], each, context);
+  }
+  for (; i < heads; ++i) drainHead(sorted[i], each, context);
+  MEM_FREE(sorted);
+  return true;
+}
+
+// An indexed table goes by its slots, which name the scattered nodes without a walk from node to node (a
+// large one by their addresses, above): each node is fetched some slots ahead of its turn, and its texts'
+// headers half as far ahead.
 void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context) {
+  bool byAddress =
+      m_index && m_index->slotMask + 1 >= kByAddressSlots && byHashOnly() && drainByAddress(each, context);
   if (!m_index) {
     drainList(each, context);
-  } else {
+  } else if (!byAddress) {
     const uintptr_t* slots = m_index->slots;
     uint32_t count = m_index->slotMask + 1;
     constexpr uint32_t kAhead = 16;
@@ -127,6 +192,25 @@ uintptr_t* MapTable::scatter(uint32_t hash) const {
   return hashSlotOf(hash);
 }
 
+namespace {
+
+inline constexpr size_t kHugePage = size_t{2} << 20;
+
+// Zeroed slots; from 2 MB on, asked to lie in huge pages where they can: a probe reads a slot at random,
+// and over small pages nearly every probe of a large index would first walk the page tables.
+uintptr_t* newSlots(uint32_t count) {
+  size_t bytes = sizeof(uintptr_t) * count;
+  if (bytes < kHugePage) return static_cast<uintptr_t*>(MEM_ALLOC(bytes));
+  auto* slots = static_cast<uintptr_t*>(MEM_ALLOC_NOCLEAR(bytes));
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(slots) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(slots) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  std::memset(slots, 0, bytes);
+  return slots;
+}
+
+}  // namespace
+
 // The first index of a table holds too few nodes for one placed by value to land far.
 static_assert(kMapSmallEntries <= static_cast<int32_t>(MapSlotWord::kNearReach));
 
@@ -136,7 +220,8 @@ void MapTable::indexList() {
   // Twins are linked in iteration order, which is their insertion order within the group.
   for (MapNode* n = m_first; n; n = n->next) n->twin = nullptr;
   for (MapNode* n = m_first; n; n = n->next)
-    enter(n, placedByValue(n->entry.key)
+    enter(n, n->entry.key,
+          placedByValue(n->entry.key)
                  ? nearSlotOf(startOf(n->hash(), n->entry.key), n->hash(), n->entry.key.value.bits)
                  : hashSlotOf(n->hash()));
 }
@@ -162,7 +247,7 @@ bool MapTable::moveHead(uintptr_t head) {
 void MapTable::rehash(uint32_t slotCount) {
   uintptr_t* old = m_index->slots;
   uint32_t oldCount = old ? m_index->slotMask + 1 : 0;
-  m_index->slots = static_cast<uintptr_t*>(MEM_ALLOC(sizeof(uintptr_t) * slotCount));
+  m_index->slots = newSlots(slotCount);
   m_index->slotMask = slotCount - 1;
   m_index->slotsTaken = 0;
   if (!old) return indexList();
@@ -189,16 +274,19 @@ void MapTable::rehash(uint32_t slotCount) {
   }
 }
 
-void MapTable::enter(MapNode* node, uintptr_t* slot) {
-  if (!*slot) {
-    *slot = slotWord(node);
-    ++m_index->slotsTaken;
-    return;
+void MapTable::enter(MapNode* node, const SValue& key, uintptr_t* slot) {
+  if (*slot) return linkTwin(node, key, *slot);
+  *slot = slotWord(node);
+  ++m_index->slotsTaken;
+}
+
+[[gnu::noinline]] void MapTable::linkTwin(MapNode* node, const SValue& key, uintptr_t head) {
+  MapNode* t = nodeOf(head);
+  for (;; t = t->twin) {
+    if (!m_index->repeats && MapKeysMatch(&t->entry.key, &key)) m_index->repeats = true;
+    if (!t->twin) break;
   }
-  MapNode* t = nodeOf(*slot);
-  while (t->twin) t = t->twin;
   t->twin = node;
-  m_index->twins = true;
 }
 
 void MapTable::buildIndex() {
@@ -296,7 +384,7 @@ void MapTable::makeRoom() {
   m_index->room = room;
 }
 
-MapNode* MapTable::AppendAt(uint32_t hash, uintptr_t* slot) {
+MapNode* MapTable::AppendAt(uint32_t hash, const SValue& key, uintptr_t* slot) {
   auto* node = static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode)>());
   node->twin = nullptr;
   node->entry = MapEntry{};
@@ -317,7 +405,7 @@ MapNode* MapTable::AppendAt(uint32_t hash, uintptr_t* slot) {
   if (m_index) {
     --m_index->room;
     setLast(bucket, node);
-    enter(node, slot);
+    enter(node, key, slot);
   }
   return node;
 }

@@ -38,6 +38,20 @@ inline void MapEntry_PutKey(MapEntry* e, const SValue& key) {
   e->key.kind = key.kind;
 }
 
+// The exact key match of a walk by key: same kind, strings by bytes (no text as the empty text), reals by
+// ==, others by payload bits.
+inline bool MapKeysMatch(const SValue* a, const SValue* b) {
+  uint32_t kind = Value_Kind(a);
+  if (kind != Value_Kind(b)) return false;
+  if (kind == KIND_STRING) {
+    const char* ta = a->value.text ? a->value.text : "";
+    const char* tb = b->value.text ? b->value.text : "";
+    return std::strcmp(ta, tb) == 0;
+  }
+  if (kind == KIND_REAL) return a->value.real == b->value.real;
+  return a->value.bits == b->value.bits;
+}
+
 inline constexpr int32_t kMapSmallEntries = 8;
 
 // The words of an index's slots: 0 free, kGone deleted, else the first node of a hash with the hash's
@@ -91,7 +105,7 @@ class MapTable {
   // before the table is next used.
   MapNode* Append(uint32_t hash, const SValue& key) {
     MakeRoom();
-    return AppendAt(hash, SlotOf(hash, key));
+    return AppendAt(hash, key, SlotOf(hash, key));
   }
   // Unlinks and frees a node whose entry has been released.
   void Remove(MapNode* node) { RemoveAt(node, SlotOf(node->hash(), node->entry.key)); }
@@ -106,6 +120,13 @@ class MapTable {
     return slot ? MapSlotWord::nodeOf(*slot) : firstInList(hash);
   }
   uintptr_t* SlotOf(uint32_t hash, const SValue& key) const { return m_index ? slotOf(hash, key) : nullptr; }
+  // SlotOf for a probe that may append: the last node of the key's bucket, which an append links to, is
+  // fetched while the probe waits for its slot.
+  uintptr_t* SlotOfAdding(uint32_t hash, const SValue& key) const {
+    if (!m_index) return nullptr;
+    if (m_index->lastOf) __builtin_prefetch(m_index->lastOf[BucketOf(hash)], 1);
+    return slotOf(hash, key);
+  }
   void MakeRoom() {
     if (!hasRoom()) makeRoom();
   }
@@ -116,18 +137,18 @@ class MapTable {
     return SlotOf(hash, key);
   }
   // A new node with a zeroed entry, placed after the last node of its bucket, at the slot of its key's
-  // probe; the key is stored into it before the table is next used.
-  MapNode* AppendAt(uint32_t hash, uintptr_t* slot);
+  // probe; the key (given to be compared with its group) is stored into it before the table is next used.
+  MapNode* AppendAt(uint32_t hash, const SValue& key, uintptr_t* slot);
   void RemoveAt(MapNode* node, uintptr_t* slot);
   // Frees every node (entries released first) and returns to the small form.
   void Reset();
   // Hands each entry to each (in no particular order) and frees its node, in one walk; then as Reset.
   void Drain(void (*each)(MapEntry& entry, void* context), void* context);
   void Swap(MapTable& other);
-  // The node a walk by key (find next or previous) reached last, while no two nodes of an indexed table
-  // ever shared a hash since the index was made: an exact key match of it is then the only one. Null in
-  // a small table.
-  MapNode* Cursor() const { return m_index && !m_index->twins ? m_index->cursor : nullptr; }
+  // The node a walk by key (find next or previous) reached last, while no two nodes of one group of an
+  // indexed table have matched exactly (MapKeysMatch) since the index was made: a key that matches it
+  // matches no other node of its group, so it is the group's first match. Null in a small table.
+  MapNode* Cursor() const { return m_index && !m_index->repeats ? m_index->cursor : nullptr; }
   void SetCursor(MapNode* node) const {
     if (m_index) m_index->cursor = node;
   }
@@ -145,7 +166,7 @@ class MapTable {
     MapNode** lastOf = nullptr;                // dense: the same by bucket (null: empty)
     uint64_t* occupied = nullptr;              // dense: a bit per non-empty bucket
     MapNode* cursor = nullptr;                 // see Cursor
-    bool twins = false;                        // two nodes have shared a group
+    bool repeats = false;                      // two nodes of one group have matched exactly
     bool scattered = false;                    // every key placed by its hash
     bool nearKeys = false;                     // a real key has been sought while placed by value
   };
@@ -156,9 +177,16 @@ class MapTable {
   // Records the last node of a bucket (null: the bucket is empty).
   void setLast(uint32_t bucket, MapNode* node);
   void setLastSparse(uint32_t bucket, MapNode* node);
-  // Enters a node that is already in the list at its group's slot; it becomes the last node of its group.
-  void enter(MapNode* node, uintptr_t* slot);
+  // Enters a node that is already in the list, with this key, at its group's slot; it becomes the last
+  // node of its group.
+  void enter(MapNode* node, const SValue& key, uintptr_t* slot);
+  // Links a node as the last of the group headed by a slot's word, noting an exact match of its key.
+  void linkTwin(MapNode* node, const SValue& key, uintptr_t head);
   void rehash(uint32_t slotCount);
+  // Whether the index's slots hold their keys in no useful order: no real key has been sought while
+  // placed by value (reals placed by value lie in the order of their values, mostly the order they were
+  // added and their nodes carved).
+  bool byHashOnly() const { return m_index->scattered || !m_index->nearKeys; }
   // Enters every node of the list into emptied slots.
   void indexList();
   bool moveHead(uintptr_t head);
@@ -226,6 +254,9 @@ class MapTable {
   void freeNodes();
   void drainList(void (*each)(MapEntry& entry, void* context), void* context);
   void drainHead(uintptr_t head, void (*each)(MapEntry& entry, void* context), void* context);
+  // Drain's walk of a large index in the order of its nodes' addresses; false (nothing done) when the
+  // sorting block cannot be had.
+  bool drainByAddress(void (*each)(MapEntry& entry, void* context), void* context);
   void freeIndex();
 
   MapNode* m_first = nullptr;
