@@ -18,7 +18,8 @@ bool isLive(const SVariableHooks& world, CInstance* instance) {
 
 // The instances of a `with` collected in its list form from the start: slot 0 of the block stays null for
 // the visit's end, the instances follow in the order met (from slots, one past it). Up to two stay in the
-// inline slots; more go to a block that grows by doubling and is handed to the record as it is.
+// inline slots; more go to a block that grows by doubling (or at once to what a collection asks room
+// for) and is handed to the record as it is.
 struct Collected : SInstanceCollection {
   CInstance* small[3];
   CInstance** block = small;
@@ -48,7 +49,7 @@ struct Collected : SInstanceCollection {
   }
   static void growBlock(SInstanceCollection* list) {
     auto* c = static_cast<Collected*>(list);
-    c->capacity *= 2;
+    c->capacity = c->wanted > 2 * c->capacity ? c->wanted : 2 * c->capacity;
     size_t bytes = sizeof(CInstance*) * static_cast<size_t>(c->capacity + 1);
     if (c->block == c->small) {
       auto* moved = static_cast<CInstance**>(MEM_ALLOC_NOCLEAR(bytes));

@@ -14,14 +14,16 @@ struct SValue;
 using InstanceVisitor = bool (*)(CInstance* instance, void* context);
 
 // A list being filled with instances: count of its capacity places taken; grow, called when it is full,
-// makes room for more (it may move slots). settled: no activation or deactivation waits for the frame,
-// so every listed instance's deactivated flag is what it was when the lists last changed.
+// makes room for more (it may move slots), for at least wanted places in all when that is more than
+// twice the capacity. settled: no activation or deactivation waits for the frame, so every listed
+// instance's deactivated flag is what it was when the lists last changed.
 struct SInstanceCollection {
   CInstance** slots;
   int32_t count;
   int32_t capacity;
   void (*grow)(SInstanceCollection* list);
   bool settled = false;
+  int32_t wanted = 0;
 };
 
 struct SVariableHooks {

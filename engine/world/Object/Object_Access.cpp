@@ -62,6 +62,7 @@ void Object_CollectLiveInstances(CObject* object, SInstanceCollection* into) {
   if (!(into->settled && copy.settled && copy.changes == changes && copy.marks == marks &&
         copy.unsettled == gUnsettled))
     remakeCopy(object, changes, marks, into->settled);
+  into->wanted = into->count + copy.count;
   while (into->capacity - into->count < copy.count) into->grow(into);
   if (copy.count > 0)
     std::memcpy(into->slots + into->count, copy.items, sizeof(CInstance*) * static_cast<size_t>(copy.count));
