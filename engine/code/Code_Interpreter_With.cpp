@@ -18,7 +18,8 @@ bool isLive(const SVariableHooks& world, CInstance* instance) {
 
 // The instances of a `with` collected in its list form from the start: slot 0 of the block stays null for
 // the visit's end, the instances follow in the order met (from slots, one past it). Up to two stay in the
-// inline slots; more go to a block that grows by doubling and is handed to the record as it is.
+// inline slots; more go to a block that grows by doubling (or at once to what a collection asks room
+// for) and is handed to the record as it is.
 struct Collected : SInstanceCollection {
   CInstance* small[3];
   CInstance** block = small;
@@ -48,7 +49,7 @@ struct Collected : SInstanceCollection {
   }
   static void growBlock(SInstanceCollection* list) {
     auto* c = static_cast<Collected*>(list);
-    c->capacity *= 2;
+    c->capacity = c->wanted > 2 * c->capacity ? c->wanted : 2 * c->capacity;
     size_t bytes = sizeof(CInstance*) * static_cast<size_t>(c->capacity + 1);
     if (c->block == c->small) {
       auto* moved = static_cast<CInstance**>(MEM_ALLOC_NOCLEAR(bytes));
@@ -60,6 +61,23 @@ struct Collected : SInstanceCollection {
     c->slots = c->block + 1;
   }
 };
+
+namespace {
+
+// Whether no activation or deactivation waits for the frame: every listed instance's deactivated flag is
+// then what it was when its lists last changed.
+bool nothingWaits(const SVariableHooks& world) {
+  bool waits = false;
+  world.forEachActivation(
+      [](CInstance*, void* context) {
+        *static_cast<bool*>(context) = true;
+        return false;
+      },
+      &waits);
+  return !waits;
+}
+
+}  // namespace
 
 bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
   if (target == SCOPE_OTHER || target == SCOPE_SELF) {
@@ -115,6 +133,7 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
   if (target == SCOPE_ALL) {
     world.forEachActive(Collected::add, &c);
   } else if (CObject* object = world.findObject(target)) {
+    c.settled = nothingWaits(world);
     if (world.collectLiveOfObject) world.collectLiveOfObject(object, &c);
     else world.forEachOfObject(object, Collected::add, &c);
     c.objectIndex = target;
@@ -139,21 +158,22 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
   return true;
 }
 
-// Turns ahead of a visit at which the front of the instance's record and its list pointer are fetched,
-// and at which the front of its variable list is (its pointer fetched kRecordAhead - kListAhead turns
-// before).
-constexpr ptrdiff_t kRecordAhead = 4;
-constexpr ptrdiff_t kListAhead = 2;
+// Turns ahead of a visit at which the front of the instance's record (its list pointer among the first 32
+// bytes) is fetched, and at which the front of its variable list is (its pointer read kRecordAhead -
+// kListAhead turns after the record's fetch began). Measured at 100,000 instances: about 35 ns a visit,
+// so the record is asked for some 300 ns ahead and the list some 150 ns ahead.
+constexpr ptrdiff_t kRecordAhead = 8;
+constexpr ptrdiff_t kListAhead = 4;
 
-// Starts fetching what a visit a few turns on reads first. Fetches only (inlined: a call that only
-// fetches counts as having no effect, and the compiler drops it); the list pointer read is of a record
-// of the visit's own block, and a null one is fetched harmlessly.
-[[gnu::always_inline]] inline void fetchAhead(CInstance** block, CInstance** cursor) {
+// Starts fetching what a visit a few turns on reads first: the record, and its list when the body reached
+// the variables of the instance it has just left (a body that reads built-in variables only leaves the
+// lists alone). Fetches only (inlined: a call that only fetches counts as having no effect, and the
+// compiler drops it); the list pointer read is of a record of the visit's own block, and a null one is
+// fetched harmlessly.
+[[gnu::always_inline]] inline void fetchAhead(CInstance** block, CInstance** cursor, bool lists) {
   if (cursor - block <= kRecordAhead) return;
-  const char* record = reinterpret_cast<const char*>(cursor[-kRecordAhead]);
-  __builtin_prefetch(record);
-  __builtin_prefetch(record + gVM.listField);
-  if (!gVM.listField) return;
+  __builtin_prefetch(cursor[-kRecordAhead]);
+  if (!lists || !gVM.listField) return;
   const char* soon = reinterpret_cast<const char*>(cursor[-kListAhead]);
   __builtin_prefetch(*reinterpret_cast<const char* const*>(soon + gVM.listField));
 }
@@ -162,10 +182,11 @@ bool nextWith(VMExecContext* cx, VMSlot* sp) {
   if (sp[0].pair.first) {
     auto** cursor = static_cast<CInstance**>(sp[0].pair.second) - 1;
     sp[0].pair.second = cursor;
-    fetchAhead(static_cast<CInstance**>(sp[0].pair.first), cursor);
+    bool lists = gVM.listOwner == cx->self;
+    fetchAhead(static_cast<CInstance**>(sp[0].pair.first), cursor, lists);
     if (CInstance* next = *cursor) {
       // A body that reached its instance's variables reaches the next one's list as it is asked for now.
-      if (gVM.listOwner == cx->self) askForListOf(next);
+      if (lists) askForListOf(next);
       cx->self = next;
       return true;
     }

@@ -14,12 +14,16 @@ struct SValue;
 using InstanceVisitor = bool (*)(CInstance* instance, void* context);
 
 // A list being filled with instances: count of its capacity places taken; grow, called when it is full,
-// makes room for more (it may move slots).
+// makes room for more (it may move slots), for at least wanted places in all when that is more than
+// twice the capacity. settled: no activation or deactivation waits for the frame, so every listed
+// instance's deactivated flag is what it was when the lists last changed.
 struct SInstanceCollection {
   CInstance** slots;
   int32_t count;
   int32_t capacity;
   void (*grow)(SInstanceCollection* list);
+  bool settled = false;
+  int32_t wanted = 0;
 };
 
 struct SVariableHooks {
@@ -40,7 +44,8 @@ struct SVariableHooks {
   // it there and asks variableList only while it is null); 0 when the world keeps no such pointer.
   int32_t listField;
   // Appends the instances of the object's list of all instances that are neither destroyed nor
-  // deactivated, in list order: the walk of forEachOfObject and both tests in one call. May be null, then
+  // deactivated, in list order: the walk of forEachOfObject and both tests in one call (a settled
+  // collection may be given what an earlier one found while nothing changed since). May be null, then
   // forEachOfObject is walked instead.
   void (*collectLiveOfObject)(CObject* object, SInstanceCollection* into);
   // Words of the world that move whenever looking an id up may come to give another instance (or none)

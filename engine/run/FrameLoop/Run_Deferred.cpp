@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/world/Object/Instance.h"
+#include "engine/world/Object/Object_Access.h"
 #include "engine/world/Room/Room.h"
 #include "engine/world/Room/Room_Table.h"
 #include "engine/run/FrameLoop/Run_Main_Internal.h"
@@ -133,7 +134,11 @@ void Run_ProcessDeferred() {
 void Run_ClearDeferredLists() {
   if (gObjectChanges) gObjectChanges->Clear();
   if (gDepthChanges) gDepthChanges->Clear();
-  if (gActivations) gActivations->Clear();
+  if (gActivations && gActivations->GetCount() > 0) {
+    // Dropped unapplied: a listed instance may now be deactivated while its lists stay as they were.
+    Object_UnsettleLiveCopies();
+    gActivations->Clear();
+  }
 }
 
 void Run_FreeDeferredLists() {

@@ -158,13 +158,28 @@ class CInstance {
   void RebuildPhysicsBody(CPhysicsWorld* world);
 
   // Fields the frame's walks read for every instance come first, within two cache lines.
-  // The first 32 bytes (in one cache line, see below) hold what a script's visit reads first: the
-  // position and the variable list, beside the room list's links.
-  CInstance* next = nullptr;  // links of the room's instance list
+  // The first 32 bytes (in one cache line, see below) hold what a script's visit reads and writes: the
+  // position, the box's dirty flag that a store of it tests, and the variable list, beside the room
+  // list's forward link (prev, with the fields the drawing walks read, is in the next 96 bytes). The
+  // rest of the 32 bytes holds small fields no walk reads.
+  CInstance* next = nullptr;
   CVariableList* variables = nullptr;
   float x = 0.0f;
   float y = 0.0f;
-  CInstance* prev = nullptr;
+  bool bboxDirty = true;
+  bool timeline_loop = false;
+  bool outsideRoom = false;
+
+ private:
+  bool cleanedUp = false;
+
+ public:
+  // Where the lists of the object it is listed under hold it, as that object's AddInstance noted: its
+  // node in the own list when that is its only node, else a tagged block of its nodes (the own list's,
+  // then those of the all-lists up the parent chain that keep nodes of their own, in that order; see
+  // Object_DropListing). Good while the objects' list epoch is still listEpoch (Object_ListEpoch); null
+  // while unknown, and leaving the lists then searches them (listNodes lies further on).
+  uint32_t listEpoch = 0;
   CObject* object = nullptr;
   float xprevious = 0.0f;
   float yprevious = 0.0f;
@@ -176,8 +191,7 @@ class CInstance {
   int32_t sprite_index = -1;  // written through setSpriteField only (the count of sprite holders)
   float image_index = 0.0f;
   float image_speed = 1.0f;
-  float path_position = 0.0f;
-  float path_positionprevious = 0.0f;
+  CInstance* prev = nullptr;  // the room list's back link, which the drawing walks follow
   float image_xscale = 1.0f;
   float image_yscale = 1.0f;
   // From here to the flags below, 32 bytes on a 32-byte step of the record: what a room start reads of
@@ -193,7 +207,6 @@ class CInstance {
   bool deactivated = false;
   bool timeline_running = false;
   uint64_t creationSerial = 0;
-  bool bboxDirty = true;
   bool solid = false;
   bool persistent = false;
   bool destroyEventDone = false;
@@ -230,20 +243,9 @@ class CInstance {
   float timeline_position = 0.0f;
   float timeline_speed = 1.0f;
   float sortedDepth = 0.0f;
-  bool timeline_loop = false;
-  bool outsideRoom = false;
-
- private:
-  bool cleanedUp = false;
-
- public:
-  // Where the lists of the object it is listed under hold it, as that object's AddInstance noted: its
-  // node in the own list when that is its only node, else a tagged block of its nodes (the own list's,
-  // then those of the all-lists up the parent chain that keep nodes of their own, in that order; see
-  // Object_DropListing). Good while the objects' list epoch is still listEpoch (Object_ListEpoch); null
-  // while unknown, and leaving the lists then searches them.
-  uint32_t listEpoch = 0;
-  void* listNodes = nullptr;
+  float path_position = 0.0f;
+  float path_positionprevious = 0.0f;
+  void* listNodes = nullptr;  // see listEpoch
 
   // The variable list, made on first use; null when the variables live in slots.
   CVariableList* VariableList();

@@ -13,6 +13,10 @@ CVariableList* Instance_GetVariableList(CInstance* instance) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 int32_t Instance_VariableListField() { return static_cast<int32_t>(offsetof(CInstance, variables)); }
+// A script's visit of an instance reads its list pointer and position and a store of the position tests
+// the box's flag: all in the record's first 32 bytes, which one cache line holds.
+static_assert(offsetof(CInstance, variables) < 32 && offsetof(CInstance, y) + sizeof(float) <= 32 &&
+              offsetof(CInstance, bboxDirty) < 32);
 #pragma GCC diagnostic pop
 
 SValue* Instance_GetSlots(CInstance* instance, int32_t* count) {

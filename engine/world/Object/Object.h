@@ -145,10 +145,15 @@ class CObject {
     int32_t count = 0;
     int32_t capacity = 0;
   } liveCursor;
-  // The values of instancesRecursive in order as they were at the list's change count `changes` (the
-  // copy a collection of live instances walks instead of the list); made on demand, freed with the lists.
+  // The live instances of instancesRecursive in list order (neither destroyed nor deactivated) as they
+  // were at the list's change count `changes`, the world's destroy marks `marks` and the count of
+  // unsettlings `unsettled` (see Object_UnsettleLiveCopies): what a collection of live instances gives
+  // instead of walking the list. settled: no activation waited then. Made on demand, freed with the lists.
   struct SListCopy {
     uint64_t changes = ~uint64_t{0};
+    uint64_t marks = 0;
+    uint64_t unsettled = 0;
+    bool settled = false;
     CInstance** items = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;

@@ -16,3 +16,6 @@ int32_t Object_Find(const char* name);
 void Object_ForEachInstance(CObject* object, InstanceVisitor visit, void* context);
 // Appends the instances of that list that are neither destroyed nor deactivated, in list order.
 void Object_CollectLiveInstances(CObject* object, SInstanceCollection* into);
+// Makes every object's copy of its live instances (kept for the collections above while nothing changes)
+// be made again when next asked for: activations and deactivations were dropped without being applied.
+void Object_UnsettleLiveCopies();

@@ -1,8 +1,10 @@
 // Instance built-ins of the "Game.." family: creating, finding, counting, testing, copying, and
 // deactivating and activating instances.
 #include "app/gamefns/GameTestSupport.h"
+#include "engine/core/VarStore/Variable_Hooks.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
+#include "engine/world/Object/Object_Access.h"
 
 namespace {
 
@@ -293,6 +295,25 @@ TEST_F(GameInstancesTest, DeactivatingAParentTakesItsChildrenAndListsEachInstanc
   // A missing object deactivates nothing.
   Call("instance_deactivate_object", {Real(77)});
   EXPECT_EQ(Run_ActivationCount(), 0);
+}
+
+// A deactivation dropped with the frame's deferred lists (unapplied: its instance stays listed) is seen by
+// the next collection of the object's live instances, though nothing waits any more.
+TEST_F(GameInstancesTest, DeactivationsDroppedUnappliedStillKeepTheirInstancesFromCollections) {
+  CInstance* a = Make(kBox, 0, 0);
+  CInstance* b = Make(kBox, 10, 0);
+  CInstance* room[4];
+  SInstanceCollection into{room, 0, 4, [](SInstanceCollection*) {}};
+  into.settled = true;
+  Object_CollectLiveInstances(Object_Get(kBox), &into);
+  EXPECT_EQ(into.count, 2);
+  Call("instance_deactivate_object", {Real(kBox)});
+  Run_ClearDeferredLists();
+  EXPECT_EQ(Run_ActivationCount(), 0);
+  EXPECT_TRUE(a->deactivated && b->deactivated);
+  into.count = 0;
+  Object_CollectLiveInstances(Object_Get(kBox), &into);
+  EXPECT_EQ(into.count, 0);
 }
 
 TEST_F(GameInstancesTest, DeactivateAllCanKeepTheCaller) {

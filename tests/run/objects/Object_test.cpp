@@ -467,6 +467,42 @@ TEST_F(Objects, CollectingLiveInstancesSkipsDestroyedAndDeactivatedInOrder) {
   for (CInstance* i : made) delete i;
 }
 
+// A settled collection (nothing waits to be activated) may be given what an earlier one found, but only
+// while nothing that can change a life moved: a counted destroy mark, an unsettled earlier collection,
+// the copies unsettled.
+TEST_F(Objects, SettledCollectionsSeeEveryChangeOfALife) {
+  GameDescription game;
+  game.objects = {object("oTop")};
+  ASSERT_TRUE(load(game));
+  std::vector<CInstance*> made;
+  for (int32_t k = 0; k < 4; ++k) made.push_back(new CInstance(0, 0, 100001 + k, 0, true));
+  std::vector<CInstance*> room(8);
+  SInstanceCollection into{room.data(), 0, 8, [](SInstanceCollection*) {}};
+  auto collect = [&](bool settled) {
+    into.count = 0;
+    into.settled = settled;
+    Object_CollectLiveInstances(Object_Get(0), &into);
+    std::vector<int32_t> seen;
+    for (int32_t k = 0; k < into.count; ++k) seen.push_back(into.slots[k]->id);
+    return seen;
+  };
+  using Ids = std::vector<int32_t>;
+  EXPECT_EQ(collect(true), (Ids{100001, 100002, 100003, 100004}));
+  Instance_MarkDestroyed(made[1]);
+  EXPECT_EQ(collect(true), (Ids{100001, 100003, 100004}));
+  // A deactivation waiting for the frame, seen by an unsettled collection, then taken back before the
+  // frame (the lists never changed): the next settled one sees the instance again.
+  made[2]->deactivated = true;
+  EXPECT_EQ(collect(false), (Ids{100001, 100004}));
+  made[2]->deactivated = false;
+  EXPECT_EQ(collect(true), (Ids{100001, 100003, 100004}));
+  // A deactivation dropped unapplied leaves its instance listed: the copies are unsettled.
+  made[3]->deactivated = true;
+  Object_UnsettleLiveCopies();
+  EXPECT_EQ(collect(true), (Ids{100001, 100003}));
+  for (CInstance* i : made) delete i;
+}
+
 TEST_F(Objects, DeletingAnObjectLeavesNoDanglingPointers) {
   GameDescription game;
   game.objects = {object("oTop"), object("oMid", 0), object("oLeaf", 1)};
