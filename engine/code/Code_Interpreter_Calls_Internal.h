@@ -36,6 +36,21 @@ namespace vmloop {
   gVM.running = cx;
 }
 
+// The form for real arguments of the built-in of index id (checked when decoding), giving the call's real
+// into the slot of its result: true when every one of the n arguments from sp is a real and the form
+// took them; false, with nothing done, for the whole call to run.
+[[gnu::always_inline]] inline bool callFormOfReals(const EntryWords& words, int32_t id, VMSlot* sp, int32_t n) {
+  BuiltInRealsForm form = (*words.realsForms)[id];
+  if (!form) return false;
+  // One test an argument, and none of the setup a vectorised test would make for the few a call has.
+  for (int32_t k = 0; k < n; ++k)
+    if (sp[k].v.kind != KIND_REAL) return false;
+  double r;
+  if (!form(&r, n, &sp->v)) return false;
+  Value_SetReal(&sp[n - 1].v, r);
+  return true;
+}
+
 // The text form of the built-in of index id (checked when decoding), read beside the real forms without a
 // call.
 [[gnu::always_inline]] inline BuiltInTextForm textFormOf(const EntryWords& words, int32_t id) {
