@@ -36,15 +36,17 @@ namespace vmloop {
   gVM.running = cx;
 }
 
-// The form for real arguments of the built-in of index id (checked when decoding), giving the call's real
-// into the slot of its result: true when every one of the n arguments from sp is a real and the form
-// took them; false, with nothing done, for the whole call to run.
-[[gnu::always_inline]] inline bool callFormOfReals(const EntryWords& words, int32_t id, VMSlot* sp, int32_t n) {
-  BuiltInRealsForm form = (*words.realsForms)[id];
-  if (!form) return false;
-  // One test an argument, and none of the setup a vectorised test would make for the few a call has.
-  for (int32_t k = 0; k < n; ++k)
-    if (sp[k].v.kind != KIND_REAL) return false;
+// A built-in's form for real arguments giving the call's real into the slot of its result: true when
+// every one of the n arguments from sp is a real and the form took them; false, with nothing done, for
+// the whole call to run. Out of the loop, whose registers then stay as the whole call leaves them.
+[[gnu::always_inline]] inline bool callFormOfReals(BuiltInRealsForm form, VMSlot* sp, int32_t n) {
+  // The one or two arguments most calls have are tested without a loop's setup.
+  if (n <= 2) {
+    if ((n > 0 ? sp[0].v.kind : KIND_REAL) != KIND_REAL || (n > 1 ? sp[1].v.kind : KIND_REAL) != KIND_REAL) return false;
+  } else {
+    for (int32_t k = 0; k < n; ++k)
+      if (sp[k].v.kind != KIND_REAL) return false;
+  }
   double r;
   if (!form(&r, n, &sp->v)) return false;
   Value_SetReal(&sp[n - 1].v, r);
