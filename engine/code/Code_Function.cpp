@@ -18,6 +18,7 @@ SBuiltInFunction* gTable = nullptr;
 // capacity entries, beside the table's, then capacity text forms, three-real forms and four-real forms,
 // then capacity bytes: whether the entry reads its arguments only
 BuiltInRealForm* gRealForms = nullptr;
+BuiltInRealsForm* gRealsForms = nullptr;  // capacity entries
 int32_t gCount = 0;
 int32_t gCapacity = 0;
 
@@ -89,6 +90,7 @@ int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t arg
     gCapacity += kGrowth;
     MemoryManager::ResizeRef(gTable, sizeof(SBuiltInFunction) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
     MemoryManager::ResizeRef(gRealForms, (4 * sizeof(BuiltInRealForm) + 1) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
+    MemoryManager::ResizeRef(gRealsForms, sizeof(BuiltInRealsForm) * static_cast<size_t>(gCapacity), __FILE__, __LINE__);
     // The flags, then the four-real, three-real and text forms, move up behind the grown runs of forms.
     std::memmove(readsOnlyFlags(), gRealForms + 4 * old, static_cast<size_t>(old));
     std::memmove(fourRealForms(), gRealForms + 3 * old, sizeof(BuiltInFourRealForm) * static_cast<size_t>(old));
@@ -100,6 +102,7 @@ int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t arg
   threeRealForms()[gCount] = nullptr;
   fourRealForms()[gCount] = nullptr;
   readsOnlyFlags()[gCount] = 0;
+  gRealsForms[gCount] = nullptr;
   SBuiltInFunction& entry = gTable[gCount];
   std::memset(entry.name, 0, sizeof entry.name);
   if (name) std::strncpy(entry.name, name, kBuiltInNameSize - 1);
@@ -124,6 +127,7 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
   threeRealForms()[index] = nullptr;
   fourRealForms()[index] = nullptr;
   readsOnlyFlags()[index] = 0;
+  gRealsForms[index] = nullptr;
 }
 
 namespace {
@@ -174,6 +178,12 @@ void Code_Function_SetFourRealForm(const char* name, BuiltInFourRealForm form) {
 
 BuiltInFourRealForm Code_Function_FourRealForm(int32_t index) { return formAt(fourRealForms(), index); }
 
+void Code_Function_SetRealsForm(const char* name, BuiltInRealsForm form) { setForm(gRealsForms, name, form); }
+
+BuiltInRealsForm Code_Function_RealsForm(int32_t index) { return formAt(gRealsForms, index); }
+
+BuiltInRealsForm* const* Code_Function_RealsFormsWord() { return &gRealsForms; }
+
 bool Code_Function_Resolve(const char* name, int32_t* id) {
   int32_t found = -1;
   if (name && *name) {
@@ -219,6 +229,8 @@ void Code_Function_Clear() {
   gTable = nullptr;
   MEM_FREE(gRealForms);
   gRealForms = nullptr;
+  MEM_FREE(gRealsForms);
+  gRealsForms = nullptr;
   gCount = 0;
   gCapacity = 0;
   gIndex.Clear();

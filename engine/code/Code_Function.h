@@ -56,7 +56,7 @@ void Code_Function_RegisterTable(const SBuiltInEntry (&table)[N]) {
   Code_Function_RegisterTable(table, N);
 }
 // Points the first entry named exactly so at another implementation; nothing when there is none. The
-// entry's real, text, three-real and four-real forms (below) are dropped.
+// entry's forms (below) are dropped.
 void Code_Function_Rebind(const char* name, BuiltInFunction fn);
 // A built-in's form for one real argument that gives a real, kept beside the table (one per entry, null
 // for none): the interpreter calls it without making values when the argument is a real. It gives what
@@ -117,6 +117,18 @@ BuiltInThreeRealForm Code_Function_ThreeRealForm(int32_t index);
 using BuiltInFourRealForm = bool (*)(double* out, double a, double b, double c, double d);
 void Code_Function_SetFourRealForm(const char* name, BuiltInFourRealForm form);
 BuiltInFourRealForm Code_Function_FourRealForm(int32_t index);
+// A built-in's form for calls whose arguments are all reals, kept beside the table (null for none): while
+// nobody traces or profiles, the interpreter calls it instead of the entry and writes the real it gives
+// where the call's result goes, without values made or released. It gives what the entry's implementation
+// gives for those arguments, runs no code and reports no error; false, with out unchanged and nothing
+// done, for arguments it leaves to the implementation.
+using BuiltInRealsForm = bool (*)(double* out, int32_t argc, const SValue* args);
+// Gives the first entry named exactly so a form for real arguments; nothing when there is none.
+void Code_Function_SetRealsForm(const char* name, BuiltInRealsForm form);
+// The form for real arguments of the entry at index, or null (none, or outside the table).
+BuiltInRealsForm Code_Function_RealsForm(int32_t index);
+// Where those forms' address is kept (the word never moves; the forms move with the table).
+BuiltInRealsForm* const* Code_Function_RealsFormsWord();
 // Where the table's capacity is kept: the text forms lie capacity entries past the real forms' address,
 // the three-real forms 2 * capacity, the four-real forms 3 * capacity, the marks' bytes 4 * capacity, so that the interpreter
 // reads an entry it checked when decoding without a call.

@@ -36,6 +36,23 @@ namespace vmloop {
   gVM.running = cx;
 }
 
+// A built-in's form for real arguments giving the call's real into the slot of its result: true when
+// every one of the n arguments from sp is a real and the form took them; false, with nothing done, for
+// the whole call to run. Out of the loop, whose registers then stay as the whole call leaves them.
+[[gnu::always_inline]] inline bool callFormOfReals(BuiltInRealsForm form, VMSlot* sp, int32_t n) {
+  // The one or two arguments most calls have are tested without a loop's setup.
+  if (n <= 2) {
+    if ((n > 0 ? sp[0].v.kind : KIND_REAL) != KIND_REAL || (n > 1 ? sp[1].v.kind : KIND_REAL) != KIND_REAL) return false;
+  } else {
+    for (int32_t k = 0; k < n; ++k)
+      if (sp[k].v.kind != KIND_REAL) return false;
+  }
+  double r;
+  if (!form(&r, n, &sp->v)) return false;
+  Value_SetReal(&sp[n - 1].v, r);
+  return true;
+}
+
 // The text form of the built-in of index id (checked when decoding), read beside the real forms without a
 // call.
 [[gnu::always_inline]] inline BuiltInTextForm textFormOf(const EntryWords& words, int32_t id) {

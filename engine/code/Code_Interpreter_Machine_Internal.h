@@ -243,12 +243,13 @@ struct EntryWords {
   BuiltInRealForm* const* realForms;  // and that of the real forms beside it
   int32_t* currentBuiltIn;
   const int32_t* formCapacity;  // the table's capacity: the distance between one kind of form and the next
+  BuiltInRealsForm* const* realsForms;  // the forms for real arguments, one per entry
 };
 inline const EntryWords& entryWords() {
   static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
                                 VM_StepKindWord(),     Code_Function_TableWord(),
                                 Code_Function_RealFormsWord(), VM_CurrentBuiltInWord(),
-                                Code_Function_CapacityWord()};
+                                Code_Function_CapacityWord(),  Code_Function_RealsFormsWord()};
   return words;
 }
 inline bool stepPending() { return *entryWords().stepKind >= 0; }

@@ -20,6 +20,7 @@ BuiltInFunction gridGetFunction() { return gGridChecked ? F_DsGridGet : F_DsGrid
 void setGridForms() {
   Code_Function_SetThreeRealForm("ds_grid_get", F_DsGridGet_Reals);
   Code_Function_SetFourRealForm("ds_grid_set", F_DsGridSet_Reals);
+  Code_Function_SetRealsForm("ds_grid_get", F_DsGridGet_AllReals);
 }
 
 }  // namespace
@@ -265,6 +266,11 @@ void InitDSFunctions() {
   for (const char* name : {"ds_map_add", "ds_map_replace", "ds_map_set", "ds_map_delete", "ds_map_exists",
                            "ds_map_find_value"})
     Code_Function_SetTakesLentConstants(name);
+  Code_Function_SetRealsForm("ds_list_size", F_DsListSize_Reals);
+  Code_Function_SetRealsForm("ds_list_add", F_DsListAdd_Reals);
+  Code_Function_SetRealsForm("ds_list_find_value", F_DsListFindValue_Reals);
+  Code_Function_SetRealsForm("ds_priority_empty", F_DsPriorityEmpty_Reals);
+  Code_Function_SetRealsForm("ds_priority_add", F_DsPriorityAdd_Reals);
   // The accessors keep the binding chosen before the family was registered.
   if (!gGridChecked) DS_SetGridChecks(false);
   else setGridForms();

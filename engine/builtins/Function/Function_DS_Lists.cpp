@@ -216,10 +216,25 @@ BUILTIN(F_DsListSize) {
   if (CDS_List* list = a.List(0)) Value_SetReal(&result, list->Size());
 }
 
+bool F_DsListSize_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_List* list = DSFn_PlainHandle(argc, args, 1, DS_ListAt);
+  if (!list) return false;
+  *out = list->Size();
+  return true;
+}
+
 BUILTIN(F_DsListEmpty) {
   if (CDS_List* list = DSFn_PlainHandle(argc, args, 1, DS_ListAt)) return setFlag(result, list->Empty());
   CDSArgs a("ds_list_empty", argc, args, 1);
   if (CDS_List* list = a.List(0)) setFlag(result, list->Empty());
+}
+
+bool F_DsListAdd_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_List* list = DSFn_PlainHandle(argc, args, 2, DS_ListAt);
+  if (!list) return false;
+  for (int32_t i = 1; i < argc; ++i) list->Add(&args[i]);
+  *out = 0;
+  return true;
 }
 
 BUILTIN(F_DsListAdd) {
@@ -293,6 +308,16 @@ BUILTIN(F_DsListFindIndex) {
   // The handle is truncated.
   CDSArgs a("ds_list_find_index", argc, args, 2);
   if (CDS_List* list = a.List(0, true)) Value_SetReal(&result, list->FindIndex(&args[1]));
+}
+
+bool F_DsListFindValue_Reals(double* out, int32_t argc, const SValue* args) {
+  int32_t at;
+  CDS_List* list = DSFn_PlainHandle(argc, args, 2, DS_ListAt);
+  if (!list || !DSFn_WholeReal(args[1], &at)) return false;
+  const SValue* slot = list->FindValue(at);
+  if (slot && Value_Kind(slot) != KIND_REAL) return false;
+  *out = slot ? slot->value.real : 0;
+  return true;
 }
 
 BUILTIN(F_DsListFindValue) {

@@ -332,6 +332,21 @@ BUILTIN(F_DsPrioritySize) {
   if (CDS_Priority* pq = a.Priority(0)) Value_SetReal(&result, pq->Size());
 }
 
+bool F_DsPriorityEmpty_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Priority* pq = wholePriority(argc, args, 1);
+  if (!pq) return false;
+  *out = pq->Empty() ? 1.0 : 0.0;
+  return true;
+}
+
+bool F_DsPriorityAdd_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Priority* pq = wholePriority(argc, args, 3);
+  if (!pq) return false;
+  pq->Add(&args[1], &args[2]);
+  *out = 0;
+  return true;
+}
+
 BUILTIN(F_DsPriorityEmpty) {
   if (CDS_Priority* pq = wholePriority(argc, args, 1)) return setFlag(result, pq->Empty());
   CDSArgs a("ds_priority_empty", argc, args, 1);

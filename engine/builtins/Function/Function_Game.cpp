@@ -129,4 +129,7 @@ static_assert(sizeof(kGameTable) / sizeof(kGameTable[0]) == 91, "the family has 
 
 void InitGameFunctions() {
   Code_Function_RegisterTable(kGameTable);
+  Code_Function_SetRealsForm("instance_find", F_InstanceFind_Reals);
+  Code_Function_SetRealsForm("instance_exists", F_InstanceExists_Reals);
+  Code_Function_SetRealsForm("instance_number", F_InstanceNumber_Reals);
 }

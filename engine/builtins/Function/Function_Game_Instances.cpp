@@ -124,6 +124,16 @@ int32_t liveCountOf(CObject* object) {
   return count;
 }
 
+// The id of the n-th live instance of the object of that index (from 0), or noone; the list is walked on
+// from the last answer.
+double nthOfObject(int32_t index, int32_t n) {
+  CObject* object = Object_Get(index);
+  CObject::SLiveEntry* entry = nullptr;
+  CInstance* found = object ? nthLiveOf(object, n, &entry) : nullptr;
+  if (entry) noteFound(entry);
+  return found ? found->id : kNoInstance;
+}
+
 struct SActivationSearch {
   int32_t object;
   bool found;
@@ -187,19 +197,21 @@ bool F_InstanceExists_Direct(CInstance* self, CInstance* other, int32_t object) 
   return search.found;
 }
 
+bool F_InstanceFind_Reals(double* out, int32_t argc, const SValue* args) {
+  (void)argc;
+  int32_t target = Convert_RealToInt32(args[0].value.real);
+  if (target < 0 || target >= COMMAND_FIRST_INSTANCE_ID) return false;
+  *out = nthOfObject(target, Convert_RealToInt32(args[1].value.real));
+  return true;
+}
+
 BUILTIN(F_InstanceFind) {
   (void)self, (void)other;
   SGameArgs a(argc, args);
-  // Two reals, as nearly every call passes them: read in place.
-  bool reals = argc == 2 && args && Value_Kind(&args[0]) == KIND_REAL && Value_Kind(&args[1]) == KIND_REAL;
-  int32_t target = reals ? Convert_RealToInt32(args[0].value.real) : a.Trunc(0);
-  int32_t n = reals ? Convert_RealToInt32(args[1].value.real) : a.Trunc(1);
-  // An object's index, as nearly every call passes: its list walked on from the last answer.
+  int32_t target = a.Trunc(0);
+  int32_t n = a.Trunc(1);
   if (target >= 0 && target < COMMAND_FIRST_INSTANCE_ID) {
-    CObject* object = Object_Get(target);
-    CObject::SLiveEntry* entry = nullptr;
-    setFound(result, object ? nthLiveOf(object, n, &entry) : nullptr);
-    if (entry) noteFound(entry);
+    Value_SetReal(&result, nthOfObject(target, n));
     return;
   }
   CInstance* found = nullptr;
@@ -215,6 +227,15 @@ BUILTIN(F_InstanceFind) {
   setFound(result, found);
 }
 
+bool F_InstanceExists_Reals(double* out, int32_t argc, const SValue* args) {
+  (void)argc;
+  // self, other and all are left to the whole call, which knows the instances running.
+  int32_t target = Convert_RealToInt32(args[0].value.real);
+  if (target < 0) return false;
+  *out = F_InstanceExists_Direct(nullptr, nullptr, target) ? 1.0 : 0.0;
+  return true;
+}
+
 BUILTIN(F_InstanceExists) {
   // An instance id as a real, as nearly every call passes: truncated in range, answered by the id table.
   if (argc == 1 && args && Value_Kind(&args[0]) == KIND_REAL) {
@@ -227,17 +248,23 @@ BUILTIN(F_InstanceExists) {
   Value_SetReal(&result, instanceExistsOfArgs(self, other, argc, args) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_InstanceNumber) {
+bool F_InstanceNumber_Reals(double* out, int32_t argc, const SValue* args) {
+  (void)argc;
   // An object's index as a whole real, as nearly every call passes it: its count without the rounding.
-  if (argc == 1 && args && Value_Kind(&args[0]) == KIND_REAL) {
-    int32_t object = Convert_RealToInt32(args[0].value.real);
-    CObject* found = object >= 0 && object < COMMAND_FIRST_INSTANCE_ID && object == args[0].value.real
-                         ? Object_Get(object)
-                         : nullptr;
-    if (found && Run_ObjectChangeCount() == 0) {
-      Value_SetReal(&result, liveCountOf(found));
-      return;
-    }
+  int32_t object = Convert_RealToInt32(args[0].value.real);
+  CObject* found = object >= 0 && object < COMMAND_FIRST_INSTANCE_ID && object == args[0].value.real
+                       ? Object_Get(object)
+                       : nullptr;
+  if (!found || Run_ObjectChangeCount() != 0) return false;
+  *out = liveCountOf(found);
+  return true;
+}
+
+BUILTIN(F_InstanceNumber) {
+  double count;
+  if (argc == 1 && args && Value_Kind(&args[0]) == KIND_REAL && F_InstanceNumber_Reals(&count, argc, args)) {
+    Value_SetReal(&result, count);
+    return;
   }
   SGameArgs a(argc, args);
   Value_SetReal(&result, F_InstanceNumber_Direct(self, other, a.Round(0)));

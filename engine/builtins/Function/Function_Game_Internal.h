@@ -113,6 +113,11 @@ BUILTIN(F_InstanceNearest);
 BUILTIN(F_InstanceFurthest);
 BUILTIN(F_InstancePlace);
 BUILTIN(F_InstanceCreate);
+// The forms of instance_find, instance_exists and instance_number for real arguments (see
+// Code_Function_SetRealsForm): an object's index, or an instance's id for instance_exists.
+bool F_InstanceFind_Reals(double* out, int32_t argc, const SValue* args);
+bool F_InstanceExists_Reals(double* out, int32_t argc, const SValue* args);
+bool F_InstanceNumber_Reals(double* out, int32_t argc, const SValue* args);
 BUILTIN(F_InstanceCopy);
 BUILTIN(F_InstanceChange);
 BUILTIN(F_InstanceDestroy);

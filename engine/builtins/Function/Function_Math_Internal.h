@@ -53,6 +53,10 @@ double Math_SignForm(double x);
 double Math_SqrForm(double x);
 double Math_SqrtForm(double x);
 double Math_ExpForm(double x);
+// The forms for real arguments of min, max, min3 and max3 (see Code_Function_SetRealsForm): the first of
+// the smallest or largest; a call without arguments is left to the built-in.
+bool Math_MinOfReals(double* out, int32_t argc, const SValue* args);
+bool Math_MaxOfReals(double* out, int32_t argc, const SValue* args);
 double Math_LnForm(double x);
 double Math_Log2Form(double x);
 double Math_Log10Form(double x);

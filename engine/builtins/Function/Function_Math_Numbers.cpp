@@ -174,6 +174,24 @@ BUILTIN(F_Logn) { Value_SetReal(&result, std::log(arg1(args)) / std::log(arg0(ar
 
 BUILTIN(F_Power) { Value_SetReal(&result, std::pow(arg0(args), arg1(args))); }
 
+bool Math_MinOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc <= 0) return false;
+  double best = args[0].value.real;
+  for (int32_t i = 1; i < argc; ++i)
+    if (args[i].value.real < best) best = args[i].value.real;
+  *out = best;
+  return true;
+}
+
+bool Math_MaxOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc <= 0) return false;
+  double best = args[0].value.real;
+  for (int32_t i = 1; i < argc; ++i)
+    if (args[i].value.real > best) best = args[i].value.real;
+  *out = best;
+  return true;
+}
+
 BUILTIN(F_Min) { extreme(result, argc, args, true); }
 
 BUILTIN(F_Max) { extreme(result, argc, args, false); }

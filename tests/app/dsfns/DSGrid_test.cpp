@@ -422,10 +422,10 @@ TEST_F(DSGrid, ReleaseModeAccessorsStayInsideTheGrid) {
   EXPECT_TRUE(Reported(kMissing, false));
 }
 
-// The three-real form that compiled code calls for ds_grid_get of three locals gives what the built-in
-// gives wherever it answers, leaves texts, fractions and missing grids to it, and exists only while the
-// accessors are checked.
-TEST_F(DSGrid, TheThreeRealFormOfTheCellReadGivesWhatTheBuiltInGives) {
+// The three-real form that compiled code calls for ds_grid_get of three locals, and its form for real
+// arguments however they were pushed, give what the built-in gives wherever they answer, leave texts,
+// fractions and missing grids to it, and exist only while the accessors are checked.
+TEST_F(DSGrid, TheRealFormsOfTheCellReadGiveWhatTheBuiltInGives) {
   double first = Base(1, 1);
   double g = Base(3, 2);
   Set(g, 2, 1, Text("t"));
@@ -445,11 +445,17 @@ TEST_F(DSGrid, TheThreeRealFormOfTheCellReadGivesWhatTheBuiltInGives) {
     EXPECT_EQ(answered, c.answers) << c.grid << " " << c.x << " " << c.y;
     if (answered) EXPECT_EQ(out, Cell(c.grid, c.x, c.y)) << c.grid << " " << c.x << " " << c.y;
     else EXPECT_EQ(out, -7);
+    SValue reals[3] = {Real(c.grid), Real(c.x), Real(c.y)};
+    double byReals = -7;
+    EXPECT_EQ(Code_Function_RealsForm(id)(&byReals, 3, reals), answered) << c.grid << " " << c.x << " " << c.y;
+    EXPECT_EQ(byReals, out);
   }
   DS_SetGridChecks(false);
   EXPECT_EQ(Code_Function_ThreeRealForm(id), nullptr);
+  EXPECT_EQ(Code_Function_RealsForm(id), nullptr);
   DS_SetGridChecks(true);
   EXPECT_EQ(Code_Function_ThreeRealForm(id), form);
+  EXPECT_NE(Code_Function_RealsForm(id), nullptr);
 }
 
 // The four-real form of ds_grid_set stores what the built-in stores (a real over a real or a text) and

@@ -23,6 +23,64 @@ class DSLists : public DSFamilyTest {
   }
 };
 
+// The forms for real arguments that loops reach give what the whole calls give for the same reals, with
+// the same effect on the structure, and leave missing structures (and their report), fractions and texts
+// to the whole calls; each form's effect is checked against a twin structure that the whole calls change.
+TEST_F(DSLists, FormsForRealsGiveWhatTheWholeCallsGive) {
+  double list = New("ds_list_create"), twin = New("ds_list_create");
+  double pq = New("ds_priority_create"), pqTwin = New("ds_priority_create");
+  double texts = New("ds_list_create");
+  for (double l : {list, twin}) Num("ds_list_add", {Real(l), Real(4), Real(-2.5)});
+  Num("ds_list_add", {Real(texts), Real(1), Text("t")});
+  struct Case {
+    const char* name;
+    std::vector<double> reals;  // the first is the structure: the form's own, mirrored to the twin's
+    bool answers;
+  } cases[] = {
+      {"ds_list_size", {list}, true},
+      {"ds_list_find_value", {list, 1}, true},
+      {"ds_list_find_value", {list, 2}, true},  // past the end: 0
+      {"ds_list_find_value", {list, -1}, true},
+      {"ds_list_find_value", {texts, 0}, true},
+      {"ds_list_find_value", {texts, 1}, false},  // a text
+      {"ds_list_find_value", {list, 0.5}, false},
+      {"ds_list_add", {list, 7, 8}, true},
+      {"ds_list_size", {list}, true},
+      {"ds_list_add", {list}, false},
+      {"ds_list_size", {list + 0.5}, false},
+      {"ds_list_size", {list + 9}, false},
+      {"ds_priority_empty", {pq}, true},
+      {"ds_priority_add", {pq, 5, 2}, true},
+      {"ds_priority_add", {pq, 6, 1}, true},
+      {"ds_priority_empty", {pq}, true},
+      {"ds_priority_empty", {pq + 9}, false},
+      {"ds_priority_add", {pq + 0.5, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Resolve(c.name, &id));
+    BuiltInRealsForm form = Code_Function_RealsForm(id);
+    ASSERT_NE(form, nullptr) << c.name;
+    std::vector<SValue> args, twinArgs;
+    for (double r : c.reals) args.push_back(Real(r)), twinArgs.push_back(Real(r));
+    if (c.reals[0] == list) twinArgs[0] = Real(twin);
+    if (c.reals[0] == pq) twinArgs[0] = Real(pqTwin);
+    double out = -7;
+    bool answered = form(&out, static_cast<int32_t>(args.size()), args.data());
+    EXPECT_EQ(answered, c.answers) << c.name << " " << c.reals.size();
+    EXPECT_TRUE(NothingReported()) << c.name;
+    if (!answered) {
+      EXPECT_EQ(out, -7) << c.name;
+      continue;
+    }
+    EXPECT_EQ(out, Num(c.name, twinArgs)) << c.name << " " << c.reals.size();
+  }
+  EXPECT_EQ(Reals(list), Reals(twin));
+  EXPECT_EQ(Num("ds_priority_delete_min", {Real(pq)}), 6);
+  EXPECT_EQ(Num("ds_priority_delete_min", {Real(pq)}), 5);
+  EXPECT_EQ(Num("ds_priority_empty", {Real(pq)}), 1);
+}
+
 TEST_F(DSLists, RegistersTheFamilyInOrderWithItsCounts) {
   ASSERT_EQ(Code_Function_Count(), 128);
   struct Case {

@@ -6,6 +6,8 @@
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/Object_Access.h"
 
+#include <optional>
+
 namespace {
 
 using gametest::GameFnTest;
@@ -21,6 +23,17 @@ class GameInstancesTest : public GameFnTest {
   void SetUp() override {
     GameFnTest::SetUp();
     ASSERT_TRUE(StartWorld());
+  }
+  // What the built-in's form for real arguments gives for the reals, as the interpreter calls it; nothing
+  // where the form leaves them to the whole call.
+  static std::optional<double> Formed(const char* name, std::vector<double> reals) {
+    BuiltInRealsForm form = Code_Function_RealsForm(builtintest::IndexOf(name));
+    EXPECT_NE(form, nullptr) << name;
+    std::vector<SValue> args(reals.size());
+    for (size_t k = 0; k < reals.size(); ++k) args[k] = Real(reals[k]);
+    double out = 0;
+    if (!form || !form(&out, static_cast<int32_t>(args.size()), args.data())) return std::nullopt;
+    return out;
   }
 };
 
@@ -132,16 +145,22 @@ TEST_F(GameInstancesTest, InstanceFindAndNumberAgreeWithAWalkThroughRandomChange
     for (int k = 0; k < 3; ++k) {
       int32_t n = static_cast<int32_t>(next(static_cast<uint32_t>(made.size()) + 2)) - 1;
       ASSERT_EQ(Call("instance_find", {Real(kBox), Real(n)}), walk(n)) << "step " << step << " at " << n;
+      ASSERT_EQ(Formed("instance_find", {kBox, static_cast<double>(n)}), walk(n)) << "step " << step << " at " << n;
     }
     ASSERT_EQ(Call("instance_number", {Real(kBox)}), live()) << "step " << step;
+    ASSERT_EQ(Formed("instance_number", {kBox}), live()) << "step " << step;
   }
 }
 
 TEST_F(GameInstancesTest, InstanceExistsSeesAnActivationBeforeTheFrameAppliesIt) {
   CInstance* wall = Make(kWall, 0, 0);
   CInstance* box = Make(kBox, 50, 50);
+  // The form for a real takes every target but self, other and all, which it leaves to the whole call.
   auto exists = [&](double target, CInstance* self = nullptr, CInstance* other = nullptr) {
-    return Call("instance_exists", self, other, {Real(target)});
+    double whole = Call("instance_exists", self, other, {Real(target)});
+    EXPECT_EQ(Formed("instance_exists", {target}), target >= 0 ? std::optional<double>(whole) : std::nullopt)
+        << target;
+    return whole;
   };
   EXPECT_EQ(exists(kWall), 1);
   EXPECT_EQ(exists(wall->id), 1);
@@ -176,6 +195,10 @@ TEST_F(GameInstancesTest, InstanceNumberCountsSelfAndOtherWhenLive) {
   EXPECT_EQ(Call("instance_number", nullptr, a, {Real(-2)}), 1);
   EXPECT_EQ(Call("instance_number", {Real(kBox)}), 2);
   EXPECT_EQ(Call("instance_number", {Real(0.4)}), 2) << "rounded";
+  // The form for a real counts an object's whole index only, and leaves the rest to the whole call.
+  EXPECT_EQ(Formed("instance_number", {kBox}), 2);
+  EXPECT_EQ(Formed("instance_number", {0.4}), std::nullopt);
+  EXPECT_EQ(Formed("instance_number", {-1}), std::nullopt);
   Instance_SetDeactivated(a, true);
   EXPECT_EQ(Call("instance_number", a, nullptr, {Real(-1)}), 0);
 }

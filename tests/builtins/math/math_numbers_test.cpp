@@ -135,6 +135,15 @@ TEST_F(MathNumbers, StatisticsClampAndLerp) {
   };
   for (const ManyArgCase& c : cases) {
     EXPECT_EQ(Call(c.name, RealArgs(c.args)).real(), c.expected) << c.name << " of " << c.args.size();
+    // A form for real arguments gives the same, or leaves the call to the built-in.
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Resolve(c.name, &id));
+    if (BuiltInRealsForm form = Code_Function_RealsForm(id)) {
+      std::vector<SValue> args = RealArgs(c.args);
+      double out = -7;
+      if (form(&out, static_cast<int32_t>(args.size()), args.data())) EXPECT_EQ(out, c.expected) << c.name;
+      else EXPECT_TRUE(c.args.empty()) << c.name << " of " << c.args.size();
+    }
   }
   EXPECT_EQ(Call("lerp", {Real(2), Real(4)}).real(), 0) << "lerp needs exactly three arguments";
   EXPECT_TRUE(NothingReported());
@@ -146,6 +155,18 @@ TEST_F(MathNumbers, MinAndMaxKeepTheEarliestOfEqualValues) {
   EXPECT_FALSE(std::signbit(Call("min", {Real(0.0), Real(-0.0)}).real()));
   EXPECT_FALSE(std::signbit(Call("max", {Real(0.0), Real(-0.0)}).real()));
   EXPECT_EQ(Call("min", {Real(2), Real(1), Real(1)}).real(), 1);
+  // The forms for real arguments keep the same one.
+  for (const char* name : {"min", "max"}) {
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Resolve(name, &id));
+    ASSERT_NE(Code_Function_RealsForm(id), nullptr) << name;
+    for (double first : {0.0, -0.0}) {
+      SValue args[2] = {Real(first), Real(-first)};
+      double out = 1;
+      ASSERT_TRUE(Code_Function_RealsForm(id)(&out, 2, args));
+      EXPECT_EQ(std::signbit(out), std::signbit(first)) << name << " " << first;
+    }
+  }
 }
 
 TEST_F(MathNumbers, MinAndMaxRefuseStrings) {

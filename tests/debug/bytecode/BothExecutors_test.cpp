@@ -107,6 +107,8 @@ class Both : public BytecodeTest {
     Code_Function_SetThreeRealForm("trio", TrioOfReals);
     Code_Function_Register("quartet", Quartet, 4);
     Code_Function_SetFourRealForm("quartet", QuartetOfReals);
+    Code_Function_Register("duo", Duo, 2);
+    Code_Function_SetRealsForm("duo", DuoOfReals);
   }
 
   // Built-in variables of the fake instances whose setters are plain stores, marked as such: plain (a
@@ -191,6 +193,21 @@ class Both : public BytecodeTest {
   static bool QuartetOfReals(double* out, double a, double b, double c, double d) {
     if (b != std::floor(b)) return false;
     *out = a * 1000 + b * 100 + c * 10 + d;
+    return true;
+  }
+
+  // Two digits, -1 for an argument that is no real; the form for real arguments leaves a first argument
+  // that is not whole to the built-in.
+  static BUILTIN(Duo) {
+    double d[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k)
+      if (Value_Kind(&args[k]) == KIND_REAL) d[k] = args[k].value.real;
+    Value_SetReal(&result, d[0] * 10 + d[1]);
+  }
+  static bool DuoOfReals(double* out, int32_t, const SValue* args) {
+    double a = args[0].value.real;
+    if (a != std::floor(a)) return false;
+    *out = a * 10 + args[1].value.real;
     return true;
   }
 
@@ -690,6 +707,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "for (m = 1; m < array_length_1d(global.garr); m += 2) d += global.garr[m]; for (m = 0; m < array_length_1d(la); "
       "m += 1) d += arr[2]; s += d + m; d = 'a'; tw[0] = 'p'; tw[1] = 'q'; for (m = 0; m < array_length_1d(tw); m += 1) "
       "d += tw[m]; t += d; m = 0; d = 0;",
+      "d = i mod 3; s += duo(d, k) + duo(i / 4, 2) * 3 + duo(k + 1, s mod 5) * 5; m = 'x'; s += duo(m, d) + duo(d, m); "
+      "m = k; s += duo(1, duo(m, i / 2));",
       "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),

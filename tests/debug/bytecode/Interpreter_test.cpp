@@ -1540,6 +1540,49 @@ TEST_F(InterpreterProfiling, RealFormsOfThreeAndFourServeOnlyRealLocalsOfAnUnwat
   delete code;
 }
 
+// A form for real arguments that gives 1000 more than the whole call of Digits, and leaves a negative
+// first argument to it.
+bool DigitsOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc > 0 && args[0].value.real < 0) return false;
+  double d = 0;
+  for (int32_t k = 0; k < argc; ++k) d = d * 10 + args[k].value.real;
+  *out = 1000 + d;
+  return true;
+}
+
+// The form for real arguments serves calls of any count whose arguments are all reals, however they were
+// pushed, while nobody watches; a text among them, an argument it declines, the call trace and the
+// profiler take the whole call; the form survives the table's growth, and a rebind drops it.
+TEST_F(InterpreterProfiling, AFormForRealsServesOnlyRealArgumentsOfAnUnwatchedCall) {
+  Code_Function_Register("digits2", Digits, 2);
+  Code_Function_Register("digits_any", Digits, -1);
+  Code_Function_SetRealsForm("digits2", DigitsOfReals);
+  Code_Function_SetRealsForm("digits_any", DigitsOfReals);
+  CCode* code = CCode::ConstructFromText(
+      "var a, b; a = 1; b = 2; print(digits2(a, b), digits2(3, a + b), digits_any(a), digits_any(a, b, 4, 5), "
+      "digits_any()); b = '2'; print(digits2(a, b), digits2(-1, 5), digits_any(-1, a), digits2(a, digits2(2, 3)))",
+      false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] { return Printed(code); };
+  const char* formed = "1012 1033 1001 2245 1000\n10 -5 -9 2033\n";
+  const char* whole = "12 33 1 1245 0\n10 -5 -9 33\n";
+  EXPECT_EQ(run(), formed);
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), whole); });
+  EXPECT_NE(traced.find("func call = digits_any\nfunc call = digits2\nfunc call = digits2\n"), std::string::npos)
+      << traced;
+  int32_t two = -1;
+  ASSERT_TRUE(Code_Function_Resolve("digits2", &two));
+  debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), whole); });
+  int32_t items = r.S32();
+  EXPECT_EQ(callsOfItem(r, items, two), 6u);
+  CProfiler::Shutdown();
+  for (int k = 0; k < 600; ++k) Code_Function_Register(("filler" + std::to_string(k)).c_str(), Digits, 2);
+  EXPECT_EQ(run(), formed);
+  Code_Function_Rebind("digits2", Digits);
+  EXPECT_EQ(run(), "12 33 1001 2245 1000\n10 -5 -9 33\n");
+  delete code;
+}
+
 // A measure of an array's first row that gives 1000 more than the length, so that a run shows whether the
 // length was read from the array (the length) or the built-in was called (its figure).
 BUILTIN(Measure) {
