@@ -61,6 +61,19 @@ inline bool countsBranches(ptrdiff_t offset) {
   return casesNext(element->value.text, link, ops);
 }
 
+// Where a switch goes on from the chain of K_CASE_BRANCH at link for a real: the target of the first case
+// within the tolerance of the value, else the op after the chain, its tests counted as their branches at
+// once; null when that count would reach the loop's message turn, which the tests one by one take.
+[[gnu::always_inline]] inline const VMOp* realCasesNext(double value, const VMOp* link, const VMOp* ops) {
+  const double e = MathEpsilon;
+  const VMOp* at = link;
+  while (!(std::fabs(value - at->x.d) < e)) {
+    at += 4;
+    if (at->kind != K_CASE_BRANCH) return countsBranches(at - 4 - link) ? at : nullptr;
+  }
+  return countsBranches(at - link) ? ops + at[3].a : nullptr;
+}
+
 // The element at index of an array value when it exists and owns nothing, so that a plain copy
 // reads it; else null. As any read does, it makes the value the owner of a record that has none.
 inline SValue* plainElement(SValue* holder, int32_t index) {

@@ -144,8 +144,9 @@ enum VMKind : uint8_t {
   // sub.i.i that takes it from the count, the count's dup, its conv to a bool and the bt back to the body.
   K_REPEAT_STEP,
   // A switch's case test: the dup of the switch value (a, t1 as K_DUP, which it falls back to when the
-  // value is no real), the K_CONST_COMPARE for equality with its int constant and the bt to the clause;
-  // x.d: that constant as a real.
+  // value is no real), the K_CONST_COMPARE for equality with its int constant, or the push of a real
+  // constant and the K_COMPARE for equality of the v with it, and the bt to the clause; x.d: that constant
+  // as a real.
   K_CASE_BRANCH,
   // A K_CONST_COMPARE (x, t2 as such, which it falls back to when the value below is no real) whose
   // result the bt or bf after it takes: the branch on the comparison.

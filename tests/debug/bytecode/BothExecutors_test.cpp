@@ -571,7 +571,7 @@ TEST_F(Both, SameOutput) {
 // 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, sums
 // stored straight into variables of self, other and the globals (and over ones holding an array or a text),
 // one-statement loops along a local 2-D array's rows and columns and along arrays of self, other and the
-// globals, switches, texts built from numbers and compared, a variable of every instance (one access meeting instance after
+// globals, switches (of int, real and text cases), texts built from numbers and compared, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other (read, stored and compared with constants), then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 // With onlyBody, the loop's one statement is that body of the list.
 std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) {
@@ -689,6 +689,14 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "m += 1) d += arr[2]; s += d + m; d = 'a'; tw[0] = 'p'; tw[1] = 'q'; for (m = 0; m < array_length_1d(tw); m += 1) "
       "d += tw[m]; t += d; m = 0; d = 0;",
       "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",
+      // Switches whose tests run as one chain: int and real constants mixed, a constant twice, the default
+      // first, clauses falling through, values between the cases, and texts (the empty one among them).
+      "switch (i mod 7) { default: s += 1; case 2: iv += 1; break; case 4: case 2: s += 100; break; case 0: "
+      "iv2 += 0.5; case 5: s -= 3; } switch (i * 0.5 - 2) { case 1.5: s += 1; break; case -1: case 0.5: iv += 2; "
+      "case 1: iv2 += 1; break; case -1: s += 50; default: t += 'r'; case 2.5: s += 9; }",
+      "d = (i mod 5) / 4; switch (d) { case 0.25: s += 1; break; case 1: iv += 1; break; case 0.5: case 0.75: "
+      "iv2 += 3; } m = string(i mod 3) + 'x'; if (i mod 4 == 3) m = ''; switch (m) { default: t += 'd'; break; "
+      "case '1x': case '1x': s += 1; case '2x': iv += 1; break; case '': s += 50; } d = 0; m = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
