@@ -203,6 +203,18 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return &r.elements[column];
 }
 
+// The slot right past the end of a row of a record that its holder writes in place, where the row's room
+// holds it: the row is lengthened to take it, as a row grown one element at a time is. Null otherwise.
+[[gnu::always_inline]] inline SValue* appendInRowRoom(SValueArray* record, int32_t index) {
+  if (index < 0) return nullptr;
+  int32_t row = index / VALUE_ARRAY_ROW_STRIDE, column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  if (row >= record->rowCount) return nullptr;
+  SValueArrayRow& r = record->rows[row];
+  if (column != r.length || column >= r.capacity) return nullptr;
+  r.length = column + 1;
+  return &r.elements[column];
+}
+
 // plainElementForWrite, or else the room past the row's end (firstRowRoom for the first row, without the
 // division), for a store of a value that owns nothing.
 inline SValue* storeSlot(SValue* holder, int32_t index) {

@@ -697,6 +697,9 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = (i mod 5) / 4; switch (d) { case 0.25: s += 1; break; case 1: iv += 1; break; case 0.5: case 0.75: "
       "iv2 += 3; } m = string(i mod 3) + 'x'; if (i mod 4 == 3) m = ''; switch (m) { default: t += 'd'; break; "
       "case '1x': case '1x': s += 1; case '2x': iv += 1; break; case '': s += 50; } d = 0; m = 0;",
+      // Rows of a local 2-D array grown by loops that append to them: a new row, then past its room.
+      "d = 0; k = i mod 3; for (m = 0; m < 5; m += 1) d[k, m] = m + i; for (m = 5; m < 40; m += 1) d[k, m] = m * k; "
+      "s += d[k, 39] + d[k, 4] * 2 + d[k, 0] * 3; d = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
