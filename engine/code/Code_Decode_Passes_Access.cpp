@@ -231,7 +231,13 @@ void Fuser::markModIndices() {
   for (int32_t i = 0; i + 4 < m_program->count; ++i) {
     VMOp& push = ops[i];
     if (push.kind != K_PUSH_LOCAL || push.flags != 0 || !m_states[i]) continue;
-    if (ops[i + 1].kind == K_CONST_MOD && ops[i + 1].flags == 0 && ops[i + 3].kind == K_CONV_V_I) push.kind = K_LOCAL_MOD_INDEX;
+    if (ops[i + 1].kind != K_CONST_MOD || ops[i + 1].flags != 0) continue;
+    if (ops[i + 3].kind == K_CONV_V_I) push.kind = K_LOCAL_MOD_INDEX;
+    // The value a switch tests, left as the mod leaves it (t2: 1).
+    if (ops[i + 3].kind == K_CASE_BRANCH) {
+      push.kind = K_LOCAL_MOD_INDEX;
+      push.t2 = 1;
+    }
   }
 }
 

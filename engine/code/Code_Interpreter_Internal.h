@@ -304,7 +304,8 @@ enum VMKind : uint8_t {
   K_B_POPZ,
   // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when the local is no real), the
   // K_CONST_MOD after it (op[1].x.i: the constant) and the K_CONV_V_I of the result, as an index of an
-  // element is computed: the int pushed at once.
+  // element is computed: the int pushed at once. With t2 1 the K_CONST_MOD's v is left for the
+  // K_CASE_BRANCH after it instead, as the value of a switch.
   K_LOCAL_MOD_INDEX,
   // A real constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real) with
   // the add, sub, mul or div (t2: its opcode; a divisor never near 0) of the K_BINARY that takes it and the v below.

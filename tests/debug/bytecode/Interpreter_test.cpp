@@ -1714,6 +1714,7 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i", K_B_POPZ, false},
       {"var a, i, s; i = 4; a[1] = 2; s = a[i mod 3]", K_LOCAL_MOD_INDEX, true},
       {"var a, i, s; i = 4; a[1] = 2; s = a[i + 3]; s = i mod 3", K_LOCAL_MOD_INDEX, false},
+      {"var i, s; s = 0; i = 9; switch (i mod 4) { case 1: s = 1; break; case 2: s = 2; }", K_LOCAL_MOD_INDEX, true},
       {"var s; s = 0; s -= 1", K_REPEAT_STEP, false},
       {"var g, s; g[2] = 3; s = g[2]", K_LOAD_ELEMENT_2D, false},
       {"var a, b; a = 1; b = 2; a += b", K_LOCAL_ADD_LOCAL, true},
