@@ -249,6 +249,23 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
   return marks[id] & FUNCTION_MARK_FIRST_ROW;
 }
 
+// The same for the built-in that gives a row's length.
+[[gnu::always_inline]] inline bool measuresRow(const EntryWords& words, int32_t id) {
+  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  return marks[id] & FUNCTION_MARK_ROW;
+}
+
+// The length of a holder's row at an index (a lent marker naming a local, or the value itself) as the built-in
+// that measures rows gives it; false, with nothing given, for an index that is no real.
+inline bool rowLengthOf(const SValue* holder, const SValue* index, double* length) {
+  if (index->kind == VM_KIND_LENT) index = static_cast<const SValue*>(index->value.ptr);
+  if (Value_Kind(index) != KIND_REAL) return false;
+  const SValueArray* record = Value_Kind(holder) == KIND_ARRAY ? holder->value.array : nullptr;
+  int32_t row = Convert_RealToInt32(index->value.real);
+  *length = record && row >= 0 && row < record->rowCount ? record->rows[row].length : 0;
+  return true;
+}
+
 // The length of a value's first row as the measuring built-in gives it: 0 for a value that is no array and
 // for an array without rows (whose rows block is null).
 [[gnu::always_inline]] inline int32_t firstRowLength(const SValue* holder) {

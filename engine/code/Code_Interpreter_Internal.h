@@ -319,7 +319,10 @@ enum VMKind : uint8_t {
   // the length read from the array itself. A K_CMP_VV and the bt or bf after the call take it at once, and
   // so does a K_CONV_V_I as an index; an append to the same local within its first row's room is stored.
   // With t2 & 2 it is the test of a loop of one summing body (see loopToLength), of this span; with t2 & 4
-  // the conversion and the indexed store into the same local (an append) follow the call.
+  // the conversion and the indexed store into the same local (an append) follow the call. With t2 & 8 the call
+  // is of two arguments to a built-in marked as giving a row's length, the row's index lent by the push right
+  // before: that row's length is read from the array and the index dropped (a K_CMP_VV and the bt or bf
+  // after the call take it at once).
   K_ARRAY_LENGTH,
   K_COUNT
 };

@@ -1728,12 +1728,20 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var a, i; for (i = 0; i < 3; i += 1) a[length_of(a)] = i", K_ARRAY_LENGTH, true},
       {"var i; for (i = 0; i < length_of(iv); i += 1) global.gv[length_of(global.gv)] = i", K_ARRAY_LENGTH, true},
       {"var a, i; for (i = 0; i < 3; i += 1) a[length_unmarked(a)] = i", K_ARRAY_LENGTH, false},
+      {"var g, i, j; g[1, 1] = 2; i = 1; for (j = 0; j < row_of(g, i); j += 1) g[i, j] = j", K_ARRAY_LENGTH, true},
+      {"var g, i, j; g[1, 1] = 2; i = 1; for (j = 0; j < row_unmarked(g, i); j += 1) g[i, j] = j", K_ARRAY_LENGTH,
+       false},
   };
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");
   Code_Function_SetMeasuresFirstRow("length_of");
   Code_Function_Register("length_unmarked", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_unmarked");
+  Code_Function_Register("row_of", ArrayLength, 2);
+  Code_Function_SetReadsOnly("row_of");
+  Code_Function_SetMeasuresRow("row_of");
+  Code_Function_Register("row_unmarked", ArrayLength, 2);
+  Code_Function_SetReadsOnly("row_unmarked");
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
     ASSERT_TRUE(code->Compile("Script.s")) << c.source;
