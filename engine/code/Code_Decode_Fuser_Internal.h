@@ -161,7 +161,7 @@ class Fuser {
   void markBreakDrops();
 
   // A whole local's push, its mod by an int constant and the result's conversion to an int, as `a[i mod n]`
-  // computes its index: one form. After the other passes, so that the three keep their last forms.
+  // computes its index, or the switch whose case tests take the result: one form. After the other passes, so that the three keep their last forms.
   void markModIndices();
 
   // The lent pushes of a local or a variable measured by the call of a first row's length right after them

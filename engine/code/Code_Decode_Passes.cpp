@@ -608,15 +608,23 @@ void Fuser::markConstantOperands() {
       push.flags = VM_FLAG_ADDED_TO_LOCAL;
     }
   }
-  // A switch's case test against an int constant: the dup, the fused comparison and the bt.
+  // A switch's case test against an int constant (the dup, the fused comparison and the bt) or a real one
+  // (the dup, the constant's push, the comparison of a v with it and the bt), which compare a real value
+  // with the constant alike.
   const std::vector<bool>& entered = m_entered;
   for (int32_t i = 0, n = has(K_DUP) ? m_program->count : 0; i + 3 < n; ++i) {
     VMOp& dup = ops[i];
     if (dup.kind != K_DUP || dup.t1 != VM_TYPE_VARIABLE || dup.a != 1 || !m_states[i]) continue;
-    if (ops[i + 1].kind != K_CONST_COMPARE || ops[i + 1].t2 != VM_SEQ || ops[i + 3].kind != K_BT) continue;
+    const VMOp& constant = ops[i + 1];
+    const VMOp& compare = ops[i + 2];
+    bool whole = constant.kind == K_CONST_COMPARE && constant.t2 == VM_SEQ;
+    bool real = constant.kind == K_PUSH_CONST && constant.t1 == VM_TYPE_DOUBLE && compare.kind == K_COMPARE &&
+                compare.a == static_cast<int32_t>(VM_SEQ) && compare.t1 == VM_TYPE_DOUBLE &&
+                compare.t2 == VM_TYPE_VARIABLE;
+    if ((!whole && !real) || ops[i + 3].kind != K_BT) continue;
     if (entered[i + 1] || entered[i + 2] || entered[i + 3]) continue;
     dup.kind = K_CASE_BRANCH;
-    dup.x.d = static_cast<double>(ops[i + 1].x.i);
+    dup.x.d = whole ? static_cast<double>(constant.x.i) : constant.x.d;
   }
   // A comparison with an int constant taken by a branch.
   for (int32_t i = 0; i + 2 < m_program->count; ++i) {

@@ -71,9 +71,17 @@ void Fuser::markArrayLengths() {
   for (int32_t c = 1; c < m_program->count; ++c) {
     const VMOp& call = ops[c];
     VMOp& push = ops[c - 1];
-    if (call.kind != K_CALL_BUILTIN || call.b != 1 || !(call.x.i & 1) || m_entered[static_cast<size_t>(c)] ||
-        !Code_Function_MeasuresFirstRow(call.a) || (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT))
+    if (call.kind != K_CALL_BUILTIN || !(call.x.i & 1) || m_entered[static_cast<size_t>(c)] ||
+        (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT))
       continue;
+    // A row's measure: the row's index lent by the push right before, no branch landing between (t2 & 8).
+    if (call.b == 2 && c >= 2 && Code_Function_MeasuresRow(call.a) && (call.x.i & 2) &&
+        ops[c - 2].kind == K_PUSH_LOCAL_LENT && !m_entered[static_cast<size_t>(c) - 1]) {
+      push.t2 = (push.kind == K_PUSH_LOCAL_LENT ? 1 : 0) | 8;
+      push.kind = K_ARRAY_LENGTH;
+      continue;
+    }
+    if (call.b != 1 || !Code_Function_MeasuresFirstRow(call.a)) continue;
     push.t2 = push.kind == K_PUSH_LOCAL_LENT ? 1 : 0;
     push.kind = K_ARRAY_LENGTH;
     if (summedToLength(c - 1)) push.t2 |= 2;
@@ -231,7 +239,13 @@ void Fuser::markModIndices() {
   for (int32_t i = 0; i + 4 < m_program->count; ++i) {
     VMOp& push = ops[i];
     if (push.kind != K_PUSH_LOCAL || push.flags != 0 || !m_states[i]) continue;
-    if (ops[i + 1].kind == K_CONST_MOD && ops[i + 1].flags == 0 && ops[i + 3].kind == K_CONV_V_I) push.kind = K_LOCAL_MOD_INDEX;
+    if (ops[i + 1].kind != K_CONST_MOD || ops[i + 1].flags != 0) continue;
+    if (ops[i + 3].kind == K_CONV_V_I) push.kind = K_LOCAL_MOD_INDEX;
+    // The value a switch tests, left as the mod leaves it (t2: 1).
+    if (ops[i + 3].kind == K_CASE_BRANCH) {
+      push.kind = K_LOCAL_MOD_INDEX;
+      push.t2 = 1;
+    }
   }
 }
 

@@ -28,6 +28,7 @@ constexpr uint8_t kReadsOnly = 1;
 constexpr uint8_t kTakesLentConstants = 2;
 constexpr uint8_t kGivesText = 4;
 constexpr uint8_t kMeasuresFirstRow = FUNCTION_MARK_FIRST_ROW;
+constexpr uint8_t kMeasuresRow = FUNCTION_MARK_ROW;
 BuiltInThreeRealForm* threeRealForms() { return reinterpret_cast<BuiltInThreeRealForm*>(textForms() + gCapacity); }
 BuiltInFourRealForm* fourRealForms() { return reinterpret_cast<BuiltInFourRealForm*>(threeRealForms() + gCapacity); }
 uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(fourRealForms() + gCapacity); }
@@ -159,6 +160,10 @@ bool Code_Function_GivesText(int32_t index) { return hasMark(index, kGivesText);
 void Code_Function_SetMeasuresFirstRow(const char* name) { setMark(name, kMeasuresFirstRow); }
 
 bool Code_Function_MeasuresFirstRow(int32_t index) { return hasMark(index, kMeasuresFirstRow); }
+
+void Code_Function_SetMeasuresRow(const char* name) { setMark(name, kMeasuresRow); }
+
+bool Code_Function_MeasuresRow(int32_t index) { return hasMark(index, kMeasuresRow); }
 
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) { setForm(gRealForms, name, form); }
 

@@ -90,6 +90,13 @@ bool Code_Function_MeasuresFirstRow(int32_t index);
 // That mark's bit in the entries' marks: one byte per entry, lying 4 * capacity forms past the real forms'
 // address (see Code_Function_CapacityWord).
 inline constexpr uint8_t FUNCTION_MARK_FIRST_ROW = 8;
+// Marks the first entry named exactly so as one that gives, for its two arguments (an array, a row's index),
+// the length of that row as a real (0 for a value that is no array, an index that is no real and a row the
+// array lacks; the index converted to an int as the instructions convert it), runs no code and reports no
+// error; as Code_Function_SetMeasuresFirstRow.
+void Code_Function_SetMeasuresRow(const char* name);
+bool Code_Function_MeasuresRow(int32_t index);
+inline constexpr uint8_t FUNCTION_MARK_ROW = 16;
 // Gives the first entry named exactly so a real form; nothing when there is none.
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form);
 // The real form of the entry at index, or null (none, or outside the table).

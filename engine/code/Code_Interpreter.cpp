@@ -122,9 +122,11 @@ L_DEBUG:
 
 L_CASE_BRANCH: {
   if (Value_Kind(&sp->v) != KIND_REAL) goto L_DUP;
-  // The case tests of a switch follow one another: they run here one after the other, each counted
-  // as its branch, until one is taken, the tests end or the debugger's table takes over.
+  // The case tests of a switch follow one another: they run here at once, or where their count reaches
+  // the messages' turn one after the other, each counted as its branch, until one is taken, the tests end
+  // or the debugger's table takes over.
   const double value = sp->v.value.real;
+  if (const VMOp* next = realCasesNext(value, op, ops)) JUMP(next - ops);
   do {
     bool truth = std::fabs(value - op->x.d) < MathEpsilon;
     op += 3;

@@ -61,6 +61,19 @@ inline bool countsBranches(ptrdiff_t offset) {
   return casesNext(element->value.text, link, ops);
 }
 
+// Where a switch goes on from the chain of K_CASE_BRANCH at link for a real: the target of the first case
+// within the tolerance of the value, else the op after the chain, its tests counted as their branches at
+// once; null when that count would reach the loop's message turn, which the tests one by one take.
+[[gnu::always_inline]] inline const VMOp* realCasesNext(double value, const VMOp* link, const VMOp* ops) {
+  const double e = MathEpsilon;
+  const VMOp* at = link;
+  while (!(std::fabs(value - at->x.d) < e)) {
+    at += 4;
+    if (at->kind != K_CASE_BRANCH) return countsBranches(at - 4 - link) ? at : nullptr;
+  }
+  return countsBranches(at - link) ? ops + at[3].a : nullptr;
+}
+
 // The element at index of an array value when it exists and owns nothing, so that a plain copy
 // reads it; else null. As any read does, it makes the value the owner of a record that has none.
 inline SValue* plainElement(SValue* holder, int32_t index) {
@@ -190,6 +203,18 @@ inline SValue* firstRowRoom(SValue* holder, int32_t column) {
   return &r.elements[column];
 }
 
+// The slot right past the end of a row of a record that its holder writes in place, where the row's room
+// holds it: the row is lengthened to take it, as a row grown one element at a time is. Null otherwise.
+[[gnu::always_inline]] inline SValue* appendInRowRoom(SValueArray* record, int32_t index) {
+  if (index < 0) return nullptr;
+  int32_t row = index / VALUE_ARRAY_ROW_STRIDE, column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  if (row >= record->rowCount) return nullptr;
+  SValueArrayRow& r = record->rows[row];
+  if (column != r.length || column >= r.capacity) return nullptr;
+  r.length = column + 1;
+  return &r.elements[column];
+}
+
 // plainElementForWrite, or else the room past the row's end (firstRowRoom for the first row, without the
 // division), for a store of a value that owns nothing.
 inline SValue* storeSlot(SValue* holder, int32_t index) {
@@ -222,6 +247,23 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
 [[gnu::always_inline]] inline bool measuresFirstRow(const EntryWords& words, int32_t id) {
   const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
   return marks[id] & FUNCTION_MARK_FIRST_ROW;
+}
+
+// The same for the built-in that gives a row's length.
+[[gnu::always_inline]] inline bool measuresRow(const EntryWords& words, int32_t id) {
+  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  return marks[id] & FUNCTION_MARK_ROW;
+}
+
+// The length of a holder's row at an index (a lent marker naming a local, or the value itself) as the built-in
+// that measures rows gives it; false, with nothing given, for an index that is no real.
+inline bool rowLengthOf(const SValue* holder, const SValue* index, double* length) {
+  if (index->kind == VM_KIND_LENT) index = static_cast<const SValue*>(index->value.ptr);
+  if (Value_Kind(index) != KIND_REAL) return false;
+  const SValueArray* record = Value_Kind(holder) == KIND_ARRAY ? holder->value.array : nullptr;
+  int32_t row = Convert_RealToInt32(index->value.real);
+  *length = record && row >= 0 && row < record->rowCount ? record->rows[row].length : 0;
+  return true;
 }
 
 // The length of a value's first row as the measuring built-in gives it: 0 for a value that is no array and

@@ -144,8 +144,9 @@ enum VMKind : uint8_t {
   // sub.i.i that takes it from the count, the count's dup, its conv to a bool and the bt back to the body.
   K_REPEAT_STEP,
   // A switch's case test: the dup of the switch value (a, t1 as K_DUP, which it falls back to when the
-  // value is no real), the K_CONST_COMPARE for equality with its int constant and the bt to the clause;
-  // x.d: that constant as a real.
+  // value is no real), the K_CONST_COMPARE for equality with its int constant, or the push of a real
+  // constant and the K_COMPARE for equality of the v with it, and the bt to the clause; x.d: that constant
+  // as a real.
   K_CASE_BRANCH,
   // A K_CONST_COMPARE (x, t2 as such, which it falls back to when the value below is no real) whose
   // result the bt or bf after it takes: the branch on the comparison.
@@ -303,7 +304,8 @@ enum VMKind : uint8_t {
   K_B_POPZ,
   // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when the local is no real), the
   // K_CONST_MOD after it (op[1].x.i: the constant) and the K_CONV_V_I of the result, as an index of an
-  // element is computed: the int pushed at once.
+  // element is computed: the int pushed at once. With t2 1 the K_CONST_MOD's v is left for the
+  // K_CASE_BRANCH after it instead, as the value of a switch.
   K_LOCAL_MOD_INDEX,
   // A real constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real) with
   // the add, sub, mul or div (t2: its opcode; a divisor never near 0) of the K_BINARY that takes it and the v below.
@@ -317,7 +319,10 @@ enum VMKind : uint8_t {
   // the length read from the array itself. A K_CMP_VV and the bt or bf after the call take it at once, and
   // so does a K_CONV_V_I as an index; an append to the same local within its first row's room is stored.
   // With t2 & 2 it is the test of a loop of one summing body (see loopToLength), of this span; with t2 & 4
-  // the conversion and the indexed store into the same local (an append) follow the call.
+  // the conversion and the indexed store into the same local (an append) follow the call. With t2 & 8 the call
+  // is of two arguments to a built-in marked as giving a row's length, the row's index lent by the push right
+  // before: that row's length is read from the array and the index dropped (a K_CMP_VV and the bt or bf
+  // after the call take it at once).
   K_ARRAY_LENGTH,
   K_COUNT
 };

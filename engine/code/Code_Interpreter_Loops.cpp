@@ -206,7 +206,9 @@ LoopExit loopArithToElement2D(VMSlot* base, const VMOp* op) {
     const double x = leftByCounter ? c : fixedLeft, y = rightByCounter ? c : fixedRight;
     const double result = arith == VM_ADD ? x + y : arith == VM_SUB ? x - y : x * y;
     SValue* element = reach.at(c);
-    // Past the row's end: within its room the row lengthens where it lies (no row moves).
+    // Past the row's end: within its room the row lengthens where it lies (no row moves), at once where the
+    // turn appends to it (the record, written only here, stays writable in place).
+    if (!element) [[unlikely]] element = appendInRowRoom(record, reach.index(c));
     if (!element) [[unlikely]] element = slotInRowRoom(array, reach.index(c));
     if (!element) [[unlikely]] {
       // Else the array grows as the general write grows it, and the loop goes on.

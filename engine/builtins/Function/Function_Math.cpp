@@ -160,6 +160,7 @@ void InitMathFunctions() {
   // The array measures read the array they are given and keep nothing of it.
   for (const char* name : {"array_length_1d", "array_height_2d", "array_length_2d"}) Code_Function_SetReadsOnly(name);
   Code_Function_SetMeasuresFirstRow("array_length_1d");
+  Code_Function_SetMeasuresRow("array_length_2d");
   Code_Function_SetTextForm("string_char_at", F_StringCharAt_Text);
   Code_Function_SetTextForm("string_copy", F_StringCopy_Text);
   Code_Function_SetTextForm("string_delete", F_StringDelete_Text);

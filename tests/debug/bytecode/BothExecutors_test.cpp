@@ -12,6 +12,7 @@
 
 #include "engine/code/Code_Function.h"
 #include "engine/code/Script.h"
+#include "engine/core/Base/Convert.h"
 #include "engine/core/Base/TextRecord.h"
 #include "engine/core/Platform/MemoryManager.h"
 
@@ -101,6 +102,9 @@ class Both : public BytecodeTest {
     Code_Function_Register("array_length_1d", ArrayLength, 1);
     Code_Function_SetReadsOnly("array_length_1d");
     Code_Function_SetMeasuresFirstRow("array_length_1d");
+    Code_Function_Register("array_length_2d", RowLength, 2);
+    Code_Function_SetReadsOnly("array_length_2d");
+    Code_Function_SetMeasuresRow("array_length_2d");
     Code_Function_Register("is_undefined", IsUndefined, 1);
     Code_Function_Register("not_a_number", NotANumber, 0);
     Code_Function_Register("trio", Trio, 3);
@@ -167,6 +171,12 @@ class Both : public BytecodeTest {
   static BUILTIN(ArrayLength) {
     const SValueArray* record = Value_Kind(&args[0]) == KIND_ARRAY ? args[0].value.array : nullptr;
     Value_SetReal(&result, record && record->rowCount > 0 ? record->rows[0].length : 0);
+  }
+  // The length of a row of an array (0 for anything else, and for an index that is no real).
+  static BUILTIN(RowLength) {
+    const SValueArray* record = Value_Kind(&args[0]) == KIND_ARRAY ? args[0].value.array : nullptr;
+    int32_t row = Value_Kind(&args[1]) == KIND_REAL ? Convert_RealToInt32(args[1].value.real) : -1;
+    Value_SetReal(&result, record && row >= 0 && row < record->rowCount ? record->rows[row].length : 0);
   }
   static BUILTIN(IsUndefined) { Value_SetReal(&result, Value_Kind(&args[0]) == KIND_UNDEFINED ? 1 : 0); }
   static BUILTIN(NotANumber) { Value_SetReal(&result, std::nan("")); }
@@ -590,7 +600,7 @@ TEST_F(Both, SameOutput) {
 // 0 to 8 arguments (calls as arguments, a `with` and arrays of self inside a call), constant indices, sums
 // stored straight into variables of self, other and the globals (and over ones holding an array or a text),
 // one-statement loops along a local 2-D array's rows and columns and along arrays of self, other and the
-// globals, switches, texts built from numbers and compared, a variable of every instance (one access meeting instance after
+// globals, switches (of int, real and text cases), texts built from numbers and compared, a variable of every instance (one access meeting instance after
 // instance) and built-in float and position variables of self and other (read, stored and compared with constants), then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 // With onlyBody, the loop's one statement is that body of the list.
 std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) {
@@ -710,6 +720,22 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = i mod 3; s += duo(d, k) + duo(i / 4, 2) * 3 + duo(k + 1, s mod 5) * 5; m = 'x'; s += duo(m, d) + duo(d, m); "
       "m = k; s += duo(1, duo(m, i / 2));",
       "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",
+      // Switches whose tests run as one chain: int and real constants mixed, a constant twice, the default
+      // first, clauses falling through, values between the cases, and texts (the empty one among them).
+      "switch (i mod 7) { default: s += 1; case 2: iv += 1; break; case 4: case 2: s += 100; break; case 0: "
+      "iv2 += 0.5; case 5: s -= 3; } switch (i * 0.5 - 2) { case 1.5: s += 1; break; case -1: case 0.5: iv += 2; "
+      "case 1: iv2 += 1; break; case -1: s += 50; default: t += 'r'; case 2.5: s += 9; }",
+      "d = (i mod 5) / 4; switch (d) { case 0.25: s += 1; break; case 1: iv += 1; break; case 0.5: case 0.75: "
+      "iv2 += 3; } m = string(i mod 3) + 'x'; if (i mod 4 == 3) m = ''; switch (m) { default: t += 'd'; break; "
+      "case '1x': case '1x': s += 1; case '2x': iv += 1; break; case '': s += 50; } d = 0; m = 0;",
+      // Rows of a local 2-D array grown by loops that append to them: a new row, then past its room.
+      "d = 0; k = i mod 3; for (m = 0; m < 5; m += 1) d[k, m] = m + i; for (m = 5; m < 40; m += 1) d[k, m] = m * k; "
+      "s += d[k, 39] + d[k, 4] * 2 + d[k, 0] * 3; d = 0;",
+      // Rows measured as loop bounds and values: a row of a local, one the array lacks, a measure of no array,
+      // an index that is no whole number, and one that is no number.
+      "d = i mod 4; for (m = 0; m < array_length_2d(lg, d); m += 1) s += lg[d mod 3, m]; m = 0; "
+      "while (array_length_2d(lg, d) > m) m += 3; s += m + array_length_2d(lg, d) * 2 + array_length_2d(d, m); "
+      "d = (i mod 5) / 2; iv += array_length_2d(lg, d); d = 'x'; iv2 += array_length_2d(lg, d); d = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

@@ -987,6 +987,61 @@ TEST_F(Interpreter, ModuloTestsKeepTheToleranceOfNow) {
   VM_SetDebugHooks(nullptr);
 }
 
+// A switch's case tests run as one chain give the case, the output and the count of branches (seen in the
+// turns of the message pump, some of which fall inside a chain) that its single instructions give, run so
+// while a breakpoint is armed in the code, under the tolerance of the moment: real and int constants mixed,
+// a constant twice, the default among the cases or first (which the compiler makes a branch to it alone),
+// clauses falling through, and texts.
+TEST_F(Interpreter, SwitchChainsFindTheCaseAndCountTheTestsOfTheirSingleInstructions) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  static int pumps = 0;
+  VM_SetMessagePump([] { ++pumps; });
+  const char* const sources[] = {
+      "var i, v, s, n; s = 0; n = 0; for (i = 0; i < 5000; i += 1) { v = (i mod 9) * 0.5 - 1; switch (v) { "
+      "case 2: s += 1; break; case -1: case 3: s += 10; break; case 2: s += 100; break; case 0.5: s += 1000; "
+      "case 1.5: n += 7; break; default: n += 1; case 1: s += 3; } switch (v) { default: n += 2; case 0: s += 5; } } "
+      "print(s, n)",
+      "var i, v, s; s = 0; for (i = 0; i < 3000; i += 1) { v = i mod 6; switch (v) { case 4: s += 1; break; "
+      "case 1: case 5: s += 3; } } print(s)",
+      "var i, t, w, s; s = 0; w[0] = '1'; w[1] = ''; w[2] = '2'; w[3] = '12'; for (i = 0; i < 3000; i += 1) { "
+      "t = w[i mod 4]; switch (t) { case '1': s += 1; break; case '': s += 5; case '2': s += 2; break; "
+      "case '1': s += 50; default: s += 10; } } print(s)",
+  };
+  const double kept = MathEpsilon;
+  for (double e : {0.0, 0.6, kept}) {
+    MathEpsilon = e;
+    for (const char* source : sources) {
+      CCode* code = CCode::ConstructFromText(source, false);
+      ASSERT_TRUE(code->Compile("Script.s"));
+      SValue result{};
+      std::string printed[2];
+      int counted[2];
+      for (int single = 0; single < 2; ++single) {
+        if (single) {
+          EXPECT_TRUE(VM_AddBreakpoint(code, OffsetOf(code->bytecode, "dup.v 0")));
+          VM_ArmBreakpoints();
+        }
+        VM_Init();
+        pumps = 0;
+        gPrinted.clear();
+        EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+        printed[single] = gPrinted;
+        counted[single] = pumps;
+      }
+      VM_ClearBreakpoints();
+      EXPECT_EQ(printed[0], printed[1]) << source << " at " << e;
+      EXPECT_EQ(counted[0], counted[1]) << source << " at " << e;
+      EXPECT_GT(counted[0], 2) << source;
+      Value_Free(&result);
+      delete code;
+    }
+  }
+  MathEpsilon = kept;
+  VM_SetMessagePump(nullptr);
+  VM_SetDebugHooks(nullptr);
+}
+
 // A built-in float of the instance, read and stored as one of its float fields.
 template <float FakeInstance::*field>
 bool readFloatField(CInstance* self, int32_t, SValue* out) {
@@ -1689,6 +1744,8 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var i, j, g, s; s = 0; g[1, 1] = 2; for (i = 0; i < 2; i += 1) for (j = 0; j < 2; j += 1) s += g[i, j]",
        K_LOOP_ADD_ELEMENT_2D, true},
       {"var i, s; s = 0; i = 2; switch (i) { case 1: s = 1; break; case 2: s = 2; }", K_CASE_BRANCH, true},
+      {"var v, s; s = 0; v = 0.5; switch (v) { case 1.5: s = 1; break; case 0.5: s = 2; }", K_CASE_BRANCH, true},
+      {"var v, s; s = 0; v = 1; switch (v) { case 3000000000: s = 1; break; case s: s = 2; }", K_CASE_BRANCH, false},
       {"var t, s; s = 0; t = 'b'; switch (t) { case 'a': s = 1; break; case 'b': s = 2; }", K_TEXT_CASE_BRANCH, true},
       {"var t, s; s = 0; t = 'b'; if (t == 'b') s = 2", K_TEXT_CASE_BRANCH, false},
       {"var t, s, i; s = 0; i = 1; t[1] = 'b'; switch (t[i]) { case 'a': s = 1; break; case 'b': s = 2; }",
@@ -1700,6 +1757,7 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i", K_B_POPZ, false},
       {"var a, i, s; i = 4; a[1] = 2; s = a[i mod 3]", K_LOCAL_MOD_INDEX, true},
       {"var a, i, s; i = 4; a[1] = 2; s = a[i + 3]; s = i mod 3", K_LOCAL_MOD_INDEX, false},
+      {"var i, s; s = 0; i = 9; switch (i mod 4) { case 1: s = 1; break; case 2: s = 2; }", K_LOCAL_MOD_INDEX, true},
       {"var s; s = 0; s -= 1", K_REPEAT_STEP, false},
       {"var g, s; g[2] = 3; s = g[2]", K_LOAD_ELEMENT_2D, false},
       {"var a, b; a = 1; b = 2; a += b", K_LOCAL_ADD_LOCAL, true},
@@ -1713,12 +1771,20 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var a, i; for (i = 0; i < 3; i += 1) a[length_of(a)] = i", K_ARRAY_LENGTH, true},
       {"var i; for (i = 0; i < length_of(iv); i += 1) global.gv[length_of(global.gv)] = i", K_ARRAY_LENGTH, true},
       {"var a, i; for (i = 0; i < 3; i += 1) a[length_unmarked(a)] = i", K_ARRAY_LENGTH, false},
+      {"var g, i, j; g[1, 1] = 2; i = 1; for (j = 0; j < row_of(g, i); j += 1) g[i, j] = j", K_ARRAY_LENGTH, true},
+      {"var g, i, j; g[1, 1] = 2; i = 1; for (j = 0; j < row_unmarked(g, i); j += 1) g[i, j] = j", K_ARRAY_LENGTH,
+       false},
   };
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");
   Code_Function_SetMeasuresFirstRow("length_of");
   Code_Function_Register("length_unmarked", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_unmarked");
+  Code_Function_Register("row_of", ArrayLength, 2);
+  Code_Function_SetReadsOnly("row_of");
+  Code_Function_SetMeasuresRow("row_of");
+  Code_Function_Register("row_unmarked", ArrayLength, 2);
+  Code_Function_SetReadsOnly("row_unmarked");
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
     ASSERT_TRUE(code->Compile("Script.s")) << c.source;
