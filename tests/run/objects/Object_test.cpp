@@ -492,12 +492,12 @@ TEST_F(Objects, SettledCollectionsSeeEveryChangeOfALife) {
   EXPECT_EQ(collect(true), (Ids{100001, 100003, 100004}));
   // A deactivation waiting for the frame, seen by an unsettled collection, then taken back before the
   // frame (the lists never changed): the next settled one sees the instance again.
-  made[2]->deactivated = true;
+  Instance_SetDeactivated(made[2], true);
   EXPECT_EQ(collect(false), (Ids{100001, 100004}));
-  made[2]->deactivated = false;
+  Instance_SetDeactivated(made[2], false);
   EXPECT_EQ(collect(true), (Ids{100001, 100003, 100004}));
   // A deactivation dropped unapplied leaves its instance listed: the copies are unsettled.
-  made[3]->deactivated = true;
+  Instance_SetDeactivated(made[3], true);
   Object_UnsettleLiveCopies();
   EXPECT_EQ(collect(true), (Ids{100001, 100003}));
   for (CInstance* i : made) delete i;
