@@ -561,6 +561,29 @@ int32_t OffsetOf(const VMBuffer* buffer, const std::string& line, int32_t n = 0)
   return -1;
 }
 
+// What a code prints run as decoded and fused, then by its single instructions (a breakpoint armed at its
+// first `op`), and what each run left in counter (zeroed before each) when one is given.
+struct FusedAndSingle {
+  std::string printed[2];
+  int counted[2] = {};
+};
+FusedAndSingle RunFusedAndSingle(CCode* code, const char* op, const std::function<std::string()>& run,
+                                 int* counter = nullptr) {
+  FusedAndSingle out;
+  for (int single = 0; single < 2; ++single) {
+    if (single) {
+      EXPECT_TRUE(VM_AddBreakpoint(code, OffsetOf(code->bytecode, op)));
+      VM_ArmBreakpoints();
+    }
+    VM_Init();
+    if (counter) *counter = 0;
+    out.printed[single] = run();
+    if (counter) out.counted[single] = *counter;
+  }
+  VM_ClearBreakpoints();
+  return out;
+}
+
 TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
@@ -969,17 +992,8 @@ TEST_F(Interpreter, ModuloTestsKeepTheToleranceOfNow) {
     for (const char* source : sources) {
       CCode* code = CCode::ConstructFromText(source, false);
       ASSERT_TRUE(code->Compile("Script.s"));
-      SValue result{};
-      gPrinted.clear();
-      EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));  // decoded and fused
-      std::string fused = gPrinted;
-      EXPECT_TRUE(VM_AddBreakpoint(code, OffsetOf(code->bytecode, "mod.i.v")));
-      VM_ArmBreakpoints();
-      gPrinted.clear();
-      EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
-      VM_ClearBreakpoints();
-      EXPECT_EQ(fused, gPrinted) << source << " at " << e;
-      Value_Free(&result);
+      FusedAndSingle runs = RunFusedAndSingle(code, "mod.i.v", [&] { return Printed(code); });
+      EXPECT_EQ(runs.printed[0], runs.printed[1]) << source << " at " << e;
       delete code;
     }
   }
@@ -1014,26 +1028,10 @@ TEST_F(Interpreter, SwitchChainsFindTheCaseAndCountTheTestsOfTheirSingleInstruct
     for (const char* source : sources) {
       CCode* code = CCode::ConstructFromText(source, false);
       ASSERT_TRUE(code->Compile("Script.s"));
-      SValue result{};
-      std::string printed[2];
-      int counted[2];
-      for (int single = 0; single < 2; ++single) {
-        if (single) {
-          EXPECT_TRUE(VM_AddBreakpoint(code, OffsetOf(code->bytecode, "dup.v 0")));
-          VM_ArmBreakpoints();
-        }
-        VM_Init();
-        pumps = 0;
-        gPrinted.clear();
-        EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
-        printed[single] = gPrinted;
-        counted[single] = pumps;
-      }
-      VM_ClearBreakpoints();
-      EXPECT_EQ(printed[0], printed[1]) << source << " at " << e;
-      EXPECT_EQ(counted[0], counted[1]) << source << " at " << e;
-      EXPECT_GT(counted[0], 2) << source;
-      Value_Free(&result);
+      FusedAndSingle runs = RunFusedAndSingle(code, "dup.v 0", [&] { return Printed(code); }, &pumps);
+      EXPECT_EQ(runs.printed[0], runs.printed[1]) << source << " at " << e;
+      EXPECT_EQ(runs.counted[0], runs.counted[1]) << source << " at " << e;
+      EXPECT_GT(runs.counted[0], 2) << source;
       delete code;
     }
   }
