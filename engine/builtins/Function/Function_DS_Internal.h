@@ -272,6 +272,12 @@ bool F_DsListAdd_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsListFindValue_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsPriorityEmpty_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsPriorityAdd_Reals(double* out, int32_t argc, const SValue* args);
+bool F_DsStackEmpty_Reals(double* out, int32_t argc, const SValue* args);
+bool F_DsStackPush_Reals(double* out, int32_t argc, const SValue* args);
+bool F_DsStackPop_Reals(double* out, int32_t argc, const SValue* args);
+bool F_DsQueueEmpty_Reals(double* out, int32_t argc, const SValue* args);
+bool F_DsQueueEnqueue_Reals(double* out, int32_t argc, const SValue* args);
+bool F_DsQueueDequeue_Reals(double* out, int32_t argc, const SValue* args);
 // ds_grid_set's four-real form: whole reals naming a cell of a grid store the real there (the result real
 // 0); anything else, a cell outside among them, is left to the built-in.
 bool F_DsGridSet_Reals(double* out, double grid, double x, double y, double value);

@@ -81,6 +81,32 @@ BUILTIN(F_DsStackPop) {
   if (CDS_Stack* s = a.Stack(0)) DSFn_CopyOut(result, s->Pop());
 }
 
+bool F_DsStackEmpty_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt);
+  if (!s) return false;
+  *out = s->Empty() ? 1.0 : 0.0;
+  return true;
+}
+
+bool F_DsStackPush_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Stack* s = DSFn_PlainHandle(argc, args, 2, DS_StackAt);
+  if (!s) return false;
+  for (int32_t i = 1; i < argc; ++i) s->Push(&args[i]);
+  *out = 0;
+  return true;
+}
+
+// The top is looked at before it is taken: a text is left to the whole call, which copies it out.
+bool F_DsStackPop_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt);
+  if (!s) return false;
+  const SValue* top = s->Top();
+  if (top && Value_Kind(top) != KIND_REAL) return false;
+  const SValue* taken = s->Pop();
+  *out = taken ? taken->value.real : 0;
+  return true;
+}
+
 BUILTIN(F_DsStackTop) {
   if (CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt)) return DSFn_CopyOut(result, s->Top());
   CDSArgs a("ds_stack_top", argc, args, 1);
@@ -152,6 +178,32 @@ BUILTIN(F_DsQueueDequeue) {
   if (CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt)) return DSFn_CopyOut(result, q->Dequeue());
   CDSArgs a("ds_queue_dequeue", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) DSFn_CopyOut(result, q->Dequeue());
+}
+
+bool F_DsQueueEmpty_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt);
+  if (!q) return false;
+  *out = q->Empty() ? 1.0 : 0.0;
+  return true;
+}
+
+bool F_DsQueueEnqueue_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Queue* q = DSFn_PlainHandle(argc, args, 2, DS_QueueAt);
+  if (!q) return false;
+  for (int32_t i = 1; i < argc; ++i) q->Enqueue(&args[i]);
+  *out = 0;
+  return true;
+}
+
+// The head is looked at before it is taken, as a stack's top is.
+bool F_DsQueueDequeue_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt);
+  if (!q) return false;
+  const SValue* head = q->Head();
+  if (head && Value_Kind(head) != KIND_REAL) return false;
+  const SValue* taken = q->Dequeue();
+  *out = taken ? taken->value.real : 0;
+  return true;
 }
 
 BUILTIN(F_DsQueueHead) {

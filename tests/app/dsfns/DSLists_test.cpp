@@ -32,10 +32,16 @@ TEST_F(DSLists, FormsForRealsGiveWhatTheWholeCallsGive) {
   double texts = New("ds_list_create");
   for (double l : {list, twin}) Num("ds_list_add", {Real(l), Real(4), Real(-2.5)});
   Num("ds_list_add", {Real(texts), Real(1), Text("t")});
+  // Stacks and queues number their handles apart from lists: their twins are named in the case.
+  double st = New("ds_stack_create"), stTwin = New("ds_stack_create"), stText = New("ds_stack_create");
+  double qu = New("ds_queue_create"), quTwin = New("ds_queue_create"), quText = New("ds_queue_create");
+  Num("ds_stack_push", {Real(stText), Real(1), Text("t")});  // a text on top
+  Num("ds_queue_enqueue", {Real(quText), Text("t"), Real(1)});  // a text at the head
   struct Case {
     const char* name;
     std::vector<double> reals;  // the first is the structure: the form's own, mirrored to the twin's
     bool answers;
+    double twin = -1;  // the twin's handle, where the structure is a stack or a queue
   } cases[] = {
       {"ds_list_size", {list}, true},
       {"ds_list_find_value", {list, 1}, true},
@@ -55,6 +61,24 @@ TEST_F(DSLists, FormsForRealsGiveWhatTheWholeCallsGive) {
       {"ds_priority_empty", {pq}, true},
       {"ds_priority_empty", {pq + 9}, false},
       {"ds_priority_add", {pq + 0.5, 1, 1}, false},
+      {"ds_stack_empty", {st}, true, stTwin},
+      {"ds_stack_push", {st, 3, -4.5}, true, stTwin},
+      {"ds_stack_empty", {st}, true, stTwin},
+      {"ds_stack_pop", {st}, true, stTwin},
+      {"ds_stack_pop", {stText}, false},
+      {"ds_stack_push", {st}, false},
+      {"ds_stack_pop", {st}, true, stTwin},
+      {"ds_stack_pop", {st}, true, stTwin},  // empty: 0
+      {"ds_stack_pop", {st + 0.5}, false},
+      {"ds_stack_push", {st + 9, 1}, false},
+      {"ds_queue_empty", {qu}, true, quTwin},
+      {"ds_queue_enqueue", {qu, 5, 6}, true, quTwin},
+      {"ds_queue_dequeue", {qu}, true, quTwin},
+      {"ds_queue_dequeue", {quText}, false},
+      {"ds_queue_empty", {qu}, true, quTwin},
+      {"ds_queue_dequeue", {qu}, true, quTwin},
+      {"ds_queue_dequeue", {qu}, true, quTwin},  // empty: 0
+      {"ds_queue_enqueue", {qu + 0.5, 1}, false},
   };
   for (const Case& c : cases) {
     int32_t id = -1;
@@ -63,8 +87,9 @@ TEST_F(DSLists, FormsForRealsGiveWhatTheWholeCallsGive) {
     ASSERT_NE(form, nullptr) << c.name;
     std::vector<SValue> args, twinArgs;
     for (double r : c.reals) args.push_back(Real(r)), twinArgs.push_back(Real(r));
-    if (c.reals[0] == list) twinArgs[0] = Real(twin);
-    if (c.reals[0] == pq) twinArgs[0] = Real(pqTwin);
+    if (c.twin >= 0) twinArgs[0] = Real(c.twin);
+    else if (c.reals[0] == list) twinArgs[0] = Real(twin);
+    else if (c.reals[0] == pq) twinArgs[0] = Real(pqTwin);
     double out = -7;
     bool answered = form(&out, static_cast<int32_t>(args.size()), args.data());
     EXPECT_EQ(answered, c.answers) << c.name << " " << c.reals.size();
@@ -79,6 +104,11 @@ TEST_F(DSLists, FormsForRealsGiveWhatTheWholeCallsGive) {
   EXPECT_EQ(Num("ds_priority_delete_min", {Real(pq)}), 6);
   EXPECT_EQ(Num("ds_priority_delete_min", {Real(pq)}), 5);
   EXPECT_EQ(Num("ds_priority_empty", {Real(pq)}), 1);
+  EXPECT_EQ(Num("ds_stack_size", {Real(st)}), 0);
+  EXPECT_EQ(Num("ds_queue_size", {Real(qu)}), 0);
+  // The declined takes took nothing.
+  EXPECT_EQ(Num("ds_stack_size", {Real(stText)}), 2);
+  EXPECT_EQ(Num("ds_queue_size", {Real(quText)}), 2);
 }
 
 TEST_F(DSLists, RegistersTheFamilyInOrderWithItsCounts) {
