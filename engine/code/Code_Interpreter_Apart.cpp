@@ -126,7 +126,7 @@ bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, const EntryWo
   if (!first || !second || !third || (first->kind | second->kind | third->kind) != KIND_REAL) return false;
   BuiltInRealForm* table = *words.realForms + static_cast<size_t>(op[3].a);
   if (op[3].b == 3) {
-    BuiltInThreeRealForm form = reinterpret_cast<BuiltInThreeRealForm*>(table + 2 * *words.formCapacity)[0];
+    BuiltInThreeRealForm form = threeRealForm(op[3].a, words);
     return form && form(out, third->value.real, second->value.real, first->value.real);
   }
   BuiltInFourRealForm form = reinterpret_cast<BuiltInFourRealForm*>(table + 3 * *words.formCapacity)[0];
