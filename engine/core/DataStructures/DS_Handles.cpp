@@ -276,7 +276,11 @@ bool DS_GridStoreRealAtReals(double* out, double index, double x, double y, doub
   int32_t i, column, row;
   if (!wholeThree(index, x, y, &i, &column, &row)) return false;
   CDS_Grid* grid = at(gGrids, i);
-  if (!grid || !grid->StoreReal(column, row, value)) return false;
+  if (!grid) return false;
+  // A real over a real is stored in place; anything else the cell held is released by the grid's store.
+  SValue* cell = grid->GetCell(column, row);
+  if (cell && Value_Kind(cell) == KIND_REAL) cell->value.real = value;
+  else if (!grid->StoreReal(column, row, value)) return false;
   *out = 0;
   return true;
 }
