@@ -442,10 +442,11 @@ inline BuiltInThreeRealForm threeRealForm(int32_t index, const EntryWords& words
   BuiltInRealForm* table = *words.realForms + static_cast<size_t>(index);
   return reinterpret_cast<BuiltInThreeRealForm*>(table + 2 * *words.formCapacity)[0];
 }
-// A call of three real locals (op and the two pushes after it; with four arguments, above the real at sp)
-// through its built-in's three- or four-real form: true with the form's real; false for anything else.
-[[gnu::noinline]] bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, const EntryWords& words,
-                                      double* out);
+// Its four-real form likewise.
+inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) {
+  BuiltInRealForm* table = *words.realForms + static_cast<size_t>(index);
+  return reinterpret_cast<BuiltInFourRealForm*>(table + 3 * *words.formCapacity)[0];
+}
 
 // The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
