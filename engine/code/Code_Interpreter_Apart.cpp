@@ -118,22 +118,6 @@ VMSlot* scriptWithoutCode(int32_t n, VMSlot* sp) {
   return sp;
 }
 
-bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, const EntryWords& words, double* out) {
-  // The last pushed is the first argument; the forms are read beside the real forms without a call.
-  const SValue* first = cached(base, op->b);
-  const SValue* second = cached(base, op[1].b);
-  const SValue* third = cached(base, op[2].b);
-  if (!first || !second || !third || (first->kind | second->kind | third->kind) != KIND_REAL) return false;
-  BuiltInRealForm* table = *words.realForms + static_cast<size_t>(op[3].a);
-  if (op[3].b == 3) {
-    BuiltInThreeRealForm form = reinterpret_cast<BuiltInThreeRealForm*>(table + 2 * *words.formCapacity)[0];
-    return form && form(out, third->value.real, second->value.real, first->value.real);
-  }
-  BuiltInFourRealForm form = reinterpret_cast<BuiltInFourRealForm*>(table + 3 * *words.formCapacity)[0];
-  return sp->v.kind == KIND_REAL && form &&
-         form(out, third->value.real, second->value.real, first->value.real, sp->v.value.real);
-}
-
 namespace {
 
 // mod or div of a real by a real or an int, placed as the general operation places its real; false, with

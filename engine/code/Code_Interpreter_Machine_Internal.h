@@ -437,10 +437,16 @@ void releaseRecord(const VMProgram* program, int32_t record, VMSlot* base, int32
 [[gnu::noinline]] VMSlot* compareApart(const VMOp* op, VMSlot* sp, VMExecContext* cx, bool* failed);
 // The pending step's test before the instruction at op, and its stop where it stops there (then true).
 [[gnu::noinline]] bool stepStops(VMExecContext* cx, const VMOp* op);
-// A call of three real locals (op and the two pushes after it; with four arguments, above the real at sp)
-// through its built-in's three- or four-real form: true with the form's real; false for anything else.
-[[gnu::noinline]] bool callRealsForm(const VMOp* op, VMSlot* base, const VMSlot* sp, const EntryWords& words,
-                                      double* out);
+// The three-real form of a built-in, read beside its real form (null when it has none).
+inline BuiltInThreeRealForm threeRealForm(int32_t index, const EntryWords& words) {
+  BuiltInRealForm* table = *words.realForms + static_cast<size_t>(index);
+  return reinterpret_cast<BuiltInThreeRealForm*>(table + 2 * *words.formCapacity)[0];
+}
+// Its four-real form likewise.
+inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) {
+  BuiltInRealForm* table = *words.realForms + static_cast<size_t>(index);
+  return reinterpret_cast<BuiltInFourRealForm*>(table + 3 * *words.formCapacity)[0];
+}
 
 // The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.

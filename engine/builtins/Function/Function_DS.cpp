@@ -16,10 +16,12 @@ bool gGridChecked = true;
 BuiltInFunction gridSetFunction() { return gGridChecked ? F_DsGridSet : F_DsGridSet_Unchecked; }
 BuiltInFunction gridGetFunction() { return gGridChecked ? F_DsGridGet : F_DsGridGet_Unchecked; }
 
-// The forms of the checked accessors (a rebind drops them).
+// The forms of the checked accessors (a rebind drops them): whole reals naming a grid read a cell that
+// holds a real (real 0 outside the grid) and store a real into a cell inside it; anything else is left
+// to the built-in.
 void setGridForms() {
-  Code_Function_SetThreeRealForm("ds_grid_get", F_DsGridGet_Reals);
-  Code_Function_SetFourRealForm("ds_grid_set", F_DsGridSet_Reals);
+  Code_Function_SetThreeRealForm("ds_grid_get", DS_GridRealAtReals);
+  Code_Function_SetFourRealForm("ds_grid_set", DS_GridStoreRealAtReals);
   Code_Function_SetRealsForm("ds_grid_get", F_DsGridGet_AllReals);
 }
 

@@ -271,23 +271,9 @@ BUILTIN(F_DsGridGet) {
   getCellSlowly(result, argc, args);
 }
 
-bool F_DsGridGet_Reals(double* out, double grid, double x, double y) {
-  int32_t handle, column, row;
-  if (!DSFn_WholeThree(grid, x, y, &handle, &column, &row)) return false;
-  return DS_GridRealAt(handle, column, row, out);
-}
-
 bool F_DsGridGet_AllReals(double* out, int32_t argc, const SValue* args) {
   (void)argc;
-  return F_DsGridGet_Reals(out, args[0].value.real, args[1].value.real, args[2].value.real);
-}
-
-bool F_DsGridSet_Reals(double* out, double grid, double x, double y, double value) {
-  int32_t handle, column, row;
-  if (!DSFn_WholeThree(grid, x, y, &handle, &column, &row) || !DS_GridStoreRealAt(handle, column, row, value))
-    return false;
-  *out = 0;
-  return true;
+  return DS_GridRealAtReals(out, args[0].value.real, args[1].value.real, args[2].value.real);
 }
 
 BUILTIN(F_DsGridGetSum) { regionQuery(result, argc, args, "ds_grid_get_sum", &CDS_Grid::GetSum); }

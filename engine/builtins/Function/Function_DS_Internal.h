@@ -261,9 +261,6 @@ BUILTIN(F_DsGridRead);
 // takes no store (they never touch memory outside the grid).
 BUILTIN(F_DsGridSet_Unchecked);
 BUILTIN(F_DsGridGet_Unchecked);
-// ds_grid_get's three-real form: whole reals naming a grid give the cell when it is a real, real 0 outside
-// the grid; anything else is left to the built-in.
-bool F_DsGridGet_Reals(double* out, double grid, double x, double y);
 // The forms for real arguments (see Code_Function_SetRealsForm) of the built-ins that loops call most:
 // a whole handle of a structure that exists, and for the reads a real stored where they read.
 bool F_DsGridGet_AllReals(double* out, int32_t argc, const SValue* args);
@@ -278,6 +275,3 @@ bool F_DsStackPop_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsQueueEmpty_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsQueueEnqueue_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsQueueDequeue_Reals(double* out, int32_t argc, const SValue* args);
-// ds_grid_set's four-real form: whole reals naming a cell of a grid store the real there (the result real
-// 0); anything else, a cell outside among them, is left to the built-in.
-bool F_DsGridSet_Reals(double* out, double grid, double x, double y, double value);

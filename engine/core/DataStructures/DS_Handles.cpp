@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Base/CoreHooks.h"
 #include "engine/core/DataStructures/DS_Grid.h"
@@ -224,21 +227,61 @@ CDS_Queue* DS_QueueAt(int32_t index) { return at(gQueues, index); }
 CDS_Grid* DS_GridAt(int32_t index) { return at(gGrids, index); }
 CDS_Priority* DS_PriorityAt(int32_t index) { return at(gPriorities, index); }
 
-bool DS_GridStoreRealAt(int32_t index, int32_t x, int32_t y, double value) {
-  CDS_Grid* grid = at(gGrids, index);
-  return grid && grid->StoreReal(x, y, value);
+namespace {
+
+// The index and the two coordinates as whole numbers, each the real it was (the coordinates tested as a
+// pair). A truncation gives INT32_MIN for anything out of range or not a number, which then differs
+// from the real unless the real is INT32_MIN itself.
+inline bool wholeThree(double index, double x, double y, int32_t* i, int32_t* ix, int32_t* iy) {
+#if defined(__SSE2__)
+  __m128d pair = _mm_set_pd(y, x);
+  __m128i whole = _mm_cvttpd_epi32(pair);
+  int32_t first = _mm_cvttsd_si32(_mm_set_sd(index));
+  if (_mm_movemask_pd(_mm_cmpneq_pd(_mm_cvtepi32_pd(whole), pair)) != 0 || static_cast<double>(first) != index)
+    return false;
+  *i = first;
+  *ix = _mm_cvtsi128_si32(whole);
+  *iy = _mm_cvtsi128_si32(_mm_srli_si128(whole, 4));
+  return true;
+#else
+  const double reals[3] = {index, x, y};
+  int32_t* wholes[3] = {i, ix, iy};
+  for (int k = 0; k < 3; ++k) {
+    if (!(reals[k] > -2147483649.0 && reals[k] < 2147483648.0)) return false;
+    *wholes[k] = static_cast<int32_t>(reals[k]);
+    if (static_cast<double>(*wholes[k]) != reals[k]) return false;
+  }
+  return true;
+#endif
 }
 
-bool DS_GridRealAt(int32_t index, int32_t x, int32_t y, double* out) {
-  const CDS_Grid* grid = at(gGrids, index);
+}  // namespace
+
+bool DS_GridRealAtReals(double* out, double index, double x, double y) {
+  int32_t i, column, row;
+  if (!wholeThree(index, x, y, &i, &column, &row)) return false;
+  const CDS_Grid* grid = at(gGrids, i);
   if (!grid) return false;
-  const SValue* cell = grid->GetCell(x, y);
+  const SValue* cell = grid->GetCell(column, row);
   if (!cell) {
     *out = 0;
     return true;
   }
   if (Value_Kind(cell) != KIND_REAL) return false;
   *out = cell->value.real;
+  return true;
+}
+
+bool DS_GridStoreRealAtReals(double* out, double index, double x, double y, double value) {
+  int32_t i, column, row;
+  if (!wholeThree(index, x, y, &i, &column, &row)) return false;
+  CDS_Grid* grid = at(gGrids, i);
+  if (!grid) return false;
+  // A real over a real is stored in place; anything else the cell held is released by the grid's store.
+  SValue* cell = grid->GetCell(column, row);
+  if (cell && Value_Kind(cell) == KIND_REAL) cell->value.real = value;
+  else if (!grid->StoreReal(column, row, value)) return false;
+  *out = 0;
   return true;
 }
 

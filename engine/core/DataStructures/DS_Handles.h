@@ -70,11 +70,13 @@ CDS_Queue* DS_QueueAt(int32_t index);
 CDS_Grid* DS_GridAt(int32_t index);
 CDS_Priority* DS_PriorityAt(int32_t index);
 // The cell (x, y) of the grid of an index when it is a plain real: true with *out that real, or 0 for a
-// cell outside the grid; false when no grid has that index or the cell holds anything else.
-bool DS_GridRealAt(int32_t index, int32_t x, int32_t y, double* out);
-// Stores a real into the cell (x, y) of the grid of an index (what the cell held released); false, with
-// nothing changed, when no grid has that index or the cell lies outside it.
-bool DS_GridStoreRealAt(int32_t index, int32_t x, int32_t y, double value);
+// cell outside the grid; false when the index or a coordinate is not a whole number in the int range,
+// no grid has that index or the cell holds anything else (the shape of a three-real built-in form).
+bool DS_GridRealAtReals(double* out, double index, double x, double y);
+// Stores a real into the cell (x, y) of the grid of an index (what the cell held released), *out set to
+// 0; false, with nothing changed, for reals that are not whole, no grid with that index or a cell
+// outside it.
+bool DS_GridStoreRealAtReals(double* out, double index, double x, double y, double value);
 // A number that no other map ever had (0 when the index is not valid): a map destroyed and replaced by
 // another in the same slot has a new one.
 uint64_t DS_MapSerial(int32_t index);

@@ -2,6 +2,7 @@
 // operations, regions, disks and grid regions at the edges and overlapping, sums, extremes and
 // searches, sorting, shuffling, the text form, and the release-mode and compiled-code accessors.
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -438,7 +439,8 @@ TEST_F(DSGrid, TheRealFormsOfTheCellReadGiveWhatTheBuiltInGives) {
     bool answers;
   } cases[] = {{g, 1, 1, true},     {g, 0, 0, true},     {g, 2, 0, true},  {g, 3, 0, true},     {g, -1, 1, true},
                {g, 0, 2, true},     {g, 1, -1, true},    {first, 0, 0, true}, {g, 2, 1, false}, {g, 0.5, 1, false},
-               {g, 1, 1.5, false},  {g + 0.5, 0, 0, false}, {g + 5, 0, 0, false}, {-1, 0, 0, false}, {g, 1e300, 0, false}};
+               {g, 1, 1.5, false},  {g + 0.5, 0, 0, false}, {g + 5, 0, 0, false}, {-1, 0, 0, false}, {g, 1e300, 0, false},
+               {g, -2147483648.0, 0, true}, {std::nan(""), 0, 0, false}, {g, 0, std::nan(""), false}};
   for (const Case& c : cases) {
     double out = -7;
     bool answered = form(&out, c.grid, c.x, c.y);
