@@ -11,12 +11,14 @@
 #include "engine/core/Platform/MemoryManager.h"
 #include "engine/core/Profiler/Profiler_Section.h"
 
+// Each list is made on first use so that its storage can be freed at the end of a cycle.
+SRunDeferredLists gRunDeferred = {};
+
 namespace {
 
-// Each list is made on first use so that its storage can be freed at the end of a cycle.
-List<CInstance>* gObjectChanges = nullptr;
-List<CInstance>* gDepthChanges = nullptr;
-List<CInstance>* gActivations = nullptr;
+List<CInstance>*& gObjectChanges = gRunDeferred.objectChanges;
+List<CInstance>*& gDepthChanges = gRunDeferred.depthChanges;
+List<CInstance>*& gActivations = gRunDeferred.activations;
 
 List<CInstance>& listOf(List<CInstance>*& list) {
   if (!list) list = new (MEM_ALLOC(sizeof(List<CInstance>))) List<CInstance>(List<CInstance>::kDefaultCapacity);
@@ -29,8 +31,6 @@ void freeList(List<CInstance>*& list) {
   MEM_FREE(list);
   list = nullptr;
 }
-
-int32_t countOf(const List<CInstance>* list) { return list ? list->GetCount() : 0; }
 
 void visitList(const List<CInstance>* list, InstanceVisitor visit, void* context) {
   if (!list || !visit) return;
@@ -89,9 +89,6 @@ void Run_DeferActivation(CInstance* instance) {
 
 void Run_VisitObjectChanges(InstanceVisitor visit, void* context) { visitList(gObjectChanges, visit, context); }
 void Run_VisitActivations(InstanceVisitor visit, void* context) { visitList(gActivations, visit, context); }
-int32_t Run_ObjectChangeCount() { return countOf(gObjectChanges); }
-int32_t Run_DepthChangeCount() { return countOf(gDepthChanges); }
-int32_t Run_ActivationCount() { return countOf(gActivations); }
 
 void Run_ApplyObjectChanges() {
   if (!gObjectChanges) return;
@@ -123,9 +120,9 @@ void Run_ApplyDepthChanges() {
 
 void Run_ProcessDeferred() {
   ProfilerSection section(kSectionDeferred);
-  if (countOf(gObjectChanges) > 0) Run_ApplyObjectChanges();
-  if (countOf(gDepthChanges) > 0) Run_ApplyDepthChanges();
-  if (countOf(gActivations) > 0) {
+  if (runDeferredCount(gObjectChanges) > 0) Run_ApplyObjectChanges();
+  if (runDeferredCount(gDepthChanges) > 0) Run_ApplyDepthChanges();
+  if (runDeferredCount(gActivations) > 0) {
     if (CRoom* room = Room_GetCurrent()) room->ApplyActivations();
     gActivations->Clear();
   }

@@ -7,11 +7,22 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/Platform/List.h"
 #include "engine/world/Object/Instance_Access.h"
 #include "engine/world/Globals/Run_Globals.h"
 
 class CInstance;
 class CRoom;
+
+// The frame's deferred lists (object changes, depth changes, activations), each made on first use and
+// null until then; owned and written by Run_Deferred.cpp, read here by the counts.
+struct SRunDeferredLists {
+  List<CInstance>* objectChanges;
+  List<CInstance>* depthChanges;
+  List<CInstance>* activations;
+};
+extern SRunDeferredLists gRunDeferred;
+inline int32_t runDeferredCount(const List<CInstance>* list) { return list ? list->GetCount() : 0; }
 
 inline constexpr int32_t kRoomChangeNone = -1;
 inline constexpr int32_t kRoomChangeEndGame = -100;
@@ -60,9 +71,11 @@ void Run_DeferActivation(CInstance* instance);
 // Walk the object-change and the activation list in order.
 void Run_VisitObjectChanges(InstanceVisitor visit, void* context);
 void Run_VisitActivations(InstanceVisitor visit, void* context);
-int32_t Run_ObjectChangeCount();
-int32_t Run_DepthChangeCount();
-int32_t Run_ActivationCount();
+// How many instances wait on each list; read inline, so that a query asking whether anything waits makes
+// no call.
+inline int32_t Run_ObjectChangeCount() { return runDeferredCount(gRunDeferred.objectChanges); }
+inline int32_t Run_DepthChangeCount() { return runDeferredCount(gRunDeferred.depthChanges); }
+inline int32_t Run_ActivationCount() { return runDeferredCount(gRunDeferred.activations); }
 
 // Friction, gravity, paths and speeds of every active instance, or the physics world's step; true when
 // the room has a physics world (collisions are then skipped).

@@ -14,13 +14,15 @@
 #include "engine/core/Platform/IdIndex.h"
 #include "engine/core/Platform/MemoryManager.h"
 
+SInstanceWords gInstanceWords = {};
+
 namespace {
 
 SInstanceHooks gHooks = {};
 int32_t gSlotCount = 0;
 uint64_t gStepCounter = 0;
-uint64_t gDestroyMarks = 0;
-uint64_t gIdChanges = 0;
+uint64_t& gDestroyMarks = gInstanceWords.destroyMarks;
+uint64_t& gIdChanges = gInstanceWords.idChanges;
 // Live records whose sprite_index is 0 or more.
 int64_t gSpriteHolders = 0;
 // Made at program load, like the other static containers of the world.
@@ -492,7 +494,6 @@ void Instance_SetDeactivated(CInstance* instance, bool deactivated) {
   instance->deactivated = deactivated;
   gInstanceIds.FlagsChanged(instance);
 }
-uint64_t Instance_DestroyMarks() { return gDestroyMarks; }
 int64_t Instance_SpriteHolders() { return gSpriteHolders; }
 
 uint64_t Instance_CurrentSerial() { return gStepCounter; }
@@ -520,7 +521,6 @@ void Instance_AddToHash(CInstance* instance) {
   gInstanceIds.Entries().Prefetch(instance->id + kIdPrefetchAhead);
 }
 
-uint64_t Instance_IdChanges() { return gIdChanges; }
 const uint64_t* Instance_IdChangesWord() { return &gIdChanges; }
 const uint64_t* Instance_DestroyMarksWord() { return &gDestroyMarks; }
 

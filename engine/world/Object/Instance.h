@@ -19,6 +19,14 @@ class CSkeletonInstance;
 class IBuffer;
 struct SPhysicsFixtureDesc;
 
+// The counts of destroy marks and of id changes (see Instance_DestroyMarks and Instance_IdChanges), owned
+// and moved by Instance.cpp; read inline, so that a query checking them makes no call.
+struct SInstanceWords {
+  uint64_t destroyMarks;
+  uint64_t idChanges;
+};
+extern SInstanceWords gInstanceWords;
+
 inline constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 // Buckets of the instance id hash.
 inline constexpr int32_t INSTANCE_HASH_BUCKETS = 512;
@@ -320,7 +328,7 @@ void Instance_MarkDestroyed(CInstance* instance);
 void Instance_SetDeactivated(CInstance* instance, bool deactivated);
 // Counts the instances marked destroyed so far (by Instance_MarkDestroyed, a copy or a saved record);
 // a room whose last sweep saw the same count has nothing to delete.
-uint64_t Instance_DestroyMarks();
+inline uint64_t Instance_DestroyMarks() { return gInstanceWords.destroyMarks; }
 // How many instance records are alive with a sprite_index of 0 or more (in any room, active or not, or
 // outside every room). While it is 0 and no object has a draw event, drawing the instances draws nothing.
 int64_t Instance_SpriteHolders();
@@ -339,7 +347,7 @@ void Instance_RemoveFromHash(CInstance* instance);
 // Counts the changes that can make looking an id up give another instance than before: a node leaving
 // the hash, the hash emptied, an id added while it is already there. An instance added with an id new
 // to the hash is what looking that id up gives for as long as this count stays the same.
-uint64_t Instance_IdChanges();
+inline uint64_t Instance_IdChanges() { return gInstanceWords.idChanges; }
 // Where the id changes and the destroy marks are kept (the words never move), for code below the world
 // that keeps what an id's lookup gave while both stay.
 const uint64_t* Instance_IdChangesWord();

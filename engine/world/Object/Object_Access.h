@@ -8,8 +8,23 @@
 class CObject;
 struct SInstanceCollection;
 
-// The object under that index, null when missing.
-CObject* Object_Get(int32_t index);
+// The object Object_Get found last and its index, good while the table's change count (objects added,
+// deleted or re-parented, the table remade) is still foundChanges; owned and written by Object_Table.cpp.
+struct SObjectFound {
+  CObject* found;
+  int32_t index;
+  uint32_t foundChanges;
+  uint32_t tableChanges;
+};
+extern SObjectFound gObjectFound;
+// Object_Get past the object found last: looked up in the table and kept.
+CObject* Object_GetLookedUp(int32_t index);
+
+// The object under that index, null when missing; the one found last without a call.
+inline CObject* Object_Get(int32_t index) {
+  if (index == gObjectFound.index && gObjectFound.foundChanges == gObjectFound.tableChanges) return gObjectFound.found;
+  return Object_GetLookedUp(index);
+}
 // The index of the first object, in table order, whose name equals the text exactly; -1 when none.
 int32_t Object_Find(const char* name);
 // Walks the object's list of all instances (its own and its descendants'), in list order.

@@ -10,18 +10,16 @@
 #include "engine/core/DataView/DataView_Game.h"
 #include "engine/core/Platform/MemoryManager.h"
 
+SObjectFound gObjectFound = {nullptr, -1, 0, 0};
+
 namespace {
 
 struct ObjectTable {
   Hash<CObject>* hash = nullptr;
   int32_t count = 0;
   bool spriteFlag = false;
-  uint32_t changes = 0;  // objects added, deleted or re-parented, the table remade
+  uint32_t& changes = gObjectFound.tableChanges;  // objects added, deleted or re-parented, the table remade
   uint32_t listEpoch = 1;  // see Object_ListEpoch; an instance's 0 is never current
-  // The object Object_Get found last and its index, good while changes is still foundChanges.
-  int32_t foundIndex = -1;
-  uint32_t foundChanges = 0;
-  CObject* found = nullptr;
 };
 ObjectTable gTable;
 
@@ -132,10 +130,9 @@ bool Object_Prepare() {
   return true;
 }
 
-CObject* Object_Get(int32_t index) {
-  if (index == gTable.foundIndex && gTable.foundChanges == gTable.changes) return gTable.found;
+CObject* Object_GetLookedUp(int32_t index) {
   CObject* object = gTable.hash ? gTable.hash->Find(index) : nullptr;
-  gTable.foundIndex = index, gTable.foundChanges = gTable.changes, gTable.found = object;
+  gObjectFound.found = object, gObjectFound.index = index, gObjectFound.foundChanges = gTable.changes;
   return object;
 }
 
