@@ -13,6 +13,34 @@ void setFlag(SValue& result, bool flag) { Value_SetReal(&result, flag ? 1.0 : 0.
 // The text argument of a _read built-in: null (nothing to do) unless it is a string with text.
 const char* readText(const SValue& v) { return Value_Kind(&v) == KIND_STRING ? v.value.text : nullptr; }
 
+// The forms for reals of a stack or a queue (At finds it by handle): whether it is empty, values put in,
+// and the next value taken out, which is looked at first so that a text is left to the whole call.
+template <typename T, T* (*At)(int32_t)>
+bool emptyReal(double* out, int32_t argc, const SValue* args) {
+  T* s = DSFn_PlainHandle(argc, args, 1, At);
+  if (!s) return false;
+  *out = s->Empty() ? 1.0 : 0.0;
+  return true;
+}
+template <typename T, T* (*At)(int32_t), void (T::*Put)(const SValue*)>
+bool putReals(double* out, int32_t argc, const SValue* args) {
+  T* s = DSFn_PlainHandle(argc, args, 2, At);
+  if (!s) return false;
+  for (int32_t i = 1; i < argc; ++i) (s->*Put)(&args[i]);
+  *out = 0;
+  return true;
+}
+template <typename T, T* (*At)(int32_t), SValue* (T::*Next)(), SValue* (T::*Take)()>
+bool takeReal(double* out, int32_t argc, const SValue* args) {
+  T* s = DSFn_PlainHandle(argc, args, 1, At);
+  if (!s) return false;
+  const SValue* next = (s->*Next)();
+  if (next && Value_Kind(next) != KIND_REAL) return false;
+  const SValue* taken = (s->*Take)();
+  *out = taken ? taken->value.real : 0;
+  return true;
+}
+
 // Marks the element at pos of a list as owning a list or a map; the result is the element unmarked.
 // Only a plain real can name a structure, so other elements keep their kind word.
 void markElement(SValue& result, int32_t argc, SValue* args, const char* name, uint32_t flag) {
@@ -82,29 +110,13 @@ BUILTIN(F_DsStackPop) {
 }
 
 bool F_DsStackEmpty_Reals(double* out, int32_t argc, const SValue* args) {
-  CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt);
-  if (!s) return false;
-  *out = s->Empty() ? 1.0 : 0.0;
-  return true;
+  return emptyReal<CDS_Stack, DS_StackAt>(out, argc, args);
 }
-
 bool F_DsStackPush_Reals(double* out, int32_t argc, const SValue* args) {
-  CDS_Stack* s = DSFn_PlainHandle(argc, args, 2, DS_StackAt);
-  if (!s) return false;
-  for (int32_t i = 1; i < argc; ++i) s->Push(&args[i]);
-  *out = 0;
-  return true;
+  return putReals<CDS_Stack, DS_StackAt, &CDS_Stack::Push>(out, argc, args);
 }
-
-// The top is looked at before it is taken: a text is left to the whole call, which copies it out.
 bool F_DsStackPop_Reals(double* out, int32_t argc, const SValue* args) {
-  CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt);
-  if (!s) return false;
-  const SValue* top = s->Top();
-  if (top && Value_Kind(top) != KIND_REAL) return false;
-  const SValue* taken = s->Pop();
-  *out = taken ? taken->value.real : 0;
-  return true;
+  return takeReal<CDS_Stack, DS_StackAt, &CDS_Stack::Top, &CDS_Stack::Pop>(out, argc, args);
 }
 
 BUILTIN(F_DsStackTop) {
@@ -181,29 +193,13 @@ BUILTIN(F_DsQueueDequeue) {
 }
 
 bool F_DsQueueEmpty_Reals(double* out, int32_t argc, const SValue* args) {
-  CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt);
-  if (!q) return false;
-  *out = q->Empty() ? 1.0 : 0.0;
-  return true;
+  return emptyReal<CDS_Queue, DS_QueueAt>(out, argc, args);
 }
-
 bool F_DsQueueEnqueue_Reals(double* out, int32_t argc, const SValue* args) {
-  CDS_Queue* q = DSFn_PlainHandle(argc, args, 2, DS_QueueAt);
-  if (!q) return false;
-  for (int32_t i = 1; i < argc; ++i) q->Enqueue(&args[i]);
-  *out = 0;
-  return true;
+  return putReals<CDS_Queue, DS_QueueAt, &CDS_Queue::Enqueue>(out, argc, args);
 }
-
-// The head is looked at before it is taken, as a stack's top is.
 bool F_DsQueueDequeue_Reals(double* out, int32_t argc, const SValue* args) {
-  CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt);
-  if (!q) return false;
-  const SValue* head = q->Head();
-  if (head && Value_Kind(head) != KIND_REAL) return false;
-  const SValue* taken = q->Dequeue();
-  *out = taken ? taken->value.real : 0;
-  return true;
+  return takeReal<CDS_Queue, DS_QueueAt, &CDS_Queue::Head, &CDS_Queue::Dequeue>(out, argc, args);
 }
 
 BUILTIN(F_DsQueueHead) {
