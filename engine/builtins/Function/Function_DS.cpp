@@ -273,12 +273,7 @@ void InitDSFunctions() {
   Code_Function_SetRealsForm("ds_list_find_value", F_DsListFindValue_Reals);
   Code_Function_SetRealsForm("ds_priority_empty", F_DsPriorityEmpty_Reals);
   Code_Function_SetRealsForm("ds_priority_add", F_DsPriorityAdd_Reals);
-  Code_Function_SetRealsForm("ds_stack_empty", F_DsStackEmpty_Reals);
-  Code_Function_SetRealsForm("ds_stack_push", F_DsStackPush_Reals);
-  Code_Function_SetRealsForm("ds_stack_pop", F_DsStackPop_Reals);
-  Code_Function_SetRealsForm("ds_queue_empty", F_DsQueueEmpty_Reals);
-  Code_Function_SetRealsForm("ds_queue_enqueue", F_DsQueueEnqueue_Reals);
-  Code_Function_SetRealsForm("ds_queue_dequeue", F_DsQueueDequeue_Reals);
+  DSFn_SetStackAndQueueForms();
   // The accessors keep the binding chosen before the family was registered.
   if (!gGridChecked) DS_SetGridChecks(false);
   else setGridForms();

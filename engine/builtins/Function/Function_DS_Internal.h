@@ -269,9 +269,5 @@ bool F_DsListAdd_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsListFindValue_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsPriorityEmpty_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsPriorityAdd_Reals(double* out, int32_t argc, const SValue* args);
-bool F_DsStackEmpty_Reals(double* out, int32_t argc, const SValue* args);
-bool F_DsStackPush_Reals(double* out, int32_t argc, const SValue* args);
-bool F_DsStackPop_Reals(double* out, int32_t argc, const SValue* args);
-bool F_DsQueueEmpty_Reals(double* out, int32_t argc, const SValue* args);
-bool F_DsQueueEnqueue_Reals(double* out, int32_t argc, const SValue* args);
-bool F_DsQueueDequeue_Reals(double* out, int32_t argc, const SValue* args);
+// Gives the stack and queue built-ins that loops call most their forms for real arguments.
+void DSFn_SetStackAndQueueForms();

@@ -109,16 +109,6 @@ BUILTIN(F_DsStackPop) {
   if (CDS_Stack* s = a.Stack(0)) DSFn_CopyOut(result, s->Pop());
 }
 
-bool F_DsStackEmpty_Reals(double* out, int32_t argc, const SValue* args) {
-  return emptyReal<CDS_Stack, DS_StackAt>(out, argc, args);
-}
-bool F_DsStackPush_Reals(double* out, int32_t argc, const SValue* args) {
-  return putReals<CDS_Stack, DS_StackAt, &CDS_Stack::Push>(out, argc, args);
-}
-bool F_DsStackPop_Reals(double* out, int32_t argc, const SValue* args) {
-  return takeReal<CDS_Stack, DS_StackAt, &CDS_Stack::Top, &CDS_Stack::Pop>(out, argc, args);
-}
-
 BUILTIN(F_DsStackTop) {
   if (CDS_Stack* s = DSFn_PlainHandle(argc, args, 1, DS_StackAt)) return DSFn_CopyOut(result, s->Top());
   CDSArgs a("ds_stack_top", argc, args, 1);
@@ -190,16 +180,6 @@ BUILTIN(F_DsQueueDequeue) {
   if (CDS_Queue* q = DSFn_PlainHandle(argc, args, 1, DS_QueueAt)) return DSFn_CopyOut(result, q->Dequeue());
   CDSArgs a("ds_queue_dequeue", argc, args, 1);
   if (CDS_Queue* q = a.Queue(0)) DSFn_CopyOut(result, q->Dequeue());
-}
-
-bool F_DsQueueEmpty_Reals(double* out, int32_t argc, const SValue* args) {
-  return emptyReal<CDS_Queue, DS_QueueAt>(out, argc, args);
-}
-bool F_DsQueueEnqueue_Reals(double* out, int32_t argc, const SValue* args) {
-  return putReals<CDS_Queue, DS_QueueAt, &CDS_Queue::Enqueue>(out, argc, args);
-}
-bool F_DsQueueDequeue_Reals(double* out, int32_t argc, const SValue* args) {
-  return takeReal<CDS_Queue, DS_QueueAt, &CDS_Queue::Head, &CDS_Queue::Dequeue>(out, argc, args);
 }
 
 BUILTIN(F_DsQueueHead) {
@@ -408,4 +388,14 @@ BUILTIN(F_DsListRead) {
   CDS_List* list = a.List(0);
   if (!list) return;
   if (const char* text = readText(args[1])) list->ReadFromString(text);
+}
+
+void DSFn_SetStackAndQueueForms() {
+  Code_Function_SetRealsForm("ds_stack_empty", emptyReal<CDS_Stack, DS_StackAt>);
+  Code_Function_SetRealsForm("ds_stack_push", putReals<CDS_Stack, DS_StackAt, &CDS_Stack::Push>);
+  Code_Function_SetRealsForm("ds_stack_pop", takeReal<CDS_Stack, DS_StackAt, &CDS_Stack::Top, &CDS_Stack::Pop>);
+  Code_Function_SetRealsForm("ds_queue_empty", emptyReal<CDS_Queue, DS_QueueAt>);
+  Code_Function_SetRealsForm("ds_queue_enqueue", putReals<CDS_Queue, DS_QueueAt, &CDS_Queue::Enqueue>);
+  Code_Function_SetRealsForm("ds_queue_dequeue",
+                             takeReal<CDS_Queue, DS_QueueAt, &CDS_Queue::Head, &CDS_Queue::Dequeue>);
 }
