@@ -277,9 +277,10 @@ bool DS_GridStoreRealAtReals(double* out, double index, double x, double y, doub
   if (!wholeThree(index, x, y, &i, &column, &row)) return false;
   CDS_Grid* grid = at(gGrids, i);
   if (!grid) return false;
-  // A real over a real is stored in place; anything else the cell held is released by the grid's store.
+  // A real over a plain real (no marks in its kind word) is stored in place; anything else the cell held
+  // is released, and its kind word reset, by the grid's store.
   SValue* cell = grid->GetCell(column, row);
-  if (cell && Value_Kind(cell) == KIND_REAL) cell->value.real = value;
+  if (cell && cell->kind == KIND_REAL) cell->value.real = value;
   else if (!grid->StoreReal(column, row, value)) return false;
   *out = 0;
   return true;
