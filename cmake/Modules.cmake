@@ -22,6 +22,11 @@ function(kestrun_module name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  # The checking builds parse the standard headers the engine's files share once per library.
+  if(KESTRUN_SANITIZE OR KESTRUN_FUZZ)
+    target_precompile_headers(${name} PRIVATE <cstdint> <cstring> <cstdio> <cstdlib> <cmath> <string>
+                              <vector> <algorithm> <memory> <utility> <unordered_map> <map> <functional>)
+  endif()
   if(M_LIBS)
     target_link_libraries(${name} PUBLIC ${M_LIBS})
   endif()
