@@ -1,3 +1,12 @@
+# kestrun_checking_pch(TARGET): the checking builds (sanitizers, fuzzing) parse the standard headers a
+# library's files share once for the library; the release build compiles each file as it stands.
+function(kestrun_checking_pch target)
+  if(KESTRUN_SANITIZE OR KESTRUN_FUZZ)
+    target_precompile_headers(${target} PRIVATE <cstdint> <cstring> <cstdio> <cstdlib> <cmath> <string>
+                              <vector> <algorithm> <memory> <utility> <unordered_map> <map> <functional>)
+  endif()
+endfunction()
+
 # kestrun_module(NAME DIRS dir... [FILES pattern...] [EXCLUDE prefix...] [LIBS lib...])
 # One static library per subsystem; its sources are every .cpp below the given folders, less those whose
 # path starts with an EXCLUDE prefix (a folder or the start of file names, as in scripts/layers.txt),
@@ -22,11 +31,7 @@ function(kestrun_module name)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  # The checking builds parse the standard headers the engine's files share once per library.
-  if(KESTRUN_SANITIZE OR KESTRUN_FUZZ)
-    target_precompile_headers(${name} PRIVATE <cstdint> <cstring> <cstdio> <cstdlib> <cmath> <string>
-                              <vector> <algorithm> <memory> <utility> <unordered_map> <map> <functional>)
-  endif()
+  kestrun_checking_pch(${name})
   if(M_LIBS)
     target_link_libraries(${name} PUBLIC ${M_LIBS})
   endif()
