@@ -1567,6 +1567,31 @@ TEST_F(InterpreterProfiling, BuiltInCallsAreItemsOfTheCodeRun) {
   CProfiler::Shutdown();
 }
 
+// Reads and stores through an id in a local between built-in calls leave the calls the call trace and the
+// profiler see as they are, and give the same results while either watches.
+TEST_F(InterpreterProfiling, AccessesThroughAnIdInALocalLeaveTheCallsTracedAndProfiled) {
+  CCode* code = CCode::ConstructFromText(
+      "var o, i, s; s = 0; o = 100002; o.hv = 1; for (i = 0; i < 3; i += 1) { s += o.hv + tick(); o.hv = s; } "
+      "print(s, other.hv)",
+      false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] {
+    treeexectest::gTicks = 0;
+    return Printed(code);
+  };
+  EXPECT_EQ(run(), "15 15\n");
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), "15 15\n"); });
+  EXPECT_NE(traced.find("func call = tick\nfunc call = tick\nfunc call = tick\nfunc call = print\n"), std::string::npos)
+      << traced;
+  int32_t tick = -1;
+  ASSERT_TRUE(Code_Function_Resolve("tick", &tick));
+  debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), "15 15\n"); });
+  int32_t items = r.S32();
+  EXPECT_EQ(callsOfItem(r, items, tick), 3u);
+  CProfiler::Shutdown();
+  delete code;
+}
+
 // A built-in of one argument whose real form gives another number than its whole call, so that a run
 // shows which of the two served each call.
 BUILTIN(Hundredfold) {
