@@ -853,6 +853,16 @@ const Difference kDifferences[] = {
      "7\n8\n"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
+    // A store through an id held in a local once the id names nothing (its instance destroyed, or noone): each
+    // executor stops with its own error.
+    {"var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if (i == 2) destroy(d); d.dv = i; print(d.n + d.dv); }",
+     "100004\n100005\nrun error: Error in code at line 1:\n   var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if "
+     "(i == 2) destroy(d); d.dv = i; print(d.n + d.dv); }\n\nat position 76: Cannot assign to the variable",
+     "100004\n100005\nvm error: Pop :: Execution Error - Variable set failed dv - read only variable?"},
+    {"var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if (i == 2) d = noone; d.dv = i; print(d.n + d.dv); }",
+     "100004\n100005\nrun error: Error in code at line 1:\n   var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if "
+     "(i == 2) d = noone; d.dv = i; print(d.n + d.dv); }\n\nat position 75: Cannot assign to the variable",
+     "100004\n100005\nvm error: Pop :: Execution Error - Variable references invalid object (-4).dv"},
 };
 
 TEST_F(Both, DifferentByDesign) {
