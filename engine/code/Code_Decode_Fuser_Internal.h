@@ -227,6 +227,11 @@ class Fuser {
   // argument pushes in a row run as one.
   void markArgumentTestReturns();
 
+  // A whole local's push, its conversion to an id and the whole read or store through it (`o.x`,
+  // `o.x = value`), where no branch lands after the push: one form. Last of the passes, so that every
+  // other form finds the plain push it looks for.
+  void markIdAccesses(const std::vector<bool>& entered);
+
   // Gives each script call its entry in the program's table of call targets (all empty).
   void numberCalls();
 

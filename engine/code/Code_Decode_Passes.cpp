@@ -44,6 +44,7 @@ void Fuser::Run() {
   markBreakDrops();
   markModIndices();
   markArrayLengths();
+  markIdAccesses(m_entered);
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[2]) const {

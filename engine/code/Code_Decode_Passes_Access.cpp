@@ -442,4 +442,34 @@ void Fuser::markThreeRealCalls() {
   }
 }
 
+void Fuser::markIdAccesses(const std::vector<bool>& entered) {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+    VMOp& push = ops[i];
+    const VMOp& access = ops[i + 2];
+    if (push.kind != K_PUSH_LOCAL || push.flags != 0 || !m_states[i] || ops[i + 1].kind != K_CONV_V_I ||
+        entered[static_cast<size_t>(i) + 1] || entered[static_cast<size_t>(i) + 2] ||
+        access.flags != VM_FLAG_TARGET_POPPED)
+      continue;
+    if (access.kind == K_POP_VAR) {
+      if (access.t1 == VM_TYPE_VARIABLE && access.t2 == VM_TYPE_VARIABLE && access.a >= VARIABLE_LIST_MIN_ID)
+        push.kind = K_LOCAL_ID_POP_VAR;
+      continue;
+    }
+    if (access.kind != K_PUSH_VAR || access.a < 0) continue;
+    if (access.a >= VARIABLE_LIST_MIN_ID) {
+      push.kind = K_LOCAL_ID_PUSH_VAR;
+      push.t1 = 0;
+      continue;
+    }
+    // A built-in read as a float of the instance: its offset found now, once.
+    const SBuiltInVariable* entry = Variable_GetBuiltIn(access.a);
+    if (!entry || !entry->readsFloat) continue;
+    push.kind = K_LOCAL_ID_PUSH_VAR;
+    push.t1 = 1;
+    push.x.bits = 0;
+    push.x.i = entry->floatOffset;
+  }
+}
+
 }  // namespace code_decode

@@ -218,6 +218,13 @@ inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* ca
   return kept ? found.instance : nullptr;
 }
 
+// The instance kept for the id a local holds (see keptInstanceOf), as the local's push and its conversion
+// to an int give the id: null for a local not found yet or holding no real.
+[[gnu::always_inline]] inline CInstance* keptInstanceOfLocal(const SValue* local) {
+  if (!local || Value_Kind(local) != KIND_REAL) return nullptr;
+  return keptInstanceOf(Convert_RealToInt32(local->value.real));
+}
+
 // The live instance a whole access through an instance id reaches (as the general way finds it: looked up
 // and not destroyed), or null; the kept one without the lookup.
 [[gnu::noinline]] CInstance* instanceOfIdLookedUp(int32_t target);

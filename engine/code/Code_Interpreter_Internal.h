@@ -324,6 +324,14 @@ enum VMKind : uint8_t {
   // before: that row's length is read from the array and the index dropped (a K_CMP_VV and the bt or bf
   // after the call take it at once).
   K_ARRAY_LENGTH,
+  // A whole push of a local (a, b as K_PUSH_LOCAL, which the form falls back to) whose id the K_CONV_V_I
+  // after it gives the whole read or store through it right after that (a K_PUSH_VAR or K_POP_VAR whose
+  // target is popped): `o.x` and `o.x = value` with o a local. The read takes a real variable of the lists
+  // (t1 0) or a built-in that is a float of the instance (t1 1, x.i its byte offset); the store a real v
+  // over a variable of the lists that holds nothing to release. Both only for the instance the
+  // interpreter kept for the id and the variable at the position the access's cache holds.
+  K_LOCAL_ID_PUSH_VAR,
+  K_LOCAL_ID_POP_VAR,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

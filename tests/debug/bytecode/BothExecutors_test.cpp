@@ -601,7 +601,7 @@ TEST_F(Both, SameOutput) {
 // stored straight into variables of self, other and the globals (and over ones holding an array or a text),
 // one-statement loops along a local 2-D array's rows and columns and along arrays of self, other and the
 // globals, switches (of int, real and text cases), texts built from numbers and compared, a variable of every instance (one access meeting instance after
-// instance) and built-in float and position variables of self and other (read, stored and compared with constants), then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
+// instance), reads and stores through ids held in a local, and built-in float and position variables of self and other (read, stored and compared with constants), then every variable printed. Indices stay whole and in range, so neither executor stops with an error.
 // With onlyBody, the loop's one statement is that body of the list.
 std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) {
   static const char* const kHeads[] = {
@@ -720,6 +720,10 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = i mod 3; s += duo(d, k) + duo(i / 4, 2) * 3 + duo(k + 1, s mod 5) * 5; m = 'x'; s += duo(m, d) + duo(d, m); "
       "m = k; s += duo(1, duo(m, i / 2));",
       "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",
+      // Through ids held in a local: object indices (the first instance of each), live ids one after another
+      // and a deactivated instance's, read (a variable of the lists, a float built-in) and stored into.
+      "d = 1 + i mod 2; s += d.n + d.plain; d.dv = i; iv += d.dv; d = 100005 - i mod 4; d.dv = iv; d.dv += d.n; "
+      "s += d.dv mod 11 + d.px; d = 0;",
       // Switches whose tests run as one chain: int and real constants mixed, a constant twice, the default
       // first, clauses falling through, values between the cases, and texts (the empty one among them).
       "switch (i mod 7) { default: s += 1; case 2: iv += 1; break; case 4: case 2: s += 100; break; case 0: "
@@ -849,6 +853,16 @@ const Difference kDifferences[] = {
      "7\n8\n"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
+    // A store through an id held in a local once the id names nothing (its instance destroyed, or noone): each
+    // executor stops with its own error.
+    {"var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if (i == 2) destroy(d); d.dv = i; print(d.n + d.dv); }",
+     "100004\n100005\nrun error: Error in code at line 1:\n   var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if "
+     "(i == 2) destroy(d); d.dv = i; print(d.n + d.dv); }\n\nat position 76: Cannot assign to the variable",
+     "100004\n100005\nvm error: Pop :: Execution Error - Variable set failed dv - read only variable?"},
+    {"var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if (i == 2) d = noone; d.dv = i; print(d.n + d.dv); }",
+     "100004\n100005\nrun error: Error in code at line 1:\n   var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if "
+     "(i == 2) d = noone; d.dv = i; print(d.n + d.dv); }\n\nat position 75: Cannot assign to the variable",
+     "100004\n100005\nvm error: Pop :: Execution Error - Variable references invalid object (-4).dv"},
 };
 
 TEST_F(Both, DifferentByDesign) {

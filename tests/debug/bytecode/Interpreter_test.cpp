@@ -1107,6 +1107,67 @@ TEST_F(Interpreter, ABranchOnAFloatFieldStopsAndStepsAsItsInstructions) {
   VM_SetDebugHooks(nullptr);
 }
 
+// Reads and stores through an id held in a local (`o.hv`, `o.fx`, `o.hv = s`), which run as one form once
+// the id names the instance the interpreter kept: they stop at each of their instructions and give the same
+// results while a step is pending.
+TEST_F(Interpreter, AccessesThroughAnIdInALocalStopAndStepAsTheirInstructions) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  Variable_RegisterBuiltIn("fx", readFloatField<&FakeInstance::plain>, writeFloatField<&FakeInstance::plain>);
+  Variable_MarkBuiltInFloat(offsetof(FakeInstance, plain));
+  const char* source = "var o, i, s; s = 0; o = 100002; o.hv = 1; other.fx = 2; for (i = 0; i < 3; i += 1) "
+                       "{ s += o.hv + o.fx; o.hv = s; } print(s, other.hv)";
+  expectRunsStepsAndStops(AsInstance(self), AsInstance(other), source,
+                          {"push.v [stack].hv", "push.v [stack].fx", "pop.v.v [stack].hv"}, "18 18\n", 3);
+  VM_SetDebugHooks(nullptr);
+}
+
+// Whatever the local holds when the access through it comes again (the instance kept for the id, another
+// live instance, an object's index, the constants for none, self, other and all, a text, a destroyed or a
+// deactivated instance's id, or nothing yet), the fused run prints and fails as the single instructions do.
+TEST_F(Interpreter, AccessesThroughAnIdInALocalGiveWhatTheirInstructionsGive) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  Variable_RegisterBuiltIn("fx", readFloatField<&FakeInstance::plain>, writeFloatField<&FakeInstance::plain>);
+  Variable_MarkBuiltInFloat(offsetof(FakeInstance, plain));
+  FakeInstance* asleep = world->Add(100003, 1);
+  world->Deactivate(asleep);
+  SValue three = Real(3);
+  const char* const changes[] = {"o = 100002;", "o = 100001;", "o = 1;", "o = 0;", "o = noone;", "o = self;",
+                                 "o = other;", "o = all;", "o = 'x';", "destroy(o);", "o = 100003;", "o = 100009;"};
+  for (const char* change : changes) {
+    std::string source = std::string("var o, i, s; s = 0; o = 100002; o.hv = 1; hv = 5; fx = 7; other.fx = 2; "
+                                     "for (i = 0; i < 4; i += 1) { if (i == 2) { ") +
+                         change + " } s += o.hv + o.fx; o.hv = s; print(s); } print(other.hv, hv)";
+    for (const char* line : {"push.v [stack].hv", "pop.v.v [stack].hv"}) {
+      CCode* code = CCode::ConstructFromText(source.c_str(), false);
+      ASSERT_TRUE(code->Compile("Script.s"));
+      FusedAndSingle runs = RunFusedAndSingle(code, line, [&] {
+        // Each run finds the world as the first did.
+        for (FakeInstance* f : world->owned) f->destroyed = false;
+        asleep->vars->Write(Code_Variable_Resolve("hv"), -1, &three);
+        asleep->plain = 4;
+        gVMErrors.clear();
+        std::string printed = Printed(code);
+        return printed + gVMErrors;
+      });
+      EXPECT_EQ(runs.printed[0], runs.printed[1]) << source << " at " << line;
+      delete code;
+    }
+  }
+  // A local declared and not set: it reads as 0, the index of self's object.
+  CCode* code = CCode::ConstructFromText("var o, i; for (i = 0; i < 2; i += 1) { o.hv = i; print(o.hv, hv); }", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  FusedAndSingle runs = RunFusedAndSingle(code, "push.v [stack].hv", [&] {
+    gVMErrors.clear();
+    return Printed(code) + gVMErrors;
+  });
+  EXPECT_EQ(runs.printed[0], runs.printed[1]);
+  EXPECT_EQ(runs.printed[0], "0 0\n1 1\n");
+  delete code;
+  VM_SetDebugHooks(nullptr);
+}
+
 // A switch on an element by `i mod n` whose cases break: the index, the case tests and the drop each break
 // leaves for stop at each of their instructions, and give the same results while a step is pending.
 TEST_F(Interpreter, ASwitchOnAnElementByAModIndexStopsAndStepsAsItsInstructions) {
@@ -1506,6 +1567,31 @@ TEST_F(InterpreterProfiling, BuiltInCallsAreItemsOfTheCodeRun) {
   CProfiler::Shutdown();
 }
 
+// Reads and stores through an id in a local between built-in calls leave the calls the call trace and the
+// profiler see as they are, and give the same results while either watches.
+TEST_F(InterpreterProfiling, AccessesThroughAnIdInALocalLeaveTheCallsTracedAndProfiled) {
+  CCode* code = CCode::ConstructFromText(
+      "var o, i, s; s = 0; o = 100002; o.hv = 1; for (i = 0; i < 3; i += 1) { s += o.hv + tick(); o.hv = s; } "
+      "print(s, other.hv)",
+      false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] {
+    treeexectest::gTicks = 0;
+    return Printed(code);
+  };
+  EXPECT_EQ(run(), "15 15\n");
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), "15 15\n"); });
+  EXPECT_NE(traced.find("func call = tick\nfunc call = tick\nfunc call = tick\nfunc call = print\n"), std::string::npos)
+      << traced;
+  int32_t tick = -1;
+  ASSERT_TRUE(Code_Function_Resolve("tick", &tick));
+  debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), "15 15\n"); });
+  int32_t items = r.S32();
+  EXPECT_EQ(callsOfItem(r, items, tick), 3u);
+  CProfiler::Shutdown();
+  delete code;
+}
+
 // A built-in of one argument whose real form gives another number than its whole call, so that a run
 // shows which of the two served each call.
 BUILTIN(Hundredfold) {
@@ -1772,6 +1858,14 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var g, i, j; g[1, 1] = 2; i = 1; for (j = 0; j < row_of(g, i); j += 1) g[i, j] = j", K_ARRAY_LENGTH, true},
       {"var g, i, j; g[1, 1] = 2; i = 1; for (j = 0; j < row_unmarked(g, i); j += 1) g[i, j] = j", K_ARRAY_LENGTH,
        false},
+      // Through an id in a local: a whole read of a variable of the lists or of a float built-in, a whole store
+      // of a v; not an element, not a store of a typed slot, not a built-in without a float read.
+      {"var o, s; o = 100002; s = o.hv", K_LOCAL_ID_PUSH_VAR, true},
+      {"var o, s; o = 100002; s = o.fps", K_LOCAL_ID_PUSH_VAR, false},
+      {"var o, s; o = 100002; s = o.hv[1]", K_LOCAL_ID_PUSH_VAR, false},
+      {"var o, s; o = 100002; s = 2; o.hv = s", K_LOCAL_ID_POP_VAR, true},
+      {"var o; o = 100002; o.hv = 2", K_LOCAL_ID_POP_VAR, false},
+      {"var o, s; o = 100002; s = 2; o.hv[0] = s", K_LOCAL_ID_POP_VAR, false},
   };
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");
