@@ -84,6 +84,9 @@ const std::map<std::string, GameShape>& shapes() {
       {"games: a script's value in an expression in a tight loop",
        {"game_script_value", 300000, "",
         "var i, s; s = 0; for (i = 0; i < N; i += 1) s += scr_sq(i mod 100) * 0.5 + 1; return s;"}},
+      {"games: a script of a local, a condition and a built-in, its value in a tight loop",
+       {"game_script_general", 300000, "",
+        "var i, s; s = 0; for (i = 0; i < N; i += 1) s += scr_gap(i mod 100, 50, 30) * 0.5 + 1; return s;"}},
       {"games: switch on texts of 5 cases",
        {"game_switch_text", 300000, "",
         "var names, i, s; names[0] = \"red\"; names[1] = \"green\"; names[2] = \"blue\"; names[3] = \"cyan\"; "
@@ -115,6 +118,8 @@ GameDescription shapeGame() {
   g.objects.push_back(runner);
   g.scripts = {
       ScriptDesc{"scr_sq", {"return argument0 * argument0;", -1}},
+      ScriptDesc{"scr_gap",
+                 {"var d; d = argument0 - argument1; if (d < 0) d = -d; return min(d, argument2);", -1}},
       ScriptDesc{"scr_make", {"var r, i; for (i = 0; i < argument0; i += 1) r[i] = argument1 + i; return r;", -1}},
       ScriptDesc{"scr_sum",
                  {"var a, i, s; a = argument0; s = 0; for (i = 0; i < array_length_1d(a); i += 1) s += a[i]; "
@@ -201,6 +206,7 @@ GAME_ROW(gameArrayRows, "games: a 2-D array grown row by row, 100 columns, summe
 GAME_ROW(gameArrayScripts, "games: arrays of arrays made by a script and summed by another")
 GAME_ROW(gameConcat, "games: texts built by += into a local and an instance variable")
 GAME_ROW(gameScriptValue, "games: a script's value in an expression in a tight loop")
+GAME_ROW(gameScriptGeneral, "games: a script of a local, a condition and a built-in, its value in a tight loop")
 GAME_ROW(gameSwitchText, "games: switch on texts of 5 cases")
 
 }  // namespace
@@ -217,4 +223,5 @@ BENCH_CASE("games: a 2-D array grown row by row, 100 columns, summed", gameArray
 BENCH_CASE("games: arrays of arrays made by a script and summed by another", gameArrayScripts);
 BENCH_CASE("games: texts built by += into a local and an instance variable", gameConcat);
 BENCH_CASE("games: a script's value in an expression in a tight loop", gameScriptValue);
+BENCH_CASE("games: a script of a local, a condition and a built-in, its value in a tight loop", gameScriptGeneral);
 BENCH_CASE("games: switch on texts of 5 cases", gameSwitchText);
