@@ -18,7 +18,7 @@ struct SArgumentSlots {
   SValue slots[kArgumentSlots];
   int32_t count;    // the argument count
   int32_t high;
-  int32_t owning;   // nonzero when a slot below high may hold a text or an array
+  int32_t owning;   // its kind bits (VALUE_KIND_MASK) nonzero when a slot below high may hold a text or an array
 };
 // The running code's slots: the outermost ones, or those of the script call the bytecode interpreter
 // runs, which keeps each call's arguments in the frame of the call after it and moves this word at

@@ -85,6 +85,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_CALL_BUILTIN;
     case K_CALL_TEXT_INTO_VAR:
       return K_CALL_BUILTIN;
+    case K_CALL_FORM:
+      return K_CALL_SCRIPT;
     case K_VAR_TEXT_CONST_COMPARE:
       return K_PUSH_VAR;
     case K_DUP_TEXT_CONST_COMPARE:

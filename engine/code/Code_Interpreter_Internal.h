@@ -332,6 +332,10 @@ enum VMKind : uint8_t {
   // interpreter kept for the id and the variable at the position the access's cache holds.
   K_LOCAL_ID_PUSH_VAR,
   K_LOCAL_ID_POP_VAR,
+  // A K_CALL_SCRIPT (as such, which it falls back to) whose target found a callee of a form
+  // (VMCallTarget::steps): the call's value computed at once. Made by the call when it finds its target,
+  // never by the decoder.
+  K_CALL_FORM,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
@@ -384,6 +388,9 @@ struct VMOp {
 };
 static_assert(sizeof(VMOp) == 32);
 
+// The most operations a script call's form of its callee takes (see VMCallTarget).
+inline constexpr int32_t VM_FORM_STEPS = 7;
+
 // What a script call found for its script: the code and its decoded form, valid while no buffer has
 // been forgotten since (generation: the interpreter's count of forgotten buffers then, never 0). Until
 // the call finds it, and from when a buffer is forgotten, stackBytes is INT64_MAX: the call's room test
@@ -399,6 +406,12 @@ struct VMCallTarget {
   int32_t cacheSlots;      // the program's
   bool locals;             // the program addresses locals
   bool prepared;           // locals or cacheSlots: the call makes the callee's locals or clears its cache
+  // A callee whose whole code returns a run of adds, subs and muls of the call's arguments (see
+  // Machine::findTarget): steps operations, the left operand argument formArgs[0], the
+  // right one of operation k formArgs[k + 1], its opcode formOps[k]. 0 steps: no such form.
+  uint8_t steps;
+  uint8_t formArgs[VM_FORM_STEPS + 1];
+  uint8_t formOps[VM_FORM_STEPS];
 };
 
 // What a variable access found last: the node of the variable in the list of owner (the instance, or

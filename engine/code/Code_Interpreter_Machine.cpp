@@ -44,6 +44,45 @@ bool Machine::ensureFrames(int32_t depth) {
   return true;
 }
 
+namespace {
+
+// The opcode of an operation that the callee's run of argument operations takes (an add, a sub or a
+// mul of two values), or -1 for any other op.
+int32_t runOperation(const VMOp& op) {
+  if (op.kind == K_ADD_VV) return VM_ADD;
+  bool values = op.t1 == VM_TYPE_VARIABLE && op.t2 == VM_TYPE_VARIABLE;
+  if (op.kind == K_BINARY && values && (op.a == static_cast<int32_t>(VM_SUB) || op.a == static_cast<int32_t>(VM_MUL)))
+    return op.a;
+  return -1;
+}
+
+// Fills the form of a callee whose whole code is one run of operations on arguments, as the loop runs
+// it from K_PUSH_ARGUMENT_ARITH: each K_ARG_ARITH with the add, sub or mul after it, the last one
+// flagged as returning the value (so a K_RET of it follows). Every argument it reads is one of the n
+// that the call passes; the callee makes no locals and has no cache. Any other code has no form.
+void formOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
+  const VMOp* ops = callee->ops;
+  target->steps = 0;
+  if (callee->count < 4 || ops[0].kind != K_PUSH_ARGUMENT_ARITH || callee->localCount || callee->cacheSlots) return;
+  VMCallTarget form = *target;
+  form.formArgs[0] = static_cast<uint8_t>(ops[0].x.i);
+  for (int32_t i = 1, steps = 0; i + 1 < callee->count && steps < VM_FORM_STEPS; i += 2) {
+    int32_t opcode = runOperation(ops[i + 1]);
+    if (ops[i].kind != K_ARG_ARITH || opcode < 0) return;
+    form.formArgs[steps + 1] = static_cast<uint8_t>(ops[i].x.i);
+    form.formOps[steps++] = static_cast<uint8_t>(opcode);
+    if (ops[i + 1].flags & VM_FLAG_RETURNS) {
+      for (int32_t k = 0; k <= steps; ++k)
+        if (form.formArgs[k] >= n) return;
+      form.steps = static_cast<uint8_t>(steps);
+      *target = form;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller) {
   VMExecContext* cx = m_context;
   cx->pc = op->pc;
@@ -71,7 +110,15 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* cal
                          resultBytes - static_cast<int64_t>(callee->cacheSlots) * int64_t{sizeof(VMSlot)},
                          callee->cacheSlots,
                          callee->localCount > 0,
-                         callee->cacheSlots > 0 || callee->localCount > 0};
+                         callee->cacheSlots > 0 || callee->localCount > 0,
+                         0,
+                         {},
+                         {}};
+  // The call of a callee of a form computes its value from then on (while the debugger runs the code
+  // unfused, the call it falls back to); any other goes back to the whole call.
+  formOfCallee(callee, op->b, target);
+  if (op->kind == K_CALL_SCRIPT || op->kind == K_CALL_FORM)
+    const_cast<VMOp*>(op)->kind = target->steps ? K_CALL_FORM : K_CALL_SCRIPT;
   if (!caller->found) {
     caller->found = true;
     caller->nextFound = gVM.found;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,9 +95,10 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
 }
 // Releases the values of a returning call's arguments; the slots keep their count in use, so that the
 // next call placed there clears them.
+// The placement leaves the kind words of the arguments joined in `owning`: only their kind bits count.
 [[gnu::noinline]] void releaseOwnedArguments(SArgumentSlots* arguments);
 [[gnu::always_inline]] inline void releaseArguments(SArgumentSlots* arguments) {
-  if (arguments->owning) [[unlikely]] releaseOwnedArguments(arguments);
+  if (arguments->owning & static_cast<int32_t>(VALUE_KIND_MASK)) [[unlikely]] releaseOwnedArguments(arguments);
 }
 
 // Shows the outermost code's arguments (only the slots in use) in the frame f of depth 1, where the call
@@ -149,13 +151,16 @@ inline void showOutermostArguments(Frame* f) {
   } else {
     for (int32_t i = 0; i < n; ++i) kinds = _mm_or_si128(kinds, copyWhole(&to->slots[i], &args[i].v));
   }
-  to->owning = _mm_cvtsi128_si32(_mm_shuffle_epi32(kinds, 0xFF)) & static_cast<int32_t>(VALUE_KIND_MASK);
+  // The kind words joined, flags and all: the release tests their kind bits.
+  to->owning = _mm_cvtsi128_si32(_mm_shuffle_epi32(kinds, 0xFF));
   for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
 }
 
 // The return from the running call of frame f: its locals released, the caller's self, other, locals
-// and names back (only a `with` changes self and other, and it puts them back unless a return leaves it).
-[[gnu::always_inline]] inline void leaveFrame(VMExecContext* cx, const Frame* f, bool changesSelf);
+// and names back. Self and other are put back whole, without asking whether the callee holds a `with`
+// (the only way it changes them, and put back unless a return leaves it): two moves cost less than
+// reading the program's word and testing it.
+[[gnu::always_inline]] inline void leaveFrame(VMExecContext* cx, const Frame* f);
 
 // A growable block that keeps its contents at its upper end, so offsets from the end survive growth;
 // what growth adds below them holds zero bytes.
@@ -279,12 +284,15 @@ inline void leaveNames(VMExecContext* cx, const Frame* f) {
   --cx->namedDepth;
 }
 
-inline void leaveFrame(VMExecContext* cx, const Frame* f, bool changesSelf) {
+// Self and other lie side by side in the context and in a frame, and go back in one 16-byte move (the
+// compiler otherwise pairs the context's locals and self, which costs two more instructions).
+static_assert(offsetof(VMExecContext, other) == offsetof(VMExecContext, self) + sizeof(CInstance*));
+static_assert(offsetof(VMCallFrame, other) == offsetof(VMCallFrame, self) + sizeof(CInstance*));
+
+inline void leaveFrame(VMExecContext* cx, const Frame* f) {
   if (cx->locals) releaseLocals();
-  if (changesSelf) {
-    cx->self = f->call.self;
-    cx->other = f->call.other;
-  }
+  __m128i selfAndOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&f->call.self));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&cx->self), selfAndOther);
   cx->locals = f->call.locals;
   if (cx->namedDepth == cx->depth) leaveNames(cx, f);
   cx->frame = reinterpret_cast<uint8_t*>(const_cast<Frame*>(f) + 1);  // frames lie next to each other

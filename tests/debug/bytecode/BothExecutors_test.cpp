@@ -59,6 +59,13 @@ class Both : public BytecodeTest {
         // Arguments as the right operands of the arithmetic after their pushes.
         ScriptDesc{"scr_mix", {"return argument0 * argument1 - argument2 + argument0", -1}},
         ScriptDesc{"scr_sum3", {"return argument0 + argument1 + argument2", -1}},
+        // Whole codes of one run of argument operations, which a call of real arguments computes at once:
+        // an argument twice, the longest run taken so, and one operation longer than that.
+        ScriptDesc{"scr_sq", {"return argument0 * argument0", -1}},
+        ScriptDesc{"scr_run8", {"return ((argument0 - argument1) * argument2 + argument3 - argument4) * argument5 + "
+                                "argument6 - argument7", -1}},
+        ScriptDesc{"scr_run9", {"return argument0 + argument1 + argument2 + argument3 + argument4 + argument5 + "
+                                "argument6 + argument7 + argument8", -1}},
         // A sub or a mul returned from the fused form of its argument or local operand.
         ScriptDesc{"scr_prod", {"var t; t = argument2; if (argument0 > 0) return argument0 * argument1; "
                                 "if (argument0 < 0) return t - argument1; return argument1 - argument2 * argument0", -1}},
@@ -650,6 +657,9 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "lg[1, 1] = i; s += lg[1, 1] + lg[2, 0];",
       "s += scr_zero() + scr_eight(i, 1, 2, 3, 4, 5, 6, k);",
       "s += scr_sum3(scr_add(i, 1), scr_id(k), scr_mix(i, 2, scr_zero())) mod 100;",
+      "s += scr_sq(i mod 7) + scr_sq(scr_add(i, k)) mod 13 + scr_run8(i, 1, 2, 3, k, 5, 6, i * 0.5) + "
+      "scr_run9(1, 2, 3, 4, 5, 6, 7, 8, i) + scr_add(i); "
+      "t += scr_add(string(k), 'q') + scr_sum3('a', string(i), 'b');",
       "s += scr_with_add(i) + scr_arr_sum(i mod 5);",
       "iv = scr_four(i, scr_id(iv) mod 50, k, scr_six(1, 2, 3, 4, 5, i)) mod 1000;",
       "s += scr_five(i, 1, 2, 3, k) + scr_seven(1, 2, 3, 4, 5, 6, i) mod 9;",

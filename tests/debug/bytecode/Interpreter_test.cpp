@@ -814,6 +814,85 @@ TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
   VM_SetDebugHooks(nullptr);
 }
 
+// A callee whose whole code is a run of argument operations gives its value at the call once the call
+// found it (from a call's second run on): a breakpoint in the callee, a pending step and the call trace
+// still meet every call, text arguments run the code, and so does a callee replaced by other code.
+std::vector<std::string> gStopNames;
+void stepNaming(VMExecContext* context) {
+  gStopNames.push_back(context->name ? context->name : "<null>");
+  VM_StepFromContext(VM_STEP_INTO, context);
+}
+
+TEST_F(Interpreter, ACalleeOfOneRunOfArgumentOperationsIsWatchedAsItsCode) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"sq", {"return argument0 * argument0", -1}},
+                  ScriptDesc{"join", {"return argument0 + argument1 - argument2", -1}},
+                  ScriptDesc{"cat", {"return argument0 + argument1", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  const char* source = "var s, i; s = 0; for (i = 0; i < 4; i += 1) s += sq(i) + join(i, 0.5, 1); print(s)";
+  EXPECT_EQ(RunBytecode(source), "18\n");
+  // The same calls with texts from their third run on, and with an argument fewer than the code reads.
+  const char* texts = "var a, b, i; for (i = 0; i < 4; i += 1) { a = i; b = 1; if (i >= 2) { a = 'a'; b = 'b'; } "
+                      "print(cat(a, b)); print(join(a, b, 0)); }";
+  EXPECT_EQ(RunBytecode(texts),
+            "1\n1\n2\n2\nab\nvm error: DoSub :: Execution Engine - Cannot operate on string type");
+  EXPECT_EQ(RunBytecode("var t, i; t = 0; for (i = 0; i < 3; i += 1) t += join(i, 1); print(t)"), "6\n");
+  VMDebugHooks stepping{serverRunning, stepNaming, nullptr};
+  VM_SetDebugHooks(&stepping);
+  gStopNames.clear();
+  VM_SetStep(VM_STEP_INTO, -1, nullptr, 0);
+  EXPECT_EQ(RunBytecode(source), "18\n");
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  EXPECT_EQ(std::count(gStopNames.begin(), gStopNames.end(), std::string(Script_Get(0)->code->name)), 4);
+  VM_SetDebugHooks(nullptr);
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(RunBytecode(source), "18\n"); });
+  size_t calls = 0;
+  const std::string line = "script call = Script.sq\n";
+  for (size_t at = traced.find(line); at != std::string::npos; at = traced.find(line, at + 1)) ++calls;
+  EXPECT_EQ(calls, 4u);
+  // One caller run again: a breakpoint armed in a callee after the call found it stops each call, the
+  // replaced callee's code runs, and a callee of a form again gives its value.
+  CCode* caller =
+      CCode::ConstructFromText("var s, i; s = 0; for (i = 0; i < 3; i += 1) s += sq(i + 1); return s", false);
+  ASSERT_TRUE(caller->Compile("Script.s"));
+  auto run = [&] {
+    SValue result{};
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), caller, &result));
+    double value = Value_Kind(&result) == KIND_REAL ? result.value.real : -1;
+    Value_Free(&result);
+    return value;
+  };
+  // Found first (a buffer forgotten, as those OffsetOf makes, sends every call to find its target again).
+  CCode* callee = Script_Get(0)->code;
+  int32_t offset = OffsetOf(callee->bytecode, "ret.v");
+  ASSERT_GE(offset, 0) << Disassemble(callee->bytecode);
+  EXPECT_EQ(run(), 14);
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  EXPECT_TRUE(VM_AddBreakpoint(callee, offset));
+  VM_ArmBreakpoints();
+  gStops.clear();
+  EXPECT_EQ(run(), 14);
+  EXPECT_EQ(gStops, std::vector<int32_t>(3, offset));
+  VM_DisarmBreakpoints();
+  VM_ClearBreakpoints();
+  VM_SetDebugHooks(nullptr);
+  const std::pair<const char*, double> codes[] = {{"return argument0 * argument0", 14},
+                                                  {"return argument0 - 1", 3},
+                                                  {"return argument0 * argument0 + 1", 17},
+                                                  {"return argument0 + argument0", 12}};
+  for (auto [text, sum] : codes) {
+    CScript* script = Script_Get(0);
+    CCode* replaced = CCode::ConstructFromText(text, false);
+    ASSERT_TRUE(replaced->Compile("Script.sq"));
+    delete script->code;
+    script->code = replaced;
+    EXPECT_EQ(run(), sum) << text;
+    EXPECT_EQ(run(), sum) << text;
+  }
+  delete caller;
+}
+
 // A branch on two arguments that falls through to returning an argument: a breakpoint on each of its
 // instructions stops at each call that runs it (and on either of two argument pushes in a row), a pending
 // step runs it as its instructions, and the outermost code returns through it too.
