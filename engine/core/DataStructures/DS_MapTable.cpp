@@ -21,14 +21,8 @@ MapNode* carveNode() {
   return static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode) + Room>());
 }
 
-// A node for a key, its key zeroed or, when the text fits, the text copied inside.
-MapNode* newNode(const SValue& key) {
-  size_t bytes = MapKey_InsideBytes(key);
-  if (!bytes) {
-    MapNode* node = carveNode<0>();
-    node->entry.key = SValue{};
-    return node;
-  }
+// A node for a string key whose text fits inside it (MapKey_InsideBytes gave bytes), the text copied in.
+[[gnu::noinline]] MapNode* newNodeWithText(const SValue& key, size_t bytes) {
   size_t room = MapNode_InsideRoom(bytes);
   MapNode* node = room == 8 ? carveNode<8>() : room == 24 ? carveNode<24>() : carveNode<40>();
   char* inside = reinterpret_cast<char*>(node + 1);
@@ -39,12 +33,16 @@ MapNode* newNode(const SValue& key) {
   return node;
 }
 
-// Frees a node whose entry has been released (a key inside it never is: it gives the node's size).
-void freeNode(MapNode* n) {
-  size_t room = MapEntry_KeyInside(&n->entry) ? MapNode_RoomOf(&n->entry) : 0;
-  switch (room) {
-    case 0:
-      return MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
+// A node for a key, its key zeroed or, when the text fits, the text copied inside.
+inline MapNode* newNode(const SValue& key) {
+  if (size_t bytes = MapKey_InsideBytes(key)) return newNodeWithText(key, bytes);
+  MapNode* node = carveNode<0>();
+  node->entry.key = SValue{};
+  return node;
+}
+
+[[gnu::noinline]] void freeNodeWithText(MapNode* n) {
+  switch (MapNode_RoomOf(&n->entry)) {
     case 8:
       return MemoryManager::ReleaseSmallOf<sizeof(MapNode) + 8>(n);
     case 24:
@@ -52,6 +50,12 @@ void freeNode(MapNode* n) {
     default:
       return MemoryManager::ReleaseSmallOf<sizeof(MapNode) + 40>(n);
   }
+}
+
+// Frees a node whose entry has been released (a key inside it never is: it gives the node's size).
+inline void freeNode(MapNode* n) {
+  if (MapEntry_KeyInside(&n->entry)) return freeNodeWithText(n);
+  MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
 }
 
 }  // namespace
