@@ -30,6 +30,11 @@ inline void release(SValue* v) {
   v->value.bits = 0;
 }
 
+// Releases an entry's key; a key inside its node stays as it is until the node goes (MapEntry_KeyInside).
+inline void releaseKey(MapEntry* e) {
+  if (!MapEntry_KeyInside(e)) release(&e->key);
+}
+
 // Value_Equal with the reals' comparison in place.
 inline bool equalKeys(const SValue* a, const SValue* b) {
   if (Value_Kind(a) == KIND_REAL && Value_Kind(b) == KIND_REAL)
@@ -108,7 +113,7 @@ MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value, uint32_t k
 
 MapEntry* CDS_Map::appendCopyAt(const SValue* key, const SValue* value, uint32_t keyHash, uintptr_t* slot) {
   MapEntry* e = &table.AppendAt(keyHash, *key, slot)->entry;
-  copyIntoFresh(&e->key, key);
+  if (!MapEntry_KeyInside(e)) copyIntoFresh(&e->key, key);
   copyIntoFresh(&e->value, value);
   return e;
 }
@@ -126,7 +131,7 @@ bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
   uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (findAt(key, keyHash, slot)) return false;
   MapEntry* e = &table.AppendAt(keyHash, *key, table.MakeRoomAt(keyHash, *key, slot))->entry;
-  copyIntoFresh(&e->key, key);
+  if (!MapEntry_KeyInside(e)) copyIntoFresh(&e->key, key);
   e->value = *value;
   *value = SValue{};
   return true;
@@ -169,7 +174,7 @@ bool CDS_Map::Delete(const SValue* key) {
   uintptr_t* slot = table.SlotOf(keyHash, *key);
   MapNode* n = findAt(key, keyHash, slot);
   if (!n) return false;
-  release(&n->entry.key);
+  releaseKey(&n->entry);
   release(&n->entry.value);
   table.RemoveAt(n, slot);
   return true;
@@ -178,7 +183,7 @@ bool CDS_Map::Delete(const SValue* key) {
 void CDS_Map::removeEntries() {
   table.Drain(
       [](MapEntry& e, void*) {
-        release(&e.key);
+        releaseKey(&e);
         release(&e.value);
       },
       nullptr);
@@ -188,7 +193,7 @@ void CDS_Map::takeEntries(CDS_Reaper& reaper) {
   table.Drain(
       [](MapEntry& e, void* context) {
         if (DS_IsMarked(&e.value)) static_cast<CDS_Reaper*>(context)->Take(&e.value);
-        release(&e.key);
+        releaseKey(&e);
         release(&e.value);
       },
       &reaper);
@@ -299,7 +304,7 @@ bool CDS_Map::AddKeyTakingText(const char* key, char* text) {
   bool added = !findAt(&k, keyHash, slot);
   if (added) {
     MapEntry* e = &table.AppendAt(keyHash, k, table.MakeRoomAt(keyHash, k, slot))->entry;
-    MapEntry_PutKey(e, k);
+    MapEntry_PutKeyTaking(e, &k);
     Value_SetStringOwned(&e->value, text);
   } else {
     Value_Free(&k);

@@ -1,7 +1,8 @@
 // CDS_Map: the script map from keys to values, iterated by bucket (the program's CRC-32 of the key AND
 // bucket count - 1) and then by insertion into the bucket; lookups go through the table's index. A map
 // owns the maps and lists that its marked values name (DS_IsMarked): clearing or destroying it
-// destroys them.
+// destroys them. The keys are the map's own: a short string key's text lies inside its entry's record
+// (MapEntry_KeyInside), so whoever keeps a key copies it, and nothing but the map releases or takes one.
 #pragma once
 #include <cstdint>
 

@@ -12,6 +12,54 @@ using MapSlotWord::kGone;
 using MapSlotWord::nodeOf;
 using MapSlotWord::slotWord;
 
+namespace {
+
+// The nodes come from the memory manager's pool, one size for each room after the entry (see
+// MapNode_InsideRoom).
+template <size_t Room>
+MapNode* carveNode() {
+  return static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode) + Room>());
+}
+
+// A node for a string key whose text fits inside it (MapKey_InsideBytes gave bytes), the text copied in.
+[[gnu::noinline]] MapNode* newNodeWithText(const SValue& key, size_t bytes) {
+  size_t room = MapNode_InsideRoom(bytes);
+  MapNode* node = room == 8 ? carveNode<8>() : room == 24 ? carveNode<24>() : carveNode<40>();
+  char* inside = reinterpret_cast<char*>(node + 1);
+  std::memcpy(inside, key.value.text, bytes);
+  inside[room - 1] = '\0';  // see MapNode_RoomOf
+  node->entry.key.value.text = inside;
+  node->entry.key.kind = key.kind;
+  return node;
+}
+
+// A node for a key, its key zeroed or, when the text fits, the text copied inside.
+inline MapNode* newNode(const SValue& key) {
+  if (size_t bytes = MapKey_InsideBytes(key)) return newNodeWithText(key, bytes);
+  MapNode* node = carveNode<0>();
+  node->entry.key = SValue{};
+  return node;
+}
+
+[[gnu::noinline]] void freeNodeWithText(MapNode* n) {
+  switch (MapNode_RoomOf(&n->entry)) {
+    case 8:
+      return MemoryManager::ReleaseSmallOf<sizeof(MapNode) + 8>(n);
+    case 24:
+      return MemoryManager::ReleaseSmallOf<sizeof(MapNode) + 24>(n);
+    default:
+      return MemoryManager::ReleaseSmallOf<sizeof(MapNode) + 40>(n);
+  }
+}
+
+// Frees a node whose entry has been released (a key inside it never is: it gives the node's size).
+inline void freeNode(MapNode* n) {
+  if (MapEntry_KeyInside(&n->entry)) return freeNodeWithText(n);
+  MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
+}
+
+}  // namespace
+
 MapTable::MapTable(int32_t bucketCount) : m_mask(static_cast<uint32_t>(bucketCount - 1)) {}
 
 MapTable::~MapTable() { freeNodes(); }
@@ -22,7 +70,7 @@ void MapTable::freeNodes() {
   for (MapNode* n = m_first; n;) {
     MapNode* next = n->next;
     __builtin_prefetch(next);
-    MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
+    freeNode(n);
     n = next;
   }
   m_first = m_last = nullptr;
@@ -53,7 +101,7 @@ void MapTable::drainList(void (*each)(MapEntry& entry, void* context), void* con
       fetchHeader(next->entry.value);
     }
     each(n->entry, context);
-    MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
+    freeNode(n);
     n = next;
   }
 }
@@ -63,7 +111,7 @@ void MapTable::drainHead(uintptr_t head, void (*each)(MapEntry& entry, void* con
   for (MapNode* n = nodeOf(head); n;) {
     MapNode* twin = n->twin;
     each(n->entry, context);
-    MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(n);
+    freeNode(n);
     n = twin;
   }
 }
@@ -385,10 +433,10 @@ void MapTable::makeRoom() {
 }
 
 MapNode* MapTable::AppendAt(uint32_t hash, const SValue& key, uintptr_t* slot) {
-  auto* node = static_cast<MapNode*>(MemoryManager::AllocateSmallOf<sizeof(MapNode)>());
+  MapNode* node = newNode(key);
   node->twin = nullptr;
-  node->entry = MapEntry{};
   node->entry.key.extra = hash;
+  node->entry.value = SValue{};
   uint32_t bucket = BucketOf(hash);
   MapNode* after = placeFor(bucket);
   node->prev = after;
@@ -433,5 +481,5 @@ void MapTable::RemoveAt(MapNode* node, uintptr_t* slot) {
   else
     m_last = node->prev;
   --m_count;
-  MemoryManager::ReleaseSmallOf<sizeof(MapNode)>(node);
+  freeNode(node);
 }

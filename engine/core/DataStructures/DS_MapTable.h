@@ -8,6 +8,7 @@
 // every key by its mixed hash for good; each index slot heads a group: the nodes of one hash (real keys
 // placed by value: of one value's bits) in iteration order.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -36,6 +37,47 @@ static_assert(sizeof(MapNode) == 56);
 inline void MapEntry_PutKey(MapEntry* e, const SValue& key) {
   e->key.value = key.value;
   e->key.kind = key.kind;
+}
+
+// A string key of up to kMapKeyInsideBytes bytes, its terminator included, is kept inside its node, right
+// after the entry, instead of in a text block of its own: a lookup that reaches the node finds the text
+// there (one fetch from memory instead of two in a large map), and adding or removing the entry makes and
+// frees no text. Such a key's text points into its node; the key is never released (the node's size is
+// read from it when the node is freed, and its text is no block): it goes with its node.
+inline constexpr size_t kMapKeyInsideBytes = 40;
+static_assert(offsetof(MapNode, entry) + sizeof(MapEntry) == sizeof(MapNode));
+inline const char* MapEntry_Inside(const MapEntry* e) { return reinterpret_cast<const char*>(e + 1); }
+inline bool MapEntry_KeyInside(const MapEntry* e) {
+  return Value_Kind(&e->key) == KIND_STRING && e->key.value.text == MapEntry_Inside(e);
+}
+// The room after a node's entry for a text of that many bytes (terminator included): 0 (a text too long,
+// kept in its own block), or 8, 24 or 40, so that a node is 64, 80 or 96 bytes.
+inline constexpr size_t MapNode_InsideRoom(size_t textBytes) {
+  return textBytes <= 8 ? 8 : textBytes <= 24 ? 24 : textBytes <= kMapKeyInsideBytes ? 40 : 0;
+}
+static_assert(MapNode_InsideRoom(8) == 8 && MapNode_InsideRoom(9) == 24 && MapNode_InsideRoom(24) == 24 &&
+              MapNode_InsideRoom(25) == 40 && MapNode_InsideRoom(kMapKeyInsideBytes) == 40 &&
+              MapNode_InsideRoom(kMapKeyInsideBytes + 1) == 0);
+// The bytes of a key's text that go inside its node, or 0 when it keeps a block of its own.
+inline size_t MapKey_InsideBytes(const SValue& key) {
+  if (Value_Kind(&key) != KIND_STRING || !key.value.text) return 0;
+  size_t n = strnlen(key.value.text, kMapKeyInsideBytes);
+  return n < kMapKeyInsideBytes ? n + 1 : 0;
+}
+// The room of a node whose key is inside it: the last byte of its room is always 0, and a text too long
+// for a smaller room fills that one's last byte.
+inline size_t MapNode_RoomOf(const MapEntry* e) {
+  const char* inside = MapEntry_Inside(e);
+  return !inside[7] ? 8 : !inside[23] ? 24 : 40;
+}
+// Stores a key given up by its owner into a fresh entry: its text block is freed when the text went
+// inside the node.
+inline void MapEntry_PutKeyTaking(MapEntry* e, SValue* key) {
+  if (MapEntry_KeyInside(e)) {
+    Value_Free(key);
+  } else {
+    MapEntry_PutKey(e, *key);
+  }
 }
 
 // The exact key match of a walk by key: same kind, strings by bytes (no text as the empty text), reals by
@@ -102,7 +144,8 @@ class MapTable {
   MapNode* FirstWithKey(uint32_t hash, const SValue& key) const { return FirstAt(SlotOf(hash, key), hash); }
   MapNode* NextWithHash(const MapNode* node) const;
   // A new node with a zeroed entry, placed after the last node of its bucket; the key is stored into it
-  // before the table is next used.
+  // before the table is next used, unless it went inside the node (MapEntry_KeyInside), which is then
+  // sized for it.
   MapNode* Append(uint32_t hash, const SValue& key) {
     MakeRoom();
     return AppendAt(hash, key, SlotOf(hash, key));
@@ -137,7 +180,8 @@ class MapTable {
     return SlotOf(hash, key);
   }
   // A new node with a zeroed entry, placed after the last node of its bucket, at the slot of its key's
-  // probe; the key (given to be compared with its group) is stored into it before the table is next used.
+  // probe; the key (given to be compared with its group) is stored into it before the table is next used,
+  // unless it went inside the node (as Append).
   MapNode* AppendAt(uint32_t hash, const SValue& key, uintptr_t* slot);
   void RemoveAt(MapNode* node, uintptr_t* slot);
   // Frees every node (entries released first) and returns to the small form.

@@ -145,7 +145,7 @@ bool CDS_Map::ReadFromString(const char* text) {
     SValue key = {}, value = {};
     if (!readEntry(&p, &key, &value)) return false;
     MapEntry* entry = &built.table.Append(DS_MapKeyHash(&key), key)->entry;
-    MapEntry_PutKey(entry, key);
+    MapEntry_PutKeyTaking(entry, &key);
     entry->value = value;
     if (*p == ',') {
       ++p;

@@ -1,6 +1,8 @@
 // Maps: keys of every kind, the entry operations, iteration order and the find-first/next family.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DSTestSupport.h"
@@ -311,6 +313,62 @@ TEST_F(DSMap, KeysPutWholeAreFoundRefusedAndDeleted) {
       EXPECT_TRUE(map->Empty());
     }
   }
+}
+
+// Short string keys are kept inside their nodes, in rooms of three sizes; longer ones keep a text of their
+// own. Keys of the lengths at each room's edges go in by every way a key enters a map (a copy, a taken text,
+// the map text form, a copy of the map), are found, walked and deleted, and every byte they took is given
+// back with the map, in a small map and in one grown past its small form.
+TEST_F(DSMap, KeysOfEveryLengthAtTheRoomEdgesGoInAndOutWhole) {
+  const size_t kLengths[] = {0, 1, 7, 8, 9, 23, 24, 25, 39, 40, 41, 200};
+  int64_t before = MemoryManager::TotalBytes();
+  for (int extra : {0, 20}) {
+    SCOPED_TRACE(extra);
+    std::vector<std::string> keys;
+    for (size_t len : kLengths) keys.push_back(std::string(len, 'a' + static_cast<char>(keys.size())));
+    for (int i = 0; i < extra; ++i) keys.push_back("x" + std::to_string(i));
+    CDS_Map added, taken;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      Val key(keys[i].c_str()), value(static_cast<double>(i));
+      if (i % 2) {
+        EXPECT_TRUE(added.Add(key.get(), value.get())) << keys[i];
+      } else {
+        Val moved(static_cast<double>(i));
+        EXPECT_TRUE(added.AddTaking(key.get(), moved.p())) << keys[i];
+      }
+      char* text = static_cast<char*>(MEM_ALLOC(8));
+      std::strcpy(text, "v");
+      EXPECT_TRUE(taken.AddKeyTakingText(keys[i].c_str(), text)) << keys[i];
+    }
+    char* form = nullptr;
+    added.WriteToString(&form);
+    CDS_Map read, copied;
+    ASSERT_TRUE(read.ReadFromString(form));
+    MEM_FREE(form);
+    copied.Copy(&added);
+    for (CDS_Map* map : {&added, &taken, &read, &copied}) {
+      // The walk gives every key's text whole.
+      std::vector<std::string> walked;
+      for (const SValue* k = map->FindFirst(); k; k = map->FindNext(k)) walked.push_back(textOf(k));
+      std::vector<std::string> sorted = keys;
+      std::sort(sorted.begin(), sorted.end());
+      std::sort(walked.begin(), walked.end());
+      EXPECT_EQ(walked, sorted);
+      for (size_t i = 0; i < keys.size(); ++i) {
+        Val key(keys[i].c_str()), other(1.0);
+        ASSERT_NE(map->Find(key.get()), nullptr) << keys[i];
+        EXPECT_FALSE(map->Add(key.get(), other.get())) << keys[i];
+        if (i % 3 == 0) EXPECT_TRUE(map->Delete(key.get())) << keys[i];
+      }
+      for (size_t i = 0; i < keys.size(); ++i) {
+        Val key(keys[i].c_str());
+        EXPECT_EQ(map->Exists(key.get()), i % 3 != 0) << keys[i];
+      }
+    }
+    read.Clear();
+    EXPECT_TRUE(read.Empty());
+  }
+  EXPECT_EQ(MemoryManager::TotalBytes(), before);
 }
 
 }  // namespace
