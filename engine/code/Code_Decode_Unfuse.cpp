@@ -93,6 +93,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_B_POPZ:
       return K_B;
     case K_LOCAL_MOD_INDEX:
+    case K_LOCAL_COPY:
       return K_PUSH_LOCAL;
     case K_FIELD_CMP_BRANCH:
       return K_PUSH_FLOAT_FIELD;

@@ -324,6 +324,10 @@ enum VMKind : uint8_t {
   // before: that row's length is read from the array and the index dropped (a K_CMP_VV and the bt or bf
   // after the call take it at once).
   K_ARRAY_LENGTH,
+  // `local = local`: a whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when either local
+  // owns a block or is not found yet) and the whole pop of a v into a local right after it: the value's
+  // words are stored as the pop stores what the push left.
+  K_LOCAL_COPY,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
