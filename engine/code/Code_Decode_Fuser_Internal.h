@@ -173,6 +173,10 @@ class Fuser {
   // the counter's push before m, with no branch landing inside.
   bool summedToLength(int32_t m) const;
 
+  // `local = local`: a whole local's push and the whole pop into a local right after it. Last of the passes,
+  // so that every other form finds the plain push it looks for.
+  void markLocalCopies();
+
   // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
   void markTextStores();
 

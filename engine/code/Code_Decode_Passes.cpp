@@ -44,6 +44,7 @@ void Fuser::Run() {
   markBreakDrops();
   markModIndices();
   markArrayLengths();
+  markLocalCopies();
   markIdAccesses(m_entered);
 }
 
@@ -364,6 +365,17 @@ void Fuser::markLocalArithmeticTests() {
     if (body >= 0 && body + 14 == s && ops[body].kind == K_LOCALS_MOD_BRANCH && ops[body + 7].a == s &&
         ops[body + 8].kind == K_LOCAL_ADD_ARITH)
       ops[body].kind = K_LOOP_MOD_ADD;
+  }
+}
+
+void Fuser::markLocalCopies() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+    const VMOp& push = ops[i];
+    const VMOp& pop = ops[i + 1];
+    if (push.kind == K_PUSH_LOCAL && push.flags == 0 && m_states[i] && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
+        pop.t2 == VM_TYPE_VARIABLE && m_states[i + 1])
+      ops[i].kind = K_LOCAL_COPY;
   }
 }
 

@@ -336,6 +336,10 @@ enum VMKind : uint8_t {
   // (VMCallTarget::steps): the call's value computed at once. Made by the call when it finds its target,
   // never by the decoder.
   K_CALL_FORM,
+  // `local = local`: a whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when either local
+  // owns a block or is not found yet) and the whole pop of a v into a local right after it: the value's
+  // words are stored as the pop stores what the push left.
+  K_LOCAL_COPY,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

@@ -360,6 +360,22 @@ inline bool compareReal(uint32_t opcode, double diff) {
   return truth;
 }
 
+// mod (VM_MOD) or div (VM_REM) of two reals that hold whole numbers of 32 bits, a divisor not 0, as
+// VM_RealModOrDiv gives them; false for any other operands, which it takes. INT32_MIN, the truncation of
+// every real out of range, is refused too: so the narrower division never sees INT32_MIN / -1.
+[[gnu::always_inline]] inline bool wholeModOrDiv(int32_t opcode, double left, double right, double* r) {
+  int32_t a = _mm_cvttsd_si32(_mm_set_sd(left)), b = _mm_cvttsd_si32(_mm_set_sd(right));
+  if (static_cast<double>(a) != left || static_cast<double>(b) != right || a == INT32_MIN || b == INT32_MIN || b == 0)
+    return false;
+  if (opcode == VM_REM) {
+    *r = static_cast<double>(a / b);
+    return true;
+  }
+  int32_t m = a % b;
+  *r = m == 0 ? std::copysign(0.0, left) : static_cast<double>(m);
+  return true;
+}
+
 // The sum, difference, product or quotient of two reals as the loop computes them inline; false for
 // another operation or a divisor too near zero, which the general operation refuses or handles.
 [[gnu::always_inline]] inline bool realArithmetic(int32_t opcode, double left, double right, double* r) {

@@ -554,7 +554,9 @@ namespace {
 
 // A tracked block from malloc, in the registry; null when malloc gives none.
 char* allocateFromMalloc(size_t size, bool clear) {
-  void* raw = std::malloc(size + kHeaderSize);
+  // A cleared block comes from calloc, which passes over the pages the system gives already zeroed (a new
+  // grid's cells, a large list's slots) instead of writing every byte again.
+  void* raw = clear ? std::calloc(1, size + kHeaderSize) : std::malloc(size + kHeaderSize);
   if (!raw) return nullptr;
   BlockHeader* h = static_cast<BlockHeader*>(raw);
   h->size = static_cast<uint32_t>(size);
@@ -568,7 +570,6 @@ char* allocateFromMalloc(size_t size, bool clear) {
     r.insert(reinterpret_cast<uintptr_t>(user));
     addTotals(static_cast<int64_t>(size), 1);
   }
-  if (clear) std::memset(user, 0, size);
   return user;
 }
 

@@ -114,6 +114,7 @@ class Both : public BytecodeTest {
     Code_Function_SetMeasuresRow("array_length_2d");
     Code_Function_Register("is_undefined", IsUndefined, 1);
     Code_Function_Register("not_a_number", NotANumber, 0);
+    Code_Function_Register("int64", Int64Of, 1);
     Code_Function_Register("trio", Trio, 3);
     Code_Function_SetThreeRealForm("trio", TrioOfReals);
     Code_Function_Register("quartet", Quartet, 4);
@@ -187,6 +188,10 @@ class Both : public BytecodeTest {
   }
   static BUILTIN(IsUndefined) { Value_SetReal(&result, Value_Kind(&args[0]) == KIND_UNDEFINED ? 1 : 0); }
   static BUILTIN(NotANumber) { Value_SetReal(&result, std::nan("")); }
+  // A real argument as an int64 value (0 for anything else).
+  static BUILTIN(Int64Of) {
+    Value_SetInt64(&result, argc > 0 && Value_Kind(&args[0]) == KIND_REAL ? static_cast<int64_t>(args[0].value.real) : 0);
+  }
   // The three numbers as the digits of one (a text counts as 0); its three-real form leaves a first
   // argument that is not whole to the built-in.
   static BUILTIN(Trio) {
@@ -750,6 +755,15 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = i mod 4; for (m = 0; m < array_length_2d(lg, d); m += 1) s += lg[d mod 3, m]; m = 0; "
       "while (array_length_2d(lg, d) > m) m += 3; s += m + array_length_2d(lg, d) * 2 + array_length_2d(d, m); "
       "d = (i mod 5) / 2; iv += array_length_2d(lg, d); d = 'x'; iv2 += array_length_2d(lg, d); d = 0;",
+      // Locals copied into locals and a local plus a constant stored into a local, over reals, texts, undefined
+      // values, int64 values and arrays on either side (the tree executor takes no arithmetic of int64 values).
+      "d = k; m = d; s += m; d = t + 'p'; m = d; s += m == d; d = nothing(); m = d; s += is_undefined(m); d = int64(k); m = d; "
+      "t += string(m); d = arr; m = d; s += m[1]; m = 'x'; m = k + 1; d = m - 1; s += d; m = 'y'; d = k - 2; m = m; "
+      "m = d + 2; s += d + m; d = int64(4); m = 'z'; m = d; t += string(m) + string(is_undefined(m)); d = 0; m = 0;",
+      // mod and div of reals: whole ones of both signs and fractions (beyond 32 bits the tree executor wraps).
+      "d = i - 7; m = k * k + 1; s += d mod m + d div m + (d * 0.5) mod m + (d * 0.5) div m; m = -m; "
+      "s += d mod m + d div m + (i * 100) div m + (i * 100) mod 3 + (i - 4) mod 2 + (4 - i) mod 2; "
+      "t += string((0 - i) mod 2) + string(d div m); d = 0; m = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

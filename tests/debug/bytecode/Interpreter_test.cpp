@@ -686,6 +686,11 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
        "print(s)", "bf 11", "4\n", 9},
       {"var i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) if ((i + j) mod 3 == 0) s += i * j; "
        "print(s)", "mul.v.v", "4\n", 3},
+      // A local copied into a local and a local plus a constant stored into a local: on each pop and push.
+      {"var a, b, i; a = 0; for (i = 0; i < 3; i += 1) { b = i; a = b + 2; } print(a, b)", "pop.v.v -7.b", "4 2\n", 3},
+      {"var a, b, i; a = 0; for (i = 0; i < 3; i += 1) { b = i; a = b + 2; } print(a, b)", "push.v -7.b", "4 2\n", 3},
+      {"var a, b, i; a = 0; for (i = 0; i < 3; i += 1) { b = i; a = b + 2; } print(a, b)", "pop.v.v -7.a", "4 2\n", 3},
+      {"var a, b, i; a = 0; for (i = 0; i < 3; i += 1) { b = i; a = b + 2; } print(a, b)", "push.e 2", "4 2\n", 3},
       // A branch on two arguments compared.
       {"argument0 = 1; argument1 = 0; if (argument0 < argument1) print(1) else print(2); argument1 = 3; "
        "if (argument0 < argument1) print(3)",
@@ -1025,6 +1030,9 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
       "var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)",
       "var i, j, s, t; s = 0; t = 'a'; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { if ((i + j) mod 3 == 0) "
       "s += i * j; if ((i - j / 2) mod 2 != 0) s += j - i; } t += t + t; print(s, t)",
+      "var a, b, c, i; a = 7; for (i = -3; i < 4; i += 1) { b = a; c = b + 1; a = c mod 5 + c div 2 - i div 2 + i mod 2; } "
+      "b = 'x'; a = b; c = a; print(a, b, c); a = 3000000000; b = -7; c = 2.5; print(a div b, a mod b, b div 2, b mod 2, "
+      "c div 2, c mod 2, b mod 7, (b + 1) div -3)",
       // Across the first row's end (a second row of a 1-D array), where the tree executor stops.
       "var i, p, s; for (i = 31990; i < 32010; i += 1) far[i] = i; s = 0; for (i = 31995; i < 32005; i += 1) "
       "s += far[i]; p = 32003.5; i = 31990; while (far[i] < p) i += 1; print(s, i, far[32009])",
