@@ -38,7 +38,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   bool rearm = false;
   bool failed = false;
 
-  static const void* const normal[K_COUNT] = {
+  static const void* const normal[] = {
       &&L_PUSH_CONST, &&L_PUSH_STRING, &&L_PUSH_LOCAL, &&L_PUSH_GLOBAL, &&L_PUSH_VAR, &&L_POP_LOCAL,
       &&L_POP_VAR, &&L_POP_SWAP, &&L_DUP, &&L_CONV, &&L_CONV_V_B, &&L_BINARY, &&L_ADD_VV, &&L_ADD_IV,
       &&L_SUB_IV, &&L_ADD_II, &&L_COMPARE, &&L_CMP_IV, &&L_UNARY, &&L_CALL_BUILTIN, &&L_CALL_SCRIPT,
@@ -62,6 +62,8 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_PUSH_ELEMENT_CASES, &&L_B_POPZ, &&L_LOCAL_MOD_INDEX, &&L_CONST_REAL_ARITH,
       &&L_PUSH_ARGUMENT_ARITH, &&L_ARRAY_LENGTH,
       &&L_LOCAL_ID_PUSH_VAR, &&L_LOCAL_ID_POP_VAR, &&L_CALL_FORM, &&L_LOCAL_COPY};
+  // One label for each kind, in the kinds' order: a kind without its label would jump to null.
+  static_assert(sizeof(normal) / sizeof(normal[0]) == K_COUNT);
   static const void* debugTable[K_COUNT];
   if (!debugTable[0])
     for (const void*& entry : debugTable) entry = &&L_DEBUG;
