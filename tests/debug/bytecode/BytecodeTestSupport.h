@@ -34,6 +34,11 @@ inline std::string CallTraceOf(const std::function<void()>& run) {
 
 inline void CatchError(const char* message) { gVMErrors += message; }
 
+// The debugger's side for the tests: a running server whose wait records where it stopped.
+inline std::vector<int32_t> gStops;
+inline bool serverRunning() { return true; }
+inline void waitWhilePaused(VMExecContext* context) { gStops.push_back(context->pc); }
+
 inline const char* TypeLetter(uint32_t t) {
   static const char* const letters[16] = {"d", "f", "i", "l", "b", "v", "s", "7", "8", "9", "10", "11", "12", "13", "14", "e"};
   return letters[t & 15];
