@@ -269,11 +269,19 @@ inline void releaseValue(SValue* v) {
          op[1].kind == K_POP_LOCAL;
 }
 
-// The whole store of a local's pop on its fast path: a v that is no array moves into a local holding
-// nothing to release, a number of a typed slot (a constant, a comparison) is stored as its real. False,
-// with nothing done, for any other store.
+// The node of a local not cached yet, at its first store in a call with few locals: the list's node, found
+// or appended there (in the order of the first stores, as the general way adds them) and cached. Null in a
+// longer list, which the general way searches.
+[[gnu::always_inline]] inline SValue* firstLocal(VMExecContext* cx, VMSlot* base, int32_t slot, int32_t id) {
+  SVariableNode* node = cx->locals->FindOrAddShort(id);
+  return node ? (cached(base, slot) = &node->value) : nullptr;
+}
+
+// The whole store of a local's pop on its fast path into its node whole (not null): a v that is no array
+// moves into a local holding nothing to release, a number of a typed slot (a constant, a comparison) is
+// stored as its real. False, with nothing done, for any other store.
 [[gnu::always_inline]] inline bool storesIntoLocal(SValue* whole, uint32_t type, const VMSlot* sp) {
-  if (!whole || !ownsNothing(Value_Kind(whole))) return false;
+  if (!ownsNothing(Value_Kind(whole))) return false;
   if (type == VM_TYPE_VARIABLE) {
     if (Value_Kind(&sp->v) == KIND_ARRAY) return false;
     whole->value = sp->v.value;

@@ -68,8 +68,6 @@ void CVariableList::Clear() {
   releaseRoom();
 }
 
-void CVariableList::ClearLocals() { releaseValues(); }
-
 void CVariableList::releaseValues() {
   for (int32_t p = 0; p < count; ++p) Value_Free(&At(p)->value);
   if (index) std::memset(index, 0xFF, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));

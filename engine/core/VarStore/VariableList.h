@@ -62,8 +62,17 @@ class CVariableList {
   void Clear();
   // Clear for a list whose nodes no access keeps between runs (a running code's locals): not counted as
   // a change, so the accesses that keep nodes of the instances' and the global lists keep them. The
-  // room is kept for the next run's locals.
-  void ClearLocals();
+  // room is kept for the next run's locals. A few nodes that own nothing (reals, mostly) are dropped
+  // without a release each: nothing reads a node past the count.
+  void ClearLocals() {
+    if (count <= kInlineCount && !index) {
+      for (int32_t p = 0; p < count; ++p)
+        if (Value_KindHoldsBlock(nodes[p].kindOfValue & VALUE_KIND_MASK)) return releaseValues();
+      count = 0;
+      return;
+    }
+    releaseValues();
+  }
   // Reads element index of variable id into out (overwritten without release). A missing variable
   // reads as real 0 (true), or as 12345678.9 (false) when uninitialised variables are errors.
   bool Read(int32_t id, int32_t index, SValue* out);
@@ -133,6 +142,17 @@ class CVariableList {
     if (node) return node;
     *position = count;
     return add(id);
+  }
+  // FindOrAdd for a list of fewer nodes than it keeps inside and no index (a call's locals, mostly): its
+  // nodes scanned, a missing id appended in place. Null, with nothing done, for any other list.
+  SVariableNode* FindOrAddShort(int32_t id) {
+    if (count >= kInlineCount || index) return nullptr;
+    for (int32_t p = 0; p < count; ++p)
+      if (nodes[p].id == id) return &nodes[p];
+    SVariableNode* node = &nodes[count++];
+    Value_SetReal(&node->value, 0.0);
+    node->id = id;
+    return node;
   }
   // The nodes in the order of the walks below: bucket (BucketOf) ascending, the newest first in each.
   void BucketOrder(std::vector<const SVariableNode*>* out) const;

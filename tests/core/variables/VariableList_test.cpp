@@ -223,6 +223,44 @@ TEST_F(VariableListTest, ClearsEmptyEveryBucketAndOnlyClearCountsAsAChange) {
   }
 }
 
+// A call's locals: a short list finds or appends in place, in the order of the first stores, and leaves a
+// longer or indexed list to the general way; clearing it releases each text exactly once, whether it
+// holds only reals (dropped without a release each) or texts among them.
+TEST_F(VariableListTest, ShortLocalsAppendInOrderAndClearReleasesTextsOnce) {
+  CVariableList list;
+  list.KeepOutsideTotals();  // as the pool's lists: the room kept between calls is not counted
+  for (int32_t round = 0; round < 3; ++round) {
+    int64_t blocks = MemoryManager::TotalBlocks();
+    ASSERT_EQ(list.FindOrAddShort(100005), list.At(0));
+    ASSERT_EQ(list.FindOrAddShort(100002), list.At(1));
+    EXPECT_EQ(list.FindOrAddShort(100005), list.At(0));
+    EXPECT_EQ(list.count, 2);
+    EXPECT_EQ(Value_Kind(&list.At(1)->value), KIND_REAL);
+    EXPECT_EQ(list.At(1)->value.value.real, 0);
+    if (round == 1) Value_SetString(&list.At(1)->value, "text held by a local");
+    ASSERT_EQ(list.FindOrAddShort(100009), list.At(2));
+    ASSERT_EQ(list.FindOrAddShort(100001), list.At(3));
+    EXPECT_EQ(list.FindOrAddShort(100007), nullptr);  // a fifth local goes the general way
+    EXPECT_EQ(list.count, 4);
+    if (round == 2) {
+      SVariableNode* fifth = list.FindOrAdd(100007);
+      EXPECT_EQ(fifth, list.At(4));
+      Value_SetString(&list.At(4)->value, "past the inline nodes");
+    }
+    list.ClearLocals();
+    EXPECT_EQ(list.count, 0);
+    EXPECT_EQ(list.Find(100005), nullptr);
+    EXPECT_EQ(MemoryManager::TotalBlocks(), blocks) << round;
+  }
+  // Past the scan limit the list keeps an index, which a short list then is left with too.
+  for (int32_t k = 0; k <= CVariableList::kScanLimit; ++k) list.FindOrAdd(100100 + k);
+  list.ClearLocals();
+  EXPECT_EQ(list.FindOrAddShort(100100), nullptr);
+  SVariableNode* first = list.FindOrAdd(100100);
+  EXPECT_EQ(first, list.At(0));
+  list.ClearLocals();
+}
+
 TEST_F(VariableListTest, CopyFromDuplicatesArraysAndIgnoresItself) {
   CVariableList source, copy;
   SValue one = Real(1), two = Real(2);

@@ -98,6 +98,15 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_ordering", {"var t; t = 0; if (argument0 < argument1) t += 1; if (argument0 <= argument1) t += 2; "
                                     "if (argument0 > argument1 || argument1 > 5) t += 4; "
                                     "if (argument0 >= argument1 || argument1 > 5) t += 8; return t", -1}},
+        // Locals set before they are read, in an order that changes from call to call, texts and arrays held in
+        // locals, more locals than a short list holds, and recursion with each depth's own locals. They use only
+        // names the scripts above use, so that the ids the error texts below show stay.
+        ScriptDesc{"scr_lrec", {"var a, t; a = argument0; if (a <= 0) return ''; t = string(a) + 'x'; "
+                                "a = scr_lrec(a - 1); a += t; return a", -1}},
+        ScriptDesc{"scr_lmix", {"var a, t, n, ov, ig; if (argument0 mod 2) { a = 5; n = a; } else { n = 1; a = n; } "
+                                "n += a; t = argument0 * 2; ov = 'q' + string(argument1); with (self) ig = t + n; "
+                                "a = arr; a[0] = t; if (argument0 mod 3 == 0) ig = ov; "
+                                "return string(t) + string(ig) + ov + string(a[0])", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -645,6 +654,7 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "s += i - k; iv2 = iv2 * 0.5 - i * k + s;",
       "switch (i mod 5) { case 0: case 1: s += 2; break; case 2: iv -= i; break; case 3: break; case 4: t += 'y'; }",
       "s += scr_mix(i, 2, k) mod 7;",
+      "t += scr_lmix(i mod 4, k) + scr_lrec(i mod 4);",
       "s += scr_prod(i mod 3 - 1, k, i * 0.5) + scr_prod(scr_prod(1, i, k), 2, 3) * 2;",
       "px += i * 0.5; py = py - 1; s += boxes;",
       "other.px = px + i; plain += 0.25; with (other) plain = i / 3;",
