@@ -185,6 +185,15 @@ class BytecodeTest : public treeexectest::TreeExecTest {
     return treeexectest::gPrinted;
   }
 
+  // Runs a compiled code for self and other, which must succeed: the real it returns, -1 for anything else.
+  double RealOf(CCode* code) {
+    SValue result{};
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    double value = Value_Kind(&result) == KIND_REAL ? result.value.real : -1;
+    Value_Free(&result);
+    return value;
+  }
+
   // Runs hand-made words for self and other; the result's text form, or "vm error: ...".
   std::string RunWords(const std::vector<uint32_t>& words, std::vector<const char*> strings = {}) {
     gVMErrors.clear();

@@ -411,13 +411,7 @@ TEST_F(Interpreter, ACalleeOfOneRunOfArgumentOperationsIsWatchedAsItsCode) {
   CCode* caller =
       CCode::ConstructFromText("var s, i; s = 0; for (i = 0; i < 3; i += 1) s += sq(i + 1); return s", false);
   ASSERT_TRUE(caller->Compile("Script.s"));
-  auto run = [&] {
-    SValue result{};
-    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), caller, &result));
-    double value = Value_Kind(&result) == KIND_REAL ? result.value.real : -1;
-    Value_Free(&result);
-    return value;
-  };
+  auto run = [&] { return RealOf(caller); };
   // Found first (a buffer forgotten, as those OffsetOf makes, sends every call to find its target again).
   CCode* callee = Script_Get(0)->code;
   int32_t offset = OffsetOf(callee->bytecode, "ret.v");

@@ -331,13 +331,7 @@ TEST_F(Interpreter, ACallFindsAScriptsCodeAgainAfterItWasReplaced) {
   ASSERT_TRUE(LoadScripts(game));
   CCode* caller = CCode::ConstructFromText("return twice(21) + twice(1)", false);
   ASSERT_TRUE(caller->Compile("Script.s"));
-  auto run = [&] {
-    SValue result{};
-    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), caller, &result));
-    double value = Value_Kind(&result) == KIND_REAL ? result.value.real : -1;
-    Value_Free(&result);
-    return value;
-  };
+  auto run = [&] { return RealOf(caller); };
   EXPECT_EQ(run(), 44);
   EXPECT_EQ(run(), 44);
   CScript* script = Script_Get(0);
