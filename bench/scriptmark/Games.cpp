@@ -1,6 +1,7 @@
 // Shapes of game code over many instances and growing values: queries of an object's instances, `with`
 // over them (nested, with `other`), arrays grown past their end and passed to and from scripts, texts built
-// by concatenation, a script's value in an expression and a switch on texts. Each runs in a room of its own
+// by concatenation, a script's value in an expression, scripts calling built-ins, moving their caller, looping
+// over their argument and measuring texts, and a switch on texts. Each runs in a room of its own
 // (a new process of this program per run) at n and at 10 n, beside its twins under Lua 5.4 and LuaJIT's
 // interpreter given n (bench/scriptmark/lua/<name>.lua), with how each side grows for 10 times the work.
 #include <map>
@@ -87,6 +88,20 @@ const std::map<std::string, GameShape>& shapes() {
       {"games: a script of a local, a condition and a built-in, its value in a tight loop",
        {"game_script_general", 300000, "",
         "var i, s; s = 0; for (i = 0; i < N; i += 1) s += scr_gap(i mod 100, 50, 30) * 0.5 + 1; return s;"}},
+      {"games: a script clamping and scaling by built-ins, its value in a tight loop",
+       {"game_script_builtins", 300000, "",
+        "var i, s; s = 0; for (i = 0; i < N; i += 1) s += scr_shape((i mod 100) / 50, i mod 7 - 3); return s;"}},
+      {"games: a script moving its caller by the caller's own variables, called from the instance",
+       {"game_script_self", 300000, "x = 0; ",
+        "var i, s; s = 0; for (i = 0; i < N; i += 1) s += scr_move(i mod 7); return s;"}},
+      {"games: a script of a for loop over its argument and two locals, called with small counts",
+       {"game_script_loop", 100000, "",
+        "var i, s; s = 0; for (i = 0; i < N; i += 1) s += scr_squares(5 + i mod 6); return s;"}},
+      {"games: a script measuring a text by built-ins, called in a tight loop",
+       {"game_script_text", 300000, "",
+        "var names, i, s; names[0] = \"red\"; names[1] = \"green\"; names[2] = \"blue\"; "
+        "names[3] = \"cyan\"; names[4] = \"magenta\"; s = 0; for (i = 0; i < N; i += 1) "
+        "s += scr_measure(names[i mod 5]); return s;"}},
       {"games: switch on texts of 5 cases",
        {"game_switch_text", 300000, "",
         "var names, i, s; names[0] = \"red\"; names[1] = \"green\"; names[2] = \"blue\"; names[3] = \"cyan\"; "
@@ -125,6 +140,11 @@ GameDescription shapeGame() {
                  {"var a, i, s; a = argument0; s = 0; for (i = 0; i < array_length_1d(a); i += 1) s += a[i]; "
                   "return s;",
                   -1}},
+      ScriptDesc{"scr_shape",
+                 {"return clamp(argument0 * 2 - 1, -1, 1) * abs(argument1) + sign(argument0 - 1);", -1}},
+      ScriptDesc{"scr_move", {"x += argument0; if (x > 100) x -= 100; return x;", -1}},
+      ScriptDesc{"scr_squares", {"var i, t; t = 0; for (i = 0; i < argument0; i += 1) t += i * i; return t;", -1}},
+      ScriptDesc{"scr_measure", {"return string_length(argument0) + string_pos(\"e\", argument0);", -1}},
   };
   return g;
 }
@@ -208,6 +228,10 @@ GAME_ROW(gameConcat, "games: texts built by += into a local and an instance vari
 GAME_ROW(gameScriptValue, "games: a script's value in an expression in a tight loop")
 GAME_ROW(gameScriptGeneral, "games: a script of a local, a condition and a built-in, its value in a tight loop")
 GAME_ROW(gameSwitchText, "games: switch on texts of 5 cases")
+GAME_ROW(gameScriptBuiltins, "games: a script clamping and scaling by built-ins, its value in a tight loop")
+GAME_ROW(gameScriptSelf, "games: a script moving its caller by the caller's own variables, called from the instance")
+GAME_ROW(gameScriptLoop, "games: a script of a for loop over its argument and two locals, called with small counts")
+GAME_ROW(gameScriptText, "games: a script measuring a text by built-ins, called in a tight loop")
 
 }  // namespace
 
@@ -225,3 +249,7 @@ BENCH_CASE("games: texts built by += into a local and an instance variable", gam
 BENCH_CASE("games: a script's value in an expression in a tight loop", gameScriptValue);
 BENCH_CASE("games: a script of a local, a condition and a built-in, its value in a tight loop", gameScriptGeneral);
 BENCH_CASE("games: switch on texts of 5 cases", gameSwitchText);
+BENCH_CASE("games: a script clamping and scaling by built-ins, its value in a tight loop", gameScriptBuiltins);
+BENCH_CASE("games: a script moving its caller by the caller's own variables, called from the instance", gameScriptSelf);
+BENCH_CASE("games: a script of a for loop over its argument and two locals, called with small counts", gameScriptLoop);
+BENCH_CASE("games: a script measuring a text by built-ins, called in a tight loop", gameScriptText);
