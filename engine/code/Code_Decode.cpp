@@ -487,6 +487,7 @@ class Checker {
             // argumentN reads its slot whatever the instance.
             op.kind = K_PUSH_ARGUMENT;
             op.x.bits = 0;
+            op.t2 = 0;
             op.x.i = argumentSlotOf(op.a);
           }
         }

@@ -146,10 +146,12 @@ void Fuser::markFusions() {
       first.x.bits = 0;
       first.x.i = second.b;
       first.t1 = 0;
-    } else if (wholeLocal(second) && third.kind == K_CMP_VV && (fourth.kind == K_BT || fourth.kind == K_BF)) {
+    } else if ((wholeLocal(second) || (second.kind == K_PUSH_ARGUMENT && second.flags == 0)) &&
+               third.kind == K_CMP_VV && (fourth.kind == K_BT || fourth.kind == K_BF)) {
+      // The other operand: a local's slot, or -1 - N for argumentN.
       first.kind = K_LOCAL_CMP_LOCAL_BRANCH;
       first.x.bits = 0;
-      first.x.i = second.b;
+      first.x.i = second.kind == K_PUSH_ARGUMENT ? -1 - second.x.i : second.b;
       first.t2 = static_cast<uint8_t>(third.a);
       first.t1 = fourth.kind == K_BT ? 1 : 0;
     }

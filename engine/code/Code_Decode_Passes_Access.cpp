@@ -132,6 +132,9 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
         // A variable of the lists, with nothing between that can run code, store or add a variable.
         pushed->kind = K_PUSH_VAR_LENT;
         noteVariable(*pushed);
+      } else if (pushed && pushed->kind == K_PUSH_ARGUMENT && pushed->flags == 0 && quietBetween(push, c)) {
+        // An argument's slot, which nothing between can store into.
+        pushed->t2 = VM_ARGUMENT_LENT;
       } else if ((push = textConstantOf(c, at, entered)) >= 0) {
         texts.push_back(push);
       } else {

@@ -114,5 +114,10 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
 
 void VM_Unfuse(VMProgram* program) {
   if (!program || !program->ops) return;
-  for (int32_t i = 0; i < program->count; ++i) program->ops[i].kind = VM_UnfusedKind(&program->ops[i]);
+  for (int32_t i = 0; i < program->count; ++i) {
+    VMOp& op = program->ops[i];
+    op.kind = VM_UnfusedKind(&op);
+    // An argument's push copies its text again, as the other lent pushes do unfused.
+    if (op.kind == K_PUSH_ARGUMENT && op.t2 == VM_ARGUMENT_LENT) op.t2 = 0;
+  }
 }

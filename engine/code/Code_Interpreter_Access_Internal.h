@@ -11,6 +11,12 @@ namespace vmloop {
 
 inline bool ownsNothing(uint32_t kind) { return !Value_KindHoldsBlock(kind); }
 
+// The other operand of a test of a local against another local (x, its slot, 0 or more) or against an
+// argument (x, -1 - N for argumentN): its value, or null for a local not found yet.
+[[gnu::always_inline]] inline const SValue* comparedWith(VMSlot* base, int32_t x) {
+  return x >= 0 ? cached(base, x) : &gVM.arguments->slots[-1 - x];
+}
+
 // The variable list of the instance whose whole variable an access reaches directly: a variable of the
 // lists (not a built-in one) of self, of other, or of self under the scope that means self unless the
 // name is declared globalvar. Null for every other access, which goes the general way.

@@ -106,7 +106,7 @@ inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
     *limit = step[4].x.d;
     return true;
   }
-  const SValue* slot = cached(base, step[4].x.i);
+  const SValue* slot = comparedWith(base, step[4].x.i);
   if (!slot || Value_Kind(slot) != KIND_REAL) return false;
   *local = slot;
   *limit = slot->value.real;

@@ -36,6 +36,11 @@ inline constexpr uint8_t VM_TYPE_ENV = 14;
 // The kind of a stack v that stands for a local lent to a built-in call (value.ptr: the local's value);
 // no value of a script has it, and releasing it frees nothing.
 inline constexpr uint32_t VM_KIND_LENT = 0x00FFFFFEu;
+// The t2 of a K_PUSH_ARGUMENT whose value only an argument of the read-only built-in call that takes it
+// reads, with only pushes and arithmetic between them: a text is lent (a marker of kind VM_KIND_LENT naming
+// the argument's slot), as K_PUSH_LOCAL_LENT lends a local; the K_PUSH_ARGUMENTS_TWO it may begin keeps it
+// for its fall-back. No other fused form gives its t2 this value.
+inline constexpr uint8_t VM_ARGUMENT_LENT = 0xFF;
 
 // Decoded instruction kinds: the dispatch index of the loop.
 enum VMKind : uint8_t {
@@ -133,9 +138,9 @@ enum VMKind : uint8_t {
   K_LOOP_ADD_ELEMENT,  // a K_LOCAL_ADD_ELEMENT
   // A comparison of two v's (K_COMPARE, which it falls back to when they are not both reals).
   K_CMP_VV,
-  // Branch on local <compare t2> another local (x.i: its slot); t1: 1 for bt, 0 for bf. The push of the
-  // first local (a, b as K_PUSH_LOCAL, which it falls back to), the second's push, the K_CMP_VV and the
-  // branch.
+  // Branch on local <compare t2> another local (x.i: its slot) or an argument (x.i: -1 - N for argumentN);
+  // t1: 1 for bt, 0 for bf. The push of the first local (a, b as K_PUSH_LOCAL, which it falls back to), the
+  // second's push (a K_PUSH_LOCAL or K_PUSH_ARGUMENT), the K_CMP_VV and the branch.
   K_LOCAL_CMP_LOCAL_BRANCH,
   // A K_LOCAL_STEP_LOOP whose test is a K_LOCAL_CMP_LOCAL_BRANCH: the b's x.i holds the limit's slot
   // (x.d of the other step forms holds the constant), its b the test's target.

@@ -144,6 +144,10 @@ void InitMathFunctions() {
   for (const auto& entry : realForms) Code_Function_SetRealForm(entry.name, entry.form);
   for (const char* name : {"min", "min3"}) Code_Function_SetRealsForm(name, Math_MinOfReals);
   for (const char* name : {"max", "max3"}) Code_Function_SetRealsForm(name, Math_MaxOfReals);
+  Code_Function_SetRealsForm("clamp", Math_ClampOfReals);
+  Code_Function_SetRealsForm("lerp", Math_LerpOfReals);
+  Code_Function_SetRealsForm("point_distance", Math_PointDistanceOfReals);
+  Code_Function_SetRealsForm("point_direction", Math_PointDirectionOfReals);
   // The conversions and string built-ins read their arguments and make new results.
   for (const char* name : {"real", "string", "string_format", "chr", "ansi_char", "ord", "string_length",
                            "string_byte_length", "string_pos", "string_copy", "string_char_at", "string_byte_at",

@@ -175,6 +175,11 @@ BUILTIN(F_Logn) { Value_SetReal(&result, std::log(arg1(args)) / std::log(arg0(ar
 BUILTIN(F_Power) { Value_SetReal(&result, std::pow(arg0(args), arg1(args))); }
 
 bool Math_MinOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc == 2) {
+    // The common pair without the loop: the second only when strictly smaller.
+    *out = args[1].value.real < args[0].value.real ? args[1].value.real : args[0].value.real;
+    return true;
+  }
   if (argc <= 0) return false;
   double best = args[0].value.real;
   for (int32_t i = 1; i < argc; ++i)
@@ -184,6 +189,10 @@ bool Math_MinOfReals(double* out, int32_t argc, const SValue* args) {
 }
 
 bool Math_MaxOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc == 2) {
+    *out = args[1].value.real > args[0].value.real ? args[1].value.real : args[0].value.real;
+    return true;
+  }
   if (argc <= 0) return false;
   double best = args[0].value.real;
   for (int32_t i = 1; i < argc; ++i)
@@ -232,6 +241,22 @@ BUILTIN(F_Clamp) {
   if (lo > r) r = lo;
   if (r > hi) r = hi;
   Value_SetReal(&result, r);
+}
+
+bool Math_ClampOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc != 3) return false;
+  double r = args[0].value.real;
+  if (args[1].value.real > r) r = args[1].value.real;
+  if (r > args[2].value.real) r = args[2].value.real;
+  *out = r;
+  return true;
+}
+
+bool Math_LerpOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc != 3) return false;
+  double a = args[0].value.real;
+  *out = (args[1].value.real - a) * args[2].value.real + a;
+  return true;
 }
 
 BUILTIN(F_Lerp) {
@@ -308,6 +333,14 @@ BUILTIN(F_Radtodeg) { Value_SetReal(&result, Math_RadtodegForm(Math_ArgReal(args
 
 BUILTIN(F_PointDistance) { distance(result, args, 2); }
 
+bool Math_PointDistanceOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc != 4) return false;
+  SValue result;
+  distance(result, args, 2);
+  *out = result.value.real;
+  return true;
+}
+
 BUILTIN(F_PointDistance3d) { distance(result, args, 3); }
 
 BUILTIN(F_DotProduct) {
@@ -349,6 +382,12 @@ float F_LengthdirY_Direct(float length, float direction) {
 
 BUILTIN(F_PointDirection) {
   Value_SetReal(&result, F_PointDirection_Direct(argF(args, 0), argF(args, 1), argF(args, 2), argF(args, 3)));
+}
+
+bool Math_PointDirectionOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc != 4) return false;
+  *out = F_PointDirection_Direct(argF(args, 0), argF(args, 1), argF(args, 2), argF(args, 3));
+  return true;
 }
 
 BUILTIN(F_LengthdirX) { Value_SetReal(&result, F_LengthdirX_Direct(argF(args, 0), argF(args, 1))); }

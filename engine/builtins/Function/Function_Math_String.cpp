@@ -152,15 +152,32 @@ char* String_StripNonAscii(const char* text) {
   return out;
 }
 
+namespace {
+
+// Whether text starts with the n characters of sub, whose first byte ascii of them are one-byte
+// characters: bytes equal over those are the same characters, a one-byte character of text that differs
+// from sub's is another character, and only a longer (perhaps malformed) one is decoded to be compared.
+bool startsWith(const char* text, const char* sub, size_t ascii, int32_t n) {
+  size_t k = 0;
+  while (k < ascii && text[k] == sub[k]) ++k;
+  if (k == ascii && sub[k] == '\0') return true;
+  if (k < ascii && static_cast<uint8_t>(text[k]) < 0x80) return false;
+  return UTF8_CompareN(text, sub, n) == 0;
+}
+
+}  // namespace
+
 const char* String_FindMatch(const char* sub, const char* text, int32_t* position) {
   if (!sub || !text || !*sub || !*text) return nullptr;
-  int32_t n = UTF8_Length(sub);
+  size_t ascii = 0;
+  while (sub[ascii] && static_cast<uint8_t>(sub[ascii]) < 0x80) ++ascii;
+  int32_t n = sub[ascii] ? UTF8_Length(sub) : static_cast<int32_t>(ascii);
   const char* second = sub;
   uint16_t first = UTF8_GetChar(&second);
   for (int32_t at = 0; *text; ++at) {
     auto lead = static_cast<uint8_t>(*text);
     // A one-byte character is its own code point: only one equal to sub's first can start a match.
-    if ((lead >= 0x80 || lead == first) && UTF8_CompareN(text, sub, n) == 0) {
+    if ((lead >= 0x80 || lead == first) && startsWith(text, sub, ascii, n)) {
       if (position) *position = at;
       return text;
     }

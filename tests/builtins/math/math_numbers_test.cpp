@@ -90,6 +90,37 @@ TEST_F(MathNumbers, RealFormsGiveTheBuiltInsResults) {
   }
 }
 
+// The forms for real arguments of the built-ins of two to four reals give the call's own result, bit for
+// bit, over every choice of their arguments from a few values (NaN, the infinities and -0 among them).
+TEST_F(MathNumbers, RealsFormsGiveTheBuiltInsResults) {
+  const struct {
+    const char* name;
+    int32_t count;
+  } calls[] = {{"min", 2}, {"max", 2}, {"min", 3}, {"clamp", 3}, {"lerp", 3}, {"point_distance", 4}, {"point_direction", 4}};
+  const double inputs[] = {-2.5, -0.0, 0, 1, 3e9, kInf, kNaN};
+  constexpr int32_t kInputs = sizeof inputs / sizeof inputs[0];
+  for (const auto& call : calls) {
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Resolve(call.name, &id)) << call.name;
+    BuiltInRealsForm form = Code_Function_RealsForm(id);
+    ASSERT_NE(form, nullptr) << call.name;
+    int32_t choices = 1;
+    for (int32_t k = 0; k < call.count; ++k) choices *= kInputs;
+    for (int32_t choice = 0; choice < choices; ++choice) {
+      std::vector<double> picked;
+      for (int32_t k = 0, rest = choice; k < call.count; ++k, rest /= kInputs) picked.push_back(inputs[rest % kInputs]);
+      std::vector<SValue> args = RealArgs(picked);
+      double called = Call(call.name, RealArgs(picked)).real(), formed = -7;
+      ASSERT_TRUE(form(&formed, call.count, args.data())) << call.name;
+      uint64_t a, b;
+      std::memcpy(&a, &called, 8);
+      std::memcpy(&b, &formed, 8);
+      EXPECT_EQ(a, b) << call.name << " of choice " << choice << ": " << called << " by the call, " << formed;
+    }
+  }
+  EXPECT_TRUE(NothingReported());
+}
+
 TEST_F(MathNumbers, TwoArgumentPowersAndLogarithms) {
   EXPECT_EQ(Call("logn", {Real(2), Real(1024)}).real(), std::log(1024.0) / std::log(2.0));
   EXPECT_EQ(Call("power", {Real(2), Real(10)}).real(), 1024);

@@ -123,6 +123,8 @@ TEST_F(StringRead, StringPosFindsCharacterPositions) {
       {Text("\xC3\xA9"), Text("a\xC3\xA9"), 2}, {Text("\xE2\x82\xAC"), Text(kMixed), 3},
       {Text("bc"), Text("abcbc"), 2},   {Text("abcd"), Text("abc"), 0}, {Text("a"), NoText(), 0},
       {Real(1), Text("1"), 0},          {Text("1"), Real(1), 0},
+      // A longer form of a one-byte character matches it; a one-byte character that differs never does.
+      {Text("e"), Text("ab\xC1\xA5"), 3}, {Text("be"), Text("ab\xC1\xA5"), 2}, {Text("abd"), Text("abcabd"), 4},
   };
   for (auto& c : cases) EXPECT_EQ(Call("string_pos", {c.sub, c.text}).real(), c.expected);
 }

@@ -107,6 +107,13 @@ class Both : public BytecodeTest {
                                 "n += a; t = argument0 * 2; ov = 'q' + string(argument1); with (self) ig = t + n; "
                                 "a = arr; a[0] = t; if (argument0 mod 3 == 0) ig = ov; "
                                 "return string(t) + string(ig) + ov + string(a[0])", -1}},
+        // Loops bounded by an argument, counted either way and tested alone, for NaN too; an argument's text
+        // lent to a read-only built-in and copied to a script; an int on the left of the arithmetic.
+        ScriptDesc{"scr_upto", {"var a, t; t = 0; for (a = 0; a < argument0; a += 1) t += a * a; "
+                                "for (a = argument1; a >= argument0; a -= 2) t += a; a = 0; "
+                                "while (a <= argument1) a += 1.5; return t + a", -1}},
+        ScriptDesc{"scr_texts", {"return string(argument0) + string(argument1) + scr_id(argument0) + "
+                                 "string(5 + argument2 * 2) + string(1 - argument2)", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -742,6 +749,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "for (m = 1; m < array_length_1d(global.garr); m += 2) d += global.garr[m]; for (m = 0; m < array_length_1d(la); "
       "m += 1) d += arr[2]; s += d + m; d = 'a'; tw[0] = 'p'; tw[1] = 'q'; for (m = 0; m < array_length_1d(tw); m += 1) "
       "d += tw[m]; t += d; m = 0; d = 0;",
+      "s += scr_upto(i mod 6, k + 3) + scr_upto(i * 0.5, 7) + scr_upto(not_a_number(), 2) * 3; "
+      "t += scr_texts(string(i mod 3) + 'e', k, i); s += 5 + i mod 6 - (2 - iv2 * 0.5) + 3 * (i / 4);",
       "d = i mod 3; s += duo(d, k) + duo(i / 4, 2) * 3 + duo(k + 1, s mod 5) * 5; m = 'x'; s += duo(m, d) + duo(d, m); "
       "m = k; s += duo(1, duo(m, i / 2));",
       "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",

@@ -1,4 +1,4 @@
-// Locals lent to built-ins that only read their arguments: the interpreter passes the variables' own
+// Locals and a script's arguments lent to built-ins that only read their arguments: the interpreter passes the variables' own
 // values without copying them, and every path around the call (later arguments, errors, the call trace,
 // the profiler, single stepping) sees the same values and frees each text once.
 #include "debug/bytecode/BytecodeTestSupport.h"
@@ -121,6 +121,33 @@ TEST_F(LentArguments, LocalsAreLentAndOtherValuesCopied) {
   // An array is passed as a plain push passes it, and stays its variable's.
   EXPECT_EQ(RunBytecode("var a, s; a[2] = 7; s = 'k' + 'l'; mark(); print(blocks(a, s)); print(a[2], s)"),
             "array kl\n0\n7 kl\n");
+}
+
+TEST_F(LentArguments, ArgumentsAreLentAndCopiedWhereTheyArePassedOn) {
+  // A script's text argument given to a read-only built-in is lent (no block made), also where the script
+  // runs again with a longer text; passed on to a script it is copied, so that the callee's store into its
+  // own argument leaves the caller's; an array argument is passed as a plain push passes it. The unfused
+  // program copies again.
+  GameDescription game;
+  game.scripts = {ScriptDesc{"measure", {"mark(); return blocks(argument0, argument1, argument0)", -1}},
+                  ScriptDesc{"clobber", {"argument0 += 'z'; return argument0", -1}},
+                  ScriptDesc{"pass", {"print(clobber(argument0), argument0); mark(); return blocks(argument0)", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  EXPECT_EQ(RunBytecode("var s, a; s = 'ab' + 'c'; print(measure(s, 2)); print(measure(s + s, 'd' + 'e')); "
+                        "a[1] = 5; print(measure(a, s)); print(pass(s), s)"),
+            "abc 2 abc\n0\nabcabc de abcabc\n0\narray abc array\n0\nabcz abc\nabc\n0 abc\n");
+  const char* source = "print(measure('x' + 'y', 1))";
+  CCode* code = CCode::ConstructFromText(source, false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  SValue result{};
+  for (const char* printed : {"xy 1 xy\n0\n", "xy 1 xy\n2\n"}) {
+    if (std::strcmp(printed, "xy 1 xy\n2\n") == 0) VM_Unfuse(VM_Decode(Script_Get(0)->GetCode()->bytecode, nullptr));
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, printed);
+  }
+  Value_Free(&result);
+  delete code;
 }
 
 TEST_F(LentArguments, TheLentTextStaysWithItsVariable) {
