@@ -482,6 +482,9 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // the pop after it. False when either is no text, sp[1] then holding a copy of the local for the add.
 [[gnu::noinline]] bool appendToLocalText(uint32_t rightType, VMSlot* sp, SValue* slot);
 [[gnu::noinline]] VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+// The push of an argument's text (slot): lent to the read-only built-in that takes it (a K_PUSH_ARGUMENT or
+// the K_PUSH_ARGUMENTS_TWO it begins, marked VM_ARGUMENT_LENT), or copied as the argument's read copies it.
+[[gnu::noinline]] VMSlot* pushArgumentText(const VMOp* op, VMSlot* sp, const SValue* slot);
 [[gnu::noinline]] VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
 
 // One run of the loop over a context whose code, self, other and names are set.

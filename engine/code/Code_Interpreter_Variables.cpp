@@ -215,6 +215,19 @@ void VM_NoteInstanceOfId(int32_t id, CInstance* instance) { vmloop::keepInstance
 
 namespace vmloop {
 
+VMSlot* pushArgumentText(const VMOp* op, VMSlot* sp, const SValue* slot) {
+  ArrayIndexError.failed = false;
+  --sp;
+  if ((op->kind == K_PUSH_ARGUMENT || op->kind == K_PUSH_ARGUMENTS_TWO) && op->t2 == VM_ARGUMENT_LENT) {
+    sp->v.value.ptr = const_cast<SValue*>(slot);
+    sp->v.kind = VM_KIND_LENT;
+    return sp;
+  }
+  Value_SetReal(&sp->v, 0.0);  // the copy would reuse a text that the stack slot held before
+  Value_Copy(&sp->v, slot);
+  return sp;
+}
+
 VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   // A whole access through a popped id takes a short way of its own, out of the general one's frame.
   if (op->flags == VM_FLAG_TARGET_POPPED) return pushThroughId(cx, op, sp);

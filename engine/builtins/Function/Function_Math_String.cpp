@@ -165,6 +165,32 @@ bool startsWith(const char* text, const char* sub, size_t ascii, int32_t n) {
   return UTF8_CompareN(text, sub, n) == 0;
 }
 
+// The first byte from text that may start a match of a sub whose first character is the one-byte first:
+// one equal to it, one of a longer character, or the terminator. Past the first few, eight bytes at a time
+// while they are all other one-byte characters, within windows known to hold no terminator.
+const char* nextCandidate(const char* text, uint8_t first) {
+  constexpr size_t kWindow = 256;
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // A short text, or a near candidate, is found byte by byte.
+  for (int32_t k = 0; k < 16; ++k, ++text) {
+    auto c = static_cast<uint8_t>(*text);
+    if (c == 0 || c == first || c >= 0x80) return text;
+  }
+  const uint64_t pattern = kOnes * first;
+  for (;;) {
+    size_t available = strnlen(text, kWindow);
+    const char* end = text + available;
+    for (; end - text >= 8; text += 8) {
+      uint64_t word;
+      std::memcpy(&word, text, 8);
+      uint64_t equal = word ^ pattern;
+      if (((equal - kOnes) & ~equal & kHighs) | (word & kHighs)) break;
+    }
+    while (text < end && static_cast<uint8_t>(*text) != first && static_cast<uint8_t>(*text) < 0x80) ++text;
+    if (text < end || available < kWindow) return text;
+  }
+}
+
 }  // namespace
 
 const char* String_FindMatch(const char* sub, const char* text, int32_t* position) {
@@ -174,6 +200,21 @@ const char* String_FindMatch(const char* sub, const char* text, int32_t* positio
   int32_t n = sub[ascii] ? UTF8_Length(sub) : static_cast<int32_t>(ascii);
   const char* second = sub;
   uint16_t first = UTF8_GetChar(&second);
+  if (ascii > 0) {
+    // The one-byte characters that cannot start a match are passed over at once, each counted.
+    for (int32_t at = 0;; ++at) {
+      const char* next = nextCandidate(text, static_cast<uint8_t>(first));
+      at += static_cast<int32_t>(next - text);
+      text = next;
+      if (!*text) return nullptr;
+      if (startsWith(text, sub, ascii, n)) {
+        if (position) *position = at;
+        return text;
+      }
+      if (static_cast<uint8_t>(*text) < 0x80) ++text;
+      else UTF8_GetChar(&text);
+    }
+  }
   for (int32_t at = 0; *text; ++at) {
     auto lead = static_cast<uint8_t>(*text);
     // A one-byte character is its own code point: only one equal to sub's first can start a match.
