@@ -388,7 +388,14 @@ int32_t CDS_Priority::findExtreme(int32_t sign) {
   // The first slot of the extreme value wins when the nearest other value lies beyond the precision:
   // surely so when the next single after it does.
   int32_t top = Order::slotOf(heap.items[0]);
-  float f = m_order->key[static_cast<size_t>(top)];
+  // The slot is read next (its key here, its entry and its place in the index by a deletion): its lines
+  // are fetched together rather than one after another.
+  size_t at = static_cast<size_t>(top);
+  __builtin_prefetch(&values[top]);
+  __builtin_prefetch(&priorities[top]);
+  __builtin_prefetch(&m_order->keyed[at]);
+  __builtin_prefetch(&heap.at[at]);
+  float f = m_order->key[at];
   // A nonzero single's neighbours lie at least |f| * 2^-24 away.
   if (std::fabs(static_cast<double>(f)) * 0x1p-24 >= precision) return top;
   float step = std::nextafter(f, sign < 0 ? HUGE_VALF : -HUGE_VALF) - f;
