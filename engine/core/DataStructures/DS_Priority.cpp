@@ -126,6 +126,31 @@ struct CDS_Priority::Order {
       up(h, i);
     }
   }
+  bool isKeyed(int32_t slot) const {
+    return static_cast<size_t>(slot) < keyed.size() && keyed[static_cast<size_t>(slot)];
+  }
+  // Keyed slot leaves and the keyed entry of the higher slot last takes its place: erase, then rename.
+  // Where last's rank is a heap's final item, as it mostly is for the entry added last, the renamed rank
+  // refills the place at once, one pass instead of two.
+  void replaceByLast(int32_t slot, int32_t last) {
+    key[static_cast<size_t>(slot)] = key[static_cast<size_t>(last)];
+    keyed[static_cast<size_t>(last)] = 0;
+    for (Heap& h : heaps) {
+      if (!h.sign) continue;
+      uint64_t back = h.items.back();
+      size_t i = static_cast<size_t>(h.at[static_cast<size_t>(slot)]);
+      if (slotOf(back) == last) {
+        h.items.pop_back();
+        refill(h, i, (back & ~uint64_t{0xffffffffu}) | static_cast<uint32_t>(slot));
+        continue;
+      }
+      h.items.pop_back();
+      if (i != h.items.size()) refill(h, i, back);
+      size_t from = static_cast<size_t>(h.at[static_cast<size_t>(last)]);
+      place(h, from, (h.items[from] & ~uint64_t{0xffffffffu}) | static_cast<uint32_t>(slot));
+      up(h, from);
+    }
+  }
   Heap& built(int32_t sign) {
     Heap& h = heaps[sign < 0 ? 0 : 1];
     if (!h.sign) build(h, sign);
@@ -426,7 +451,9 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
   int32_t i = findExtreme(sign);
   if (i < 0) return;
   int32_t last = count - 1;
-  leave(i);
+  bool replaced = m_order && i != last && m_order->isKeyed(i) && m_order->isKeyed(last);
+  if (replaced) m_order->replaceByLast(i, last);
+  else leave(i);
   if (m_values) [[unlikely]] valuesRemoving(i, last);
   if ((values[i].kind | priorities[i].kind) == KIND_REAL) {
     // Two plain reals: the value's bits are the copy, and neither slot holds anything to release.
@@ -446,7 +473,7 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
     values[last].kind = KIND_REAL;
     priorities[last].value.bits = 0;
     priorities[last].kind = KIND_REAL;
-    moved(last, i);
+    if (!replaced) moved(last, i);
   }
   --count;
 }
