@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <sys/mman.h>
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Random.h"
@@ -12,6 +13,19 @@
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
+
+inline constexpr size_t kHugePage = size_t{2} << 20;
+
+// Asks that the whole huge pages of a new block of cells lie in huge pages where they can: reads of
+// neighbouring rows land pages apart, and over small pages most of them would first walk the page
+// tables. A block cleared by fresh pages is not touched yet, so the advice holds from its first fault.
+void adviseHugePages(const SValue* cells, int64_t count) {
+  size_t bytes = sizeof(SValue) * static_cast<size_t>(count);
+  if (bytes < kHugePage) return;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(cells) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(cells) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // The cells of a rectangle or of a disk's bounding box, already clipped to the grid.
 struct Area {
@@ -224,6 +238,7 @@ bool CDS_Grid::SetSize(int32_t w, int32_t h) {
   FreeCells();
   if (w <= 0 || h <= 0) return true;
   if (!DS_TryGrowSlots(cells, static_cast<int64_t>(w) * h)) return false;
+  adviseHugePages(cells, static_cast<int64_t>(w) * h);
   width = w;
   height = h;
   return true;
@@ -236,6 +251,7 @@ bool CDS_Grid::Resize(int32_t w, int32_t h) {
   }
   SValue* grown = nullptr;
   if (!DS_TryGrowSlots(grown, static_cast<int64_t>(w) * h)) return false;
+  adviseHugePages(grown, static_cast<int64_t>(w) * h);
   int64_t kept = 0;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
@@ -489,6 +505,7 @@ void CDS_Grid::Sort(int32_t column, int32_t sign) {
   });
   SValue* sorted = nullptr;
   DS_GrowSlots(sorted, static_cast<int64_t>(width) * height);
+  adviseHugePages(sorted, static_cast<int64_t>(width) * height);
   size_t rowBytes = sizeof(SValue) * static_cast<size_t>(width);
   for (int32_t y = 0; y < height; ++y)
     std::memcpy(static_cast<void*>(&sorted[y * width]), &cells[order[y] * width], rowBytes);

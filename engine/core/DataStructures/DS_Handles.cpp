@@ -267,6 +267,13 @@ bool DS_GridRealAtReals(double* out, double index, double x, double y) {
     *out = 0;
     return true;
   }
+  // A script that reads a cell mostly reads the cells above and below it next (the neighbours of a search
+  // or a stencil): a row apart, in other cache lines, so they are fetched while the script goes on. A
+  // prefetch never faults, and an address outside the block costs only the fetch.
+  uintptr_t address = reinterpret_cast<uintptr_t>(cell);
+  uintptr_t rowBytes = sizeof(SValue) * static_cast<uintptr_t>(grid->width);
+  __builtin_prefetch(reinterpret_cast<const void*>(address + rowBytes));
+  __builtin_prefetch(reinterpret_cast<const void*>(address - rowBytes));
   if (Value_Kind(cell) != KIND_REAL) return false;
   *out = cell->value.real;
   return true;

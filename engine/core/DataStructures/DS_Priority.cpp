@@ -126,6 +126,31 @@ struct CDS_Priority::Order {
       up(h, i);
     }
   }
+  bool isKeyed(int32_t slot) const {
+    return static_cast<size_t>(slot) < keyed.size() && keyed[static_cast<size_t>(slot)];
+  }
+  // Keyed slot leaves and the keyed entry of the higher slot last takes its place: erase, then rename.
+  // Where last's rank is a heap's final item, as it mostly is for the entry added last, the renamed rank
+  // refills the place at once, one pass instead of two.
+  void replaceByLast(int32_t slot, int32_t last) {
+    key[static_cast<size_t>(slot)] = key[static_cast<size_t>(last)];
+    keyed[static_cast<size_t>(last)] = 0;
+    for (Heap& h : heaps) {
+      if (!h.sign) continue;
+      uint64_t back = h.items.back();
+      size_t i = static_cast<size_t>(h.at[static_cast<size_t>(slot)]);
+      if (slotOf(back) == last) {
+        h.items.pop_back();
+        refill(h, i, (back & ~uint64_t{0xffffffffu}) | static_cast<uint32_t>(slot));
+        continue;
+      }
+      h.items.pop_back();
+      if (i != h.items.size()) refill(h, i, back);
+      size_t from = static_cast<size_t>(h.at[static_cast<size_t>(last)]);
+      place(h, from, (h.items[from] & ~uint64_t{0xffffffffu}) | static_cast<uint32_t>(slot));
+      up(h, from);
+    }
+  }
   Heap& built(int32_t sign) {
     Heap& h = heaps[sign < 0 ? 0 : 1];
     if (!h.sign) build(h, sign);
@@ -388,7 +413,14 @@ int32_t CDS_Priority::findExtreme(int32_t sign) {
   // The first slot of the extreme value wins when the nearest other value lies beyond the precision:
   // surely so when the next single after it does.
   int32_t top = Order::slotOf(heap.items[0]);
-  float f = m_order->key[static_cast<size_t>(top)];
+  // The slot is read next (its key here, its entry and its place in the index by a deletion): its lines
+  // are fetched together rather than one after another.
+  size_t at = static_cast<size_t>(top);
+  __builtin_prefetch(&values[top]);
+  __builtin_prefetch(&priorities[top]);
+  __builtin_prefetch(&m_order->keyed[at]);
+  __builtin_prefetch(&heap.at[at]);
+  float f = m_order->key[at];
   // A nonzero single's neighbours lie at least |f| * 2^-24 away.
   if (std::fabs(static_cast<double>(f)) * 0x1p-24 >= precision) return top;
   float step = std::nextafter(f, sign < 0 ? HUGE_VALF : -HUGE_VALF) - f;
@@ -419,7 +451,9 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
   int32_t i = findExtreme(sign);
   if (i < 0) return;
   int32_t last = count - 1;
-  leave(i);
+  bool replaced = m_order && i != last && m_order->isKeyed(i) && m_order->isKeyed(last);
+  if (replaced) m_order->replaceByLast(i, last);
+  else leave(i);
   if (m_values) [[unlikely]] valuesRemoving(i, last);
   if ((values[i].kind | priorities[i].kind) == KIND_REAL) {
     // Two plain reals: the value's bits are the copy, and neither slot holds anything to release.
@@ -439,7 +473,7 @@ void CDS_Priority::deleteExtreme(SValue* out, int32_t sign) {
     values[last].kind = KIND_REAL;
     priorities[last].value.bits = 0;
     priorities[last].kind = KIND_REAL;
-    moved(last, i);
+    if (!replaced) moved(last, i);
   }
   --count;
 }

@@ -364,6 +364,35 @@ TEST_F(DSGrid, ResizeKeepsTheOverlap) {
   EXPECT_EQ(g.cells, nullptr);
 }
 
+// Blocks of cells large enough to be asked for huge pages keep every cell through a resize either way, a
+// sort and a copy, as small ones do.
+TEST_F(DSGrid, LargeBlocksKeepTheirCellsThroughResizeSortAndCopy) {
+  CDS_Grid g(400, 400);
+  Val one(1.0), two(2.0), s("s");
+  g.SetCell(0, 0, two.get());
+  g.SetCell(399, 100, s.get());
+  g.SetCell(5, 200, one.get());
+  g.Resize(600, 500);
+  EXPECT_EQ(cellReal(g, 0, 0), 2);
+  EXPECT_EQ(textOf(g.GetCell(399, 100)), "s");
+  EXPECT_EQ(cellReal(g, 5, 200), 1);
+  EXPECT_EQ(cellReal(g, 599, 499), 0);
+  // Row 200 comes first; the others keep their order behind it.
+  g.Sort(5, -1);
+  CDS_Grid copy(1, 1);
+  copy.Copy(&g);
+  g.Resize(400, 300);
+  for (const CDS_Grid* grid : {static_cast<const CDS_Grid*>(&g), static_cast<const CDS_Grid*>(&copy)}) {
+    EXPECT_EQ(cellReal(*grid, 5, 0), 1);
+    EXPECT_EQ(cellReal(*grid, 0, 0), 0);
+    EXPECT_EQ(cellReal(*grid, 0, 1), 2);
+    EXPECT_EQ(textOf(grid->GetCell(399, 101)), "s");
+    EXPECT_EQ(cellReal(*grid, 399, 299), 0);
+  }
+  EXPECT_EQ(copy.width, 600);
+  EXPECT_EQ(g.blockCells, 1);
+}
+
 TEST_F(DSGrid, SizesCopiesAndClears) {
   CDS_Grid g(-2, 5);
   EXPECT_EQ(g.width, 0);
