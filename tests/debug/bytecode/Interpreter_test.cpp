@@ -784,6 +784,8 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var a, b; a = 1; b = 2; a += b", K_LOCAL_ADD_LOCAL, true},
       {"var a, b; a = 1; b = 2; if (a < b) a = 3", K_LOCAL_CMP_LOCAL_BRANCH, true},
       {"var a; a = 1; a += 2", K_LOCAL_ADD_CONST, true},
+      {"var a; a = 1; a = -a", K_LOCAL_NEGATE, true},
+      {"var a, b; a = 1; b = -a", K_LOCAL_NEGATE, false},
       {"var a, b; a = 5; b = 3; if ((a - b) mod 2 == 0) a = 1", K_LOCALS_MOD_BRANCH, true},
       {"var a, b, c; a = 1; b = 2; c = a * b", K_LOCAL_ARITH, true},
       {"return argument0 * argument1", K_ARG_ARITH, true},
