@@ -327,8 +327,13 @@ inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, Frame* 
     if (!list) [[unlikely]] list = f->ownLocals = newKeptLocals();
     cx->locals = list;
   }
-  // The count read once: for all the compiler knows, each store could change it.
+  // The count read once: for all the compiler knows, each store could change it. One slot, the count of
+  // most callees, is cleared without a loop's setup.
   int32_t n = target->cacheSlots;
+  if (n == 1) {
+    base[0].pair = {nullptr, nullptr};
+    return;
+  }
   for (int32_t i = 0; i < n; ++i) base[i].pair = {nullptr, nullptr};
 }
 

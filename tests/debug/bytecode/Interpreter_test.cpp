@@ -333,6 +333,8 @@ TEST_F(Interpreter, EachCallStartsWithoutTheLocalsTheCallBeforeItAtItsDepthLeft)
                   ScriptDesc{"nest", {"var u; u = argument0; return keep(0) * 100 + keep(u) * 10 + u", -1}}};
   ASSERT_TRUE(LoadScripts(game));
   EXPECT_EQ(RunBytecode("print(keep(7), keep(0), keep(3), keep(0))"), "7 0 3 0\n");
+  EXPECT_EQ(RunBytecode("var i, s; s = 0; for (i = 0; i < 4; i += 1) s += keep(i mod 2); print(s)"), "2\n");
+  EXPECT_EQ(RunBytecode("var i, s; s = 0; for (i = 0; i < 4; i += 1) s = s * 10 + keep(i mod 2); print(s)"), "101\n");
   EXPECT_EQ(RunBytecode("print(fail(5, 0))"), "vm error: DoDiv :: Divide by zero");
   EXPECT_EQ(RunBytecode("print(keep(0), nest(4), keep(0))"), "0 44 0\n");
   SetUninitialisedAreErrors(true);
