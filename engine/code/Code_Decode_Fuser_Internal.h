@@ -72,7 +72,7 @@ class Fuser {
   }
 
   // Per instruction: whether a branch lands on it; and in kinds, one bit for each kind the code has.
-  std::vector<bool> branchTargets(uint64_t (&kinds)[2]) const;
+  std::vector<bool> branchTargets(uint64_t (&kinds)[4]) const;
 
   // A local array element is addressed with the local scope pushed as its target: such accesses
   // become local ones that drop the target's slot unread.
@@ -264,8 +264,8 @@ class Fuser {
   std::vector<bool> m_entered;  // per instruction: whether a branch lands on it
   // The kinds the decoded instructions have before the passes, one bit each: a pass that needs a kind no
   // pass makes (a branch, a dup, an argument's push, an int sum) is skipped when the code has none.
-  uint64_t m_kinds[2] = {};
-  static_assert(K_COUNT <= 128);
+  uint64_t m_kinds[4] = {};
+  static_assert(K_COUNT <= 256);
   bool has(uint8_t kind) const { return (m_kinds[kind >> 6] >> (kind & 63)) & 1; }
 };
 

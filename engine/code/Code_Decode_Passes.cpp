@@ -48,17 +48,16 @@ void Fuser::Run() {
   markIdAccesses(m_entered);
 }
 
-std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[2]) const {
+std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {
   std::vector<bool> entered(static_cast<size_t>(m_program->count) + 1, false);
-  uint64_t low = 0, high = 0;
+  uint64_t words[4] = {};
   for (int32_t i = 0; i < m_program->count; ++i) {
     const VMOp& op = m_program->ops[i];
-    (op.kind < 64 ? low : high) |= uint64_t{1} << (op.kind & 63);
+    words[op.kind >> 6] |= uint64_t{1} << (op.kind & 63);
     bool branch = op.kind == K_B || op.kind == K_BT || op.kind == K_BF || op.kind == K_PUSHENV || op.kind == K_POPENV;
     if (branch && op.a >= 0 && op.a <= m_program->count) entered[static_cast<size_t>(op.a)] = true;
   }
-  kinds[0] = low;
-  kinds[1] = high;
+  for (int32_t k = 0; k < 4; ++k) kinds[k] = words[k];
   return entered;
 }
 
@@ -378,6 +377,15 @@ void Fuser::markLocalCopies() {
     if (push.kind == K_PUSH_LOCAL && push.flags == 0 && m_states[i] && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
         pop.t2 == VM_TYPE_VARIABLE && m_states[i + 1])
       ops[i].kind = K_LOCAL_COPY;
+  }
+  for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+    const VMOp& push = ops[i];
+    const VMOp& negate = ops[i + 1];
+    const VMOp& pop = ops[i + 2];
+    if (push.kind == K_PUSH_LOCAL && push.flags == 0 && m_states[i] && negate.kind == K_UNARY &&
+        negate.a == static_cast<int32_t>(VM_NEG) && negate.t1 == VM_TYPE_VARIABLE && m_states[i + 1] &&
+        pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && pop.b == push.b && m_states[i + 2])
+      ops[i].kind = K_LOCAL_NEGATE;
   }
 }
 

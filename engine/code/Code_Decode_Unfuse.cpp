@@ -98,6 +98,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_ID_PUSH_VAR:
     case K_LOCAL_ID_POP_VAR:
     case K_LOCAL_COPY:
+    case K_LOCAL_NEGATE:
       return K_PUSH_LOCAL;
     case K_FIELD_CMP_BRANCH:
       return K_PUSH_FLOAT_FIELD;

@@ -345,6 +345,10 @@ enum VMKind : uint8_t {
   // owns a block or is not found yet) and the whole pop of a v into a local right after it: the value's
   // words are stored as the pop stores what the push left.
   K_LOCAL_COPY,
+  // `local = -local`: a whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when the local is
+  // no real or not found yet), the negation of the v and the whole pop into the same local: the real is
+  // negated where it lies, its words kept, as the pop stores what the negation left.
+  K_LOCAL_NEGATE,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

@@ -153,7 +153,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
   while (cx->depth > 0) {
     Frame* f = frameAt(cx->depth);
     int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
-    if (cx->locals) VM_ReleaseLocals();
+    leaveLocals(cx, f);
     releaseArguments(gVM.arguments);
     argumentsAt(f->callerArguments);
     cx->self = f->call.self;

@@ -48,6 +48,10 @@ struct Frame {
   VMSlot* result;           // the caller's result slot (moved with the value stack when it grows)
   VMSlot* base;             // the caller's stack base, where its local cache lies (the same)
   SArgumentSlots* callerArguments;  // the caller's argument slots: the outermost code's in the frame of depth 1
+  // The list that every call at this depth of this level keeps its locals in, made at the first such call
+  // of a script with locals and kept with the frame's room (which lives as long as the process): a call's
+  // entry takes it without the pool, and its leave empties it. Null until then (grown room holds zeros).
+  CVariableList* ownLocals;
 };
 
 // Copies a value's bytes field by field. Handlers store a payload and a kind apart; reading them back
@@ -117,8 +121,8 @@ inline void showOutermostArguments(Frame* f) {
 [[gnu::always_inline]] inline void enterFrame(VMExecContext* cx, Frame* f, CCode* code, VMProgram* caller,
                                               const VMOp* op, VMSlot* resultSlot, VMSlot* base,
                                               SArgumentSlots* callerArguments) {
-  f->call.self = cx->self;
-  f->call.other = cx->other;
+  __m128i selfAndOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cx->self));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&f->call.self), selfAndOther);
   f->call.locals = cx->locals;
   f->callerArguments = callerArguments;
   f->code = code;
@@ -259,6 +263,10 @@ inline const EntryWords& entryWords() {
 }
 inline bool stepPending() { return *entryWords().stepKind >= 0; }
 
+// A new empty list for a frame's own locals (Frame::ownLocals), kept until shut-down outside the tracked
+// totals, as the pool's lists are (Code_Interpreter_State.cpp).
+[[gnu::noinline]] CVariableList* newKeptLocals();
+
 // VM_NewLocals and VM_ReleaseLocals for a script call, without a call while the pool's next list is
 // there and empty.
 inline CVariableList* newLocals() {
@@ -289,8 +297,20 @@ inline void leaveNames(VMExecContext* cx, const Frame* f) {
 static_assert(offsetof(VMExecContext, other) == offsetof(VMExecContext, self) + sizeof(CInstance*));
 static_assert(offsetof(VMCallFrame, other) == offsetof(VMCallFrame, self) + sizeof(CInstance*));
 
+// Empties the locals of the running call of frame f: its frame's own list where the call took that one,
+// else the list it took from the pool (a general store's, in a callee the decoder saw no locals in).
+inline void leaveLocals(VMExecContext* cx, const Frame* f) {
+  CVariableList* list = cx->locals;
+  if (!list) return;
+  if (list != f->ownLocals) [[unlikely]] {
+    releaseLocals();
+    return;
+  }
+  if (list->count > 0) list->ClearLocals();
+}
+
 inline void leaveFrame(VMExecContext* cx, const Frame* f) {
-  if (cx->locals) releaseLocals();
+  leaveLocals(cx, f);
   __m128i selfAndOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&f->call.self));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&cx->self), selfAndOther);
   cx->locals = f->call.locals;
@@ -299,10 +319,22 @@ inline void leaveFrame(VMExecContext* cx, const Frame* f) {
   --cx->depth;
 }
 
-// The locals and the empty cache of a called program that has either, base its cache.
-inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, VMSlot* base) {
-  if (target->locals) cx->locals = newLocals();
-  for (int32_t i = 0; i < target->cacheSlots; ++i) base[i].pair = {nullptr, nullptr};
+// The locals (the own list of its frame f) and the empty cache of a called program that has either, base
+// its cache.
+inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, Frame* f, VMSlot* base) {
+  if (target->locals) {
+    CVariableList* list = f->ownLocals;
+    if (!list) [[unlikely]] list = f->ownLocals = newKeptLocals();
+    cx->locals = list;
+  }
+  // The count read once: for all the compiler knows, each store could change it. One slot, the count of
+  // most callees, is cleared without a loop's setup.
+  int32_t n = target->cacheSlots;
+  if (n == 1) {
+    base[0].pair = {nullptr, nullptr};
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) base[i].pair = {nullptr, nullptr};
 }
 
 // The value a return of a type takes from the top slot (0 for a return without one); gives the new top.

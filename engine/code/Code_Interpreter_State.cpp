@@ -75,6 +75,16 @@ void VM_Error(VMExecContext* context, const char* format, ...) {
   std::exit(-1);
 }
 
+namespace vmloop {
+
+CVariableList* newKeptLocals() {
+  CVariableList* list = ::new (std::malloc(sizeof(CVariableList))) CVariableList();
+  list->KeepOutsideTotals();
+  return list;
+}
+
+}  // namespace vmloop
+
 CVariableList* VM_NewLocals() {
   LocalsPool& pool = gVM.locals;
   if (pool.count == pool.capacity) {
@@ -88,8 +98,7 @@ CVariableList* VM_NewLocals() {
   CVariableList*& list = pool.lists[pool.count++];
   // The pool's lists live until shut-down, outside the tracked totals of any one run.
   if (!list) {
-    list = ::new (std::malloc(sizeof(CVariableList))) CVariableList();
-    list->KeepOutsideTotals();
+    list = newKeptLocals();
   } else if (list->count > 0) list->ClearLocals();
   return list;
 }

@@ -114,6 +114,8 @@ class Both : public BytecodeTest {
                                 "while (a <= argument1) a += 1.5; return t + a", -1}},
         ScriptDesc{"scr_texts", {"return string(argument0) + string(argument1) + scr_id(argument0) + "
                                  "string(5 + argument2 * 2) + string(1 - argument2)", -1}},
+        // A local set, negated where it lies and passed on, called again and again at one depth.
+        ScriptDesc{"scr_gap", {"var t; t = argument0 - argument1; if (t < 0) t = -t; return scr_max(t, argument2)", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -783,6 +785,9 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = i - 7; m = k * k + 1; s += d mod m + d div m + (d * 0.5) mod m + (d * 0.5) div m; m = -m; "
       "s += d mod m + d div m + (i * 100) div m + (i * 100) mod 3 + (i - 4) mod 2 + (4 - i) mod 2; "
       "t += string((0 - i) mod 2) + string(d div m); d = 0; m = 0;",
+      // A local negated where it lies: a real of either sign, then values that are no reals.
+      "d = i - k * 2; if (d < 0) d = -d; s += d + scr_gap(i mod 5, k, 2) + scr_gap(k, i * 0.5, scr_gap(i, 3, 1)); "
+      "d = -d; s += d; d = nothing(); m = is_undefined(d); s += m; d = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

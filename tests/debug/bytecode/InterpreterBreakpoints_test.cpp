@@ -5,6 +5,7 @@
 #include "engine/code/Code_Interpreter_Internal.h"
 #include "engine/code/Code_Function.h"
 #include "engine/code/Script.h"
+#include "engine/core/VarStore/VariableList.h"
 #include "engine/debug/Debug_Dump.h"
 
 #include <functional>
@@ -338,19 +339,30 @@ TEST_F(Interpreter, BreakpointsAndStepsOnTextsOfInstanceVariables) {
   VM_SetDebugHooks(nullptr);
 }
 
+// The values of the running call's locals, in their order, at each stop.
+std::vector<std::string> gLocalsSeen;
+void noteLocals(VMExecContext* context) {
+  gStops.push_back(context->pc);
+  std::string seen;
+  for (int32_t p = 0; context->locals && p < context->locals->count; ++p)
+    seen += (p ? " " : "") + std::to_string(static_cast<int32_t>(context->locals->At(p)->value.value.real));
+  gLocalsSeen.push_back(seen);
+}
+
 // A breakpoint on a script's return stops there once a call, and the call still gives its value, also
-// where the value would go straight to the caller (a sum, a product or an argument returned at once).
+// where the value would go straight to the caller (a sum, a product or an argument returned at once). At
+// the stop the call shows its own locals only, none that the call before it at its depth left.
 TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
   GameDescription game;
   game.scripts = {ScriptDesc{"both", {"return argument0 + argument1", -1}}, ScriptDesc{"first", {"return argument0", -1}},
-                  ScriptDesc{"kept", {"var t; t = argument0 * 2; return t", -1}},
+                  ScriptDesc{"kept", {"var t, u; t = argument0 * 2; if (t > 5) u = t; t = -t; return t", -1}},
                   ScriptDesc{"product", {"return argument0 * argument1", -1}}};
   ASSERT_TRUE(LoadScripts(game));
   const char* source =
       "print(both(1, 2), first(5), kept(4), product(3, 5)); print(both(3, 4), first(6), kept(1), product(2, -1))";
-  EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n");
+  EXPECT_EQ(RunBytecode(source), "3 5 -8 15\n7 6 -2 -2\n");
   // Each return, and the right operand of the two whose left one is an argument too.
   const std::pair<int32_t, const char*> stops[] = {{0, "ret.v"}, {1, "ret.v"}, {2, "ret.v"}, {3, "ret.v"},
                                                    {0, "push.v -6.argument1"}, {3, "push.v -6.argument1"}};
@@ -361,12 +373,22 @@ TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
     EXPECT_TRUE(VM_AddBreakpoint(callee, offset));
     VM_ArmBreakpoints();
     gStops.clear();
-    EXPECT_EQ(RunBytecode(source), "3 5 8 15\n7 6 2 -2\n") << "script " << script << ", " << line;
+    EXPECT_EQ(RunBytecode(source), "3 5 -8 15\n7 6 -2 -2\n") << "script " << script << ", " << line;
     EXPECT_EQ(gStops, (std::vector<int32_t>{offset, offset})) << "script " << script << ", " << line;
     // As the debugger does: the table is cleared while its words are out of the code.
     VM_DisarmBreakpoints();
     VM_ClearBreakpoints();
   }
+  VMDebugHooks noting{serverRunning, noteLocals, nullptr};
+  VM_SetDebugHooks(&noting);
+  CCode* kept = Script_Get(2)->code;
+  ASSERT_TRUE(VM_AddBreakpoint(kept, OffsetOf(kept->bytecode, "ret.v")));
+  VM_ArmBreakpoints();
+  gLocalsSeen.clear();
+  EXPECT_EQ(RunBytecode(source), "3 5 -8 15\n7 6 -2 -2\n");
+  EXPECT_EQ(gLocalsSeen, (std::vector<std::string>{"-8 8", "-2"}));
+  VM_DisarmBreakpoints();
+  VM_ClearBreakpoints();
   VM_SetDebugHooks(nullptr);
 }
 
@@ -573,6 +595,7 @@ TEST_F(Interpreter, FusedFormsGiveTheirResultsWhileAStepIsPending) {
       "var i, s; s = 0; for (i = 0; i < 4; i += 1) arr[i] = i; for (i = 0; i < 4; i += 1) other.oa[i] = s; "
       "for (i = 3; i >= 0; i -= 1) s += arr[i]; for (i = 0; i < 4; i += 1) s += other.oa[i]; print(s, other.oa[3])",
       "var i, p; arr[0] = 1; arr[1] = 2; arr[2] = 9; p = 5; i = 0; while (arr[i] < p) i += 1; print(i)",
+      "var a, i; a = 3; for (i = 0; i < 3; i += 1) { a = -a; a -= 1; } print(a)",
       "var i, j, s, t; s = 0; t = 'a'; for (i = 0; i < 4; i += 1) for (j = 0; j < 3; j += 1) { if ((i + j) mod 3 == 0) "
       "s += i * j; if ((i - j / 2) mod 2 != 0) s += j - i; } t += t + t; print(s, t)",
       "var a, b, c, i; a = 7; for (i = -3; i < 4; i += 1) { b = a; c = b + 1; a = c mod 5 + c div 2 - i div 2 + i mod 2; } "

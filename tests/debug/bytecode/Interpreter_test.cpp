@@ -323,6 +323,28 @@ TEST_F(Interpreter, DeepCallsSurviveTheStacksMoving) {
   EXPECT_EQ(RunBytecode("print(argument0, argument1, sum(3))"), "mine 2 6\n");
 }
 
+// A call at a depth finds none of the locals that the call before it at that depth left: neither after a
+// return, nor after an error in the middle of that call (a text held in a local is released once), nor
+// beside the caller's own locals one depth above; reading one before it is set reads as missing.
+TEST_F(Interpreter, EachCallStartsWithoutTheLocalsTheCallBeforeItAtItsDepthLeft) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"keep", {"var u; if (argument0) u = argument0; return u", -1}},
+                  ScriptDesc{"fail", {"var u, t; u = argument0; t = 'a'; t += 'b'; x = 1 / argument1", -1}},
+                  ScriptDesc{"nest", {"var u; u = argument0; return keep(0) * 100 + keep(u) * 10 + u", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  EXPECT_EQ(RunBytecode("print(keep(7), keep(0), keep(3), keep(0))"), "7 0 3 0\n");
+  EXPECT_EQ(RunBytecode("var i, s; s = 0; for (i = 0; i < 4; i += 1) s += keep(i mod 2); print(s)"), "2\n");
+  EXPECT_EQ(RunBytecode("var i, s; s = 0; for (i = 0; i < 4; i += 1) s = s * 10 + keep(i mod 2); print(s)"), "101\n");
+  EXPECT_EQ(RunBytecode("print(fail(5, 0))"), "vm error: DoDiv :: Divide by zero");
+  EXPECT_EQ(RunBytecode("print(keep(0), nest(4), keep(0))"), "0 44 0\n");
+  SetUninitialisedAreErrors(true);
+  std::string out = RunBytecode("print(keep(2)); fail(6, 0)");
+  std::string unset = RunBytecode("print(keep(0))");
+  SetUninitialisedAreErrors(false);
+  EXPECT_EQ(out, "2\nvm error: DoDiv :: Divide by zero");
+  EXPECT_NE(unset.find("vm error: "), std::string::npos) << unset;
+}
+
 // A call keeps what it found for its script until a buffer is forgotten: a script whose code is replaced
 // between two runs of one caller is called in its new form, also from a call that ran before.
 TEST_F(Interpreter, ACallFindsAScriptsCodeAgainAfterItWasReplaced) {
@@ -764,6 +786,8 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var a, b; a = 1; b = 2; a += b", K_LOCAL_ADD_LOCAL, true},
       {"var a, b; a = 1; b = 2; if (a < b) a = 3", K_LOCAL_CMP_LOCAL_BRANCH, true},
       {"var a; a = 1; a += 2", K_LOCAL_ADD_CONST, true},
+      {"var a; a = 1; a = -a", K_LOCAL_NEGATE, true},
+      {"var a, b; a = 1; b = -a", K_LOCAL_NEGATE, false},
       {"var a, b; a = 5; b = 3; if ((a - b) mod 2 == 0) a = 1", K_LOCALS_MOD_BRANCH, true},
       {"var a, b, c; a = 1; b = 2; c = a * b", K_LOCAL_ARITH, true},
       {"return argument0 * argument1", K_ARG_ARITH, true},
