@@ -479,6 +479,24 @@ TEST_F(Interpreter, ElementIndicesAreTruncated) {
   EXPECT_EQ(out.substr(0, 89), "2 2\n1\n9\n3\nvm error: Push :: Execution Error - Variable Index [-67108,-27648] out of range");
 }
 
+// A local array's element that holds a text or an array is pushed as a copy of its own, an argument
+// included: what the callee does to it leaves the array as it was, texts are released once, and an
+// element out of range still reports.
+TEST_F(Interpreter, ATextOrArrayElementOfALocalIsPushedAsItsOwnCopy) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"grow", {"argument0 += \"!\"; return argument0", -1}},
+                  ScriptDesc{"poke", {"var r; r = argument0; r[0] = 9; return r[0] + r[1]", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  EXPECT_EQ(RunBytecode("var a, i, s; a[0] = \"red\"; a[1] = \"blue\"; a[1, 2] = \"grey\"; s = \"\"; "
+                        "for (i = 0; i < 4; i += 1) s += grow(a[i mod 2]); s += a[1, 2]; print(s, a[0], a[1])"),
+            "red!blue!red!blue!grey red blue\n");
+  EXPECT_EQ(RunBytecode("var a, b, i, s; b[0] = 1; b[1] = 2; a[0] = b; a[1] = b; s = 0; "
+                        "for (i = 0; i < 3; i += 1) s += poke(a[i mod 2]); print(s, b[0])"),
+            "33 1\n");
+  std::string out = RunBytecode("var a, i; a[0] = \"red\"; i = 3; print(grow(a[i]))");
+  EXPECT_EQ(out.substr(0, 50), "vm error: Push :: Execution Error - Variable Index");
+}
+
 // A built-in that enters another code while a code runs, with self and other swapped: the entered code
 // runs one level deeper, and the code that called the built-in goes on with its own name, locals and self.
 CCode* gEntered = nullptr;
