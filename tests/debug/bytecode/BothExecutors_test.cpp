@@ -788,6 +788,9 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       // A local negated where it lies: a real of either sign, then values that are no reals.
       "d = i - k * 2; if (d < 0) d = -d; s += d + scr_gap(i mod 5, k, 2) + scr_gap(k, i * 0.5, scr_gap(i, 3, 1)); "
       "d = -d; s += d; d = nothing(); m = is_undefined(d); s += m; d = 0;",
+      // Elements of a local array that hold texts and an array, pushed as arguments and as values.
+      "d = 0; d[0] = 'ab'; d[1] = arr; d[2, 1] = string(i); t += scr_id(d[0]) + scr_clobber(d[2, 1]) + d[0]; "
+      "m = d[1]; s += m[2] + array_length_1d(scr_id(d[1])); d = 0; m = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
