@@ -16,6 +16,9 @@
 
 namespace {
 
+// string_length counts a text of one-byte characters shorter than this itself.
+constexpr size_t kCountedText = 64;
+
 // The "C" locale, made once, for number parsing and printing that must not depend on the user's locale.
 locale_t cLocale() {
   static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -284,7 +287,20 @@ BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
 
 BUILTIN(F_StringLength) {
   const char* text = Math_ArgText(args[0]);
-  Value_SetReal(&result, text ? static_cast<double>(Math_Measure(text).chars) : 0.0);
+  if (!text) {
+    Value_SetReal(&result, 0.0);
+    return;
+  }
+  // A short text of one-byte characters is counted as it is read, its terminator found on the way; any
+  // other is measured (a long one once, through its block's record).
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  size_t n = 0;
+  while (n < kCountedText && static_cast<uint8_t>(p[n] - 1) < 0x7F) ++n;
+  if (n < kCountedText && p[n] == 0) {
+    Value_SetReal(&result, static_cast<double>(n));
+    return;
+  }
+  Value_SetReal(&result, static_cast<double>(Math_Measure(text).chars));
 }
 
 BUILTIN(F_StringByteLength) {
@@ -295,6 +311,23 @@ BUILTIN(F_StringByteLength) {
 BUILTIN(F_StringPos) {
   const char* sub = Math_ArgText(args[0]);
   const char* text = Math_ArgText(args[1]);
+  // One one-byte character sought at the start of a text of one-byte characters: its place is its byte's,
+  // found as the text is read, up to its end or the first longer character (the search then runs).
+  if (sub && text && static_cast<uint8_t>(sub[0] - 1) < 0x7F && sub[1] == '\0') {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    const auto sought = static_cast<uint8_t>(sub[0]);
+    for (size_t k = 0; k < kCountedText; ++k) {
+      if (p[k] == sought) {
+        Value_SetReal(&result, static_cast<double>(k + 1));
+        return;
+      }
+      if (static_cast<uint8_t>(p[k] - 1) >= 0x7F) {
+        if (p[k] != 0) break;
+        Value_SetReal(&result, 0.0);
+        return;
+      }
+    }
+  }
   Value_SetReal(&result, String_FindChar(sub, text) + 1);
 }
 

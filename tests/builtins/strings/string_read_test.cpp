@@ -112,6 +112,25 @@ TEST_F(StringRead, CodePointsAndLengths) {
   }
   EXPECT_EQ(F_Ord_Direct("\xC3\xA9"), 233);
   EXPECT_EQ(F_Ord_Direct(nullptr), 0);
+  // Lengths of one-byte texts around the longest one counted as read, and of texts whose two-byte
+  // character stands first, last or just past that bound.
+  const std::string e = "\xC3\xA9";
+  const struct {
+    std::string text;
+    double length;
+  } lengths[] = {
+      {"", 0},
+      {"a", 1},
+      {std::string(63, 'a'), 63},
+      {std::string(64, 'a'), 64},
+      {std::string(65, 'a'), 65},
+      {e + std::string(5, 'a'), 6},
+      {std::string(5, 'a') + e, 6},
+      {std::string(63, 'a') + e, 64},
+      {std::string(64, 'a') + e + "b", 66},
+      {std::string(62, 'a') + e + std::string(10, 'b'), 73},
+  };
+  for (const auto& c : lengths) EXPECT_EQ(Call("string_length", {Text(c.text.c_str())}).real(), c.length) << c.text;
 }
 
 TEST_F(StringRead, StringPosFindsCharacterPositions) {
@@ -125,6 +144,11 @@ TEST_F(StringRead, StringPosFindsCharacterPositions) {
       {Real(1), Text("1"), 0},          {Text("1"), Real(1), 0},
       // A longer form of a one-byte character matches it; a one-byte character that differs never does.
       {Text("e"), Text("ab\xC1\xA5"), 3}, {Text("be"), Text("ab\xC1\xA5"), 2}, {Text("abd"), Text("abcabd"), 4},
+      // One one-byte character: after a longer one, and around the end of the run read byte by byte.
+      {Text("e"), Text("h\xC3\xA9" "e"), 3}, {Text("a"), Text(""), 0}, {Text("a"), Text("ba"), 2},
+      {Text("a"), Text((std::string(63, 'b') + "a").c_str()), 64},
+      {Text("a"), Text((std::string(64, 'b') + "a").c_str()), 65},
+      {Text("a"), Text(std::string(70, 'b').c_str()), 0},
   };
   for (auto& c : cases) EXPECT_EQ(Call("string_pos", {c.sub, c.text}).real(), c.expected);
 }
