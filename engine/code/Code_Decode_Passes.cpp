@@ -46,7 +46,7 @@ void Fuser::Run() {
   markArrayLengths();
   markLocalCopies();
   markIdAccesses(m_entered);
-  markTwoRealCalls();
+  markRealsFormCalls();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -813,9 +813,11 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var o; o = 100002; o.hv = 2", K_LOCAL_ID_POP_VAR, false},
       {"var o, s; o = 100002; s = 2; o.hv[0] = s", K_LOCAL_ID_POP_VAR, false},
       // A call of two arguments to a built-in with a form for reals; not one of three, not one without it.
-      {"var a, s; a = 1; s = pair_of(a, 2)", K_CALL_TWO_REALS, true},
-      {"var a, s; a = 1; s = trio_of(a, 2, 3)", K_CALL_TWO_REALS, false},
-      {"var a, s; a = 1; s = pair_unformed(a, 2)", K_CALL_TWO_REALS, false},
+      {"var a, s; a = 1; s = pair_of(a, 2)", K_CALL_REALS_FORM, true},
+      {"var a, s; a = 1; s = trio_of(a, 2, 3)", K_CALL_REALS_FORM, false},
+      {"var a, s; a = 1; s = pair_unformed(a, 2)", K_CALL_REALS_FORM, false},
+      {"var a, s; a = 'x'; s = one_read(a)", K_CALL_REALS_FORM, true},
+      {"var a, s; a = 1; s = one_of(a)", K_CALL_REALS_FORM, false},
   };
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");
@@ -832,6 +834,11 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
   Code_Function_Register("trio_of", ArrayLength, 3);
   Code_Function_SetRealsForm("trio_of", FirstOfReals);
   Code_Function_Register("pair_unformed", ArrayLength, 2);
+  Code_Function_Register("one_read", ArrayLength, 1);
+  Code_Function_SetRealsForm("one_read", FirstOfReals);
+  Code_Function_SetFormReadsAnyKind("one_read");
+  Code_Function_Register("one_of", ArrayLength, 1);
+  Code_Function_SetRealsForm("one_of", FirstOfReals);
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
     ASSERT_TRUE(code->Compile("Script.s")) << c.source;
