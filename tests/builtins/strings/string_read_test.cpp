@@ -153,6 +153,44 @@ TEST_F(StringRead, StringPosFindsCharacterPositions) {
   for (auto& c : cases) EXPECT_EQ(Call("string_pos", {c.sub, c.text}).real(), c.expected);
 }
 
+// The forms that read arguments of any kind give each built-in's real, for texts, reals and no text.
+TEST_F(StringRead, ReadFormsGiveTheBuiltInsResults) {
+  const std::string longer = std::string(70, 'b') + "e";
+  auto value = [&](int k) {
+    switch (k) {
+      case 0: return Text("");
+      case 1: return Text("e");
+      case 2: return Text("hello");
+      case 3: return Text("h\xC3\xA9" "e");
+      case 4: return Text(kMixed);
+      case 5: return Text(longer.c_str());
+      case 6: return NoText();
+      default: return Real(3);
+    }
+  };
+  constexpr int kValues = 8;
+  const struct {
+    const char* name;
+    bool (*form)(double*, int32_t, const SValue*);
+  } forms[] = {{"string_length", F_StringLength_Read}, {"ord", F_Ord_Read}};
+  for (const auto& f : forms)
+    for (int k = 0; k < kValues; ++k) {
+      SValue a = value(k);
+      double r = -7;
+      ASSERT_TRUE(f.form(&r, 1, &a));
+      EXPECT_EQ(r, Call(f.name, {value(k)}).real()) << f.name << " " << k;
+      Value_Free(&a);
+    }
+  for (int j = 0; j < kValues; ++j)
+    for (int k = 0; k < kValues; ++k) {
+      SValue args[2] = {value(j), value(k)};
+      double r = -7;
+      ASSERT_TRUE(F_StringPos_Read(&r, 2, args));
+      EXPECT_EQ(r, Call("string_pos", {value(j), value(k)}).real()) << j << " in " << k;
+      for (SValue& a : args) Value_Free(&a);
+    }
+}
+
 TEST_F(StringRead, StringCopy) {
   struct Case {
     const char* text;
