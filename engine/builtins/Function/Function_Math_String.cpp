@@ -18,6 +18,8 @@ namespace {
 
 // string_length counts a text of one-byte characters shorter than this itself.
 constexpr size_t kCountedText = 64;
+// string_pos reads this many bytes of a text itself for one one-byte character before it searches.
+constexpr size_t kSearchedText = 32;
 
 // The "C" locale, made once, for number parsing and printing that must not depend on the user's locale.
 locale_t cLocale() {
@@ -290,8 +292,10 @@ namespace {
 // string_length of a text argument (null: no text).
 double lengthOf(const char* text) {
   if (!text) return 0.0;
-  // A short text of one-byte characters is counted as it is read, its terminator found on the way; any
-  // other is measured (a long one once, through its block's record).
+  // The long text measured last is measured again through its block's record at once. A short text of
+  // one-byte characters is counted as it is read, its terminator found on the way; any other is measured
+  // (a long one once, through its block's record).
+  if (text == Math_StringState().lastLong.block) return static_cast<double>(Math_Measure(text).chars);
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   size_t n = 0;
   while (n < kCountedText && static_cast<uint8_t>(p[n] - 1) < 0x7F) ++n;
@@ -306,7 +310,7 @@ double positionOf(const char* sub, const char* text) {
   if (sub && text && static_cast<uint8_t>(sub[0] - 1) < 0x7F && sub[1] == '\0') {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     const auto sought = static_cast<uint8_t>(sub[0]);
-    for (size_t k = 0; k < kCountedText; ++k) {
+    for (size_t k = 0; k < kSearchedText; ++k) {
       if (p[k] == sought) return static_cast<double>(k + 1);
       if (static_cast<uint8_t>(p[k] - 1) >= 0x7F) {
         if (p[k] != 0) break;
