@@ -38,7 +38,7 @@ class Fuser {
       case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_COMPARE: case K_CMP_IV:
       case K_CMP_VV:
         return 2;
-      case K_CALL_BUILTIN: case K_CALL_SCRIPT: case K_CALL_EXTENSION: case K_CALL_REAL:
+      case K_CALL_BUILTIN: case K_CALL_SCRIPT: case K_CALL_EXTENSION: case K_CALL_REAL: case K_CALL_REALS_FORM:
         return op.b;
       default:
         return -1;
@@ -139,6 +139,7 @@ class Fuser {
 
   // Calls of one argument to built-ins with a real form, left as single calls by every other pass.
   void markRealCalls();
+  void markRealsFormCalls();
 
   // The whole pushes of locals that are arguments of calls to built-ins that only read them: the value
   // reaches the call's slot untouched (straight-line code that no branch enters, no instruction reaching

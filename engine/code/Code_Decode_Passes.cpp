@@ -46,6 +46,7 @@ void Fuser::Run() {
   markArrayLengths();
   markLocalCopies();
   markIdAccesses(m_entered);
+  markRealsFormCalls();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -66,6 +66,17 @@ void Fuser::markRealCalls() {
   }
 }
 
+void Fuser::markRealsFormCalls() {
+  // Last of the passes: those before it look for the calls as K_CALL_BUILTIN, and the fused forms that
+  // run such a call go to its whole form by label, not by its kind.
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    VMOp& op = ops[i];
+    if (op.kind != K_CALL_BUILTIN || !Code_Function_RealsForm(op.a)) continue;
+    if (op.b == 2 || (op.b == 1 && Code_Function_FormReadsAnyKind(op.a))) op.kind = K_CALL_REALS_FORM;
+  }
+}
+
 void Fuser::markArrayLengths() {
   VMOp* ops = m_program->ops;
   for (int32_t c = 1; c < m_program->count; ++c) {

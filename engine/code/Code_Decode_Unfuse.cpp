@@ -84,6 +84,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CALL_TEXT_INTO:
       return K_CALL_BUILTIN;
     case K_CALL_TEXT_INTO_VAR:
+    case K_CALL_REALS_FORM:
       return K_CALL_BUILTIN;
     case K_CALL_FORM:
       return K_CALL_SCRIPT;

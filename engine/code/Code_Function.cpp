@@ -29,6 +29,7 @@ constexpr uint8_t kTakesLentConstants = 2;
 constexpr uint8_t kGivesText = 4;
 constexpr uint8_t kMeasuresFirstRow = FUNCTION_MARK_FIRST_ROW;
 constexpr uint8_t kMeasuresRow = FUNCTION_MARK_ROW;
+constexpr uint8_t kFormReadsAnyKind = FUNCTION_MARK_ANY_KIND;
 BuiltInThreeRealForm* threeRealForms() { return reinterpret_cast<BuiltInThreeRealForm*>(textForms() + gCapacity); }
 BuiltInFourRealForm* fourRealForms() { return reinterpret_cast<BuiltInFourRealForm*>(threeRealForms() + gCapacity); }
 uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(fourRealForms() + gCapacity); }
@@ -164,6 +165,10 @@ bool Code_Function_MeasuresFirstRow(int32_t index) { return hasMark(index, kMeas
 void Code_Function_SetMeasuresRow(const char* name) { setMark(name, kMeasuresRow); }
 
 bool Code_Function_MeasuresRow(int32_t index) { return hasMark(index, kMeasuresRow); }
+
+void Code_Function_SetFormReadsAnyKind(const char* name) { setMark(name, kFormReadsAnyKind); }
+
+bool Code_Function_FormReadsAnyKind(int32_t index) { return hasMark(index, kFormReadsAnyKind); }
 
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form) { setForm(gRealForms, name, form); }
 

@@ -97,6 +97,12 @@ inline constexpr uint8_t FUNCTION_MARK_FIRST_ROW = 8;
 void Code_Function_SetMeasuresRow(const char* name);
 bool Code_Function_MeasuresRow(int32_t index);
 inline constexpr uint8_t FUNCTION_MARK_ROW = 16;
+// Marks the first entry named exactly so as one whose form for reals (Code_Function_SetRealsForm) takes
+// arguments of any kind, which it only reads, and gives what the entry gives for them: the interpreter may
+// call it for texts too. Nothing when there is none; a rebind drops the mark.
+void Code_Function_SetFormReadsAnyKind(const char* name);
+bool Code_Function_FormReadsAnyKind(int32_t index);
+inline constexpr uint8_t FUNCTION_MARK_ANY_KIND = 32;
 // Gives the first entry named exactly so a real form; nothing when there is none.
 void Code_Function_SetRealForm(const char* name, BuiltInRealForm form);
 // The real form of the entry at index, or null (none, or outside the table).

@@ -53,6 +53,25 @@ namespace vmloop {
   return true;
 }
 
+// The real of a form for reals that reads any kind (its built-in still so marked) from the one or two
+// arguments from sp, read through their lent markers; the arguments the stack owns are released after.
+// False, with nothing done, where the form takes reals only or declines.
+[[gnu::always_inline]] inline bool formOfValues(BuiltInRealsForm form, const EntryWords& words, const VMOp* op,
+                                                VMSlot* sp, double* r) {
+  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  if (!(marks[op->a] & FUNCTION_MARK_ANY_KIND)) return false;
+  int32_t n = op->b;
+  SValue read[2];
+  for (int32_t k = 0; k < n; ++k) {
+    const SValue* at = &sp[k].v;
+    copyFields(&read[k], at->kind == VM_KIND_LENT ? static_cast<const SValue*>(at->value.ptr) : at);
+  }
+  if (!form(r, n, read)) return false;
+  for (int32_t k = 0; k < n; ++k)
+    if (sp[k].v.kind != VM_KIND_LENT) releaseValue(&sp[k].v);
+  return true;
+}
+
 // The text form of the built-in of index id (checked when decoding), read beside the real forms without a
 // call.
 [[gnu::always_inline]] inline BuiltInTextForm textFormOf(const EntryWords& words, int32_t id) {

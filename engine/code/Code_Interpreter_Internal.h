@@ -349,6 +349,12 @@ enum VMKind : uint8_t {
   // no real or not found yet), the negation of the v and the whole pop into the same local: the real is
   // negated where it lies, its words kept, as the pop stores what the negation left.
   K_LOCAL_NEGATE,
+  // A K_CALL_BUILTIN (a, b, x as such, which it falls back to when the built-in has no form for reals any
+  // more or its form declines, an argument is no real and the form takes reals only, or the call trace or
+  // the profiler is on) of two arguments whose built-in had a form for reals when decoded, or of one or two
+  // whose form reads any kind: the form's real put in the result's slot at once, the arguments the stack
+  // owns released.
+  K_CALL_REALS_FORM,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

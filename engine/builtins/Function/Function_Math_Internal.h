@@ -286,6 +286,11 @@ bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringDelete_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringLower_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringUpper_Text(SValue* into, int32_t argc, const SValue* args);
+// The forms of string_length, string_pos and ord, which read arguments of any kind (see
+// Code_Function_SetFormReadsAnyKind).
+bool F_StringLength_Read(double* out, int32_t argc, const SValue* args);
+bool F_StringPos_Read(double* out, int32_t argc, const SValue* args);
+bool F_Ord_Read(double* out, int32_t argc, const SValue* args);
 
 // The address of character position index (0-based) of text, or of its terminator when the text is shorter.
 const char* String_SkipChars(const char* text, int64_t index);

@@ -16,6 +16,11 @@
 
 namespace {
 
+// string_length counts a text of one-byte characters shorter than this itself.
+constexpr size_t kCountedText = 64;
+// string_pos reads this many bytes of a text itself for one one-byte character before it searches.
+constexpr size_t kSearchedText = 32;
+
 // The "C" locale, made once, for number parsing and printing that must not depend on the user's locale.
 locale_t cLocale() {
   static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -282,20 +287,64 @@ BUILTIN(F_AnsiChar) {
 
 BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
 
-BUILTIN(F_StringLength) {
-  const char* text = Math_ArgText(args[0]);
-  Value_SetReal(&result, text ? static_cast<double>(Math_Measure(text).chars) : 0.0);
+namespace {
+
+// string_length of a text argument (null: no text).
+double lengthOf(const char* text) {
+  if (!text) return 0.0;
+  // The long text measured last is measured again through its block's record at once. A short text of
+  // one-byte characters is counted as it is read, its terminator found on the way; any other is measured
+  // (a long one once, through its block's record).
+  if (text == Math_StringState().lastLong.block) return static_cast<double>(Math_Measure(text).chars);
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  size_t n = 0;
+  while (n < kCountedText && static_cast<uint8_t>(p[n] - 1) < 0x7F) ++n;
+  if (n < kCountedText && p[n] == 0) return static_cast<double>(n);
+  return static_cast<double>(Math_Measure(text).chars);
 }
+
+// string_pos of text arguments (null: no text).
+double positionOf(const char* sub, const char* text) {
+  // One one-byte character sought at the start of a text of one-byte characters: its place is its byte's,
+  // found as the text is read, up to its end or the first longer character (the search then runs).
+  if (sub && text && static_cast<uint8_t>(sub[0] - 1) < 0x7F && sub[1] == '\0') {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    const auto sought = static_cast<uint8_t>(sub[0]);
+    for (size_t k = 0; k < kSearchedText; ++k) {
+      if (p[k] == sought) return static_cast<double>(k + 1);
+      if (static_cast<uint8_t>(p[k] - 1) >= 0x7F) {
+        if (p[k] != 0) break;
+        return 0.0;
+      }
+    }
+  }
+  return String_FindChar(sub, text) + 1;
+}
+
+}  // namespace
+
+BUILTIN(F_StringLength) { Value_SetReal(&result, lengthOf(Math_ArgText(args[0]))); }
 
 BUILTIN(F_StringByteLength) {
   const char* text = Math_ArgText(args[0]);
   Value_SetReal(&result, text ? static_cast<double>(Math_Measure(text).bytes) : 0.0);
 }
 
-BUILTIN(F_StringPos) {
-  const char* sub = Math_ArgText(args[0]);
-  const char* text = Math_ArgText(args[1]);
-  Value_SetReal(&result, String_FindChar(sub, text) + 1);
+BUILTIN(F_StringPos) { Value_SetReal(&result, positionOf(Math_ArgText(args[0]), Math_ArgText(args[1]))); }
+
+bool F_StringLength_Read(double* out, int32_t, const SValue* args) {
+  *out = lengthOf(Math_ArgText(args[0]));
+  return true;
+}
+
+bool F_StringPos_Read(double* out, int32_t, const SValue* args) {
+  *out = positionOf(Math_ArgText(args[0]), Math_ArgText(args[1]));
+  return true;
+}
+
+bool F_Ord_Read(double* out, int32_t, const SValue* args) {
+  *out = F_Ord_Direct(Math_ArgText(args[0]));
+  return true;
 }
 
 BUILTIN(F_StringCopy) {

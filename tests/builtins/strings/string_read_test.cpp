@@ -112,6 +112,25 @@ TEST_F(StringRead, CodePointsAndLengths) {
   }
   EXPECT_EQ(F_Ord_Direct("\xC3\xA9"), 233);
   EXPECT_EQ(F_Ord_Direct(nullptr), 0);
+  // Lengths of one-byte texts around the longest one counted as read, and of texts whose two-byte
+  // character stands first, last or just past that bound.
+  const std::string e = "\xC3\xA9";
+  const struct {
+    std::string text;
+    double length;
+  } lengths[] = {
+      {"", 0},
+      {"a", 1},
+      {std::string(63, 'a'), 63},
+      {std::string(64, 'a'), 64},
+      {std::string(65, 'a'), 65},
+      {e + std::string(5, 'a'), 6},
+      {std::string(5, 'a') + e, 6},
+      {std::string(63, 'a') + e, 64},
+      {std::string(64, 'a') + e + "b", 66},
+      {std::string(62, 'a') + e + std::string(10, 'b'), 73},
+  };
+  for (const auto& c : lengths) EXPECT_EQ(Call("string_length", {Text(c.text.c_str())}).real(), c.length) << c.text;
 }
 
 TEST_F(StringRead, StringPosFindsCharacterPositions) {
@@ -125,8 +144,51 @@ TEST_F(StringRead, StringPosFindsCharacterPositions) {
       {Real(1), Text("1"), 0},          {Text("1"), Real(1), 0},
       // A longer form of a one-byte character matches it; a one-byte character that differs never does.
       {Text("e"), Text("ab\xC1\xA5"), 3}, {Text("be"), Text("ab\xC1\xA5"), 2}, {Text("abd"), Text("abcabd"), 4},
+      // One one-byte character: after a longer one, and around the end of the run read byte by byte.
+      {Text("e"), Text("h\xC3\xA9" "e"), 3}, {Text("a"), Text(""), 0}, {Text("a"), Text("ba"), 2},
+      {Text("a"), Text((std::string(63, 'b') + "a").c_str()), 64},
+      {Text("a"), Text((std::string(64, 'b') + "a").c_str()), 65},
+      {Text("a"), Text(std::string(70, 'b').c_str()), 0},
   };
   for (auto& c : cases) EXPECT_EQ(Call("string_pos", {c.sub, c.text}).real(), c.expected);
+}
+
+// The forms that read arguments of any kind give each built-in's real, for texts, reals and no text.
+TEST_F(StringRead, ReadFormsGiveTheBuiltInsResults) {
+  const std::string longer = std::string(70, 'b') + "e";
+  auto value = [&](int k) {
+    switch (k) {
+      case 0: return Text("");
+      case 1: return Text("e");
+      case 2: return Text("hello");
+      case 3: return Text("h\xC3\xA9" "e");
+      case 4: return Text(kMixed);
+      case 5: return Text(longer.c_str());
+      case 6: return NoText();
+      default: return Real(3);
+    }
+  };
+  constexpr int kValues = 8;
+  const struct {
+    const char* name;
+    bool (*form)(double*, int32_t, const SValue*);
+  } forms[] = {{"string_length", F_StringLength_Read}, {"ord", F_Ord_Read}};
+  for (const auto& f : forms)
+    for (int k = 0; k < kValues; ++k) {
+      SValue a = value(k);
+      double r = -7;
+      ASSERT_TRUE(f.form(&r, 1, &a));
+      EXPECT_EQ(r, Call(f.name, {value(k)}).real()) << f.name << " " << k;
+      Value_Free(&a);
+    }
+  for (int j = 0; j < kValues; ++j)
+    for (int k = 0; k < kValues; ++k) {
+      SValue args[2] = {value(j), value(k)};
+      double r = -7;
+      ASSERT_TRUE(F_StringPos_Read(&r, 2, args));
+      EXPECT_EQ(r, Call("string_pos", {value(j), value(k)}).real()) << j << " in " << k;
+      for (SValue& a : args) Value_Free(&a);
+    }
 }
 
 TEST_F(StringRead, StringCopy) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <random>
 
@@ -139,6 +140,12 @@ class Both : public BytecodeTest {
     Code_Function_SetFourRealForm("quartet", QuartetOfReals);
     Code_Function_Register("duo", Duo, 2);
     Code_Function_SetRealsForm("duo", DuoOfReals);
+    for (const char* name : {"tally", "tally2"}) {
+      Code_Function_Register(name, Tally, name[5] ? 2 : 1);
+      Code_Function_SetRealsForm(name, TallyRead);
+      Code_Function_SetFormReadsAnyKind(name);
+      Code_Function_SetReadsOnly(name);
+    }
   }
 
   // Built-in variables of the fake instances whose setters are plain stores, marked as such: plain (a
@@ -248,6 +255,19 @@ class Both : public BytecodeTest {
     double a = args[0].value.real;
     if (a != std::floor(a)) return false;
     *out = a * 10 + args[1].value.real;
+    return true;
+  }
+  // A text's byte count plus 100 times the other's (a real counts as its value, any other value as -1);
+  // its form reads any kind and leaves a second text longer than three bytes to the built-in.
+  static double TallyOf(const SValue& v) {
+    if (Value_Kind(&v) == KIND_REAL) return v.value.real;
+    if (Value_Kind(&v) == KIND_STRING) return v.value.text ? static_cast<double>(std::strlen(v.value.text)) : 0;
+    return -1;
+  }
+  static BUILTIN(Tally) { Value_SetReal(&result, TallyOf(args[0]) + 100 * (argc > 1 ? TallyOf(args[1]) : 0)); }
+  static bool TallyRead(double* out, int32_t argc, const SValue* args) {
+    if (argc > 1 && Value_Kind(&args[1]) == KIND_STRING && TallyOf(args[1]) > 3) return false;
+    *out = TallyOf(args[0]) + 100 * (argc > 1 ? TallyOf(args[1]) : 0);
     return true;
   }
 
@@ -755,6 +775,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "t += scr_texts(string(i mod 3) + 'e', k, i); s += 5 + i mod 6 - (2 - iv2 * 0.5) + 3 * (i / 4);",
       "d = i mod 3; s += duo(d, k) + duo(i / 4, 2) * 3 + duo(k + 1, s mod 5) * 5; m = 'x'; s += duo(m, d) + duo(d, m); "
       "m = k; s += duo(1, duo(m, i / 2));",
+      "m = string(i mod 4) + 'ab'; d = i * 0.5; s += tally(m) + tally(d) + tally(string(k)) + tally2(m, d) + "
+      "tally2(string(i), m) + tally2(d, string(k mod 3)) + duo(tally(m), 2); t += string(tally2(m + m, 'x') + tally2(d, m + 'q'));",
       "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",
       // Through ids held in a local: object indices (the first instance of each), live ids one after another
       // and a deactivated instance's, read (a variable of the lists, a float built-in) and stored into.

@@ -765,6 +765,11 @@ BUILTIN(ArrayLength) {
   Value_SetReal(&result, record && record->rows ? record->rows->length : 0);
 }
 
+bool FirstOfReals(double* out, int32_t, const SValue* args) {
+  *out = args[0].value.real;
+  return true;
+}
+
 }  // namespace
 
 // The decoder's forms for loops, repeats, argument tests, 2-D elements, grids, switch cases and measured
@@ -825,6 +830,12 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var o, s; o = 100002; s = 2; o.hv = s", K_LOCAL_ID_POP_VAR, true},
       {"var o; o = 100002; o.hv = 2", K_LOCAL_ID_POP_VAR, false},
       {"var o, s; o = 100002; s = 2; o.hv[0] = s", K_LOCAL_ID_POP_VAR, false},
+      // A call of two arguments to a built-in with a form for reals; not one of three, not one without it.
+      {"var a, s; a = 1; s = pair_of(a, 2)", K_CALL_REALS_FORM, true},
+      {"var a, s; a = 1; s = trio_of(a, 2, 3)", K_CALL_REALS_FORM, false},
+      {"var a, s; a = 1; s = pair_unformed(a, 2)", K_CALL_REALS_FORM, false},
+      {"var a, s; a = 'x'; s = one_read(a)", K_CALL_REALS_FORM, true},
+      {"var a, s; a = 1; s = one_of(a)", K_CALL_REALS_FORM, false},
   };
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");
@@ -836,6 +847,16 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
   Code_Function_SetMeasuresRow("row_of");
   Code_Function_Register("row_unmarked", ArrayLength, 2);
   Code_Function_SetReadsOnly("row_unmarked");
+  Code_Function_Register("pair_of", ArrayLength, 2);
+  Code_Function_SetRealsForm("pair_of", FirstOfReals);
+  Code_Function_Register("trio_of", ArrayLength, 3);
+  Code_Function_SetRealsForm("trio_of", FirstOfReals);
+  Code_Function_Register("pair_unformed", ArrayLength, 2);
+  Code_Function_Register("one_read", ArrayLength, 1);
+  Code_Function_SetRealsForm("one_read", FirstOfReals);
+  Code_Function_SetFormReadsAnyKind("one_read");
+  Code_Function_Register("one_of", ArrayLength, 1);
+  Code_Function_SetRealsForm("one_of", FirstOfReals);
   for (const Case& c : cases) {
     CCode* code = CCode::ConstructFromText(c.source, false);
     ASSERT_TRUE(code->Compile("Script.s")) << c.source;
