@@ -11,23 +11,6 @@
 
 namespace vmloop {
 
-namespace {
-
-// The element at index of an array value when it exists, whatever it holds; else null. As any read
-// does, it makes the value the owner of a record that has none.
-SValue* existingElement(SValue* holder, int32_t index) {
-  if (Value_Kind(holder) != KIND_ARRAY || index < 0) return nullptr;
-  SValueArray* record = holder->value.array;
-  if (!record) return nullptr;
-  int32_t row = index < VALUE_ARRAY_ROW_STRIDE ? 0 : index / VALUE_ARRAY_ROW_STRIDE;
-  int32_t column = index - row * VALUE_ARRAY_ROW_STRIDE;
-  if (row >= record->rowCount || column >= record->rows[row].length) return nullptr;
-  if (!record->owner) record->owner = holder;
-  return &record->rows[row].elements[column];
-}
-
-}  // namespace
-
 VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
   int32_t index = VALUE_WHOLE;
   VMSlot* at = sp;
@@ -41,7 +24,7 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
   SValue value;
   if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
     value = *slot;
-  } else if (const SValue* element = slot && index != VALUE_WHOLE ? existingElement(slot, index) : nullptr) {
+  } else if (const SValue* element = slot && index != VALUE_WHOLE ? elementInPlace(slot, index) : nullptr) {
     // An element that exists is copied as the general read copies it (a text into a block of its own),
     // without looking for it a second time.
     if (ownsNothing(Value_Kind(element))) {

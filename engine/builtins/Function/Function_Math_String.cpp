@@ -16,8 +16,9 @@
 
 namespace {
 
-// string_length counts a text of one-byte characters shorter than this itself.
-constexpr size_t kCountedText = 64;
+// string_length counts a text of one-byte characters shorter than this itself, as it reads it; a longer
+// one pays these reads before it is measured, so the bound stays at the length of a name or a word.
+constexpr size_t kCountedText = 16;
 // string_pos reads this many bytes of a text itself for one one-byte character before it searches.
 constexpr size_t kSearchedText = 32;
 

@@ -112,8 +112,9 @@ TEST_F(StringRead, CodePointsAndLengths) {
   }
   EXPECT_EQ(F_Ord_Direct("\xC3\xA9"), 233);
   EXPECT_EQ(F_Ord_Direct(nullptr), 0);
-  // Lengths of one-byte texts around the longest one counted as read, and of texts whose two-byte
-  // character stands first, last or just past that bound.
+  // Lengths of one-byte texts around the longest one counted as read (16 bytes) and the shortest one
+  // measured through its block's record (64), and of texts whose two-byte character stands first, last or
+  // just past those bounds.
   const std::string e = "\xC3\xA9";
   const struct {
     std::string text;
@@ -121,6 +122,11 @@ TEST_F(StringRead, CodePointsAndLengths) {
   } lengths[] = {
       {"", 0},
       {"a", 1},
+      {std::string(15, 'a'), 15},
+      {std::string(16, 'a'), 16},
+      {std::string(17, 'a'), 17},
+      {std::string(15, 'a') + e, 16},
+      {std::string(16, 'a') + e + "b", 18},
       {std::string(63, 'a'), 63},
       {std::string(64, 'a'), 64},
       {std::string(65, 'a'), 65},
