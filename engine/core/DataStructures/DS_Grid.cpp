@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <sys/mman.h>
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Random.h"
@@ -14,17 +13,9 @@
 
 namespace {
 
-inline constexpr size_t kHugePage = size_t{2} << 20;
-
-// Asks that the whole huge pages of a new block of cells lie in huge pages where they can: reads of
-// neighbouring rows land pages apart, and over small pages most of them would first walk the page
-// tables. A block cleared by fresh pages is not touched yet, so the advice holds from its first fault.
-void adviseHugePages(const SValue* cells, int64_t count) {
-  size_t bytes = sizeof(SValue) * static_cast<size_t>(count);
-  if (bytes < kHugePage) return;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(cells) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(cells) + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+// A new block of cells, not touched yet (fresh pages clear it), asked to lie in huge pages.
+void adviseHugePages(SValue* cells, int64_t count) {
+  DS_AdviseHugePages(cells, sizeof(SValue) * static_cast<size_t>(count));
 }
 
 // The cells of a rectangle or of a disk's bounding box, already clipped to the grid.

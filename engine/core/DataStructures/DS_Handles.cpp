@@ -7,6 +7,7 @@
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <sys/mman.h>
 #endif
 
 #include "engine/core/Base/CoreHooks.h"
@@ -162,6 +163,14 @@ void DS_CopyIntoSlot(SValue* slot, const SValue* v) {
   Value_Free(slot);
   slot->value = copy.value;
   slot->kind = copy.kind;
+}
+
+void DS_AdviseHugePages(void* block, size_t bytes) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (bytes < kHugePage) return;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 void DS_GrowSlots(SValue*& block, int64_t slots) {

@@ -1,6 +1,7 @@
 // What the data-structure files share among themselves: slot helpers, table insertion and removal,
 // and the walks that destroy and copy the structures that lists and maps own through marks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Base/Value.h"
@@ -24,6 +25,10 @@ void DS_GrowSlots(SValue*& block, int64_t slots);
 // The same for a count that comes from a script: false, with the block as it was, for a count that the
 // memory manager cannot provide.
 bool DS_TryGrowSlots(SValue*& block, int64_t slots);
+// From 2 MB on, asks that the whole huge pages of a block of bytes lie in huge pages where they can:
+// reads at random or a row apart land pages apart, and over small pages most of them would first walk
+// the page tables. Given before the block is first touched, the advice holds from its first fault.
+void DS_AdviseHugePages(void* block, size_t bytes);
 // Releases the first n slots of a block and frees it; block becomes null.
 void DS_FreeSlots(SValue*& block, int32_t n);
 // A double rounded to single precision as the hardware conversion does, without undefined behaviour for

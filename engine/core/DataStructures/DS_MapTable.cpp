@@ -1,11 +1,10 @@
 #include "engine/core/DataStructures/DS_MapTable.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
+#include "engine/core/DataStructures/DS_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 using MapSlotWord::kGone;
@@ -244,15 +243,13 @@ namespace {
 
 inline constexpr size_t kHugePage = size_t{2} << 20;
 
-// Zeroed slots; from 2 MB on, asked to lie in huge pages where they can: a probe reads a slot at random,
-// and over small pages nearly every probe of a large index would first walk the page tables.
+// Zeroed slots; from 2 MB on, asked to lie in huge pages where they can (a probe reads a slot at random)
+// before they are cleared.
 uintptr_t* newSlots(uint32_t count) {
   size_t bytes = sizeof(uintptr_t) * count;
   if (bytes < kHugePage) return static_cast<uintptr_t*>(MEM_ALLOC(bytes));
   auto* slots = static_cast<uintptr_t*>(MEM_ALLOC_NOCLEAR(bytes));
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(slots) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(slots) + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  DS_AdviseHugePages(slots, bytes);
   std::memset(slots, 0, bytes);
   return slots;
 }
