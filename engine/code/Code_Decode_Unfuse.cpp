@@ -40,6 +40,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CALL_FOUR_REALS:
       return K_PUSH_LOCAL;
     case K_LOCAL_ADD_ARITH:
+    case K_LOOP_ADD_ARITH:
       return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
     case K_STORE_ELEMENT:

@@ -604,6 +604,9 @@ constexpr int32_t kLoopToVarElementSpan = 5, kLoopAddVarElementSpan = 7;
 // The loop of K_LOOP_MOD_ADD at op.
 constexpr int32_t kLoopModAddSpan = 14;
 [[gnu::noinline]] LoopExit loopModAdd(VMSlot* base, const VMOp* op);
+// The loop of K_LOOP_ADD_ARITH at op.
+constexpr int32_t kLoopAddArithSpan = 6;
+[[gnu::noinline]] LoopExit loopAddArith(VMSlot* base, const VMOp* op);
 // The loop `for (; counter < length; counter += constant) sum += element` entered at the first op of its
 // body, a K_LOCAL_ADD_ELEMENT or a sum of an instance's or the global element (as K_LOOP_ADD_VAR_ELEMENT's),
 // after its test on a K_ARRAY_LENGTH (t2 & 2) found the counter below the length: the turns run with the

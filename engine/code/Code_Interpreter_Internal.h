@@ -355,6 +355,9 @@ enum VMKind : uint8_t {
   // whose form reads any kind: the form's real put in the result's slot at once, the arguments the stack
   // owns released.
   K_CALL_REALS_FORM,
+  // A counted loop whose body is a K_LOCAL_ADD_ARITH (a, b, t1 as such, which the form falls back to) right
+  // before the step: run with the step after it as one loop (as K_LOOP_ADD_LOCAL).
+  K_LOOP_ADD_ARITH,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

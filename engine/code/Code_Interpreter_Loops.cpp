@@ -424,6 +424,27 @@ LoopExit loopModAdd(VMSlot* base, const VMOp* op) {
   LOOP_LEAVE(modAddLeave, sum->value.real = total);
 }
 
+LoopExit loopAddArith(VMSlot* base, const VMOp* op) {
+  // The sum's push at op, its two locals at op + 1 and op + 2, the arithmetic's opcode at op + 3.
+  SValue* sum = cached(base, op->b);
+  const SValue* addLeft = cached(base, op[1].b);
+  const SValue* addRight = cached(base, op[2].b);
+  if (!sum || !addLeft || !addRight || ((sum->kind | addLeft->kind | addRight->kind) & VALUE_KIND_MASK) != KIND_REAL)
+    return kLoopGeneral;
+  LOOP_BEGIN(kLoopAddArithSpan);
+  // Only the sum and the counter change: each operand is the counter or a local that stays as it is.
+  if (sum == counter || sum == limitLocal || sum == addLeft || sum == addRight) return kLoopGeneral;
+  const int32_t opcode = op[3].a;
+  const bool leftCounts = addLeft == counter, rightCounts = addRight == counter;
+  const double left = addLeft->value.real, right = addRight->value.real;
+  double total = sum->value.real;
+  for (;;) {
+    total += localsArithmetic(opcode, leftCounts ? c : left, rightCounts ? c : right);
+    LOOP_STEP(addArithLeave);
+  }
+  LOOP_LEAVE(addArithLeave, sum->value.real = total);
+}
+
 #undef LOOP_BEGIN
 #undef LOOP_STEP
 #undef LOOP_LEAVE

@@ -546,6 +546,15 @@ const char* const kSamePrograms[] = {
     "print(s); n = 'x'; a = 0; for (i = 0; i < 3; i += 1) a += i; print(a, n)",
     "var i, n, s; n = 4; s = 0; for (i = 0; i < n; i += 1) s += i; n = 2; for (i = 0; i < n; i += 1) { s += i; n = 5; } "
     "print(s, n, i); i = 0; n = 6; do { s += i; i += 1 } until (i >= n); print(s, i)",
+    // Loops of one sum of two locals' arithmetic: by the counter and a fixed local, each operation, past the message
+    // pump's count, a counter with fractions and counting down, limits in a local, in an argument and in a NaN, and
+    // the sum being the limit, the counter or an operand (each read afresh every turn then).
+    "var i, s, n, k, d; s = 0; k = 3; for (i = 0; i < 5000; i += 1) s += i * i; print(s, i); for (i = 0.25; i < 4; "
+    "i += 0.5) s += i * k; print(s, i); n = 7; for (i = 0; i < n; i += 1) s += k - i; print(s, i); for (i = 10; i > 0; "
+    "i -= 1.5) s += i + i; print(s, i); s += scr_upto(9.5, 2) + scr_upto(-1, 0); n = 40; for (i = 0; i < n; i += 1) "
+    "n += k - i; print(n, i); s = 1; for (i = 0; i < 6; i += 1) s += s * k; print(s, i); for (i = 0; i < 50; i += 1) "
+    "i += k * k; print(i); d = not_a_number(); s = 0; for (i = 0; i < d; i += 1) s += i * i; for (i = 0; i <= 3; "
+    "i += 1) s += k * i; print(s, i); d = 0.5; for (i = 0; i < 2.75; i += d) s += d * d; print(s, i)",
     // Comparisons of two reals and of two texts, in conditions and as values.
     "var p, q, r; p = 1; q = 2; r = 'b'; print(p < q, p >= q, p == p, q != p); if (p < q) print('lt'); "
     "if (q <= p) print('le'); p = 'a'; print(p < r, r > p, p == r); if (p < r) print('text lt'); "
@@ -849,7 +858,8 @@ TEST_F(Both, GeneratedLoopsAgree) {
     EXPECT_EQ(tree.find("error"), std::string::npos) << source << "\n" << tree;
   }
   // Loops of one statement that run as one form: each head around them.
-  for (const char* only : {"if ((i + k) mod 3 == 0) s += i - k;", "if ((k * i) mod 4 != 1) s += i * k;"}) {
+  for (const char* only : {"if ((i + k) mod 3 == 0) s += i - k;", "if ((k * i) mod 4 != 1) s += i * k;", "s += i * i;",
+                           "s += k - i;", "s += s - i;"}) {
     for (int k = 0; k < 12; ++k) {
       std::string source = GeneratedLoop(random, only);
       std::string tree = RunOn(false, source.c_str());

@@ -238,6 +238,10 @@ TEST_F(Interpreter, BreakpointsInsideLoopStepsAndElementAccesses) {
        "print(s)", "bf 11", "4\n", 9},
       {"var i, j, s; s = 0; for (i = 0; i < 3; i += 1) for (j = 0; j < 3; j += 1) if ((i + j) mod 3 == 0) s += i * j; "
        "print(s)", "mul.v.v", "4\n", 3},
+      // A loop of one local added the product of two: on the product, on the sum's pop and on the step's branch.
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i * i; print(s)", "mul.v.v", "5\n", 3},
+      {"var i, s; s = 0; for (i = 0; i < 3; i += 1) s += i * i; print(s)", "pop.v.v -7.s", "5\n", 3},
+      {"var i, s, n; n = 3; s = 0; for (i = 0; i < n; i += 1) s += i * i; print(s)", "slt.v.v", "5\n", 4},
       // A local copied into a local and a local plus a constant stored into a local: on each pop and push.
       {"var a, b, i; a = 0; for (i = 0; i < 3; i += 1) { b = i; a = b + 2; } print(a, b)", "pop.v.v -7.b", "4 2\n", 3},
       {"var a, b, i; a = 0; for (i = 0; i < 3; i += 1) { b = i; a = b + 2; } print(a, b)", "push.v -7.b", "4 2\n", 3},

@@ -191,13 +191,15 @@ TEST_F(Interpreter, WithOrderAndTheMessagePump) {
                {"var i, s, n; s = 0; n = %d; for (i = 0; i < n; i += 1) s += i; print(s)", 0},
                {"var i, s, n; s = 0; n = %d - 1; for (i = 0; i <= n; i += 1) s += i; print(s)", 0},
                {"var a, i, n; n = %d; for (i = 0; i < n; i += 1) a[i] = i; print(a[i - 1])", 1},
-               {"var a, i, j, s; a[0] = 2; j = 0; s = 0; for (i = %d; i > 0; i -= 1) s += a[j]; print(s)", 2}};
+               {"var a, i, j, s; a[0] = 2; j = 0; s = 0; for (i = %d; i > 0; i -= 1) s += a[j]; print(s)", 2},
+               {"var i, j, s; j = 2; s = 0; for (i = 0; i < %d; i += 1) s += i * j; print(s)", 3},
+               {"var i, s, n; s = 0; n = %d; for (i = 0; i < n; i += 1) s += i + i; print(s)", 3}};
   const struct {
     int turns, pumps;
-    const char* printed[3];
-  } counts[] = {{2047, 0, {"2094081\n", "2046\n", "4094\n"}},
-                {2048, 1, {"2096128\n", "2047\n", "4096\n"}},
-                {10000, 4, {"49995000\n", "9999\n", "20000\n"}}};
+    const char* printed[4];
+  } counts[] = {{2047, 0, {"2094081\n", "2046\n", "4094\n", "4188162\n"}},
+                {2048, 1, {"2096128\n", "2047\n", "4096\n", "4192256\n"}},
+                {10000, 4, {"49995000\n", "9999\n", "20000\n", "99990000\n"}}};
   for (const auto& count : counts) {
     for (const auto& loop : loops) {
       char source[160];
@@ -741,6 +743,23 @@ TEST_F(Interpreter, ElementsAtRealIndices) {
             "vm error: illegal array use");
 }
 
+// A loop of one `local += local op local` over a value that is no real fails or goes on as its single
+// instructions do: a text sum, a text counter, a text limit, a text operand, an array operand.
+TEST_F(Interpreter, ALoopOfOneSumOfArithmeticOnValuesThatAreNoRealsRunsAsItsInstructions) {
+  const struct {
+    const char* source;
+    const char* printed;
+  } cases[] = {
+      {"var i, s; s = 'a'; for (i = 0; i < 3; i += 1) s += i * i; print(s)", "vm error: DoAdd :: Execution Error"},
+      {"var i, s; s = 0; for (i = 'a'; i < 3; i += 1) s += i * i; print(s)", "vm error: DoSet :: Invalid comparison type"},
+      {"var i, s, n; s = 0; n = 'x'; for (i = 0; i < n; i += 1) s += i * i; print(s, i)",
+       "vm error: DoSet :: Invalid comparison type"},
+      {"var i, s, k; s = 0; k = 'x'; for (i = 0; i < 3; i += 1) s += i * k; print(s)", "vm error: DoAdd :: Execution Error"},
+      {"var i, s, k; s = 0; k[0] = 1; for (i = 0; i < 3; i += 1) s += k + i; print(s)", "vm error: illegal array use"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+}
+
 TEST_F(Interpreter, ErrorConsoleKeepsEverything) {
   TErrStreamConsole console;
   EXPECT_EQ(console.capacity, 102400);
@@ -813,6 +832,10 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var a, b; a = 1; b = -a", K_LOCAL_NEGATE, false},
       {"var a, b; a = 5; b = 3; if ((a - b) mod 2 == 0) a = 1", K_LOCALS_MOD_BRANCH, true},
       {"var a, b, c; a = 1; b = 2; c = a * b", K_LOCAL_ARITH, true},
+      {"var i, t; t = 0; for (i = 0; i < argument0; i += 1) t += i * i", K_LOOP_ADD_ARITH, true},
+      {"var i, k, t; t = 0; k = 2; for (i = 5; i > 0; i -= 1) t += k - i", K_LOOP_ADD_ARITH, true},
+      {"var i, t; t = 0; for (i = 0; i < 4; i += 1) { t += i * i; t += 1; }", K_LOOP_ADD_ARITH, false},
+      {"var i, t; t = 0; i = 2; t += i * i", K_LOOP_ADD_ARITH, false},
       {"return argument0 * argument1", K_ARG_ARITH, true},
       {"return argument0 * argument1", K_PUSH_ARGUMENT_ARITH, true},
       {"var t; t = 2; return argument0 * t", K_PUSH_ARGUMENT_ARITH, false},
