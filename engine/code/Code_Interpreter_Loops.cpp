@@ -438,6 +438,13 @@ LoopExit loopAddArith(VMSlot* base, const VMOp* op) {
   const bool leftCounts = addLeft == counter, rightCounts = addRight == counter;
   const double left = addLeft->value.real, right = addRight->value.real;
   double total = sum->value.real;
+  if (lessThan && leftCounts && rightCounts && opcode == VM_MUL) {
+    // The counter's squares summed up to a limit, written out: the turn then takes no test of its form.
+    for (;;) {
+      total += c * c;
+      LOOP_STEP(addArithLeave);
+    }
+  }
   for (;;) {
     total += localsArithmetic(opcode, leftCounts ? c : left, rightCounts ? c : right);
     LOOP_STEP(addArithLeave);
