@@ -363,12 +363,17 @@ void Fuser::markLocalArithmeticTests() {
     if (ops[s].kind != K_LOCAL_STEP_LOOP_LT && ops[s].kind != K_LOCAL_STEP_LOOP && ops[s].kind != K_LOCAL_STEP_LOOP_LOCAL)
       continue;
     int32_t body = ops[s + 4].a + 4;  // where the step jumps back to
-    // The test's eight ops and the sum's six, then the step; or the sum's six alone.
+    // The test's eight ops and the sum's six, then the step; or the sum's six alone, when the sum is none of
+    // the locals the turn reads (the loop would refuse it turn after turn).
     if (body >= 0 && body + 14 == s && ops[body].kind == K_LOCALS_MOD_BRANCH && ops[body + 7].a == s &&
         ops[body + 8].kind == K_LOCAL_ADD_ARITH)
       ops[body].kind = K_LOOP_MOD_ADD;
-    else if (body >= 0 && body + 6 == s && ops[body].kind == K_LOCAL_ADD_ARITH)
-      ops[body].kind = K_LOOP_ADD_ARITH;
+    else if (body >= 0 && body + 6 == s && ops[body].kind == K_LOCAL_ADD_ARITH) {
+      const int32_t sum = ops[body].b;
+      bool limitIsSum = ops[s].kind == K_LOCAL_STEP_LOOP_LOCAL && ops[s + 4].x.i == sum;
+      if (sum != ops[s].b && sum != ops[body + 1].b && sum != ops[body + 2].b && !limitIsSum)
+        ops[body].kind = K_LOOP_ADD_ARITH;
+    }
   }
 }
 
