@@ -236,6 +236,13 @@ class Fuser {
   // `o.x = value`), where no branch lands after the push: one form. Last of the passes, so that every
   // other form finds the plain push it looks for.
   void markIdAccesses(const std::vector<bool>& entered);
+  // Whether the read through an id at i is of `o.x += c` (or -=, *= by a constant): the constant's
+  // arithmetic, the same local's push and conversion, and the whole store of the same variable through it,
+  // where no branch lands.
+  bool stepsBack(int32_t i, const std::vector<bool>& entered) const;
+  // Whether the read through an id at i is the right operand of `local += o.x`: the K_ADD_TEXT of a v
+  // into a local and its pop follow, where no branch lands.
+  bool addsIntoLocal(int32_t i, const std::vector<bool>& entered) const;
 
   // Gives each script call its entry in the program's table of call targets (all empty).
   void numberCalls();

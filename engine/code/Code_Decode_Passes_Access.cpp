@@ -456,6 +456,26 @@ void Fuser::markThreeRealCalls() {
   }
 }
 
+bool Fuser::stepsBack(int32_t i, const std::vector<bool>& entered) const {
+  const VMOp* ops = m_program->ops;
+  if (i + 8 > m_program->count) return false;
+  for (int32_t k = i + 3; k <= i + 7; ++k)
+    if (entered[static_cast<size_t>(k)]) return false;
+  const VMOp &step = ops[i + 3], &push = ops[i + 5], &store = ops[i + 7];
+  bool constant = step.kind == K_CONST_ADD || step.kind == K_CONST_SUB || step.kind == K_CONST_MUL ||
+                  step.kind == K_CONST_REAL_ARITH;
+  return constant && step.flags == 0 && push.kind == K_PUSH_LOCAL && push.flags == 0 && push.a == ops[i].a &&
+         push.b == ops[i].b && ops[i + 6].kind == K_CONV_V_I && store.kind == K_POP_VAR &&
+         store.flags == VM_FLAG_TARGET_POPPED && store.t1 == VM_TYPE_VARIABLE && store.t2 == VM_TYPE_VARIABLE &&
+         store.a == ops[i + 2].a;
+}
+
+bool Fuser::addsIntoLocal(int32_t i, const std::vector<bool>& entered) const {
+  const VMOp* ops = m_program->ops;
+  return i + 5 <= m_program->count && !entered[static_cast<size_t>(i) + 3] && !entered[static_cast<size_t>(i) + 4] &&
+         ops[i + 3].kind == K_ADD_TEXT && ops[i + 3].t1 == VM_TYPE_VARIABLE && ops[i + 4].kind == K_POP_LOCAL;
+}
+
 void Fuser::markIdAccesses(const std::vector<bool>& entered) {
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 2 < m_program->count; ++i) {
@@ -473,14 +493,14 @@ void Fuser::markIdAccesses(const std::vector<bool>& entered) {
     if (access.kind != K_PUSH_VAR || access.a < 0) continue;
     if (access.a >= VARIABLE_LIST_MIN_ID) {
       push.kind = K_LOCAL_ID_PUSH_VAR;
-      push.t1 = 0;
+      push.t1 = stepsBack(i, entered) ? 2 : addsIntoLocal(i, entered) ? 4 : 0;
       continue;
     }
     // A built-in read as a float of the instance: its offset found now, once.
     const SBuiltInVariable* entry = Variable_GetBuiltIn(access.a);
     if (!entry || !entry->readsFloat) continue;
     push.kind = K_LOCAL_ID_PUSH_VAR;
-    push.t1 = 1;
+    push.t1 = addsIntoLocal(i, entered) ? 5 : 1;
     push.x.bits = 0;
     push.x.i = entry->floatOffset;
   }

@@ -252,6 +252,28 @@ inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* ca
   return node->id == id ? node : nullptr;
 }
 
+// A real after the arithmetic of a K_CONST_ADD, _SUB, _MUL or _REAL_ARITH, as its own label computes it.
+[[gnu::always_inline]] inline double steppedReal(const VMOp& step, double v) {
+  switch (step.kind) {
+    case K_CONST_ADD: return v + step.x.i;
+    case K_CONST_SUB: return v - step.x.i;
+    case K_CONST_MUL: return v * step.x.i;
+    default:
+      return step.t2 == VM_MUL ? v * step.x.d
+             : step.t2 == VM_ADD ? v + step.x.d
+             : step.t2 == VM_SUB ? v - step.x.d : v / step.x.d;
+  }
+}
+
+// A real right operand added into a local as a K_ADD_TEXT of a v and its pop leave it, when the left operand
+// on the top slot is a real and the local holds nothing to release; false, with nothing done, otherwise.
+[[gnu::always_inline]] inline bool addedIntoLocal(SValue* local, const VMSlot* sp, double right) {
+  if (Value_Kind(&sp->v) != KIND_REAL || !local || !ownsNothing(Value_Kind(local))) return false;
+  local->value.real = sp->v.value.real + right;
+  local->kind = sp->v.kind;
+  return true;
+}
+
 // The number a whole store of a built-in takes from the top slot of a type: a real value or a number of
 // a typed slot; false for anything else (which the setter converts or refuses itself).
 [[gnu::always_inline]] inline bool storedNumber(uint32_t type, const VMSlot* slot, double* out) {

@@ -11,23 +11,25 @@
 
 namespace {
 
-// Checks one round: the walk's count and sum of ids and positions (read and stored through each id)
-// against with's, and nothing past the count.
+// Checks one round: the walk's count and sum of ids and positions (read and stored through each id), and of
+// each instance's visits (counted up through its id), against with's, and nothing past the count.
 const char* const kCheck = R"(
-var i, o, n, sum, count, walked;
-n = instance_number(obj_dot); sum = 0; walked = 0;
+var i, o, n, sum, count, walked, vsum;
+n = instance_number(obj_dot); sum = 0; walked = 0; vsum = 0;
 for (i = 0; i < instance_number(obj_dot); i += 1) { o = instance_find(obj_dot, i);
-  o.mark = o.x + o.y; sum += o + o.mark * 1000; walked += 1; }
-count = 0; with (obj_dot) { count += 1; global.withSum += id + (x + y) * 1000; if (mark != x + y) global.bad += " mark"; }
-if (walked != n || count != n || sum != global.withSum || instance_find(obj_dot, n) != noone)
+  o.mark = o.x + o.y; o.visits += 1; vsum += o.visits; sum += o + o.mark * 1000; walked += 1; }
+count = 0; with (obj_dot) { count += 1; global.withSum += id + (x + y) * 1000; if (mark != x + y) global.bad += " mark";
+  global.visits += visits; }
+if (walked != n || count != n || sum != global.withSum || instance_find(obj_dot, n) != noone ||
+    vsum != global.visits)
   global.bad += " " + string(global.round) + ":" + string(n) + "/" + string(count);
-global.withSum = 0;
+global.withSum = 0; global.visits = 0;
 )";
 
 // Makes the crowd; each step changes it in the ways above and checks before and after each change.
 const char* const kCreate = R"(
 var i;
-global.bad = ""; global.withSum = 0; global.round = 0; global.seen = 0;
+global.bad = ""; global.withSum = 0; global.visits = 0; global.round = 0; global.seen = 0;
 random_set_seed(3);
 for (i = 0; i < 200; i += 1) instance_create(floor(random(400)), floor(random(400)), obj_dot);
 )";
@@ -63,6 +65,7 @@ ProcessResult runWalks() {
   main.events.push_back(EventDesc{3, 0, {kStep, -1}});
   ObjectDesc dot;
   dot.name = "obj_dot";
+  dot.events.push_back(EventDesc{0, 0, {"visits = 0;", -1}});
   g.objects = {main, dot};
   RoomDesc r;
   r.name = "room_main";

@@ -791,6 +791,11 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       // and a deactivated instance's, read (a variable of the lists, a float built-in) and stored into.
       "d = 1 + i mod 2; s += d.n + d.plain; d.dv = i; iv += d.dv; d = 100005 - i mod 4; d.dv = iv; d.dv += d.n; "
       "s += d.dv mod 11 + d.px; d = 0;",
+      // Counted up and added into a local through an id in a local: `d.dv += c` (and -=, *=), `s += d.dv`, and
+      // a variable plus a constant stored into another variable or through another local.
+      "d = 100002 + i mod 3; d.dv = i; d.dv += 2; d.dv -= 1.5; d.dv *= 2; s += d.dv; s += d.px; d.dv += k; "
+      "s += d.dv; m = 100002 + k mod 3; m.dv = d.dv + 1; d.dw = d.dv * 2; s += m.dv + d.dw; d = 1 + i mod 2; "
+      "d.dv = k; d.dv += 1; s += d.dv; iv += d.n; d = 0; m = 0;",
       // Switches whose tests run as one chain: int and real constants mixed, a constant twice, the default
       // first, clauses falling through, values between the cases, and texts (the empty one among them).
       "switch (i mod 7) { default: s += 1; case 2: iv += 1; break; case 4: case 2: s += 100; break; case 0: "

@@ -778,6 +778,11 @@ TEST_F(Interpreter, AccessesThroughAnIdInALocalStopAndStepAsTheirInstructions) {
                        "{ s += o.hv + o.fx; o.hv = s; } print(s, other.hv)";
   expectRunsStepsAndStops(AsInstance(self), AsInstance(other), source,
                           {"push.v [stack].hv", "push.v [stack].fx", "pop.v.v [stack].hv"}, "18 18\n", 3);
+  // `o.hv += c` changed where it lies and `s += o.x` added into the local, as one form each.
+  const char* stepped = "var o, i, s; s = 0; o = 100002; o.hv = 1; other.fx = 2; for (i = 0; i < 3; i += 1) "
+                        "{ o.hv += 2; s += o.hv; s += o.fx; o.hv *= 2; o.hv -= 4; } print(s, other.hv)";
+  expectRunsStepsAndStops(AsInstance(self), AsInstance(other), stepped,
+                          {"push.v [stack].hv", "push.v [stack].fx", "pop.v.v [stack].hv"}, "19 8\n", 3);
   VM_SetDebugHooks(nullptr);
 }
 
@@ -794,24 +799,30 @@ TEST_F(Interpreter, AccessesThroughAnIdInALocalGiveWhatTheirInstructionsGive) {
   SValue three = Real(3);
   const char* const changes[] = {"o = 100002;", "o = 100001;", "o = 1;", "o = 0;", "o = noone;", "o = self;",
                                  "o = other;", "o = all;", "o = 'x';", "destroy(o);", "o = 100003;", "o = 100009;"};
-  for (const char* change : changes) {
-    std::string source = std::string("var o, i, s; s = 0; o = 100002; o.hv = 1; hv = 5; fx = 7; other.fx = 2; "
-                                     "for (i = 0; i < 4; i += 1) { if (i == 2) { ") +
-                         change + " } s += o.hv + o.fx; o.hv = s; print(s); } print(other.hv, hv)";
-    for (const char* line : {"push.v [stack].hv", "pop.v.v [stack].hv"}) {
-      CCode* code = CCode::ConstructFromText(source.c_str(), false);
-      ASSERT_TRUE(code->Compile("Script.s"));
-      FusedAndSingle runs = RunFusedAndSingle(code, line, [&] {
-        // Each run finds the world as the first did.
-        for (FakeInstance* f : world->owned) f->destroyed = false;
-        asleep->vars->Write(Code_Variable_Resolve("hv"), -1, &three);
-        asleep->plain = 4;
-        gVMErrors.clear();
-        std::string printed = Printed(code);
-        return printed + gVMErrors;
-      });
-      EXPECT_EQ(runs.printed[0], runs.printed[1]) << source << " at " << line;
-      delete code;
+  // The reads and the store apart, then `o.hv += c` (and -=, *=) and `s += o.x` as their own forms.
+  const char* const bodies[] = {" } s += o.hv + o.fx; o.hv = s; print(s); } print(other.hv, hv)",
+                                " } o.hv += 3; s += o.hv; s += o.fx; o.hv -= 0.5; o.hv *= 2; print(s, o.hv); } "
+                                "print(other.hv, hv)"};
+  for (const char* body : bodies) {
+    for (const char* change : changes) {
+      std::string source = std::string("var o, i, s; s = 0; o = 100002; o.hv = 1; hv = 5; fx = 7; other.fx = 2; "
+                                       "for (i = 0; i < 4; i += 1) { if (i == 2) { ") +
+                           change + body;
+      for (const char* line : {"push.v [stack].hv", "pop.v.v [stack].hv"}) {
+        CCode* code = CCode::ConstructFromText(source.c_str(), false);
+        ASSERT_TRUE(code->Compile("Script.s"));
+        FusedAndSingle runs = RunFusedAndSingle(code, line, [&] {
+          // Each run finds the world as the first did.
+          for (FakeInstance* f : world->owned) f->destroyed = false;
+          asleep->vars->Write(Code_Variable_Resolve("hv"), -1, &three);
+          asleep->plain = 4;
+          gVMErrors.clear();
+          std::string printed = Printed(code);
+          return printed + gVMErrors;
+        });
+        EXPECT_EQ(runs.printed[0], runs.printed[1]) << source << " at " << line;
+        delete code;
+      }
     }
   }
   // A local declared and not set: it reads as 0, the index of self's object.
