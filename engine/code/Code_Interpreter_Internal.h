@@ -364,8 +364,8 @@ inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped
 // A local's access whose popped target the decoder proved to be the constant local scope: the
 // target's slot is popped and not read.
 inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
-// A K_RETURN_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
-// to release.
+// A K_RETURN_ARGUMENT, K_ADD_VV or K_CALL_REALS_FORM whose next instruction returns the value it leaves,
+// with nothing else to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 // A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose result the K_CONST_CMP_BRANCH right after it takes.
 inline constexpr uint8_t VM_FLAG_TESTED = 16;
