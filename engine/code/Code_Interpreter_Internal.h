@@ -355,6 +355,11 @@ enum VMKind : uint8_t {
   // whose form reads any kind: the form's real put in the result's slot at once, the arguments the stack
   // owns released.
   K_CALL_REALS_FORM,
+  // An argument's push (x as K_PUSH_ARGUMENT, which it falls back to when the argument owns a block) and
+  // the whole push of a local right after it (the K_PUSH_LOCAL kept, which the argument's push then runs
+  // into): both pushed at once where the local is found and owns nothing either, as the arguments of
+  // f(local, argument1) are pushed.
+  K_PUSH_ARGUMENT_LOCAL,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
