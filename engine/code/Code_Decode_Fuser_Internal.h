@@ -177,6 +177,8 @@ class Fuser {
   // `local = local`: a whole local's push and the whole pop into a local right after it. Last of the passes,
   // so that every other form finds the plain push it looks for.
   void markLocalCopies();
+  // An argument's push and a whole local's push right after it, after every pass that looks for either.
+  void markArgumentLocalPushes();
 
   // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
   void markTextStores();

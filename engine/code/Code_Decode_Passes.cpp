@@ -46,6 +46,7 @@ void Fuser::Run() {
   markArrayLengths();
   markLocalCopies();
   markIdAccesses(m_entered);
+  markArgumentLocalPushes();
   markRealsFormCalls();
 }
 
@@ -394,6 +395,17 @@ void Fuser::markLocalCopies() {
         negate.a == static_cast<int32_t>(VM_NEG) && negate.t1 == VM_TYPE_VARIABLE && m_states[i + 1] &&
         pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && pop.b == push.b && m_states[i + 2])
       ops[i].kind = K_LOCAL_NEGATE;
+  }
+}
+
+void Fuser::markArgumentLocalPushes() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+    const VMOp& local = ops[i + 1];
+    // An argument whose text is lent to the built-in keeps its own push, which lends it.
+    if (ops[i].kind == K_PUSH_ARGUMENT && ops[i].t2 != VM_ARGUMENT_LENT && m_states[i] && local.kind == K_PUSH_LOCAL &&
+        local.flags == 0 && m_states[i + 1])
+      ops[i].kind = K_PUSH_ARGUMENT_LOCAL;
   }
 }
 

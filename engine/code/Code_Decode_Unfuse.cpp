@@ -73,6 +73,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARG_TEST_RETURN:
     case K_PUSH_ARGUMENTS_TWO:
     case K_PUSH_ARGUMENT_ARITH:
+    case K_PUSH_ARGUMENT_LOCAL:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

@@ -358,6 +358,11 @@ enum VMKind : uint8_t {
   // A counted loop whose body is a K_LOCAL_ADD_ARITH (a, b, t1 as such, which the form falls back to) right
   // before the step: run with the step after it as one loop (as K_LOOP_ADD_LOCAL).
   K_LOOP_ADD_ARITH,
+  // An argument's push (x as K_PUSH_ARGUMENT, which it falls back to when the argument owns a block) and
+  // the whole push of a local right after it (the K_PUSH_LOCAL kept, which the argument's push then runs
+  // into): both pushed at once where the local is found and owns nothing either, as the arguments of
+  // f(local, argument1) are pushed.
+  K_PUSH_ARGUMENT_LOCAL,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
@@ -367,8 +372,8 @@ inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped
 // A local's access whose popped target the decoder proved to be the constant local scope: the
 // target's slot is popped and not read.
 inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
-// A K_RETURN_ARGUMENT or K_ADD_VV whose next instruction returns the value it leaves, with nothing else
-// to release.
+// A K_RETURN_ARGUMENT, K_ADD_VV or K_CALL_REALS_FORM whose next instruction returns the value it leaves,
+// with nothing else to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 // A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose result the K_CONST_CMP_BRANCH right after it takes.
 inline constexpr uint8_t VM_FLAG_TESTED = 16;

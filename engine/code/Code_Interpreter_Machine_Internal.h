@@ -306,7 +306,7 @@ inline void leaveLocals(VMExecContext* cx, const Frame* f) {
     releaseLocals();
     return;
   }
-  if (list->count > 0) list->ClearLocals();
+  list->ClearLocals();  // its one local, the common count, tested first
 }
 
 inline void leaveFrame(VMExecContext* cx, const Frame* f) {

@@ -42,7 +42,9 @@ void CVariableList::releaseRoom() {
   chunks = nullptr;
   chunkCount = 0;
   release(index, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
+  release(spareIndex, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
   index = nullptr;
+  spareIndex = nullptr;
   indexMask = 0;
 }
 
@@ -70,7 +72,11 @@ void CVariableList::Clear() {
 
 void CVariableList::releaseValues() {
   for (int32_t p = 0; p < count; ++p) Value_Free(&At(p)->value);
-  if (index) std::memset(index, 0xFF, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
+  // An empty list is short: its index is set aside, so that short lists never test for one.
+  if (index) {
+    spareIndex = index;
+    index = nullptr;
+  }
   count = 0;
 }
 
@@ -100,6 +106,10 @@ int32_t CVariableList::scanChunks(int32_t id) const {
 void CVariableList::reindex() {
   int32_t size = 32;
   while (size < roomFor(count)) size *= 2;
+  if (!index) {
+    index = spareIndex;
+    spareIndex = nullptr;
+  }
   if (size - 1 != indexMask || !index) {
     release(index, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
     index = static_cast<int32_t*>(allocate(sizeof(int32_t) * static_cast<size_t>(size)));

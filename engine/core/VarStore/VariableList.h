@@ -2,7 +2,8 @@
 // Nodes sit in insertion order: the first few inside the list itself, the rest in chunks that never move
 // (two of each size, the size doubling after each pair: 4, 4, 8, 8, 16, ...), so a node found stays where
 // it is until the list is cleared or destroyed, and a growing list takes its room in small steps. A short
-// list is searched by a scan; a longer one keeps an index of positions by id beside its nodes.
+// list is searched by a scan; a longer one keeps an index of positions by id beside its nodes (only while
+// it holds more than kScanLimit nodes: an emptied list sets its index's room aside).
 // Walks that files and scripts see (copies, the save form, dumps) visit the nodes in the order of the
 // 64-bucket table lists once kept: bucket (id % 64) ascending, and the newest first within a bucket.
 #pragma once
@@ -65,7 +66,12 @@ class CVariableList {
   // room is kept for the next run's locals. A few nodes that own nothing (reals, mostly) are dropped
   // without a release each: nothing reads a node past the count.
   void ClearLocals() {
-    if (count <= kInlineCount && !index) {
+    if (count == 1) {  // the one local of most calls, tested without a loop's setup
+      if (Value_KindHoldsBlock(nodes[0].kindOfValue & VALUE_KIND_MASK)) return releaseValues();
+      count = 0;
+      return;
+    }
+    if (count <= kInlineCount) {  // a list this short keeps no index
       for (int32_t p = 0; p < count; ++p)
         if (Value_KindHoldsBlock(nodes[p].kindOfValue & VALUE_KIND_MASK)) return releaseValues();
       count = 0;
@@ -143,10 +149,10 @@ class CVariableList {
     *position = count;
     return add(id);
   }
-  // FindOrAdd for a list of fewer nodes than it keeps inside and no index (a call's locals, mostly): its
+  // FindOrAdd for a list of fewer nodes than it keeps inside (a call's locals, mostly; no index then): its
   // nodes scanned, a missing id appended in place. Null, with nothing done, for any other list.
   SVariableNode* FindOrAddShort(int32_t id) {
-    if (count >= kInlineCount || index) return nullptr;
+    if (count >= kInlineCount) return nullptr;
     for (int32_t p = 0; p < count; ++p)
       if (nodes[p].id == id) return &nodes[p];
     SVariableNode* node = &nodes[count++];
@@ -216,6 +222,8 @@ class CVariableList {
   int32_t indexMask = 0;              // the index's size minus one
   SVariableNode nodes[kInlineCount];  // the first nodes
   int32_t* index = nullptr;           // positions by id (open addressing), -1 free; null while short
+  int32_t* spareIndex = nullptr;      // the room of an index set aside when the list was emptied (its
+                                      // size from indexMask), taken again when it grows long once more
   SVariableNode** chunks = nullptr;   // the chunks made so far (room for a power of two, at least 2)
   int32_t chunkCount = 0;             // chunks made; kept by ClearLocals for the next run
   bool untracked = false;             // chunks and index come from the plain heap

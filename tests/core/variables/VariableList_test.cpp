@@ -161,7 +161,7 @@ TEST_F(VariableListTest, SearchesFromAHintFindTheRightNode) {
   EXPECT_EQ(ab.FindOrAddNear(100002, &hint), ab.At(1));
   EXPECT_EQ(hint, 1);
   EXPECT_EQ(ab.count, 3);
-  // A list emptied for new locals keeps its index: nodes added to it again are found through it.
+  // A list emptied for new locals keeps its index's room: nodes added to it again are found.
   longer.ClearLocals();
   for (int32_t k = 0; k < 3; ++k) {
     hint = k;
@@ -224,7 +224,7 @@ TEST_F(VariableListTest, ClearsEmptyEveryBucketAndOnlyClearCountsAsAChange) {
 }
 
 // A call's locals: a short list finds or appends in place, in the order of the first stores, and leaves a
-// longer or indexed list to the general way; clearing it releases each text exactly once, whether it
+// longer list to the general way; clearing it releases each text exactly once, whether it
 // holds only reals (dropped without a release each) or texts among them.
 TEST_F(VariableListTest, ShortLocalsAppendInOrderAndClearReleasesTextsOnce) {
   CVariableList list;
@@ -252,13 +252,26 @@ TEST_F(VariableListTest, ShortLocalsAppendInOrderAndClearReleasesTextsOnce) {
     EXPECT_EQ(list.Find(100005), nullptr);
     EXPECT_EQ(MemoryManager::TotalBlocks(), blocks) << round;
   }
-  // Past the scan limit the list keeps an index, which a short list then is left with too.
-  for (int32_t k = 0; k <= CVariableList::kScanLimit; ++k) list.FindOrAdd(100100 + k);
+  // One local, the common count, holding a text: released once.
+  int64_t blocks = MemoryManager::TotalBlocks();
+  Value_SetString(&list.FindOrAddShort(100003)->value, "the only local");
   list.ClearLocals();
-  EXPECT_EQ(list.FindOrAddShort(100100), nullptr);
-  SVariableNode* first = list.FindOrAdd(100100);
-  EXPECT_EQ(first, list.At(0));
-  list.ClearLocals();
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
+  // Past the scan limit the list keeps an index; emptied, it is short again and the short way appends to
+  // it. Grown past the limit once more, it indexes again (in the room set aside) and finds every node.
+  for (int32_t round = 0; round < 2; ++round) {
+    for (int32_t k = 0; k <= 2 * CVariableList::kScanLimit; ++k) list.FindOrAdd(100100 + k);
+    for (int32_t k = 0; k <= 2 * CVariableList::kScanLimit; ++k) ASSERT_EQ(list.Find(100100 + k), list.At(k)) << k;
+    EXPECT_EQ(list.Find(100099), nullptr);
+    list.ClearLocals();
+    EXPECT_EQ(list.Find(100100), nullptr);
+    EXPECT_EQ(list.FindOrAddShort(100105), list.At(0));
+    EXPECT_EQ(list.FindOrAdd(100106), list.At(1));
+    EXPECT_EQ(list.Find(100105), list.At(0)) << round;
+    EXPECT_EQ(list.Find(100100), nullptr);
+    list.ClearLocals();
+  }
 }
 
 TEST_F(VariableListTest, CopyFromDuplicatesArraysAndIgnoresItself) {

@@ -117,6 +117,12 @@ class Both : public BytecodeTest {
                                  "string(5 + argument2 * 2) + string(1 - argument2)", -1}},
         // A local set, negated where it lies and passed on, called again and again at one depth.
         ScriptDesc{"scr_gap", {"var t; t = argument0 - argument1; if (t < 0) t = -t; return scr_max(t, argument2)", -1}},
+        // A built-in's value for reals returned at once, where its form takes the arguments and where it leaves
+        // them to the built-in (a fraction, a long text).
+        ScriptDesc{"scr_duo", {"var t; t = argument0 - argument1; if (t < 0) t = -t; return duo(t, argument2)", -1}},
+        ScriptDesc{"scr_tally", {"return tally2(argument0, argument1)", -1}},
+        // An argument and a local pushed together, where either may hold a text.
+        ScriptDesc{"scr_pair", {"var t; t = argument0; return duo(t, argument1) + duo(argument1, t)", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -824,6 +830,10 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       // A local negated where it lies: a real of either sign, then values that are no reals.
       "d = i - k * 2; if (d < 0) d = -d; s += d + scr_gap(i mod 5, k, 2) + scr_gap(k, i * 0.5, scr_gap(i, 3, 1)); "
       "d = -d; s += d; d = nothing(); m = is_undefined(d); s += m; d = 0;",
+      // Scripts returning a built-in's value for reals: of a local and an argument, of texts, nested.
+      "s += scr_duo(i mod 5, k, 2) + scr_duo(i * 0.5, 1, k) + scr_tally(string(i), k) + scr_tally(i, 'abcde'); "
+      "m = scr_duo(k, scr_tally(t + 'x', 'ab'), 3); s += m + scr_tally(scr_duo(i, 2, 1), string(k)); m = 0; "
+      "s += scr_duo(i, k, 'x') + scr_pair(i, k) + scr_pair(string(i), k) + scr_pair(k * 0.5, 'y');",
       // Elements of a local array that hold texts and an array, pushed as arguments and as values.
       "d = 0; d[0] = 'ab'; d[1] = arr; d[2, 1] = string(i); t += scr_id(d[0]) + scr_clobber(d[2, 1]) + d[0]; "
       "m = d[1]; s += m[2] + array_length_1d(scr_id(d[1])); d = 0; m = 0;",

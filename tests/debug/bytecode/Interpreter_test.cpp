@@ -862,6 +862,10 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var a, s; a = 1; s = pair_unformed(a, 2)", K_CALL_REALS_FORM, false},
       {"var a, s; a = 'x'; s = one_read(a)", K_CALL_REALS_FORM, true},
       {"var a, s; a = 1; s = one_of(a)", K_CALL_REALS_FORM, false},
+      // An argument's push with a local's right after it (the arguments of f(local, argument0)), not the other
+      // way round.
+      {"var a; a = 1; return pair_unformed(a, argument0)", K_PUSH_ARGUMENT_LOCAL, true},
+      {"var a; a = 1; return pair_unformed(argument0, a)", K_PUSH_ARGUMENT_LOCAL, false},
   };
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");
