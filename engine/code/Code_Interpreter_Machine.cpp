@@ -6,9 +6,9 @@ namespace vmloop {
 
 namespace {
 
-// Releases a text argument: its block is kept for the running callee's depth when that place is free and
-// the block small, else freed. The slot reads as Value_Free leaves it.
-[[gnu::noinline]] void releaseTextArgument(SValue* v) {
+// Releases a text argument: its block is kept for the running callee's depth when that place is free,
+// else freed. The slot reads as Value_Free leaves it.
+inline void releaseTextArgument(SValue* v) {
   char* text = v->value.text;
   v->kind = KIND_UNDEFINED;
   v->value.bits = 0;
@@ -16,14 +16,9 @@ namespace {
   const VMExecContext* running = gVM.running;
   auto depth = static_cast<uint32_t>(running ? running->depth : -1);
   if (text && depth < kKeptDepths && !(kept.held >> depth & 1)) {
-    // 0 for an interior or foreign address, which is no block to write into.
-    uint32_t size = MemoryManager::BlockSize(text);
-    if (size - 1 < kKeptLargest) {
-      kept.blocks[depth] = text;
-      kept.sizes[depth] = size;
-      kept.held |= 1u << depth;
-      return;
-    }
+    kept.blocks[depth] = text;
+    kept.held |= 1u << depth;
+    return;
   }
   MEM_FREE(text);
 }

@@ -203,11 +203,16 @@ struct Level {
 // Each block is owned here alone (no slot or value shows it) until a push takes it; those still here
 // when the outermost execution ends are freed. Depths of nested executions share the places.
 inline constexpr uint32_t kKeptDepths = 8;
-inline constexpr uint32_t kKeptLargest = 256;  // the largest block kept, in bytes
+inline constexpr uint32_t kKeptLargest = 256;  // a larger block taken back is freed
 struct KeptTexts {
   char* blocks[kKeptDepths];
-  uint32_t sizes[kKeptDepths];  // each block's size (MemoryManager::BlockSize)
-  uint32_t held = 0;            // bit d: blocks[d] holds a block
+  uint32_t held = 0;  // bit d: blocks[d] holds a block
+  // The block the last push for each depth wrote its copy into, its size, and MemoryManager::
+  // ForgottenBlocks() then: while the count stays, that block is still one of that size, so that taking
+  // it back needs no question of its size.
+  uint32_t handedSizes[kKeptDepths];
+  char* handed[kKeptDepths];
+  uint64_t stamps[kKeptDepths];
 };
 // Frees the kept blocks.
 [[gnu::noinline]] void freeKeptTexts(KeptTexts* kept);

@@ -21,18 +21,32 @@ char* copyTextForCall(const char* text, int32_t depth) {
   KeptTexts& kept = gVM.kept;
   auto at = static_cast<uint32_t>(depth + 1);
   if (at >= kKeptDepths) return static_cast<char*>(std::memcpy(MEM_ALLOC_NOCLEAR(need), text, need));
-  char* block;
-  if ((kept.held >> at & 1) && kept.sizes[at] >= need) [[likely]] {
+  uint64_t forgotten = MemoryManager::ForgottenBlocks();
+  char* block = nullptr;
+  size_t size = 0;
+  if (kept.held >> at & 1) {
     block = kept.blocks[at];
     kept.held &= ~(1u << at);
+    // 0 for an interior or foreign address, which is no block to write into.
+    size = block == kept.handed[at] && kept.stamps[at] == forgotten ? kept.handedSizes[at]
+                                                                     : MemoryManager::BlockSize(block);
+    if (size < need || size > kKeptLargest) [[unlikely]] {
+      // The one made instead is kept after the call.
+      MEM_FREE(block);
+      block = nullptr;
+      forgotten = MemoryManager::ForgottenBlocks();
+    }
+  }
+  if (block) {
     // The block's record spoke of its old text.
     *TextRecord_Word(block) = 0;
   } else {
-    // Too small a block is given back: the one made instead is kept after the call.
-    if (kept.held >> at & 1) MEM_FREE(kept.blocks[at]);
-    kept.held &= ~(1u << at);
     block = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
+    size = need;
   }
+  kept.handed[at] = block;
+  kept.handedSizes[at] = static_cast<uint32_t>(size);
+  kept.stamps[at] = forgotten;
   return static_cast<char*>(std::memcpy(block, text, need));
 }
 
