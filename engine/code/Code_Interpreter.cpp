@@ -271,7 +271,7 @@ abort:
 
 done:
   if (rearm) VM_ArmBreakpoints();
-  if (gVM.kept.held && gVM.nesting == 1) freeKeptTexts(&gVM.kept);
+  if (gVM.kept.held) [[unlikely]] freeKeptTexts(&gVM.kept);
   if (cx->locals) VM_ReleaseLocals();
   cx->arguments->count = savedArgumentCount;
 

@@ -34,6 +34,7 @@ void releaseOwnedArguments(SArgumentSlots* arguments) {
 }
 
 void freeKeptTexts(KeptTexts* kept) {
+  if (gVM.nesting != 1) return;  // a nested execution leaves them to the outermost one
   for (uint32_t d = 0; d < kKeptDepths; ++d)
     if (kept->held >> d & 1) MEM_FREE(kept->blocks[d]);
   kept->held = 0;

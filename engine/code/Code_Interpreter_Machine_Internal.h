@@ -100,7 +100,7 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
 // Releases the values of a returning call's arguments; the slots keep their count in use, so that the
 // next call placed there clears them.
 // The placement leaves the kind words of the arguments joined in `owning`: only their kind bits count.
-// A text argument's block goes to the level's kept texts when its depth's place is free (see KeptTexts).
+// A text argument's block is kept for the next call at its depth when that place is free (see KeptTexts).
 [[gnu::noinline]] void releaseOwnedArguments(SArgumentSlots* arguments);
 [[gnu::always_inline]] inline void releaseArguments(SArgumentSlots* arguments) {
   if (arguments->owning & static_cast<int32_t>(VALUE_KIND_MASK)) [[unlikely]] releaseOwnedArguments(arguments);
@@ -214,7 +214,7 @@ struct KeptTexts {
   char* handed[kKeptDepths];
   uint64_t stamps[kKeptDepths];
 };
-// Frees the kept blocks.
+// Frees the kept blocks at the end of the outermost execution (nothing at the end of a nested one).
 [[gnu::noinline]] void freeKeptTexts(KeptTexts* kept);
 
 struct LocalsPool {
