@@ -26,10 +26,13 @@ inline void releaseTextArgument(SValue* v) {
 }  // namespace
 
 void releaseOwnedArguments(SArgumentSlots* arguments) {
+  static_assert(KIND_ARRAY == KIND_STRING + 1);
   for (SValue *v = arguments->slots, *end = v + arguments->high; v < end; ++v) {
     uint32_t kind = Value_Kind(v);
+    // One test passes the slots that own nothing, most of those in use.
+    if (kind - KIND_STRING > 1) continue;
     if (kind == KIND_STRING) releaseTextArgument(v);
-    else if (kind == KIND_ARRAY) Value_Free(v);
+    else Value_Free(v);
   }
 }
 
