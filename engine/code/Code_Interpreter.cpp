@@ -271,6 +271,7 @@ abort:
 
 done:
   if (rearm) VM_ArmBreakpoints();
+  if (gVM.kept.held) [[unlikely]] freeKeptTexts(&gVM.kept);
   if (cx->locals) VM_ReleaseLocals();
   cx->arguments->count = savedArgumentCount;
 

@@ -4,11 +4,43 @@
 
 namespace vmloop {
 
-void releaseOwnedArguments(SArgumentSlots* arguments) {
-  for (int32_t i = 0; i < arguments->high; ++i) {
-    uint32_t kind = Value_Kind(&arguments->slots[i]);
-    if (kind == KIND_STRING || kind == KIND_ARRAY) Value_Free(&arguments->slots[i]);
+namespace {
+
+// Releases a text argument: its block is kept for the running callee's depth when that place is free,
+// else freed. The slot reads as Value_Free leaves it.
+inline void releaseTextArgument(SValue* v) {
+  char* text = v->value.text;
+  v->kind = KIND_UNDEFINED;
+  v->value.bits = 0;
+  KeptTexts& kept = gVM.kept;
+  const VMExecContext* running = gVM.running;
+  auto depth = static_cast<uint32_t>(running ? running->depth : -1);
+  if (text && depth < kKeptDepths && !(kept.held >> depth & 1)) {
+    kept.blocks[depth] = text;
+    kept.held |= 1u << depth;
+    return;
   }
+  MEM_FREE(text);
+}
+
+}  // namespace
+
+void releaseOwnedArguments(SArgumentSlots* arguments) {
+  static_assert(KIND_ARRAY == KIND_STRING + 1);
+  for (SValue *v = arguments->slots, *end = v + arguments->high; v < end; ++v) {
+    uint32_t kind = Value_Kind(v);
+    // One test passes the slots that own nothing, most of those in use.
+    if (kind - KIND_STRING > 1) continue;
+    if (kind == KIND_STRING) releaseTextArgument(v);
+    else Value_Free(v);
+  }
+}
+
+void freeKeptTexts(KeptTexts* kept) {
+  if (gVM.nesting != 1) return;  // a nested execution leaves them to the outermost one
+  for (uint32_t d = 0; d < kKeptDepths; ++d)
+    if (kept->held >> d & 1) MEM_FREE(kept->blocks[d]);
+  kept->held = 0;
 }
 
 bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32_t depth) {

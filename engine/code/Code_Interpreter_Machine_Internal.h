@@ -100,6 +100,7 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
 // Releases the values of a returning call's arguments; the slots keep their count in use, so that the
 // next call placed there clears them.
 // The placement leaves the kind words of the arguments joined in `owning`: only their kind bits count.
+// A text argument's block is kept for the next call at its depth when that place is free (see KeptTexts).
 [[gnu::noinline]] void releaseOwnedArguments(SArgumentSlots* arguments);
 [[gnu::always_inline]] inline void releaseArguments(SArgumentSlots* arguments) {
   if (arguments->owning & static_cast<int32_t>(VALUE_KIND_MASK)) [[unlikely]] releaseOwnedArguments(arguments);
@@ -197,6 +198,25 @@ struct Level {
   Region frames;
 };
 
+// Text blocks that returning calls' arguments gave back, one per callee depth below kKeptDepths, for the
+// copy of a text pushed for the next call at that depth to be written into instead of a fresh block.
+// Each block is owned here alone (no slot or value shows it) until a push takes it; those still here
+// when the outermost execution ends are freed. Depths of nested executions share the places.
+inline constexpr uint32_t kKeptDepths = 8;
+inline constexpr uint32_t kKeptLargest = 256;  // a larger block taken back is freed
+struct KeptTexts {
+  char* blocks[kKeptDepths];
+  uint32_t held = 0;  // bit d: blocks[d] holds a block
+  // The block the last push for each depth wrote its copy into, its size, and MemoryManager::
+  // ForgottenBlocks() then: while the count stays, that block is still one of that size, so that taking
+  // it back needs no question of its size.
+  uint32_t handedSizes[kKeptDepths];
+  char* handed[kKeptDepths];
+  uint64_t stamps[kKeptDepths];
+};
+// Frees the kept blocks at the end of the outermost execution (nothing at the end of a nested one).
+[[gnu::noinline]] void freeKeptTexts(KeptTexts* kept);
+
 struct LocalsPool {
   CVariableList** lists = nullptr;
   int32_t count = 0;
@@ -216,6 +236,7 @@ struct InterpreterState {
   uint64_t generation = 1;  // buffers forgotten, plus one: what a script call found holds while it stays
   VMProgram* found = nullptr;  // the programs whose call targets hold what they found (VMProgram::found)
   SArgumentSlots* arguments = nullptr;  // the running code's argument slots (Code_ArgumentsInUse())
+  KeptTexts kept{};
   // The variable list last asked of the world, and for which instance, while the lists' change count
   // stays: every access of one code run mostly asks for the same instance's list.
   CInstance* listOwner = nullptr;

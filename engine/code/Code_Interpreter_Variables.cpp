@@ -6,10 +6,51 @@
 #include <cstring>
 
 #include "engine/code/Code.h"
+#include "engine/core/Base/TextRecord.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "engine/core/VarStore/Variable_Hooks.h"
 
 namespace vmloop {
+
+namespace {
+
+// A copy of text (not null) in a block of its own, for a push of the code running at depth: the block
+// kept for the callee's depth (see KeptTexts) when it is large enough, else a fresh one.
+char* copyTextForCall(const char* text, int32_t depth) {
+  size_t need = !text[0] ? 1 : !text[1] ? 2 : std::strlen(text) + 1;
+  KeptTexts& kept = gVM.kept;
+  auto at = static_cast<uint32_t>(depth + 1);
+  if (at >= kKeptDepths) return static_cast<char*>(std::memcpy(MEM_ALLOC_NOCLEAR(need), text, need));
+  uint64_t forgotten = MemoryManager::ForgottenBlocks();
+  char* block = nullptr;
+  size_t size = 0;
+  if (kept.held >> at & 1) {
+    block = kept.blocks[at];
+    kept.held &= ~(1u << at);
+    // 0 for an interior or foreign address, which is no block to write into.
+    size = block == kept.handed[at] && kept.stamps[at] == forgotten ? kept.handedSizes[at]
+                                                                     : MemoryManager::BlockSize(block);
+    if (size < need || size > kKeptLargest) [[unlikely]] {
+      // The one made instead is kept after the call.
+      MEM_FREE(block);
+      block = nullptr;
+      forgotten = MemoryManager::ForgottenBlocks();
+    }
+  }
+  if (block) {
+    // The block's record spoke of its old text.
+    *TextRecord_Word(block) = 0;
+  } else {
+    block = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
+    size = need;
+  }
+  kept.handed[at] = block;
+  kept.handedSizes[at] = static_cast<uint32_t>(size);
+  kept.stamps[at] = forgotten;
+  return static_cast<char*>(std::memcpy(block, text, need));
+}
+
+}  // namespace
 
 VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
   int32_t index = VALUE_WHOLE;
@@ -29,6 +70,12 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
     // without looking for it a second time.
     if (ownsNothing(Value_Kind(element))) {
       value = *element;
+    } else if (Value_Kind(element) == KIND_STRING && element->value.text) {
+      // A text, most often an argument of the call that follows: into the block its depth kept.
+      ArrayIndexError.failed = false;
+      Value_SetReal(&value, 0.0);
+      value.kind = element->kind;
+      value.value.text = copyTextForCall(element->value.text, cx->depth);
     } else {
       ArrayIndexError.failed = false;
       Value_SetReal(&value, 0.0);

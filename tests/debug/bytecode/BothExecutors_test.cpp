@@ -123,6 +123,9 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_tally", {"return tally2(argument0, argument1)", -1}},
         // An argument and a local pushed together, where either may hold a text.
         ScriptDesc{"scr_pair", {"var t; t = argument0; return duo(t, argument1) + duo(argument1, t)", -1}},
+        // Texts of a local array passed on at each depth of a recursion, one of them to a script that changes it.
+        ScriptDesc{"scr_tdeep", {"var a; if (argument1 <= 0) return argument0; a[0] = argument0 + 'x'; a[1] = argument0; "
+                                 "return scr_tdeep(a[0], argument1 - 1) + scr_clobber(a[1])", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -837,6 +840,10 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       // Elements of a local array that hold texts and an array, pushed as arguments and as values.
       "d = 0; d[0] = 'ab'; d[1] = arr; d[2, 1] = string(i); t += scr_id(d[0]) + scr_clobber(d[2, 1]) + d[0]; "
       "m = d[1]; s += m[2] + array_length_1d(scr_id(d[1])); d = 0; m = 0;",
+      // Texts of growing and shrinking lengths passed from a local array at one depth, after callees that changed
+      // their copies, and down a recursion.
+      "d = 0; d[0] = 'a'; d[1] = string(i) + 'bcdefghij'; d[2] = ''; for (m = 0; m < 3; m += 1) t += scr_clobber(d[m]) + "
+      "scr_id(d[(m + i) mod 3]); t += scr_tdeep(d[i mod 3], i mod 10) + d[0] + d[1] + d[2]; d = 0; m = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

@@ -499,6 +499,36 @@ TEST_F(Interpreter, ATextOrArrayElementOfALocalIsPushedAsItsOwnCopy) {
   EXPECT_EQ(out.substr(0, 50), "vm error: Push :: Execution Error - Variable Index");
 }
 
+// A text element passed to a script is copied into a block that an earlier call at the same depth gave
+// back: the callee's copy stays its own whatever it does with it, for texts of any length (one past the
+// size that is kept among them), from a recursion deeper than the depths kept, and through an error.
+TEST_F(Interpreter, TextArgumentsWrittenIntoBlocksOfEarlierCallsStayTheCalleesOwn) {
+  GameDescription game;
+  game.scripts = {ScriptDesc{"grow", {"argument0 += \"!\"; return argument0", -1}},
+                  ScriptDesc{"keep", {"global.g = argument0; argument0 = \"zz\"; return 0", -1}},
+                  ScriptDesc{"deep", {"var a; if (argument1 <= 0) return argument0; a[0] = argument0 + \"-\"; "
+                                      "return deep(a[0], argument1 - 1) + argument0", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  struct Case {
+    const char* program;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"var a, i, s, l, n; l = \"\"; for (i = 0; i < 260; i += 1) l += \"y\"; a[0] = \"a\"; a[1] = \"abcdefghijkl\"; "
+       "a[2] = \"\"; a[3] = l; s = \"\"; n = 0; for (i = 0; i < 12; i += 1) { if (i mod 4 == 3) n += grow(a[3]) == l + "
+       "\"!\"; else s += grow(a[i mod 4]); } print(s, n, a[0], a[1], a[2] == \"\", a[3] == l)",
+       "a!abcdefghijkl!!a!abcdefghijkl!!a!abcdefghijkl!! 3 a abcdefghijkl 1 1\n"},
+      {"var a, t; a[0] = \"first\"; a[1] = \"more\"; a[2] = \"x\"; keep(a[0]); t = global.g; keep(a[1]); "
+       "print(t, global.g, a[0], a[1]); keep(a[2]); print(global.g, grow(a[0]), a[0])",
+       "first more first more\nx first! first\n"},
+      {"var a; a[0] = \"x\"; print(deep(a[0], 3), deep(a[0], 9), a[0], grow(a[0]))",
+       "x---x--x-x x---------x--------x-------x------x-----x----x---x--x-x x x!\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunBytecode(c.program), c.expected) << c.program;
+  std::string out = RunBytecode("var a, i, s; a[0] = \"red\"; a[1] = \"blue\"; s = \"\"; for (i = 0; i < 4; i += 1) s += grow(a[i]);");
+  EXPECT_EQ(out.substr(0, 50), "vm error: Push :: Execution Error - Variable Index");
+}
+
 // A built-in that enters another code while a code runs, with self and other swapped: the entered code
 // runs one level deeper, and the code that called the built-in goes on with its own name, locals and self.
 CCode* gEntered = nullptr;
