@@ -78,6 +78,27 @@ int32_t readLiveTo(CObject::SLiveCursor& cursor, int32_t n) {
   return count;
 }
 
+// How many entries ahead of an answer a walk by index starts fetching the instance's record, and its
+// variable list (whose pointer the record's earlier fetch has brought by then).
+constexpr int32_t kRecordsAhead = 16;
+constexpr int32_t kListsAhead = 8;
+
+// Starts fetching what a walk over the cursor by index reads of the instances some entries after found
+// (of which left, found's included, have been read so far): the record's line with the variable list's pointer and
+// the one with the liveness bytes, and the list's count and first nodes. Nothing is fetched near the end.
+// Fetched, never read for an answer: a walk that goes elsewhere loses nothing. Always inlined: out of
+// line, the compiler takes a function of fetches alone for one without effects and drops its calls.
+[[gnu::always_inline]] inline void fetchAhead(const CObject::SLiveEntry* found, int32_t left) {
+  if (left <= kRecordsAhead) return;
+  const CInstance* far = found[kRecordsAhead].instance;
+  __builtin_prefetch(&far->variables);
+  __builtin_prefetch(&far->destroyed);
+  if (const CVariableList* list = found[kListsAhead].instance->variables) {
+    __builtin_prefetch(list);
+    __builtin_prefetch(reinterpret_cast<const char*>(list) + 64);
+  }
+}
+
 // The n-th live instance of the object's list (from 0) and its cursor entry (null without one). Each node
 // is read once while the list stays as it is, so a loop over instance_find(obj, i) walks the list once.
 CInstance* nthLiveOf(CObject* object, int32_t n, CObject::SLiveEntry** entry) {
@@ -98,6 +119,7 @@ CInstance* nthLiveOf(CObject* object, int32_t n, CObject::SLiveEntry** entry) {
     if (readLiveTo(*cursor, n) <= n) return nullptr;
     found = &cursor->items[n];
   }
+  fetchAhead(found, cursor->count - n);
   *entry = found;
   return found->instance;
 }
