@@ -179,6 +179,9 @@ class Fuser {
   void markLocalCopies();
   // An argument's push and a whole local's push right after it, after every pass that looks for either.
   void markArgumentLocalPushes();
+  // Flags a constant's operation whose result the next constant's add or sub takes (VM_FLAG_CHAINED), and
+  // makes a constant argument's push followed by another a K_CONST_REALS_TWO.
+  void markConstantChains();
 
   // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
   void markTextStores();

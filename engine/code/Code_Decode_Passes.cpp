@@ -47,6 +47,7 @@ void Fuser::Run() {
   markLocalCopies();
   markIdAccesses(m_entered);
   markArgumentLocalPushes();
+  markConstantChains();
   markRealsFormCalls();
 }
 
@@ -406,6 +407,20 @@ void Fuser::markArgumentLocalPushes() {
     if (ops[i].kind == K_PUSH_ARGUMENT && ops[i].t2 != VM_ARGUMENT_LENT && m_states[i] && local.kind == K_PUSH_LOCAL &&
         local.flags == 0 && m_states[i + 1])
       ops[i].kind = K_PUSH_ARGUMENT_LOCAL;
+  }
+}
+
+void Fuser::markConstantChains() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+    VMOp& first = ops[i];
+    const VMOp& next = ops[i + 2];
+    if (first.flags != 0 || !m_states[i] || !m_states[i + 2]) continue;
+    bool arithmetic = first.kind == K_CONST_ADD || first.kind == K_CONST_SUB || first.kind == K_CONST_MUL ||
+                      first.kind == K_CONST_MOD || first.kind == K_CONST_REAL_ARITH;
+    // An operation whose result the next constant's add or sub takes, and two constant arguments' pushes.
+    if (arithmetic && (next.kind == K_CONST_ADD || next.kind == K_CONST_SUB)) first.flags = VM_FLAG_CHAINED;
+    if (first.kind == K_CONST_REAL && next.kind == K_CONST_REAL) first.kind = K_CONST_REALS_TWO;
   }
 }
 

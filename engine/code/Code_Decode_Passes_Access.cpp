@@ -258,12 +258,10 @@ void Fuser::markModIndices() {
     VMOp& push = ops[i];
     if (push.kind != K_PUSH_LOCAL || push.flags != 0 || !m_states[i]) continue;
     if (ops[i + 1].kind != K_CONST_MOD || ops[i + 1].flags != 0) continue;
-    if (ops[i + 3].kind == K_CONV_V_I) push.kind = K_LOCAL_MOD_INDEX;
-    // The value a switch tests, left as the mod leaves it (t2: 1).
-    if (ops[i + 3].kind == K_CASE_BRANCH) {
-      push.kind = K_LOCAL_MOD_INDEX;
-      push.t2 = 1;
-    }
+    push.kind = K_LOCAL_MOD_INDEX;
+    // Any other use of the value (a switch's test, an argument, an operand) takes it as the mod leaves it
+    // (t2: 1).
+    if (ops[i + 3].kind != K_CONV_V_I) push.t2 = 1;
   }
 }
 

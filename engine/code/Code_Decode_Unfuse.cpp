@@ -56,6 +56,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_DUP;
     case K_CONST_CMP_BRANCH:
     case K_CONST_REAL:
+    case K_CONST_REALS_TWO:
     case K_LOAD_VAR_ELEMENT:
     case K_SCAN_VAR_ELEMENT:
     case K_STORE_VAR_ELEMENT:

@@ -309,8 +309,8 @@ enum VMKind : uint8_t {
   K_B_POPZ,
   // A whole local's push (a, b as K_PUSH_LOCAL, which it falls back to when the local is no real), the
   // K_CONST_MOD after it (op[1].x.i: the constant) and the K_CONV_V_I of the result, as an index of an
-  // element is computed: the int pushed at once. With t2 1 the K_CONST_MOD's v is left for the
-  // K_CASE_BRANCH after it instead, as the value of a switch.
+  // element is computed: the int pushed at once. With t2 1 the K_CONST_MOD's v is left instead, for
+  // whatever takes it (a switch's case tests, a call's argument, an operation).
   K_LOCAL_MOD_INDEX,
   // A real constant's push (x as K_PUSH_CONST, which it falls back to when the value below is no real) with
   // the add, sub, mul or div (t2: its opcode; a divisor never near 0) of the K_BINARY that takes it and the v below.
@@ -363,6 +363,9 @@ enum VMKind : uint8_t {
   // into): both pushed at once where the local is found and owns nothing either, as the arguments of
   // f(local, argument1) are pushed.
   K_PUSH_ARGUMENT_LOCAL,
+  // Two K_CONST_REALs in a row (x as the first's, which the form falls back to), as a call's constant
+  // arguments are pushed: both pushed at once.
+  K_CONST_REALS_TWO,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
@@ -384,6 +387,9 @@ inline constexpr uint8_t VM_FLAG_INTO_VAR = 32;
 // A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose real result the K_ADD_TEXT after its operation
 // (`local +=` it) takes.
 inline constexpr uint8_t VM_FLAG_ADDED_TO_LOCAL = 64;
+// A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose real result the K_CONST_ADD or K_CONST_SUB right after
+// its operation takes (`x * 0.5 + 1`).
+inline constexpr uint8_t VM_FLAG_CHAINED = 128;
 
 // The t1 of a K_FIELD_CMP_BRANCH: its test, the field against the int constant c with the tolerance e.
 inline constexpr uint8_t VM_FIELD_TEST_ANY = 0;    // the comparison's opcode, the branch's sense

@@ -837,6 +837,10 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "s += scr_duo(i mod 5, k, 2) + scr_duo(i * 0.5, 1, k) + scr_tally(string(i), k) + scr_tally(i, 'abcde'); "
       "m = scr_duo(k, scr_tally(t + 'x', 'ab'), 3); s += m + scr_tally(scr_duo(i, 2, 1), string(k)); m = 0; "
       "s += scr_duo(i, k, 'x') + scr_pair(i, k) + scr_pair(string(i), k) + scr_pair(k * 0.5, 'y');",
+      // A local's mod as an argument or an operand, constant arguments pushed in twos, and a constant's
+      // operation whose result the next constant's add or sub takes, into a sum, a local's store or an argument.
+      "s += scr_duo(i mod 100, 50, 30) * 0.5 + 1; d = (i mod 7) * 3 - 2; s += d * 0.25 + 2 - 1 + scr_sum3(1, 2, 3); "
+      "s += scr_five(i mod 4, 1, 2, 3, 4) + scr_id((k mod 3) * 0.5 - 1 + 4); iv2 += (i mod 3) * 2 + 7 - 1; d = 0;",
       // Elements of a local array that hold texts and an array, pushed as arguments and as values.
       "d = 0; d[0] = 'ab'; d[1] = arr; d[2, 1] = string(i); t += scr_id(d[0]) + scr_clobber(d[2, 1]) + d[0]; "
       "m = d[1]; s += m[2] + array_length_1d(scr_id(d[1])); d = 0; m = 0;",
