@@ -420,8 +420,12 @@ BUILTIN(F_StringByteAt) {
   const char* text = Math_ArgText(args[0]);
   int64_t position = Math_ArgRound(args[1]);
   if (position < 1) position = 1;
-  // Only the bytes up to the position are measured: a shorter text clamps to its last byte.
-  auto length = static_cast<int64_t>(strnlen(text, static_cast<size_t>(position)));
+  // A near position measures only the bytes up to it; a far one asks the text's measure, which knows a
+  // long text read again at once, so that walking a long text byte by byte stays linear. A shorter text
+  // clamps to its last byte.
+  constexpr int64_t kNearBytes = 64;
+  auto length = static_cast<int64_t>(position <= kNearBytes ? strnlen(text, static_cast<size_t>(position))
+                                                            : Math_Measure(text).bytes);
   // An empty text has no byte to read: the result stays 0.
   if (length == 0) return;
   if (position > length) position = length;
