@@ -99,6 +99,15 @@ const std::map<std::string, GameShape>& shapes() {
        {"game_distance_to_object", 300, "var i; " MAKE_BOX,
         "var s, o; s = 0; with (obj_box) { o = instance_place(x, y + 8, obj_box); if (o != noone) s += o.x; "
         "s += distance_to_object(obj_box); } return s;"}},
+      {"games: collision_point and collision_circle from each instance over the others",
+       {"game_collision_point", 300, "var i; " MAKE_BOX,
+        "var s; s = 0; with (obj_box) { if (collision_point(x + 20, y + 8, obj_box, false, true) != noone) s += 1; "
+        "if (collision_circle(x + 8, y + 8, 24, obj_box, false, true) != noone) s += 1; } return s;"}},
+      {"games: waves of instances made, moved and destroyed, 10 waves",
+       {"game_waves", 10000, "",
+        "var k, i, o, s; s = 0; for (k = 0; k < 10; k += 1) { for (i = 0; i < N; i += 1) { "
+        "o = instance_create((i * 37) mod 800, (i * 91) mod 600, obj_a); o.vx = i mod 7; } "
+        "with (obj_a) { x += vx; s += x; } with (obj_a) instance_destroy(); } return s;"}},
       {"games: texts built by += into a local and an instance variable",
        {"game_concat", 2000, "",
         "var s, i; s = \"\"; t = \"\"; for (i = 0; i < N; i += 1) { s += \"ab\"; t += \"cde\"; } "
@@ -262,6 +271,8 @@ GAME_ROW(gameArrayScripts, "games: arrays of arrays made by a script and summed 
 GAME_ROW(gameArraySort, "games: an array of records made by a script, merge-sorted by a script comparing two records")
 GAME_ROW(gamePlaceMeeting, "games: place_meeting and collision_rectangle from each instance over the others")
 GAME_ROW(gameDistanceToObject, "games: instance_place and distance_to_object from each instance over the others")
+GAME_ROW(gameCollisionPoint, "games: collision_point and collision_circle from each instance over the others")
+GAME_ROW(gameWaves, "games: waves of instances made, moved and destroyed, 10 waves")
 GAME_ROW(gameConcat, "games: texts built by += into a local and an instance variable")
 GAME_ROW(gameScriptValue, "games: a script's value in an expression in a tight loop")
 GAME_ROW(gameScriptGeneral, "games: a script of a local, a condition and a built-in, its value in a tight loop")
@@ -286,6 +297,8 @@ BENCH_CASE("games: arrays of arrays made by a script and summed by another", gam
 BENCH_CASE("games: an array of records made by a script, merge-sorted by a script comparing two records", gameArraySort);
 BENCH_CASE("games: place_meeting and collision_rectangle from each instance over the others", gamePlaceMeeting);
 BENCH_CASE("games: instance_place and distance_to_object from each instance over the others", gameDistanceToObject);
+BENCH_CASE("games: collision_point and collision_circle from each instance over the others", gameCollisionPoint);
+BENCH_CASE("games: waves of instances made, moved and destroyed, 10 waves", gameWaves);
 BENCH_CASE("games: texts built by += into a local and an instance variable", gameConcat);
 BENCH_CASE("games: a script's value in an expression in a tight loop", gameScriptValue);
 BENCH_CASE("games: a script of a local, a condition and a built-in, its value in a tight loop", gameScriptGeneral);
