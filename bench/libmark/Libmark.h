@@ -102,6 +102,32 @@ inline double Libmark_RunsSeconds(const std::string& text, int runs) {
   });
 }
 
+// The processor seconds of `runs` runs of `text` in a row, after one untimed run of `setup` (both compiled
+// outside the timing, run with the same self), or -1 when either does not compile or a run fails.
+inline double Libmark_SetupRunsSeconds(const std::string& setup, const std::string& text, int runs) {
+  if (!Scriptmark_Load()) return -1;
+  Runner_Settings().runtimeCodeOnBytecode = 1;
+  CCode* first = CCode::ConstructFromText(setup.c_str(), false);  // a code keeps pointing at its text
+  if (!first->Compile("LibmarkSetup")) {
+    delete first;
+    return -1;
+  }
+  double figure = Libmark_WithCode(text, [&](CCode* code, CInstance* self, CInstance* other) {
+    if (Scriptmark_RunSeconds(first, self, other) < 0) return -1.0;
+    return Scriptmark_Seconds([&] {
+      for (int i = 0; i < runs; ++i) {
+        SValue result{};
+        bool ok = Code_Execute(self, other, code, &result);
+        Value_Free(&result);
+        if (!ok) return false;
+      }
+      return true;
+    });
+  });
+  delete first;
+  return figure;
+}
+
 // A load whose code text is `text(size)`; smallRuns as for Libmark_ReportRuns.
 inline void Libmark_Text(BenchReport& report, const char* luaName, long n,
                          const std::function<std::string(long)>& text, double target = 1.0,

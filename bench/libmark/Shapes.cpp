@@ -1,7 +1,7 @@
 // Everyday library work that the other rows leave out, written as game code writes it: texts built and
 // walked through locals and globals, searches and case changes a character at a time, number texts, lists
 // of texts, stacks and queues, lists emptied from the front, buffers written and read back, base64 and md5
-// of texts.
+// of texts, random numbers.
 #include "bench/libmark/Libmark.h"
 
 namespace {
@@ -131,6 +131,14 @@ void md5Texts(BenchReport& r) {
   }, 1.0, "lua5.4", 10);
 }
 
+// n turns of irandom, random_range and choose of three numbers, summed.
+void randoms(BenchReport& r) {
+  Libmark_Text(r, "shape_randoms", 100000, [](long n) {
+    return "var i, k; k = 0; random_set_seed(1); for (i = 0; i < " + num(n) + "; i += 1) k += irandom(9) + "
+           "random_range(1, 2) + choose(1, 2, 3); return k;";
+  }, 1.0, "lua5.4", 10);
+}
+
 }  // namespace
 
 BENCH_CASE("strings: building a text with s += string(i) in a local", buildLocal);
@@ -147,3 +155,4 @@ BENCH_CASE("structures: ds_list emptied from the front", deleteFront);
 BENCH_CASE("buffers: u8, f32 and text records written and read back", bufferRecords);
 BENCH_CASE("hashes: base64_encode and base64_decode of short texts", base64Texts);
 BENCH_CASE("hashes: md5_string_utf8 of short texts", md5Texts);
+BENCH_CASE("math: irandom, random_range and choose in a loop", randoms);

@@ -118,6 +118,33 @@ void changeCase(BenchReport& r) {
   }, 1.0, "lua5.4", 10);
 }
 
+// A text of n numbers between spaces read into their sum a byte at a time with string_byte_at.
+void digits(BenchReport& r) {
+  Libmark_Text(r, "string_digits_by_byte", 10000, [](long n) {
+    return "var s, i, v, c, t; s = string_repeat(\"12345 678 90 4321 \", " + std::to_string(n / 4) +
+           "); v = 0; t = 0; for (i = 1; i <= string_length(s); i += 1) { c = string_byte_at(s, i); "
+           "if (c == 32) { t += v; v = 0; } else v = v * 10 + c - 48; } return t;";
+  }, 1.0, "lua5.4", 10);
+}
+
+// The same text cut at each space found with string_char_at, each word read with real(string_copy(...)).
+void words(BenchReport& r) {
+  Libmark_Text(r, "string_words_real", 10000, [](long n) {
+    return "var s, i, b, t; s = string_repeat(\"12345 678 90 4321 \", " + std::to_string(n / 4) +
+           "); b = 1; t = 0; for (i = 1; i <= string_length(s); i += 1) if (string_char_at(s, i) == \" \") { "
+           "t += real(string_copy(s, b, i - b)); b = i + 1; } return t;";
+  }, 1.0, "lua5.4", 10);
+}
+
+// A text grown by n string_insert calls of one letter at a spread of places.
+void insert(BenchReport& r) {
+  Libmark_Text(r, "string_insert_loop", 2000, [](long n) {
+    return "var s, i; s = \"\"; for (i = 0; i < " + std::to_string(n) +
+           "; i += 1) s = string_insert(chr(97 + i mod 26), s, (i * 7) mod (string_length(s) + 1) + 1); "
+           "return string_length(s);";
+  }, 1.0, "lua5.4", 10);
+}
+
 }  // namespace
 
 BENCH_CASE("strings: string_char_at(s, i) over a whole text", charAt);
@@ -133,3 +160,6 @@ BENCH_CASE("strings: string_length and string_copy(s, 1, 3) of a long text", big
 BENCH_CASE("strings: string_replace_all over a text of words", replaceAll);
 BENCH_CASE("strings: string_format of numbers", format);
 BENCH_CASE("strings: string_upper and string_lower of a text of words", changeCase);
+BENCH_CASE("strings: numbers read from a text a byte at a time with string_byte_at", digits);
+BENCH_CASE("strings: words cut at spaces by string_char_at and read with real(string_copy)", words);
+BENCH_CASE("strings: string_insert of a letter into a growing text", insert);

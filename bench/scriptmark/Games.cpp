@@ -1,5 +1,6 @@
 // Shapes of game code over many instances and growing values: queries of an object's instances, `with`
-// over them (nested, with `other`), arrays grown past their end and passed to and from scripts, texts built
+// over them (nested, with `other`), collision queries from each instance over the others, arrays of
+// records sorted by a script, arrays grown past their end and passed to and from scripts, texts built
 // by concatenation, a script's value in an expression, scripts calling built-ins, moving their caller, looping
 // over their argument and measuring texts, and a switch on texts. Each runs in a room of its own
 // (a new process of this program per run) at n and at 10 n, beside its twins under Lua 5.4 and LuaJIT's
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kBestOf = 3;
 constexpr double kGrowthTarget = 13.0;
-constexpr int kObjSelf = 4;  // after the room game's two objects, obj_a and obj_b
+constexpr int kObjSelf = 4;  // after the room game's two objects, obj_a and obj_b; obj_box comes after it
 
 // A row: code run once untimed to make the instances and values it needs, then the timed code, both with
 // every "N" written as n.
@@ -30,6 +31,9 @@ struct GameShape {
 #define MAKE_A                                                                                      \
   "for (i = 0; i < N; i += 1) { o = instance_create((i * 37) mod 800, (i * 91) mod 600, obj_a); "   \
   "o.vx = i mod 7; o.hits = 0; global.ids[i] = o; } "
+
+// N instances of obj_box (a 16 x 16 box from its top left corner) at a spread of positions.
+#define MAKE_BOX "for (i = 0; i < N; i += 1) instance_create((i * 37) mod 800, (i * 91) mod 600, obj_box); "
 
 const std::map<std::string, GameShape>& shapes() {
   static const std::map<std::string, GameShape> table = {
@@ -78,6 +82,32 @@ const std::map<std::string, GameShape>& shapes() {
        {"game_array_scripts", 1000, "",
         "var rows, k, s; for (k = 0; k < N; k += 1) rows[k] = scr_make(100, k); s = 0; "
         "for (k = 0; k < N; k += 1) s += scr_sum(rows[k]); return s;"}},
+      {"games: an array of records made by a script, merge-sorted by a script comparing two records",
+       {"game_array_sort", 2000, "",
+        "var a, b, t, w, lo, mid, hi, p, q, k, r, s; "
+        "for (k = 0; k < N; k += 1) a[k] = scr_record((k * 7919) mod 97, k); "
+        "b[N - 1] = 0; w = 1; while (w < N) { for (lo = 0; lo < N; lo += 2 * w) { mid = min(lo + w, N); "
+        "hi = min(lo + 2 * w, N); p = lo; q = mid; for (k = lo; k < hi; k += 1) { "
+        "if (p >= mid) { b[k] = a[q]; q += 1; } else if (q >= hi) { b[k] = a[p]; p += 1; } "
+        "else if (scr_before(a[q], a[p])) { b[k] = a[q]; q += 1; } else { b[k] = a[p]; p += 1; } } } "
+        "t = a; a = b; b = t; t = 0; w *= 2; } s = 0; for (k = 0; k < 10; k += 1) { r = a[k]; s += r[1]; } return s;"}},
+      {"games: place_meeting and collision_rectangle from each instance over the others",
+       {"game_place_meeting", 300, "var i; " MAKE_BOX,
+        "var s; s = 0; with (obj_box) { if (place_meeting(x + 4, y, obj_box)) s += 1; "
+        "if (collision_rectangle(x - 24, y - 24, x + 40, y + 40, obj_box, false, true) != noone) s += 1; } return s;"}},
+      {"games: instance_place and distance_to_object from each instance over the others",
+       {"game_distance_to_object", 300, "var i; " MAKE_BOX,
+        "var s, o; s = 0; with (obj_box) { o = instance_place(x, y + 8, obj_box); if (o != noone) s += o.x; "
+        "s += distance_to_object(obj_box); } return s;"}},
+      {"games: collision_point and collision_circle from each instance over the others",
+       {"game_collision_point", 300, "var i; " MAKE_BOX,
+        "var s; s = 0; with (obj_box) { if (collision_point(x + 20, y + 8, obj_box, false, true) != noone) s += 1; "
+        "if (collision_circle(x + 8, y + 8, 24, obj_box, false, true) != noone) s += 1; } return s;"}},
+      {"games: waves of instances made, moved and destroyed, 10 waves",
+       {"game_waves", 10000, "",
+        "var k, i, o, s; s = 0; for (k = 0; k < 10; k += 1) { for (i = 0; i < N; i += 1) { "
+        "o = instance_create((i * 37) mod 800, (i * 91) mod 600, obj_a); o.vx = i mod 7; } "
+        "with (obj_a) { x += vx; s += x; } with (obj_a) instance_destroy(); } return s;"}},
       {"games: texts built by += into a local and an instance variable",
        {"game_concat", 2000, "",
         "var s, i; s = \"\"; t = \"\"; for (i = 0; i < N; i += 1) { s += \"ab\"; t += \"cde\"; } "
@@ -124,13 +154,24 @@ std::string withN(const char* text, long n) {
 
 GameDescription shapeGame() {
   GameDescription g = Bench_RoomGame(0, -1);
-  ObjectDesc a, b, runner;
+  SpriteDesc box;
+  box.name = "spr_box";
+  ImageDesc frame;
+  frame.width = frame.height = 16;
+  frame.rgba.assign(16 * 16 * 4, 255);
+  box.frames.push_back(frame);
+  box.precise = false;
+  g.sprites.push_back(box);
+  ObjectDesc a, b, runner, boxes;
   a.name = "obj_a";
   b.name = "obj_b";
   runner.name = "obj_self";
+  boxes.name = "obj_box";
+  boxes.sprite = 0;
   g.objects.push_back(a);
   g.objects.push_back(b);
   g.objects.push_back(runner);
+  g.objects.push_back(boxes);
   g.scripts = {
       ScriptDesc{"scr_sq", {"return argument0 * argument0;", -1}},
       ScriptDesc{"scr_gap",
@@ -144,6 +185,9 @@ GameDescription shapeGame() {
                  {"return clamp(argument0 * 2 - 1, -1, 1) * abs(argument1) + sign(argument0 - 1);", -1}},
       ScriptDesc{"scr_move", {"x += argument0; if (x > 100) x -= 100; return x;", -1}},
       ScriptDesc{"scr_squares", {"var i, t; t = 0; for (i = 0; i < argument0; i += 1) t += i * i; return t;", -1}},
+      ScriptDesc{"scr_record", {"var r; r[0] = argument0; r[1] = argument1; return r;", -1}},
+      ScriptDesc{"scr_before",
+                 {"var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]);", -1}},
       ScriptDesc{"scr_measure", {"return string_length(argument0) + string_pos(\"e\", argument0);", -1}},
   };
   return g;
@@ -224,6 +268,11 @@ GAME_ROW(gameRepeatUntil, "games: repeat and do-until over the instance list, 10
 GAME_ROW(gameArrayGrow, "games: 1-D arrays of 10000 grown past their end in a local and an instance variable, summed")
 GAME_ROW(gameArrayRows, "games: a 2-D array grown row by row, 100 columns, summed")
 GAME_ROW(gameArrayScripts, "games: arrays of arrays made by a script and summed by another")
+GAME_ROW(gameArraySort, "games: an array of records made by a script, merge-sorted by a script comparing two records")
+GAME_ROW(gamePlaceMeeting, "games: place_meeting and collision_rectangle from each instance over the others")
+GAME_ROW(gameDistanceToObject, "games: instance_place and distance_to_object from each instance over the others")
+GAME_ROW(gameCollisionPoint, "games: collision_point and collision_circle from each instance over the others")
+GAME_ROW(gameWaves, "games: waves of instances made, moved and destroyed, 10 waves")
 GAME_ROW(gameConcat, "games: texts built by += into a local and an instance variable")
 GAME_ROW(gameScriptValue, "games: a script's value in an expression in a tight loop")
 GAME_ROW(gameScriptGeneral, "games: a script of a local, a condition and a built-in, its value in a tight loop")
@@ -245,6 +294,11 @@ BENCH_CASE("games: repeat and do-until over the instance list, 10 passes", gameR
 BENCH_CASE("games: 1-D arrays of 10000 grown past their end in a local and an instance variable, summed", gameArrayGrow);
 BENCH_CASE("games: a 2-D array grown row by row, 100 columns, summed", gameArrayRows);
 BENCH_CASE("games: arrays of arrays made by a script and summed by another", gameArrayScripts);
+BENCH_CASE("games: an array of records made by a script, merge-sorted by a script comparing two records", gameArraySort);
+BENCH_CASE("games: place_meeting and collision_rectangle from each instance over the others", gamePlaceMeeting);
+BENCH_CASE("games: instance_place and distance_to_object from each instance over the others", gameDistanceToObject);
+BENCH_CASE("games: collision_point and collision_circle from each instance over the others", gameCollisionPoint);
+BENCH_CASE("games: waves of instances made, moved and destroyed, 10 waves", gameWaves);
 BENCH_CASE("games: texts built by += into a local and an instance variable", gameConcat);
 BENCH_CASE("games: a script's value in an expression in a tight loop", gameScriptValue);
 BENCH_CASE("games: a script of a local, a condition and a built-in, its value in a tight loop", gameScriptGeneral);

@@ -55,6 +55,21 @@ size_t numberPrefix(const char* text) {
 // real of a text: non-ASCII characters dropped, codes <= 32 trimmed from both ends, then the leading
 // number read in the "C" locale (0 when there is none).
 double parseReal(const char* text) {
+  // A whole number of up to 15 digits (exact in a double, so strtod gives the same) after blanks, with a
+  // sign and an ASCII end that no number goes on with, is read without the copy; any other text, one with
+  // a byte of 0x80 or more where it matters included, takes the general way.
+  const char* at = text;
+  while (*at && static_cast<unsigned char>(*at) <= 32) ++at;
+  bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  const char* digits = at;
+  int64_t whole = 0;
+  while (isDigit(*at) && at - digits < 16) whole = whole * 10 + (*at++ - '0');
+  auto end = static_cast<unsigned char>(*at);
+  if (at > digits && at - digits <= 15 && end < 0x80 && !isDigit(*at) && end != '.' && end != 'e' && end != 'E') {
+    auto value = static_cast<double>(whole);
+    return negative ? -value : value;
+  }
   char* ascii = String_StripNonAscii(text);
   char* begin = ascii;
   while (*begin && static_cast<unsigned char>(*begin) <= 32) ++begin;
@@ -420,8 +435,12 @@ BUILTIN(F_StringByteAt) {
   const char* text = Math_ArgText(args[0]);
   int64_t position = Math_ArgRound(args[1]);
   if (position < 1) position = 1;
-  // Only the bytes up to the position are measured: a shorter text clamps to its last byte.
-  auto length = static_cast<int64_t>(strnlen(text, static_cast<size_t>(position)));
+  // A near position measures only the bytes up to it; a far one asks the text's measure, which knows a
+  // long text read again at once, so that walking a long text byte by byte stays linear. A shorter text
+  // clamps to its last byte.
+  constexpr int64_t kNearBytes = 64;
+  auto length = static_cast<int64_t>(position <= kNearBytes ? strnlen(text, static_cast<size_t>(position))
+                                                            : Math_Measure(text).bytes);
   // An empty text has no byte to read: the result stays 0.
   if (length == 0) return;
   if (position > length) position = length;

@@ -2,6 +2,7 @@
 // characters a word at a time and look at the text a window at a time: every answer is checked against a
 // walk of one character at a time, in ASCII, two-, three- and four-byte text, malformed text and text
 // whose last sequence is cut by the terminator.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,6 +227,12 @@ class BuiltInArgs : public MathFamilyTest {
     Value_Free(&result);
     return out;
   }
+  static double byteAt(const SValue& v, int64_t i) {
+    SValue args[2] = {v, Real(static_cast<double>(i))};
+    SValue result{};
+    Code_Function_Get(builtintest::IndexOf("string_byte_at"))->fn(result, nullptr, nullptr, 2, args);
+    return result.value.real;
+  }
   static double length(const SValue& v) {
     SValue args[1] = {v};
     SValue result{};
@@ -267,6 +274,37 @@ TEST_F(BuiltInArgs, ABlockWrittenOverInPlaceIsReadAsItsNewText) {
   // Characters deleted where they lie.
   String_DeleteChars(block, 0, 30);
   expectAll(held, "after the delete");
+  Value_Free(&held);
+}
+
+// string_byte_at near and far into one held block, measured as a whole first, while it is written over
+// in place and shortened where it lies: each answer is a byte of the text as it is now, and a position
+// past its end gives its last byte.
+TEST_F(BuiltInArgs, ByteAtReadsAHeldTextAsItIsNow) {
+  std::vector<std::string> texts = sameSizedTexts();
+  SValue held{};
+  Value_SetString(&held, texts[0].c_str());
+  char* block = held.value.text;
+  auto expectBytes = [&](const std::string& what) {
+    auto n = static_cast<int64_t>(std::strlen(block));
+    EXPECT_EQ(length(held), static_cast<double>(walkLength(block))) << what;
+    for (int64_t i : {int64_t{1}, int64_t{64}, int64_t{65}, n / 2, n - 1, n, n + 1, n + 500}) {
+      double want = n ? static_cast<double>(static_cast<int8_t>(block[std::min(std::max(i, int64_t{1}), n) - 1])) : 0;
+      EXPECT_EQ(byteAt(held, i), want) << what << " at " << i;
+    }
+  };
+  for (size_t k = 0; k < texts.size(); ++k) {
+    SValue src{};
+    Value_SetString(&src, texts[k].c_str());
+    Value_Copy(&held, &src);  // the copy reuses the held block
+    Value_Free(&src);
+    ASSERT_EQ(held.value.text, block);
+    expectBytes("text " + std::to_string(k));
+  }
+  String_DeleteChars(block, 0, 30);
+  expectBytes("after a delete");
+  String_DeleteChars(block, 10, 1000);
+  expectBytes("cut to 10 characters");
   Value_Free(&held);
 }
 

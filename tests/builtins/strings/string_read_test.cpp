@@ -1,5 +1,7 @@
 // String built-ins that convert, measure, search and read: real, string, string_format, chr, ansi_char,
 // ord, lengths, string_pos, string_copy, string_char_at, string_byte_at and string_set_byte_at.
+#include <cmath>
+
 #include "engine/builtins/Function/Function_Math_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
 #include "builtins/math/MathTestSupport.h"
@@ -23,11 +25,17 @@ TEST_F(StringRead, RealOfValues) {
       {Text("1e"), 1},          {Text("1e+"), 1},        {Text("0x1A"), 0},        {Text("inf"), 0},
       {Text("nan"), 0},         {Text("."), 0},          {Text("-"), 0},           {Text("5."), 5},
       {NoText(), 0},            {Int64(7), 7},           {Undefined(), 0},
+      // Whole numbers, and the texts that end or break them.
+      {Text("12345"), 12345},   {Text(" \t-42 "), -42},  {Text("+007"), 7},      {Text("12 3"), 12},
+      {Text("123456789012345"), 123456789012345.0},     {Text("12345678901234567"), 12345678901234567.0},
+      {Text("12e3"), 12000},    {Text("12.75"), 12.75},  {Text("12\xC3\xA9" "3"), 123},
+      {Text("\xC3\xA9" "12"), 12}, {Text("-"), 0},    {Text("+-1"), 0},
   };
   for (auto& c : cases) {
     std::string shown = Value_Kind(&c.arg) == KIND_STRING && c.arg.value.text ? c.arg.value.text : "(other)";
     EXPECT_EQ(Call("real", {c.arg}).real(), c.expected) << shown;
   }
+  EXPECT_TRUE(std::signbit(Call("real", {Text("-0")}).real()));
 }
 
 TEST_F(StringRead, StringFormsOfValues) {
