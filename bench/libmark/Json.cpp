@@ -70,7 +70,7 @@ void nestedReply(BenchReport& r) {
   registerJson();
   Libmark_ReportRuns(
       r, "json_nested_walk", 2000,
-      [](long n, int runs) { return Libmark_SetupRunsSeconds(nestedReplySetup(n), kNestedReplyWalk, runs); }, 1.0,
+      [](long n, int runs) { return Libmark_SetupRunsSeconds(nestedReplySetup(n), kNestedReplyWalk, runs); }, 3.0,
       "lua5.4", 10);
 }
 
