@@ -159,6 +159,14 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   return plainFirstRowElement(record, column);
 }
 
+// The plain element a K_LOAD_VAR_ELEMENT at op reads at index: its variable found through the access op
+// three after it, as that access finds it (never added); null where either is not found.
+[[gnu::always_inline]] inline SValue* varElementAt(const VMExecContext* cx, const VMOp* op, double index) {
+  const VMOp* access = op + 3;
+  SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
+  return node ? plainElementAtReal(&node->value, index) : nullptr;
+}
+
 // Whether a holder that is not its record's owner may still write in place: the only holder may, and it
 // claims a record without owner (as the general write that follows a miss does).
 [[gnu::noinline]] inline bool mayWriteAsOnlyHolder(SValueArray* record, SValue* holder) {

@@ -71,6 +71,14 @@ struct Frame {
   return kind;
 }
 
+// The sub or mul of a v (or a K_ADD_VV) at arithmetic on left and right, as its own form leaves the v below:
+// an add keeps the left value's words, a sub or a mul makes it a plain real.
+[[gnu::always_inline]] inline double operandApplied(const VMOp* arithmetic, double left, double right, SValue* v) {
+  if (arithmetic->kind == K_ADD_VV) return left + right;
+  v->kind = KIND_REAL;
+  return arithmetic->a == VM_SUB ? left - right : left * right;
+}
+
 // Copies a value's 16 bytes in one load and one store, for values stored whole (a wide load of a value
 // just stored in parts waits for the parts to reach the cache). Gives the bytes copied.
 [[gnu::always_inline]] inline __m128i copyWhole(SValue* to, const SValue* from) {
