@@ -491,6 +491,16 @@ inline double realModInt(double x, int32_t d) {
   return std::fmod(x, static_cast<double>(d));
 }
 
+// Convert_RealToInt32(realModInt(x, d)) (d never 0), the index a local's mod gives, without the real it
+// would make first. For a real whose truncation is in the int range, fractions too, the truncated remainder
+// is the remainder of the truncation (both keep the dividend's sign); INT32_MIN (also NaN and any real out
+// of range) goes the long way, so the division never sees INT32_MIN % -1.
+[[gnu::always_inline]] inline int32_t modIndexOf(double x, int32_t d) {
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(x));
+  if (whole != INT32_MIN) return whole % d;
+  return Convert_RealToInt32(realModInt(x, d));
+}
+
 // Out of the loop (Code_Interpreter_Apart.cpp).
 // A built-in call while the call trace is on or a debugger profiles: traced, and timed as a profiled item.
 [[gnu::noinline]] void callApart(SBuiltInFunction* entry, int32_t id, SValue& value, VMExecContext* cx, int32_t n,
