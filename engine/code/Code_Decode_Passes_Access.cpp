@@ -226,6 +226,7 @@ void Fuser::markTextComparisons(const std::vector<bool>& entered) {
                       !entered[static_cast<size_t>(i) + 2];
         dup.kind = branch ? K_TEXT_CASE_BRANCH : K_DUP_TEXT_CONST_COMPARE;
         dup.t2 = ops[i].x.s ? static_cast<uint8_t>(ops[i].x.s[0]) : 0;  // the case text's first byte
+        dup.b = ops[i].x.s ? static_cast<int32_t>(std::strlen(ops[i].x.s)) : 0;  // and its length
       }
     }
   }

@@ -274,6 +274,13 @@ inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* ca
   return true;
 }
 
+// A read through an id pushed to slot to: the node's value as it lies, or a float built-in's real where
+// node is null.
+[[gnu::always_inline]] inline void pushIdRead(VMSlot* to, const SVariableNode* node, double read) {
+  if (node) copyFields(&to->v, &node->value);
+  else Value_SetReal(&to->v, read);
+}
+
 // The number a whole store of a built-in takes from the top slot of a type: a real value or a number of
 // a typed slot; false for anything else (which the setter converts or refuses itself).
 [[gnu::always_inline]] inline bool storedNumber(uint32_t type, const VMSlot* slot, double* out) {

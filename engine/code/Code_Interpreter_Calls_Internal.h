@@ -85,6 +85,17 @@ namespace vmloop {
     if (!ownsNothing(Value_Kind(&sp[k].v)) && !(lent >> k & 1)) [[unlikely]] Value_Free(&sp[k].v);
 }
 
+// The whole call of the built-in of the call op on the n arguments from sp into value (a real 0 before the
+// call): the lent ones read where they lie, the others released after it.
+[[gnu::always_inline]] inline void callBuiltInLent(VMExecContext* cx, const VMOp* op, const EntryWords& words,
+                                                   VMSlot* sp, int32_t n, bool trace, SValue& value) {
+  SBuiltInFunction* entry = *words.builtIns + op->a;
+  uint32_t lent = takeLent(sp, static_cast<uint32_t>(op->x.i));
+  Value_SetReal(&value, 0.0);
+  callBuiltIn(entry, op->a, value, cx, n, &sp->v, trace, trace || *words.profiling);
+  releaseArgumentsBut(sp, n, lent);
+}
+
 // The text form writing its result into `into` from the n arguments from sp, read where they lie (a
 // lent local's own value); the arguments the stack owns are released after. False, with nothing
 // released, where the form declines (the general call then runs).

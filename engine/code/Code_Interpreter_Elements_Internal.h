@@ -13,13 +13,18 @@ inline int32_t index2d(const SValue* row, int32_t stride, const SValue* column) 
 }
 
 // The element at index of an array value when it exists, whatever it holds; else null. As any read
-// does, it makes the value the owner of a record that has none.
+// does, it makes the value the owner of a record that has none. An index of the first row (the unsigned
+// test refuses a negative one) is reached without the row's division.
 inline const SValue* elementInPlace(SValue* holder, int32_t index) {
-  if (Value_Kind(holder) != KIND_ARRAY || index < 0) return nullptr;
+  if (Value_Kind(holder) != KIND_ARRAY) return nullptr;
   SValueArray* record = holder->value.array;
   if (!record) return nullptr;
-  int32_t row = index < VALUE_ARRAY_ROW_STRIDE ? 0 : index / VALUE_ARRAY_ROW_STRIDE;
-  int32_t column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  int32_t row = 0, column = index;
+  if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(VALUE_ARRAY_ROW_STRIDE)) [[unlikely]] {
+    if (index < 0) return nullptr;
+    row = index / VALUE_ARRAY_ROW_STRIDE;
+    column = index - row * VALUE_ARRAY_ROW_STRIDE;
+  }
   if (row >= record->rowCount || column >= record->rows[row].length) return nullptr;
   if (!record->owner) record->owner = holder;
   return &record->rows[row].elements[column];
@@ -28,22 +33,30 @@ inline const SValue* elementInPlace(SValue* holder, int32_t index) {
 // Counts the branches of the case tests up to the one at offset (each four instructions on) and gives true,
 // unless one of them would be the count at which the loop takes its messages: then false, nothing counted.
 inline bool countsBranches(ptrdiff_t offset) {
-  uint32_t links = static_cast<uint32_t>(offset / 4) + 1;
+  uint32_t links = static_cast<uint32_t>(offset) / 4 + 1;  // offset is never negative
   if ((gVM.branches & 4095u) + links >= 4096u) return false;
   gVM.branches += links;
+  return true;
+}
+
+// Whether text, whose first byte is that of the case text c of length n, is c: the bytes after the first, up
+// to and with c's terminator, the same. A shorter text differs at its own terminator, where the test stops.
+[[gnu::always_inline]] inline bool sameAfterFirst(const char* text, const char* c, int32_t n) {
+  for (int32_t k = 1; k <= n; ++k)
+    if (text[k] != c[k]) return false;
   return true;
 }
 
 // Where a switch goes on from the chain of K_TEXT_CASE_BRANCH at link for a text (null for the empty text):
 // the target of the first case that is the text, else the op after the chain, its tests counted as their
 // branches; null when that count would reach the loop's message turn. Each link's t2 holds the first byte
-// of its case's text, tested before the rest is.
+// of its case's text, tested before the rest is, and its b the text's length.
 [[gnu::always_inline]] inline const VMOp* casesNext(const char* text, const VMOp* link, const VMOp* ops) {
   if (!text) text = "";
   const auto first = static_cast<uint8_t>(text[0]);
   const VMOp* at = link;
   for (;; at += 4) {
-    if (first == at->t2 && (first == 0 || VM_SameShortText(text + 1, at[1].x.s + 1))) {
+    if (first == at->t2 && sameAfterFirst(text, at[1].x.s, at->b)) {
       return countsBranches(at - link) ? ops + at[3].a : nullptr;
     }
     if (at[4].kind != K_TEXT_CASE_BRANCH) return countsBranches(at - link) ? at + 4 : nullptr;
@@ -157,6 +170,14 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   if (!record) return nullptr;
   if (!record->owner) [[unlikely]] record->owner = holder;
   return plainFirstRowElement(record, column);
+}
+
+// The plain element a K_LOAD_VAR_ELEMENT at op reads at index: its variable found through the access op
+// three after it, as that access finds it (never added); null where either is not found.
+[[gnu::always_inline]] inline SValue* varElementAt(const VMExecContext* cx, const VMOp* op, double index) {
+  const VMOp* access = op + 3;
+  SVariableNode* node = directNode(cx, access->cache, op->x.i, access->a, false);
+  return node ? plainElementAtReal(&node->value, index) : nullptr;
 }
 
 // Whether a holder that is not its record's owner may still write in place: the only holder may, and it

@@ -559,17 +559,6 @@ bool VM_CompareTexts(uint32_t opcode, const char* left, const char* right);
   bool equal = left[0] == right[0] && (left[0] == '\0' || std::strcmp(left + 1, right + 1) == 0);
   return equal == (opcode == VM_SEQ);
 }
-// Whether two texts (null for the empty text) are the same, byte by byte in place: the short texts of
-// a switch's cases differ in their first bytes, where a call of strcmp would cost more than the test.
-[[gnu::always_inline]] inline bool VM_SameShortText(const char* left, const char* right) {
-  if (!left) left = "";
-  if (!right) right = "";
-  while (*left == *right && *left != '\0') {
-    ++left;
-    ++right;
-  }
-  return *left == *right;
-}
 // Puts a copy of the local that a lent marker names in the marker's slot; any other slot stays.
 void VM_ResolveLent(VMSlot* slot);
 

@@ -71,6 +71,14 @@ struct Frame {
   return kind;
 }
 
+// The sub or mul of a v (or a K_ADD_VV) at arithmetic on left and right, as its own form leaves the v below:
+// an add keeps the left value's words, a sub or a mul makes it a plain real.
+[[gnu::always_inline]] inline double operandApplied(const VMOp* arithmetic, double left, double right, SValue* v) {
+  if (arithmetic->kind == K_ADD_VV) return left + right;
+  v->kind = KIND_REAL;
+  return arithmetic->a == VM_SUB ? left - right : left * right;
+}
+
 // Copies a value's 16 bytes in one load and one store, for values stored whole (a wide load of a value
 // just stored in parts waits for the parts to reach the cache). Gives the bytes copied.
 [[gnu::always_inline]] inline __m128i copyWhole(SValue* to, const SValue* from) {
@@ -481,6 +489,16 @@ inline double realModInt(double x, int32_t d) {
     return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
   }
   return std::fmod(x, static_cast<double>(d));
+}
+
+// Convert_RealToInt32(realModInt(x, d)) (d never 0), the index a local's mod gives, without the real it
+// would make first. For a real whose truncation is in the int range, fractions too, the truncated remainder
+// is the remainder of the truncation (both keep the dividend's sign); INT32_MIN (also NaN and any real out
+// of range) goes the long way, so the division never sees INT32_MIN % -1.
+[[gnu::always_inline]] inline int32_t modIndexOf(double x, int32_t d) {
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(x));
+  if (whole != INT32_MIN) return whole % d;
+  return Convert_RealToInt32(realModInt(x, d));
 }
 
 // Out of the loop (Code_Interpreter_Apart.cpp).

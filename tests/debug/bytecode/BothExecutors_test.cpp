@@ -414,6 +414,12 @@ const char* const kSamePrograms[] = {
     "var a, i, k, t; a[0] = 'p'; a[1] = 'q'; a[2] = 'r'; for (i = 0; i < 7; i += 1) { k = i * 4; "
     "print(i, (k + 0.5) mod 3, a[i mod 3], a[k mod 3]); switch (a[k mod 3]) { case 'q': print('q'); break; default: print('d') } } "
     "i = 'x'; t = 0; switch (i) { case 'x': t = 1; break; case 'y': t = 2 } print(t, a[7 mod 3])",
+    // Such indices from the ends of the int range, whole reals past it and -0, into a read and the text cases
+    // of an element.
+    "var a, i; a[0] = 'p'; a[1] = 'q'; a[2] = 'r'; i = 2147483647; print(a[i mod 3]); switch (a[i mod 3]) { "
+    "case 'q': print('q'); break; default: print('d') } i = 4294967300; print(a[i mod 3]); i = -3; print(a[i mod 3]); "
+    "i = -2147483648; print(a[i mod -1], a[i mod 2]); switch (a[i mod -1]) { case 'p': print('p') } "
+    "i = 9007199254740993; print(a[i mod 10])",
     "x = 1; switch (x) { case 1: a = 1; default: a = 2; case 3: a = 3 } print(a)",
     // 2-D arrays grown by counted loops: new rows, appends to a row, rows by the counter with a fixed
     // column past the ends, and a shared array copied before its first write.
