@@ -16,6 +16,9 @@ std::string keysText(long n, const std::string& key) {
 
 std::string stringKeysText(long n) { return keysText(n, "\"k\" + string(i)"); }
 
+// Keys of grid cells, "column,row", which differ in their first characters from one key to the next.
+std::string gridKeysText(long n) { return keysText(n, "string(i mod 1000) + \",\" + string(i div 1000)"); }
+
 std::string oneKeyMapsText(long n) {
   std::string count = std::to_string(n);
   return "var a, i; for (i = 0; i < " + count + "; i += 1) { a[i] = ds_map_create(); ds_map_add(a[i], \"key\", i); } "
@@ -44,6 +47,8 @@ void realKeys(BenchReport& r) { Libmark_Text(r, "ds_map_reals", 100000, realKeys
 
 void stringKeys(BenchReport& r) { Libmark_Text(r, "ds_map_strings", 100000, stringKeysText, 1.0, "lua5.4", 10); }
 
+void gridKeys(BenchReport& r) { Libmark_Text(r, "ds_map_grid_keys", 100000, gridKeysText, 1.0, "lua5.4", 10); }
+
 double oneKeyMapsPeak() { return Libmark_PeakMegabytes(oneKeyMapsText(10000)); }
 
 void oneKeyMaps(BenchReport& r) {
@@ -56,6 +61,7 @@ void oneKeyMaps(BenchReport& r) {
 
 BENCH_FIGURE("maps_one_key_10000", oneKeyMapsPeak);
 BENCH_CASE("maps: ds_map of string keys, add, find, delete half, exists", stringKeys);
+BENCH_CASE("maps: ds_map of grid-cell keys \"x,y\", add, find, delete half, exists", gridKeys);
 BENCH_CASE("maps: ds_map_create with one key each", oneKeyMaps);
 BENCH_CASE("maps: ds_map_find_first/next and find_last/previous over string keys", walk);
 BENCH_CASE("maps: ds_map of real keys, add, find, delete half, exists", realKeys);
