@@ -249,17 +249,18 @@ CInstance* CInstanceQueryGrid::first(double minX, double minY, double maxX, doub
   int64_t r0 = row(wholeBelow(q.minY) - 1), r1 = row(wholeBelow(q.maxY) + 1);
   if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMergeCells) return firstSorted(minX, minY, maxX, maxY, call, match);
   // Every run holds its entries in walk order: take the least head of all runs until one matches. An
-  // entry of several cells (or loose and wide) comes up once from each; only its first coming is asked.
+  // entry of several cells (or loose and wide) comes up once from each; only its first coming is asked,
+  // from its current box (a loose entry's stale cells only ask it again where it was).
   m_runs.clear();
-  auto run = [this](const std::vector<int32_t>& items, int32_t from, int32_t to, bool cell) {
-    if (from < to) m_runs.push_back({items.data() + from, items.data() + to, cell});
+  auto run = [this](const std::vector<int32_t>& items, int32_t from, int32_t to) {
+    if (from < to) m_runs.push_back({items.data() + from, items.data() + to});
   };
-  run(m_always, 0, static_cast<int32_t>(m_always.size()), false);
-  run(m_loose, 0, static_cast<int32_t>(m_loose.size()), false);
+  run(m_always, 0, static_cast<int32_t>(m_always.size()));
+  run(m_loose, 0, static_cast<int32_t>(m_loose.size()));
   for (int64_t r = r0; r <= r1; ++r) {
     for (int64_t c = c0; c <= c1; ++c) {
       size_t cell = static_cast<size_t>(r * m_columns + c);
-      run(m_boxItems, m_boxStart[cell], m_boxStart[cell + 1], true);
+      run(m_boxItems, m_boxStart[cell], m_boxStart[cell + 1]);
     }
   }
   int32_t last = -1;
@@ -269,14 +270,13 @@ CInstance* CInstanceQueryGrid::first(double minX, double minY, double maxX, doub
       if (*m_runs[k].at < *m_runs[least].at) least = k;
     Run& head = m_runs[least];
     int32_t i = *head.at;
-    bool cell = head.cell;
     if (++head.at == head.end) {
       head = m_runs.back();
       m_runs.pop_back();
     }
-    Entry& e = m_entries[static_cast<size_t>(i)];
-    if (i == last || (cell && e.loose)) continue;
+    if (i == last) continue;
     last = i;
+    Entry& e = m_entries[static_cast<size_t>(i)];
     if ((e.skeleton || meets(e.box, q.minX, q.minY, q.maxX, q.maxY)) && call(match, e.instance)) return e.instance;
   }
   return nullptr;
@@ -316,10 +316,10 @@ CInstance* CInstanceQueryGrid::any(double minX, double minY, double maxX, double
   int64_t c0 = column(wholeBelow(q.minX) - 1), c1 = column(wholeBelow(q.maxX) + 1);
   int64_t r0 = row(wholeBelow(q.minY) - 1), r1 = row(wholeBelow(q.maxY) + 1);
   uint32_t stamp = nextStamp();
-  // Loose entries are asked from their current boxes, not from their stale cells.
-  auto ask = [&](int32_t i, bool cell) {
+  // Each entry is asked once, from its current box, wherever it comes up first.
+  auto ask = [&](int32_t i) {
     Entry& e = m_entries[static_cast<size_t>(i)];
-    if (e.stamp == stamp || (cell && e.loose)) return false;
+    if (e.stamp == stamp) return false;
     e.stamp = stamp;
     return (e.skeleton || meets(e.box, q.minX, q.minY, q.maxX, q.maxY)) && call(match, e.instance);
   };
@@ -328,14 +328,14 @@ CInstance* CInstanceQueryGrid::any(double minX, double minY, double maxX, double
       size_t cell = static_cast<size_t>(r * m_columns + c);
       for (int32_t k = m_boxStart[cell]; k < m_boxStart[cell + 1]; ++k) {
         int32_t i = m_boxItems[static_cast<size_t>(k)];
-        if (ask(i, true)) return m_entries[static_cast<size_t>(i)].instance;
+        if (ask(i)) return m_entries[static_cast<size_t>(i)].instance;
       }
     }
   }
   for (int32_t i : m_always)
-    if (ask(i, false)) return m_entries[static_cast<size_t>(i)].instance;
+    if (ask(i)) return m_entries[static_cast<size_t>(i)].instance;
   for (int32_t i : m_loose)
-    if (ask(i, false)) return m_entries[static_cast<size_t>(i)].instance;
+    if (ask(i)) return m_entries[static_cast<size_t>(i)].instance;
   return nullptr;
 }
 

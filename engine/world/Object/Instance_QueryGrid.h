@@ -59,7 +59,6 @@ class CInstanceQueryGrid {
   struct Run {
     const int32_t* at;
     const int32_t* end;
-    bool cell;  // its loose entries are stale there
   };
   using MatchCall = bool (*)(void* match, CInstance* instance);
   template <typename Match>

@@ -355,12 +355,13 @@ TEST_F(QueryGridTest, AmongOverlappingInstancesTheFirstOfTheWalkIsGiven) {
          p[0]->SetPosition(x, p[0]->y);
        },
        COMMAND_TARGET_ALL, 0},
-      {"first moved in after the grid was made", {0, 0, 0, 0},
-       [&](Pile& p) {
-         float x = p[0]->x;
-         p[0]->SetPosition(x, p[0]->y + 400.0f);
-         EXPECT_EQ(ask(x + 8.0f, p[0]->y - 392.0f, COMMAND_TARGET_ALL), p[1]);
-         p[0]->SetPosition(x, p[0]->y - 400.0f);
+      {"only the first moved in after the grid was made", {0, 0, 0, 0},
+       [](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         for (CInstance* i : p) i->SetPosition(x, y + 400.0f);
+         Command_InstanceCreate(x, 900.0f, 0);  // made again with all four away
+         EXPECT_EQ(Command_InstancePosition(x + 2.0f, y + 2.0f, COMMAND_TARGET_ALL), nullptr);  // self is beside
+         p[0]->SetPosition(x, y);
        },
        COMMAND_TARGET_ALL, 0},
       {"precise first two", {0, 0, 0, 0},
