@@ -78,24 +78,23 @@ CInstanceQueryGrid* gridOf(int32_t target) {
 }
 
 // The first instance of the target's walk that match accepts. match must refuse every instance whose box
-// misses the rectangle (as a box test sees it), so a grid asks only those that may meet it.
+// misses the rectangle (as a box test sees it), so a grid asks only those that may meet it. With anyOne
+// the caller only asks whether there is one, and the grid may give another that match accepts.
 template <typename Match>
-CInstance* firstMeeting(int32_t target, double minX, double minY, double maxX, double maxY, Match match) {
+CInstance* firstMeeting(int32_t target, double minX, double minY, double maxX, double maxY, Match match,
+                        bool anyOne = false) {
   bool bounded = !std::isnan(minX) && !std::isnan(minY) && !std::isnan(maxX) && !std::isnan(maxY);
-  if (CInstanceQueryGrid* grid = bounded ? gridOf(target) : nullptr) {
-    for (CInstance* i : grid->Meeting(minX, minY, maxX, maxY))
-      if (match(i)) return i;
-    return nullptr;
-  }
+  if (CInstanceQueryGrid* grid = bounded ? gridOf(target) : nullptr)
+    return anyOne ? grid->Any(minX, minY, maxX, maxY, match) : grid->First(minX, minY, maxX, maxY, match);
   return World_FindTarget(target, match);
 }
 
-// The first instance of the target's walk that match accepts, match refusing every instance whose box
-// misses self's.
+// The first instance of the target's walk that match accepts (any one with anyOne), match refusing every
+// instance whose box misses self's.
 template <typename Match>
-CInstance* firstMeetingSelf(CInstance* self, int32_t target, Match match) {
+CInstance* firstMeetingSelf(CInstance* self, int32_t target, Match match, bool anyOne = false) {
   const SInstanceBox& b = self->GetBoundingBox();
-  return firstMeeting(target, b.left, b.top, b.right, b.bottom, match);
+  return firstMeeting(target, b.left, b.top, b.right, b.bottom, match, anyOne);
 }
 
 // The alive instance with the best squared distance: nearest when nearer, else furthest.
@@ -205,7 +204,9 @@ CInstance* Command_InstancePosition(float x, float y, int32_t target) {
 }
 
 bool Command_PositionMeeting(float x, float y, int32_t target) {
-  return Command_InstancePosition(x, y, target) != nullptr;
+  return firstMeeting(
+             target, x, y, x, y, [&](CInstance* i) { return isAlive(i) && i->CollisionPoint(x, y, true); },
+             true) != nullptr;
 }
 
 CInstance* Command_InstanceNearest(float x, float y, int32_t target) { return bestDistance(x, y, target, true); }
@@ -260,7 +261,8 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
 bool Command_PlaceEmpty(CInstance* self, float x, float y) {
   if (!self) return true;
   return placedAt(self, x, y, [&] {
-    return firstMeetingSelf(self, COMMAND_TARGET_ALL, [&](CInstance* i) { return self->CollisionInstance(i, true); }) ==
+    return firstMeetingSelf(
+               self, COMMAND_TARGET_ALL, [&](CInstance* i) { return self->CollisionInstance(i, true); }, true) ==
            nullptr;
   });
 }
@@ -268,8 +270,9 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y) {
 bool Command_PlaceFree(CInstance* self, float x, float y) {
   if (!self) return true;
   return placedAt(self, x, y, [&] {
-    return firstMeetingSelf(self, COMMAND_TARGET_ALL,
-                            [&](CInstance* i) { return i->solid && self->CollisionInstance(i, true); }) == nullptr;
+    return firstMeetingSelf(
+               self, COMMAND_TARGET_ALL, [&](CInstance* i) { return i->solid && self->CollisionInstance(i, true); },
+               true) == nullptr;
   });
 }
 
@@ -282,5 +285,10 @@ CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t targ
 }
 
 bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y) {
-  return Command_InstancePlace(self, x, y, target) != nullptr;
+  if (!self) return false;
+  return placedAt(self, x, y, [&] {
+    return firstMeetingSelf(
+               self, target, [&](CInstance* i) { return isAlive(i) && self->CollisionInstance(i, true); }, true) !=
+           nullptr;
+  });
 }

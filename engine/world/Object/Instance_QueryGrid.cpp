@@ -1,12 +1,15 @@
 // Two sets of cells, each at most two per entry plus a few: box cells of about twice the average box side
 // over the boxes at binning, position cells as small as that allows over the positions. Each cell holds
-// its boxes or its positions in walk order, packed.
+// its boxes or its positions in walk order, packed, so the first match of a rectangle is found by merging
+// the runs of its cells and stopping there, without gathering all that lie in them.
 // An entry whose box or position changes turns loose: it is tested on every query from its current box
 // and position, its stale cell items are skipped, and past a bound on loose entries the grid bins again.
+// One that comes back to where it was binned (self after a placement test) is held by its cells again.
 #include "engine/world/Object/Instance_QueryGrid.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -54,7 +57,8 @@ void CInstanceQueryGrid::begin(uint64_t version) {
 
 void CInstanceQueryGrid::add(CInstance* instance) {
   const SInstanceBox& box = instance->GetBoundingBox();
-  m_entries.push_back({instance, box, instance->x, instance->y, 0, false, instance->skeleton != nullptr});
+  bool skeleton = instance->skeleton != nullptr;
+  m_entries.push_back({instance, box, instance->x, instance->y, 0, false, skeleton, skeleton, box, instance->x, instance->y});
 }
 
 void CInstanceQueryGrid::finish() {
@@ -103,6 +107,10 @@ void CInstanceQueryGrid::bin() {
   int64_t pLeft = INT64_MAX, pTop = INT64_MAX, pRight = INT64_MIN, pBottom = INT64_MIN, points = 0;
   for (Entry& e : m_entries) {
     e.loose = false;
+    e.binnedSkeleton = e.skeleton;
+    e.binnedBox = e.box;
+    e.binnedX = e.x;
+    e.binnedY = e.y;
     const SInstanceBox& b = e.box;
     left = std::min<int64_t>(left, std::min(b.left, b.right)), right = std::max<int64_t>(right, std::max(b.left, b.right));
     top = std::min<int64_t>(top, std::min(b.top, b.bottom)), bottom = std::max<int64_t>(bottom, std::max(b.top, b.bottom));
@@ -188,13 +196,23 @@ void CInstanceQueryGrid::Refresh() {
     e.x = e.instance->x;
     e.y = e.instance->y;
     e.skeleton = e.instance->skeleton != nullptr;
-    if (!e.loose) {
+    // Back where it was binned (as self is after a placement test): its cells hold it rightly again.
+    bool binned = e.skeleton == e.binnedSkeleton && e.x == e.binnedX && e.y == e.binnedY &&
+                  std::memcmp(&e.box, &e.binnedBox, sizeof e.box) == 0;
+    if (binned && e.loose) {
+      unloose(i);
+    } else if (!binned && !e.loose) {
       e.loose = true;
-      m_loose.push_back(i);
+      m_loose.insert(std::lower_bound(m_loose.begin(), m_loose.end(), i), i);
     }
   }
   size_t bound = 2 * static_cast<size_t>(std::sqrt(static_cast<double>(m_entries.size()))) + 16;
   if (m_loose.size() > bound) bin();
+}
+
+void CInstanceQueryGrid::unloose(int32_t index) {
+  m_entries[static_cast<size_t>(index)].loose = false;
+  m_loose.erase(std::lower_bound(m_loose.begin(), m_loose.end(), index));
 }
 
 uint32_t CInstanceQueryGrid::nextStamp() {
@@ -205,24 +223,80 @@ uint32_t CInstanceQueryGrid::nextStamp() {
   return m_stamp;
 }
 
-const std::vector<CInstance*>& CInstanceQueryGrid::Meeting(double minX, double minY, double maxX, double maxY) {
-  m_found.clear();
-  m_order.clear();
-  if (m_columns == 0) return m_found;
-  // Widened so that no single-precision comparison of an exact test sees more than this does.
+namespace {
+
+// The query rectangle widened so that no single-precision comparison of an exact test sees more than the
+// box test does, and the span of box cells it may touch.
+struct SQueryBounds {
+  double minX, minY, maxX, maxY;
+};
+
+SQueryBounds widened(double minX, double minY, double maxX, double maxY) {
   auto widen = [](double v) { return std::isfinite(v) ? 1.0 + std::fabs(v) * 1e-6 : 0.0; };
-  minX -= widen(minX), minY -= widen(minY), maxX += widen(maxX), maxY += widen(maxY);
+  return {minX - widen(minX), minY - widen(minY), maxX + widen(maxX), maxY + widen(maxY)};
+}
+
+// Cell spans up to this many cells are merged run by run in walk order; wider ones gather and sort.
+constexpr int64_t kMergeCells = 24;
+
+}  // namespace
+
+CInstance* CInstanceQueryGrid::first(double minX, double minY, double maxX, double maxY, MatchCall call,
+                                     void* match) {
+  if (m_columns == 0) return nullptr;
+  SQueryBounds q = widened(minX, minY, maxX, maxY);
+  int64_t c0 = column(wholeBelow(q.minX) - 1), c1 = column(wholeBelow(q.maxX) + 1);
+  int64_t r0 = row(wholeBelow(q.minY) - 1), r1 = row(wholeBelow(q.maxY) + 1);
+  if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMergeCells) return firstSorted(minX, minY, maxX, maxY, call, match);
+  // Every run holds its entries in walk order: take the least head of all runs until one matches. An
+  // entry of several cells (or loose and wide) comes up once from each; only its first coming is asked,
+  // from its current box (a loose entry's stale cells only ask it again where it was).
+  m_runs.clear();
+  auto run = [this](const std::vector<int32_t>& items, int32_t from, int32_t to) {
+    if (from < to) m_runs.push_back({items.data() + from, items.data() + to});
+  };
+  run(m_always, 0, static_cast<int32_t>(m_always.size()));
+  run(m_loose, 0, static_cast<int32_t>(m_loose.size()));
+  for (int64_t r = r0; r <= r1; ++r) {
+    for (int64_t c = c0; c <= c1; ++c) {
+      size_t cell = static_cast<size_t>(r * m_columns + c);
+      run(m_boxItems, m_boxStart[cell], m_boxStart[cell + 1]);
+    }
+  }
+  int32_t last = -1;
+  while (!m_runs.empty()) {
+    size_t least = 0;
+    for (size_t k = 1; k < m_runs.size(); ++k)
+      if (*m_runs[k].at < *m_runs[least].at) least = k;
+    Run& head = m_runs[least];
+    int32_t i = *head.at;
+    if (++head.at == head.end) {
+      head = m_runs.back();
+      m_runs.pop_back();
+    }
+    if (i == last) continue;
+    last = i;
+    Entry& e = m_entries[static_cast<size_t>(i)];
+    if ((e.skeleton || meets(e.box, q.minX, q.minY, q.maxX, q.maxY)) && call(match, e.instance)) return e.instance;
+  }
+  return nullptr;
+}
+
+CInstance* CInstanceQueryGrid::firstSorted(double minX, double minY, double maxX, double maxY, MatchCall call,
+                                           void* match) {
+  SQueryBounds q = widened(minX, minY, maxX, maxY);
+  m_order.clear();
   uint32_t stamp = nextStamp();
   auto consider = [&](int32_t i) {
     Entry& e = m_entries[static_cast<size_t>(i)];
     if (e.stamp == stamp) return;
     e.stamp = stamp;
-    if (e.skeleton || meets(e.box, minX, minY, maxX, maxY)) m_order.push_back(i);
+    if (e.skeleton || meets(e.box, q.minX, q.minY, q.maxX, q.maxY)) m_order.push_back(i);
   };
   for (int32_t i : m_always) consider(i);
   for (int32_t i : m_loose) consider(i);
-  int64_t c0 = column(wholeBelow(minX) - 1), c1 = column(wholeBelow(maxX) + 1);
-  int64_t r0 = row(wholeBelow(minY) - 1), r1 = row(wholeBelow(maxY) + 1);
+  int64_t c0 = column(wholeBelow(q.minX) - 1), c1 = column(wholeBelow(q.maxX) + 1);
+  int64_t r0 = row(wholeBelow(q.minY) - 1), r1 = row(wholeBelow(q.maxY) + 1);
   for (int64_t r = r0; r <= r1; ++r) {
     for (int64_t c = c0; c <= c1; ++c) {
       size_t cell = static_cast<size_t>(r * m_columns + c);
@@ -230,8 +304,39 @@ const std::vector<CInstance*>& CInstanceQueryGrid::Meeting(double minX, double m
     }
   }
   std::sort(m_order.begin(), m_order.end());
-  for (int32_t i : m_order) m_found.push_back(m_entries[static_cast<size_t>(i)].instance);
-  return m_found;
+  for (int32_t i : m_order)
+    if (call(match, m_entries[static_cast<size_t>(i)].instance)) return m_entries[static_cast<size_t>(i)].instance;
+  return nullptr;
+}
+
+CInstance* CInstanceQueryGrid::any(double minX, double minY, double maxX, double maxY, MatchCall call,
+                                   void* match) {
+  if (m_columns == 0) return nullptr;
+  SQueryBounds q = widened(minX, minY, maxX, maxY);
+  int64_t c0 = column(wholeBelow(q.minX) - 1), c1 = column(wholeBelow(q.maxX) + 1);
+  int64_t r0 = row(wholeBelow(q.minY) - 1), r1 = row(wholeBelow(q.maxY) + 1);
+  uint32_t stamp = nextStamp();
+  // Each entry is asked once, from its current box, wherever it comes up first.
+  auto ask = [&](int32_t i) {
+    Entry& e = m_entries[static_cast<size_t>(i)];
+    if (e.stamp == stamp) return false;
+    e.stamp = stamp;
+    return (e.skeleton || meets(e.box, q.minX, q.minY, q.maxX, q.maxY)) && call(match, e.instance);
+  };
+  for (int64_t r = r0; r <= r1; ++r) {
+    for (int64_t c = c0; c <= c1; ++c) {
+      size_t cell = static_cast<size_t>(r * m_columns + c);
+      for (int32_t k = m_boxStart[cell]; k < m_boxStart[cell + 1]; ++k) {
+        int32_t i = m_boxItems[static_cast<size_t>(k)];
+        if (ask(i)) return m_entries[static_cast<size_t>(i)].instance;
+      }
+    }
+  }
+  for (int32_t i : m_always)
+    if (ask(i)) return m_entries[static_cast<size_t>(i)].instance;
+  for (int32_t i : m_loose)
+    if (ask(i)) return m_entries[static_cast<size_t>(i)].instance;
+  return nullptr;
 }
 
 template <typename Visit>

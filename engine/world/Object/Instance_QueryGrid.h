@@ -1,7 +1,8 @@
 // The instance queries' broad phase: a uniform grid over the boxes and positions of the instances of one
 // walk (an object's all-instances list or a room's active list), in the walk's order. It answers which
-// instances may meet a rectangle, in walk order, and which alive instance is nearest to or furthest from a
-// point with the walk's tie rule, so that a query through it gives exactly the plain walk's answer.
+// instance meeting a rectangle a match accepts first in walk order (or any one such), and which alive
+// instance is nearest to or furthest from a point with the walk's tie rule, so that a query through it
+// gives exactly the plain walk's answer.
 //
 // It stays current through the box-change log: every instance whose clean box turns dirty is logged, and
 // each query first takes the logged instances it holds (their boxes and positions read again). A change of
@@ -25,9 +26,19 @@ class CInstanceQueryGrid {
   }
   // Takes the logged box changes of the instances it holds.
   void Refresh();
-  // The instances whose boxes may meet the rectangle [minX, maxX] x [minY, maxY] as a box test does
-  // (a box covers [left, right + 1) x [top, bottom + 1)), in walk order; finite or infinite bounds only.
-  const std::vector<CInstance*>& Meeting(double minX, double minY, double maxX, double maxY);
+  // Of the instances whose boxes may meet the rectangle [minX, maxX] x [minY, maxY] as a box test does
+  // (a box covers [left, right + 1) x [top, bottom + 1)), the first in walk order that match(instance)
+  // accepts, or null; finite or infinite bounds only. match is asked in walk order up to that one.
+  template <typename Match>
+  CInstance* First(double minX, double minY, double maxX, double maxY, Match match) {
+    return first(minX, minY, maxX, maxY, &Ask<Match>, &match);
+  }
+  // The same rectangle and match, for a caller that only asks whether there is one: some instance that
+  // match accepts (not always the first of the walk), or null. Stops at the first it finds.
+  template <typename Match>
+  CInstance* Any(double minX, double minY, double maxX, double maxY, Match match) {
+    return any(minX, minY, maxX, maxY, &Ask<Match>, &match);
+  }
   // The alive instance at the least (nearer) or greatest squared distance from the point, the first in
   // walk order among equals; nearer never takes a distance of `nearLimit` or more. Null when none.
   CInstance* Best(float x, float y, bool nearer, double nearLimit);
@@ -40,7 +51,24 @@ class CInstanceQueryGrid {
     uint32_t stamp;
     bool loose;     // moved since binning: its cells are stale, it is tested on every query
     bool skeleton;  // its box follows its animation: a candidate for every rectangle
+    bool binnedSkeleton;
+    SInstanceBox binnedBox;  // the box and position its cells were made from
+    float binnedX, binnedY;
   };
+  // A run of entry indexes in walk order: a cell's items, the wide boxes or the loose entries.
+  struct Run {
+    const int32_t* at;
+    const int32_t* end;
+  };
+  using MatchCall = bool (*)(void* match, CInstance* instance);
+  template <typename Match>
+  static bool Ask(void* match, CInstance* instance) {
+    return (*static_cast<Match*>(match))(instance);
+  }
+  CInstance* first(double minX, double minY, double maxX, double maxY, MatchCall call, void* match);
+  CInstance* any(double minX, double minY, double maxX, double maxY, MatchCall call, void* match);
+  CInstance* firstSorted(double minX, double minY, double maxX, double maxY, MatchCall call, void* match);
+  void unloose(int32_t index);
   void begin(uint64_t version);
   void add(CInstance* instance);
   void finish();
@@ -61,9 +89,9 @@ class CInstanceQueryGrid {
   std::vector<int32_t> m_pointItems;
   std::vector<int32_t> m_always;      // skeletons and boxes of very many cells, in walk order
   std::vector<int32_t> m_outside;     // entries whose position lay outside the cells (or was not finite)
-  std::vector<int32_t> m_loose;       // loose entries
-  std::vector<CInstance*> m_found;
+  std::vector<int32_t> m_loose;       // loose entries, in walk order
   std::vector<int32_t> m_order;
+  std::vector<Run> m_runs;
   uint64_t m_version = 0;
   uint64_t m_epoch = 0;
   size_t m_logRead = 0;

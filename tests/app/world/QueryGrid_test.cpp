@@ -168,6 +168,7 @@ class QueryGridTest : public FrameTest {
     Same("line" + where,
          [&] { return std::to_string(idOf(Command_CollisionLine(self, x1, y1, x2, y2, target, precise, notMe))); });
     Same("position" + where, [&] { return std::to_string(idOf(Command_InstancePosition(x1, y1, target))); });
+    Same("position meeting" + where, [&] { return std::to_string(Command_PositionMeeting(x1, y1, target)); });
     Same("place" + where, [&] { return std::to_string(idOf(Command_InstancePlace(self, x1, y1, target))); });
     Same("meeting" + where, [&] { return std::to_string(Command_PlaceMeeting(self, target, x1, y1)); });
     Same("free" + where, [&] { return std::to_string(Command_PlaceFree(self, x1, y1)); });
@@ -314,6 +315,89 @@ TEST_F(QueryGridTest, TiesGoToTheFirstOfTheWalkWhereverTheCellsLie) {
   EXPECT_EQ(Command_InstancePosition(71.0f, 61.0f, 0), first);
   first->SetPosition(-500.0f, -500.0f);
   EXPECT_EQ(Command_InstancePosition(71.0f, 61.0f, 0), over);
+}
+
+// A pile of four overlapping instances: each query gives the first of the walk the case leaves, through
+// the grid as through the walk, whichever cells the others lie in and however they got there.
+TEST_F(QueryGridTest, AmongOverlappingInstancesTheFirstOfTheWalkIsGiven) {
+  ASSERT_TRUE(Start());
+  for (int n = 0; n < 40; ++n) Command_InstanceCreate(static_cast<float>(n * 20), 900.0f, 0)->SetSpriteIndex(0);
+  using Pile = std::vector<CInstance*>;
+  struct Case {
+    const char* what;
+    int32_t objects[4];  // made in this order
+    std::function<void(Pile&)> arrange;
+    int32_t target;
+    int expected;  // the index in the pile that the position query gives, -1 none, -2 the walk's answer
+  };
+  auto ask = [](float x, float y, int32_t target) { return Command_InstancePosition(x, y, target); };
+  const Case cases[] = {
+      {"as made", {0, 0, 0, 0}, nullptr, COMMAND_TARGET_ALL, 0},
+      {"first deactivated", {0, 0, 0, 0}, [](Pile& p) { Instance_SetDeactivated(p[0], true); },
+       COMMAND_TARGET_ALL, 1},
+      {"first two destroyed", {0, 0, 0, 0},
+       [](Pile& p) { Command_InstanceDestroy(p[0]); Command_InstanceDestroy(p[1]); }, 0, 2},
+      {"solid and not", {1, 0, 1, 0}, nullptr, COMMAND_TARGET_ALL, 0},
+      {"the object's walk passes over the wall", {1, 2, 0, 3}, nullptr, 0, -2},
+      {"children only", {0, 3, 2, 0}, nullptr, 2, -2},
+      {"first reaches in from another cell", {0, 0, 0, 0},
+       [](Pile& p) {
+         p[0]->SetPosition(p[0]->x - 60.0f, p[0]->y);
+         p[0]->SetImageXScale(5.0f);
+         Command_InstanceCreate(p[0]->x, 900.0f, 0);  // the grid is made again with the wide box binned
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"first moved away, asked, and back", {0, 0, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x;
+         p[0]->SetPosition(x + 300.0f, p[0]->y);
+         EXPECT_EQ(ask(x + 8.0f, p[0]->y + 8.0f, COMMAND_TARGET_ALL), p[1]);
+         p[0]->SetPosition(x, p[0]->y);
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"only the first moved in after the grid was made", {0, 0, 0, 0},
+       [](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         for (CInstance* i : p) i->SetPosition(x, y + 400.0f);
+         Command_InstanceCreate(x, 900.0f, 0);  // made again with all four away
+         EXPECT_EQ(Command_InstancePosition(x + 2.0f, y + 2.0f, COMMAND_TARGET_ALL), nullptr);  // self is beside
+         p[0]->SetPosition(x, y);
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"precise first two", {0, 0, 0, 0},
+       [](Pile& p) { p[0]->SetSpriteIndex(1), p[1]->SetSpriteIndex(1); }, COMMAND_TARGET_ALL, -2},
+      {"skeleton second", {0, 0, 0, 0}, [](Pile& p) { p[1]->SetSpriteIndex(3); }, COMMAND_TARGET_ALL, -2},
+  };
+  float x = 40.0f;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Instance_SetQueryGridThreshold(0);
+    x += 120.0f;
+    float y = 100.0f + (x > 700.0f ? 300.0f : 0.0f);
+    Pile pile;
+    for (int32_t object : k.objects) {
+      pile.push_back(Command_InstanceCreate(x, y, object));
+      pile.back()->SetSpriteIndex(0);
+    }
+    // Self overlaps the pile and lies in every walk; it is passed over wherever the query excludes it.
+    CInstance* self = Command_InstanceCreate(x + 6.0f, y + 6.0f, 0);
+    self->SetSpriteIndex(0);
+    ask(x, y, k.target);  // the grid is made before the case's changes
+    if (k.arrange) k.arrange(pile);
+    CInstance* got = ask(x + 8.0f, y + 8.0f, k.target);
+    if (k.expected >= 0) EXPECT_EQ(got, pile[static_cast<size_t>(k.expected)]);
+    if (k.expected == -1) EXPECT_EQ(got, nullptr);
+    auto id = [](CInstance* i) { return std::to_string(idOf(i)); };
+    Same("position", [&] { return id(ask(x + 8.0f, y + 8.0f, k.target)); });
+    Same("position meeting", [&] { return std::to_string(Command_PositionMeeting(x + 8.0f, y + 8.0f, k.target)); });
+    Same("point not self", [&] { return id(Command_CollisionPoint(self, x + 8.0f, y + 8.0f, k.target, true, true)); });
+    Same("rectangle", [&] { return id(Command_CollisionRectangle(self, x, y, x + 10.0f, y + 10.0f, k.target, true, true)); });
+    Same("circle", [&] { return id(Command_CollisionEllipse(self, x, y, x + 12.0f, y + 12.0f, k.target, false, false)); });
+    Same("place", [&] { return id(Command_InstancePlace(self, x + 2.0f, y + 2.0f, k.target)); });
+    Same("meeting", [&] { return std::to_string(Command_PlaceMeeting(self, k.target, x + 2.0f, y + 2.0f)); });
+    Same("free", [&] { return std::to_string(Command_PlaceFree(self, x + 2.0f, y + 2.0f)); });
+    Same("empty", [&] { return std::to_string(Command_PlaceEmpty(self, x + 2.0f, y + 2.0f)); });
+  }
 }
 
 TEST_F(QueryGridTest, BoxEdgesMeetAsTheExactTestsDo) {
