@@ -5,8 +5,9 @@
 // array by bucket with a bit per non-empty bucket. Finding a hash takes constant time, placing a node
 // logarithmic time in the tree and constant time in the array.
 // The index places real keys by value (nearby values in nearby slots) until a probe runs far, and then
-// every key by its mixed hash for good; each index slot heads a group: the nodes of one hash (real keys
-// placed by value: of one value's bits) in iteration order.
+// every key by its mixed hash for good; other keys go by their hash, texts that differ only in their last
+// character in nearby slots (MapSlotWord::blockStart). Each index slot heads a group: the nodes of one
+// hash (real keys placed by value: of one value's bits) in iteration order.
 #pragma once
 #include <array>
 #include <cstddef>
