@@ -77,7 +77,7 @@ MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
 // The cursor is the first node of its group that equals a key of its hash and kind when their texts or
 // bits are the same: another node of the group equal to the key would match the cursor exactly. Reals
 // go this way only while placed by value, where a group holds one value's bits.
-MapNode* CDS_Map::atCursor(const SValue* key, uint32_t keyHash) const {
+[[gnu::always_inline]] inline MapNode* CDS_Map::atCursor(const SValue* key, uint32_t keyHash) const {
   MapNode* c = table.Cursor();
   if (!c || c->hash() != keyHash || Value_Kind(&c->entry.key) != Value_Kind(key)) return nullptr;
   const SValue* k = &c->entry.key;

@@ -229,8 +229,15 @@ uintptr_t* MapTable::freeSlotOf(const MapNode* node) const {
   uint32_t start = startOf(node->hash(), node->entry.key);
   uint32_t i = start;
   while (m_index->slots[i]) i = (i + 1) & m_index->slotMask;
-  if (((i - start) & m_index->slotMask) > MapSlotWord::kNearReach && placedByValue(node->entry.key)) return nullptr;
+  // Keys by blocks may crowd a real that no one has sought yet: it is placed again when first sought.
+  if (((i - start) & m_index->slotMask) > MapSlotWord::kNearReach && placedByValue(node->entry.key) && !byBlocks())
+    return nullptr;
   return &m_index->slots[i];
+}
+
+void MapTable::seekNear() const {
+  m_index->nearKeys = true;
+  if (!m_index->scattered) const_cast<MapTable*>(this)->indexList();
 }
 
 uintptr_t* MapTable::scatter(uint32_t hash) const {
@@ -342,14 +349,11 @@ void MapTable::buildIndex() {
 
 namespace {
 
-// The slots an index of a size may hold, first nodes and deleted marks together (13 in 16): the tags in
-// the slot words let a probe pass other hashes without reading their nodes, so a full index stays quick,
-// and a small one stays in the cache.
-// Keys placed by value fill at most half: consecutive whole numbers two slots apart then never meet, and
-// the free slots between them end a search for an absent key.
-uint32_t slotLimit(uint32_t size, bool near) {
-  return near ? size / 2 : static_cast<uint32_t>(static_cast<uint64_t>(size) * 13 / 16);
-}
+// The slots an index of a size may hold, first nodes and deleted marks together: half. Keys start in
+// runs, consecutive whole numbers placed by value two slots apart and texts of one stem in a block of 16
+// (MapSlotWord::blockStart); at half full such runs seldom meet, and the free slots between them end a
+// search for an absent key within a line or two.
+uint32_t slotLimit(uint32_t size) { return size / 2; }
 
 // Whether a table of count entries keeps its bucket ends in arrays (at most 16 buckets an entry).
 bool dense(int64_t count, uint32_t mask) { return (static_cast<int64_t>(mask) + 1) <= count * 16; }
@@ -413,14 +417,12 @@ void MapTable::makeRoom() {
   if (!m_index) return;
   if (!m_index->lastOf && dense(m_count + 1, m_mask)) makeDense();
   uint32_t size = m_index->slotMask + 1;
-  bool near = m_index->nearKeys && !m_index->scattered;
-  if (m_index->slotsTaken + 1 > slotLimit(size, near)) {
+  if (m_index->slotsTaken + 1 > slotLimit(size)) {
     rehash(static_cast<uint64_t>(m_count + 1) * 2 > size ? size * 2 : size);
     size = m_index->slotMask + 1;
-    near = m_index->nearKeys && !m_index->scattered;
   }
   // Slots before the next rehash, and entries before the bucket ends move into the arrays.
-  uint32_t limit = slotLimit(size, near);
+  uint32_t limit = slotLimit(size);
   uint32_t room = limit > m_index->slotsTaken ? limit - m_index->slotsTaken : 1;
   if (!m_index->lastOf) {
     int64_t denseAt = (static_cast<int64_t>(m_mask) + 1 + 15) / 16 - 1;

@@ -5,9 +5,11 @@
 // array by bucket with a bit per non-empty bucket. Finding a hash takes constant time, placing a node
 // logarithmic time in the tree and constant time in the array.
 // The index places real keys by value (nearby values in nearby slots) until a probe runs far, and then
-// every key by its mixed hash for good; each index slot heads a group: the nodes of one hash (real keys
-// placed by value: of one value's bits) in iteration order.
+// every key by its mixed hash for good; other keys go by their hash, texts that differ only in their last
+// character in nearby slots (MapSlotWord::blockStart). Each index slot heads a group: the nodes of one
+// hash (real keys placed by value: of one value's bits) in iteration order.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -103,8 +105,39 @@ static_assert(sizeof(uintptr_t) == 8);
 inline constexpr uintptr_t kGone = 1;
 inline constexpr int kTagShift = 48;
 inline constexpr uintptr_t kAddressBits = (uintptr_t{1} << kTagShift) - 1;
-// The first slot tried for a hash: its low bits (the CRC spreads them), permuted by an odd multiplier.
+// The reflected CRC-32 byte table (polynomial 0xEDB88320) of the keys' hashes, and for each top byte the
+// entry that has it (no two entries share one).
+inline constexpr std::array<uint32_t, 256> kCrcStep = [] {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}();
+inline constexpr std::array<uint8_t, 256> kCrcTopInverse = [] {
+  std::array<uint8_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) t[kCrcStep[i] >> 24] = static_cast<uint8_t>(i);
+  return t;
+}();
+static_assert(kCrcStep[kCrcTopInverse[0x12]] >> 24 == 0x12 && kCrcStep[kCrcTopInverse[0xFF]] >> 24 == 0xFF);
+// The first slot tried for a hash while real keys are placed by value: its low bits (the CRC spreads
+// them), permuted by an odd multiplier.
 inline uint32_t slotStart(uint32_t hash, uint32_t slotMask) { return (hash * 0x9E3779B1u) & slotMask; }
+// The first slot tried for a hash otherwise. A text's hash is the CRC register after its last byte,
+// (r >> 8) ^ kCrcStep[x] with x = (r ^ last) & 0xFF: x is read back from the hash's top byte, and r >> 8
+// with it. Texts that differ only in the low four bits of their last byte (k10 to k19) share r and x's
+// top four bits, so they start in one aligned block of 16 slots (two cache lines), at x's low four bits,
+// and a run of such keys reads the index by blocks; the block is the rest of the hash, mixed.
+inline uint32_t blockStart(uint32_t hash, uint32_t slotMask) {
+  uint32_t x = kCrcTopInverse[hash >> 24];
+  uint32_t m = ((hash ^ kCrcStep[x]) | ((x & 0xF0u) << 20)) * 0x9E3779B1u;
+  m ^= m >> 15;
+  m *= 0x85EBCA6Bu;
+  m ^= m >> 13;
+  return ((m << 4) | (x & 0xFu)) & slotMask;
+}
 // The first slot tried for a real key placed by value: for magnitudes in [2^-21, 2^31), twice the whole
 // part plus the fraction scaled to the slot count, so that consecutive whole numbers fall two slots apart
 // and evenly spaced fractions spread over the index; other values go by their hash.
@@ -236,12 +269,18 @@ class MapTable {
   bool moveHead(uintptr_t head);
   bool placedByValue(const SValue& key) const { return Value_Kind(&key) == KIND_REAL && !m_index->scattered; }
   uint32_t startOf(uint32_t hash, const SValue& key) const {
-    return placedByValue(key) ? MapSlotWord::nearStart(key.value.bits, hash, m_index->slotMask)
-                              : MapSlotWord::slotStart(hash, m_index->slotMask);
+    return placedByValue(key) ? MapSlotWord::nearStart(key.value.bits, hash, m_index->slotMask) : hashStart(hash);
+  }
+  // Keys go by blocks (MapSlotWord::blockStart) except among reals placed by value, whose runs blocks
+  // would cross and send far.
+  bool byBlocks() const { return m_index->scattered || !m_index->nearKeys; }
+  uint32_t hashStart(uint32_t hash) const {
+    return byBlocks() ? MapSlotWord::blockStart(hash, m_index->slotMask)
+                      : MapSlotWord::slotStart(hash, m_index->slotMask);
   }
   uintptr_t* slotOf(uint32_t hash, const SValue& key) const {
     if (!placedByValue(key)) return hashSlotOf(hash);
-    m_index->nearKeys = true;
+    if (!m_index->nearKeys) seekNear();
     uint32_t start = MapSlotWord::nearStart(key.value.bits, hash, m_index->slotMask);
     uintptr_t* slot = nearSlotOf(start, hash, key.value.bits);
     uint32_t reach = static_cast<uint32_t>(slot - m_index->slots - start) & m_index->slotMask;
@@ -252,7 +291,7 @@ class MapTable {
     using namespace MapSlotWord;
     uintptr_t tag = tagOf(hash);
     bool byHash = m_index->scattered;
-    for (uint32_t i = slotStart(hash, m_index->slotMask);; i = (i + 1) & m_index->slotMask) {
+    for (uint32_t i = hashStart(hash);; i = (i + 1) & m_index->slotMask) {
       uintptr_t s = m_index->slots[i];
       if (!s) return &m_index->slots[i];
       if ((s & ~kAddressBits) == tag && s != kGone) {
@@ -276,6 +315,8 @@ class MapTable {
   }
   // Places every key by its hash from now on, and gives the probe of a hash again.
   uintptr_t* scatter(uint32_t hash) const;
+  // Notes that a real key is sought while placed by value: keys by hash leave their blocks.
+  void seekNear() const;
   MapNode* firstInList(uint32_t hash) const {
     for (MapNode* n = m_first; n; n = n->next)
       if (n->hash() == hash) return n;

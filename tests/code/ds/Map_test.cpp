@@ -371,4 +371,69 @@ TEST_F(DSMap, KeysOfEveryLengthAtTheRoomEdgesGoInAndOutWhole) {
   EXPECT_EQ(MemoryManager::TotalBytes(), before);
 }
 
+TEST_F(DSMap, KeysOfOneStemShareABlockAndAreFoundThroughDeletionsAndReadditions) {
+  // Texts that differ only in their last character's low four bits start in one block of 16 slots, at
+  // any index size; other texts, other kinds and the empty text start where their hashes send them.
+  const char* kStems[] = {"k", "k12", "enemy_", "\xC3\xA9t\xC3\xA9", ""};
+  for (const char* stem : kStems) {
+    for (uint32_t mask : {63u, (1u << 20) - 1}) {
+      uint32_t first = MapSlotWord::blockStart(CRC32_String((std::string(stem) + "0").c_str()), mask);
+      for (char c = '0'; c <= '9'; ++c) {
+        uint32_t start = MapSlotWord::blockStart(CRC32_String((std::string(stem) + c).c_str()), mask);
+        EXPECT_EQ(start / 16, first / 16) << stem << c;
+        EXPECT_LE(start, mask);
+      }
+    }
+  }
+  // Runs of one stem fill blocks and spill into their neighbours; deletion marks and free slots among
+  // them must end each probe at its key or at the absence of it. Keys end in digits, letters and a
+  // character of two bytes; the empty text and a real go in among them.
+  const std::string kEnds[] = {"", "a", "q", "\xC3\xA9"};
+  std::vector<std::string> keys;
+  for (int i = 0; i < 6000; ++i) keys.push_back("k" + std::to_string(i) + kEnds[i % 4]);
+  keys.push_back("");
+  CDS_Map map;
+  Val real(7.0), seven(-7.0);
+  map.Add(real.get(), seven.get());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    Val k(keys[i].c_str()), v(static_cast<double>(i));
+    ASSERT_TRUE(map.Add(k.get(), v.get())) << keys[i];
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (size_t i = round; i < keys.size(); i += 3) {
+      Val k(keys[i].c_str());
+      ASSERT_TRUE(map.Delete(k.get())) << keys[i];
+    }
+    for (size_t i = 0; i < keys.size() + 2000; ++i) {
+      std::string text = i < keys.size() ? keys[i] : "k" + std::to_string(i) + kEnds[i % 4];
+      Val k(text.c_str());
+      ASSERT_EQ(map.Exists(k.get()), i < keys.size() && i % 3 != static_cast<size_t>(round)) << round << text;
+    }
+    for (size_t i = round; i < keys.size(); i += 3) {
+      Val k(keys[i].c_str()), v(static_cast<double>(i));
+      ASSERT_TRUE(map.Add(k.get(), v.get())) << keys[i];
+    }
+  }
+  ASSERT_EQ(map.Size(), static_cast<int32_t>(keys.size()) + 1);
+  // The texts are found by blocks, then (once a real key is sought) among reals placed by value, then
+  // (after a crowd of reals) by blocks again.
+  for (int stage = 0; stage < 3; ++stage) {
+    SCOPED_TRACE(stage);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      Val k(keys[i].c_str());
+      MapEntry* e = map.Find(k.get());
+      ASSERT_NE(e, nullptr) << keys[i];
+      EXPECT_EQ(realOf(&e->value), static_cast<double>(i));
+    }
+    if (stage == 0) {
+      EXPECT_EQ(realOf(&map.Find(real.get())->value), -7);
+    }
+    for (int i = 0; stage == 1 && i < 500; ++i) {
+      Val r(i * 65536.0 + 1);
+      ASSERT_TRUE(map.Add(r.get(), seven.get()));
+    }
+    EXPECT_EQ(map.table.Scattered(), stage >= 1);
+  }
+}
+
 }  // namespace
