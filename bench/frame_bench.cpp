@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Host/Heap/Heap.h"
 #include "engine/core/Base/RunSettings.h"
 #include "engine/code/Code.h"
 #include "engine/code/Code_Error.h"
@@ -143,6 +144,7 @@ class BenchWorld {
     m_sprites.info = spriteInfo;
     Instance_SetSpriteHooks(&m_sprites);
     Sprite_SetSizeSource(spriteSize);
+    Heap_KeepFreedMemory();  // the program's heap settings, as start-up makes them
     Runner_InstallHooks();
     Run_InitGlobals();
     ProcessMessages();

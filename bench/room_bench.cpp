@@ -15,6 +15,7 @@
 #include "engine/world/Room/Room_Table.h"
 #include "engine/assets/RoomDraw/Assets_Frame.h"
 #include "engine/assets/Sprite/Sprite_Table.h"
+#include "Host/Heap/Heap.h"
 #include "engine/app/Kestrun.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 constexpr int kInstances = 10000;
 
 void BM_RoomDraw_10000Sprites_3Views(benchmark::State& state) {
+  Heap_KeepFreedMemory();  // the program's heap settings, as start-up makes them
   Runner_InstallHooks();  // what start-up installs for the lower layers
   GR_Window_Create(640, 480);
   if (!GR_D3D_Init(640, 480, 0)) {

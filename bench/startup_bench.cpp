@@ -23,6 +23,7 @@
 #include "engine/run/FrameLoop/Run_Main.h"
 #include "Host/Dialogs/Dialogs.h"
 #include "Host/Window/Window.h"
+#include "Host/Heap/Heap.h"
 #include "engine/app/Kestrun.h"
 #include "tools/DataFile/DataFileWriter.h"
 
@@ -219,6 +220,7 @@ FreshRun freshRunner(const std::string& game) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Heap_KeepFreedMemory();  // the program's heap settings, as start-up makes them
   Runner_InstallHooks();  // what start-up installs for the lower layers
   Dialogs_SetHeadless(true);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);

@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <SDL2/SDL.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1245,11 +1244,6 @@ void GlDevice::drawArrays(uint32_t type, uint32_t count, bool pretransformed) {
 GraphicsDevice* GraphicsDevice_CreateGL(const GfxPresentParams& params, bool rasterise) {
   SDL_Window* window = Window_SdlWindow();
   if (!window || params.width < 1 || params.height < 1) return nullptr;
-  // The software rasteriser frees its memory of a frame (binned scenes, shaded vertices) and takes it
-  // again the next: the heap serves blocks up to 32 MB itself and keeps up to 64 MB freed, so that a
-  // frame touches no page the system has to hand out anew.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GLContext context = SDL_GL_CreateContext(window);
   if (!context) return nullptr;

@@ -35,6 +35,7 @@
 #include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
+#include "Host/Heap/Heap.h"
 #include "engine/app/Kestrun.h"
 #include "bench/cases/BenchCase.h"
 #include "tools/DataFile/DataFileModel.h"
@@ -74,6 +75,7 @@ class InstanceWorld {
   explicit InstanceWorld(const GameDescription& game) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("ALSOFT_DRIVERS", "null", 0);
+    Heap_KeepFreedMemory();  // the program's heap settings, as start-up makes them
     Runner_InstallHooks();  // what start-up installs for the lower layers
     Dialogs_SetHeadless(true);
     Loader_SetExitOnFailure(false);

@@ -28,6 +28,7 @@
 #include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
 #include "engine/core/VarStore/Variable_Global.h"
 #include "Host/Dialogs/Dialogs.h"
+#include "Host/Heap/Heap.h"
 #include "bench/cases/BenchCase.h"
 #include "tools/DataFile/DataFileModel.h"
 #include "tools/DataFile/DataFileWriter.h"
@@ -38,6 +39,7 @@ inline constexpr int kScriptmarkRuns = 5;
 inline bool Scriptmark_Load() {
   static int loaded = -1;
   if (loaded >= 0) return loaded == 1;
+  Heap_KeepFreedMemory();  // the program's heap settings, as start-up makes them
   Runner_InstallHooks();  // what start-up installs for the lower layers
   Dialogs_SetHeadless(true);
   Loader_SetExitOnFailure(false);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Host/Heap/Heap.h"
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Digest.h"
@@ -284,6 +285,7 @@ void Runner_InstallHooks() {
 }
 
 bool Runner_Init() {
+  Heap_KeepFreedMemory();  // before the game makes its first instance or the device its first frame
   Runner_InstallHooks();
   Sound_OpenHardwareAhead();  // the audio device opens while the window and the game are made
   Code_SetHooks(&kCodeHooks);

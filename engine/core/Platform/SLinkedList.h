@@ -54,12 +54,14 @@ class SLinkedList {
     Clear();
     m_follow = source;
     ++m_changes;
+    ++m_removals;
   }
   // Stops following: takes nodes of its own holding what it showed, in the same order.
   void Unfollow() {
     const SLinkedList* source = m_follow;
     if (!source) return;
     m_changes += source->m_changes + 1;
+    m_removals += source->m_removals + 1;
     m_follow = nullptr;
     for (Node* n = source->m_first; n; n = n->next) Add(n->value);
   }
@@ -112,6 +114,7 @@ class SLinkedList {
       m_last = n->prev;
     --m_count;
     ++m_changes;
+    ++m_removals;
     freeNode(n);
   }
 
@@ -125,11 +128,15 @@ class SLinkedList {
     m_first = m_last = nullptr;
     m_count = 0;
     ++m_changes;
+    ++m_removals;
   }
 
   int32_t GetCount() const { return shown().m_count; }
   // Grows with every change of what the list shows (adding, removing, clearing, following or not).
   uint64_t Changes() const { return m_changes + (m_follow ? m_follow->m_changes : 0); }
+  // Grows with every change other than an append (removing, clearing, following or not): while it stays,
+  // every node shown before is still shown, in the same order, and new values came only after them.
+  uint64_t Removals() const { return m_removals + (m_follow ? m_follow->m_removals : 0); }
   Node* GetFirst() const { return shown().m_first; }
   Node* GetLast() const { return shown().m_last; }
   Iterator Begin() const { return Iterator(this); }
@@ -151,6 +158,7 @@ class SLinkedList {
   Node* m_last = nullptr;
   int32_t m_count = 0;
   uint64_t m_changes = 0;
+  uint64_t m_removals = 0;
   bool m_pooled = false;
   const SLinkedList* m_follow = nullptr;
 };

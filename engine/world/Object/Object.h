@@ -148,11 +148,15 @@ class CObject {
   // The live instances of instancesRecursive in list order (neither destroyed nor deactivated) as they
   // were at the list's change count `changes`, the world's destroy marks `marks` and the count of
   // unsettlings `unsettled` (see Object_UnsettleLiveCopies): what a collection of live instances gives
-  // instead of walking the list. settled: no activation waited then. Made on demand, freed with the lists.
+  // instead of walking the list. settled: no activation waited then. While the list only grows by appends
+  // (its removals stay), the copy is brought up to date from its own items and the nodes after `last`.
+  // Made on demand, freed with the lists.
   struct SListCopy {
     uint64_t changes = ~uint64_t{0};
     uint64_t marks = 0;
     uint64_t unsettled = 0;
+    uint64_t removals = ~uint64_t{0};            // the list's removals then
+    SLinkedList<CInstance>::Node* last = nullptr;  // the list's last node then (null: it was empty)
     bool settled = false;
     CInstance** items = nullptr;
     int32_t count = 0;

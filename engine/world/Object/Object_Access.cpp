@@ -24,18 +24,27 @@ constexpr int32_t kFlagsAhead = 32;
 
 // Makes the object's copy hold its list's live instances as they are now: the list's values copied, then
 // those destroyed or deactivated dropped (an array walk instead of the list's: each record's address is
-// known ahead, so its flags are fetched while the ones before are tested).
-[[gnu::noinline]] void remakeCopy(CObject* object, uint64_t changes, uint64_t marks, bool settled) {
+// known ahead, so its flags are fetched while the ones before are tested). Extending, the copy's own items
+// stand for the nodes up to its `last` (the list has only had appends since, so those nodes are still
+// there in order, and the ones then not live can only be destroyed now): only the nodes after it are read.
+[[gnu::noinline]] void remakeCopy(CObject* object, uint64_t changes, uint64_t marks, bool settled, bool extend) {
   CObject::SListCopy& copy = object->listCopy;
-  int32_t count = object->instancesRecursive.GetCount();
+  const SLinkedList<CInstance>& list = object->instancesRecursive;
+  int32_t count = list.GetCount();
+  int32_t all = extend ? copy.count : 0;
   if (count > copy.capacity) {
+    auto* grown = static_cast<CInstance**>(MEM_ALLOC_NOCLEAR(sizeof(CInstance*) * static_cast<size_t>(count)));
+    if (all > 0) std::memcpy(grown, copy.items, sizeof(CInstance*) * static_cast<size_t>(all));
     MEM_FREE(copy.items);
-    copy.items = static_cast<CInstance**>(MEM_ALLOC_NOCLEAR(sizeof(CInstance*) * static_cast<size_t>(count)));
+    copy.items = grown;
     copy.capacity = count;
   }
-  int32_t all = 0;
-  SLinkedList<CInstance>::Iterator it = object->instancesRecursive.Begin();
-  for (CInstance* instance = it.First(); instance && all < count; instance = it.Next()) copy.items[all++] = instance;
+  SLinkedList<CInstance>::Node* last = extend ? copy.last : nullptr;
+  SLinkedList<CInstance>::Node* n = last ? last->next : list.GetFirst();
+  for (; n && n->value && all < count; n = n->next) {
+    copy.items[all++] = n->value;
+    last = n;
+  }
   CInstance** out = copy.items;
   for (int32_t k = 0; k < all; ++k) {
     if (k + kFlagsAhead < all) __builtin_prefetch(&copy.items[k + kFlagsAhead]->destroyed);
@@ -48,6 +57,9 @@ constexpr int32_t kFlagsAhead = 32;
   copy.marks = marks;
   copy.settled = settled;
   copy.unsettled = gUnsettled;
+  // A walk stopped short of the list's end (a node without a value ends it) is not extended later.
+  copy.removals = n ? ~uint64_t{0} : list.Removals();
+  copy.last = last;
 }
 
 }  // namespace
@@ -59,9 +71,12 @@ void Object_CollectLiveInstances(CObject* object, SInstanceCollection* into) {
   // still holds exactly the live ones, and no record is read.
   const CObject::SListCopy& copy = object->listCopy;
   uint64_t changes = object->instancesRecursive.Changes(), marks = Instance_DestroyMarks();
-  if (!(into->settled && copy.settled && copy.changes == changes && copy.marks == marks &&
-        copy.unsettled == gUnsettled))
-    remakeCopy(object, changes, marks, into->settled);
+  // Else, while only appends changed the list, the copy is extended (see remakeCopy).
+  bool steady = into->settled && copy.settled && copy.unsettled == gUnsettled;
+  if (!(steady && copy.changes == changes && copy.marks == marks)) {
+    bool appendsOnly = copy.removals == object->instancesRecursive.Removals();
+    remakeCopy(object, changes, marks, into->settled, steady && appendsOnly);
+  }
   into->wanted = into->count + copy.count;
   while (into->capacity - into->count < copy.count) into->grow(into);
   if (copy.count > 0)

@@ -6,6 +6,7 @@
 #include "engine/world/Object/Object.h"
 #include "engine/world/Object/Object_Access.h"
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -337,6 +338,63 @@ TEST_F(GameInstancesTest, DeactivationsDroppedUnappliedStillKeepTheirInstancesFr
   into.count = 0;
   Object_CollectLiveInstances(Object_Get(kBox), &into);
   EXPECT_EQ(into.count, 0);
+}
+
+// The object's copy of its live instances is extended while its list only gains instances at its end:
+// after each step, a collection gives exactly the live instances of the list, in list order, whether the
+// step appended, marked destroyed, swept, deactivated or activated.
+TEST_F(GameInstancesTest, CollectionsFollowEveryChangeOfTheListInOrder) {
+  std::vector<CInstance*> made;
+  auto make = [&](int32_t object) { made.push_back(Make(object, 0, static_cast<float>(made.size()))); };
+  auto sweep = [&] {
+    std::erase_if(made, [](CInstance* i) { return i->destroyed; });
+    Room_GetCurrent()->DestroyMarkedInstances();
+  };
+  const struct {
+    const char* step;
+    std::function<void()> apply;
+  } kSteps[] = {
+      {"three made", [&] { make(kBox), make(kBox), make(kBox); }},
+      {"two more appended", [&] { make(kBox), make(kBox); }},
+      {"one marked destroyed", [&] { Instance_MarkDestroyed(made[1]); }},
+      {"destroyed in a wave and a wave made", [&] {
+         for (int k = 0; k < 5; ++k) Instance_MarkDestroyed(made[k]);
+         make(kBox), make(kBox);
+       }},
+      {"the destroyed swept", sweep},
+      {"a child appended", [&] { make(kChild); }},
+      {"one deactivated", [&] {
+         Call("instance_deactivate_object", {Real(made[0]->id)});
+         Run_ProcessDeferred();
+       }},
+      {"one deactivated, not yet applied", [&] { Call("instance_deactivate_object", {Real(made[2]->id)}); }},
+      {"both activated again", [&] {
+         Run_ProcessDeferred();
+         Call("instance_activate_all", {});
+         Run_ProcessDeferred();
+       }},
+      {"all destroyed and swept, two made", [&] {
+         for (CInstance* i : made) Instance_MarkDestroyed(i);
+         sweep();
+         make(kChild), make(kBox);
+       }},
+  };
+  for (const auto& s : kSteps) {
+    s.apply();
+    std::vector<CInstance*> expected;
+    Object_ForEachInstance(
+        Object_Get(kBox),
+        [](CInstance* i, void* out) {
+          if (!i->destroyed && !i->deactivated) static_cast<std::vector<CInstance*>*>(out)->push_back(i);
+          return true;
+        },
+        &expected);
+    CInstance* slots[16];
+    SInstanceCollection into{slots, 0, 16, [](SInstanceCollection*) {}};
+    into.settled = Run_ActivationCount() == 0;
+    Object_CollectLiveInstances(Object_Get(kBox), &into);
+    EXPECT_EQ(std::vector<CInstance*>(slots, slots + into.count), expected) << s.step;
+  }
 }
 
 TEST_F(GameInstancesTest, DeactivateAllCanKeepTheCaller) {

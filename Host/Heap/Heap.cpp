@@ -1,0 +1,8 @@
+#include "Host/Heap/Heap.h"
+
+#include <malloc.h>
+
+void Heap_KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
