@@ -305,6 +305,14 @@ inline void releaseValue(SValue* v) {
   return node ? (cached(base, slot) = &node->value) : nullptr;
 }
 
+// The node of a local at its first store in a call with few locals, for a store of its value and kind
+// that follows at once: appended after the others and cached. Null where the list is longer or already
+// holds the local (a store by name made it), which the general way takes.
+[[gnu::always_inline]] inline SValue* newLocal(VMExecContext* cx, VMSlot* base, int32_t slot, int32_t id) {
+  SVariableNode* node = cx->locals->AppendShort(id);
+  return node ? (cached(base, slot) = &node->value) : nullptr;
+}
+
 // The whole store of a local's pop on its fast path into its node whole (not null): a v that is no array
 // moves into a local holding nothing to release, a number of a typed slot (a constant, a comparison) is
 // stored as its real. False, with nothing done, for any other store.
