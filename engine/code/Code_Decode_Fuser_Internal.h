@@ -182,6 +182,9 @@ class Fuser {
   // Flags a constant's operation whose result the next constant's add or sub takes (VM_FLAG_CHAINED), and
   // makes a constant argument's push followed by another a K_CONST_REALS_TWO.
   void markConstantChains();
+  // A sum, difference or product that ends a run of operand forms and whose real the plain pop of a v into
+  // a local right after it takes: flagged VM_FLAG_INTO_LOCAL, so the run stores it there at once.
+  void markStoresIntoLocals();
 
   // Calls of built-ins with a text form whose result the whole store into a local right after them takes.
   void markTextStores();

@@ -48,6 +48,7 @@ void Fuser::Run() {
   markIdAccesses(m_entered);
   markArgumentLocalPushes();
   markConstantChains();
+  markStoresIntoLocals();
   markRealsFormCalls();
 }
 
@@ -421,6 +422,24 @@ void Fuser::markConstantChains() {
     // An operation whose result the next constant's add or sub takes, and two constant arguments' pushes.
     if (arithmetic && (next.kind == K_CONST_ADD || next.kind == K_CONST_SUB)) first.flags = VM_FLAG_CHAINED;
     if (first.kind == K_CONST_REAL && next.kind == K_CONST_REAL) first.kind = K_CONST_REALS_TWO;
+  }
+}
+
+void Fuser::markStoresIntoLocals() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 1; i + 1 < m_program->count; ++i) {
+    VMOp& arithmetic = ops[i];
+    const VMOp& operand = ops[i - 1];
+    const VMOp& pop = ops[i + 1];
+    bool value = arithmetic.kind == K_ADD_VV ||
+                 (arithmetic.kind == K_BINARY && arithmetic.t1 == VM_TYPE_VARIABLE && arithmetic.t2 == VM_TYPE_VARIABLE &&
+                  (arithmetic.a == static_cast<int32_t>(VM_SUB) || arithmetic.a == static_cast<int32_t>(VM_MUL)));
+    // Reached only from its operand's form (no branch lands on it), so its own label never sees the flag.
+    if (!value || arithmetic.flags != 0 || !m_states[i] || m_entered[static_cast<size_t>(i)] ||
+        (operand.kind != K_ARG_ARITH && operand.kind != K_LOCAL_ARITH) || !m_states[i - 1])
+      continue;
+    if (pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && m_states[i + 1])
+      arithmetic.flags = VM_FLAG_INTO_LOCAL;
   }
 }
 

@@ -304,11 +304,11 @@ inline void releaseValue(SValue* v) {
          op[1].kind == K_POP_LOCAL;
 }
 
-// The node of a local not cached yet, at its first store in a call with few locals: the list's node, found
-// or appended there (in the order of the first stores, as the general way adds them) and cached. Null in a
-// longer list, which the general way searches.
-[[gnu::always_inline]] inline SValue* firstLocal(VMExecContext* cx, VMSlot* base, int32_t slot, int32_t id) {
-  SVariableNode* node = cx->locals->FindOrAddShort(id);
+// The node of a local at its first store in a call with few locals, for a store of its value and kind
+// that follows at once: appended after the others and cached. Null where the list is longer or already
+// holds the local (a store by name made it), which the general way takes.
+[[gnu::always_inline]] inline SValue* newLocal(VMExecContext* cx, VMSlot* base, int32_t slot, int32_t id) {
+  SVariableNode* node = cx->locals->AppendShort(id);
   return node ? (cached(base, slot) = &node->value) : nullptr;
 }
 
@@ -326,6 +326,25 @@ inline void releaseValue(SValue* v) {
   double number;
   if (!VM_SlotNumber(type, sp, &number)) return false;
   Value_SetReal(whole, number);
+  return true;
+}
+
+// The first store of a local's pop in a call with few locals, on its fast path: the value storesIntoLocal
+// takes, stored into the local's node appended for it (in the order of the first stores, as the general
+// way adds them). False, with nothing done, for any other value or list, or where the list holds the local.
+[[gnu::always_inline]] inline bool storesIntoNewLocal(VMExecContext* cx, VMSlot* base, const VMOp* op,
+                                                      const VMSlot* sp) {
+  double number = 0;
+  if (op->t2 == VM_TYPE_VARIABLE ? Value_Kind(&sp->v) == KIND_ARRAY : !VM_SlotNumber(op->t2, sp, &number))
+    return false;
+  SValue* whole = newLocal(cx, base, op->b, op->a);
+  if (!whole) return false;
+  if (op->t2 == VM_TYPE_VARIABLE) {
+    whole->value = sp->v.value;
+    whole->kind = sp->v.kind;
+  } else {
+    Value_SetReal(whole, number);
+  }
   return true;
 }
 

@@ -380,6 +380,9 @@ inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 // A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose result the K_CONST_CMP_BRANCH right after it takes.
 inline constexpr uint8_t VM_FLAG_TESTED = 16;
+// The same bit on a K_ADD_VV or K_BINARY of a v that ends a run of operand forms (K_ARG_ARITH, K_LOCAL_ARITH):
+// its real result goes into the local that the plain K_POP_LOCAL of a v right after it names.
+inline constexpr uint8_t VM_FLAG_INTO_LOCAL = 16;
 // A K_ADD_VV, a K_BINARY of a v, or a K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH, whose real result the whole store of a variable of
 // the lists right after it (a K_POP_VAR of a v) takes; or a K_ADD_VV or K_BINARY of a v whose real the K_POP_POSITION
 // of a v right after it takes.

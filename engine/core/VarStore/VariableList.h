@@ -160,6 +160,17 @@ class CVariableList {
     node->id = id;
     return node;
   }
+  // The node of id appended to a list of fewer nodes than it keeps inside, which does not hold id yet, for a
+  // store that writes its value and kind at once (nothing reads the list before). Null, with nothing done,
+  // for any other list or where id is there.
+  SVariableNode* AppendShort(int32_t id) {
+    if (count >= kInlineCount) return nullptr;
+    for (int32_t p = 0; p < count; ++p)
+      if (nodes[p].id == id) return nullptr;
+    SVariableNode* node = &nodes[count++];
+    node->id = id;
+    return node;
+  }
   // The nodes in the order of the walks below: bucket (BucketOf) ascending, the newest first in each.
   void BucketOrder(std::vector<const SVariableNode*>* out) const;
   // Replaces the contents with deep copies of other's variables, added in other's bucket order.

@@ -223,8 +223,8 @@ TEST_F(VariableListTest, ClearsEmptyEveryBucketAndOnlyClearCountsAsAChange) {
   }
 }
 
-// A call's locals: a short list finds or appends in place, in the order of the first stores, and leaves a
-// longer list to the general way; clearing it releases each text exactly once, whether it
+// A call's locals: a short list finds or appends in place, in the order of the first stores (or appends a
+// local not there yet for the store that follows), and leaves a longer list to the general way; clearing it releases each text exactly once, whether it
 // holds only reals (dropped without a release each) or texts among them.
 TEST_F(VariableListTest, ShortLocalsAppendInOrderAndClearReleasesTextsOnce) {
   CVariableList list;
@@ -252,6 +252,20 @@ TEST_F(VariableListTest, ShortLocalsAppendInOrderAndClearReleasesTextsOnce) {
     EXPECT_EQ(list.Find(100005), nullptr);
     EXPECT_EQ(MemoryManager::TotalBlocks(), blocks) << round;
   }
+  // The append for a store that follows: in order after the others, none for a local already there (a store
+  // by name made it) nor past the inline nodes.
+  ASSERT_EQ(list.AppendShort(100004), list.At(0));
+  Value_SetReal(&list.At(0)->value, 2);
+  list.FindOrAddShort(100006);
+  EXPECT_EQ(list.AppendShort(100006), nullptr);
+  EXPECT_EQ(list.AppendShort(100004), nullptr);
+  ASSERT_EQ(list.AppendShort(100008), list.At(2));
+  Value_SetReal(&list.At(2)->value, 3);
+  list.FindOrAddShort(100010);
+  EXPECT_EQ(list.AppendShort(100011), nullptr);
+  EXPECT_EQ(list.count, 4);
+  EXPECT_EQ(list.Find(100008), list.At(2));
+  list.ClearLocals();
   // One local, the common count, holding a text: released once.
   int64_t blocks = MemoryManager::TotalBlocks();
   Value_SetString(&list.FindOrAddShort(100003)->value, "the only local");

@@ -123,6 +123,14 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_tally", {"return tally2(argument0, argument1)", -1}},
         // An argument and a local pushed together, where either may hold a text.
         ScriptDesc{"scr_pair", {"var t; t = argument0; return duo(t, argument1) + duo(argument1, t)", -1}},
+        // Runs of operations on arguments and locals stored into locals: a first store, one over a text, one
+        // over an array, and one into a list longer than it keeps inside; and into instances' variables.
+        ScriptDesc{"scr_into", {"var a, t, n, ov, ig; t = 'x' + string(argument0); t = argument0 - argument1; "
+                                "a = t * argument1; n = argument0 + argument1 + argument2; ov = a - argument0; "
+                                "ov = ov * argument2; ig = n * argument2; a = arr; a = ig - argument1; "
+                                "return string(t) + ',' + "
+                                "string(a) + ',' + string(n) + ',' + string(ov) + ',' + string(ig)", -1}},
+        ScriptDesc{"scr_bump", {"n += argument0; with (other) ov -= argument1; return n", -1}},
         // Texts of a local array passed on at each depth of a recursion, one of them to a script that changes it.
         ScriptDesc{"scr_tdeep", {"var a; if (argument1 <= 0) return argument0; a[0] = argument0 + 'x'; a[1] = argument0; "
                                  "return scr_tdeep(a[0], argument1 - 1) + scr_clobber(a[1])", -1}},
@@ -847,6 +855,9 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       // operation whose result the next constant's add or sub takes, into a sum, a local's store or an argument.
       "s += scr_duo(i mod 100, 50, 30) * 0.5 + 1; d = (i mod 7) * 3 - 2; s += d * 0.25 + 2 - 1 + scr_sum3(1, 2, 3); "
       "s += scr_five(i mod 4, 1, 2, 3, 4) + scr_id((k mod 3) * 0.5 - 1 + 4); iv2 += (i mod 3) * 2 + 7 - 1; d = 0;",
+      // Runs of operations stored into a callee's locals, with fractions, negatives and nested calls.
+      "t += scr_into(i mod 5, k * 0.5, i - 2) + scr_into(k, 3, 0.25) + scr_into(scr_gap(i, k, 1), -1, k); "
+      "s += scr_bump(i mod 3, k) + scr_bump(0.5, -1);",
       // Elements of a local array that hold texts and an array, pushed as arguments and as values.
       "d = 0; d[0] = 'ab'; d[1] = arr; d[2, 1] = string(i); t += scr_id(d[0]) + scr_clobber(d[2, 1]) + d[0]; "
       "m = d[1]; s += m[2] + array_length_1d(scr_id(d[1])); d = 0; m = 0;",
