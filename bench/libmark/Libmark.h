@@ -86,19 +86,24 @@ inline void Libmark_Report(BenchReport& report, const char* luaName, long n,
   Libmark_ReportRuns(report, luaName, n, [&](long size, int) { return ours(size); }, target, interpreter);
 }
 
+// The processor seconds of `runs` runs of a compiled code in a row, or -1 when a run fails.
+inline double Libmark_TimedRuns(CCode* code, CInstance* self, CInstance* other, int runs) {
+  return Scriptmark_Seconds([&] {
+    for (int i = 0; i < runs; ++i) {
+      SValue result{};
+      bool ok = Code_Execute(self, other, code, &result);
+      Value_Free(&result);
+      if (!ok) return false;
+    }
+    return true;
+  });
+}
+
 // The processor seconds of `runs` runs of `text` in a row inside one timing (compiled once, outside it),
 // or -1 when it does not compile or a run fails.
 inline double Libmark_RunsSeconds(const std::string& text, int runs) {
   return Libmark_WithCode(text, [runs](CCode* code, CInstance* self, CInstance* other) {
-    return Scriptmark_Seconds([&] {
-      for (int i = 0; i < runs; ++i) {
-        SValue result{};
-        bool ok = Code_Execute(self, other, code, &result);
-        Value_Free(&result);
-        if (!ok) return false;
-      }
-      return true;
-    });
+    return Libmark_TimedRuns(code, self, other, runs);
   });
 }
 
@@ -114,15 +119,7 @@ inline double Libmark_SetupRunsSeconds(const std::string& setup, const std::stri
   }
   double figure = Libmark_WithCode(text, [&](CCode* code, CInstance* self, CInstance* other) {
     if (Scriptmark_RunSeconds(first, self, other) < 0) return -1.0;
-    return Scriptmark_Seconds([&] {
-      for (int i = 0; i < runs; ++i) {
-        SValue result{};
-        bool ok = Code_Execute(self, other, code, &result);
-        Value_Free(&result);
-        if (!ok) return false;
-      }
-      return true;
-    });
+    return Libmark_TimedRuns(code, self, other, runs);
   });
   delete first;
   return figure;

@@ -241,12 +241,16 @@ constexpr int64_t kMergeCells = 24;
 
 }  // namespace
 
+CInstanceQueryGrid::CellSpan CInstanceQueryGrid::spanOf(double minX, double minY, double maxX, double maxY) const {
+  return {column(wholeBelow(minX) - 1), column(wholeBelow(maxX) + 1), row(wholeBelow(minY) - 1),
+          row(wholeBelow(maxY) + 1)};
+}
+
 CInstance* CInstanceQueryGrid::first(double minX, double minY, double maxX, double maxY, MatchCall call,
                                      void* match) {
   if (m_columns == 0) return nullptr;
   SQueryBounds q = widened(minX, minY, maxX, maxY);
-  int64_t c0 = column(wholeBelow(q.minX) - 1), c1 = column(wholeBelow(q.maxX) + 1);
-  int64_t r0 = row(wholeBelow(q.minY) - 1), r1 = row(wholeBelow(q.maxY) + 1);
+  auto [c0, c1, r0, r1] = spanOf(q.minX, q.minY, q.maxX, q.maxY);
   if ((c1 - c0 + 1) * (r1 - r0 + 1) > kMergeCells) return firstSorted(minX, minY, maxX, maxY, call, match);
   // Every run holds its entries in walk order: take the least head of all runs until one matches. An
   // entry of several cells (or loose and wide) comes up once from each; only its first coming is asked,
@@ -295,8 +299,7 @@ CInstance* CInstanceQueryGrid::firstSorted(double minX, double minY, double maxX
   };
   for (int32_t i : m_always) consider(i);
   for (int32_t i : m_loose) consider(i);
-  int64_t c0 = column(wholeBelow(q.minX) - 1), c1 = column(wholeBelow(q.maxX) + 1);
-  int64_t r0 = row(wholeBelow(q.minY) - 1), r1 = row(wholeBelow(q.maxY) + 1);
+  auto [c0, c1, r0, r1] = spanOf(q.minX, q.minY, q.maxX, q.maxY);
   for (int64_t r = r0; r <= r1; ++r) {
     for (int64_t c = c0; c <= c1; ++c) {
       size_t cell = static_cast<size_t>(r * m_columns + c);
@@ -313,8 +316,7 @@ CInstance* CInstanceQueryGrid::any(double minX, double minY, double maxX, double
                                    void* match) {
   if (m_columns == 0) return nullptr;
   SQueryBounds q = widened(minX, minY, maxX, maxY);
-  int64_t c0 = column(wholeBelow(q.minX) - 1), c1 = column(wholeBelow(q.maxX) + 1);
-  int64_t r0 = row(wholeBelow(q.minY) - 1), r1 = row(wholeBelow(q.maxY) + 1);
+  auto [c0, c1, r0, r1] = spanOf(q.minX, q.minY, q.maxX, q.maxY);
   uint32_t stamp = nextStamp();
   // Each entry is asked once, from its current box, wherever it comes up first.
   auto ask = [&](int32_t i) {

@@ -76,6 +76,11 @@ class CInstanceQueryGrid {
   int32_t find(const CInstance* instance) const;
   int64_t column(int64_t x) const;
   int64_t row(int64_t y) const;
+  // The columns and rows of box cells a (widened) query rectangle may touch, each span inclusive.
+  struct CellSpan {
+    int64_t c0, c1, r0, r1;
+  };
+  CellSpan spanOf(double minX, double minY, double maxX, double maxY) const;
   bool pointCell(const Entry& e, int64_t* c, int64_t* r) const;
   template <typename Visit>
   void ring(int64_t qc, int64_t qr, int64_t r, Visit visit) const;

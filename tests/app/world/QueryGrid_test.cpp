@@ -385,8 +385,12 @@ TEST_F(QueryGridTest, AmongOverlappingInstancesTheFirstOfTheWalkIsGiven) {
     ask(x, y, k.target);  // the grid is made before the case's changes
     if (k.arrange) k.arrange(pile);
     CInstance* got = ask(x + 8.0f, y + 8.0f, k.target);
-    if (k.expected >= 0) EXPECT_EQ(got, pile[static_cast<size_t>(k.expected)]);
-    if (k.expected == -1) EXPECT_EQ(got, nullptr);
+    if (k.expected >= 0) {
+      EXPECT_EQ(got, pile[static_cast<size_t>(k.expected)]);
+    }
+    if (k.expected == -1) {
+      EXPECT_EQ(got, nullptr);
+    }
     auto id = [](CInstance* i) { return std::to_string(idOf(i)); };
     Same("position", [&] { return id(ask(x + 8.0f, y + 8.0f, k.target)); });
     Same("position meeting", [&] { return std::to_string(Command_PositionMeeting(x + 8.0f, y + 8.0f, k.target)); });
