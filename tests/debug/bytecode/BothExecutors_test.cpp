@@ -131,6 +131,7 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_rec2", {"var a; a[0] = argument0; a[1] = argument1; return a", -1}},
         ScriptDesc{"scr_apoke", {"argument0[1] = 9; return argument0[0] + argument0[1]", -1}},
         ScriptDesc{"scr_lpoke", {"var a; a = argument0; a[0] = 7; return a[0] + a[1]", -1}},
+        ScriptDesc{"scr_tpoke", {"var t; t = argument0; argument0[1] = 9; return t[1]", -1}},
         ScriptDesc{"scr_before", {"var a, t; a = argument0; t = argument1; "
                                   "return a[0] < t[0] || (a[0] == t[0] && a[1] < t[1])", -1}},
     };
@@ -1047,6 +1048,15 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
     // An element array read into a local, then the element written through another copy and replaced.
     {"var a, r, d, s; a[0] = scr_rec2(1, 2); r = a[0]; d = a[0]; d[1] = 8; print(r[1], d[1]); "
      "s = scr_apoke(a[0]); a[0] = d; d[0] = 6; r = a[0]; print(s, r[0], r[1], d[0])", "2 8\n10 6 8 6\n"},
+    // An argument read whole before the callee writes through it, from a local and from an element; a record
+    // replaced in its element while two locals still hold it, then written through one of them.
+    {"var a, b, r, s; b = scr_rec2(1, 2); s = scr_tpoke(b); a[0] = scr_rec2(1, 2); r = scr_tpoke(a[0]); "
+     "print(s, b[1], r); r = a[0]; print(r[1])", "2 2 9\n9\n"},
+    {"var a, r, d, s; a[0] = scr_rec2(1, 2); r = a[0]; d = a[0]; a[0] = scr_rec2(3, 4); s = r[0]; r[1] = 5; "
+     "print(s, r[1], d[1])", "1 5 5\n"},
+    // A record stored into an element through a holder that shares the array with its owner, and through the owner.
+    {"var a, c, r; a[0] = scr_rec2(1, 2); a[1] = 0; c = a; c[0] = scr_rec2(3, 4); r = a[0]; print(r[0]); r = c[0]; "
+     "print(r[0]); a[1] = scr_rec2(5, 6); r = c[1]; print(r)", "1\n3\n0\n"},
     // Two arrays swapped through a third local, with and without the third let go, then each written.
     {"var a, b, c, t; a[0] = 1; c = a; b[0] = 2; t = a; a = b; b = t; b[0] = 9; a[1] = 4; "
      "print(a[0], a[1], b[0], c[0], t[0])",
