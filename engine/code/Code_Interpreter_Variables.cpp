@@ -129,7 +129,7 @@ bool moveArrayIntoLocal(SValue* slot, int32_t index, const SValue* value) {
 
 // An element of the first row of a local's array, the common element read apart (a constant index, an
 // element that owns something), is pushed here without the general push's frame: a value that owns nothing
-// as it lies, an array as one more reference to its record.
+// as it lies, an array as one more reference to its record, a text as the general push copies it.
 VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
   SValue* slot = cached(base, op->b);
   if (!(op->flags & VM_FLAG_INDEX) || !slot || slot->kind != KIND_ARRAY) return pushLocalGeneral(cx, base, op, sp);
@@ -139,15 +139,23 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
   if (column >= VALUE_ARRAY_ROW_STRIDE || !row || column >= static_cast<uint32_t>(row->length))
     return pushLocalGeneral(cx, base, op, sp);
   const SValue* element = &row->elements[column];
-  bool isArray = element->kind == KIND_ARRAY;
-  if (!isArray && !ownsNothing(Value_Kind(element))) return pushLocalGeneral(cx, base, op, sp);
+  uint32_t kind = element->kind;
+  if (!ownsNothing(Value_Kind(element)) && kind != KIND_ARRAY && (kind != KIND_STRING || !element->value.text))
+    return pushLocalGeneral(cx, base, op, sp);
   if (!record->owner) record->owner = slot;
   VMSlot* to = op->flags & VM_FLAG_TARGET_SKIPPED ? sp + 1 : sp;
-  if (isArray) {
-    ArrayIndexError.failed = false;
+  if (ownsNothing(Value_Kind(element))) {
+    to->v = *element;
+    return to;
+  }
+  ArrayIndexError.failed = false;
+  if (kind == KIND_ARRAY) {
     takeArrayReference(&to->v, element);
   } else {
-    to->v = *element;
+    // A text, most often an argument of the call that follows: into the block its depth kept.
+    to->v.value.bits = 0;
+    to->v.value.text = copyTextForCall(element->value.text, cx->depth);
+    to->v.kind = kind;
   }
   return to;
 }
