@@ -132,6 +132,8 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_apoke", {"argument0[1] = 9; return argument0[0] + argument0[1]", -1}},
         ScriptDesc{"scr_lpoke", {"var a; a = argument0; a[0] = 7; return a[0] + a[1]", -1}},
         ScriptDesc{"scr_tpoke", {"var t; t = argument0; argument0[1] = 9; return t[1]", -1}},
+        ScriptDesc{"scr_pass", {"return scr_before(argument0, argument1)", -1}},
+        ScriptDesc{"scr_wrap", {"var a; a = 1; a = scr_rec2(argument0, a); return a", -1}},
         ScriptDesc{"scr_before", {"var a, t; a = argument0; t = argument1; "
                                   "return a[0] < t[0] || (a[0] == t[0] && a[1] < t[1])", -1}},
     };
@@ -1054,6 +1056,9 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
      "print(s, b[1], r); r = a[0]; print(r[1])", "2 2 9\n9\n"},
     {"var a, r, d, s; a[0] = scr_rec2(1, 2); r = a[0]; d = a[0]; a[0] = scr_rec2(3, 4); s = r[0]; r[1] = 5; "
      "print(s, r[1], d[1])", "1 5 5\n"},
+    // Records passed on from a callee's arguments, two in a row and one before a local.
+    {"var b, c, r, s, t; b = scr_rec2(1, 2); c = scr_rec2(1, 3); s = string(scr_pass(b, c)) + string(scr_pass(c, b)); "
+     "r = scr_wrap(b); t = r[0]; print(s, t[1], r[1]); t[1] = 5; print(b[1], t[1])", "10 2 1\n2 5\n"},
     // A record stored into an element through a holder that shares the array with its owner, and through the owner.
     {"var a, c, r; a[0] = scr_rec2(1, 2); a[1] = 0; c = a; c[0] = scr_rec2(3, 4); r = a[0]; print(r[0]); r = c[0]; "
      "print(r[0]); a[1] = scr_rec2(5, 6); r = c[1]; print(r)", "1\n3\n0\n"},
