@@ -369,8 +369,9 @@ VMSlot* pushArgumentText(const VMOp* op, VMSlot* sp, const SValue* slot) {
 VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   // A whole access through a popped id takes a short way of its own, out of the general one's frame.
   if (op->flags == VM_FLAG_TARGET_POPPED) return pushThroughId(cx, op, sp);
-  // So does an argument's push that found an array there (x.i: N), most often a record passed on.
-  if (op->kind == K_PUSH_ARGUMENT || op->kind == K_PUSH_ARGUMENTS_TWO || op->kind == K_PUSH_ARGUMENT_LOCAL) {
+  // So does an argument's whole push that found an array there (x.i: N), most often a record passed on.
+  if (op->flags == 0 &&
+      (op->kind == K_PUSH_ARGUMENT || op->kind == K_PUSH_ARGUMENTS_TWO || op->kind == K_PUSH_ARGUMENT_LOCAL)) {
     SValue* slot = &gVM.arguments->slots[op->x.i];
     if (slot->kind == KIND_ARRAY) return pushArgumentArray(sp, slot);
   }
