@@ -50,8 +50,8 @@ char* copyTextForCall(const char* text, int32_t depth) {
   return static_cast<char*>(std::memcpy(block, text, need));
 }
 
-// One more reference to an array value's record, pushed as the general read copies it: a whole local that
-// holds an array becomes its record's owner when the record has none, as any read makes it.
+// One more reference to an array value's record, as the general read's copy takes it (the record's owner
+// is left to the caller).
 void takeArrayReference(SValue* to, const SValue* array) {
   to->value = array->value;
   to->kind = KIND_ARRAY;
