@@ -547,6 +547,9 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
 [[gnu::noinline]] VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
 [[gnu::noinline]] VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
+// A whole argument that holds an array, pushed as one more reference to its record (the slot becomes the
+// record's owner when it has none, as any read makes it).
+[[gnu::noinline]] VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot);
 [[gnu::noinline]] VMSlot* pushGlobalApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
 // The append of a `local +=` whose left operand is the marker of the local's text (sp[1]) and whose right
 // one (sp[0], of rightType) is a text: appended where the text lies, the text then moved to sp[1] for

@@ -50,9 +50,38 @@ char* copyTextForCall(const char* text, int32_t depth) {
   return static_cast<char*>(std::memcpy(block, text, need));
 }
 
-}  // namespace
+// One more reference to an array value's record, as the general read's copy takes it (the record's owner
+// is left to the caller).
+void takeArrayReference(SValue* to, const SValue* array) {
+  to->value = array->value;
+  to->kind = KIND_ARRAY;
+  if (to->value.array) ++to->value.array->refCount;
+}
 
-VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
+// The element at index of a local's array that a store may replace in place whatever it holds: the local
+// is its record's owner or the only holder and the element exists. Null where the general write is needed.
+SValue* elementToReplace(SValue* slot, int32_t index) {
+  if (Value_Kind(slot) != KIND_ARRAY) return nullptr;
+  const SValueArray* record = slot->value.array;
+  if (!record || (record->owner != slot && record->refCount != 1)) return nullptr;
+  return const_cast<SValue*>(elementInPlace(slot, index));
+}
+
+// An array value the stack owns, moved into a local whole or into its element that exists: what was there
+// is released where it lies (so that a record it owned forgets it), and the stack's reference becomes the
+// variable's. False, with nothing done, where the general write is needed.
+bool moveArrayIntoLocal(SValue* slot, int32_t index, const SValue* value) {
+  SValue* to = index == VALUE_WHOLE ? slot : elementToReplace(slot, index);
+  if (!to) return false;
+  releaseValue(to);
+  to->value = value->value;
+  to->kind = value->kind;
+  return true;
+}
+
+// The push of a local the general way: a whole local that owns something, an element by any index, a local
+// not found yet.
+[[gnu::noinline]] VMSlot* pushLocalGeneral(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
   int32_t index = VALUE_WHOLE;
   VMSlot* at = sp;
   if (op->flags & VM_FLAG_INDEX) index = (at++)->i;
@@ -65,11 +94,18 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
   SValue value;
   if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
     value = *slot;
+  } else if (slot && index == VALUE_WHOLE && slot->kind == KIND_ARRAY) {
+    ArrayIndexError.failed = false;
+    if (slot->value.array && !slot->value.array->owner) slot->value.array->owner = slot;
+    takeArrayReference(&value, slot);
   } else if (const SValue* element = slot && index != VALUE_WHOLE ? elementInPlace(slot, index) : nullptr) {
     // An element that exists is copied as the general read copies it (a text into a block of its own),
     // without looking for it a second time.
     if (ownsNothing(Value_Kind(element))) {
       value = *element;
+    } else if (element->kind == KIND_ARRAY) {
+      ArrayIndexError.failed = false;
+      takeArrayReference(&value, element);
     } else if (Value_Kind(element) == KIND_STRING && element->value.text) {
       // A text, most often an argument of the call that follows: into the block its depth kept.
       ArrayIndexError.failed = false;
@@ -87,6 +123,41 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
   sp = at - 1;
   sp->v = value;
   return sp;
+}
+
+}  // namespace
+
+// An element of the first row of a local's array, the common element read apart (a constant index, an
+// element that owns something), is pushed here without the general push's frame: a value that owns nothing
+// as it lies, an array as one more reference to its record, a text as the general push copies it.
+VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
+  SValue* slot = cached(base, op->b);
+  if (!(op->flags & VM_FLAG_INDEX) || !slot || slot->kind != KIND_ARRAY) return pushLocalGeneral(cx, base, op, sp);
+  auto column = static_cast<uint32_t>(sp->i);
+  SValueArray* record = slot->value.array;
+  const SValueArrayRow* row = record ? record->rows : nullptr;
+  if (column >= VALUE_ARRAY_ROW_STRIDE || !row || column >= static_cast<uint32_t>(row->length))
+    return pushLocalGeneral(cx, base, op, sp);
+  const SValue* element = &row->elements[column];
+  uint32_t kind = element->kind;
+  if (!ownsNothing(Value_Kind(element)) && kind != KIND_ARRAY && (kind != KIND_STRING || !element->value.text))
+    return pushLocalGeneral(cx, base, op, sp);
+  if (!record->owner) record->owner = slot;
+  VMSlot* to = op->flags & VM_FLAG_TARGET_SKIPPED ? sp + 1 : sp;
+  if (ownsNothing(Value_Kind(element))) {
+    to->v = *element;
+    return to;
+  }
+  ArrayIndexError.failed = false;
+  if (kind == KIND_ARRAY) {
+    takeArrayReference(&to->v, element);
+  } else {
+    // A text, most often an argument of the call that follows: into the block its depth kept.
+    to->v.value.bits = 0;
+    to->v.value.text = copyTextForCall(element->value.text, cx->depth);
+    to->v.kind = kind;
+  }
+  return to;
 }
 
 VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
@@ -110,11 +181,23 @@ VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* s
     element->kind = value.kind;
     return at + 1;
   }
+  if (value.kind == KIND_ARRAY && op->t2 == VM_TYPE_VARIABLE && moveArrayIntoLocal(slot, index, &value)) {
+    ArrayIndexError.failed = false;
+    return at + 1;
+  }
   if (!writeLocalElement(cx, op, slot, index, &value)) {
     std::memset(static_cast<void*>(at), 0, sizeof(VMSlot));
     return nullptr;
   }
   return at + 1;
+}
+
+VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot) {
+  ArrayIndexError.failed = false;
+  if (slot->value.array && !slot->value.array->owner) slot->value.array->owner = slot;
+  --sp;
+  takeArrayReference(&sp->v, slot);
+  return sp;
 }
 
 VMSlot* pushGlobalApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
@@ -286,6 +369,12 @@ VMSlot* pushArgumentText(const VMOp* op, VMSlot* sp, const SValue* slot) {
 VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   // A whole access through a popped id takes a short way of its own, out of the general one's frame.
   if (op->flags == VM_FLAG_TARGET_POPPED) return pushThroughId(cx, op, sp);
+  // So does an argument's whole push that found an array there (x.i: N), most often a record passed on.
+  if (op->flags == 0 &&
+      (op->kind == K_PUSH_ARGUMENT || op->kind == K_PUSH_ARGUMENTS_TWO || op->kind == K_PUSH_ARGUMENT_LOCAL)) {
+    SValue* slot = &gVM.arguments->slots[op->x.i];
+    if (slot->kind == KIND_ARRAY) return pushArgumentArray(sp, slot);
+  }
   return pushVarGeneral(cx, op, sp);
 }
 

@@ -19,7 +19,15 @@ void Value_Free(SValue* v) {
       MEM_FREE(v->value.text);
       break;
     case KIND_ARRAY:
-      if (v->value.array) ValueInternal::ReleaseReference(v);
+      if (SValueArray* record = v->value.array) {
+        // A reference that is not the last one, the common release of a shared record, is given up here.
+        if (record->refCount > 1) {
+          --record->refCount;
+          if (record->owner == v) record->owner = nullptr;
+        } else {
+          ValueInternal::ReleaseReference(v);
+        }
+      }
       break;
     default:
       break;

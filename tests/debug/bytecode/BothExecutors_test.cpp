@@ -134,6 +134,16 @@ class Both : public BytecodeTest {
         // Texts of a local array passed on at each depth of a recursion, one of them to a script that changes it.
         ScriptDesc{"scr_tdeep", {"var a; if (argument1 <= 0) return argument0; a[0] = argument0 + 'x'; a[1] = argument0; "
                                  "return scr_tdeep(a[0], argument1 - 1) + scr_clobber(a[1])", -1}},
+        // Records held in arrays: made and returned, written through the argument and through a local copy of it,
+        // and two compared as a sort compares them.
+        ScriptDesc{"scr_rec2", {"var a; a[0] = argument0; a[1] = argument1; return a", -1}},
+        ScriptDesc{"scr_apoke", {"argument0[1] = 9; return argument0[0] + argument0[1]", -1}},
+        ScriptDesc{"scr_lpoke", {"var a; a = argument0; a[0] = 7; return a[0] + a[1]", -1}},
+        ScriptDesc{"scr_tpoke", {"var t; t = argument0; argument0[1] = 9; return t[1]", -1}},
+        ScriptDesc{"scr_pass", {"return scr_before(argument0, argument1)", -1}},
+        ScriptDesc{"scr_wrap", {"var a; a = 1; a = scr_rec2(argument0, a); return a", -1}},
+        ScriptDesc{"scr_before", {"var a, t; a = argument0; t = argument1; "
+                                  "return a[0] < t[0] || (a[0] == t[0] && a[1] < t[1])", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -865,6 +875,11 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       // their copies, and down a recursion.
       "d = 0; d[0] = 'a'; d[1] = string(i) + 'bcdefghij'; d[2] = ''; for (m = 0; m < 3; m += 1) t += scr_clobber(d[m]) + "
       "scr_id(d[(m + i) mod 3]); t += scr_tdeep(d[i mod 3], i mod 10) + d[0] + d[1] + d[2]; d = 0; m = 0;",
+      // Records made by a script into a local array, compared by a script, swapped through a local, written by
+      // scripts through their arguments and read back.
+      "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = scr_rec2(k mod 3, i); if (scr_before(d[1], d[0])) { m = d[0]; "
+      "d[0] = d[1]; d[1] = m; } m = d[0]; s += m[0] * 2 + m[1] + scr_lpoke(d[1]) + scr_apoke(d[0]); m = d[1]; "
+      "s += m[0] + m[1]; d[1] = d[0]; m = d[1]; s += m[1]; d = 0; m = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
@@ -1033,6 +1048,56 @@ TEST_F(Both, CompoundAssignmentsGiveOneResultOnEveryKindOfVariable) {
     };
     EXPECT_EQ(RunOn(true, source.c_str()), line(c.bytecode)) << source;
     EXPECT_EQ(RunOn(false, source.c_str()), line(c.tree)) << source;
+  }
+}
+
+// Arrays held in arrays, passed to scripts and returned: a write through one holder shows through the others
+// exactly as the arrays' sharing gives it, on both executors. {program, output}.
+const std::pair<const char*, const char*> kSharedArrays[] = {
+    // Through the callee's argument and through a local copy of it, from a local and from an element.
+    {"var b, s; b = scr_rec2(1, 2); s = scr_apoke(b); print(s, b[0], b[1]); s = scr_lpoke(b); print(s, b[0], b[1])",
+     "10 1 2\n9 1 2\n"},
+    {"var a, s, r; a[0] = scr_rec2(1, 2); s = scr_apoke(a[0]) + scr_lpoke(a[0]); r = a[0]; print(s, r[0], r[1])",
+     "19 1 2\n"},
+    // Through a copy taken from an element, then the element read again; the element overwritten after.
+    {"var a, c, d; a[0] = scr_rec2(1, 2); c = a[0]; c[0] = 5; d = a[0]; print(c[0], d[0]); "
+     "a[0] = 3; print(c[0], c[1], d[0], a[0])", "5 1\n5 2 1 3\n"},
+    {"var a, b, c, d; b = scr_rec2(1, 2); a[0] = b; a[1] = b; c = a[0]; c[1] = 5; d = a[1]; print(b[1], c[1], d[1]); "
+     "b[0] = 8; c = a[0]; d = a[1]; print(b[0], c[0], d[0])", "2 5 2\n8 8 8\n"},
+    // An element array read into a local, then the element written through another copy and replaced.
+    {"var a, r, d, s; a[0] = scr_rec2(1, 2); r = a[0]; d = a[0]; d[1] = 8; print(r[1], d[1]); "
+     "s = scr_apoke(a[0]); a[0] = d; d[0] = 6; r = a[0]; print(s, r[0], r[1], d[0])", "2 8\n10 6 8 6\n"},
+    // An argument read whole before the callee writes through it, from a local and from an element; a record
+    // replaced in its element while two locals still hold it, then written through one of them.
+    {"var a, b, r, s; b = scr_rec2(1, 2); s = scr_tpoke(b); a[0] = scr_rec2(1, 2); r = scr_tpoke(a[0]); "
+     "print(s, b[1], r); r = a[0]; print(r[1])", "2 2 9\n9\n"},
+    {"var a, r, d, s; a[0] = scr_rec2(1, 2); r = a[0]; d = a[0]; a[0] = scr_rec2(3, 4); s = r[0]; r[1] = 5; "
+     "print(s, r[1], d[1])", "1 5 5\n"},
+    // Records passed on from a callee's arguments, two in a row and one before a local.
+    {"var b, c, r, s, t; b = scr_rec2(1, 2); c = scr_rec2(1, 3); s = string(scr_pass(b, c)) + string(scr_pass(c, b)); "
+     "r = scr_wrap(b); t = r[0]; print(s, t[1], r[1]); t[1] = 5; print(b[1], t[1])", "10 2 1\n2 5\n"},
+    // A record stored into an element through a holder that shares the array with its owner, and through the owner.
+    {"var a, c, r; a[0] = scr_rec2(1, 2); a[1] = 0; c = a; c[0] = scr_rec2(3, 4); r = a[0]; print(r[0]); r = c[0]; "
+     "print(r[0]); a[1] = scr_rec2(5, 6); r = c[1]; print(r)", "1\n3\n0\n"},
+    // Two arrays swapped through a third local, with and without the third let go, then each written.
+    {"var a, b, c, t; a[0] = 1; c = a; b[0] = 2; t = a; a = b; b = t; b[0] = 9; a[1] = 4; "
+     "print(a[0], a[1], b[0], c[0], t[0])",
+     "2 4 9 1 1\n"},
+    {"var a, b, t; a[0] = 1; b[0] = 2; t = a; a = b; b = t; t = 0; b[0] = 9; a[0] = 4; print(a[0], b[0])", "4 9\n"},
+    // Elements holding records moved between two arrays that swap, as a merge pass does, then the records written.
+    {"var a, b, t, k, s, r; for (k = 0; k < 4; k += 1) a[k] = scr_rec2(4 - k, k); b[3] = 0; "
+     "for (k = 0; k < 4; k += 1) { if (scr_before(a[3 - k], a[k])) b[k] = a[3 - k]; else b[k] = a[k]; } "
+     "t = a; a = b; b = t; t = 0; r = a[0]; r[1] = 7; s = ''; for (k = 0; k < 4; k += 1) { r = a[k]; t = b[k]; "
+     "s += string(r[0]) + string(r[1]) + string(t[0]) + ' '; } print(s)", "134 223 222 131 \n"},
+    // A record returned by a script, shared and written by each holder.
+    {"var a, b, c; a = scr_rec2(3, 4); b = a; a[0] = 5; print(b[0], a[0]); c[0] = scr_rec2(1, 1); c[1] = c[0]; "
+     "b = c[1]; b[0] = 6; a = c[0]; print(a[0], b[0])", "5 5\n1 6\n"},
+};
+
+TEST_F(Both, ArraysHeldInArraysShareAsTheirCopiesSay) {
+  for (const auto& [source, output] : kSharedArrays) {
+    EXPECT_EQ(RunOn(true, source), output) << source;
+    EXPECT_EQ(RunOn(false, source), output) << source;
   }
 }
 
