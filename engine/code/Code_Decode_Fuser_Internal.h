@@ -182,6 +182,10 @@ class Fuser {
   // Flags a constant's operation whose result the next constant's add or sub takes (VM_FLAG_CHAINED), and
   // makes a constant argument's push followed by another a K_CONST_REALS_TWO.
   void markConstantChains();
+  // The read of a local's element by an int constant index of the first row (the local scope's push, the
+  // index's and the indexed K_PUSH_LOCAL, no branch landing inside): one K_LOAD_CONST_ELEMENT. Last of the
+  // passes, so that every other form finds the plain pushes it looks for.
+  void markConstantIndexReads();
   // A sum, difference or product that ends a run of operand forms and whose real the plain pop of a v into
   // a local right after it takes: flagged VM_FLAG_INTO_LOCAL, so the run stores it there at once.
   void markStoresIntoLocals();
