@@ -282,6 +282,7 @@ class Fuser {
   std::pmr::vector<int32_t>& m_locals;
   std::pmr::memory_resource& m_room;
   std::vector<bool> m_entered;  // per instruction: whether a branch lands on it
+  bool m_readsLocalElements = false;  // whether markLocalArrays made an element read of a local
   // The kinds the decoded instructions have before the passes, one bit each: a pass that needs a kind no
   // pass makes (a branch, a dup, an argument's push, an int sum) is skipped when the code has none.
   uint64_t m_kinds[4] = {};

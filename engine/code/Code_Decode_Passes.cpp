@@ -78,6 +78,7 @@ void Fuser::markLocalArrays() {
     if (size < 2 || !holdsConstant(k, size - 2, SCOPE_LOCAL, entered)) continue;
     op.kind = push ? K_PUSH_LOCAL : K_POP_LOCAL;
     op.flags = VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED;
+    m_readsLocalElements = m_readsLocalElements || push;
     op.b = localSlot(op.a);
   }
 }
@@ -427,6 +428,7 @@ void Fuser::markConstantChains() {
 }
 
 void Fuser::markConstantIndexReads() {
+  if (!m_readsLocalElements) return;
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 2 < m_program->count; ++i) {
     VMOp& first = ops[i];
