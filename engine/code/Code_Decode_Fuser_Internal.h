@@ -182,6 +182,10 @@ class Fuser {
   // Flags a constant's operation whose result the next constant's add or sub takes (VM_FLAG_CHAINED), and
   // makes a constant argument's push followed by another a K_CONST_REALS_TWO.
   void markConstantChains();
+  // The read of a local's element by an int constant index of the first row (the local scope's push, the
+  // index's and the indexed K_PUSH_LOCAL, no branch landing inside): one K_LOAD_CONST_ELEMENT. Last of the
+  // passes, so that every other form finds the plain pushes it looks for.
+  void markConstantIndexReads();
   // A sum, difference or product that ends a run of operand forms and whose real the plain pop of a v into
   // a local right after it takes: flagged VM_FLAG_INTO_LOCAL, so the run stores it there at once.
   void markStoresIntoLocals();
@@ -278,6 +282,7 @@ class Fuser {
   std::pmr::vector<int32_t>& m_locals;
   std::pmr::memory_resource& m_room;
   std::vector<bool> m_entered;  // per instruction: whether a branch lands on it
+  bool m_readsLocalElements = false;  // whether markLocalArrays made an element read of a local
   // The kinds the decoded instructions have before the passes, one bit each: a pass that needs a kind no
   // pass makes (a branch, a dup, an argument's push, an int sum) is skipped when the code has none.
   uint64_t m_kinds[4] = {};

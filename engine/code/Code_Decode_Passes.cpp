@@ -50,6 +50,7 @@ void Fuser::Run() {
   markConstantChains();
   markStoresIntoLocals();
   markRealsFormCalls();
+  markConstantIndexReads();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {
@@ -77,6 +78,7 @@ void Fuser::markLocalArrays() {
     if (size < 2 || !holdsConstant(k, size - 2, SCOPE_LOCAL, entered)) continue;
     op.kind = push ? K_PUSH_LOCAL : K_POP_LOCAL;
     op.flags = VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED;
+    m_readsLocalElements = m_readsLocalElements || push;
     op.b = localSlot(op.a);
   }
 }
@@ -422,6 +424,26 @@ void Fuser::markConstantChains() {
     // An operation whose result the next constant's add or sub takes, and two constant arguments' pushes.
     if (arithmetic && (next.kind == K_CONST_ADD || next.kind == K_CONST_SUB)) first.flags = VM_FLAG_CHAINED;
     if (first.kind == K_CONST_REAL && next.kind == K_CONST_REAL) first.kind = K_CONST_REALS_TWO;
+  }
+}
+
+void Fuser::markConstantIndexReads() {
+  if (!m_readsLocalElements) return;
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+    VMOp& first = ops[i];
+    const VMOp& index = ops[i + 1];
+    const VMOp& access = ops[i + 2];
+    bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
+    bool column = index.kind == K_PUSH_CONST && index.t1 == VM_TYPE_INT && index.x.i >= 0 &&
+                  index.x.i < VALUE_ARRAY_ROW_STRIDE;
+    if (!scope || !column || access.kind != K_PUSH_LOCAL ||
+        access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) || !m_states[i] || m_entered[i + 1] ||
+        m_entered[i + 2])
+      continue;
+    first.kind = K_LOAD_CONST_ELEMENT;
+    first.a = index.x.i;
+    first.b = access.b;
   }
 }
 

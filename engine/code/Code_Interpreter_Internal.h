@@ -366,6 +366,10 @@ enum VMKind : uint8_t {
   // Two K_CONST_REALs in a row (x as the first's, which the form falls back to), as a call's constant
   // arguments are pushed: both pushed at once.
   K_CONST_REALS_TWO,
+  // The local scope's push (x as K_PUSH_CONST, which the form falls back to), the int constant index's push
+  // (a: the index, of the first row) and the K_PUSH_LOCAL of that element (b: its slot), as `p[0]` is read:
+  // the element of the local's array pushed at once, an array element as one more reference to its record.
+  K_LOAD_CONST_ELEMENT,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

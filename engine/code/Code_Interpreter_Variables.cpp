@@ -192,6 +192,18 @@ VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* s
   return at + 1;
 }
 
+VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp) {
+  int64_t column = firstRowColumn(index);
+  SValueArray* record = unflaggedRecord(holder);
+  const SValueArrayRow* row = record ? record->rows : nullptr;
+  if (column < 0 || !row || column >= row->length || row->elements[column].kind != KIND_ARRAY) return nullptr;
+  ArrayIndexError.failed = false;
+  if (!record->owner) record->owner = holder;
+  --sp;
+  takeArrayReference(&sp->v, &row->elements[column]);
+  return sp;
+}
+
 VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot) {
   ArrayIndexError.failed = false;
   if (slot->value.array && !slot->value.array->owner) slot->value.array->owner = slot;

@@ -880,6 +880,10 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = scr_rec2(k mod 3, i); if (scr_before(d[1], d[0])) { m = d[0]; "
       "d[0] = d[1]; d[1] = m; } m = d[0]; s += m[0] * 2 + m[1] + scr_lpoke(d[1]) + scr_apoke(d[0]); m = d[1]; "
       "s += m[0] + m[1]; d[1] = d[0]; m = d[1]; s += m[1]; d = 0; m = 0;",
+      // A record, a text and a real of one local array read by a local index and by constant ones, the record
+      // then written through the local that read it and through a callee's copy.
+      "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = string(k) + 'q'; d[2] = i * 0.5; m = 0; m = d[m]; m[1] = 4; "
+      "s += d[2] + scr_lpoke(d[0]); m = d[0]; s += m[0] + m[1]; t += d[1]; m = 1; t += d[m]; d = 0; m = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
@@ -1092,6 +1096,10 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
     // A record returned by a script, shared and written by each holder.
     {"var a, b, c; a = scr_rec2(3, 4); b = a; a[0] = 5; print(b[0], a[0]); c[0] = scr_rec2(1, 1); c[1] = c[0]; "
      "b = c[1]; b[0] = 6; a = c[0]; print(a[0], b[0])", "5 5\n1 6\n"},
+    // One record read by a local index and by a constant one, each copy written, then the element read again;
+    // a text and a real beside it read by both kinds of index.
+    {"var a, k, r, t; a[0] = scr_rec2(1, 2); a[1] = 'x'; a[2] = 3; k = 0; r = a[k]; t = a[0]; r[0] = 5; t[1] = 6; "
+     "print(r[0], r[1], t[0], t[1], a[1], a[2]); r = a[0]; k = 1; print(r[0], r[1], a[k], a[k + 1])", "5 2 1 6 x 3\n1 2 x 3\n"},
 };
 
 TEST_F(Both, ArraysHeldInArraysShareAsTheirCopiesSay) {

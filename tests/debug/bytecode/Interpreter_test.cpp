@@ -899,6 +899,10 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       // way round.
       {"var a; a = 1; return pair_unformed(a, argument0)", K_PUSH_ARGUMENT_LOCAL, true},
       {"var a; a = 1; return pair_unformed(argument0, a)", K_PUSH_ARGUMENT_LOCAL, false},
+      // A local's element by a constant index of the first row; not by a local index, not past the first row.
+      {"var p, s; p[1] = 2; s = p[1]", K_LOAD_CONST_ELEMENT, true},
+      {"var p, s, i; i = 1; p[1] = 2; s = p[i]", K_LOAD_CONST_ELEMENT, false},
+      {"var p, s; p[1] = 2; s = p[32000]", K_LOAD_CONST_ELEMENT, false},
   };
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");

@@ -135,6 +135,8 @@ TEST_F(Opcodes, ConversionsAndUnary) {
       {Cat({PushI(5), {W(VM_CONV, I, B), W(VM_CONV, B, S)}}), "string true"},
       {Cat({PushD(-2.7), {W(VM_CONV, D, I), W(VM_CONV, I, V)}}), "real -2"},
       {Cat({PushD(0.5), {W(VM_CONV, D, B), W(VM_CONV, B, V)}}), "real 0"},
+      // A truth word other than 0 or 1 (as a data file's push.b may carry) is 1 as a v.
+      {Cat({PushB(2), {W(VM_CONV, B, V)}}), "real 1"},
       {Cat({PushD(1e300), {W(VM_CONV, D, I), W(VM_CONV, I, V)}}), "real -2147483648"},
       {Cat({PushD(0.25), {W(VM_CONV, D, S)}}), "string 0.25"},
       {Cat({PushL(-5), {W(VM_CONV, L, S)}}), "string -5"},
