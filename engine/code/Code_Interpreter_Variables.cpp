@@ -58,6 +58,14 @@ void takeArrayReference(SValue* to, const SValue* array) {
   if (to->value.array) ++to->value.array->refCount;
 }
 
+// A whole read of the array a variable holds: the variable becomes its record's owner where the record has
+// none (as the general read makes it), and the read takes one more reference.
+void readWholeArray(SValue* to, SValue* holder) {
+  ArrayIndexError.failed = false;
+  if (holder->value.array && !holder->value.array->owner) holder->value.array->owner = holder;
+  takeArrayReference(to, holder);
+}
+
 // The element at index of a local's array that a store may replace in place whatever it holds: the local
 // is its record's owner or the only holder and the element exists. Null where the general write is needed.
 SValue* elementToReplace(SValue* slot, int32_t index) {
@@ -95,9 +103,7 @@ bool moveArrayIntoLocal(SValue* slot, int32_t index, const SValue* value) {
   if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
     value = *slot;
   } else if (slot && index == VALUE_WHOLE && slot->kind == KIND_ARRAY) {
-    ArrayIndexError.failed = false;
-    if (slot->value.array && !slot->value.array->owner) slot->value.array->owner = slot;
-    takeArrayReference(&value, slot);
+    readWholeArray(&value, slot);
   } else if (const SValue* element = slot && index != VALUE_WHOLE ? elementInPlace(slot, index) : nullptr) {
     // An element that exists is copied as the general read copies it (a text into a block of its own),
     // without looking for it a second time.
@@ -205,10 +211,8 @@ VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp) {
 }
 
 VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot) {
-  ArrayIndexError.failed = false;
-  if (slot->value.array && !slot->value.array->owner) slot->value.array->owner = slot;
   --sp;
-  takeArrayReference(&sp->v, slot);
+  readWholeArray(&sp->v, slot);
   return sp;
 }
 

@@ -286,26 +286,39 @@ CInstance* CInstanceQueryGrid::first(double minX, double minY, double maxX, doub
   return nullptr;
 }
 
+template <typename Accept>
+int32_t CInstanceQueryGrid::firstAsked(double minX, double minY, double maxX, double maxY, Accept accept) {
+  auto [c0, c1, r0, r1] = spanOf(minX, minY, maxX, maxY);
+  uint32_t stamp = nextStamp();
+  // Each entry is asked once, from its current box, wherever it comes up first.
+  auto once = [&](int32_t i) {
+    Entry& e = m_entries[static_cast<size_t>(i)];
+    if (e.stamp == stamp) return false;
+    e.stamp = stamp;
+    return (e.skeleton || meets(e.box, minX, minY, maxX, maxY)) && accept(i);
+  };
+  for (int64_t r = r0; r <= r1; ++r) {
+    for (int64_t c = c0; c <= c1; ++c) {
+      size_t cell = static_cast<size_t>(r * m_columns + c);
+      for (int32_t k = m_boxStart[cell]; k < m_boxStart[cell + 1]; ++k)
+        if (once(m_boxItems[static_cast<size_t>(k)])) return m_boxItems[static_cast<size_t>(k)];
+    }
+  }
+  for (int32_t i : m_always)
+    if (once(i)) return i;
+  for (int32_t i : m_loose)
+    if (once(i)) return i;
+  return -1;
+}
+
 CInstance* CInstanceQueryGrid::firstSorted(double minX, double minY, double maxX, double maxY, MatchCall call,
                                            void* match) {
   SQueryBounds q = widened(minX, minY, maxX, maxY);
   m_order.clear();
-  uint32_t stamp = nextStamp();
-  auto consider = [&](int32_t i) {
-    Entry& e = m_entries[static_cast<size_t>(i)];
-    if (e.stamp == stamp) return;
-    e.stamp = stamp;
-    if (e.skeleton || meets(e.box, q.minX, q.minY, q.maxX, q.maxY)) m_order.push_back(i);
-  };
-  for (int32_t i : m_always) consider(i);
-  for (int32_t i : m_loose) consider(i);
-  auto [c0, c1, r0, r1] = spanOf(q.minX, q.minY, q.maxX, q.maxY);
-  for (int64_t r = r0; r <= r1; ++r) {
-    for (int64_t c = c0; c <= c1; ++c) {
-      size_t cell = static_cast<size_t>(r * m_columns + c);
-      for (int32_t k = m_boxStart[cell]; k < m_boxStart[cell + 1]; ++k) consider(m_boxItems[static_cast<size_t>(k)]);
-    }
-  }
+  firstAsked(q.minX, q.minY, q.maxX, q.maxY, [this](int32_t i) {
+    m_order.push_back(i);
+    return false;
+  });
   std::sort(m_order.begin(), m_order.end());
   for (int32_t i : m_order)
     if (call(match, m_entries[static_cast<size_t>(i)].instance)) return m_entries[static_cast<size_t>(i)].instance;
@@ -316,29 +329,9 @@ CInstance* CInstanceQueryGrid::any(double minX, double minY, double maxX, double
                                    void* match) {
   if (m_columns == 0) return nullptr;
   SQueryBounds q = widened(minX, minY, maxX, maxY);
-  auto [c0, c1, r0, r1] = spanOf(q.minX, q.minY, q.maxX, q.maxY);
-  uint32_t stamp = nextStamp();
-  // Each entry is asked once, from its current box, wherever it comes up first.
-  auto ask = [&](int32_t i) {
-    Entry& e = m_entries[static_cast<size_t>(i)];
-    if (e.stamp == stamp) return false;
-    e.stamp = stamp;
-    return (e.skeleton || meets(e.box, q.minX, q.minY, q.maxX, q.maxY)) && call(match, e.instance);
-  };
-  for (int64_t r = r0; r <= r1; ++r) {
-    for (int64_t c = c0; c <= c1; ++c) {
-      size_t cell = static_cast<size_t>(r * m_columns + c);
-      for (int32_t k = m_boxStart[cell]; k < m_boxStart[cell + 1]; ++k) {
-        int32_t i = m_boxItems[static_cast<size_t>(k)];
-        if (ask(i)) return m_entries[static_cast<size_t>(i)].instance;
-      }
-    }
-  }
-  for (int32_t i : m_always)
-    if (ask(i)) return m_entries[static_cast<size_t>(i)].instance;
-  for (int32_t i : m_loose)
-    if (ask(i)) return m_entries[static_cast<size_t>(i)].instance;
-  return nullptr;
+  int32_t i = firstAsked(q.minX, q.minY, q.maxX, q.maxY,
+                         [&](int32_t k) { return call(match, m_entries[static_cast<size_t>(k)].instance); });
+  return i < 0 ? nullptr : m_entries[static_cast<size_t>(i)].instance;
 }
 
 template <typename Visit>

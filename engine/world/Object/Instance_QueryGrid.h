@@ -68,6 +68,10 @@ class CInstanceQueryGrid {
   CInstance* first(double minX, double minY, double maxX, double maxY, MatchCall call, void* match);
   CInstance* any(double minX, double minY, double maxX, double maxY, MatchCall call, void* match);
   CInstance* firstSorted(double minX, double minY, double maxX, double maxY, MatchCall call, void* match);
+  // The first entry (in cells, then wide boxes, then loose entries) whose current box meets the rectangle
+  // and that `accept` takes, each entry asked once; -1 when none.
+  template <typename Accept>
+  int32_t firstAsked(double minX, double minY, double maxX, double maxY, Accept accept);
   void unloose(int32_t index);
   void begin(uint64_t version);
   void add(CInstance* instance);
