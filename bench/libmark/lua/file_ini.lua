@@ -57,7 +57,7 @@ end
 local c0 = os.clock()
 for run = 1, runs do
   local ini = load(path)
-  for s = 0, n // 10 - 1 do
+  for s = 0, math.floor(n / 10) - 1 do
     local sec = "section" .. s
     for k = 0, 8 do set(ini, sec, "key" .. k, string.format("%f", s * 10 + k)) end
     set(ini, sec, "name", "player" .. s)
@@ -65,7 +65,7 @@ for run = 1, runs do
   save(ini, path)
   ini = load(path)
   local t = 0
-  for s = 0, n // 10 - 1 do
+  for s = 0, math.floor(n / 10) - 1 do
     local sec = "section" .. s
     for k = 0, 8 do t = t + tonumber(get(ini, sec, "key" .. k, "0")) end
     t = t + #get(ini, sec, "name", "")
