@@ -1,5 +1,6 @@
 // Files as game code uses them: settings written to an ini file and read back, a text file written line
-// by line and read back split at commas, and a map, a list and a grid written to texts and read back.
+// by line and read back split at commas, reals written and read back, and a map, a list and a grid
+// written to texts and read back.
 // Our files go to a save area in a temporary folder of the row's own, which the row removes; the Lua
 // twins write one temporary file each and remove it.
 #include <ftw.h>
@@ -77,6 +78,16 @@ std::string linesText(long n) {
          "file_text_close(f); file_delete(\"lines.txt\"); return t;";
 }
 
+// n reals (whole numbers and halves) written ten to a line with file_text_write_real, then read back
+// with file_text_read_real and file_text_readln until file_text_eof, and summed.
+std::string realsText(long n) {
+  return "var f, i, k, t; f = file_text_open_write(\"numbers.txt\"); for (i = 0; i < " + num(n) + "; i += 1) { "
+         "file_text_write_real(f, (i * 37) mod 1000 + (i mod 2) * 0.5); if (i mod 10 == 9) file_text_writeln(f); } "
+         "file_text_close(f); f = file_text_open_read(\"numbers.txt\"); t = 0; while (!file_text_eof(f)) { "
+         "for (k = 0; k < 10; k += 1) t += file_text_read_real(f); file_text_readln(f); } file_text_close(f); "
+         "file_delete(\"numbers.txt\"); return t;";
+}
+
 // A map of n keys, a list of n reals and a grid of about n cells written with ds_*_write and read back
 // into new structures with ds_*_read, as a save file stores them.
 std::string structuresText(long n) {
@@ -113,6 +124,7 @@ void filesRow(BenchReport& r, const char* lua, long n, std::string (*text)(long)
 
 void ini(BenchReport& r) { filesRow(r, "file_ini", 1000, iniText, 10); }
 void lines(BenchReport& r) { filesRow(r, "file_text_lines", 5000, linesText, 10); }
+void reals(BenchReport& r) { filesRow(r, "file_text_reals", 5000, realsText, 10); }
 void structures(BenchReport& r) { filesRow(r, "ds_write_read", 5000, structuresText, 10); }
 
 }  // namespace
@@ -120,4 +132,5 @@ void structures(BenchReport& r) { filesRow(r, "ds_write_read", 5000, structuresT
 BENCH_CASE("files: ini_write_real and ini_write_string of sections of keys, ini_close, read back", ini);
 BENCH_CASE("files: a text file written by line, read back with file_text_read_string and split at commas",
            lines);
+BENCH_CASE("files: reals written with file_text_write_real, read back with file_text_read_real", reals);
 BENCH_CASE("files: ds_map, ds_list and ds_grid written with ds_*_write and read back with ds_*_read", structures);
