@@ -127,11 +127,11 @@ const std::map<std::string, GameShape>& shapes() {
         "p = path_add(); s = 0; for (k = 0; k < N; k += 1) if (mp_grid_path(g, p, ((k * 7) mod 5) * 20 + 10, "
         "((k * 11) mod 30) * 20 + 10, 39 * 20 + 10, ((k * 13) mod 30) * 20 + 10, false)) s += path_get_number(p); "
         "path_delete(p); mp_grid_destroy(g); return s;"}},
-      {"games: string_width and string_height_ext of texts wrapped at a width, default font",
+      {"games: string_width and string_height_ext of texts wrapped at a width, with a font set",
        {"game_text_measure", 2000,
         "var i, k, t; for (i = 0; i < 50; i += 1) { t = \"\"; for (k = 0; k <= i mod 7; k += 1) "
         "t += \"lorem ipsum dolor \"; global.texts[i] = t + string(i); }",
-        "var s, i, t; s = 0; for (i = 0; i < N; i += 1) { t = global.texts[i mod 50]; "
+        "var s, i, t; draw_set_font(fnt_text); s = 0; for (i = 0; i < N; i += 1) { t = global.texts[i mod 50]; "
         "s += string_width(t) + string_height_ext(t, -1, 120); } return s;"}},
       {"games: texts built by += into a local and an instance variable",
        {"game_concat", 2000, "",
@@ -202,6 +202,11 @@ GameDescription shapeGame() {
   talk.events.push_back(EventDesc{7, 10, {"hits += 1;", -1}});
   talk.events.push_back(EventDesc{7, 11, {"x += vx; if (x > 800) x -= 800;", -1}});
   g.objects.push_back(talk);
+  FontDesc font;
+  font.name = "fnt_text";
+  font.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  font.size = 12;
+  g.fonts.push_back(font);
   g.scripts = {
       ScriptDesc{"scr_sq", {"return argument0 * argument0;", -1}},
       ScriptDesc{"scr_gap",
@@ -307,7 +312,7 @@ GAME_ROW(gameEventUser, "games: event_user and event_perform of user events from
 GAME_ROW(gameVariableByName,
          "games: variable_local_get and variable_local_set by name from with over the instances, 10 passes")
 GAME_ROW(gameMpGridPath, "games: mp_grid_path over a grid with walls from many starts")
-GAME_ROW(gameTextMeasure, "games: string_width and string_height_ext of texts wrapped at a width, default font")
+GAME_ROW(gameTextMeasure, "games: string_width and string_height_ext of texts wrapped at a width, with a font set")
 GAME_ROW(gameConcat, "games: texts built by += into a local and an instance variable")
 GAME_ROW(gameScriptValue, "games: a script's value in an expression in a tight loop")
 GAME_ROW(gameScriptGeneral, "games: a script of a local, a condition and a built-in, its value in a tight loop")
@@ -339,7 +344,7 @@ BENCH_CASE("games: event_user and event_perform of user events from with over th
 BENCH_CASE("games: variable_local_get and variable_local_set by name from with over the instances, 10 passes",
            gameVariableByName);
 BENCH_CASE("games: mp_grid_path over a grid with walls from many starts", gameMpGridPath);
-BENCH_CASE("games: string_width and string_height_ext of texts wrapped at a width, default font", gameTextMeasure);
+BENCH_CASE("games: string_width and string_height_ext of texts wrapped at a width, with a font set", gameTextMeasure);
 BENCH_CASE("games: texts built by += into a local and an instance variable", gameConcat);
 BENCH_CASE("games: a script's value in an expression in a tight loop", gameScriptValue);
 BENCH_CASE("games: a script of a local, a condition and a built-in, its value in a tight loop", gameScriptGeneral);
