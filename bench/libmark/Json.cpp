@@ -1,5 +1,6 @@
 // JSON as game code uses it: records of five fields encoded and decoded, a reply of many small objects
-// decoded, and a reply of nested records decoded and walked; against lua-cjson in time and peak memory.
+// decoded, a reply of nested records decoded and walked, and a tree of maps and lists encoded and
+// destroyed; against lua-cjson in time and peak memory.
 #include "bench/libmark/LibmarkMemory.h"
 #include "engine/builtins/Function/Library_Services.h"
 
@@ -42,6 +43,19 @@ std::string nestedReplySetup(long n) {
          "ds_map_add_list(root, \"players\", list); global.reply = json_encode(root); ds_map_destroy(root);";
 }
 
+// A tree of n players (a name, a score, a position map and a list of three tags, each marked inside its
+// parent) under one list, written by json_encode and then destroyed whole by ds_map_destroy of the root.
+std::string encodeTreeText(long n) {
+  return "var root, list, i, p, q, t, text; root = ds_map_create(); list = ds_list_create(); "
+         "for (i = 0; i < " + std::to_string(n) + "; i += 1) { p = ds_map_create(); "
+         "ds_map_add(p, \"name\", \"player\" + string(i)); ds_map_add(p, \"score\", i mod 100); "
+         "q = ds_map_create(); ds_map_add(q, \"x\", i mod 800); ds_map_add(q, \"y\", i mod 600); "
+         "ds_map_add_map(p, \"pos\", q); t = ds_list_create(); ds_list_add(t, 1, i mod 5, 3); "
+         "ds_map_add_list(p, \"tags\", t); ds_list_add(list, p); ds_list_mark_as_map(list, i); } "
+         "ds_map_add_list(root, \"players\", list); text = json_encode(root); ds_map_destroy(root); "
+         "return string_length(text);";
+}
+
 const char* const kNestedReplyWalk =
     "var m, l, i, k, p, q, t, s; m = json_decode(global.reply); l = ds_map_find_value(m, \"players\"); s = 0; "
     "for (i = 0; i < ds_list_size(l); i += 1) { p = ds_list_find_value(l, i); s += ds_map_find_value(p, \"score\"); "
@@ -74,6 +88,11 @@ void nestedReply(BenchReport& r) {
       "lua5.4", 10);
 }
 
+void encodeTree(BenchReport& r) {
+  registerJson();
+  Libmark_Text(r, "json_encode_tree", 2000, encodeTreeText, 3.0, "lua5.4", 10);
+}
+
 }  // namespace
 
 BENCH_FIGURE("json_records_20000", recordsPeak);
@@ -81,3 +100,4 @@ BENCH_FIGURE("json_small_objects_100000", smallObjectsPeak);
 BENCH_CASE("json: json_encode + json_decode of records of 5 fields", records);
 BENCH_CASE("json: json_decode of a reply of small objects", smallObjects);
 BENCH_CASE("json: json_decode of a reply of nested records walked with ds_map_find_value", nestedReply);
+BENCH_CASE("json: json_encode of a tree of marked maps and lists, then ds_map_destroy of the tree", encodeTree);

@@ -1,8 +1,9 @@
 // Shapes of game code over many instances and growing values: queries of an object's instances, `with`
 // over them (nested, with `other`), collision queries from each instance over the others, arrays of
-// records sorted by a script, arrays grown past their end and passed to and from scripts, texts built
-// by concatenation, a script's value in an expression, scripts calling built-ins, moving their caller, looping
-// over their argument and measuring texts, and a switch on texts. Each runs in a room of its own
+// records sorted by a script, arrays grown past their end and passed to and from scripts, user events
+// performed, variables reached by name, paths planned over a grid with walls, texts measured and wrapped,
+// texts built by concatenation, a script's value in an expression, scripts calling built-ins, moving
+// their caller, looping over their argument and measuring texts, and a switch on texts. Each runs in a room of its own
 // (a new process of this program per run) at n and at 10 n, beside its twins under Lua 5.4 and LuaJIT's
 // interpreter given n (bench/scriptmark/lua/<name>.lua), with how each side grows for 10 times the work.
 #include <map>
@@ -108,6 +109,30 @@ const std::map<std::string, GameShape>& shapes() {
         "var k, i, o, s; s = 0; for (k = 0; k < 10; k += 1) { for (i = 0; i < N; i += 1) { "
         "o = instance_create((i * 37) mod 800, (i * 91) mod 600, obj_a); o.vx = i mod 7; } "
         "with (obj_a) { x += vx; s += x; } with (obj_a) instance_destroy(); } return s;"}},
+      {"games: event_user and event_perform of user events from with over the instances, 10 passes",
+       {"game_event_user", 2000,
+        "var i, o; for (i = 0; i < N; i += 1) { o = instance_create((i * 37) mod 800, (i * 91) mod 600, obj_talk); "
+        "o.vx = i mod 7; o.hits = 0; }",
+        "var s; s = 0; repeat (10) with (obj_talk) { event_user(0); event_perform(ev_other, ev_user1); } "
+        "with (obj_talk) s += hits + x; return s;"}},
+      {"games: variable_local_get and variable_local_set by name from with over the instances, 10 passes",
+       {"game_variable_by_name", 10000, "var i, o; " MAKE_A,
+        "var names, s; names[0] = \"hits\"; names[1] = \"vx\"; s = 0; repeat (10) with (obj_a) { "
+        "variable_local_set(names[0], variable_local_get(names[0]) + 1); s += variable_local_get(names[1]); } "
+        "return s;"}},
+      {"games: mp_grid_path over a grid with walls from many starts",
+       {"game_mp_grid_path", 100, "",
+        "var g, p, k, c, s; g = mp_grid_create(0, 0, 40, 30, 20, 20); for (c = 5; c < 40; c += 5) { "
+        "mp_grid_add_rectangle(g, c * 20, 0, c * 20 + 19, 599); mp_grid_clear_cell(g, c, (c * 7) mod 30); } "
+        "p = path_add(); s = 0; for (k = 0; k < N; k += 1) if (mp_grid_path(g, p, ((k * 7) mod 5) * 20 + 10, "
+        "((k * 11) mod 30) * 20 + 10, 39 * 20 + 10, ((k * 13) mod 30) * 20 + 10, false)) s += path_get_number(p); "
+        "path_delete(p); mp_grid_destroy(g); return s;"}},
+      {"games: string_width and string_height_ext of texts wrapped at a width, with a font set",
+       {"game_text_measure", 2000,
+        "var i, k, t; for (i = 0; i < 50; i += 1) { t = \"\"; for (k = 0; k <= i mod 7; k += 1) "
+        "t += \"lorem ipsum dolor \"; global.texts[i] = t + string(i); }",
+        "var s, i, t; draw_set_font(fnt_text); s = 0; for (i = 0; i < N; i += 1) { t = global.texts[i mod 50]; "
+        "s += string_width(t) + string_height_ext(t, -1, 120); } return s;"}},
       {"games: texts built by += into a local and an instance variable",
        {"game_concat", 2000, "",
         "var s, i; s = \"\"; t = \"\"; for (i = 0; i < N; i += 1) { s += \"ab\"; t += \"cde\"; } "
@@ -162,7 +187,7 @@ GameDescription shapeGame() {
   box.frames.push_back(frame);
   box.precise = false;
   g.sprites.push_back(box);
-  ObjectDesc a, b, runner, boxes;
+  ObjectDesc a, b, runner, boxes, talk;
   a.name = "obj_a";
   b.name = "obj_b";
   runner.name = "obj_self";
@@ -172,6 +197,16 @@ GameDescription shapeGame() {
   g.objects.push_back(b);
   g.objects.push_back(runner);
   g.objects.push_back(boxes);
+  // After obj_box, so that the other rows keep their object indices: user events 0 and 1.
+  talk.name = "obj_talk";
+  talk.events.push_back(EventDesc{7, 10, {"hits += 1;", -1}});
+  talk.events.push_back(EventDesc{7, 11, {"x += vx; if (x > 800) x -= 800;", -1}});
+  g.objects.push_back(talk);
+  FontDesc font;
+  font.name = "fnt_text";
+  font.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  font.size = 12;
+  g.fonts.push_back(font);
   g.scripts = {
       ScriptDesc{"scr_sq", {"return argument0 * argument0;", -1}},
       ScriptDesc{"scr_gap",
@@ -273,6 +308,11 @@ GAME_ROW(gamePlaceMeeting, "games: place_meeting and collision_rectangle from ea
 GAME_ROW(gameDistanceToObject, "games: instance_place and distance_to_object from each instance over the others")
 GAME_ROW(gameCollisionPoint, "games: collision_point and collision_circle from each instance over the others")
 GAME_ROW(gameWaves, "games: waves of instances made, moved and destroyed, 10 waves")
+GAME_ROW(gameEventUser, "games: event_user and event_perform of user events from with over the instances, 10 passes")
+GAME_ROW(gameVariableByName,
+         "games: variable_local_get and variable_local_set by name from with over the instances, 10 passes")
+GAME_ROW(gameMpGridPath, "games: mp_grid_path over a grid with walls from many starts")
+GAME_ROW(gameTextMeasure, "games: string_width and string_height_ext of texts wrapped at a width, with a font set")
 GAME_ROW(gameConcat, "games: texts built by += into a local and an instance variable")
 GAME_ROW(gameScriptValue, "games: a script's value in an expression in a tight loop")
 GAME_ROW(gameScriptGeneral, "games: a script of a local, a condition and a built-in, its value in a tight loop")
@@ -299,6 +339,12 @@ BENCH_CASE("games: place_meeting and collision_rectangle from each instance over
 BENCH_CASE("games: instance_place and distance_to_object from each instance over the others", gameDistanceToObject);
 BENCH_CASE("games: collision_point and collision_circle from each instance over the others", gameCollisionPoint);
 BENCH_CASE("games: waves of instances made, moved and destroyed, 10 waves", gameWaves);
+BENCH_CASE("games: event_user and event_perform of user events from with over the instances, 10 passes",
+           gameEventUser);
+BENCH_CASE("games: variable_local_get and variable_local_set by name from with over the instances, 10 passes",
+           gameVariableByName);
+BENCH_CASE("games: mp_grid_path over a grid with walls from many starts", gameMpGridPath);
+BENCH_CASE("games: string_width and string_height_ext of texts wrapped at a width, with a font set", gameTextMeasure);
 BENCH_CASE("games: texts built by += into a local and an instance variable", gameConcat);
 BENCH_CASE("games: a script's value in an expression in a tight loop", gameScriptValue);
 BENCH_CASE("games: a script of a local, a condition and a built-in, its value in a tight loop", gameScriptGeneral);

@@ -8,6 +8,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
+#include "engine/core/Base/RealText.h"
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_File.h"
 #include "engine/builtins/Function/Function_File_Internal.h"
@@ -88,6 +89,24 @@ void registryWrite(const char* name, const char* value) {
 
 bool bothTexts(const SValue* args) { return Value_TextOrNull(&args[0]) && Value_TextOrNull(&args[1]); }
 
+// atof of a value: a whole number of up to 15 digits with a sign and nothing after it but a point and
+// zeros (as ini_write_real writes whole numbers) is exact in a double, so it is read directly; any other
+// text takes atof.
+double readReal(const char* value) {
+  const char* at = value;
+  bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  const char* digits = at;
+  int64_t whole = 0;
+  while (*at >= '0' && *at <= '9' && at - digits < 16) whole = whole * 10 + (*at++ - '0');
+  size_t count = static_cast<size_t>(at - digits);
+  if (*at == '.')
+    for (++at; *at == '0';) ++at;
+  if (count == 0 || count > 15 || *at) return std::atof(value);
+  auto real = static_cast<double>(whole);
+  return negative ? -real : real;
+}
+
 }  // namespace
 
 void File_IniClose() { MEM_FREE(closeIni()); }
@@ -114,14 +133,16 @@ double F_IniReadReal_Direct(const char* section, const char* key, double def) {
   IniFile* ini = openIni(kNoIniToRead);
   if (!ini) return def;
   const char* value = ini->ReadString(section, key, nullptr);
-  return value ? std::atof(value) : def;
+  return value ? readReal(value) : def;
 }
 
 void F_IniWriteReal_Direct(const char* section, const char* key, double value) {
   IniFile* ini = openIni(kNoIniToRead);
   if (!ini) return;
   char text[256];
-  std::snprintf(text, sizeof text, "%f", value);
+  size_t length = 0;
+  if (RealText_FixedSix(value, text, &length)) text[length] = '\0';
+  else std::snprintf(text, sizeof text, "%f", value);
   ini->WriteString(section, key, text);
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Base/Convert.h"
+#include "engine/core/Base/RealText.h"
 #include "engine/core/Base/Value.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_List.h"
@@ -88,70 +89,11 @@ void writeString(Writer& out, std::string_view text) {
   out.Append("\"", 1);
 }
 
-// The digits of n written backwards ending at end; where they begin.
-char* digitsBefore(char* end, uint64_t n) {
-  do {
-    *--end = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n);
-  return end;
-}
-
-// "%f" of a finite real below 2^64 in magnitude, exactly as C's printf gives it (the exact binary value
-// rounded to six decimals, a tie to even); false for larger ones. text holds at least 32 characters.
-bool fixedSix(double d, char* text, size_t* length) {
-  uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  bool negative = bits >> 63;
-  auto exponent = static_cast<int32_t>((bits >> 52) & 0x7FF);
-  uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
-  if (exponent) mantissa |= uint64_t{1} << 52;
-  int32_t shift = exponent ? 1075 - exponent : 1074;  // |d| = mantissa / 2^shift
-  uint64_t whole, fraction = 0;
-  if (shift <= 0) {
-    if (shift < -11) return false;
-    whole = mantissa << -shift;
-  } else if (shift < 64 && !(mantissa & ((uint64_t{1} << shift) - 1))) {
-    whole = mantissa >> shift;  // a whole number
-  } else {
-    using U128 = unsigned __int128;
-    U128 scaled = static_cast<U128>(mantissa) * 1000000u;  // below 2^73
-    U128 q = shift < 128 ? scaled >> shift : 0;
-    if (shift < 128) {
-      U128 rest = scaled - (q << shift);
-      U128 half = static_cast<U128>(1) << (shift - 1);
-      if (rest > half || (rest == half && (q & 1))) ++q;
-    }
-    if (q >> 64) {
-      whole = static_cast<uint64_t>(q / 1000000u);
-      fraction = static_cast<uint64_t>(q % 1000000u);
-    } else {
-      whole = static_cast<uint64_t>(q) / 1000000u;
-      fraction = static_cast<uint64_t>(q) % 1000000u;
-    }
-  }
-  char buffer[32];
-  char* end = buffer + sizeof buffer;
-  char* at = end;
-  if (fraction) {
-    for (int i = 0; i < 6; ++i, fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
-    *--at = '.';
-  } else {
-    at -= 7;
-    std::memcpy(at, ".000000", 7);
-  }
-  at = digitsBefore(at, whole);
-  if (negative) *--at = '-';
-  *length = static_cast<size_t>(end - at);
-  std::memcpy(text, at, *length);
-  return true;
-}
-
 void writeReal(Writer& out, double d) {
   if (!std::isfinite(d)) return writeThroughJsonC(out, json_object_new_double(d));
   char text[400];  // "%f" of the largest double takes 316 characters
   size_t n = 0;
-  if (!fixedSix(d, text, &n)) n = static_cast<size_t>(std::snprintf(text, sizeof text, "%f", d));
+  if (!RealText_FixedSix(d, text, &n)) n = static_cast<size_t>(std::snprintf(text, sizeof text, "%f", d));
   out.Append(text, n);
 }
 

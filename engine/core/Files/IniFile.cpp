@@ -22,8 +22,8 @@ bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The quote a value is written in, or 0 when it reads back as it is without one (or cannot be quoted).
 char quoteFor(const std::string& value) {
-  bool needs = value.empty() || value[0] == ' ' || value[0] == '\t' || value[0] == '"' || value[0] == '\'' ||
-               value.find_first_of("#;") != std::string::npos;
+  bool needs = value.empty() || value[0] == ' ' || value[0] == '\t' || value[0] == '"' || value[0] == '\'';
+  for (size_t i = 0; i < value.size() && !needs; ++i) needs = value[i] == '#' || value[i] == ';';
   if (!needs) return 0;
   if (value.find('"') == std::string::npos) return '"';
   if (value.find('\'') == std::string::npos) return '\'';
@@ -300,11 +300,15 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
     s->name = section;
     pushSection(s);
   }
-  IniKey* k = FindKey(section, key);
+  auto found = s->index.find(std::string_view(key));
+  IniKey* k = found == s->index.end() ? nullptr : found->second;
   if (!k) {
     k = new IniKey;
     k->key = key;
-    pushKey(s, k);
+    // No key of the name is indexed yet: the new one goes in front of the list and into the index.
+    k->next = s->keys;
+    s->keys = k;
+    s->index.emplace(k->key, k);
   }
   k->value = value ? value : "";
   return true;

@@ -25,6 +25,17 @@ class NameIndex {
     return h;
   }
   static uint32_t Hash(const char* name) { return Hash(name, std::strlen(name)); }
+  // Hash(name) in the same pass that measures name: length receives its byte count.
+  static uint32_t HashText(const char* name, size_t* length) {
+    uint32_t h = 2166136261u;
+    size_t n = 0;
+    for (; name[n]; ++n) {
+      h ^= static_cast<unsigned char>(name[n]);
+      h *= 16777619u;
+    }
+    *length = n;
+    return h;
+  }
 
   // The position indexed under the first length bytes of name whose name matches (match(owner,
   // position, name, length)), or -1.

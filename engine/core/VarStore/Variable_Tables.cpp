@@ -21,13 +21,15 @@ int32_t gNameCapacity = 0;
 int32_t* gSlots = nullptr;
 int32_t gSlotCount = 0;  // a power of two, or 0
 
-// The slot that holds the name, or the free slot where it would go.
-int32_t findSlot(const char* name) {
+// The slot that holds the name whose NameIndex::Hash is h, or the free slot where it would go.
+int32_t findSlotHashed(const char* name, uint32_t h) {
   uint32_t mask = static_cast<uint32_t>(gSlotCount) - 1;
-  uint32_t i = NameIndex::Hash(name) & mask;
+  uint32_t i = h & mask;
   while (gSlots[i] >= 0 && std::strcmp(gNames[gSlots[i]], name) != 0) i = (i + 1) & mask;
   return static_cast<int32_t>(i);
 }
+
+int32_t findSlot(const char* name) { return findSlotHashed(name, NameIndex::Hash(name)); }
 
 void rebuildIndex(int32_t slotCount) {
   MEM_FREE(gSlots);
@@ -65,13 +67,6 @@ int32_t Code_Variable_LookupOrAdd(const char* name) {
   int32_t id = Code_Variable_Lookup(name);
   if (id >= 0) return id;
   return VARIABLE_USER_BASE + append(name);
-}
-
-int32_t Code_Variable_Resolve(const char* name) {
-  if (!name) return -1;
-  int32_t index = Variable_FindBuiltIn(name);
-  if (index >= 0) return index;
-  return Code_Variable_LookupOrAdd(name);
 }
 
 const char* Code_Variable_GetName(int32_t id) {
@@ -146,6 +141,21 @@ void Variable_MarkBuiltInFloat(int32_t floatOffset) {
 int32_t Variable_FindBuiltIn(const char* name) {
   if (!name) return -1;
   return gBuiltInIndex.Find(name, std::strlen(name), builtInNamed, nullptr).position;
+}
+
+// A name is measured and hashed once for both indexes (they hash alike), as scripts that reach
+// variables by name resolve a name on every call.
+int32_t Code_Variable_Resolve(const char* name) {
+  if (!name) return -1;
+  size_t length = 0;
+  uint32_t h = NameIndex::HashText(name, &length);
+  int32_t index = gBuiltInIndex.FindHashed(name, length, h, builtInNamed, nullptr).position;
+  if (index >= 0) return index;
+  if (gSlotCount) {
+    int32_t position = gSlots[findSlotHashed(name, h)];
+    if (position >= 0) return VARIABLE_USER_BASE + position;
+  }
+  return VARIABLE_USER_BASE + append(name);
 }
 
 const char* Variable_BuiltInName(int32_t index) {

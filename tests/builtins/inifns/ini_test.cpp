@@ -1,5 +1,10 @@
 // The ini built-ins over files of both roots and over texts, their defaults and messages, the
 // SYSTEM_COMMAND section, and the in-memory registry.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
 #include "app/filefns/FileFixture.h"
 #include "support/TestSupport.h"
 
@@ -57,6 +62,37 @@ TEST_F(IniFns, DefaultsFromStringsAndTheSystemSection) {
   EXPECT_EQ(text, "[s]\r\nnew=x\r\n");
   EXPECT_TRUE(std::filesystem::is_empty(save));
   EXPECT_EQ(Str("ini_close", {}), "");
+}
+
+// ini_write_real writes C's "%f" of any real (whole, fractional, signed zero, beyond 2^64), and
+// ini_read_real reads what atof reads, whole numbers as written and every other form alike.
+TEST_F(IniFns, RealsAreWrittenInTheFixedFormAndReadAsAtofReads) {
+  const double written[] = {0.0, -0.0, 480, -5, 123456789012345.0, 9007199254740992.0, 18446744073709549568.0,
+                            1e20, 1e300, 0.1, -1.5, 2.5e-7, 5e-7, 1e-7, 0.0000015, 1234.5678915};
+  Num("ini_open_from_string", {Text("")});
+  for (size_t i = 0; i < std::size(written); ++i)
+    Num("ini_write_real", {Text("s"), Text(("k" + std::to_string(i)).c_str()), Real(written[i])});
+  std::string text = Str("ini_close", {});
+  for (size_t i = 0; i < std::size(written); ++i) {
+    char expected[256];  // the built-in's own room: a longer "%f" is cut to it
+    std::snprintf(expected, sizeof expected, "%f", written[i]);
+    std::string line = "k" + std::to_string(i) + "=" + expected + "\r\n";
+    EXPECT_NE(text.find(line), std::string::npos) << written[i];
+  }
+
+  const char* read[] = {"10.000000", "-0.000000", "+7.00", "5.", "00012.000", "-42", "1234567890123456",
+                        "9007199254740993.000000", "12.5", "7.0001", "1e3", "0x10", " 42", "3abc", "-", ".",
+                        "1.000000e2", "2.0000001"};
+  std::string source = "[r]\n";
+  for (size_t i = 0; i < std::size(read); ++i) source += "k" + std::to_string(i) + "=" + read[i] + "\n";
+  Num("ini_open_from_string", {Text(source.c_str())});
+  for (size_t i = 0; i < std::size(read); ++i) {
+    double value = Num("ini_read_real", {Text("r"), Text(("k" + std::to_string(i)).c_str()), Real(-99)});
+    double expected = std::atof(read[i][0] == ' ' ? read[i] + 1 : read[i]);  // the reader drops the blank
+    EXPECT_EQ(value, expected) << read[i];
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << read[i];
+  }
+  Str("ini_close", {});
 }
 
 TEST_F(IniFns, MessagesWithoutAFileAndForWrongKinds) {

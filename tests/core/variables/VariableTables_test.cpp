@@ -48,6 +48,15 @@ TEST_F(VariableTablesTest, ResolvePrefersBuiltInsAndNamesEveryId) {
                {100000, "speedy"},
                {100002, "<unknown variable>"}};
   for (const Case& c : cases) EXPECT_STREQ(Code_Variable_GetName(c.id), c.name) << c.id;
+  // A name met again, through either way in, keeps its id, across the index's growth too.
+  EXPECT_EQ(Code_Variable_Resolve("speedy"), 100000);
+  EXPECT_EQ(Code_Variable_LookupOrAdd("other_name"), 100001);
+  for (int i = 0; i < 2000; ++i) EXPECT_EQ(Code_Variable_Resolve(("n" + std::to_string(i)).c_str()), 100002 + i);
+  for (int i = 0; i < 2000; i += 3) EXPECT_EQ(Code_Variable_Resolve(("n" + std::to_string(i)).c_str()), 100002 + i);
+  EXPECT_EQ(Code_Variable_Resolve("x"), 0);
+  EXPECT_EQ(Code_Variable_Resolve("speedy"), 100000);
+  EXPECT_EQ(Variable_NameCount(), 2002);
+  EXPECT_EQ(Code_Variable_Resolve(nullptr), -1);
 }
 
 TEST_F(VariableTablesTest, BuiltInTableHoldsFiveHundredEntries) {
