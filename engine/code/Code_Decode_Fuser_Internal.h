@@ -174,8 +174,8 @@ class Fuser {
   // the counter's push before m, with no branch landing inside.
   bool summedToLength(int32_t m) const;
 
-  // `local = local`: a whole local's push and the whole pop into a local right after it. Last of the passes,
-  // so that every other form finds the plain push it looks for.
+  // `local = local` and `local = argumentN`: a whole local's or argument's push and the whole pop into a local
+  // right after it. Last of the passes, so that every other form finds the plain push it looks for.
   void markLocalCopies();
   // An argument's push and a whole local's push right after it, after every pass that looks for either.
   void markArgumentLocalPushes();

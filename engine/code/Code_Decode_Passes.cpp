@@ -390,6 +390,9 @@ void Fuser::markLocalCopies() {
     if (push.kind == K_PUSH_LOCAL && push.flags == 0 && m_states[i] && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
         pop.t2 == VM_TYPE_VARIABLE && m_states[i + 1])
       ops[i].kind = K_LOCAL_COPY;
+    else if (push.kind == K_PUSH_ARGUMENT && push.flags == 0 && m_states[i] && pop.kind == K_POP_LOCAL &&
+             pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && m_states[i + 1])
+      ops[i].kind = K_ARGUMENT_TO_LOCAL;
   }
   for (int32_t i = 0; i + 2 < m_program->count; ++i) {
     const VMOp& push = ops[i];

@@ -12,6 +12,22 @@ inline int32_t index2d(const SValue* row, int32_t stride, const SValue* column) 
   return static_cast<int32_t>(r * static_cast<uint32_t>(stride) + c);
 }
 
+// One more reference to an array value's record, as the general read's copy takes it (the record's owner
+// is left to the caller).
+[[gnu::always_inline]] inline void takeArrayReference(SValue* to, const SValue* array) {
+  to->value = array->value;
+  to->kind = KIND_ARRAY;
+  if (to->value.array) ++to->value.array->refCount;
+}
+
+// A whole read of the array a variable holds: the variable becomes its record's owner where the record has
+// none (as the general read makes it), and the read takes one more reference.
+[[gnu::always_inline]] inline void readWholeArray(SValue* to, SValue* holder) {
+  ArrayIndexError.failed = false;
+  if (holder->value.array && !holder->value.array->owner) holder->value.array->owner = holder;
+  takeArrayReference(to, holder);
+}
+
 // The element at index of an array value when it exists, whatever it holds; else null. As any read
 // does, it makes the value the owner of a record that has none. An index of the first row (the unsigned
 // test refuses a negative one) is reached without the row's division.
@@ -170,6 +186,18 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   if (!record) return nullptr;
   if (!record->owner) [[unlikely]] record->owner = holder;
   return plainFirstRowElement(record, column);
+}
+
+// The element at a real index of the first row of a holder's array whatever it holds, the record's owner claimed
+// as plainElementAtReal claims it; null for any other index and where the row does not reach it.
+[[gnu::always_inline]] inline SValue* firstRowElementAtReal(SValue* holder, double index) {
+  int64_t column = firstRowColumn(index);
+  SValueArray* record = unflaggedRecord(holder);
+  if (column < 0 || !record) return nullptr;
+  if (!record->owner) [[unlikely]] record->owner = holder;
+  const SValueArrayRow* rows = record->rows;
+  if (!rows || static_cast<int32_t>(column) >= rows->length) return nullptr;
+  return &rows->elements[column];
 }
 
 // The plain element a K_LOAD_VAR_ELEMENT at op reads at index: its variable found through the access op

@@ -554,6 +554,17 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // pushed as one more reference to its record, as the unfused read pushes it; null, nothing pushed, for any
 // other element, which the unfused ops then read.
 [[gnu::noinline]] VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp);
+// The element of a K_LOAD_ELEMENT at op (holder: its local's array, index: the index local's real) that is no
+// real of the first row, as the unfused read pushes it: a value that owns nothing as it lies, an array element of
+// the first row as one more reference to its record. Where the K_STORE_ELEMENT right after the read stores it
+// into an element of a local's array that exists and is written in place, that reference is stored there at
+// once, as the store moves it, and sp is given back: nothing pushed, the store done. Null, nothing done, for
+// any other element, which the unfused ops then read.
+[[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double index, VMSlot* sp);
+// The array v a K_STORE_ELEMENT stores (value, on the stack) moved with the stack's reference into the element
+// at a real index of the first row of a local's array, as the unfused pop moves it: where the element exists
+// and the local writes in place. False, nothing done, for any other store, which the unfused ops then make.
+[[gnu::noinline]] bool moveArrayIntoElement(SValue* holder, double index, const SValue* value);
 [[gnu::noinline]] VMSlot* pushGlobalApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
 // The append of a `local +=` whose left operand is the marker of the local's text (sp[1]) and whose right
 // one (sp[0], of rightType) is a text: appended where the text lies, the text then moved to sp[1] for
