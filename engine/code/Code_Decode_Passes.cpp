@@ -448,6 +448,11 @@ void Fuser::markConstantIndexReads() {
     first.a = index.x.i;
     first.b = access.b;
   }
+  for (int32_t i = 0; i + 6 < m_program->count; ++i) {
+    if (ops[i].kind == K_LOAD_CONST_ELEMENT && ops[i + 3].kind == K_LOAD_CONST_ELEMENT && ops[i + 6].kind == K_CMP_VV &&
+        !m_entered[i + 3] && !m_entered[i + 6])
+      ops[i].kind = K_CONST_ELEMENTS_COMPARE;
+  }
 }
 
 void Fuser::markStoresIntoLocals() {

@@ -44,6 +44,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
     case K_LOAD_CONST_ELEMENT:
+    case K_CONST_ELEMENTS_COMPARE:
     case K_STORE_ELEMENT:
     case K_CONST_ADD:
     case K_CONST_SUB:

@@ -176,6 +176,19 @@ inline int32_t realIndex(double index) { return _mm_cvttsd_si32(_mm_set_sd(index
   return holder->kind == KIND_ARRAY ? holder->value.array : nullptr;
 }
 
+// The real element a K_LOAD_CONST_ELEMENT at op reads (its record's owner claimed as that read claims it), or
+// null where it reads anything else.
+[[gnu::always_inline]] inline const SValue* constElementReal(VMSlot* base, const VMOp* op) {
+  SValue* array = cached(base, op->b);
+  SValueArray* record = array ? unflaggedRecord(array) : nullptr;
+  if (!record) return nullptr;
+  if (!record->owner) [[unlikely]] record->owner = array;
+  const SValueArrayRow* rows = record->rows;
+  if (!rows || op->a >= rows->length) return nullptr;
+  const SValue* element = &rows->elements[op->a];
+  return Value_Kind(element) == KIND_REAL ? element : nullptr;
+}
+
 // plainElement at an index given as a real: an index of the first row is reached without the row's
 // division; any other goes the general way. The record's owner is claimed before the element is looked
 // at: where no plain element is found, the general read that follows claims it all the same.
@@ -198,6 +211,13 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   const SValueArrayRow* rows = record->rows;
   if (!rows || static_cast<int32_t>(column) >= rows->length) return nullptr;
   return &rows->elements[column];
+}
+
+// The element a K_LOAD_ELEMENT reads at a real index on its own way: any of the first row (firstRowElementAtReal),
+// a plain one of a later row (plainElement); null otherwise.
+[[gnu::always_inline]] inline SValue* elementAtReal(SValue* holder, double index) {
+  if (firstRowColumn(index) < 0) [[unlikely]] return plainElement(holder, realIndex(index));
+  return firstRowElementAtReal(holder, index);
 }
 
 // The plain element a K_LOAD_VAR_ELEMENT at op reads at index: its variable found through the access op

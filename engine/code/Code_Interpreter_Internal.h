@@ -375,6 +375,9 @@ enum VMKind : uint8_t {
   // a local right after it: the value stored as the pop stores what the push left, an array as one more
   // reference to its record.
   K_ARGUMENT_TO_LOCAL,
+  // Two K_LOAD_CONST_ELEMENTs (the first's fields as such, which the form falls back to when either element
+  // is no real) and the K_CMP_VV right after them, as `p[0] < q[0]` is compared: the truth pushed at once.
+  K_CONST_ELEMENTS_COMPARE,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

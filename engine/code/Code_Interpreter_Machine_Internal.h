@@ -554,9 +554,9 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // pushed as one more reference to its record, as the unfused read pushes it; null, nothing pushed, for any
 // other element, which the unfused ops then read.
 [[gnu::noinline]] VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp);
-// The element of a K_LOAD_ELEMENT at op (holder: its local's array, index: the index local's real) that is no
-// real of the first row, as the unfused read pushes it: a value that owns nothing as it lies, an array element of
-// the first row as one more reference to its record. Where the K_STORE_ELEMENT right after the read stores it
+// The array element of the first row that a K_LOAD_ELEMENT at op reads (holder: its local's array, index: the
+// index local's real), pushed as one more reference to its record, as the unfused read pushes it. Where the
+// K_STORE_ELEMENT right after the read stores it
 // into an element of a local's array that exists and is written in place, that reference is stored there at
 // once, as the store moves it, and sp is given back: nothing pushed, the store done. Null, nothing done, for
 // any other element, which the unfused ops then read.

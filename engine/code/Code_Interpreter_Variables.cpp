@@ -218,15 +218,8 @@ SValue* storedElement(VMSlot* base, const VMOp* store) {
 }  // namespace
 
 VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double index, VMSlot* sp) {
-  int64_t column = firstRowColumn(index);
-  const SValue* element = column < 0 ? plainElement(holder, realIndex(index)) : firstRowElementAtReal(holder, index);
-  if (!element) return nullptr;
-  if (ownsNothing(Value_Kind(element))) {
-    --sp;
-    copyFields(&sp->v, element);
-    return sp;
-  }
-  if (element->kind != KIND_ARRAY) return nullptr;
+  const SValue* element = firstRowElementAtReal(holder, index);
+  if (!element || element->kind != KIND_ARRAY) return nullptr;
   ArrayIndexError.failed = false;
   SValue taken;
   takeArrayReference(&taken, element);

@@ -1084,6 +1084,12 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
      "print(s, b[1], r); r = a[0]; print(r[1])", "2 2 9\n9\n"},
     {"var a, r, d, s; a[0] = scr_rec2(1, 2); r = a[0]; d = a[0]; a[0] = scr_rec2(3, 4); s = r[0]; r[1] = 5; "
      "print(s, r[1], d[1])", "1 5 5\n"},
+    {"var a, r, d, s; a[0] = scr_rec2(1, 2); r = a[0]; d = a[0]; a[0] = scr_rec2(3, 4); s = r[0] < d[1]; r[1] = 5; "
+     "print(s, r[1], d[1])", "1 5 5\n"},
+    // Records of texts and reals compared field by field as a sort compares them.
+    {"var b, c, d; b = scr_rec2('a', 2); c = scr_rec2('b', 1); d = scr_rec2(1, 'x'); print(scr_before(b, c), "
+     "scr_before(c, b), scr_before(d, d), scr_before(scr_rec2(1, 2), scr_rec2(1, 2.5)), scr_before(d, scr_rec2(1, 'y')))",
+     "1 0 0 1 1\n"},
     // Records passed on from a callee's arguments, two in a row and one before a local.
     {"var b, c, r, s, t; b = scr_rec2(1, 2); c = scr_rec2(1, 3); s = string(scr_pass(b, c)) + string(scr_pass(c, b)); "
      "r = scr_wrap(b); t = r[0]; print(s, t[1], r[1]); t[1] = 5; print(b[1], t[1])", "10 2 1\n2 5\n"},
