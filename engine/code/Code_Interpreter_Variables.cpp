@@ -236,6 +236,15 @@ VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double in
   return sp;
 }
 
+VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp) {
+  const SValue* left = constElementReal(base, op);
+  const SValue* right = left ? constElementReal(base, op + 3) : nullptr;
+  if (!right) return nullptr;
+  --sp;
+  sp->i = compareReal(op[6].a, left->value.real - right->value.real);
+  return sp;
+}
+
 VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot) {
   --sp;
   readWholeArray(&sp->v, slot);
