@@ -174,8 +174,8 @@ class Fuser {
   // the counter's push before m, with no branch landing inside.
   bool summedToLength(int32_t m) const;
 
-  // `local = local`: a whole local's push and the whole pop into a local right after it. Last of the passes,
-  // so that every other form finds the plain push it looks for.
+  // `local = local` and `local = argumentN`: a whole local's or argument's push and the whole pop into a local
+  // right after it. Last of the passes, so that every other form finds the plain push it looks for.
   void markLocalCopies();
   // An argument's push and a whole local's push right after it, after every pass that looks for either.
   void markArgumentLocalPushes();
@@ -184,7 +184,8 @@ class Fuser {
   void markConstantChains();
   // The read of a local's element by an int constant index of the first row (the local scope's push, the
   // index's and the indexed K_PUSH_LOCAL, no branch landing inside): one K_LOAD_CONST_ELEMENT. Last of the
-  // passes, so that every other form finds the plain pushes it looks for.
+  // passes, so that every other form finds the plain pushes it looks for. Two such reads compared by the K_CMP_VV
+  // right after them (no branch landing on the second or the comparison): one K_CONST_ELEMENTS_COMPARE.
   void markConstantIndexReads();
   // A sum, difference or product that ends a run of operand forms and whose real the plain pop of a v into
   // a local right after it takes: flagged VM_FLAG_INTO_LOCAL, so the run stores it there at once.

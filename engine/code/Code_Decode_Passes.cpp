@@ -390,6 +390,9 @@ void Fuser::markLocalCopies() {
     if (push.kind == K_PUSH_LOCAL && push.flags == 0 && m_states[i] && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
         pop.t2 == VM_TYPE_VARIABLE && m_states[i + 1])
       ops[i].kind = K_LOCAL_COPY;
+    else if (push.kind == K_PUSH_ARGUMENT && push.flags == 0 && m_states[i] && pop.kind == K_POP_LOCAL &&
+             pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && m_states[i + 1])
+      ops[i].kind = K_ARGUMENT_TO_LOCAL;
   }
   for (int32_t i = 0; i + 2 < m_program->count; ++i) {
     const VMOp& push = ops[i];
@@ -444,6 +447,11 @@ void Fuser::markConstantIndexReads() {
     first.kind = K_LOAD_CONST_ELEMENT;
     first.a = index.x.i;
     first.b = access.b;
+  }
+  for (int32_t i = 0; i + 6 < m_program->count; ++i) {
+    if (ops[i].kind == K_LOAD_CONST_ELEMENT && ops[i + 3].kind == K_LOAD_CONST_ELEMENT && ops[i + 6].kind == K_CMP_VV &&
+        !m_entered[i + 3] && !m_entered[i + 6])
+      ops[i].kind = K_CONST_ELEMENTS_COMPARE;
   }
 }
 

@@ -44,6 +44,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
     case K_LOAD_CONST_ELEMENT:
+    case K_CONST_ELEMENTS_COMPARE:
     case K_STORE_ELEMENT:
     case K_CONST_ADD:
     case K_CONST_SUB:
@@ -76,6 +77,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_PUSH_ARGUMENTS_TWO:
     case K_PUSH_ARGUMENT_ARITH:
     case K_PUSH_ARGUMENT_LOCAL:
+    case K_ARGUMENT_TO_LOCAL:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

@@ -312,13 +312,22 @@ inline void releaseValue(SValue* v) {
   return node ? (cached(base, slot) = &node->value) : nullptr;
 }
 
-// The whole store of a local's pop on its fast path into its node whole (not null): a v that is no array
-// moves into a local holding nothing to release, a number of a typed slot (a constant, a comparison) is
-// stored as its real. False, with nothing done, for any other store.
+// Whether an array v that a whole store takes moves into the local with the stack's reference, as the
+// general pop moves it: one whose kind word carries no flags. The access it ends counts as one that found
+// its element.
+[[gnu::always_inline]] inline bool movesArray(const SValue* v) {
+  if (v->kind != KIND_ARRAY) return false;
+  ArrayIndexError.failed = false;
+  return true;
+}
+
+// The whole store of a local's pop on its fast path into its node whole (not null): a v moves into a local
+// holding nothing to release (an array with the stack's reference, see movesArray), a number of a typed slot
+// (a constant, a comparison) is stored as its real. False, with nothing done, for any other store.
 [[gnu::always_inline]] inline bool storesIntoLocal(SValue* whole, uint32_t type, const VMSlot* sp) {
   if (!ownsNothing(Value_Kind(whole))) return false;
   if (type == VM_TYPE_VARIABLE) {
-    if (Value_Kind(&sp->v) == KIND_ARRAY) return false;
+    if (Value_Kind(&sp->v) == KIND_ARRAY && !movesArray(&sp->v)) return false;
     whole->value = sp->v.value;
     whole->kind = sp->v.kind;
     return true;
@@ -335,7 +344,8 @@ inline void releaseValue(SValue* v) {
 [[gnu::always_inline]] inline bool storesIntoNewLocal(VMExecContext* cx, VMSlot* base, const VMOp* op,
                                                       const VMSlot* sp) {
   double number = 0;
-  if (op->t2 == VM_TYPE_VARIABLE ? Value_Kind(&sp->v) == KIND_ARRAY : !VM_SlotNumber(op->t2, sp, &number))
+  if (op->t2 == VM_TYPE_VARIABLE ? Value_Kind(&sp->v) == KIND_ARRAY && !movesArray(&sp->v)
+                                 : !VM_SlotNumber(op->t2, sp, &number))
     return false;
   SValue* whole = newLocal(cx, base, op->b, op->a);
   if (!whole) return false;

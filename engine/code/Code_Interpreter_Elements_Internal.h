@@ -12,6 +12,22 @@ inline int32_t index2d(const SValue* row, int32_t stride, const SValue* column) 
   return static_cast<int32_t>(r * static_cast<uint32_t>(stride) + c);
 }
 
+// One more reference to an array value's record, as the general read's copy takes it (the record's owner
+// is left to the caller).
+[[gnu::always_inline]] inline void takeArrayReference(SValue* to, const SValue* array) {
+  to->value = array->value;
+  to->kind = KIND_ARRAY;
+  if (to->value.array) ++to->value.array->refCount;
+}
+
+// A whole read of the array a variable holds: the variable becomes its record's owner where the record has
+// none (as the general read makes it), and the read takes one more reference.
+[[gnu::always_inline]] inline void readWholeArray(SValue* to, SValue* holder) {
+  ArrayIndexError.failed = false;
+  if (holder->value.array && !holder->value.array->owner) holder->value.array->owner = holder;
+  takeArrayReference(to, holder);
+}
+
 // The element at index of an array value when it exists, whatever it holds; else null. As any read
 // does, it makes the value the owner of a record that has none. An index of the first row (the unsigned
 // test refuses a negative one) is reached without the row's division.
@@ -160,6 +176,19 @@ inline int32_t realIndex(double index) { return _mm_cvttsd_si32(_mm_set_sd(index
   return holder->kind == KIND_ARRAY ? holder->value.array : nullptr;
 }
 
+// The real element a K_LOAD_CONST_ELEMENT at op reads (its record's owner claimed as that read claims it), or
+// null where it reads anything else.
+[[gnu::always_inline]] inline const SValue* constElementReal(VMSlot* base, const VMOp* op) {
+  SValue* array = cached(base, op->b);
+  SValueArray* record = array ? unflaggedRecord(array) : nullptr;
+  if (!record) return nullptr;
+  if (!record->owner) [[unlikely]] record->owner = array;
+  const SValueArrayRow* rows = record->rows;
+  if (!rows || op->a >= rows->length) return nullptr;
+  const SValue* element = &rows->elements[op->a];
+  return Value_Kind(element) == KIND_REAL ? element : nullptr;
+}
+
 // plainElement at an index given as a real: an index of the first row is reached without the row's
 // division; any other goes the general way. The record's owner is claimed before the element is looked
 // at: where no plain element is found, the general read that follows claims it all the same.
@@ -170,6 +199,25 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   if (!record) return nullptr;
   if (!record->owner) [[unlikely]] record->owner = holder;
   return plainFirstRowElement(record, column);
+}
+
+// The element at a real index of the first row of a holder's array whatever it holds, the record's owner claimed
+// as plainElementAtReal claims it; null for any other index and where the row does not reach it.
+[[gnu::always_inline]] inline SValue* firstRowElementAtReal(SValue* holder, double index) {
+  int64_t column = firstRowColumn(index);
+  SValueArray* record = unflaggedRecord(holder);
+  if (column < 0 || !record) return nullptr;
+  if (!record->owner) [[unlikely]] record->owner = holder;
+  const SValueArrayRow* rows = record->rows;
+  if (!rows || static_cast<int32_t>(column) >= rows->length) return nullptr;
+  return &rows->elements[column];
+}
+
+// The element a K_LOAD_ELEMENT reads at a real index on its own way: any of the first row (firstRowElementAtReal),
+// a plain one of a later row (plainElement); null otherwise.
+[[gnu::always_inline]] inline SValue* elementAtReal(SValue* holder, double index) {
+  if (firstRowColumn(index) < 0) [[unlikely]] return plainElement(holder, realIndex(index));
+  return firstRowElementAtReal(holder, index);
 }
 
 // The plain element a K_LOAD_VAR_ELEMENT at op reads at index: its variable found through the access op

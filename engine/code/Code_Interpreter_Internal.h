@@ -370,6 +370,14 @@ enum VMKind : uint8_t {
   // (a: the index, of the first row) and the K_PUSH_LOCAL of that element (b: its slot), as `p[0]` is read:
   // the element of the local's array pushed at once, an array element as one more reference to its record.
   K_LOAD_CONST_ELEMENT,
+  // `local = argumentN`: an argument's whole push (x as K_PUSH_ARGUMENT, which the form falls back to when the
+  // argument holds a text or the local owns a block or cannot be added at once) and the whole pop of a v into
+  // a local right after it: the value stored as the pop stores what the push left, an array as one more
+  // reference to its record.
+  K_ARGUMENT_TO_LOCAL,
+  // Two K_LOAD_CONST_ELEMENTs (the first's fields as such, which the form falls back to when either element
+  // is no real) and the K_CMP_VV right after them, as `p[0] < q[0]` is compared: the truth pushed at once.
+  K_CONST_ELEMENTS_COMPARE,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

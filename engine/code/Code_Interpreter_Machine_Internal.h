@@ -554,6 +554,20 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // pushed as one more reference to its record, as the unfused read pushes it; null, nothing pushed, for any
 // other element, which the unfused ops then read.
 [[gnu::noinline]] VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp);
+// The array element of the first row that a K_LOAD_ELEMENT at op reads (holder: its local's array, index: the
+// index local's real), pushed as one more reference to its record, as the unfused read pushes it. Where the
+// K_STORE_ELEMENT right after the read stores it
+// into an element of a local's array that exists and is written in place, that reference is stored there at
+// once, as the store moves it, and sp is given back: nothing pushed, the store done. Null, nothing done, for
+// any other element, which the unfused ops then read.
+[[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double index, VMSlot* sp);
+// The truth of a K_CONST_ELEMENTS_COMPARE at op pushed, as the comparison of its two reads leaves it, where both
+// elements are reals; null, nothing pushed, otherwise (the reads' records claimed as the reads claim them).
+[[gnu::noinline]] VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp);
+// The array v a K_STORE_ELEMENT stores (value, on the stack) moved with the stack's reference into the element
+// at a real index of the first row of a local's array, as the unfused pop moves it: where the element exists
+// and the local writes in place. False, nothing done, for any other store, which the unfused ops then make.
+[[gnu::noinline]] bool moveArrayIntoElement(SValue* holder, double index, const SValue* value);
 [[gnu::noinline]] VMSlot* pushGlobalApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
 // The append of a `local +=` whose left operand is the marker of the local's text (sp[1]) and whose right
 // one (sp[0], of rightType) is a text: appended where the text lies, the text then moved to sp[1] for

@@ -50,22 +50,6 @@ char* copyTextForCall(const char* text, int32_t depth) {
   return static_cast<char*>(std::memcpy(block, text, need));
 }
 
-// One more reference to an array value's record, as the general read's copy takes it (the record's owner
-// is left to the caller).
-void takeArrayReference(SValue* to, const SValue* array) {
-  to->value = array->value;
-  to->kind = KIND_ARRAY;
-  if (to->value.array) ++to->value.array->refCount;
-}
-
-// A whole read of the array a variable holds: the variable becomes its record's owner where the record has
-// none (as the general read makes it), and the read takes one more reference.
-void readWholeArray(SValue* to, SValue* holder) {
-  ArrayIndexError.failed = false;
-  if (holder->value.array && !holder->value.array->owner) holder->value.array->owner = holder;
-  takeArrayReference(to, holder);
-}
-
 // The element at index of a local's array that a store may replace in place whatever it holds: the local
 // is its record's owner or the only holder and the element exists. Null where the general write is needed.
 SValue* elementToReplace(SValue* slot, int32_t index) {
@@ -207,6 +191,57 @@ VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp) {
   if (!record->owner) record->owner = holder;
   --sp;
   takeArrayReference(&sp->v, &row->elements[column]);
+  return sp;
+}
+
+bool moveArrayIntoElement(SValue* holder, double index, const SValue* value) {
+  int64_t column = firstRowColumn(index);
+  if (value->kind != KIND_ARRAY || column < 0 || !moveArrayIntoLocal(holder, static_cast<int32_t>(column), value))
+    return false;
+  ArrayIndexError.failed = false;
+  return true;
+}
+
+namespace {
+
+// The element of a local's array that the K_STORE_ELEMENT at store would replace in place with an array: where
+// its index local holds a real of the first row and the element exists in a record the local writes in place.
+SValue* storedElement(VMSlot* base, const VMOp* store) {
+  if (store->kind != K_STORE_ELEMENT) return nullptr;
+  const SValue* index = cached(base, store->a);
+  SValue* holder = cached(base, store->b);
+  if (!index || !holder || Value_Kind(index) != KIND_REAL) return nullptr;
+  int64_t column = firstRowColumn(index->value.real);
+  return column < 0 ? nullptr : elementToReplace(holder, static_cast<int32_t>(column));
+}
+
+}  // namespace
+
+VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double index, VMSlot* sp) {
+  const SValue* element = firstRowElementAtReal(holder, index);
+  if (!element || element->kind != KIND_ARRAY) return nullptr;
+  ArrayIndexError.failed = false;
+  SValue taken;
+  takeArrayReference(&taken, element);
+  // The store's own order: the reference taken, then what the element held released where it lies.
+  if (SValue* to = storedElement(base, op + 4)) {
+    releaseValue(to);
+    to->value = taken.value;
+    to->kind = taken.kind;
+    return sp;
+  }
+  --sp;
+  sp->v.value = taken.value;
+  sp->v.kind = taken.kind;
+  return sp;
+}
+
+VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp) {
+  const SValue* left = constElementReal(base, op);
+  const SValue* right = left ? constElementReal(base, op + 3) : nullptr;
+  if (!right) return nullptr;
+  --sp;
+  sp->i = compareReal(op[6].a, left->value.real - right->value.real);
   return sp;
 }
 
@@ -387,7 +422,8 @@ VMSlot* pushVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   if (op->flags == VM_FLAG_TARGET_POPPED) return pushThroughId(cx, op, sp);
   // So does an argument's whole push that found an array there (x.i: N), most often a record passed on.
   if (op->flags == 0 &&
-      (op->kind == K_PUSH_ARGUMENT || op->kind == K_PUSH_ARGUMENTS_TWO || op->kind == K_PUSH_ARGUMENT_LOCAL)) {
+      (op->kind == K_PUSH_ARGUMENT || op->kind == K_PUSH_ARGUMENTS_TWO || op->kind == K_PUSH_ARGUMENT_LOCAL ||
+       op->kind == K_ARGUMENT_TO_LOCAL)) {
     SValue* slot = &gVM.arguments->slots[op->x.i];
     if (slot->kind == KIND_ARRAY) return pushArgumentArray(sp, slot);
   }

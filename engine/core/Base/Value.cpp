@@ -13,24 +13,31 @@ double MathEpsilon = 1e-16;
 
 void Value_SetString(SValue* v, const char* text) { Value_SetStringOwned(v, String_Duplicate(text)); }
 
+namespace {
+
+// The last reference to a record given up: the record is destroyed, then the value cleared.
+[[gnu::noinline]] void releaseLastReference(SValue* v) {
+  ValueInternal::ReleaseReference(v);
+  v->kind = KIND_UNDEFINED;
+  v->value.bits = 0;
+}
+
+}  // namespace
+
+// The common releases end in a tail call or none, so that they save nothing around a call.
 void Value_Free(SValue* v) {
-  switch (Value_Kind(v)) {
-    case KIND_STRING:
-      MEM_FREE(v->value.text);
-      break;
-    case KIND_ARRAY:
-      if (SValueArray* record = v->value.array) {
-        // A reference that is not the last one, the common release of a shared record, is given up here.
-        if (record->refCount > 1) {
-          --record->refCount;
-          if (record->owner == v) record->owner = nullptr;
-        } else {
-          ValueInternal::ReleaseReference(v);
-        }
-      }
-      break;
-    default:
-      break;
+  uint32_t kind = Value_Kind(v);
+  if (kind == KIND_ARRAY && v->value.array) {
+    SValueArray* record = v->value.array;
+    if (record->refCount <= 1) return releaseLastReference(v);
+    // A reference that is not the last one, the common release of a shared record, is given up here.
+    --record->refCount;
+    if (record->owner == v) record->owner = nullptr;
+  } else if (kind == KIND_STRING) {
+    char* text = v->value.text;
+    v->kind = KIND_UNDEFINED;
+    v->value.bits = 0;
+    return MEM_FREE(text);
   }
   v->kind = KIND_UNDEFINED;
   v->value.bits = 0;

@@ -135,13 +135,15 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_tdeep", {"var a; if (argument1 <= 0) return argument0; a[0] = argument0 + 'x'; a[1] = argument0; "
                                  "return scr_tdeep(a[0], argument1 - 1) + scr_clobber(a[1])", -1}},
         // Records held in arrays: made and returned, written through the argument and through a local copy of it,
-        // and two compared as a sort compares them.
+        // stored whole into locals (the second written, then stored over the first), and two compared as a sort
+        // compares them.
         ScriptDesc{"scr_rec2", {"var a; a[0] = argument0; a[1] = argument1; return a", -1}},
         ScriptDesc{"scr_apoke", {"argument0[1] = 9; return argument0[0] + argument0[1]", -1}},
         ScriptDesc{"scr_lpoke", {"var a; a = argument0; a[0] = 7; return a[0] + a[1]", -1}},
         ScriptDesc{"scr_tpoke", {"var t; t = argument0; argument0[1] = 9; return t[1]", -1}},
         ScriptDesc{"scr_pass", {"return scr_before(argument0, argument1)", -1}},
         ScriptDesc{"scr_wrap", {"var a; a = 1; a = scr_rec2(argument0, a); return a", -1}},
+        ScriptDesc{"scr_keep", {"var a, t; a = argument0; t = argument1; t[0] = 8; a = t; return a[0] + argument1[0]", -1}},
         ScriptDesc{"scr_before", {"var a, t; a = argument0; t = argument1; "
                                   "return a[0] < t[0] || (a[0] == t[0] && a[1] < t[1])", -1}},
     };
@@ -884,6 +886,11 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       // then written through the local that read it and through a callee's copy.
       "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = string(k) + 'q'; d[2] = i * 0.5; m = 0; m = d[m]; m[1] = 4; "
       "s += d[2] + scr_lpoke(d[0]); m = d[0]; s += m[0] + m[1]; t += d[1]; m = 1; t += d[m]; d = 0; m = 0;",
+      // Records moved between elements of a local array by local indices, over a real and over a record, then
+      // written through copies; arguments stored whole into a callee's locals.
+      "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = scr_rec2(k mod 3, i); d[2] = 0; e = 2; m = i mod 2; d[e] = d[m]; "
+      "e = 1 - m; d[e] = d[m]; m = d[0]; m[1] = 5; s += m[0] + m[1]; m = d[2]; m[0] = 4; s += m[0]; m = d[1]; "
+      "s += m[0] * 3 + m[1] + scr_keep(d[0], d[2]); d = 0; m = 0; e = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);
@@ -891,7 +898,7 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
   char text[128];
   std::snprintf(text, sizeof text, kHeads[h], turns);
   std::string program =
-      "var i, s, t, n, k, m, lg, d; s = 0; t = ''; iv = 0; iv2 = 1; other.ov = 0; global.gg = 0; "
+      "var i, s, t, n, k, m, lg, d, e; s = 0; t = ''; iv = 0; iv2 = 1; other.ov = 0; global.gg = 0; "
       "for (k = 0; k < 5; k += 1) { arr[k] = k; other.oarr[k] = 0; } for (k = 0; k < 3; k += 1) { grid[k, 0] = 0; "
       "grid[k, 1] = 0; for (m = 0; m < 4; m += 1) { lg[k, m] = k * 4 + m; "
       "ig[k, m] = k - m; global.g2[k, m] = m * 2 + k; other.og[k, m] = k + m * 3; } } global.garr[2] = 0; with (all) aw = 0; ";
@@ -1077,6 +1084,12 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
      "print(s, b[1], r); r = a[0]; print(r[1])", "2 2 9\n9\n"},
     {"var a, r, d, s; a[0] = scr_rec2(1, 2); r = a[0]; d = a[0]; a[0] = scr_rec2(3, 4); s = r[0]; r[1] = 5; "
      "print(s, r[1], d[1])", "1 5 5\n"},
+    {"var a, r, d, s; a[0] = scr_rec2(1, 2); r = a[0]; d = a[0]; a[0] = scr_rec2(3, 4); s = r[0] < d[1]; r[1] = 5; "
+     "print(s, r[1], d[1])", "1 5 5\n"},
+    // Records of texts and reals compared field by field as a sort compares them.
+    {"var b, c, d; b = scr_rec2('a', 2); c = scr_rec2('b', 1); d = scr_rec2(1, 'x'); print(scr_before(b, c), "
+     "scr_before(c, b), scr_before(d, d), scr_before(scr_rec2(1, 2), scr_rec2(1, 2.5)), scr_before(d, scr_rec2(1, 'y')))",
+     "1 0 0 1 1\n"},
     // Records passed on from a callee's arguments, two in a row and one before a local.
     {"var b, c, r, s, t; b = scr_rec2(1, 2); c = scr_rec2(1, 3); s = string(scr_pass(b, c)) + string(scr_pass(c, b)); "
      "r = scr_wrap(b); t = r[0]; print(s, t[1], r[1]); t[1] = 5; print(b[1], t[1])", "10 2 1\n2 5\n"},
@@ -1100,6 +1113,20 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
     // a text and a real beside it read by both kinds of index.
     {"var a, k, r, t; a[0] = scr_rec2(1, 2); a[1] = 'x'; a[2] = 3; k = 0; r = a[k]; t = a[0]; r[0] = 5; t[1] = 6; "
      "print(r[0], r[1], t[0], t[1], a[1], a[2]); r = a[0]; k = 1; print(r[0], r[1], a[k], a[k + 1])", "5 2 1 6 x 3\n1 2 x 3\n"},
+    // Arguments stored whole into the callee's locals (records, a text, one record twice), the second local then
+    // written and stored over the first.
+    {"var a, b, s; a = scr_rec2(1, 2); b = scr_rec2(3, 4); s = scr_keep(a, b); print(s, a[0], b[0]); "
+     "s = scr_keep('x', b); print(s, b[0]); a[0] = scr_rec2(5, 6); s = scr_keep(a[0], a[0]); b = a[0]; print(s, b[0])",
+     "11 1 3\n11 3\n13 5\n"},
+    // Records moved between elements by local indices: over a real and over a record of no other holder, by the
+    // owner of an array it shares and by the holder that shares it, onto itself and past the row's end; then
+    // written through copies.
+    {"var a, b, c, k, q, r, t; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(3, 4); b[0] = scr_rec2(7, 8); b[1] = 0; "
+     "c = b; k = 1; q = 0; b[k] = a[q]; r = b[1]; t = c[1]; print(r[0], t[0]); k = 0; b[k] = a[q]; r = b[0]; "
+     "r[1] = 5; t = a[0]; print(r[1], t[1]); q = 1; c[k] = a[q]; r = c[0]; t = b[0]; print(r[0], t[0]); k = 2; "
+     "b[k] = a[q]; a[q] = a[q]; r = b[2]; r[0] = 6; t = a[1]; print(r[0], t[0]); k = 5; b[k] = a[q]; "
+     "t = b[k]; print(t[1], b[4], array_length_1d(b))",
+     "1 1\n5 2\n3 1\n6 3\n4 0 6\n"},
 };
 
 TEST_F(Both, ArraysHeldInArraysShareAsTheirCopiesSay) {

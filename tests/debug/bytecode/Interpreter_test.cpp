@@ -903,6 +903,13 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var p, s; p[1] = 2; s = p[1]", K_LOAD_CONST_ELEMENT, true},
       {"var p, s, i; i = 1; p[1] = 2; s = p[i]", K_LOAD_CONST_ELEMENT, false},
       {"var p, s; p[1] = 2; s = p[32000]", K_LOAD_CONST_ELEMENT, false},
+      // Two such reads compared; not one read compared with a constant.
+      {"var p, q, s; p[0] = 1; q[1] = 2; s = p[0] < q[1]", K_CONST_ELEMENTS_COMPARE, true},
+      {"var p, s; p[0] = 1; s = p[0] < 2", K_CONST_ELEMENTS_COMPARE, false},
+      // A whole store of an argument into a local; not of an argument's sum, not into an element.
+      {"var p, s; p = argument0; s = p", K_ARGUMENT_TO_LOCAL, true},
+      {"var p; p = argument0 + 1; return p", K_ARGUMENT_TO_LOCAL, false},
+      {"var p; p[1] = argument0; return p", K_ARGUMENT_TO_LOCAL, false},
   };
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");
