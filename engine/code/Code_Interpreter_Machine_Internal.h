@@ -348,22 +348,20 @@ inline void leaveFrame(VMExecContext* cx, const Frame* f) {
   --cx->depth;
 }
 
-// The locals (the own list of its frame f) and the empty cache of a called program that has either, base
-// its cache.
-inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, Frame* f, VMSlot* base) {
-  if (target->locals) {
-    CVariableList* list = f->ownLocals;
-    if (!list) [[unlikely]] list = f->ownLocals = newKeptLocals();
+// The locals (the own list of its frame f, or none) and the empty cache of a called program that has
+// either, base its cache, in any measure.
+[[gnu::noinline]] void prepareCalleeApart(VMExecContext* cx, const VMCallTarget* target, Frame* f, VMSlot* base);
+// The same for any callee: a callee of one cache slot whose frame has its list already, the common one,
+// without a call.
+[[gnu::always_inline]] inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, Frame* f,
+                                                 VMSlot* base) {
+  CVariableList* list = f->ownLocals;
+  if (target->prepare == VM_PREPARE_ONE_SLOT && list) [[likely]] {
     cx->locals = list;
-  }
-  // The count read once: for all the compiler knows, each store could change it. One slot, the count of
-  // most callees, is cleared without a loop's setup.
-  int32_t n = target->cacheSlots;
-  if (n == 1) {
     base[0].pair = {nullptr, nullptr};
     return;
   }
-  for (int32_t i = 0; i < n; ++i) base[i].pair = {nullptr, nullptr};
+  prepareCalleeApart(cx, target, f, base);
 }
 
 // The value a return of a type takes from the top slot (0 for a return without one); gives the new top.
