@@ -35,10 +35,6 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   auto stepping = [&words] { return *words.stepKind >= 0; };
   bool trace = *words.callTrace != 0;
   if (trace) framesFloor = callFloor(m_framesBase, true);
-  // Calls are watched while the call trace is on (all through the run) or the profiler is (it may start or
-  // stop during it): one word read for both, which the built-ins' forms step aside for.
-  static constexpr bool kTraced = true;
-  const bool* watched = trace ? &kTraced : words.profiling;
   bool rearm = false;
   bool failed = false;
 
