@@ -433,7 +433,7 @@ static_assert(sizeof(VMOp) == 32);
 inline constexpr int32_t VM_FORM_STEPS = 7;
 
 // What a script call makes ready for its callee: nothing (no locals, no cache), its frame's own list of
-// locals and a cache of one slot (the callee of one or two locals), or locals or a cache of any other size.
+// locals and a cache of one slot (the callee of one or two locals), or its list and a larger cache.
 inline constexpr uint8_t VM_PREPARE_NONE = 0;
 inline constexpr uint8_t VM_PREPARE_ONE_SLOT = 1;
 inline constexpr uint8_t VM_PREPARE_ANY = 2;

@@ -113,10 +113,11 @@ void formOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
   }
 }
 
-// What a call makes ready for the callee (VM_PREPARE_...).
+// What a call makes ready for the callee (VM_PREPARE_...): a cache is there for locals only
+// ((localCount + 1) / 2 slots).
 uint8_t prepareOf(const VMProgram* callee) {
-  if (callee->localCount == 0 && callee->cacheSlots == 0) return VM_PREPARE_NONE;
-  return callee->localCount > 0 && callee->cacheSlots == 1 ? VM_PREPARE_ONE_SLOT : VM_PREPARE_ANY;
+  if (callee->localCount == 0) return VM_PREPARE_NONE;
+  return callee->cacheSlots == 1 ? VM_PREPARE_ONE_SLOT : VM_PREPARE_ANY;
 }
 
 }  // namespace
@@ -162,16 +163,6 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* cal
     gVM.found = caller;
   }
   return 0;
-}
-
-void prepareCalleeApart(VMExecContext* cx, const VMCallTarget* target, Frame* f, VMSlot* base) {
-  CVariableList* list = nullptr;
-  if (target->program->localCount > 0) {
-    list = f->ownLocals;
-    if (!list) list = f->ownLocals = newKeptLocals();
-  }
-  cx->locals = list;
-  for (int32_t i = 0; i < target->cacheSlots; ++i) base[i].pair = {nullptr, nullptr};
 }
 
 bool Machine::roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op) {

@@ -348,20 +348,19 @@ inline void leaveFrame(VMExecContext* cx, const Frame* f) {
   --cx->depth;
 }
 
-// The locals (the own list of its frame f, or none) and the empty cache of a called program that has
-// either, base its cache, in any measure.
-[[gnu::noinline]] void prepareCalleeApart(VMExecContext* cx, const VMCallTarget* target, Frame* f, VMSlot* base);
-// The same for any callee: a callee of one cache slot whose frame has its list already, the common one,
-// without a call.
-[[gnu::always_inline]] inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, Frame* f,
-                                                 VMSlot* base) {
+// The locals (the own list of its frame f) and the empty cache of a called program that has either, base
+// its cache. A cache of one slot, the size most callees have, is cleared without a loop's setup.
+inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, Frame* f, VMSlot* base) {
   CVariableList* list = f->ownLocals;
-  if (target->prepare == VM_PREPARE_ONE_SLOT && list) [[likely]] {
-    cx->locals = list;
+  if (!list) [[unlikely]] list = f->ownLocals = newKeptLocals();
+  cx->locals = list;
+  if (target->prepare == VM_PREPARE_ONE_SLOT) {
     base[0].pair = {nullptr, nullptr};
     return;
   }
-  prepareCalleeApart(cx, target, f, base);
+  // The count read once: for all the compiler knows, each store could change it.
+  int32_t n = target->cacheSlots;
+  for (int32_t i = 0; i < n; ++i) base[i].pair = {nullptr, nullptr};
 }
 
 // The value a return of a type takes from the top slot (0 for a return without one); gives the new top.
