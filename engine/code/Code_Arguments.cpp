@@ -24,6 +24,7 @@ SValue* Code_Arguments() {
   s.owning = 1;
   return s.slots;
 }
+SValue* Code_ArgumentsForRead() { return (*state().current)->slots; }
 SArgumentSlots* Code_ArgumentsInUse() { return *state().current; }
 void Code_MoveArgumentsWindow(SArgumentSlots** word) {
   ArgumentSlots& s = state();

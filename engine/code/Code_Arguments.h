@@ -10,6 +10,10 @@ inline constexpr int32_t kArgumentSlots = 16;
 // The 16 slots of the running code. A caller may write any of them, so every slot counts as in use
 // afterwards.
 SValue* Code_Arguments();
+// The same slots for a read that changes no slot's kind (an array read may make its slot the record's
+// owner): nothing is marked as in use, so a call's return and the next placement still pass over only the
+// slots its arguments took.
+SValue* Code_ArgumentsForRead();
 // The slots with the argument count and the count of those in use: every slot at or above `high`
 // holds all zero bytes (a real 0). The bytecode interpreter clears only the slots in use when it places
 // a call's arguments; whoever writes a slot at or above `high` through this view raises it, and whoever

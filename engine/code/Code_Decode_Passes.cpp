@@ -644,8 +644,10 @@ void Fuser::markConstantValues() {
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 1 < m_program->count; ++i) {
     VMOp& push = ops[i];
-    if (push.kind == K_PUSH_CONST && push.t1 == VM_TYPE_INT && m_states[i] && ops[i + 1].kind == K_CONV_I_V)
+    if (push.kind == K_PUSH_CONST && push.t1 == VM_TYPE_INT && m_states[i] && ops[i + 1].kind == K_CONV_I_V) {
       push.kind = K_CONST_REAL;
+      ops[i + 1].x.d = push.x.i;  // the real pushed, made once here (the conversion reads no x)
+    }
   }
 }
 

@@ -169,7 +169,8 @@ enum VMKind : uint8_t {
   // Two whole locals' pushes (a, b as K_PUSH_LOCAL for the first, which the form falls back to when either
   // is no real) and the add, sub or mul of the two v's after them.
   K_LOCAL_LOCAL_ARITH,
-  // An int constant's push and its conversion to a v right after it (x: the constant), as a real v.
+  // An int constant's push and its conversion to a v right after it (x: the constant; the conversion's x.d: it as
+  // a real), as a real v.
   K_CONST_REAL,
   // A whole local's push (a, b as K_PUSH_LOCAL) or an argument's (as K_PUSH_ARGUMENT), which the form
   // falls back to when the operand or the v below it is no real, taken as the right operand by the add,
@@ -439,6 +440,12 @@ static_assert(sizeof(VMOp) == 32);
 // The most operations a script call's form of its callee takes (see VMCallTarget).
 inline constexpr int32_t VM_FORM_STEPS = 7;
 
+// What a script call makes ready for its callee: nothing (no locals, no cache), its frame's own list of
+// locals and a cache of one slot (the callee of one or two locals), or its list and a larger cache.
+inline constexpr uint8_t VM_PREPARE_NONE = 0;
+inline constexpr uint8_t VM_PREPARE_ONE_SLOT = 1;
+inline constexpr uint8_t VM_PREPARE_ANY = 2;
+
 // What a script call found for its script: the code and its decoded form, valid while no buffer has
 // been forgotten since (generation: the interpreter's count of forgotten buffers then, never 0). Until
 // the call finds it, and from when a buffer is forgotten, stackBytes is INT64_MAX: the call's room test
@@ -452,8 +459,7 @@ struct VMCallTarget {
   int64_t resultBytes;     // from the call's top slot to its result slot (its last argument's)
   int64_t baseBytes;       // from the call's top slot to the callee's base (its cache below the result slot)
   int32_t cacheSlots;      // the program's
-  bool locals;             // the program addresses locals
-  bool prepared;           // locals or cacheSlots: the call makes the callee's locals or clears its cache
+  uint8_t prepare;         // what the call makes ready for the callee (VM_PREPARE_...)
   // A callee whose whole code returns a run of adds, subs and muls of the call's arguments (see
   // Machine::findTarget): steps operations, the left operand argument formArgs[0], the
   // right one of operation k formArgs[k + 1], its opcode formOps[k]. 0 steps: no such form.

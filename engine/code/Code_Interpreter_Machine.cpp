@@ -113,6 +113,13 @@ void formOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
   }
 }
 
+// What a call makes ready for the callee (VM_PREPARE_...): a cache is there for locals only
+// ((localCount + 1) / 2 slots).
+uint8_t prepareOf(const VMProgram* callee) {
+  if (callee->localCount == 0) return VM_PREPARE_NONE;
+  return callee->cacheSlots == 1 ? VM_PREPARE_ONE_SLOT : VM_PREPARE_ANY;
+}
+
 }  // namespace
 
 int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller) {
@@ -141,8 +148,7 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* cal
                          resultBytes,
                          resultBytes - static_cast<int64_t>(callee->cacheSlots) * int64_t{sizeof(VMSlot)},
                          callee->cacheSlots,
-                         callee->localCount > 0,
-                         callee->cacheSlots > 0 || callee->localCount > 0,
+                         prepareOf(callee),
                          0,
                          {},
                          {}};

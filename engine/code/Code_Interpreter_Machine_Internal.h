@@ -349,20 +349,17 @@ inline void leaveFrame(VMExecContext* cx, const Frame* f) {
 }
 
 // The locals (the own list of its frame f) and the empty cache of a called program that has either, base
-// its cache.
+// its cache. A cache of one slot, the size most callees have, is cleared without a loop's setup.
 inline void prepareCallee(VMExecContext* cx, const VMCallTarget* target, Frame* f, VMSlot* base) {
-  if (target->locals) {
-    CVariableList* list = f->ownLocals;
-    if (!list) [[unlikely]] list = f->ownLocals = newKeptLocals();
-    cx->locals = list;
-  }
-  // The count read once: for all the compiler knows, each store could change it. One slot, the count of
-  // most callees, is cleared without a loop's setup.
-  int32_t n = target->cacheSlots;
-  if (n == 1) {
+  CVariableList* list = f->ownLocals;
+  if (!list) [[unlikely]] list = f->ownLocals = newKeptLocals();
+  cx->locals = list;
+  if (target->prepare == VM_PREPARE_ONE_SLOT) {
     base[0].pair = {nullptr, nullptr};
     return;
   }
+  // The count read once: for all the compiler knows, each store could change it.
+  int32_t n = target->cacheSlots;
   for (int32_t i = 0; i < n; ++i) base[i].pair = {nullptr, nullptr};
 }
 

@@ -43,7 +43,7 @@ bool getArgument(CInstance*, int32_t arrayIndex, SValue* out) {
     Error_ShowRuntime("illegal access of argument, argument is not provided to script", true);
   if (arrayIndex < 0 || arrayIndex >= kArgumentSlots) return false;
   Value_SetReal(out, 0.0);
-  Value_Copy(out, &Code_Arguments()[arrayIndex]);
+  Value_Copy(out, &Code_ArgumentsForRead()[arrayIndex]);
   return true;
 }
 
@@ -60,7 +60,7 @@ bool setArgument(CInstance*, int32_t arrayIndex, const SValue* value) {
 template <int32_t Slot>
 bool getArgumentSlot(CInstance*, int32_t arrayIndex, SValue* out) {
   Value_SetReal(out, 0.0);
-  return Value_ReadElement(out, &Code_Arguments()[Slot], arrayIndex);
+  return Value_ReadElement(out, &Code_ArgumentsForRead()[Slot], arrayIndex);
 }
 
 template <int32_t Slot>

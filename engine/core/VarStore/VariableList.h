@@ -164,6 +164,11 @@ class CVariableList {
   // store that writes its value and kind at once (nothing reads the list before). Null, with nothing done,
   // for any other list or where id is there.
   SVariableNode* AppendShort(int32_t id) {
+    if (count == 0) {  // a call's first local: nothing to search, and a list this short keeps no index
+      count = 1;
+      nodes[0].id = id;
+      return &nodes[0];
+    }
     if (count >= kInlineCount) return nullptr;
     for (int32_t p = 0; p < count; ++p)
       if (nodes[p].id == id) return nullptr;

@@ -231,6 +231,24 @@ TEST_F(GlobalVarTest, ArgumentAccessOutsideTheGivenArgumentsIsFatalOnlyWhenRead)
   EXPECT_EQ(Get("argument_count"), 1);
 }
 
+// Reads leave the slots in use (`high`, `owning`) as a call placed them, so that its return releases and the
+// next placement clears no more; a write counts every slot as in use.
+TEST_F(GlobalVarTest, ArgumentReadsLeaveTheSlotsInUseAsTheyWere) {
+  SArgumentSlots* window = Code_ArgumentsInUse();
+  Code_SetArgumentCount(2);
+  window->high = 2;
+  window->owning = 0;
+  Value_SetReal(&window->slots[1], 8);
+  EXPECT_EQ(Get("argument", nullptr, 1), 8);
+  EXPECT_EQ(Get("argument1"), 8);
+  EXPECT_EQ(window->high, 2);
+  EXPECT_EQ(window->owning, 0);
+  EXPECT_TRUE(Set("argument1", 9));
+  EXPECT_EQ(window->high, kArgumentSlots);
+  EXPECT_NE(window->owning, 0);
+  Code_SetArgumentCount(0);
+}
+
 TEST_F(GlobalVarTest, NumberedArgumentsReadWholeValuesOrElements) {
   EXPECT_TRUE(Set("argument0", 4, nullptr, 2));  // makes an array: [0, 0, 4]
   EXPECT_EQ(Get("argument0", nullptr, 2), 4);
