@@ -581,7 +581,9 @@ namespace {
 char* allocateFromMalloc(size_t size, bool clear) {
   // A cleared block comes from calloc, which passes over the pages the system gives already zeroed (a new
   // grid's cells, a large list's slots) instead of writing every byte again.
-  void* raw = clear ? std::calloc(1, size + kHeaderSize) : std::malloc(size + kHeaderSize);
+  void* raw = MemoryManagerKept::Take(size + kHeaderSize);
+  if (raw && clear) std::memset(static_cast<char*>(raw) + kHeaderSize, 0, size);
+  if (!raw) raw = clear ? std::calloc(1, size + kHeaderSize) : std::malloc(size + kHeaderSize);
   if (!raw) return nullptr;
   BlockHeader* h = static_cast<BlockHeader*>(raw);
   h->size = static_cast<uint32_t>(size);
@@ -649,8 +651,9 @@ namespace {
     Registry& r = registry();
     std::lock_guard<Registry> g(r);
     if (r.erase(reinterpret_cast<uintptr_t>(p))) {
-      addTotals(-static_cast<int64_t>(headerOf(p)->size & ~kInteriorBit), -1);
-      std::free(headerOf(p));
+      size_t size = headerOf(p)->size & ~kInteriorBit;
+      addTotals(-static_cast<int64_t>(size), -1);
+      if (!MemoryManagerKept::Keep(headerOf(p), size + kHeaderSize)) std::free(headerOf(p));
       return;
     }
   }
@@ -864,7 +867,7 @@ void SmallClassEmptied(SmallClass& c) {
 
 void DumpStats(int, const char*) {}
 
-void NextFrame() { ++gFrames; }
+void NextFrame() { MemoryManagerKept::Age(++gFrames); }
 
 void MarkInterior(void* base, uint32_t offset) {
   if (offset < 4 || offset >= kInteriorMaxOffset) return;
