@@ -7,3 +7,6 @@
 // wave at once: pages kept are reused without the system clearing and mapping them anew. Safe to call more
 // than once.
 void Heap_KeepFreedMemory();
+// The size from which the heap takes a block as pages of its own from the system (and gives them back when
+// the block is freed), once Heap_KeepFreedMemory has run.
+inline constexpr unsigned long kHeapMappedBlockBytes = 32ul << 20;

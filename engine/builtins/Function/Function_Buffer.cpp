@@ -3,6 +3,7 @@
 // marked) and its buffer index ("Illegal Buffer Index"), reports a failure as a non-fatal run-time error
 // and keeps its initial result.
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/Value.h"
@@ -258,4 +259,6 @@ static_assert(sizeof kBufferTable / sizeof kBufferTable[0] == 29);
 
 void InitBufferFunctions() {
   Code_Function_RegisterTable(kBufferTable);
+  // The decodes read their text where it lies: a long one is not copied to be passed.
+  for (const char* name : {"buffer_base64_decode", "buffer_base64_decode_ext"}) Code_Function_SetReadsOnly(name);
 }

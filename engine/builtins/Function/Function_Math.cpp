@@ -152,7 +152,8 @@ void InitMathFunctions() {
   Code_Function_SetRealsForm("string_length", F_StringLength_Read);
   Code_Function_SetRealsForm("string_pos", F_StringPos_Read);
   Code_Function_SetRealsForm("ord", F_Ord_Read);
-  for (const char* name : {"string_length", "string_pos", "ord"}) Code_Function_SetFormReadsAnyKind(name);
+  Code_Function_SetRealsForm("string_byte_at", F_StringByteAt_Read);
+  for (const char* name : {"string_length", "string_pos", "ord", "string_byte_at"}) Code_Function_SetFormReadsAnyKind(name);
   // The conversions and string built-ins read their arguments and make new results.
   for (const char* name : {"real", "string", "string_format", "chr", "ansi_char", "ord", "string_length",
                            "string_byte_length", "string_pos", "string_copy", "string_char_at", "string_byte_at",

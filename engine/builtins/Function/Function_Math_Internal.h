@@ -6,8 +6,10 @@
 #include <locale.h>
 #include <string>
 
+#include "engine/core/Base/TextRecord.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Function.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 // Value-kind tests and arrays.
 BUILTIN(F_IsReal);
@@ -267,6 +269,17 @@ inline StringState& Math_StringState() {
   static StringState state;
   return state;
 }
+// The byte length of text when it is the long text measured last and its block's record marks it as of
+// one-byte characters (what Math_Measure would read from it, without the measure's call); false otherwise.
+inline bool Math_KnownOneByteLength(const char* text, size_t* bytes) {
+  const KnownBlock& last = Math_StringState().lastLong;
+  if (text != last.block || MemoryManager::ForgottenBlocksAt(text) != last.forgotten) return false;
+  uint32_t word = *TextRecord_Word(text);
+  size_t n = (word & ~TEXT_RECORD_FORM) - size_t{1};
+  if ((word & TEXT_RECORD_FORM) != TEXT_RECORD_ONE_BYTE || n >= last.capacity || text[n] != '\0') return false;
+  *bytes = n;
+  return true;
+}
 // Records the lengths of a text just made in a fresh block (bytes long; oneByte: each character one byte).
 void Math_RecordText(char* text, size_t bytes, bool oneByte);
 // The same for a text of chars characters whose count is known (a tracked block start): a long text of
@@ -286,10 +299,11 @@ bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringDelete_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringLower_Text(SValue* into, int32_t argc, const SValue* args);
 bool F_StringUpper_Text(SValue* into, int32_t argc, const SValue* args);
-// The forms of string_length, string_pos and ord, which read arguments of any kind (see
+// The forms of string_length, string_pos, string_byte_at and ord, which read arguments of any kind (see
 // Code_Function_SetFormReadsAnyKind).
 bool F_StringLength_Read(double* out, int32_t argc, const SValue* args);
 bool F_StringPos_Read(double* out, int32_t argc, const SValue* args);
+bool F_StringByteAt_Read(double* out, int32_t argc, const SValue* args);
 bool F_Ord_Read(double* out, int32_t argc, const SValue* args);
 
 // The address of character position index (0-based) of text, or of its terminator when the text is shorter.

@@ -311,6 +311,8 @@ double lengthOf(const char* text) {
   // The long text measured last is measured again through its block's record at once. A short text of
   // one-byte characters is counted as it is read, its terminator found on the way; any other is measured
   // (a long one once, through its block's record).
+  size_t known;
+  if (Math_KnownOneByteLength(text, &known)) return static_cast<double>(known);
   if (text == Math_StringState().lastLong.block) return static_cast<double>(Math_Measure(text).chars);
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   size_t n = 0;
@@ -430,21 +432,38 @@ bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args) {
   return true;
 }
 
-BUILTIN(F_StringByteAt) {
-  if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) return;
+namespace {
+
+// string_byte_at of its arguments: 0 for arguments that are not a text and a real, and for an empty text.
+double byteAt(int32_t argc, const SValue* args) {
+  if (argc != 2 || !kindIs(args[0], KIND_STRING) || !kindIs(args[1], KIND_REAL)) return 0.0;
   const char* text = Math_ArgText(args[0]);
-  int64_t position = Math_ArgRound(args[1]);
+  // A whole position in range, the common one, is its own rounding.
+  double x = args[1].value.real;
+  int64_t position = x >= 1.0 && x < 2147483648.0 && static_cast<double>(static_cast<int32_t>(x)) == x
+                         ? static_cast<int32_t>(x)
+                         : Math_ArgRound(args[1]);
   if (position < 1) position = 1;
   // A near position measures only the bytes up to it; a far one asks the text's measure, which knows a
   // long text read again at once, so that walking a long text byte by byte stays linear. A shorter text
   // clamps to its last byte.
   constexpr int64_t kNearBytes = 64;
-  auto length = static_cast<int64_t>(position <= kNearBytes ? strnlen(text, static_cast<size_t>(position))
-                                                            : Math_Measure(text).bytes);
-  // An empty text has no byte to read: the result stays 0.
-  if (length == 0) return;
+  size_t known;
+  auto length = static_cast<int64_t>(position <= kNearBytes                   ? strnlen(text, static_cast<size_t>(position))
+                                     : Math_KnownOneByteLength(text, &known) ? known
+                                                                             : Math_Measure(text).bytes);
+  if (length == 0) return 0.0;
   if (position > length) position = length;
-  Value_SetReal(&result, static_cast<int8_t>(text[position - 1]));
+  return static_cast<int8_t>(text[position - 1]);
+}
+
+}  // namespace
+
+BUILTIN(F_StringByteAt) { Value_SetReal(&result, byteAt(argc, args)); }
+
+bool F_StringByteAt_Read(double* out, int32_t argc, const SValue* args) {
+  *out = byteAt(argc, args);
+  return true;
 }
 
 BUILTIN(F_StringSetByteAt) {

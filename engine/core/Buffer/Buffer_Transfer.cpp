@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/Base/Digest.h"
+#include "engine/core/Base/TextRecord.h"
 #include "engine/core/Buffer/Buffer.h"
 #include "engine/core/Buffer/Buffer_Internal.h"
 #include "engine/core/Files/FileAccess.h"
@@ -46,6 +47,15 @@ char* hexText(const uint8_t* bytes, int32_t length) {
   return text;
 }
 
+// The byte length of a text: its block's record when it holds one (a text made by an encode), else
+// counted.
+size_t textBytes(const char* text) {
+  bool oneByte = false;
+  uint32_t capacity = MemoryManager::BlockSize(text);
+  size_t recorded = capacity ? TextRecord_Bytes(text, capacity, &oneByte) : TEXT_RECORD_NONE;
+  return recorded != TEXT_RECORD_NONE ? recorded : std::strlen(text);
+}
+
 }  // namespace
 
 void IBuffer::Base64Encode(SValue* out, int32_t offset, int32_t count) {
@@ -54,14 +64,17 @@ void IBuffer::Base64Encode(SValue* out, int32_t offset, int32_t count) {
   int32_t start = size > 0 ? std::clamp(offset, 0, size - 1) : 0;
   int32_t remaining = size - start;
   int32_t length = count < 0 ? remaining : std::min(count, remaining);
-  auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(size_t(std::max(length, 0)) * 4 / 3 + 4));
+  size_t bytes = (size_t(std::max(length, 0)) + 2) / 3 * 4;
+  auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(bytes + 1));
   Base64_Encode(length > 0 ? data + start : nullptr, length, text);
+  // The text's length is known: a decode of it, or any reader of texts, need not count it.
+  *TextRecord_Word(text) = TextRecord_Length(bytes, true);
   Value_SetStringOwned(out, text);
 }
 
 int32_t IBuffer::Base64Decode(const char* text, int32_t destOffset, int32_t count) {
   if (!text) return 0;
-  size_t blockSize = std::strlen(text) * 3 / 4 + 4;
+  size_t blockSize = textBytes(text) * 3 / 4 + 4;
   if (blockSize > size_t(INT32_MAX)) return 0;
   // An empty buffer of its own that grows takes the block's bytes as its own: decoded in place.
   if (size == 0 && ownsData && destOffset <= 0 && blockSize > 0) {

@@ -42,13 +42,6 @@ inline bool equalKeys(const SValue* a, const SValue* b) {
   return Value_Equal(a, b);
 }
 
-// Starts fetching what a walk's next step reads of a node: its texts, and the node after it.
-inline void fetchStep(const MapNode* n, const MapNode* after) {
-  if (Value_Kind(&n->entry.key) == KIND_STRING) __builtin_prefetch(n->entry.key.value.text);
-  if (Value_Kind(&n->entry.value) == KIND_STRING) __builtin_prefetch(n->entry.value.value.text);
-  __builtin_prefetch(after);
-}
-
 }  // namespace
 
 uint32_t DS_MapKeyHash(const SValue* key) {
@@ -262,14 +255,12 @@ MapNode* CDS_Map::findExact(const SValue* key) const {
 }
 
 // Each step remembers the node it gives, so that a walk asking for the following one, or for the value
-// of the key given, finds it at once. The nodes lie scattered: each step starts fetching the texts of the
-// node the next step gives (itself fetched one step before) and the node after that one.
+// of the key given, finds it at once; the table fetches the nodes the coming steps give.
 const SValue* CDS_Map::FindNext(const SValue* key) const {
   MapNode* n = findExact(key);
   if (!n || !n->next) return nullptr;
   MapNode* given = n->next;
-  table.SetCursor(given);
-  if (MapNode* soon = given->next) fetchStep(soon, soon->next);
+  table.StepCursor(n, given, true);
   return &given->entry.key;
 }
 
@@ -277,8 +268,7 @@ const SValue* CDS_Map::FindPrevious(const SValue* key) const {
   MapNode* n = findExact(key);
   if (!n || !n->prev) return nullptr;
   MapNode* given = n->prev;
-  table.SetCursor(given);
-  if (MapNode* soon = given->prev) fetchStep(soon, soon->prev);
+  table.StepCursor(n, given, false);
   return &given->entry.key;
 }
 

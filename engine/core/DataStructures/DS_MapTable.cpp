@@ -210,6 +210,7 @@ void MapTable::freeIndex() {
     MEM_FREE(m_index->slots);
     MEM_FREE(m_index->lastOf);
     MEM_FREE(m_index->occupied);
+    MEM_FREE(m_index->order);
     delete m_index;
     m_index = nullptr;
   }
@@ -450,6 +451,7 @@ MapNode* MapTable::AppendAt(uint32_t hash, const SValue& key, uintptr_t* slot) {
     m_first = node;
   ++m_count;
   if (m_index) {
+    noteChange();
     --m_index->room;
     setLast(bucket, node);
     enter(node, key, slot);
@@ -459,6 +461,7 @@ MapNode* MapTable::AppendAt(uint32_t hash, const SValue& key, uintptr_t* slot) {
 
 void MapTable::RemoveAt(MapNode* node, uintptr_t* slot) {
   if (m_index) {
+    noteChange();
     if (m_index->cursor == node) m_index->cursor = nullptr;
     if (nodeOf(*slot) == node) {
       *slot = node->twin ? slotWord(node->twin) : kGone;

@@ -7,7 +7,9 @@
 // The index places real keys by value (nearby values in nearby slots) until a probe runs far, and then
 // every key by its mixed hash for good; other keys go by their hash, texts that differ only in their last
 // character in nearby slots (MapSlotWord::blockStart). Each index slot heads a group: the nodes of one
-// hash (real keys placed by value: of one value's bits) in iteration order.
+// hash (real keys placed by value: of one value's bits) in iteration order. A long walk by key over a
+// large table writes the nodes down in iteration order, until a node comes or goes, so that its steps
+// fetch the nodes ahead (DS_MapWalk.cpp).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -226,9 +228,13 @@ class MapTable {
   // indexed table have matched exactly (MapKeysMatch) since the index was made: a key that matches it
   // matches no other node of its group, so it is the group's first match. Null in a small table.
   MapNode* Cursor() const { return m_index && !m_index->repeats ? m_index->cursor : nullptr; }
-  void SetCursor(MapNode* node) const {
-    if (m_index) m_index->cursor = node;
-  }
+  // A walk by key starting at the first or last node (or at none).
+  void SetCursor(MapNode* node) const;
+  // The nodes in iteration order, while a walk keeps them written down (Count() of them), else null.
+  MapNode* const* WalkOrder() const { return m_index ? m_index->order : nullptr; }
+  // A walk's step from a node to its neighbour `to` (its next when forward, else its previous): the cursor
+  // moves there, and the nodes the coming steps give are fetched.
+  void StepCursor(const MapNode* from, MapNode* to, bool forward) const;
 
  private:
   struct Index {
@@ -246,6 +252,11 @@ class MapTable {
     bool repeats = false;                      // two nodes of one group have matched exactly
     bool scattered = false;                    // every key placed by its hash
     bool nearKeys = false;                     // a real key has been sought while placed by value
+    // The nodes in iteration order, made for a long walk of a large table and dropped when a node comes
+    // or goes (DS_MapWalk.cpp); null while there is none.
+    MapNode** order = nullptr;
+    uint32_t orderAt = 0;    // the place of the cursor in order, when order[orderAt] is the cursor
+    uint32_t walkSteps = 0;  // walk steps since an order was last made or dropped
   };
   void buildIndex();
   // Moves the bucket ends from the tree into the arrays.
@@ -343,6 +354,15 @@ class MapTable {
   // sorting block cannot be had.
   bool drainByAddress(void (*each)(MapEntry& entry, void* context), void* context);
   void freeIndex();
+  // Makes the walk order once a walk has gone far enough to pay for it; false when there is none then.
+  bool orderForWalk() const;
+  // Fills the walk order, the table's buckets followed side by side; false when the block cannot be had.
+  bool makeOrder() const;
+  // Drops the walk order: the nodes are about to change.
+  void dropOrder();
+  void noteChange() {
+    if (m_index->order) dropOrder();
+  }
 
   MapNode* m_first = nullptr;
   MapNode* m_last = nullptr;

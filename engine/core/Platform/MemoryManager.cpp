@@ -11,6 +11,8 @@
 #include <new>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include "Host/Dialogs/Dialogs.h"
 #include "engine/core/Platform/MemoryManager_Internal.h"
 
@@ -439,7 +441,8 @@ bool resizeInRun(void** pp, uint32_t oldSize, size_t newSize, const char* file, 
 
 // Small blocks by size, in steps of 8 bytes: each size carves blocks from slabs of its own and keeps
 // released ones on a free list threaded through them. Slabs are never given back (the blocks are reused
-// by the next records of the same size). Slabs stay below malloc's mapping threshold, inside the heap.
+// by the next records of the same size). A size's first slabs stay below malloc's mapping threshold,
+// inside the heap; a size with many records takes its later ones as whole huge pages (hugeSlab).
 // When every block of a size is back (a room's instances all gone), its free list is dropped and the
 // slabs are carved again from the first, so the next records lie one after another in memory instead
 // of in the order the last ones were released.
@@ -448,6 +451,20 @@ bool resizeInRun(void** pp, uint32_t oldSize, size_t newSize, const char* file, 
 // block would stall on the stores into the block made just before.
 // The state the common paths touch is MemoryManager::SmallClass (inlined into callers of a known size);
 // the slabs behind each size are kept here.
+// A block of whole huge pages, aligned to them and asked to be backed by them (where the system grants
+// it), outside the heap and never given back; null when the system has no room.
+char* hugeSlab(size_t bytes) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto start = reinterpret_cast<uintptr_t>(mapped);
+  uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  if (size_t after = start + bytes + kHugePage - (aligned + bytes)) munmap(reinterpret_cast<void*>(aligned + bytes), after);
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+  return reinterpret_cast<char*>(aligned);
+}
+
 class SmallBlocks {
  public:
 
@@ -497,11 +514,18 @@ class SmallBlocks {
   };
   static constexpr size_t kSlabBytes = 96 * 1024;
   static constexpr size_t kSlabAlign = 64;
+  // A size that has made this many slabs holds many records, which lookups reach at random: its later
+  // slabs are whole huge pages (kHugeSlabBytes, aligned), so that a few address translations cover them.
+  static constexpr size_t kSmallSlabs = 16;
+  static constexpr size_t kHugeSlabBytes = size_t{2} << 20;
 
-  static size_t slabBytes(size_t stride) { return kSlabBytes - kSlabBytes % stride; }
+  static size_t slabBytes(size_t stride, size_t index) {
+    size_t whole = index < kSmallSlabs ? kSlabBytes : kHugeSlabBytes;
+    return whole - whole % stride;
+  }
   // Moves the carving on to the next slab, making one when every slab has been carved.
   static void nextSlab(MemoryManager::SmallClass& c, Slabs& s, size_t stride) {
-    size_t bytes = slabBytes(stride);
+    size_t bytes = slabBytes(stride, s.next);
     if (s.next == s.count) {
       if (s.count == s.capacity) {
         size_t capacity = s.capacity ? s.capacity * 2 : 16;
@@ -511,7 +535,8 @@ class SmallBlocks {
         s.capacity = capacity;
       }
       // On a cache line, so that a record's place within its lines follows from its size alone.
-      char* slab = static_cast<char*>(std::aligned_alloc(kSlabAlign, kSlabBytes));
+      char* slab = s.count < kSmallSlabs ? static_cast<char*>(std::aligned_alloc(kSlabAlign, kSlabBytes))
+                                         : hugeSlab(kHugeSlabBytes);
       if (!slab) MemoryManager::OutOfMemory();
       s.slabs[s.count++] = slab;
     }
@@ -556,7 +581,9 @@ namespace {
 char* allocateFromMalloc(size_t size, bool clear) {
   // A cleared block comes from calloc, which passes over the pages the system gives already zeroed (a new
   // grid's cells, a large list's slots) instead of writing every byte again.
-  void* raw = clear ? std::calloc(1, size + kHeaderSize) : std::malloc(size + kHeaderSize);
+  void* raw = MemoryManagerKept::Take(size + kHeaderSize);
+  if (raw && clear) std::memset(static_cast<char*>(raw) + kHeaderSize, 0, size);
+  if (!raw) raw = clear ? std::calloc(1, size + kHeaderSize) : std::malloc(size + kHeaderSize);
   if (!raw) return nullptr;
   BlockHeader* h = static_cast<BlockHeader*>(raw);
   h->size = static_cast<uint32_t>(size);
@@ -624,8 +651,9 @@ namespace {
     Registry& r = registry();
     std::lock_guard<Registry> g(r);
     if (r.erase(reinterpret_cast<uintptr_t>(p))) {
-      addTotals(-static_cast<int64_t>(headerOf(p)->size & ~kInteriorBit), -1);
-      std::free(headerOf(p));
+      size_t size = headerOf(p)->size & ~kInteriorBit;
+      addTotals(-static_cast<int64_t>(size), -1);
+      if (!MemoryManagerKept::Keep(headerOf(p), size + kHeaderSize)) std::free(headerOf(p));
       return;
     }
   }
@@ -839,7 +867,7 @@ void SmallClassEmptied(SmallClass& c) {
 
 void DumpStats(int, const char*) {}
 
-void NextFrame() { ++gFrames; }
+void NextFrame() { MemoryManagerKept::Age(++gFrames); }
 
 void MarkInterior(void* base, uint32_t offset) {
   if (offset < 4 || offset >= kInteriorMaxOffset) return;

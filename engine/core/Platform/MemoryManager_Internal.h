@@ -241,3 +241,15 @@ class Runs {
 extern constinit Runs gRuns;
 
 }  // namespace MemoryManagerRuns
+
+// Freed blocks of the system's own pages, kept for reuse (MemoryManager_Kept.cpp): a block of at least
+// kHeapMappedBlockBytes is mapped and cleared anew by the system on every first touch of its pages, so the
+// last few freed are kept a frame or two for the next blocks of about their size.
+namespace MemoryManagerKept {
+// A kept block of at least `bytes` (and not much more), or null.
+void* Take(size_t bytes);
+// Keeps a freed block from malloc, of `asked` bytes asked for; false when it is to be freed.
+bool Keep(void* raw, size_t asked);
+// Frees the blocks that a whole frame has passed without taking.
+void Age(int32_t frame);
+}  // namespace MemoryManagerKept

@@ -72,6 +72,29 @@ TEST_F(BufferScripts, TypedValuesDigestsAndBase64) {
   EXPECT_NE(std::string(Error_LastShown()).find("Wrong ksc type for buffer type"), std::string::npos);
 }
 
+// A text encoded, kept in variables and decoded (into new buffers and into one at an offset) on both
+// executors: the decodes read the variables' texts in place and leave them as they were; a text made
+// longer by an append, or a constant, gives the block of its own length.
+TEST_F(BufferScripts, Base64OfTextsHeldInVariables) {
+  const char* source =
+      "var t, u, c, d; b = buffer_create(5, 1, 1); buffer_write(b, 11, 'hell');"
+      "t = buffer_base64_encode(b, 0, 5); c = buffer_base64_decode(t);"
+      "print(t, buffer_get_size(c), buffer_read(c, 11));"
+      "u = t; u += 'YQ=='; d = buffer_base64_decode(u); print(t, u, buffer_get_size(d));"
+      "buffer_base64_decode_ext(d, t, 2); buffer_seek(d, 0, 2); print(t, buffer_read(d, 11));"
+      "buffer_delete(c); u = 'aGVsbAA='; c = buffer_base64_decode(u);"
+      "print(u, buffer_get_size(c), buffer_read(c, 11)); buffer_delete(b); buffer_delete(c); buffer_delete(d)";
+  const char* expected =
+      "aGVsbAA= 10 hell\n"
+      "aGVsbAA= aGVsbAA=YQ== 13\n"
+      "aGVsbAA= hell\n"
+      "aGVsbAA= 10 hell\n";
+  EXPECT_EQ(Run(source), expected);
+  Runner_Settings().runtimeCodeOnBytecode = 1;
+  EXPECT_EQ(Run(source), expected);
+  Runner_Settings().runtimeCodeOnBytecode = 0;
+}
+
 TEST_F(BufferScripts, GroupSaveThenGroupLoadRaiseOneEventEach) {
   EXPECT_EQ(Run("b = buffer_create(6, 0, 1); buffer_write(b, 11, 'hello');"
                 "buffer_async_group_begin('slot'); buffer_save_async(b, 'a.bin', 0, 6);"

@@ -203,6 +203,18 @@ TEST_F(StringRead, ReadFormsGiveTheBuiltInsResults) {
       EXPECT_EQ(r, Call("string_pos", {value(j), value(k)}).real()) << j << " in " << k;
       for (SValue& a : args) Value_Free(&a);
     }
+  // string_byte_at of each value at positions before, inside, at the edges of and past the texts, and
+  // at a position given as a text.
+  for (int j = 0; j < kValues; ++j)
+    for (int k = 0; k < 12; ++k) {
+      const double positions[] = {-1, 0, 1, 2.5, 3.5, 3, 64, 65, 71, 72, 1e10};
+      auto position = [&] { return k < 11 ? Real(positions[k]) : Text("2"); };
+      SValue args[2] = {value(j), position()};
+      double r = -7;
+      ASSERT_TRUE(F_StringByteAt_Read(&r, 2, args));
+      EXPECT_EQ(r, Call("string_byte_at", {value(j), position()}).real()) << j << " at " << k;
+      for (SValue& a : args) Value_Free(&a);
+    }
 }
 
 TEST_F(StringRead, StringCopy) {

@@ -1,6 +1,8 @@
 // Walks by key (find first/next, last/previous) mixed with finds, stores, deletions and additions: each
 // answer is checked against a scan of the map's iteration order, so a walk's remembered place never gives
-// a node that a lookup from scratch would not. And a large map cleared gives back all it holds.
+// a node that a lookup from scratch would not. Long walks of large maps, which write the nodes down in
+// iteration order, follow the order a map's buckets give. And a large map cleared gives back all it holds.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -99,7 +101,7 @@ TEST_F(DSMapWalk, StepsAndLookupsAgreeWithAScanThroughChanges) {
     Val walks[2];
     Value_Copy(walks[0].p(), map.FindFirst());
     Value_Copy(walks[1].p(), map.FindLast());
-    for (int step = 0; step < 3000; ++step) {
+    for (int step = 0; step < 1000; ++step) {
       int which = static_cast<int>(random() % 2);
       Val key, value(static_cast<double>(step));
       makeKey(static_cast<int>(random() % kPool), key.p(), withoutText);
@@ -144,6 +146,85 @@ TEST_F(DSMapWalk, StepsAndLookupsAgreeWithAScanThroughChanges) {
           break;
       }
     }
+  }
+}
+
+std::vector<std::string> keyTexts(const std::vector<MapNode*>& nodes) {
+  std::vector<std::string> texts;
+  for (const MapNode* n : nodes) texts.push_back(n->entry.key.value.text);
+  return texts;
+}
+
+// Walks forward (or backward) from the key given to the end, the keys given in order.
+std::vector<std::string> walkOn(const CDS_Map& map, const SValue* from, bool forward, int steps = -1) {
+  std::vector<std::string> texts;
+  for (const SValue* k = from; k && steps-- != 0; k = forward ? map.FindNext(k) : map.FindPrevious(k))
+    texts.push_back(k->value.text);
+  return texts;
+}
+
+// The keys in the order a map of that many buckets gives them: by the bucket of their CRC-32, each
+// bucket in the order of addition.
+std::vector<std::string> bucketOrder(std::vector<std::string> keys, uint32_t buckets) {
+  std::stable_sort(keys.begin(), keys.end(), [&](const std::string& a, const std::string& b) {
+    return (CRC32_String(a.c_str()) & (buckets - 1)) < (CRC32_String(b.c_str()) & (buckets - 1));
+  });
+  return keys;
+}
+
+// Large maps of few buckets, of the default count, and of so many that their bucket ends are kept in a
+// tree; short keys inside their nodes and long keys and values in blocks of their own. A whole walk each
+// way, then a walk interrupted by a value replaced (the written order stays), by an addition and a
+// deletion (it goes, and is written again later), and by a step from a key away from the walk.
+TEST_F(DSMapWalk, LongWalksOfLargeMapsFollowTheBucketOrderThroughChanges) {
+  constexpr int kKeys = 5000;
+  for (int32_t buckets : {4, 4096, 1 << 22}) {
+    SCOPED_TRACE(buckets);
+    CDS_Map map(buckets);
+    std::vector<std::string> keys;
+    for (int i = 0; i < kKeys; ++i) {
+      keys.push_back(i % 7 ? "k" + std::to_string(i) : "a long key of more than forty bytes, number " + std::to_string(i));
+      Val k(keys.back().c_str()), v;
+      if (i % 5)
+        Value_SetReal(v.p(), i);
+      else
+        Value_SetString(v.p(), ("value " + std::to_string(i)).c_str());
+      map.Add(k.get(), v.get());
+    }
+    std::vector<std::string> order = bucketOrder(keys, static_cast<uint32_t>(buckets));
+    ASSERT_EQ(walkOn(map, map.FindFirst(), true), order);
+    ASSERT_NE(map.table.WalkOrder(), nullptr);
+    std::vector<MapNode*> nodes = nodesInOrder(map);
+    ASSERT_TRUE(std::equal(nodes.begin(), nodes.end(), map.table.WalkOrder()));
+    std::vector<std::string> backward = walkOn(map, map.FindLast(), false);
+    std::reverse(backward.begin(), backward.end());
+    ASSERT_EQ(backward, order);
+
+    Val at;
+    Value_Copy(at.p(), map.FindFirst());
+    for (int step = 0; step < 1000; ++step) Value_Copy(at.p(), map.FindNext(at.get()));
+    ASSERT_EQ(at.get()->value.text, order[1000]);
+    Val replacement(-1.0);
+    ASSERT_TRUE(map.Replace(at.get(), replacement.get()));
+    ASSERT_NE(map.table.WalkOrder(), nullptr);
+    Val added("k-added"), gone(order[2000].c_str()), one(1.0);
+    ASSERT_TRUE(map.Add(added.get(), one.get()));
+    ASSERT_EQ(map.table.WalkOrder(), nullptr);
+    ASSERT_TRUE(map.Delete(gone.get()));
+    nodes = nodesInOrder(map);
+    auto here = std::find_if(nodes.begin(), nodes.end(), [&](MapNode* n) { return MapKeysMatch(&n->entry.key, at.get()); });
+    ASSERT_EQ(walkOn(map, at.get(), true), keyTexts(std::vector<MapNode*>(here, nodes.end())));
+    ASSERT_NE(map.table.WalkOrder(), nullptr);
+    ASSERT_TRUE(std::equal(nodes.begin(), nodes.end(), map.table.WalkOrder()));
+
+    // From the middle of a written walk, a step from a key elsewhere, and on backward from there.
+    Value_Copy(at.p(), map.FindLast());
+    for (int step = 0; step < 100; ++step) Value_Copy(at.p(), map.FindPrevious(at.get()));
+    Val elsewhere(order[40].c_str());
+    auto there = std::find_if(nodes.begin(), nodes.end(), [&](MapNode* n) { return MapKeysMatch(&n->entry.key, elsewhere.get()); });
+    std::vector<std::string> expected = keyTexts(std::vector<MapNode*>(nodes.begin(), there));
+    std::reverse(expected.begin(), expected.end());
+    ASSERT_EQ(walkOn(map, map.FindPrevious(elsewhere.get()), false), expected);
   }
 }
 

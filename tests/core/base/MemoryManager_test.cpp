@@ -427,6 +427,41 @@ TEST(MemoryManager, BlocksMadeAfterAllOfTheirSizeCameBackLieInOrder) {
   }
 }
 
+// Blocks of the system's own pages freed and made again: one of about the size (cleared when asked) is the
+// block kept, as it was; one far smaller is fresh; what is kept goes once a whole frame has passed.
+TEST(MemoryManager, LargeBlocksFreedAreTakenAgainForBlocksOfAboutTheirSize) {
+  constexpr size_t kLarge = size_t{80} << 20;
+  constexpr size_t kAt = 64 << 10;  // past any fill of the first page a checking allocator makes
+  int64_t bytes = MemoryManager::TotalBytes();
+  auto* a = static_cast<char*>(MEM_ALLOC_NOCLEAR(kLarge));
+  std::memset(a, 0x5A, kLarge);
+  MEM_FREE(a);
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+  auto* b = static_cast<char*>(MEM_ALLOC_NOCLEAR(kLarge - 4096));
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(MemoryManager::BlockSize(b), kLarge - 4096);
+  expectFreshHeader(reinterpret_cast<uint8_t*>(b), kLarge - 4096);
+  EXPECT_EQ(b[kAt], 0x5A);
+  MEM_FREE(b);
+  auto* cleared = static_cast<char*>(MEM_ALLOC(kLarge));
+  EXPECT_EQ(cleared, a);
+  EXPECT_EQ(*std::max_element(cleared, cleared + kLarge), 0);
+  std::memset(cleared, 0x5A, kLarge);
+  MEM_FREE(cleared);
+  auto* smaller = static_cast<char*>(MEM_ALLOC_NOCLEAR(kLarge / 2));
+  EXPECT_NE(smaller, a);
+  EXPECT_EQ(smaller[kAt], 0);
+  MEM_FREE(smaller);
+  MemoryManager::NextFrame();
+  MemoryManager::NextFrame();
+  auto* later = static_cast<char*>(MEM_ALLOC_NOCLEAR(kLarge));
+  EXPECT_EQ(later[kAt], 0);
+  MEM_FREE(later);
+  MemoryManager::NextFrame();
+  MemoryManager::NextFrame();
+  EXPECT_EQ(MemoryManager::TotalBytes(), bytes);
+}
+
 // Small blocks made on another thread, and blocks of the loading thread released by another thread: the
 // totals stay exact throughout, and the released blocks are reused by the loading thread.
 TEST(MemoryManager, BlocksCrossingThreadsKeepTheTotalsExact) {
