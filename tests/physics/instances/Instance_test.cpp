@@ -457,7 +457,8 @@ TEST_F(Instances, IdLookupAfterManyIdsAndSharedIds) {
 // Lookup by id against a model over random adds and removals of ids the way rooms hand them out (one
 // after another from the first) mixed with ids below the first, far above every other (some of which the
 // handed-out ids reach later) and negative, then again after the hash is emptied: every id gives the
-// first instance still added with it.
+// first instance still added with it, and is live exactly while that instance is not marked destroyed
+// (shared ids hand both on when their first instance leaves, inside the dense ids and outside them).
 TEST_F(Instances, IdLookupMatchesAModelForDenseSparseAndLowIds) {
   std::map<int32_t, std::vector<CInstance*>> model;
   std::vector<CInstance*> gone;
@@ -480,12 +481,19 @@ TEST_F(Instances, IdLookupMatchesAModelForDenseSparseAndLowIds) {
     std::vector<std::pair<int32_t, int32_t>> ranges = {
         {-5, 1}, {150000, 150100}, {200000, upTo}, {220001, 225001}, {1200001, 1200002}};
     for (auto [from, to] : ranges)
-      for (int32_t id = from; id < to; ++id)
-        ASSERT_EQ(Instance_Get(id), model.count(id) && !model[id].empty() ? model[id].front() : nullptr) << id;
+      for (int32_t id = from; id < to; ++id) {
+        CInstance* first = model.count(id) && !model[id].empty() ? model[id].front() : nullptr;
+        ASSERT_EQ(Instance_Get(id), first) << id;
+        ASSERT_EQ(Instance_IsLiveId(id), first && !first->destroyed) << id;
+      }
   };
   int32_t next = 200001;
   for (int step = 0; step < 30000; ++step) {
-    if (random() % 3 != 0 || step == 0) {
+    if (random() % 11 == 0 && !model.empty()) {  // a destroy mark on one instance of an id
+      auto at = model.begin();
+      std::advance(at, random() % model.size());
+      if (!at->second.empty()) Instance_MarkDestroyed(at->second[random() % at->second.size()]);
+    } else if (random() % 3 != 0 || step == 0) {
       int32_t id = pickId(next);
       if (id == next) ++next;
       CInstance* instance = new CInstance(0, 0, id, 0, false);
