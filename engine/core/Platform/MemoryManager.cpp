@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <thread>
 
 #include "Host/Dialogs/Dialogs.h"
@@ -499,6 +500,17 @@ class SmallBlocks {
   static constexpr size_t kSlabAlign = 64;
 
   static size_t slabBytes(size_t stride) { return kSlabBytes - kSlabBytes % stride; }
+  // A size that needs a second slab is being made in numbers (a wave of records), and a new slab is
+  // carved from its start to its end: its pages are mapped in one call, instead of one fault at a time
+  // as the carving first reaches each. A size's first slab is left to fault page by page, so that the
+  // many sizes made only a few times keep their untouched pages free. Pages already mapped (heap memory
+  // freed before) cost the call little; a kernel without the call changes nothing.
+  static void populate(char* slab, size_t bytes) {
+    auto from = (reinterpret_cast<uintptr_t>(slab) + kPageBytes - 1) & ~(kPageBytes - 1);
+    auto to = (reinterpret_cast<uintptr_t>(slab) + bytes) & ~(kPageBytes - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  }
+  static constexpr uintptr_t kPageBytes = 4096;
   // Moves the carving on to the next slab, making one when every slab has been carved.
   static void nextSlab(MemoryManager::SmallClass& c, Slabs& s, size_t stride) {
     size_t bytes = slabBytes(stride);
@@ -513,6 +525,7 @@ class SmallBlocks {
       // On a cache line, so that a record's place within its lines follows from its size alone.
       char* slab = static_cast<char*>(std::aligned_alloc(kSlabAlign, kSlabBytes));
       if (!slab) MemoryManager::OutOfMemory();
+      if (s.count > 0) populate(slab, kSlabBytes);
       s.slabs[s.count++] = slab;
     }
     c.carve = s.slabs[s.next++];
