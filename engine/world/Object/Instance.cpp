@@ -282,6 +282,7 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
 
 CInstance::~CInstance() {
   if (!cleanedUp) Cleanup();
+  freeTrack();
   setSpriteField(-1);
 }
 
@@ -389,17 +390,8 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   bbox = source->bbox;
   copyAlarms(source);
   path_index = source->path_index;
-  path_position = source->path_position;
-  path_positionprevious = source->path_positionprevious;
-  path_speed = source->path_speed;
-  path_scale = source->path_scale;
-  path_orientation = source->path_orientation;
-  path_endaction = source->path_endaction;
-  pathStartX = source->pathStartX;
-  pathStartY = source->pathStartY;
+  if (source->track || track) EditTrack() = source->Track();
   timeline_index = source->timeline_index;
-  timeline_position = source->timeline_position;
-  timeline_speed = source->timeline_speed;
   timeline_running = source->timeline_running;
   timeline_loop = source->timeline_loop;
   outsideRoom = source->outsideRoom;
@@ -541,12 +533,22 @@ void CInstance::freeAlarms() {
   alarms = nullptr;
 }
 
+SInstanceTrack& CInstance::makeTrack() {
+  track = ::new (MemoryManager::AllocateSmallOf<sizeof(SInstanceTrack)>()) SInstanceTrack;
+  return *track;
+}
+
+void CInstance::freeTrack() {
+  if (track) MemoryManager::ReleaseSmallOf<sizeof(SInstanceTrack)>(track);
+  track = nullptr;
+}
+
 void CInstance::SetPathPosition(float position) {
-  path_position = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
+  EditTrack().path_position = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
 }
 
 void CInstance::SetPathPositionPrevious(float position) {
-  path_positionprevious = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
+  EditTrack().path_positionprevious = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
 }
 
 void Instance_SetHooks(const SInstanceHooks* hooks) { gHooks = hooks ? *hooks : SInstanceHooks{}; }
