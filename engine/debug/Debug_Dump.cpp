@@ -213,18 +213,18 @@ void Debug_WriteInstanceVariables(DebugWriter* out, CInstance* in) {
   out->F32(in->image_yscale);
   for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) out->S32(in->GetAlarm(alarm));
   out->S32(in->path_index);
-  out->F32(in->path_position);
-  out->F32(in->path_positionprevious);
-  out->S32(in->path_endaction);
-  out->F32(in->path_scale);
-  out->F32(in->path_speed);
-  out->F32(in->path_orientation);
+  out->F32(in->Track().path_position);
+  out->F32(in->Track().path_positionprevious);
+  out->S32(in->Track().path_endaction);
+  out->F32(in->Track().path_scale);
+  out->F32(in->Track().path_speed);
+  out->F32(in->Track().path_orientation);
   // The physics block: bodies are not read here yet, so it is sent as 18 zero fields.
   for (int i = 0; i < 18; ++i) out->U32(0);
   out->S32(in->timeline_index);
   out->U32(in->timeline_running ? 1 : 0);
-  out->F32(in->timeline_speed);
-  out->F32(in->timeline_position);
+  out->F32(in->Track().timeline_speed);
+  out->F32(in->Track().timeline_position);
   out->U32(in->timeline_loop ? 1 : 0);
   Debug_WriteVariableList(out, in->slots ? nullptr : in->variables);
 }

@@ -72,6 +72,29 @@ bool setFloatRounded(CInstance* self, int32_t, const SValue* value) {
   return true;
 }
 
+// A field of the path and time-line state: read from it (its default while the instance has none) and
+// written into it (made on the first write).
+template <typename T, T SInstanceTrack::*Field>
+bool getTrack(CInstance* self, int32_t, SValue* out) {
+  return self && BuiltIn_Real(out, self->Track().*Field);
+}
+
+template <float SInstanceTrack::*Field>
+bool setTrackFloat(CInstance* self, int32_t, const SValue* value) {
+  double x;
+  if (!numberFor(self, value, &x)) return false;
+  self->EditTrack().*Field = BuiltIn_ToSingle(x);
+  return true;
+}
+
+template <int32_t SInstanceTrack::*Field>
+bool setTrackRounded(CInstance* self, int32_t, const SValue* value) {
+  double x;
+  if (!numberFor(self, value, &x)) return false;
+  self->EditTrack().*Field = BuiltIn_FloatRounded(x);
+  return true;
+}
+
 template <bool CInstance::*Field>
 bool setNonzeroFlag(CInstance* self, int32_t, const SValue* value) {
   double x;
@@ -241,16 +264,19 @@ constexpr SBuiltInRow kInstanceRows[] = {
     floatRow<&CInstance::image_speed>("image_speed", offsetof(CInstance, image_speed)),
     {"mask_index", getInt<&CInstance::mask_index>, callFloatRounded<&CInstance::SetMaskIndex>},
     {"path_index", getInt<&CInstance::path_index>, nullptr},
-    {"path_position", getFloat<&CInstance::path_position>, callFloat<&CInstance::SetPathPosition>, offsetof(CInstance, path_position)},
-    {"path_positionprevious", getFloat<&CInstance::path_positionprevious>,
+    {"path_position", getTrack<float, &SInstanceTrack::path_position>, callFloat<&CInstance::SetPathPosition>},
+    {"path_positionprevious", getTrack<float, &SInstanceTrack::path_positionprevious>,
      callFloat<&CInstance::SetPathPositionPrevious>},
-    {"path_speed", getFloat<&CInstance::path_speed>, callFloat<&CInstance::SetPathSpeed>, offsetof(CInstance, path_speed)},
-    floatRow<&CInstance::path_scale>("path_scale", offsetof(CInstance, path_scale)),
-    floatRow<&CInstance::path_orientation>("path_orientation", offsetof(CInstance, path_orientation)),
-    {"path_endaction", getInt<&CInstance::path_endaction>, setFloatRounded<&CInstance::path_endaction>},
+    {"path_speed", getTrack<float, &SInstanceTrack::path_speed>, callFloat<&CInstance::SetPathSpeed>},
+    {"path_scale", getTrack<float, &SInstanceTrack::path_scale>, setTrackFloat<&SInstanceTrack::path_scale>},
+    {"path_orientation", getTrack<float, &SInstanceTrack::path_orientation>,
+     setTrackFloat<&SInstanceTrack::path_orientation>},
+    {"path_endaction", getTrack<int32_t, &SInstanceTrack::path_endaction>,
+     setTrackRounded<&SInstanceTrack::path_endaction>},
     {"timeline_index", getInt<&CInstance::timeline_index>, setFloatRounded<&CInstance::timeline_index>},
-    floatRow<&CInstance::timeline_position>("timeline_position", offsetof(CInstance, timeline_position)),
-    floatRow<&CInstance::timeline_speed>("timeline_speed", offsetof(CInstance, timeline_speed)),
+    {"timeline_position", getTrack<float, &SInstanceTrack::timeline_position>,
+     setTrackFloat<&SInstanceTrack::timeline_position>},
+    {"timeline_speed", getTrack<float, &SInstanceTrack::timeline_speed>, setTrackFloat<&SInstanceTrack::timeline_speed>},
     {"timeline_running", getBool<&CInstance::timeline_running>, setFlag<&CInstance::timeline_running>},
     {"timeline_loop", getBool<&CInstance::timeline_loop>, setFlag<&CInstance::timeline_loop>},
 };

@@ -141,22 +141,22 @@ BUILTIN(F_ActionSleep) {
 BUILTIN(F_ActionSetTimeline) {
   if (!self) return;
   self->timeline_index = Action_Round(args, 0);
-  self->timeline_position = static_cast<float>(Action_Real(args, 1));
+  self->EditTrack().timeline_position = static_cast<float>(Action_Real(args, 1));
   self->timeline_running = true;
 }
 
 BUILTIN(F_ActionSetTimelinePosition) {
-  if (self) self->timeline_position = static_cast<float>(Action_Value(self->timeline_position, args, 0));
+  if (self) self->EditTrack().timeline_position = static_cast<float>(Action_Value(self->Track().timeline_position, args, 0));
 }
 
 BUILTIN(F_ActionSetTimelineSpeed) {
-  if (self) self->timeline_speed = static_cast<float>(Action_Value(self->timeline_speed, args, 0));
+  if (self) self->EditTrack().timeline_speed = static_cast<float>(Action_Value(self->Track().timeline_speed, args, 0));
 }
 
 BUILTIN(F_ActionTimelineSet) {
   if (!self) return;
   self->timeline_index = Action_Round(args, 0);
-  self->timeline_position = static_cast<float>(Action_Real(args, 1));
+  self->EditTrack().timeline_position = static_cast<float>(Action_Real(args, 1));
   self->timeline_running = Action_Real(args, 2) == 0;
   self->timeline_loop = Action_Real(args, 3) == 1;
 }
@@ -171,7 +171,7 @@ BUILTIN(F_ActionTimelinePause) {
 
 BUILTIN(F_ActionTimelineStop) {
   if (!self) return;
-  self->timeline_position = 0;
+  self->EditTrack().timeline_position = 0;
   self->timeline_running = false;
 }
 

@@ -181,12 +181,12 @@ BUILTIN(F_ActionPathEnd) {
 
 BUILTIN(F_ActionPathPosition) {
   if (!self) return;
-  double position = Action_Value(self->path_position, args, 0);
+  double position = Action_Value(self->Track().path_position, args, 0);
   self->SetPathPosition(static_cast<float>(position < 0 ? 0 : position > 1 ? 1 : position));
 }
 
 BUILTIN(F_ActionPathSpeed) {
-  if (self) self->SetPathSpeed(static_cast<float>(Action_Value(self->path_speed, args, 0)));
+  if (self) self->SetPathSpeed(static_cast<float>(Action_Value(self->Track().path_speed, args, 0)));
 }
 
 BUILTIN(F_ActionLinearStep) {

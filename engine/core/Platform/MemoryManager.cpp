@@ -523,6 +523,17 @@ class SmallBlocks {
     size_t whole = index < kSmallSlabs ? kSlabBytes : kHugeSlabBytes;
     return whole - whole % stride;
   }
+  // A size that needs a second slab is being made in numbers (a wave of records), and a new slab is
+  // carved from its start to its end: its pages are mapped in one call, instead of one fault at a time
+  // as the carving first reaches each. A size's first slab is left to fault page by page, so that the
+  // many sizes made only a few times keep their untouched pages free. Pages already mapped (heap memory
+  // freed before) cost the call little; a kernel without the call changes nothing.
+  static void populate(char* slab, size_t bytes) {
+    auto from = (reinterpret_cast<uintptr_t>(slab) + kPageBytes - 1) & ~(kPageBytes - 1);
+    auto to = (reinterpret_cast<uintptr_t>(slab) + bytes) & ~(kPageBytes - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  }
+  static constexpr uintptr_t kPageBytes = 4096;
   // Moves the carving on to the next slab, making one when every slab has been carved.
   static void nextSlab(MemoryManager::SmallClass& c, Slabs& s, size_t stride) {
     size_t bytes = slabBytes(stride, s.next);
@@ -538,6 +549,7 @@ class SmallBlocks {
       char* slab = s.count < kSmallSlabs ? static_cast<char*>(std::aligned_alloc(kSlabAlign, kSlabBytes))
                                          : hugeSlab(kHugeSlabBytes);
       if (!slab) MemoryManager::OutOfMemory();
+      if (s.count > 0) populate(slab, s.count < kSmallSlabs ? kSlabBytes : kHugeSlabBytes);
       s.slabs[s.count++] = slab;
     }
     c.carve = s.slabs[s.next++];

@@ -87,7 +87,7 @@ void viewBoundary(CInstance* instance, int32_t objectIndex, void* context) {
 void stepBack(CInstance* a, CInstance* b) {
   for (CInstance* i : {a, b}) {
     i->SetPosition(i->xprevious, i->yprevious);
-    i->SetPathPosition(i->path_positionprevious);
+    i->SetPathPosition(i->Track().path_positionprevious);
   }
 }
 

@@ -55,7 +55,7 @@ SAnimationScan animateInstances() {
     CInstance* next = i->next;
     i->xprevious = i->x;
     i->yprevious = i->y;
-    i->path_positionprevious = i->path_position;
+    if (i->HasTrack()) i->EditTrack().path_positionprevious = i->Track().path_position;
     i->image_index += i->image_speed;
     float frames = static_cast<float>(i->GetImageNumber());
     if (Convert_RealToInt32(i->image_index) >= static_cast<int32_t>(frames)) {

@@ -28,31 +28,40 @@ int64_t gSpriteHolders = 0;
 // Made at program load, like the other static containers of the world.
 Hash<CInstance> gInstanceHash(INSTANCE_HASH_BUCKETS, true);
 // Beside the hash: each id's first node in its bucket (the one Find returns) with that node's instance,
-// and how many nodes have the id, so finding an id and removing an instance take constant time however
-// long the chains grow, and finding one reads no node.
+// so finding an id and removing an instance take constant time however long the chains grow, and
+// finding one reads no node.
 struct SIdEntry {
   Hash<CInstance>::Node* node;
   CInstance* instance;
 };
+struct SNoValue {};
 bool isLive(const CInstance* instance) { return !instance->destroyed && !instance->deactivated; }
 
-// The entries by id, and the instance of each entry again in a plain array for the ids of a window
-// [base, base + size): ids are handed out one after another, so a room's ids fill the window densely and
-// finding one reads a single pointer among its neighbours. The window starts at the first id added to an
-// empty table and grows by doubling while it stays no more than eight times the ids held; ids outside it
-// are found through the entries alone. Beside the window, one bit per id says whether the instance there
-// is neither destroyed nor deactivated, so that asking whether an id is live reads neither the pointer
+// The node after `from` in its bucket with the same key, or null.
+Hash<CInstance>::Node* nextWithKey(Hash<CInstance>::Node* from) {
+  for (Hash<CInstance>::Node* n = from->next; n; n = n->next)
+    if (n->key == from->key) return n;
+  return nullptr;
+}
+
+// The entries by id. Ids are handed out one after another, so a room's ids fill a window [base, base +
+// size) densely: their entries lie in a plain array by id (both null while the id is not held), and
+// finding one reads a single entry among its neighbours. The window starts at the first id added to an
+// empty table and grows by doubling while it stays no more than eight times the ids held; the entries
+// of ids outside it, with how many nodes have each, are kept in an open-addressed index. An id of the
+// window that more than one node has is counted in a second index (its nodes beyond the first), which
+// stays empty unless ids are shared. Beside the window, one bit per id says whether the instance there
+// is neither destroyed nor deactivated, so that asking whether an id is live reads neither the entry
 // nor the record: the flags' setters and every change of the instance an id names keep it current.
 class CIdTable {
  public:
   ~CIdTable() {
-    std::free(m_direct);
+    std::free(m_window);
     std::free(m_live);
   }
-  IdIndex<SIdEntry>& Entries() { return m_entries; }
   CInstance* Get(int32_t id) const {
     uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
-    if (offset < m_size) return m_direct[offset];
+    if (offset < m_size) return m_window[offset].instance;
     auto* entry = m_entries.Find(id);
     return entry ? entry->value.instance : nullptr;
   }
@@ -62,33 +71,94 @@ class CIdTable {
     if (offset < m_size) {
       bool live = (m_live[offset >> 6] >> (offset & 63)) & 1;
 #ifndef NDEBUG
-      if (live != (m_direct[offset] && isLive(m_direct[offset]))) disagree(id);
+      CInstance* named = m_window[offset].instance;
+      if (live != (named && isLive(named))) disagree(id);
 #endif
       return live;
     }
     auto* entry = m_entries.Find(id);
     return entry && isLive(entry->value.instance);
   }
-  // The entry of id now names `first` (null: the id left).
-  void Named(int32_t id, CInstance* first) {
-    if (!m_direct && first) m_base = id;
+  // A node of the instance joined the hash after any others of its id. False when the id was held
+  // already (its first node stays the one found).
+  bool Add(Hash<CInstance>::Node* node, CInstance* instance) {
+    int32_t id = instance->id;
+    if (!m_window) m_base = id;
     uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
-    if (offset >= m_size && first && id >= m_base) cover(offset);
-    if (offset >= m_size) return;
-    m_covered += static_cast<int64_t>(first != nullptr) - static_cast<int64_t>(m_direct[offset] != nullptr);
-    m_direct[offset] = first;
-    setLive(offset, first && isLive(first));
+    if (offset >= m_size && id >= m_base) cover(offset);
+    if (offset < m_size) {
+      SIdEntry& entry = m_window[offset];
+      if (entry.node) {
+        ++m_shared.FindOrAdd(id)->count;
+        return false;
+      }
+      entry = {node, instance};
+      ++m_covered;
+      setLive(offset, isLive(instance));
+      return true;
+    }
+    auto* entry = m_entries.FindOrAdd(id);
+    if (entry->count++ != 0) return false;
+    entry->value = {node, instance};
+    return true;
+  }
+  // Forgets the instance's node, handing its id to the next node that has it when it was the first;
+  // returns the node (still in the hash), or null when the instance has none.
+  Hash<CInstance>::Node* Remove(const CInstance* instance) {
+    int32_t id = instance->id;
+    uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
+    if (offset < m_size) {
+      SIdEntry& entry = m_window[offset];
+      if (!entry.node) return nullptr;
+      auto* shared = m_shared.Find(id);
+      Hash<CInstance>::Node* n = entry.node;
+      if (n->value != instance) {
+        if (!shared) return nullptr;
+        do n = nextWithKey(n);  // only instances sharing an id walk
+        while (n && n->value != instance);
+        if (!n) return nullptr;
+      } else {
+        Hash<CInstance>::Node* first = shared ? nextWithKey(n) : nullptr;
+        entry = {first, first ? first->value : nullptr};
+        m_covered -= first == nullptr;
+        setLive(offset, first && isLive(first->value));
+      }
+      if (shared && --shared->count == 0) m_shared.Remove(shared);
+      return n;
+    }
+    auto* entry = m_entries.Find(id);
+    if (!entry) return nullptr;
+    Hash<CInstance>::Node* n = entry->value.node;
+    while (n && n->value != instance) n = nextWithKey(n);
+    if (!n) return nullptr;
+    if (n == entry->value.node) {
+      Hash<CInstance>::Node* first = entry->count > 1 ? nextWithKey(n) : nullptr;
+      entry->value = {first, first ? first->value : nullptr};
+    }
+    if (--entry->count == 0) m_entries.Remove(entry);
+    return n;
+  }
+  // Makes room in the window for `count` more ids after those it holds.
+  void Reserve(int32_t count) {
+    uint64_t wanted = static_cast<uint64_t>(m_covered) + static_cast<uint64_t>(count);
+    if (m_window && wanted > m_size && wanted <= UINT32_MAX) cover(static_cast<uint32_t>(wanted - 1));
+  }
+  // Starts fetching the entry of an id added soon; it changes nothing.
+  void Prefetch(int32_t id) const {
+    uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
+    if (offset < m_size) MemoryManager::PrefetchForWrite(&m_window[offset]);
   }
   // The instance's flags were written: its bit follows when the window names it.
   void FlagsChanged(const CInstance* instance) {
     uint32_t offset = static_cast<uint32_t>(instance->id) - static_cast<uint32_t>(m_base);
-    if (offset < m_size && m_direct[offset] == instance) setLive(offset, isLive(instance));
+    if (offset < m_size && m_window[offset].instance == instance) setLive(offset, isLive(instance));
   }
   void Clear() {
     m_entries.Clear();
-    std::free(m_direct);
+    m_shared.Clear();
+    std::free(m_window);
     std::free(m_live);
-    m_direct = nullptr;
+    m_window = nullptr;
     m_live = nullptr;
     m_size = 0;
     m_covered = 0;
@@ -106,49 +176,47 @@ class CIdTable {
     std::fprintf(stderr, "instance %d: its flags were written without their setter\n", id);
     std::abort();
   }
-  // Grows the window to hold offset when it stays in proportion to the ids held, filling the new part
-  // from the entries.
+  // Grows the window to hold offset when it stays in proportion to the ids held, moving the entries of
+  // the ids it comes to hold out of the index.
   void cover(uint32_t offset) {
     uint64_t size = m_size ? m_size : kFirstSize;
     while (size <= offset) size *= 2;
-    if (size > 8 * (static_cast<uint64_t>(m_entries.Count()) + kFirstSize)) return;
-    auto* grown = static_cast<CInstance**>(std::realloc(m_direct, sizeof(CInstance*) * size));
+    uint64_t held = static_cast<uint64_t>(m_entries.Count()) + static_cast<uint64_t>(m_covered);
+    if (size > 8 * (held + kFirstSize) || size > (uint64_t{1} << 31)) return;
+    auto* grown = static_cast<SIdEntry*>(std::realloc(m_window, sizeof(SIdEntry) * size));
     if (!grown) MemoryManager::OutOfMemory();
-    m_direct = grown;
+    m_window = grown;
     auto* bits = static_cast<uint64_t*>(std::realloc(m_live, sizeof(uint64_t) * (size / 64)));
     if (!bits) MemoryManager::OutOfMemory();
     m_live = bits;
+    std::memset(m_window + m_size, 0, sizeof(SIdEntry) * (size - m_size));
     std::memset(m_live + m_size / 64, 0, sizeof(uint64_t) * ((size - m_size) / 64));
-    // Only the id being added is held outside the window (ids come one after another): nothing to find.
-    bool none = m_entries.Count() <= m_covered + 1;
-    for (uint64_t k = m_size; k < size; ++k) {
-      auto* entry =
-          none ? nullptr : m_entries.Find(static_cast<int32_t>(static_cast<uint32_t>(m_base) + static_cast<uint32_t>(k)));
-      CInstance* instance = entry ? entry->value.instance : nullptr;
-      grown[k] = instance;
-      m_covered += instance != nullptr;
-      if (instance && isLive(instance)) setLive(static_cast<uint32_t>(k), true);
+    // Ids are mostly added one after another: then no id of the new part is held outside.
+    for (uint64_t k = m_size; k < size && m_entries.Count() > 0; ++k) {
+      int32_t id = static_cast<int32_t>(static_cast<uint32_t>(m_base) + static_cast<uint32_t>(k));
+      auto* entry = m_entries.Find(id);
+      if (!entry) continue;
+      grown[k] = entry->value;
+      ++m_covered;
+      if (isLive(entry->value.instance)) setLive(static_cast<uint32_t>(k), true);
+      if (entry->count > 1) m_shared.FindOrAdd(id)->count = entry->count - 1;
+      m_entries.Remove(entry);
     }
     m_size = static_cast<uint32_t>(size);
   }
 
-  IdIndex<SIdEntry> m_entries;
-  CInstance** m_direct = nullptr;
+  IdIndex<SIdEntry> m_entries;  // ids outside the window, with how many nodes have each
+  IdIndex<SNoValue> m_shared;   // ids of the window more than one node has: the count beyond the first
+  SIdEntry* m_window = nullptr;
   uint64_t* m_live = nullptr;  // a bit per place of the window, lowest bit first
   int32_t m_base = 0;
   uint32_t m_size = 0;
-  int64_t m_covered = 0;  // ids whose instance the window holds
+  int64_t m_covered = 0;  // ids the window holds
 };
 CIdTable gInstanceIds;
 constexpr int32_t kIdPrefetchAhead = 16;
 constexpr size_t kNodePrefetchAhead = 8;
 
-// The node after `from` in its bucket with the same key, or null.
-Hash<CInstance>::Node* nextWithKey(Hash<CInstance>::Node* from) {
-  for (Hash<CInstance>::Node* n = from->next; n; n = n->next)
-    if (n->key == from->key) return n;
-  return nullptr;
-}
 
 // Frame count of a sprite for the image_index reset; 0 when it does not exist.
 bool spriteInfo(int32_t sprite, SSpriteCollisionInfo* info) {
@@ -214,6 +282,7 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
 
 CInstance::~CInstance() {
   if (!cleanedUp) Cleanup();
+  freeTrack();
   setSpriteField(-1);
 }
 
@@ -321,17 +390,8 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   bbox = source->bbox;
   copyAlarms(source);
   path_index = source->path_index;
-  path_position = source->path_position;
-  path_positionprevious = source->path_positionprevious;
-  path_speed = source->path_speed;
-  path_scale = source->path_scale;
-  path_orientation = source->path_orientation;
-  path_endaction = source->path_endaction;
-  pathStartX = source->pathStartX;
-  pathStartY = source->pathStartY;
+  if (source->track || track) EditTrack() = source->Track();
   timeline_index = source->timeline_index;
-  timeline_position = source->timeline_position;
-  timeline_speed = source->timeline_speed;
   timeline_running = source->timeline_running;
   timeline_loop = source->timeline_loop;
   outsideRoom = source->outsideRoom;
@@ -473,12 +533,22 @@ void CInstance::freeAlarms() {
   alarms = nullptr;
 }
 
+SInstanceTrack& CInstance::makeTrack() {
+  track = ::new (MemoryManager::AllocateSmallOf<sizeof(SInstanceTrack)>()) SInstanceTrack;
+  return *track;
+}
+
+void CInstance::freeTrack() {
+  if (track) MemoryManager::ReleaseSmallOf<sizeof(SInstanceTrack)>(track);
+  track = nullptr;
+}
+
 void CInstance::SetPathPosition(float position) {
-  path_position = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
+  EditTrack().path_position = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
 }
 
 void CInstance::SetPathPositionPrevious(float position) {
-  path_positionprevious = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
+  EditTrack().path_positionprevious = position < 0.0f ? 0.0f : position > 1.0f ? 1.0f : position;
 }
 
 void Instance_SetHooks(const SInstanceHooks* hooks) { gHooks = hooks ? *hooks : SInstanceHooks{}; }
@@ -509,40 +579,25 @@ void Instance_AddToHash(CInstance* instance) {
   // Nodes made a little later (by the next instances) are fetched for writing now.
   MemoryManager::PrefetchCarveAhead<sizeof(Hash<CInstance>::Node)>(kNodePrefetchAhead);
   Hash<CInstance>::Node* node = gInstanceHash.Insert(instance->id, instance);
-  auto* entry = gInstanceIds.Entries().FindOrAdd(instance->id);
-  if (entry->count++ == 0) {
-    entry->value = {node, instance};
-    gInstanceIds.Named(instance->id, instance);
-  } else {
-    ++gIdChanges;
-  }
-  // Instances are mostly made in the order of their ids: the slot of one made a little later is
+  if (!gInstanceIds.Add(node, instance)) ++gIdChanges;
+  // Instances are mostly made in the order of their ids: the entry of one made a little later is
   // fetched now, so that adding it does not wait for the memory.
-  gInstanceIds.Entries().Prefetch(instance->id + kIdPrefetchAhead);
+  gInstanceIds.Prefetch(instance->id + kIdPrefetchAhead);
 }
 
 const uint64_t* Instance_IdChangesWord() { return &gIdChanges; }
 const uint64_t* Instance_DestroyMarksWord() { return &gDestroyMarks; }
 
 void Instance_ReserveIds(int32_t count) {
-  if (count > 0) gInstanceIds.Entries().Reserve(static_cast<uint32_t>(count));
+  if (count > 0) gInstanceIds.Reserve(count);
 }
 
 void Instance_RemoveFromHash(CInstance* instance) {
   if (!instance) return;
-  auto* entry = gInstanceIds.Entries().Find(instance->id);
-  if (!entry) return;
-  Hash<CInstance>::Node* n = entry->value.node;
-  while (n && n->value != instance) n = nextWithKey(n);  // only instances sharing an id walk
+  Hash<CInstance>::Node* n = gInstanceIds.Remove(instance);
   if (!n) return;
   ++gIdChanges;
-  if (n == entry->value.node) {
-    Hash<CInstance>::Node* first = entry->count > 1 ? nextWithKey(n) : nullptr;
-    entry->value = {first, first ? first->value : nullptr};
-    gInstanceIds.Named(instance->id, entry->value.instance);
-  }
   gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
-  if (--entry->count == 0) gInstanceIds.Entries().Remove(entry);
 }
 
 void Instance_FreeAll() {

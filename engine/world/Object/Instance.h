@@ -48,6 +48,22 @@ struct SInstanceBox {
   int32_t bottom;
 };
 
+// What an instance keeps while it follows a path or a time line, which most instances never do: made
+// on the first write through EditTrack, read through Track (these defaults while there is none).
+struct SInstanceTrack {
+  float path_position = 0.0f;
+  float path_positionprevious = 0.0f;
+  float path_speed = 0.0f;
+  float path_scale = 1.0f;
+  float path_orientation = 0.0f;
+  int32_t path_endaction = PATH_END_STOP;
+  float pathStartX = 0.0f;
+  float pathStartY = 0.0f;
+  float timeline_position = 0.0f;
+  float timeline_speed = 1.0f;
+};
+inline constexpr SInstanceTrack INSTANCE_TRACK_DEFAULTS{};
+
 class CInstance {
  public:
   // Zeroes every field, sets the object (SetObject), then the defaults. Variables: a zeroed slot array
@@ -114,7 +130,7 @@ class CInstance {
   void SetAlarm(int32_t i, int32_t value);
   void SetPathPosition(float position);
   void SetPathPositionPrevious(float position);
-  void SetPathSpeed(float speed) { path_speed = speed; }
+  void SetPathSpeed(float speed) { EditTrack().path_speed = speed; }
   void SetDepth(float value) { depth = value; }
 
   // Motion: single-precision fields computed in double precision.
@@ -241,19 +257,16 @@ class CInstance {
   float speed = 0.0f;
   float gravity_direction = 270.0f;
   SInstanceBox bbox = {0, 0, 0, 0};
-  float path_speed = 0.0f;
-  float path_scale = 1.0f;
-  float path_orientation = 0.0f;
-  int32_t path_endaction = PATH_END_STOP;
-  float pathStartX = 0.0f;
-  float pathStartY = 0.0f;
   int32_t timeline_index = -1;
-  float timeline_position = 0.0f;
-  float timeline_speed = 1.0f;
   float sortedDepth = 0.0f;
-  float path_position = 0.0f;
-  float path_positionprevious = 0.0f;
   void* listNodes = nullptr;  // see listEpoch
+
+  // The path and time-line state (the defaults while the instance has none of its own).
+  const SInstanceTrack& Track() const { return track ? *track : INSTANCE_TRACK_DEFAULTS; }
+  // The same for writing: made, with the defaults, when the instance has none yet.
+  SInstanceTrack& EditTrack() { return track ? *track : makeTrack(); }
+  // Whether the instance has a path and time-line state of its own.
+  bool HasTrack() const { return track != nullptr; }
 
   // The variable list, made on first use; null when the variables live in slots.
   CVariableList* VariableList();
@@ -262,6 +275,9 @@ class CInstance {
   // The alarms, made when one is first set to anything but -1 (most instances never set one); null
   // while every alarm is -1.
   int32_t* alarms = nullptr;
+  SInstanceTrack* track = nullptr;  // see Track
+  SInstanceTrack& makeTrack();
+  void freeTrack();
   void copyAlarms(const CInstance* source);
   void freeAlarms();
   void takeObjectFields();

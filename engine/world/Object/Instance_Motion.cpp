@@ -30,10 +30,10 @@ double wrapDegrees(double d) {
 
 // The path's displacement (dx, dy) rotated by the orientation and scaled, as the instance sees it.
 void orientOffset(const CInstance* instance, double dx, double dy, double* ox, double* oy) {
-  double o = instance->path_orientation * kDegToRad;
+  double o = instance->Track().path_orientation * kDegToRad;
   double c = std::cos(o), s = std::sin(o);
-  *ox = (c * dx + s * dy) * instance->path_scale;
-  *oy = (c * dy - s * dx) * instance->path_scale;
+  *ox = (c * dx + s * dy) * instance->Track().path_scale;
+  *oy = (c * dy - s * dx) * instance->Track().path_scale;
 }
 
 }  // namespace
@@ -112,44 +112,46 @@ void CInstance::StartPath(int32_t path, float newSpeed, float scale, float orien
     path_index = -1;
     return;
   }
-  path_speed = newSpeed;
-  path_position = path_positionprevious = newSpeed >= 0.0f ? 0.0f : 1.0f;
-  path_scale = scale;
+  SInstanceTrack& t = EditTrack();
+  t.path_speed = newSpeed;
+  t.path_position = t.path_positionprevious = newSpeed >= 0.0f ? 0.0f : 1.0f;
+  t.path_scale = scale;
   if (scale >= 0.0f) {
-    path_orientation = orientation;
-    path_endaction = endAction;
+    t.path_orientation = orientation;
+    t.path_endaction = endAction;
   }
   if (relative) {
-    pathStartX = x;
-    pathStartY = y;
+    t.pathStartX = x;
+    t.pathStartY = y;
     return;
   }
   // An absolute path is drawn from its own first point, wherever the instance starts on it.
-  PathPosition at = p->GetPosition(path_position);
+  PathPosition at = p->GetPosition(t.path_position);
   SetPosition(at.x, at.y);
   PathPosition first = p->GetPosition(0.0f);
-  pathStartX = first.x;
-  pathStartY = first.y;
+  t.pathStartX = first.x;
+  t.pathStartY = first.y;
 }
 
 bool CInstance::UpdatePath() {
   if (path_index < 0) return false;
   CPath* p = Path_Get(path_index);
   if (!p || !(p->GetLength() > 0.0f)) return false;
+  SInstanceTrack& t = EditTrack();
   double length = p->GetLength();
-  double factor = p->GetPosition(path_position).speed;
+  double factor = p->GetPosition(t.path_position).speed;
   // A zero scale would divide by zero: the instance then stays where it is on the path.
-  if (path_scale != 0.0f) {
-    double step = path_speed * (factor / (static_cast<double>(path_scale) * 100.0)) / length;
-    if (std::isfinite(step)) path_position = static_cast<float>(path_position + step);
+  if (t.path_scale != 0.0f) {
+    double step = t.path_speed * (factor / (static_cast<double>(t.path_scale) * 100.0)) / length;
+    if (std::isfinite(step)) t.path_position = static_cast<float>(t.path_position + step);
   }
   bool reached = false;
-  double pos = path_position;
+  double pos = t.path_position;
   if (pos >= 1.0 || pos <= 0.0) {
-    reached = path_speed != 0.0f;
+    reached = t.path_speed != 0.0f;
     // Past the end when at or beyond 1, past the start otherwise.
     bool forward = pos >= 1.0;
-    switch (path_endaction) {
+    switch (t.path_endaction) {
       case PATH_END_RESTART:
         pos = forward ? pos - 1.0 : pos + 1.0;
         break;
@@ -158,12 +160,12 @@ bool CInstance::UpdatePath() {
         double dx, dy;
         orientOffset(this, static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y, &dx, &dy);
         if (forward) {
-          pathStartX = static_cast<float>(pathStartX + dx);
-          pathStartY = static_cast<float>(pathStartY + dy);
+          t.pathStartX = static_cast<float>(t.pathStartX + dx);
+          t.pathStartY = static_cast<float>(t.pathStartY + dy);
           pos -= 1.0;
         } else {
-          pathStartX = static_cast<float>(pathStartX - dx);
-          pathStartY = static_cast<float>(pathStartY - dy);
+          t.pathStartX = static_cast<float>(t.pathStartX - dx);
+          t.pathStartY = static_cast<float>(t.pathStartY - dy);
           pos += 1.0;
         }
         break;
@@ -171,26 +173,26 @@ bool CInstance::UpdatePath() {
       case PATH_END_REVERSE:
         if (forward) {
           pos = 2.0 - pos;
-          path_speed = -std::fabs(path_speed);
+          t.path_speed = -std::fabs(t.path_speed);
         } else {
           pos = -pos;
-          path_speed = std::fabs(path_speed);
+          t.path_speed = std::fabs(t.path_speed);
         }
         break;
       default:
-        if (path_speed != 0.0f) {
+        if (t.path_speed != 0.0f) {
           pos = 1.0;
           path_index = -1;
         }
         break;
     }
-    path_position = static_cast<float>(pos);
+    t.path_position = static_cast<float>(pos);
   }
-  PathPosition here = p->GetPosition(path_position), first = p->GetPosition(0.0f);
+  PathPosition here = p->GetPosition(t.path_position), first = p->GetPosition(0.0f);
   double dx, dy;
   orientOffset(this, static_cast<double>(here.x) - first.x, static_cast<double>(here.y) - first.y, &dx, &dy);
-  float tx = static_cast<float>(pathStartX + dx);
-  float ty = static_cast<float>(pathStartY + dy);
+  float tx = static_cast<float>(t.pathStartX + dx);
+  float ty = static_cast<float>(t.pathStartY + dy);
   SetHSpeed(tx - x);
   SetVSpeed(ty - y);
   if (speed != 0.0f) {

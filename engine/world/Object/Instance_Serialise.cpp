@@ -1,6 +1,7 @@
 // The instance record of saved games, and the physics fixture an instance builds from its object's shape.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
@@ -73,13 +74,14 @@ void CInstance::Serialise(IBuffer* buffer) {
   for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) w.s32(GetAlarm(a));
   w.s32(destroyed);
   w.s32(path_index);
-  for (float v : {path_position, path_positionprevious, path_speed, path_scale, path_orientation}) w.f32(v);
-  w.s32(path_endaction);
-  w.f32(pathStartX);
-  w.f32(pathStartY);
+  const SInstanceTrack& t = Track();
+  for (float v : {t.path_position, t.path_positionprevious, t.path_speed, t.path_scale, t.path_orientation}) w.f32(v);
+  w.s32(t.path_endaction);
+  w.f32(t.pathStartX);
+  w.f32(t.pathStartY);
   w.s32(timeline_index);
-  w.f32(timeline_position);
-  w.f32(timeline_speed);
+  w.f32(t.timeline_position);
+  w.f32(t.timeline_speed);
   w.s32(timeline_running);
   w.s32(timeline_loop);
   w.s32(outsideRoom);
@@ -122,13 +124,17 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) SetAlarm(a, r.s32());
   if (r.flag()) Instance_MarkDestroyed(this);
   path_index = r.s32();
-  for (float* v : {&path_position, &path_positionprevious, &path_speed, &path_scale, &path_orientation}) *v = r.f32();
-  path_endaction = r.s32();
-  pathStartX = r.f32();
-  pathStartY = r.f32();
+  SInstanceTrack t;
+  for (float* v : {&t.path_position, &t.path_positionprevious, &t.path_speed, &t.path_scale, &t.path_orientation})
+    *v = r.f32();
+  t.path_endaction = r.s32();
+  t.pathStartX = r.f32();
+  t.pathStartY = r.f32();
   timeline_index = r.s32();
-  timeline_position = r.f32();
-  timeline_speed = r.f32();
+  t.timeline_position = r.f32();
+  t.timeline_speed = r.f32();
+  // An instance that follows neither a path nor a time line keeps no state for them.
+  if (HasTrack() || std::memcmp(&t, &INSTANCE_TRACK_DEFAULTS, sizeof t) != 0) EditTrack() = t;
   timeline_running = r.flag();
   timeline_loop = r.flag();
   outsideRoom = r.flag();

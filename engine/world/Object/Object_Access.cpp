@@ -33,11 +33,14 @@ constexpr int32_t kFlagsAhead = 32;
   int32_t count = list.GetCount();
   int32_t all = extend ? copy.count : 0;
   if (count > copy.capacity) {
-    auto* grown = static_cast<CInstance**>(MEM_ALLOC_NOCLEAR(sizeof(CInstance*) * static_cast<size_t>(count)));
+    // At least doubled: a list that grows wave by wave (destroyed instances stay listed until the
+    // sweep) moves its copy a few times in all, not at every with.
+    int32_t capacity = count > INT32_MAX / 2 || count > 2 * copy.capacity ? count : 2 * copy.capacity;
+    auto* grown = static_cast<CInstance**>(MEM_ALLOC_NOCLEAR(sizeof(CInstance*) * static_cast<size_t>(capacity)));
     if (all > 0) std::memcpy(grown, copy.items, sizeof(CInstance*) * static_cast<size_t>(all));
     MEM_FREE(copy.items);
     copy.items = grown;
-    copy.capacity = count;
+    copy.capacity = capacity;
   }
   SLinkedList<CInstance>::Node* last = extend ? copy.last : nullptr;
   SLinkedList<CInstance>::Node* n = last ? last->next : list.GetFirst();

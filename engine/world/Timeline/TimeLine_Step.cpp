@@ -34,32 +34,32 @@ void performMoment(CTimeLine* line, int32_t tl, CInstance* self, CInstance* othe
 
 bool runsTimeLine(const CInstance* instance, uint64_t serial) {
   return !instance->destroyed && !instance->deactivated && instance->creationSerial <= serial &&
-         instance->timeline_running && instance->timeline_speed != 0.0f;
+         instance->timeline_running && instance->Track().timeline_speed != 0.0f;
 }
 
 // Advances one instance's position and performs the moments passed, in the direction of travel. Stops
 // early when the time line is deleted by one of its moments.
 void stepInstance(CInstance* instance, CTimeLine* line, int32_t tl) {
-  float speed = instance->timeline_speed;
+  float speed = instance->Track().timeline_speed;
   if (speed > 0.0f) {
-    int32_t first = line->FirstMomentAtOrAfter(instance->timeline_position);
-    instance->timeline_position += speed;
-    int32_t end = line->FirstMomentAtOrAfter(instance->timeline_position);
+    int32_t first = line->FirstMomentAtOrAfter(instance->EditTrack().timeline_position);
+    instance->EditTrack().timeline_position += speed;
+    int32_t end = line->FirstMomentAtOrAfter(instance->EditTrack().timeline_position);
     for (int32_t k = first; k < end && !line->IsDeleted(); ++k) performMoment(line, tl, instance, instance, k);
     if (line->IsDeleted()) return;
     int32_t count = line->GetMomentCount();
     if (instance->timeline_loop && count > 0 &&
-        instance->timeline_position > static_cast<float>(line->GetMomentTime(count - 1)))
-      instance->timeline_position = 0.0f;
+        instance->EditTrack().timeline_position > static_cast<float>(line->GetMomentTime(count - 1)))
+      instance->EditTrack().timeline_position = 0.0f;
   } else {
-    int32_t first = line->LastMomentAtOrBefore(instance->timeline_position);
-    instance->timeline_position += speed;
-    int32_t end = line->LastMomentAtOrBefore(instance->timeline_position);
+    int32_t first = line->LastMomentAtOrBefore(instance->EditTrack().timeline_position);
+    instance->EditTrack().timeline_position += speed;
+    int32_t end = line->LastMomentAtOrBefore(instance->EditTrack().timeline_position);
     for (int32_t k = first; k > end && !line->IsDeleted(); --k) performMoment(line, tl, instance, instance, k);
     if (line->IsDeleted()) return;
     int32_t count = line->GetMomentCount();
-    if (instance->timeline_loop && count > 0 && instance->timeline_position < 0.0f)
-      instance->timeline_position = static_cast<float>(line->GetMomentTime(count - 1));
+    if (instance->timeline_loop && count > 0 && instance->EditTrack().timeline_position < 0.0f)
+      instance->EditTrack().timeline_position = static_cast<float>(line->GetMomentTime(count - 1));
   }
 }
 

@@ -120,13 +120,13 @@ TEST_F(ActionTest, RelativePositionsAlarmsAndTimeLines) {
   Act("action_timeline_set", a, {Real(0), Real(3), Real(1), Real(1)});
   EXPECT_FALSE(a->timeline_running);
   EXPECT_TRUE(a->timeline_loop);
-  EXPECT_EQ(a->timeline_position, 3.0f);
+  EXPECT_EQ(a->Track().timeline_position, 3.0f);
   Act("action_timeline_set", a, {Real(0), Real(0), Real(0), Real(0.5)});
   EXPECT_TRUE(a->timeline_running);
   EXPECT_FALSE(a->timeline_loop);
   Act("action_timeline_stop", a, {});
   EXPECT_FALSE(a->timeline_running);
-  EXPECT_EQ(a->timeline_position, 0.0f);
+  EXPECT_EQ(a->Track().timeline_position, 0.0f);
 }
 
 TEST_F(ActionTest, CountersAndTheirNoMoreEvents) {

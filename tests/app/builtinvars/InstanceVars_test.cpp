@@ -249,7 +249,7 @@ TEST_F(InstanceVarTest, StoresToFloatVariablesAgreeBetweenExecutors) {
     for (int run = 0; run < runs; ++run) {
       self->SetPosition(10, 20);
       self->xstart = self->ystart = self->image_alpha = self->gravity = self->friction = 2;
-      self->xprevious = self->timeline_speed = self->image_speed = self->path_scale = 2;
+      self->xprevious = self->EditTrack().timeline_speed = self->image_speed = self->EditTrack().path_scale = 2;
       Get("bbox_left", self);  // a clean box
       ok = Code_Execute(self, self, code, &result);
     }
@@ -258,7 +258,7 @@ TEST_F(InstanceVarTest, StoresToFloatVariablesAgreeBetweenExecutors) {
     Runner_Settings().runtimeCodeOnBytecode = 1;
     Fields fields;
     for (float f : {self->x, self->y, self->xstart, self->ystart, self->image_alpha, self->gravity, self->friction,
-                    self->xprevious, self->timeline_speed, self->image_speed, self->path_scale}) {
+                    self->xprevious, self->Track().timeline_speed, self->image_speed, self->Track().path_scale}) {
       uint32_t bits;
       std::memcpy(&bits, &f, sizeof bits);
       fields.push_back(bits);
@@ -337,6 +337,43 @@ TEST_F(InstanceVarTest, CodeTextAssignsThroughTheTable) {
   Value_Free(&result);
   delete code;
   EXPECT_EQ(self->x, 5.0f);
+}
+
+// The path and time-line variables read in code: their defaults on instances that never wrote them, and
+// the values written on instances marked destroyed (read before the sweep by their own code), also
+// within a with over a wave that destroys each instance it visits; on both executors.
+TEST_F(InstanceVarTest, PathAndTimeLineVariablesOfDestroyedInstancesReadUntilTheSweep) {
+  struct Case {
+    const char* source;
+    double result;
+  };
+  const Case cases[] = {
+      {"var a; a = instance_create(0, 0, thing); return a.path_scale * 100 + a.timeline_speed * 10 + "
+       "a.path_position + a.path_endaction + a.timeline_position + a.path_speed + a.path_orientation;",
+       110},
+      {"var a, s; a = instance_create(0, 0, thing); a.path_speed = 4; a.timeline_speed = 3; "
+       "with (a) { instance_destroy(); s = path_speed * 100 + timeline_speed * 10 + path_scale; } return s;",
+       431},
+      // Every live thing is visited (three new ones at least), each reading 1 + 1 after its destruction.
+      {"var i, n, s; n = 0; s = 0; for (i = 0; i < 3; i += 1) instance_create(i * 5, 0, thing); "
+       "with (thing) { path_orientation = x + 1; instance_destroy(); s += path_orientation - x + timeline_speed; "
+       "n += 1; } return s / n * 100 + min(n, 3);",
+       203},
+  };
+  for (int bytecode = 0; bytecode < 2; ++bytecode) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (bytecode ? "bytecode: " : "tree: ") << c.source);
+      Runner_Settings().runtimeCodeOnBytecode = bytecode;
+      CCode* code = CCode::ConstructFromText(c.source, false);
+      ASSERT_TRUE(code->Compile("Object.thing.Step.0"));
+      SValue result{};
+      EXPECT_TRUE(Code_Execute(self, self, code, &result));
+      EXPECT_EQ(result.value.real, c.result);
+      Value_Free(&result);
+      delete code;
+    }
+  }
+  Runner_Settings().runtimeCodeOnBytecode = 1;
 }
 
 // Position reads in code run on the bytecode interpreter take the float of the instance each scope means

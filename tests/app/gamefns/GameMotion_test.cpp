@@ -136,8 +136,8 @@ TEST_F(GameMotionTest, MotionAndPathSettersTakeTextAsZero) {
   EXPECT_EQ(a->speed, 2.0f);
   Call("path_start", a, nullptr, {Real(0), Real(5), Real(1), Real(1)});
   EXPECT_EQ(a->path_index, 0);
-  EXPECT_EQ(a->path_speed, 5.0f);
-  EXPECT_EQ(a->path_endaction, 1);
+  EXPECT_EQ(a->Track().path_speed, 5.0f);
+  EXPECT_EQ(a->Track().path_endaction, 1);
   Call("path_end", a, nullptr, {});
   EXPECT_EQ(a->path_index, -1);
 }

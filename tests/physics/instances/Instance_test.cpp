@@ -60,8 +60,8 @@ TEST_F(Instances, DefaultsComeFromTheTableAndTheObject) {
   EXPECT_FLOAT_EQ(a->image_alpha, 1);
   EXPECT_EQ(a->image_blend, 0xFFFFFFu);
   EXPECT_FLOAT_EQ(a->gravity_direction, 270);
-  EXPECT_FLOAT_EQ(a->path_scale, 1);
-  EXPECT_FLOAT_EQ(a->timeline_speed, 1);
+  EXPECT_FLOAT_EQ(a->Track().path_scale, 1);
+  EXPECT_FLOAT_EQ(a->Track().timeline_speed, 1);
   EXPECT_EQ(a->path_index, -1);
   EXPECT_EQ(a->timeline_index, -1);
   EXPECT_TRUE(a->bboxDirty);
@@ -87,9 +87,9 @@ TEST_F(Instances, DefaultsComeFromTheTableAndTheObject) {
   b->SetAlarm(3, 9);
   EXPECT_EQ(b->GetAlarm(3), 9);
   b->SetPathPosition(1.5f);
-  EXPECT_FLOAT_EQ(b->path_position, 1);
+  EXPECT_FLOAT_EQ(b->Track().path_position, 1);
   b->SetPathPositionPrevious(-0.5f);
-  EXPECT_FLOAT_EQ(b->path_positionprevious, 0);
+  EXPECT_FLOAT_EQ(b->Track().path_positionprevious, 0);
   delete a;
   delete b;
   delete c;
@@ -211,9 +211,9 @@ TEST_F(Instances, PathsStartAndFollow) {
   CInstance i(50, 50, 100001, 0, false);
   i.StartPath(p, 10, 1, 0, true, PATH_END_STOP);
   EXPECT_EQ(i.path_index, p);
-  EXPECT_FLOAT_EQ(i.pathStartX, 50);
+  EXPECT_FLOAT_EQ(i.Track().pathStartX, 50);
   EXPECT_FALSE(i.UpdatePath());
-  EXPECT_FLOAT_EQ(i.path_position, 0.1f);
+  EXPECT_FLOAT_EQ(i.Track().path_position, 0.1f);
   EXPECT_FLOAT_EQ(i.x, 60);
   EXPECT_FLOAT_EQ(i.y, 50);
   EXPECT_EQ(i.speed, 0.0f);
@@ -223,14 +223,14 @@ TEST_F(Instances, PathsStartAndFollow) {
   CInstance r(0, 0, 100002, 0, false);
   r.StartPath(p, 20, 2, 90, true, PATH_END_STOP);
   r.UpdatePath();
-  EXPECT_FLOAT_EQ(r.path_position, 0.1f);
+  EXPECT_FLOAT_EQ(r.Track().path_position, 0.1f);
   EXPECT_NEAR(r.x, 0, 1e-4);
   EXPECT_NEAR(r.y, -20, 1e-4);
 
   // An absolute path moves the instance onto the path, also when it starts at the end.
   CInstance a(7, 7, 100003, 0, false);
   a.StartPath(p, -10, 1, 0, false, PATH_END_STOP);
-  EXPECT_FLOAT_EQ(a.path_position, 1);
+  EXPECT_FLOAT_EQ(a.Track().path_position, 1);
   EXPECT_FLOAT_EQ(a.x, 100);
   a.UpdatePath();
   EXPECT_FLOAT_EQ(a.x, 90);
@@ -270,13 +270,13 @@ TEST_F(Instances, PathEndActions) {
   for (Case c : cases) {
     CInstance i(0, 0, 100001, 0, false);
     i.StartPath(p, c.speed, 1, 0, true, c.action);
-    i.path_position = c.start;
+    i.EditTrack().path_position = c.start;
     EXPECT_TRUE(i.UpdatePath()) << c.action << " " << c.speed;
-    EXPECT_NEAR(i.path_position, c.position, 1e-5) << c.action << " " << c.speed;
-    EXPECT_FLOAT_EQ(i.path_speed, c.pathSpeed) << c.action << " " << c.speed;
+    EXPECT_NEAR(i.Track().path_position, c.position, 1e-5) << c.action << " " << c.speed;
+    EXPECT_FLOAT_EQ(i.Track().path_speed, c.pathSpeed) << c.action << " " << c.speed;
     EXPECT_EQ(i.path_index, c.index < 0 ? -1 : p) << c.action << " " << c.speed;
-    EXPECT_FLOAT_EQ(i.pathStartX, c.startX) << c.action << " " << c.speed;
-    EXPECT_NEAR(i.x, c.startX + 100 * i.path_position, 1e-3) << c.action << " " << c.speed;
+    EXPECT_FLOAT_EQ(i.Track().pathStartX, c.startX) << c.action << " " << c.speed;
+    EXPECT_NEAR(i.x, c.startX + 100 * i.Track().path_position, 1e-3) << c.action << " " << c.speed;
   }
   // A zero speed at an end reports nothing; a zero scale does not move along the path.
   CInstance still(0, 0, 100002, 0, false);
@@ -285,9 +285,9 @@ TEST_F(Instances, PathEndActions) {
   EXPECT_EQ(still.path_index, p);
   CInstance flat(0, 0, 100003, 0, false);
   flat.StartPath(p, 5, 0, 0, true, PATH_END_RESTART);
-  flat.path_position = 0.5f;
+  flat.EditTrack().path_position = 0.5f;
   EXPECT_FALSE(flat.UpdatePath());
-  EXPECT_FLOAT_EQ(flat.path_position, 0.5f);
+  EXPECT_FLOAT_EQ(flat.Track().path_position, 0.5f);
 }
 
 // Records what the deferred hooks were given.
@@ -457,7 +457,8 @@ TEST_F(Instances, IdLookupAfterManyIdsAndSharedIds) {
 // Lookup by id against a model over random adds and removals of ids the way rooms hand them out (one
 // after another from the first) mixed with ids below the first, far above every other (some of which the
 // handed-out ids reach later) and negative, then again after the hash is emptied: every id gives the
-// first instance still added with it.
+// first instance still added with it, and is live exactly while that instance is not marked destroyed
+// (shared ids hand both on when their first instance leaves, inside the dense ids and outside them).
 TEST_F(Instances, IdLookupMatchesAModelForDenseSparseAndLowIds) {
   std::map<int32_t, std::vector<CInstance*>> model;
   std::vector<CInstance*> gone;
@@ -480,12 +481,19 @@ TEST_F(Instances, IdLookupMatchesAModelForDenseSparseAndLowIds) {
     std::vector<std::pair<int32_t, int32_t>> ranges = {
         {-5, 1}, {150000, 150100}, {200000, upTo}, {220001, 225001}, {1200001, 1200002}};
     for (auto [from, to] : ranges)
-      for (int32_t id = from; id < to; ++id)
-        ASSERT_EQ(Instance_Get(id), model.count(id) && !model[id].empty() ? model[id].front() : nullptr) << id;
+      for (int32_t id = from; id < to; ++id) {
+        CInstance* first = model.count(id) && !model[id].empty() ? model[id].front() : nullptr;
+        ASSERT_EQ(Instance_Get(id), first) << id;
+        ASSERT_EQ(Instance_IsLiveId(id), first && !first->destroyed) << id;
+      }
   };
   int32_t next = 200001;
   for (int step = 0; step < 30000; ++step) {
-    if (random() % 3 != 0 || step == 0) {
+    if (random() % 11 == 0 && !model.empty()) {  // a destroy mark on one instance of an id
+      auto at = model.begin();
+      std::advance(at, random() % model.size());
+      if (!at->second.empty()) Instance_MarkDestroyed(at->second[random() % at->second.size()]);
+    } else if (random() % 3 != 0 || step == 0) {
       int32_t id = pickId(next);
       if (id == next) ++next;
       CInstance* instance = new CInstance(0, 0, id, 0, false);
@@ -515,6 +523,67 @@ TEST_F(Instances, IdLookupMatchesAModelForDenseSparseAndLowIds) {
   EXPECT_EQ(Instance_Get(200001), nullptr);
 }
 
+// The path and time-line state lives beside the record, made on the first write: until then every
+// field reads its default, and a copy or a saved record of an instance without one makes none; once
+// written, each field is kept apart from the others and carried by a copy and by a saved record.
+TEST_F(Instances, PathAndTimeLineStateReadsDefaultsUntilWrittenAndIsCarried) {
+  struct Case {
+    const char* name;
+    float SInstanceTrack::*field;
+    float defaultValue;
+    float written;
+  };
+  const Case cases[] = {
+      {"path_position", &SInstanceTrack::path_position, 0, 0.25f},
+      {"path_positionprevious", &SInstanceTrack::path_positionprevious, 0, 0.5f},
+      {"path_speed", &SInstanceTrack::path_speed, 0, -3},
+      {"path_scale", &SInstanceTrack::path_scale, 1, 2.5f},
+      {"path_orientation", &SInstanceTrack::path_orientation, 0, 90},
+      {"pathStartX", &SInstanceTrack::pathStartX, 0, 12},
+      {"pathStartY", &SInstanceTrack::pathStartY, 0, -7},
+      {"timeline_position", &SInstanceTrack::timeline_position, 0, 7.5f},
+      {"timeline_speed", &SInstanceTrack::timeline_speed, 1, 0.5f},
+  };
+  // Saved and read back into a fresh record.
+  auto roundTrip = [](CInstance* from) {
+    Buffer_Standard buffer(16, BUFFER_GROW, 1);
+    from->Serialise(&buffer);
+    buffer.Seek(0, 0);
+    auto* to = new CInstance(0, 0, 1, 0, false);
+    to->Deserialise(&buffer, false);
+    return to;
+  };
+  CInstance plain(0, 0, 100001, 0, false);
+  for (const Case& c : cases) EXPECT_EQ(plain.Track().*c.field, c.defaultValue) << c.name;
+  EXPECT_EQ(plain.Track().path_endaction, PATH_END_STOP);
+  CInstance copied(0, 0, 100002, 0, false);
+  copied.CopyFrom(&plain, false);
+  CInstance* loaded = roundTrip(&plain);
+  EXPECT_FALSE(plain.HasTrack() || copied.HasTrack() || loaded->HasTrack());
+  delete loaded;
+  CInstance stale(0, 0, 100005, 0, false);  // a copy of an instance without the state drops the one it had
+  stale.EditTrack().path_endaction = PATH_END_CONTINUE;
+  stale.CopyFrom(&plain, false);
+  EXPECT_EQ(stale.Track().path_endaction, PATH_END_STOP);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CInstance one(0, 0, 100003, 0, false);
+    one.EditTrack().*c.field = c.written;
+    CInstance copy(0, 0, 100004, 0, false);
+    copy.EditTrack().path_endaction = PATH_END_CONTINUE;  // a copy replaces the state it had
+    copy.CopyFrom(&one, false);
+    CInstance* saved = roundTrip(&one);
+    for (const CInstance* i : {static_cast<const CInstance*>(&one), static_cast<const CInstance*>(&copy),
+                               static_cast<const CInstance*>(saved)}) {
+      for (const Case& other : cases)
+        EXPECT_EQ(i->Track().*other.field, &other == &c ? c.written : other.defaultValue) << other.name;
+      EXPECT_EQ(i->Track().path_endaction, PATH_END_STOP);
+    }
+    delete saved;
+  }
+}
+
 TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   CInstance* a = new CInstance(12.5f, 7, 100123, 1, true);
   Instance_SetDeactivated(a, false);
@@ -522,8 +591,8 @@ TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   a->image_index = 3;
   a->SetAlarm(0, 44);
   a->SetAlarm(11, 9);
-  a->path_endaction = PATH_END_REVERSE;
-  a->pathStartX = 4;
+  a->EditTrack().path_endaction = PATH_END_REVERSE;
+  a->EditTrack().pathStartX = 4;
   a->timeline_loop = true;
   a->outsideRoom = true;
   int32_t score = Code_Variable_LookupOrAdd("saved_score");
@@ -570,8 +639,8 @@ TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   EXPECT_EQ(b->image_blend, 0xABCDEFu);
   EXPECT_FLOAT_EQ(b->image_index, 3);
   EXPECT_EQ(b->GetAlarm(11), 9);
-  EXPECT_EQ(b->path_endaction, PATH_END_REVERSE);
-  EXPECT_FLOAT_EQ(b->pathStartX, 4);
+  EXPECT_EQ(b->Track().path_endaction, PATH_END_REVERSE);
+  EXPECT_FLOAT_EQ(b->Track().pathStartX, 4);
   EXPECT_TRUE(b->timeline_loop);
   EXPECT_TRUE(b->outsideRoom);
   EXPECT_TRUE(b->solid);

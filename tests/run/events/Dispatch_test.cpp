@@ -375,7 +375,7 @@ void walkEveryPair() {
   auto stepBack = [](CInstance* a, CInstance* b) {
     for (CInstance* i : {a, b}) {
       i->SetPosition(i->xprevious, i->yprevious);
-      i->SetPathPosition(i->path_positionprevious);
+      i->SetPathPosition(i->Track().path_positionprevious);
     }
   };
   int32_t count = 0;

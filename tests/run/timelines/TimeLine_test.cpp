@@ -37,8 +37,8 @@ class TimeLineTest : public EventTest {
   CInstance* Runner(int32_t tl, float position, float speed, bool loop = false) {
     CInstance* i = Make(0);
     i->timeline_index = tl;
-    i->timeline_position = position;
-    i->timeline_speed = speed;
+    i->EditTrack().timeline_position = position;
+    i->EditTrack().timeline_speed = speed;
     i->timeline_running = true;
     i->timeline_loop = loop;
     return i;
@@ -113,8 +113,8 @@ TEST_F(TimeLineTest, LoopResetsInTheStepThatPassesTheLastMoment) {
   CInstance* looping = Runner(0, 19.5f, 1, true);
   CInstance* plain = Runner(0, 19.5f, 1, false);
   EXPECT_EQ(RunSteps(1), (Seen{{1, 20}, {1, 20}}));
-  EXPECT_EQ(looping->timeline_position, 0.0f);
-  EXPECT_EQ(plain->timeline_position, 20.5f);
+  EXPECT_EQ(looping->Track().timeline_position, 0.0f);
+  EXPECT_EQ(plain->Track().timeline_position, 20.5f);
   EXPECT_EQ(RunSteps(1), (Seen{{1, 0}}));
 }
 
@@ -142,7 +142,7 @@ TEST_F(TimeLineTest, WhoRunsAndTheEventGlobals) {
   EXPECT_EQ(Event_Context().objectIndex, 3);
   EXPECT_EQ(Event_Context().type, 4);
   EXPECT_EQ(Event_Context().number, 5);
-  EXPECT_EQ(stopped->timeline_position, 0.0f);
+  EXPECT_EQ(stopped->Track().timeline_position, 0.0f);
 
   // Nothing runs while a room change is pending (the positions still move).
   gCalls.clear();
@@ -237,7 +237,7 @@ TEST_F(TimeLineTest, DeletedByItsOwnMomentIsFreedAfterTheMoment) {
   EXPECT_EQ(TimeLine_Count(), 2);
   EXPECT_FALSE(TimeLine_Exists(0)) << "the empty slot moved down";
   EXPECT_STREQ(TimeLine_GetName(1), "second");
-  EXPECT_EQ(later->timeline_position, 0.0f) << "its index now names no time line";
+  EXPECT_EQ(later->Track().timeline_position, 0.0f) << "its index now names no time line";
 
   // The same through a direct moment call.
   gCalls.clear();
