@@ -451,8 +451,10 @@ bool resizeInRun(void** pp, uint32_t oldSize, size_t newSize, const char* file, 
 // block would stall on the stores into the block made just before.
 // The state the common paths touch is MemoryManager::SmallClass (inlined into callers of a known size);
 // the slabs behind each size are kept here.
-// A block of whole huge pages, aligned to them and asked to be backed by them (where the system grants
-// it), outside the heap and never given back; null when the system has no room.
+// A block of whole huge pages, aligned to them, outside the heap and never given back; null when the
+// system has no room. A system that backs every aligned region with huge pages does so here without
+// being asked; asking (MADV_HUGEPAGE) would make a first touch wait while the kernel compacts memory
+// for the page, a stall in the middle of a frame on a machine whose memory is fragmented.
 char* hugeSlab(size_t bytes) {
   constexpr size_t kHugePage = size_t{2} << 20;
   void* mapped = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -461,7 +463,6 @@ char* hugeSlab(size_t bytes) {
   uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
   if (aligned > start) munmap(mapped, aligned - start);
   if (size_t after = start + bytes + kHugePage - (aligned + bytes)) munmap(reinterpret_cast<void*>(aligned + bytes), after);
-  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
   return reinterpret_cast<char*>(aligned);
 }
 
@@ -515,7 +516,8 @@ class SmallBlocks {
   static constexpr size_t kSlabBytes = 96 * 1024;
   static constexpr size_t kSlabAlign = 64;
   // A size that has made this many slabs holds many records, which lookups reach at random: its later
-  // slabs are whole huge pages (kHugeSlabBytes, aligned), so that a few address translations cover them.
+  // slabs are whole huge pages (kHugeSlabBytes, aligned), so that where the system backs them by huge
+  // pages a few address translations cover them.
   static constexpr size_t kSmallSlabs = 16;
   static constexpr size_t kHugeSlabBytes = size_t{2} << 20;
 
