@@ -32,7 +32,7 @@ void releaseOwnedArguments(SArgumentSlots* arguments) {
     // One test passes the slots that own nothing, most of those in use.
     if (kind - KIND_STRING > 1) continue;
     if (kind == KIND_STRING) releaseTextArgument(v);
-    else Value_Free(v);
+    else Value_FreeBlock(v);
   }
 }
 

@@ -71,11 +71,23 @@ void CVariableList::Clear() {
 }
 
 void CVariableList::releaseValues() {
-  for (int32_t p = 0; p < count; ++p) Value_Free(&At(p)->value);
+  // Nodes past the count are never read: one that owns nothing is left as it is.
+  for (int32_t p = 0; p < count; ++p) {
+    SValue* v = &At(p)->value;
+    if (Value_KindHoldsBlock(Value_Kind(v))) Value_FreeBlock(v);
+  }
   // An empty list is short: its index is set aside, so that short lists never test for one.
   if (index) {
     spareIndex = index;
     index = nullptr;
+  }
+  count = 0;
+}
+
+void CVariableList::releaseShort(int32_t from) {
+  for (int32_t p = from; p < count; ++p) {
+    SValue* v = &nodes[p].value;
+    if (Value_KindHoldsBlock(Value_Kind(v))) Value_FreeBlock(v);
   }
   count = 0;
 }

@@ -67,13 +67,13 @@ class CVariableList {
   // without a release each: nothing reads a node past the count.
   void ClearLocals() {
     if (count == 1) {  // the one local of most calls, tested without a loop's setup
-      if (Value_KindHoldsBlock(nodes[0].kindOfValue & VALUE_KIND_MASK)) return releaseValues();
+      if (Value_KindHoldsBlock(nodes[0].kindOfValue & VALUE_KIND_MASK)) return releaseShort(0);
       count = 0;
       return;
     }
     if (count <= kInlineCount) {  // a list this short keeps no index
       for (int32_t p = 0; p < count; ++p)
-        if (Value_KindHoldsBlock(nodes[p].kindOfValue & VALUE_KIND_MASK)) return releaseValues();
+        if (Value_KindHoldsBlock(nodes[p].kindOfValue & VALUE_KIND_MASK)) return releaseShort(p);
       count = 0;
       return;
     }
@@ -231,6 +231,9 @@ class CVariableList {
   void reindex();
   void addChunk();
   void releaseValues();
+  // releaseValues for a list of at most kInlineCount nodes (no index), whose nodes before `from` own
+  // nothing.
+  void releaseShort(int32_t from);
   void releaseRoom();
   void* allocate(size_t size) const;
   void release(void* block, size_t size) const;

@@ -145,6 +145,10 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_keep", {"var a, t; a = argument0; t = argument1; t[0] = 8; a = t; return a[0] + argument1[0]", -1}},
         ScriptDesc{"scr_before", {"var a, t; a = argument0; t = argument1; "
                                   "return a[0] < t[0] || (a[0] == t[0] && a[1] < t[1])", -1}},
+        // A record made and returned by the second of two locals, the first a real; and one stored whole into a
+        // callee's second local and written there.
+        ScriptDesc{"scr_rec2n", {"var n, a; n = argument1; a[0] = argument0; a[1] = n; return a", -1}},
+        ScriptDesc{"scr_lpoke2", {"var n, a; n = 7; a = argument0; a[0] = n; return a[0] + a[1]", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));

@@ -560,6 +560,11 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
      "b[k] = a[q]; a[q] = a[q]; r = b[2]; r[0] = 6; t = a[1]; print(r[0], t[0]); k = 5; b[k] = a[q]; "
      "t = b[k]; print(t[1], b[4], array_length_1d(b))",
      "1 1\n5 2\n3 1\n6 3\n4 0 6\n"},
+    // A record returned from a callee's second local, then written through the second local of the next call at
+    // that depth, which a stale owner would write in place; a record passed on twice and kept by the caller.
+    {"var b, c, s; b = scr_rec2n(1, 2); s = scr_lpoke2(b); print(s, b[0], b[1]); b = scr_rec2n('t', 3); c = b; "
+     "s = scr_lpoke2(b) + scr_lpoke2(c); print(s, b[0], c[1])",
+     "9 1 2\n20 t 3\n"},
 };
 
 TEST_F(Both, ArraysHeldInArraysShareAsTheirCopiesSay) {
