@@ -87,11 +87,11 @@ void Fuser::markArrayLengths() {
     const VMOp& call = ops[c];
     VMOp& push = ops[c - 1];
     if (call.kind != K_CALL_BUILTIN || !(call.x.i & 1) || m_entered[static_cast<size_t>(c)] ||
-        (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT))
+        (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT) || push.flags != 0)
       continue;
     // A row's measure: the row's index lent by the push right before, no branch landing between (t2 & 8).
     if (call.b == 2 && c >= 2 && Code_Function_MeasuresRow(call.a) && (call.x.i & 2) &&
-        ops[c - 2].kind == K_PUSH_LOCAL_LENT && !m_entered[static_cast<size_t>(c) - 1]) {
+        ops[c - 2].kind == K_PUSH_LOCAL_LENT && ops[c - 2].flags == 0 && !m_entered[static_cast<size_t>(c) - 1]) {
       push.t2 = (push.kind == K_PUSH_LOCAL_LENT ? 1 : 0) | 8;
       push.kind = K_ARRAY_LENGTH;
       continue;
@@ -129,18 +129,26 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
   std::pmr::vector<int32_t> texts{&m_room};
   for (int32_t c = 0; c < m_program->count; ++c) {
     VMOp& call = ops[c];
-    if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1 || !Code_Function_TakesLentConstants(call.a))
-      continue;
+    if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1) continue;
+    bool constants = Code_Function_TakesLentConstants(call.a), named = Code_Function_ReadsName(call.a);
+    if (!constants && !named) continue;
     bool locals = Code_Function_ReadsOnly(call.a);
     size_t size = m_states[c]->size();
     int32_t n = call.b;
     if (size < static_cast<size_t>(n)) continue;
     uint32_t lent = 0;
     for (int32_t k = 0; k < n; ++k) {
+      // A name argument (the first) is lent to a built-in that reads it first, whatever it does after.
+      bool name = named && k == 0;
       size_t at = size - 1 - static_cast<size_t>(k);
-      int32_t push = locals ? pusherOf(c, at, entered) : -1;
+      int32_t push = locals || name ? pusherOf(c, at, entered) : -1;
+      if (name && push >= 0) push = elementOverScope(push, c, at);
       VMOp* pushed = push >= 0 ? &ops[push] : nullptr;
       if (pushed && pushed->kind == K_PUSH_LOCAL && pushed->flags == 0) {
+        pushed->kind = K_PUSH_LOCAL_LENT;
+      } else if (name && pushed && pushed->kind == K_PUSH_LOCAL &&
+                 (pushed->flags & ~VM_FLAG_TARGET_SKIPPED) == VM_FLAG_INDEX && quietBetween(push, c)) {
+        // An element of a local's array, which nothing between can store into or free.
         pushed->kind = K_PUSH_LOCAL_LENT;
       } else if (pushed && (pushed->kind == K_PUSH_VAR || (pushed->kind == K_PUSH_GLOBAL && pushed->b == SCOPE_GLOBAL)) &&
                  listVariable(*pushed) && quietBetween(push, c)) {
@@ -150,7 +158,7 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
       } else if (pushed && pushed->kind == K_PUSH_ARGUMENT && pushed->flags == 0 && quietBetween(push, c)) {
         // An argument's slot, which nothing between can store into.
         pushed->t2 = VM_ARGUMENT_LENT;
-      } else if ((push = textConstantOf(c, at, entered)) >= 0) {
+      } else if ((constants || name) && (push = textConstantOf(c, at, entered)) >= 0) {
         texts.push_back(push);
       } else {
         continue;
@@ -171,6 +179,20 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
     push.kind = K_PUSH_STRING_LENT;
     ops[texts[t] + 1].x.p = value;
   }
+}
+
+int32_t Fuser::elementOverScope(int32_t push, int32_t c, size_t at) const {
+  const VMOp& scope = m_program->ops[push];
+  if (VM_UnfusedKind(&scope) != K_PUSH_CONST || scope.t1 != VM_TYPE_INT || scope.x.i != SCOPE_LOCAL) return push;
+  // The element's push takes the index and leaves the value where the scope lay.
+  for (int32_t j = push + 1; j < c; ++j) {
+    const VMOp& op = m_program->ops[j];
+    if (!m_states[j] || !m_states[j + 1] || m_states[j]->size() <= at) return push;
+    if (op.kind == K_PUSH_LOCAL && op.flags == (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) && m_states[j]->size() == at + 2 &&
+        m_states[j + 1]->size() == at + 1)
+      return j;
+  }
+  return push;
 }
 
 int32_t Fuser::textConstantOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
