@@ -29,8 +29,9 @@ class Fuser {
   int32_t depthReached(const VMOp& op) const {
     switch (op.kind) {
       case K_PUSH_CONST: case K_PUSH_STRING: case K_PUSH_GLOBAL: case K_PUSH_ARGUMENT: case K_NOP:
+      case K_PUSH_LOCAL_LENT:
         return 0;
-      case K_PUSH_LOCAL: case K_PUSH_VAR: case K_PUSH_LOCAL_LENT:
+      case K_PUSH_LOCAL: case K_PUSH_VAR:
         return ((op.flags & VM_FLAG_INDEX) ? 1 : 0) + ((op.flags & VM_FLAG_TARGET_POPPED) ? 1 : 0);
       case K_CONV: case K_CONV_V_B: case K_CONV_V_I: case K_CONV_I_V: case K_UNARY: case K_INDEX_CHECK:
         return 1;
@@ -146,8 +147,9 @@ class Fuser {
   // change pushes, and reckoned on each instruction's single form, which fused forms run as. Text constants
   // converted for such calls, and for calls of built-ins that copy what they keep, are lent as well.
   void markLentArguments(const std::vector<bool>& entered);
-  // The push of an element of a local's array that leaves its value where the local scope's push (at push,
-  // of the entry at position at) lay, when one does before instruction c; else push.
+  // The push of an element of a local's array by a constant index of its first row that leaves its value
+  // where the local scope's push (at push, of the entry at position at) lay, right before instruction c;
+  // else push.
   int32_t elementOverScope(int32_t push, int32_t c, size_t at) const;
 
   // The push of a text constant whose conversion to a v right after it made the stack entry at position

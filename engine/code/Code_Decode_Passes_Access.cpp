@@ -87,11 +87,11 @@ void Fuser::markArrayLengths() {
     const VMOp& call = ops[c];
     VMOp& push = ops[c - 1];
     if (call.kind != K_CALL_BUILTIN || !(call.x.i & 1) || m_entered[static_cast<size_t>(c)] ||
-        (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT) || push.flags != 0)
+        (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT))
       continue;
     // A row's measure: the row's index lent by the push right before, no branch landing between (t2 & 8).
     if (call.b == 2 && c >= 2 && Code_Function_MeasuresRow(call.a) && (call.x.i & 2) &&
-        ops[c - 2].kind == K_PUSH_LOCAL_LENT && ops[c - 2].flags == 0 && !m_entered[static_cast<size_t>(c) - 1]) {
+        ops[c - 2].kind == K_PUSH_LOCAL_LENT && !m_entered[static_cast<size_t>(c) - 1]) {
       push.t2 = (push.kind == K_PUSH_LOCAL_LENT ? 1 : 0) | 8;
       push.kind = K_ARRAY_LENGTH;
       continue;
@@ -147,9 +147,9 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
       if (pushed && pushed->kind == K_PUSH_LOCAL && pushed->flags == 0) {
         pushed->kind = K_PUSH_LOCAL_LENT;
       } else if (name && pushed && pushed->kind == K_PUSH_LOCAL &&
-                 (pushed->flags & ~VM_FLAG_TARGET_SKIPPED) == VM_FLAG_INDEX && quietBetween(push, c)) {
+                 pushed->flags == (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) && quietBetween(push, c)) {
         // An element of a local's array, which nothing between can store into or free.
-        pushed->kind = K_PUSH_LOCAL_LENT;
+        pushed->flags |= VM_FLAG_LENT_ELEMENT;
       } else if (pushed && (pushed->kind == K_PUSH_VAR || (pushed->kind == K_PUSH_GLOBAL && pushed->b == SCOPE_GLOBAL)) &&
                  listVariable(*pushed) && quietBetween(push, c)) {
         // A variable of the lists, with nothing between that can run code, store or add a variable.
@@ -182,17 +182,17 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
 }
 
 int32_t Fuser::elementOverScope(int32_t push, int32_t c, size_t at) const {
-  const VMOp& scope = m_program->ops[push];
-  if (VM_UnfusedKind(&scope) != K_PUSH_CONST || scope.t1 != VM_TYPE_INT || scope.x.i != SCOPE_LOCAL) return push;
-  // The element's push takes the index and leaves the value where the scope lay.
-  for (int32_t j = push + 1; j < c; ++j) {
-    const VMOp& op = m_program->ops[j];
-    if (!m_states[j] || !m_states[j + 1] || m_states[j]->size() <= at) return push;
-    if (op.kind == K_PUSH_LOCAL && op.flags == (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) && m_states[j]->size() == at + 2 &&
-        m_states[j + 1]->size() == at + 1)
-      return j;
-  }
-  return push;
+  // The scope's push, an int constant's of the first row and the element's, which leaves its value where the
+  // scope lay: the reading of `p[0]` that K_LOAD_CONST_ELEMENT takes.
+  const VMOp* ops = m_program->ops;
+  int32_t j = push + 2;
+  if (j >= c || ops[push].kind != K_PUSH_CONST || ops[push].t1 != VM_TYPE_INT || ops[push].x.i != SCOPE_LOCAL)
+    return push;
+  const VMOp& index = ops[push + 1];
+  bool column = index.kind == K_PUSH_CONST && index.t1 == VM_TYPE_INT && index.x.i >= 0 && index.x.i < VALUE_ARRAY_ROW_STRIDE;
+  if (!column || !m_states[j] || !m_states[j + 1] || m_states[j]->size() != at + 2 || m_states[j + 1]->size() != at + 1)
+    return push;
+  return j;
 }
 
 int32_t Fuser::textConstantOf(int32_t k, size_t at, const std::vector<bool>& entered) const {

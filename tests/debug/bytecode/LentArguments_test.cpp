@@ -449,11 +449,11 @@ TEST_F(LentArguments, ANameIsLentToABuiltInThatReadsItFirst) {
     const char* printed;
   };
   const Case cases[] = {
-      // An element of a local's array by a constant and by a local index, a whole local and a constant
-      // are lent (no block made); the value, which the built-in stores, is pushed as before.
+      // An element of a local's array by a constant index, a whole local and a constant are lent (no block
+      // made); an element by a local index, and the value, which the built-in stores, are copied as before.
       {"var n, i; n[0] = 'hi' + ''; n[1] = 'vx' + ''; i = 1; mark(); store(n[0], 3); store(n[i], n[0]); "
        "print(hi, vx, n[0], n[1])",
-       "hi 0\nvx 1\n3 hi hi vx\n"},
+       "hi 0\nvx 2\n3 hi hi vx\n"},
       {"var s; s = 'hi' + ''; mark(); store(s, 1); store('hi', 2); print(hi, s)", "hi 0\nhi 0\n2 hi\n"},
       // The name read again after the value's call on every turn of a loop, in a with over self.
       {"var n, i; n[0] = 'hi' + ''; hi = 0; for (i = 0; i < 3; i += 1) with (self) { mark(); store(n[0], hi + tick() * 0 + 1); } "
