@@ -147,6 +147,10 @@ class Fuser {
   // change pushes, and reckoned on each instruction's single form, which fused forms run as. Text constants
   // converted for such calls, and for calls of built-ins that copy what they keep, are lent as well.
   void markLentArguments(const std::vector<bool>& entered);
+  // The push of an element of a local's array by a constant index of its first row that leaves its value
+  // where the local scope's push (at push, of the entry at position at) lay, right before instruction c;
+  // else push.
+  int32_t elementOverScope(int32_t push, int32_t c, size_t at) const;
 
   // The push of a text constant whose conversion to a v right after it made the stack entry at position
   // at when instruction k runs, or -1: as pusherOf, with the conversion the last instruction to touch it.

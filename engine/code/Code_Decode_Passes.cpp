@@ -440,8 +440,9 @@ void Fuser::markConstantIndexReads() {
     bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
     bool column = index.kind == K_PUSH_CONST && index.t1 == VM_TYPE_INT && index.x.i >= 0 &&
                   index.x.i < VALUE_ARRAY_ROW_STRIDE;
+    // A lent element's push keeps its mark for the form to lend it by where it holds a text.
     if (!scope || !column || access.kind != K_PUSH_LOCAL ||
-        access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) || !m_states[i] || m_entered[i + 1] ||
+        (access.flags & ~VM_FLAG_LENT_ELEMENT) != (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) || !m_states[i] || m_entered[i + 1] ||
         m_entered[i + 2])
       continue;
     first.kind = K_LOAD_CONST_ELEMENT;

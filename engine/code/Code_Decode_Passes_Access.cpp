@@ -129,19 +129,27 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
   std::pmr::vector<int32_t> texts{&m_room};
   for (int32_t c = 0; c < m_program->count; ++c) {
     VMOp& call = ops[c];
-    if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1 || !Code_Function_TakesLentConstants(call.a))
-      continue;
+    if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1) continue;
+    bool constants = Code_Function_TakesLentConstants(call.a), named = Code_Function_ReadsName(call.a);
+    if (!constants && !named) continue;
     bool locals = Code_Function_ReadsOnly(call.a);
     size_t size = m_states[c]->size();
     int32_t n = call.b;
     if (size < static_cast<size_t>(n)) continue;
     uint32_t lent = 0;
     for (int32_t k = 0; k < n; ++k) {
+      // A name argument (the first) is lent to a built-in that reads it first, whatever it does after.
+      bool name = named && k == 0;
       size_t at = size - 1 - static_cast<size_t>(k);
-      int32_t push = locals ? pusherOf(c, at, entered) : -1;
+      int32_t push = locals || name ? pusherOf(c, at, entered) : -1;
+      if (name && push >= 0) push = elementOverScope(push, c, at);
       VMOp* pushed = push >= 0 ? &ops[push] : nullptr;
       if (pushed && pushed->kind == K_PUSH_LOCAL && pushed->flags == 0) {
         pushed->kind = K_PUSH_LOCAL_LENT;
+      } else if (name && pushed && pushed->kind == K_PUSH_LOCAL &&
+                 pushed->flags == (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) && quietBetween(push, c)) {
+        // An element of a local's array, which nothing between can store into or free.
+        pushed->flags |= VM_FLAG_LENT_ELEMENT;
       } else if (pushed && (pushed->kind == K_PUSH_VAR || (pushed->kind == K_PUSH_GLOBAL && pushed->b == SCOPE_GLOBAL)) &&
                  listVariable(*pushed) && quietBetween(push, c)) {
         // A variable of the lists, with nothing between that can run code, store or add a variable.
@@ -150,7 +158,7 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
       } else if (pushed && pushed->kind == K_PUSH_ARGUMENT && pushed->flags == 0 && quietBetween(push, c)) {
         // An argument's slot, which nothing between can store into.
         pushed->t2 = VM_ARGUMENT_LENT;
-      } else if ((push = textConstantOf(c, at, entered)) >= 0) {
+      } else if ((constants || name) && (push = textConstantOf(c, at, entered)) >= 0) {
         texts.push_back(push);
       } else {
         continue;
@@ -171,6 +179,20 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
     push.kind = K_PUSH_STRING_LENT;
     ops[texts[t] + 1].x.p = value;
   }
+}
+
+int32_t Fuser::elementOverScope(int32_t push, int32_t c, size_t at) const {
+  // The scope's push, an int constant's of the first row and the element's, which leaves its value where the
+  // scope lay: the reading of `p[0]` that K_LOAD_CONST_ELEMENT takes.
+  const VMOp* ops = m_program->ops;
+  int32_t j = push + 2;
+  if (j >= c || ops[push].kind != K_PUSH_CONST || ops[push].t1 != VM_TYPE_INT || ops[push].x.i != SCOPE_LOCAL)
+    return push;
+  const VMOp& index = ops[push + 1];
+  bool column = index.kind == K_PUSH_CONST && index.t1 == VM_TYPE_INT && index.x.i >= 0 && index.x.i < VALUE_ARRAY_ROW_STRIDE;
+  if (!column || !m_states[j] || !m_states[j + 1] || m_states[j]->size() != at + 2 || m_states[j + 1]->size() != at + 1)
+    return push;
+  return j;
 }
 
 int32_t Fuser::textConstantOf(int32_t k, size_t at, const std::vector<bool>& entered) const {

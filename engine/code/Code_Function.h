@@ -74,6 +74,14 @@ bool Code_Function_ReadsOnly(int32_t index);
 void Code_Function_SetTakesLentConstants(const char* name);
 // Whether text constants may be lent to the entry at index: marked so, or as reading only.
 bool Code_Function_TakesLentConstants(int32_t index);
+// Marks the first entry named exactly so as one that reads its first argument (a name) before it changes
+// any variable, and neither keeps nor frees it: the interpreter may lend that argument (a variable, an
+// element of a local's array or a text constant) uncopied. Its other arguments are pushed as before (but
+// as Code_Function_SetReadsOnly lends them, where the entry is marked so too), for it may store them and
+// change variables. Nothing when there is none; a rebind drops the mark.
+void Code_Function_SetReadsName(const char* name);
+// Whether the entry at index is so marked (false outside the table).
+bool Code_Function_ReadsName(int32_t index);
 // Marks the first entry named exactly so as one that gives a text, so that the interpreter may take an add
 // of its result for an append to a text variable (each result is still looked at before it is appended).
 // Nothing when there is none; a rebind drops the mark.

@@ -391,6 +391,11 @@ inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
 // A K_RETURN_ARGUMENT, K_ADD_VV or K_CALL_REALS_FORM whose next instruction returns the value it leaves,
 // with nothing else to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
+// The same bit on a K_PUSH_LOCAL of an element by a constant index (the third op of a K_LOAD_CONST_ELEMENT)
+// that only an argument of the K_CALL_BUILTIN after it reads, with nothing between that can store or call:
+// the form lends an element holding a text (a marker of kind VM_KIND_LENT naming it), as K_PUSH_LOCAL_LENT
+// lends a whole local; the push itself copies it as ever.
+inline constexpr uint8_t VM_FLAG_LENT_ELEMENT = 8;
 // A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose result the K_CONST_CMP_BRANCH right after it takes.
 inline constexpr uint8_t VM_FLAG_TESTED = 16;
 // The same bit on a K_ADD_VV or K_BINARY of a v that ends a run of operand forms (K_ARG_ARITH, K_LOCAL_ARITH):

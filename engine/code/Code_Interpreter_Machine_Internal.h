@@ -544,6 +544,10 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
 [[gnu::noinline]] VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
 [[gnu::noinline]] VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
+// The text at a column of the first row of a local's array (holder), lent at `to` to the built-in that only
+// reads it (a marker of kind VM_KIND_LENT naming the element, the record's owner claimed as a read claims
+// it): true then; false, nothing written, for any other element or holder, which the copying push reads.
+[[gnu::noinline]] bool lendTextElement(SValue* holder, int64_t column, VMSlot* to);
 // A whole argument that holds an array, pushed as one more reference to its record (the slot becomes the
 // record's owner when it has none, as any read makes it).
 [[gnu::noinline]] VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot);

@@ -150,6 +150,19 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
   return to;
 }
 
+bool lendTextElement(SValue* holder, int64_t column, VMSlot* to) {
+  SValueArray* record = holder ? unflaggedRecord(holder) : nullptr;
+  const SValueArrayRow* row = record ? record->rows : nullptr;
+  if (!row || static_cast<uint64_t>(column) >= VALUE_ARRAY_ROW_STRIDE || column >= row->length) return false;
+  SValue* element = &row->elements[column];
+  if (Value_Kind(element) != KIND_STRING || !element->value.text) return false;
+  if (!record->owner) record->owner = holder;
+  ArrayIndexError.failed = false;
+  to->v.value.ptr = element;
+  to->v.kind = VM_KIND_LENT;
+  return true;
+}
+
 VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;

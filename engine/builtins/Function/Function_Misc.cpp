@@ -136,6 +136,17 @@ void InitMiscFunctions() {
     if (entry.externalCall && !externalCallsAllowed) continue;
     Code_Function_Register(entry.name, entry.fn, entry.argc);
   }
+  // The by-name reads take a name and indices and give a copy of what they find; the writes read the name
+  // (and the indices) before they store a copy of the value, which may be a variable's own.
+  for (const char* name : {"variable_global_exists", "variable_local_exists", "variable_global_get", "variable_global_array_get",
+                           "variable_global_array2_get", "variable_local_get", "variable_local_array_get",
+                           "variable_local_array2_get"}) {
+    Code_Function_SetReadsOnly(name);
+    Code_Function_SetReadsName(name);
+  }
+  for (const char* name : {"variable_global_set", "variable_global_array_set", "variable_global_array2_set",
+                           "variable_local_set", "variable_local_array_set", "variable_local_array2_set"})
+    Code_Function_SetReadsName(name);
 }
 
 double Misc_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }

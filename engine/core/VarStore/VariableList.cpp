@@ -175,8 +175,15 @@ void CVariableList::addChunk() {
 bool CVariableList::Read(int32_t id, int32_t index, SValue* out) {
   ArrayIndexError.failed = false;
   SVariableNode* node = Find(id);
-  if (node) return Value_ReadElement(out, &node->value, index);
-  return ReadMissing(out);
+  if (!node) return ReadMissing(out);
+  const SValue* value = &node->value;
+  if (index == VALUE_WHOLE && Value_Kind(value) == KIND_REAL && Value_Kind(out) != KIND_STRING) {
+    // A whole real, the common read by name, as the copy would give it (out keeps its extra word).
+    out->kind = value->kind;
+    out->value.bits = value->value.bits;
+    return true;
+  }
+  return Value_ReadElement(out, &node->value, index);
 }
 
 void CVariableList::Write(int32_t id, int32_t index, SValue* value) {

@@ -11,6 +11,8 @@
 #include "engine/code/VM_Entry.h"
 #include "engine/core/Base/RunSettings.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/core/VarStore/Variable_Names.h"
+#include "engine/core/VarStore/Variable_Scope.h"
 #include "support/CaptureConsole.h"
 
 namespace {
@@ -88,6 +90,15 @@ BUILTIN(LentNone) { Value_SetStringOwned(&result, nullptr); }
 // Prints the name of the built-in being called, as argument errors name it.
 BUILTIN(LentNamed) { gPrinted += std::string(VM_CurrentBuiltInName()) + "\n"; }
 
+// store(name, value), as a write by name: prints the name (or "none") and the blocks made since mark(),
+// then stores the value into self's variable of that name.
+BUILTIN(LentStore) {
+  int64_t made = MemoryManager::TotalBlocks() - gLentMarked;
+  const char* name = Value_Kind(&args[0]) == KIND_STRING ? args[0].value.text : nullptr;
+  gPrinted += std::string(name ? name : "none") + " " + std::to_string(made) + "\n";
+  if (name) Variable_WriteInstance(self, Code_Variable_Resolve(name), VALUE_WHOLE, &args[1]);
+}
+
 class LentArguments : public BytecodeTest {
  protected:
   void SetUp() override {
@@ -105,6 +116,8 @@ class LentArguments : public BytecodeTest {
     Code_Function_SetTextForm("first", lentFirstForm);
     Code_Function_Register("named", LentNamed, -1);
     Code_Function_SetReadsOnly("named");
+    Code_Function_Register("store", LentStore, 2);
+    Code_Function_SetReadsName("store");
   }
 };
 
@@ -428,6 +441,49 @@ TEST_F(LentArguments, AnAddOfATextBuiltInsResultAppendsToTheVariableWhereItLies)
   EXPECT_EQ(RunBytecode("var i; s = ''; global.g = 'x'; n = 1; for (i = 0; i < 5; i += 1) { s += spell(i); "
                         "global.g += spell(i + 1); if (i == 2) u = s; } n += where(s) * 0; print(s, global.g, u, n)"),
             "abcde xbcdef abc 1\n");
+}
+
+TEST_F(LentArguments, ANameIsLentToABuiltInThatReadsItFirst) {
+  struct Case {
+    const char* source;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // An element of a local's array by a constant index, a whole local and a constant are lent (no block
+      // made); an element by a local index, and the value, which the built-in stores, are copied as before.
+      {"var n, i; n[0] = 'hi' + ''; n[1] = 'vx' + ''; i = 1; mark(); store(n[0], 3); store(n[i], n[0]); "
+       "print(hi, vx, n[0], n[1])",
+       "hi 0\nvx 2\n3 hi hi vx\n"},
+      {"var s; s = 'hi' + ''; mark(); store(s, 1); store('hi', 2); print(hi, s)", "hi 0\nhi 0\n2 hi\n"},
+      // The name read again after the value's call on every turn of a loop, in a with over self.
+      {"var n, i; n[0] = 'hi' + ''; hi = 0; for (i = 0; i < 3; i += 1) with (self) { mark(); store(n[0], hi + tick() * 0 + 1); } "
+       "print(hi, n[0])",
+       "hi 0\nhi 0\nhi 0\n3 hi\n"},
+      // The instance variable named by its own text, which the store replaces after reading it.
+      {"nm = 'nm' + ''; mark(); store(nm, 5); print(nm)", "nm 0\n5\n"},
+      // Elements that are no text: a real, an array, a string without text, and one past the row.
+      {"var n, a; a[0] = 1; n[0] = 7; n[1] = a; n[2] = none(); mark(); store(n[0], 1); store(n[1], 1); store(n[2], 1); "
+       "print(n[0])",
+       "none 0\nnone 0\nnone 0\n7\n"},
+      {"var n; n[0] = 'a'; store(n[3], 1)", "vm error: "},
+  };
+  for (const Case& c : cases) {
+    std::string out = RunBytecode(c.source);
+    EXPECT_EQ(out.substr(0, std::strlen(c.printed)), c.printed) << c.source;
+  }
+  // Unfused, the element is copied again.
+  const char* source = "var n; n[0] = 'hi' + ''; mark(); store(n[0], 1)";
+  CCode* code = CCode::ConstructFromText(source, false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  SValue result{};
+  for (const char* printed : {"hi 0\n", "hi 1\n"}) {
+    if (std::strcmp(printed, "hi 1\n") == 0) VM_Unfuse(VM_Decode(code->bytecode, nullptr));
+    gPrinted.clear();
+    EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), code, &result));
+    EXPECT_EQ(gPrinted, printed);
+  }
+  Value_Free(&result);
+  delete code;
 }
 
 }  // namespace
