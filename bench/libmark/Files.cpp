@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "bench/bunnymark/InstanceWorld.h"
 #include "bench/libmark/Libmark.h"
@@ -19,30 +21,40 @@ namespace {
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }
 
-// A temporary folder that holds the save area while the row runs, made empty and removed with
-// everything in it at the end. The save area's base is fixed at its first use, so every row of this
-// program uses the same folder, named after the process.
+// The save area's base is fixed at its first use, which may come in any row before these (the buffer
+// rows reach it too), so this program's whole save area is a temporary folder named after the process,
+// set before main runs and removed at exit.
+void removeBase();
+
+const std::string& saveBase() {
+  static const std::string base = [] {
+    std::string path = "/tmp/libmark-save-" + std::to_string(getpid());
+    setenv("XDG_DATA_HOME", path.c_str(), 1);
+    std::atexit(removeBase);
+    return path;
+  }();
+  return base;
+}
+
+void removeBase() { nftw(saveBase().c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS); }
+
+[[maybe_unused]] const bool kSaveBaseSet = !saveBase().empty();
+
+// The save area while a row runs: the folder made (or found), emptied and removed with everything in it
+// at the end of the row.
 class SaveFolder {
  public:
   SaveFolder() {
-    static const std::string base = makeBase();
-    m_ok = mkdir(base.c_str(), 0700) == 0 && std::string(GetSaveDirectory()).rfind(base + "/", 0) == 0;
-    if (m_ok) m_path = base;
+    const std::string& base = saveBase();
+    m_ok = (mkdir(base.c_str(), 0700) == 0 || errno == EEXIST) &&
+           std::string(GetSaveDirectory()).rfind(base + "/", 0) == 0;
   }
-  ~SaveFolder() {
-    if (!m_path.empty()) nftw(m_path.c_str(), removeEntry, 8, FTW_DEPTH | FTW_PHYS);
-  }
+  ~SaveFolder() { removeBase(); }
   SaveFolder(const SaveFolder&) = delete;
   SaveFolder& operator=(const SaveFolder&) = delete;
   bool Ok() const { return m_ok; }
 
  private:
-  static std::string makeBase() {
-    std::string base = "/tmp/libmark-save-" + std::to_string(getpid());
-    setenv("XDG_DATA_HOME", base.c_str(), 1);
-    return base;
-  }
-  std::string m_path;
   bool m_ok = false;
 };
 
