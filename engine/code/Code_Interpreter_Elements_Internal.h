@@ -146,10 +146,19 @@ inline SValue* plainElementForWrite(SValue* holder, int32_t index) {
 // it apart instead of folding the two into the longer one.
 [[gnu::noinline]] inline SValue* unlessOwning(SValue* element) { return ownsNothing(Value_Kind(element)) ? element : nullptr; }
 
+// The element at a column (0 or more, below the row stride) of a record's first row whatever it holds, or
+// null where the row does not reach it. A record's rows block is null exactly while it has no row.
+[[gnu::always_inline]] inline SValue* firstRowElement(const SValueArray* record, int64_t column) {
+  const SValueArrayRow* rows = record->rows;
+  if (!rows || static_cast<int32_t>(column) >= rows->length) return nullptr;
+  return &rows->elements[column];
+}
+
 // The element at a column of a record's first row when the row reaches it and the element owns nothing,
 // else null. A record's rows block is null exactly while it has no row, so the block stands for the row
 // count. A real element, the common one, is taken on a single test, which a caller's own test of the
-// kind then repeats at no cost.
+// kind then repeats at no cost. firstRowElement's test is written out here: through a call of it, the
+// compiler tests the element found twice in the loop's reads.
 [[gnu::always_inline]] inline SValue* plainFirstRowElement(const SValueArray* record, int64_t column) {
   const SValueArrayRow* rows = record->rows;
   if (!rows || static_cast<int32_t>(column) >= rows->length) return nullptr;
@@ -208,9 +217,7 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   SValueArray* record = unflaggedRecord(holder);
   if (column < 0 || !record) return nullptr;
   if (!record->owner) [[unlikely]] record->owner = holder;
-  const SValueArrayRow* rows = record->rows;
-  if (!rows || static_cast<int32_t>(column) >= rows->length) return nullptr;
-  return &rows->elements[column];
+  return firstRowElement(record, column);
 }
 
 // The element a K_LOAD_ELEMENT reads at a real index on its own way: any of the first row (firstRowElementAtReal),

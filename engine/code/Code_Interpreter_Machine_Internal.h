@@ -551,7 +551,7 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // A whole argument that holds an array, pushed as one more reference to its record (the slot becomes the
 // record's owner when it has none, as any read makes it).
 [[gnu::noinline]] VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot);
-// The array element of a K_LOAD_ELEMENT (a local's array read by a local's real index, in its first row)
+// The array element of a K_LOAD_CONST_ELEMENT (a local's array read by a constant index of its first row)
 // pushed as one more reference to its record, as the unfused read pushes it; null, nothing pushed, for any
 // other element, which the unfused ops then read.
 [[gnu::noinline]] VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp);

@@ -125,10 +125,8 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
   if (!(op->flags & VM_FLAG_INDEX) || !slot || slot->kind != KIND_ARRAY) return pushLocalGeneral(cx, base, op, sp);
   auto column = static_cast<uint32_t>(sp->i);
   SValueArray* record = slot->value.array;
-  const SValueArrayRow* row = record ? record->rows : nullptr;
-  if (column >= VALUE_ARRAY_ROW_STRIDE || !row || column >= static_cast<uint32_t>(row->length))
-    return pushLocalGeneral(cx, base, op, sp);
-  const SValue* element = &row->elements[column];
+  const SValue* element = column < VALUE_ARRAY_ROW_STRIDE && record ? firstRowElement(record, column) : nullptr;
+  if (!element) return pushLocalGeneral(cx, base, op, sp);
   uint32_t kind = element->kind;
   if (!ownsNothing(Value_Kind(element)) && kind != KIND_ARRAY && (kind != KIND_STRING || !element->value.text))
     return pushLocalGeneral(cx, base, op, sp);
@@ -152,10 +150,9 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
 
 bool lendTextElement(SValue* holder, int64_t column, VMSlot* to) {
   SValueArray* record = holder ? unflaggedRecord(holder) : nullptr;
-  const SValueArrayRow* row = record ? record->rows : nullptr;
-  if (!row || static_cast<uint64_t>(column) >= VALUE_ARRAY_ROW_STRIDE || column >= row->length) return false;
-  SValue* element = &row->elements[column];
-  if (Value_Kind(element) != KIND_STRING || !element->value.text) return false;
+  if (!record || static_cast<uint64_t>(column) >= VALUE_ARRAY_ROW_STRIDE) return false;
+  SValue* element = firstRowElement(record, column);
+  if (!element || Value_Kind(element) != KIND_STRING || !element->value.text) return false;
   if (!record->owner) record->owner = holder;
   ArrayIndexError.failed = false;
   to->v.value.ptr = element;
@@ -198,12 +195,12 @@ VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* s
 VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp) {
   int64_t column = firstRowColumn(index);
   SValueArray* record = unflaggedRecord(holder);
-  const SValueArrayRow* row = record ? record->rows : nullptr;
-  if (column < 0 || !row || column >= row->length || row->elements[column].kind != KIND_ARRAY) return nullptr;
+  const SValue* element = column >= 0 && record ? firstRowElement(record, column) : nullptr;
+  if (!element || element->kind != KIND_ARRAY) return nullptr;
   ArrayIndexError.failed = false;
   if (!record->owner) record->owner = holder;
   --sp;
-  takeArrayReference(&sp->v, &row->elements[column]);
+  takeArrayReference(&sp->v, element);
   return sp;
 }
 

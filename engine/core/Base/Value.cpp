@@ -31,8 +31,7 @@ void Value_Free(SValue* v) {
     SValueArray* record = v->value.array;
     if (record->refCount <= 1) return releaseLastReference(v);
     // A reference that is not the last one, the common release of a shared record, is given up here.
-    --record->refCount;
-    if (record->owner == v) record->owner = nullptr;
+    return Value_FreeShared(v, record);
   } else if (kind == KIND_STRING) {
     char* text = v->value.text;
     v->kind = KIND_UNDEFINED;

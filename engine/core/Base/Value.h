@@ -162,17 +162,19 @@ void Value_SetRealArray(SValue* v, int32_t count, const double* reals);
 
 // Releases what the value owns; leaves KIND_UNDEFINED with a zero payload.
 void Value_Free(SValue* v);
+// Value_Free of an array value whose record other values still hold (refCount above 1): the count given
+// up, the owner forgotten where v is it, v left undefined.
+inline void Value_FreeShared(SValue* v, SValueArray* record) {
+  --record->refCount;
+  if (record->owner == v) record->owner = nullptr;
+  v->kind = KIND_UNDEFINED;
+  v->value.bits = 0;
+}
 // Value_Free for a value known to hold a block (a text or an array): a record that other values still
 // hold, the common release at a script's return, gives up its count without a call.
 inline void Value_FreeBlock(SValue* v) {
   SValueArray* record = v->value.array;
-  if (Value_Kind(v) == KIND_ARRAY && record && record->refCount > 1) {
-    --record->refCount;
-    if (record->owner == v) record->owner = nullptr;
-    v->kind = KIND_UNDEFINED;
-    v->value.bits = 0;
-    return;
-  }
+  if (Value_Kind(v) == KIND_ARRAY && record && record->refCount > 1) return Value_FreeShared(v, record);
   Value_Free(v);
 }
 // Makes dst a copy of src: strings duplicated (reusing dst's block when big enough), arrays shared.
