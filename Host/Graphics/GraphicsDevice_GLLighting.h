@@ -2,7 +2,7 @@
 // none, so while a point light is on, lit draws go through a vertex program that does what the
 // fixed-function pipe does (the same lights, material and colour tracking, read from OpenGL's state)
 // and drops a point light's share at every vertex farther from it than its range. The fragment stage
-// stays fixed-function (texture stages, fog). Used only by GraphicsDevice_GL.
+// stays fixed-function (texture stages, fog). Used only by the OpenGL device (GraphicsDevice_GL*).
 #pragma once
 #include <cstdint>
 

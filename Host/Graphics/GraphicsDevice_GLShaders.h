@@ -1,5 +1,5 @@
 // The shader programs of the OpenGL device: linking a compiled pair, feeding its uniforms from the
-// register files, and pointing its inputs at the vertices of a draw. Used only by GraphicsDevice_GL.
+// register files, and pointing its inputs at the vertices of a draw. Used only by the OpenGL device (GraphicsDevice_GL*).
 #pragma once
 #include <cstdint>
 #include <string>
