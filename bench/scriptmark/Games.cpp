@@ -3,9 +3,12 @@
 // records sorted by a script, arrays grown past their end and passed to and from scripts, user events
 // performed, variables reached by name, paths planned over a grid with walls, texts measured and wrapped,
 // texts built by concatenation, a script's value in an expression, scripts calling built-ins, moving
-// their caller, looping over their argument and measuring texts, and a switch on texts. Each runs in a room of its own
-// (a new process of this program per run) at n and at 10 n, beside its twins under Lua 5.4 and LuaJIT's
-// interpreter given n (bench/scriptmark/lua/<name>.lua), with how each side grows for 10 times the work.
+// their caller, looping over their argument and measuring texts, a switch on texts, a state machine of
+// scripts called by index, user events inherited from parents, platformer movement against solid walls,
+// words counted in a map, lists nested in lists and maps, steering maths and names sorted. Each runs in a
+// room of its own (a new process of this program per run) at n and at 10 n, beside its twins under Lua 5.4
+// and LuaJIT's interpreter given n (bench/scriptmark/lua/<name>.lua), with how each side grows for 10 times
+// the work.
 #include <map>
 
 #include "bench/bunnymark/InstanceWorld.h"
@@ -163,6 +166,71 @@ const std::map<std::string, GameShape>& shapes() {
         "names[4] = \"grey\"; s = 0; for (i = 0; i < N; i += 1) switch (names[i mod 5]) { "
         "case \"red\": s += 1; break; case \"green\": s += 2; break; case \"blue\": s += 3; break; "
         "case \"cyan\": s += 4; break; default: s += 5; } return s;"}},
+      {"games: a state machine of scripts called by script_execute from an index in a variable",
+       {"game_state_machine", 100000, "",
+        "var st, i, s; st = scr_st_idle; s = 0; for (i = 0; i < N; i += 1) { st = script_execute(st, i, i mod 7); "
+        "if (st == scr_st_jump) s += 1; } return s;"}},
+      {"games: user events inherited through event_inherited over three levels of parents, 10 passes",
+       {"game_inherited", 2000,
+        "var i, o; for (i = 0; i < N; i += 1) { o = instance_create((i * 37) mod 800, (i * 91) mod 600, obj_leaf); "
+        "o.hits = 0; if (i mod 2 == 0) { o = instance_create(i mod 800, 0, obj_mid); o.hits = 0; } }",
+        "var s; s = 0; repeat (10) with (obj_base) event_user(2); s = instance_number(obj_base); "
+        "with (obj_base) if (object_is_ancestor(object_index, obj_base)) s += hits + x; return s;"}},
+      {"games: platformer movement by place_free, place_meeting and move_contact_solid against walls, 10 steps",
+       {"game_platformer", 300,
+        "var i, o; for (i = 0; i < 50; i += 1) instance_create(i * 16, 584, obj_wall); "
+        "for (i = 0; i < 50; i += 1) instance_create((i * 97) mod 784, 300 + (i * 53) mod 260, obj_wall); "
+        "for (i = 0; i < N; i += 1) { o = instance_create((i * 37) mod 780, (i * 91) mod 280, obj_mover); "
+        "o.vx = 1 + i mod 3; o.vy = 0; }",
+        "var s; s = 0; repeat (10) with (obj_mover) { vy += 0.5; "
+        "if (place_free(x + vx, y)) x += vx; else { if (vx > 0) move_contact_solid(0, vx); "
+        "else move_contact_solid(180, -vx); vx = -vx; } "
+        "if (place_free(x, y + vy)) y += vy; else { if (vy > 0) move_contact_solid(270, vy); "
+        "else move_contact_solid(90, -vy); vy = 0; } "
+        "if (place_meeting(x, y + 1, obj_wall)) s += 1; if (!place_free(x, y)) move_outside_solid(90, 32); "
+        "if (x < 0 || x > 784) vx = -vx; } return s;"}},
+      {"games: words of lines cut by string_pos and counted in a ds_map, the three most found",
+       {"game_word_count", 2000,
+        "var i, j, t; for (i = 0; i < N; i += 1) { t = \"\"; for (j = 0; j < 10; j += 1) "
+        "t += \"w\" + string((i * 7 + j * 13) mod 40 + (i mod 3) * j) + \" \"; global.lines[i] = t; }",
+        "var m, k, t, p, w, r, i, key, best, bk, s; m = ds_map_create(); "
+        "for (k = 0; k < N; k += 1) { t = global.lines[k]; p = string_pos(\" \", t); while (p > 0) { "
+        "w = string_copy(t, 1, p - 1); t = string_delete(t, 1, p); "
+        "if (ds_map_exists(m, w)) ds_map_replace(m, w, ds_map_find_value(m, w) + 1); else ds_map_add(m, w, 1); "
+        "p = string_pos(\" \", t); } } s = 0; for (r = 0; r < 3; r += 1) { best = -1; bk = \"\"; "
+        "key = ds_map_find_first(m); for (i = 0; i < ds_map_size(m); i += 1) { "
+        "if (ds_map_find_value(m, key) > best) { best = ds_map_find_value(m, key); bk = key; } "
+        "key = ds_map_find_next(m, key); } s += best; ds_map_replace(m, bk, -1); } ds_map_destroy(m); return s;"}},
+      {"games: a ds_list of ds_lists and a ds_map of ds_lists filled, walked and destroyed",
+       {"game_nested_ds", 2000, "",
+        "var outer, m, k, j, l, s, key; outer = ds_list_create(); m = ds_map_create(); "
+        "for (k = 0; k < N; k += 1) { l = ds_list_create(); for (j = 0; j < 10; j += 1) ds_list_add(l, k + j); "
+        "ds_list_add(outer, l); key = \"g\" + string(k mod 100); "
+        "if (!ds_map_exists(m, key)) ds_map_add(m, key, ds_list_create()); ds_list_add(ds_map_find_value(m, key), k); } "
+        "s = 0; for (k = 0; k < ds_list_size(outer); k += 1) { l = ds_list_find_value(outer, k); "
+        "for (j = 0; j < ds_list_size(l); j += 1) s += ds_list_find_value(l, j); } "
+        "key = ds_map_find_first(m); for (k = 0; k < ds_map_size(m); k += 1) { l = ds_map_find_value(m, key); "
+        "s += ds_list_size(l); ds_list_destroy(l); key = ds_map_find_next(m, key); } "
+        "for (k = 0; k < ds_list_size(outer); k += 1) ds_list_destroy(ds_list_find_value(outer, k)); "
+        "ds_list_destroy(outer); ds_map_destroy(m); return s;"}},
+      {"games: steering by point_direction, angle_difference, lengthdir, clamp and lerp from with, 10 passes",
+       {"game_steering", 10000, "var i, o; " MAKE_A,
+        "var s, d, t; s = 0; repeat (10) with (obj_a) { d = point_direction(x, y, 400, 300); "
+        "t = angle_difference(d, image_angle); image_angle += clamp(t, -5, 5); spd = lerp(vx, 4, 0.1); "
+        "x += lengthdir_x(spd, image_angle); y += lengthdir_y(spd, image_angle); "
+        "s += sin(degtorad(image_angle)) + cos(degtorad(image_angle)); } return s;"}},
+      {"games: names lowered by string_lower, merge-sorted by < on texts, counted by a string_pos prefix",
+       {"game_sort_names", 2000,
+        "var i, syl; syl[0] = \"Ka\"; syl[1] = \"ro\"; syl[2] = \"Mi\"; syl[3] = \"lo\"; syl[4] = \"Tan\"; "
+        "syl[5] = \"e\"; for (i = 0; i < N; i += 1) global.names[i] = syl[(i * 5) mod 6] + syl[(i * 7) mod 6] + "
+        "syl[(i * 11) mod 6] + string((i * 7919) mod 997);",
+        "var a, b, t, w, lo, mid, hi, p, q, k, s; for (k = 0; k < N; k += 1) a[k] = string_lower(global.names[k]); "
+        "b[N - 1] = \"\"; w = 1; while (w < N) { for (lo = 0; lo < N; lo += 2 * w) { mid = min(lo + w, N); "
+        "hi = min(lo + 2 * w, N); p = lo; q = mid; for (k = lo; k < hi; k += 1) { "
+        "if (p >= mid) { b[k] = a[q]; q += 1; } else if (q >= hi) { b[k] = a[p]; p += 1; } "
+        "else if (a[q] < a[p]) { b[k] = a[q]; q += 1; } else { b[k] = a[p]; p += 1; } } } "
+        "t = a; a = b; b = t; t = 0; w *= 2; } s = 0; for (k = 0; k < N; k += 1) "
+        "if (string_pos(\"ka\", a[k]) == 1) s += 1; return s;"}},
   };
   return table;
 }
@@ -202,6 +270,23 @@ GameDescription shapeGame() {
   talk.events.push_back(EventDesc{7, 10, {"hits += 1;", -1}});
   talk.events.push_back(EventDesc{7, 11, {"x += vx; if (x > 800) x -= 800;", -1}});
   g.objects.push_back(talk);
+  // After obj_talk: solid walls and movers of the box's sprite, and three levels of parents whose user
+  // event 2 each runs its parent's first.
+  ObjectDesc wall, mover, base, mid, leaf;
+  wall.name = "obj_wall";
+  wall.sprite = 0;
+  wall.solid = true;
+  mover.name = "obj_mover";
+  mover.sprite = 0;
+  base.name = "obj_base";
+  base.events.push_back(EventDesc{7, 12, {"hits += 1;", -1}});
+  mid.name = "obj_mid";
+  mid.parent = 9;
+  mid.events.push_back(EventDesc{7, 12, {"event_inherited(); x += 1;", -1}});
+  leaf.name = "obj_leaf";
+  leaf.parent = 10;
+  leaf.events.push_back(EventDesc{7, 12, {"event_inherited(); if (x > 800) x -= 800;", -1}});
+  for (const ObjectDesc* o : {&wall, &mover, &base, &mid, &leaf}) g.objects.push_back(*o);
   FontDesc font;
   font.name = "fnt_text";
   font.path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -224,6 +309,11 @@ GameDescription shapeGame() {
       ScriptDesc{"scr_before",
                  {"var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]);", -1}},
       ScriptDesc{"scr_measure", {"return string_length(argument0) + string_pos(\"e\", argument0);", -1}},
+      ScriptDesc{"scr_st_idle",
+                 {"if (argument_count > 1 && argument[1] > 3) return scr_st_walk; return scr_st_idle;", -1}},
+      ScriptDesc{"scr_st_walk", {"if (argument[0] mod 3 == 0) return scr_st_jump; return scr_st_walk;", -1}},
+      ScriptDesc{"scr_st_jump",
+                 {"if (argument_count > 1 && argument[1] == 0) return scr_st_idle; return scr_st_jump;", -1}},
   };
   return g;
 }
@@ -322,6 +412,14 @@ GAME_ROW(gameScriptSelf, "games: a script moving its caller by the caller's own 
 GAME_ROW(gameScriptLoop, "games: a script of a for loop over its argument and two locals, called with small counts")
 GAME_ROW(gameScriptText, "games: a script measuring a text by built-ins, called in a tight loop")
 
+GAME_ROW(gameStateMachine, "games: a state machine of scripts called by script_execute from an index in a variable")
+GAME_ROW(gameInherited, "games: user events inherited through event_inherited over three levels of parents, 10 passes")
+GAME_ROW(gamePlatformer, "games: platformer movement by place_free, place_meeting and move_contact_solid against walls, 10 steps")
+GAME_ROW(gameWordCount, "games: words of lines cut by string_pos and counted in a ds_map, the three most found")
+GAME_ROW(gameNestedDs, "games: a ds_list of ds_lists and a ds_map of ds_lists filled, walked and destroyed")
+GAME_ROW(gameSteering, "games: steering by point_direction, angle_difference, lengthdir, clamp and lerp from with, 10 passes")
+GAME_ROW(gameSortNames, "games: names lowered by string_lower, merge-sorted by < on texts, counted by a string_pos prefix")
+
 }  // namespace
 
 BENCH_CASE("games: instance_number and instance_find in a for over the instances, 20 passes", gameFind);
@@ -353,3 +451,10 @@ BENCH_CASE("games: a script clamping and scaling by built-ins, its value in a ti
 BENCH_CASE("games: a script moving its caller by the caller's own variables, called from the instance", gameScriptSelf);
 BENCH_CASE("games: a script of a for loop over its argument and two locals, called with small counts", gameScriptLoop);
 BENCH_CASE("games: a script measuring a text by built-ins, called in a tight loop", gameScriptText);
+BENCH_CASE("games: a state machine of scripts called by script_execute from an index in a variable", gameStateMachine);
+BENCH_CASE("games: user events inherited through event_inherited over three levels of parents, 10 passes", gameInherited);
+BENCH_CASE("games: platformer movement by place_free, place_meeting and move_contact_solid against walls, 10 steps", gamePlatformer);
+BENCH_CASE("games: words of lines cut by string_pos and counted in a ds_map, the three most found", gameWordCount);
+BENCH_CASE("games: a ds_list of ds_lists and a ds_map of ds_lists filled, walked and destroyed", gameNestedDs);
+BENCH_CASE("games: steering by point_direction, angle_difference, lengthdir, clamp and lerp from with, 10 passes", gameSteering);
+BENCH_CASE("games: names lowered by string_lower, merge-sorted by < on texts, counted by a string_pos prefix", gameSortNames);

@@ -33,12 +33,29 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
     return false;
   }
   // The new values are copied before the slots change, so arguments may be the slots themselves.
-  SValue incoming[kArgumentSlots] = {};
-  for (int32_t i = 0; i < argc; ++i) Value_Copy(&incoming[i], &arguments->values[i]);
-  SValue* slots = Code_Arguments();
+  SValue incoming[kArgumentSlots];
+  int32_t kinds = 0;
+  for (int32_t i = 0; i < argc; ++i) {
+    const SValue* from = &arguments->values[i];
+    incoming[i] = SValue{};
+    if (Value_Kind(from) == KIND_REAL) {  // most arguments: the kind word and the bits are the copy
+      incoming[i].value.bits = from->value.bits;
+      incoming[i].kind = from->kind;
+    } else {
+      Value_Copy(&incoming[i], from);
+    }
+    kinds |= static_cast<int32_t>(incoming[i].kind);
+  }
+  // Only the slots in use are kept and placed: every slot at or above a window's `high` holds zero
+  // bytes, so the callee's slots from argc up read as real 0 and the caller's read as before.
+  SArgumentSlots* window = Code_ArgumentsInUse();
+  const int32_t savedHigh = window->high, savedOwning = window->owning;
   SValue saved[kArgumentSlots];
-  std::memcpy(saved, slots, sizeof saved);
-  std::memcpy(slots, incoming, sizeof incoming);
+  std::memcpy(saved, window->slots, sizeof(SValue) * static_cast<size_t>(savedHigh));
+  std::memcpy(window->slots, incoming, sizeof(SValue) * static_cast<size_t>(argc));
+  for (int32_t i = argc; i < savedHigh; ++i) window->slots[i] = SValue{};
+  window->high = argc;
+  window->owning = kinds;
 
   bool ok = true;
   if (script->code) {
@@ -48,7 +65,14 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t ar
     Code_ScriptFunction(script->compiledEntry)(self, other, result, argc, Code_ArgumentPointers());
   }
 
-  for (int32_t i = 0; i < kArgumentSlots; ++i) Value_Free(&slots[i]);
-  std::memcpy(slots, saved, sizeof saved);
+  // The callee raised `high` (and `owning`) over every slot it wrote.
+  const int32_t high = window->high;
+  if (window->owning & static_cast<int32_t>(VALUE_KIND_MASK)) {
+    for (int32_t i = 0; i < high; ++i) Value_Free(&window->slots[i]);
+  }
+  std::memcpy(window->slots, saved, sizeof(SValue) * static_cast<size_t>(savedHigh));
+  for (int32_t i = savedHigh; i < high; ++i) window->slots[i] = SValue{};
+  window->high = savedHigh;
+  window->owning = savedOwning;
   return ok;
 }

@@ -10,9 +10,6 @@
 
 namespace {
 
-// At most this many arguments reach the script after the script index.
-constexpr int32_t kScriptArgumentsPassed = kArgumentSlots - 1;
-
 // A path query: the value of an existing path, else -1.
 template <typename Query>
 void pathQuery(SValue& result, int32_t argc, SValue* args, Query query) {
@@ -153,8 +150,9 @@ BUILTIN(F_ScriptGetText) {
   Resource_SetText(result, script ? script->GetText() : nullptr);
 }
 
-// script_execute: the script named by the first argument runs with at most 15 copied arguments and the
-// argument count set for the call; its result becomes the built-in's.
+// script_execute: the script named by the first argument runs with at most 15 arguments and the argument
+// count set for the call; its result becomes the built-in's. Script_Execute copies the arguments before
+// it places them, so they are passed where they lie.
 BUILTIN(F_ScriptExecute) {
   ResourceArgs a(argc, args);
   int32_t script = a.isNumber(0) ? a.index(0) : -1;
@@ -163,17 +161,14 @@ BUILTIN(F_ScriptExecute) {
     return;
   }
   int32_t passed = (argc > kArgumentSlots ? kArgumentSlots : argc) - 1;
-  SValue copies[kScriptArgumentsPassed] = {};
-  for (int32_t i = 0; i < passed; ++i) Value_Copy(&copies[i], &args[i + 1]);
   int32_t savedCount = Code_GetArgumentCount();
   Code_SetArgumentCount(passed);
   SValue scriptResult{};
   Value_SetReal(&scriptResult, 0.0);
-  SArgumentList list{passed, copies};
+  SArgumentList list{passed, args + 1};
   bool ok = Script_Execute(script, self, other, passed, &scriptResult, &list);
   Code_SetArgumentCount(savedCount);
   if (!ok) Error_ShowRuntime(Error_LastText(), false);
   Value_Free(&result);
   std::memcpy(&result, &scriptResult, sizeof result);
-  for (int32_t i = 0; i < passed; ++i) Value_Free(&copies[i]);
 }

@@ -149,6 +149,9 @@ class Both : public BytecodeTest {
         // callee's second local and written there.
         ScriptDesc{"scr_rec2n", {"var n, a; n = argument1; a[0] = argument0; a[1] = n; return a", -1}},
         ScriptDesc{"scr_lpoke2", {"var n, a; n = 7; a = argument0; a[0] = n; return a[0] + a[1]", -1}},
+        // Runs the script of its first argument by index, then reads its own slots beyond its count.
+        ScriptDesc{"scr_run_then", {"var t; t = script_execute(argument0, argument1); "
+                                    "return string(t) + string(argument3) + string(argument5)", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -171,6 +174,7 @@ class Both : public BytecodeTest {
     Code_Function_Register("quartet", Quartet, 4);
     Code_Function_SetFourRealForm("quartet", QuartetOfReals);
     Code_Function_Register("duo", Duo, 2);
+    Code_Function_Register("script_execute", ScriptRun, -1);
     Code_Function_SetRealsForm("duo", DuoOfReals);
     for (const char* name : {"tally", "tally2"}) {
       Code_Function_Register(name, Tally, name[5] ? 2 : 1);
@@ -232,6 +236,18 @@ class Both : public BytecodeTest {
   }
 
   static BUILTIN(Nothing) { Value_SetUndefined(&result); }
+  // script_execute as the library's: the script of the first argument run with the others where they lie,
+  // the argument count set for the call.
+  static BUILTIN(ScriptRun) {
+    int32_t passed = argc - 1, count = Code_GetArgumentCount();
+    Code_SetArgumentCount(passed);
+    SValue value{};
+    SArgumentList list{passed, args + 1};
+    Script_Execute(static_cast<int32_t>(args[0].value.real), self, other, passed, &value, &list);
+    Code_SetArgumentCount(count);
+    Value_Free(&result);
+    result = value;
+  }
   // The first row's length of an array (0 for anything else), and whether a value is undefined.
   static BUILTIN(ArrayLength) {
     const SValueArray* record = Value_Kind(&args[0]) == KIND_ARRAY ? args[0].value.array : nullptr;
