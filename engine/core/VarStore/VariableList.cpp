@@ -41,11 +41,14 @@ void CVariableList::releaseRoom() {
   if (chunks) release(chunks, sizeof(SVariableNode*) * tableRoom(chunkCount));
   chunks = nullptr;
   chunkCount = 0;
-  release(index, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
-  release(spareIndex, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
-  index = nullptr;
-  spareIndex = nullptr;
-  indexMask = 0;
+  if (index || spareIndex) {  // most lists never grow long enough for one
+    size_t size = sizeof(int32_t) << indexBits;
+    release(index, size);
+    release(spareIndex, size);
+    index = nullptr;
+    spareIndex = nullptr;
+  }
+  indexBits = 0;
 }
 
 // The room beyond the inline nodes comes from the small-block pool (no block header): a list's chunks,
@@ -102,7 +105,8 @@ bool CVariableList::ReadMissing(SValue* out) {
 }
 
 int32_t CVariableList::indexed(int32_t id) const {
-  for (int32_t s = slotOf(id, indexMask);; s = (s + 1) & indexMask) {
+  const int32_t mask = indexMask();
+  for (int32_t s = slotOf(id, mask);; s = (s + 1) & mask) {
     int32_t p = index[s];
     if (p < 0) return -1;
     if (At(p)->id == id) return p;
@@ -116,21 +120,23 @@ int32_t CVariableList::scanChunks(int32_t id) const {
 }
 
 void CVariableList::reindex() {
-  int32_t size = 32;
-  while (size < roomFor(count)) size *= 2;
+  uint8_t bits = 5;
+  while ((1 << bits) < roomFor(count)) ++bits;
+  int32_t size = 1 << bits;
   if (!index) {
     index = spareIndex;
     spareIndex = nullptr;
   }
-  if (size - 1 != indexMask || !index) {
-    release(index, sizeof(int32_t) * static_cast<size_t>(indexMask + 1));
+  if (bits != indexBits || !index) {
+    release(index, sizeof(int32_t) * static_cast<size_t>(indexMask() + 1));
     index = static_cast<int32_t*>(allocate(sizeof(int32_t) * static_cast<size_t>(size)));
-    indexMask = size - 1;
+    indexBits = bits;
   }
   std::memset(index, 0xFF, sizeof(int32_t) * static_cast<size_t>(size));
+  const int32_t mask = size - 1;
   for (int32_t p = 0; p < count; ++p) {
-    int32_t s = slotOf(At(p)->id, indexMask);
-    while (index[s] >= 0) s = (s + 1) & indexMask;
+    int32_t s = slotOf(At(p)->id, mask);
+    while (index[s] >= 0) s = (s + 1) & mask;
     index[s] = p;
   }
 }
@@ -147,9 +153,10 @@ SVariableNode* CVariableList::add(int32_t id) {
   SVariableNode* node = At(p);
   Value_SetReal(&node->value, 0.0);
   node->id = id;
-  if (index && roomFor(count) <= indexMask + 1) {
-    int32_t s = slotOf(id, indexMask);
-    while (index[s] >= 0) s = (s + 1) & indexMask;
+  if (index && roomFor(count) <= indexMask() + 1) {
+    const int32_t mask = indexMask();
+    int32_t s = slotOf(id, mask);
+    while (index[s] >= 0) s = (s + 1) & mask;
     index[s] = p;
   } else if (count > kScanLimit) {
     reindex();

@@ -238,14 +238,19 @@ class CVariableList {
   void* allocate(size_t size) const;
   void release(void* block, size_t size) const;
 
-  int32_t indexMask = 0;              // the index's size minus one
+  // The index's size minus one (0 without an index): its size is a power of two, kept as its exponent.
+  int32_t indexMask() const { return static_cast<int32_t>((1u << indexBits) - 1u); }
+
+  // The small fields share the word after the count, so that an instance's list takes 96 bytes.
+  uint8_t indexBits = 0;              // log2 of the index's size (of the index set aside, while so)
+  uint8_t chunkCount = 0;             // chunks made (at most about 56); kept by ClearLocals for the next run
+  bool untracked = false;             // chunks and index come from the plain heap
   SVariableNode nodes[kInlineCount];  // the first nodes
   int32_t* index = nullptr;           // positions by id (open addressing), -1 free; null while short
   int32_t* spareIndex = nullptr;      // the room of an index set aside when the list was emptied (its
-                                      // size from indexMask), taken again when it grows long once more
+                                      // size from indexBits), taken again when it grows long once more
   SVariableNode** chunks = nullptr;   // the chunks made so far (room for a power of two, at least 2)
-  int32_t chunkCount = 0;             // chunks made; kept by ClearLocals for the next run
-  bool untracked = false;             // chunks and index come from the plain heap
 
   static uint64_t s_changes;
 };
+static_assert(sizeof(CVariableList) <= 96, "an instance's list stays within 96 bytes");

@@ -156,6 +156,23 @@ TEST_F(VariableListGrowthTest, RoomCostsOnlyTheNodesItHolds) {
     list.Clear();
     EXPECT_EQ(MemoryManager::TotalBytes(), before);
   }
+  // An index set aside by an emptied list is given back at the size it was made with, whether the list
+  // takes it again or grows past it (the index of 17 nodes has 32 slots, of 30 64, of 200 512).
+  for (int32_t regrown : {17, 30, 200}) {
+    SCOPED_TRACE(regrown);
+    CVariableList list;
+    int64_t before = MemoryManager::TotalBytes();
+    for (int32_t round = 0; round < 2; ++round) {
+      for (int32_t k = 0; k < (round == 0 ? 17 : regrown); ++k) {
+        SValue v = Real(k);
+        list.Write(idOf(k), -1, &v);
+      }
+      for (int32_t k = 0; k < list.count; ++k) ASSERT_EQ(list.PositionOf(idOf(k)), k);
+      list.ClearLocals();
+    }
+    list.Clear();
+    EXPECT_EQ(MemoryManager::TotalBytes(), before);
+  }
 }
 
 // A variable's id lives in its value's extra word: every way a value is stored, copied, read back or
