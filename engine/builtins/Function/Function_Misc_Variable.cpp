@@ -11,8 +11,9 @@ enum class Scope { Global, Local };
 
 // The id of a name argument, -1 when the argument holds no text. An unknown name gets a new id.
 int32_t idOf(const SValue& arg) {
-  const char* name = Misc_ArgText(arg);
-  return name ? Code_Variable_Resolve(name) : -1;
+  // Misc_ArgText's test, here without its call: a string without text names "".
+  if (Value_Kind(&arg) != KIND_STRING) return -1;
+  return Code_Variable_Resolve(arg.value.text ? arg.value.text : "");
 }
 
 // The element index of indices args[0 .. dims-1]: i, or i * 32000 + j. Reports "Array index >= 32000"
@@ -39,7 +40,8 @@ void read(Scope scope, CInstance* self, int32_t id, int32_t index, SValue& resul
   bool found =
       scope == Scope::Global ? Variable_ReadGlobal(id, index, &value) : Variable_ReadInstance(self, id, index, &value);
   if (found) {
-    Value_Free(&result);
+    // The result is the call's real 0 unless a hook left more in it.
+    if (Value_Kind(&result) == KIND_STRING || Value_Kind(&result) == KIND_ARRAY) Value_Free(&result);
     result = value;
   } else {
     Value_Free(&value);

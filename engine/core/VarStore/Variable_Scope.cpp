@@ -160,9 +160,25 @@ bool readSlot(CInstance* instance, int32_t slot, int32_t index, SValue* out) {
 
 }  // namespace
 
+namespace {
+
+// The instance's variable list as the world's variableList gives it, read from its field while the list
+// is made, without the call.
+CVariableList* listOf(CInstance* instance) {
+  const SVariableHooks& world = *gWorld;
+  if (world.listField) {
+    auto* list =
+        *reinterpret_cast<CVariableList* const*>(reinterpret_cast<const char*>(instance) + world.listField);
+    if (list) return list;
+  }
+  return world.variableList(instance);
+}
+
+}  // namespace
+
 bool Variable_ReadInstance(CInstance* instance, int32_t id, int32_t index, SValue* out) {
   if (id >= VARIABLE_LIST_MIN_ID) {
-    CVariableList* list = instance ? Variable_Hooks().variableList(instance) : nullptr;
+    CVariableList* list = instance ? listOf(instance) : nullptr;
     if (list) return list->Read(id, index, out);
     ArrayIndexError.failed = false;
     return CVariableList::ReadMissing(out);
@@ -174,7 +190,7 @@ bool Variable_ReadInstance(CInstance* instance, int32_t id, int32_t index, SValu
 
 bool Variable_WriteInstance(CInstance* instance, int32_t id, int32_t index, SValue* value) {
   if (id >= VARIABLE_LIST_MIN_ID) {
-    CVariableList* list = instance ? Variable_Hooks().variableList(instance) : nullptr;
+    CVariableList* list = instance ? listOf(instance) : nullptr;
     if (!list) return false;
     list->Write(id, index, value);
     return true;

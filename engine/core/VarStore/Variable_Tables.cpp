@@ -54,6 +54,25 @@ int32_t append(const char* name) {
   return gNameCount - 1;
 }
 
+// The last few names resolved, by where the caller's text lay: a by-name built-in is mostly given the
+// same text (a constant, or one element of a names array) call after call. An entry answers only when
+// the text there still equals the name it was resolved from, so text freed or rewritten there since is
+// resolved again. An id only changes when the tables are cleared or a built-in variable is registered
+// (it may take a user name's place), and those forget the entries.
+struct RecentName {
+  const char* text = nullptr;  // where the caller's text lay; only compared, never read
+  const char* name = nullptr;  // the table's own copy of the name
+  int32_t id = -1;
+};
+constexpr int32_t kRecentNames = 4;
+RecentName gRecent[kRecentNames];
+int32_t gRecentNext = 0;
+
+void forgetRecent() {
+  for (RecentName& recent : gRecent) recent = RecentName{};
+  gRecentNext = 0;
+}
+
 }  // namespace
 
 int32_t Code_Variable_Lookup(const char* name) {
@@ -79,6 +98,7 @@ const char* Code_Variable_GetName(int32_t id) {
 int32_t Variable_NameCount() { return gNameCount; }
 
 void Variable_FreeNames() {
+  forgetRecent();
   for (int32_t i = 0; i < gNameCount; ++i) MEM_FREE(gNames[i]);
   MEM_FREE(gNames);
   MEM_FREE(gSlots);
@@ -99,6 +119,25 @@ bool builtInNamed(const void*, int32_t position, const char* name, size_t length
 // Built-in variable names to the first entry of each.
 NameIndex gBuiltInIndex;
 
+// The full resolve, out of line so that an answer from the recent names costs no more than its test.
+[[gnu::noinline]] int32_t resolveAndRemember(const char* name) {
+  size_t length = 0;
+  uint32_t h = NameIndex::HashText(name, &length);
+  int32_t id = gBuiltInIndex.FindHashed(name, length, h, builtInNamed, nullptr).position;
+  const char* kept = nullptr;
+  if (id >= 0) {
+    kept = gBuiltIns[id].name;
+  } else {
+    int32_t position = gSlotCount ? gSlots[findSlotHashed(name, h)] : -1;
+    if (position < 0) position = append(name);
+    id = VARIABLE_USER_BASE + position;
+    kept = gNames[position];
+  }
+  gRecent[gRecentNext] = RecentName{name, kept, id};
+  gRecentNext = (gRecentNext + 1) % kRecentNames;
+  return id;
+}
+
 }  // namespace
 
 void Variable_RegisterBuiltIn(const char* name, BuiltInGetter getter, BuiltInSetter setter) {
@@ -106,6 +145,7 @@ void Variable_RegisterBuiltIn(const char* name, BuiltInGetter getter, BuiltInSet
     MessageBoxUTF8("INTERNAL ERROR: Adding too many variables");
     return;
   }
+  forgetRecent();
   SBuiltInVariable& entry = gBuiltIns[gBuiltInCount++];
   entry.name = String_Duplicate(name ? name : "");
   entry.getter = getter;
@@ -144,18 +184,12 @@ int32_t Variable_FindBuiltIn(const char* name) {
 }
 
 // A name is measured and hashed once for both indexes (they hash alike), as scripts that reach
-// variables by name resolve a name on every call.
+// variables by name resolve a name on every call. The recent answers are tried first (see above).
 int32_t Code_Variable_Resolve(const char* name) {
   if (!name) return -1;
-  size_t length = 0;
-  uint32_t h = NameIndex::HashText(name, &length);
-  int32_t index = gBuiltInIndex.FindHashed(name, length, h, builtInNamed, nullptr).position;
-  if (index >= 0) return index;
-  if (gSlotCount) {
-    int32_t position = gSlots[findSlotHashed(name, h)];
-    if (position >= 0) return VARIABLE_USER_BASE + position;
-  }
-  return VARIABLE_USER_BASE + append(name);
+  for (const RecentName& recent : gRecent)
+    if (recent.text == name && std::strcmp(recent.name, name) == 0) return recent.id;
+  return resolveAndRemember(name);
 }
 
 const char* Variable_BuiltInName(int32_t index) {
@@ -171,6 +205,7 @@ const SBuiltInVariable* Variable_GetBuiltIn(int32_t index) {
 int32_t Variable_BuiltInCount() { return gBuiltInCount; }
 
 void Variable_ClearBuiltIns() {
+  forgetRecent();
   for (int32_t i = 0; i < gBuiltInCount; ++i) MEM_FREE(gBuiltIns[i].name);
   std::memset(gBuiltIns, 0, sizeof gBuiltIns);
   gBuiltInCount = 0;

@@ -52,6 +52,43 @@ TEST_F(VariableListTest, WritesReadBackAndCollidingIdsShareABucket) {
   EXPECT_EQ(order[0]->id, 100064) << "newest node of a bucket first";
 }
 
+TEST_F(VariableListTest, AWholeRealReplacesWhatANodeHeldAndKeepsItsExtraWord) {
+  // What the node held before the write: a real, a text, an array, a 64-bit int, nothing yet.
+  enum Held { Plain, Text, Array, Int64, None };
+  for (Held held : {Plain, Text, Array, Int64, None}) {
+    CVariableList list;
+    if (held != None) {
+      SValue* node = &list.FindOrAdd(100002)->value;
+      if (held == Plain) Value_SetReal(node, 3);
+      if (held == Text) Value_SetString(node, "a text the write gives back");
+      if (held == Int64) {
+        node->kind = KIND_INT64;
+        node->value.i64 = -4;
+      }
+      if (held == Array) {
+        SValue one = Real(1);
+        list.Write(100002, 2, &one);
+      }
+    }
+    SVariableNode* found = list.Find(100002);
+    uint32_t extra = found ? found->value.extra : 0;
+    SValue five = Real(5);
+    five.extra = 9;
+    list.Write(100002, -1, &five);
+    const SValue& now = list.Find(100002)->value;
+    EXPECT_EQ(Value_Kind(&now), KIND_REAL) << held;
+    EXPECT_EQ(now.value.real, 5) << held;
+    if (held != None) EXPECT_EQ(now.extra, extra) << held;
+    EXPECT_NE(now.extra, 9u) << "the written value's extra word stays its own";
+    // The element forms still make an array of a real.
+    list.Write(100002, 1, &five);
+    SValue out = {};
+    ASSERT_TRUE(list.Read(100002, 1, &out)) << held;
+    EXPECT_EQ(out.value.real, 5) << held;
+    EXPECT_EQ(Value_Kind(&list.Find(100002)->value), KIND_ARRAY) << held;
+  }
+}
+
 TEST_F(VariableListTest, ElementWriteCreatesAnArrayPaddedWithZeros) {
   CVariableList list;
   SValue seven = Real(7);

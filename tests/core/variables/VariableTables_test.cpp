@@ -2,6 +2,7 @@
 // globalvar flags and saved-game form.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/core/Buffer/Buffer.h"
@@ -57,6 +58,35 @@ TEST_F(VariableTablesTest, ResolvePrefersBuiltInsAndNamesEveryId) {
   EXPECT_EQ(Code_Variable_Resolve("speedy"), 100000);
   EXPECT_EQ(Variable_NameCount(), 2002);
   EXPECT_EQ(Code_Variable_Resolve(nullptr), -1);
+}
+
+TEST_F(VariableTablesTest, ResolveFollowsTheTextAtOnePlaceAsItIsRewritten) {
+  // Scripts resolve the same text call after call, and a text may be rewritten where it lies: every
+  // answer is the one its current text has, more names than are remembered at once included.
+  Variable_RegisterBuiltIn("x", getNothing, nullptr);
+  char text[16];
+  char other[16] = "vx";
+  struct Step {
+    const char* write;
+    int32_t id;
+  } steps[] = {{"hits", 100000}, {"hits", 100000}, {"vx", 100001}, {"x", 0},        {"hit", 100002},
+               {"hits", 100000}, {"", 100003},     {"a", 100004},  {"b", 100005},   {"c", 100006},
+               {"d", 100007},    {"hits", 100000}, {"x", 0},       {"hits", 100000}};
+  for (const Step& step : steps) {
+    std::strcpy(text, step.write);
+    EXPECT_EQ(Code_Variable_Resolve(text), step.id) << step.write;
+    EXPECT_EQ(Code_Variable_Resolve(other), 100001) << "the other place keeps its own answer";
+  }
+  // A built-in variable registered later takes its name from the user table, as for a text met anew.
+  std::strcpy(text, "late");
+  EXPECT_EQ(Code_Variable_Resolve(text), 100008);
+  Variable_RegisterBuiltIn("late", getNothing, nullptr);
+  EXPECT_EQ(Code_Variable_Resolve(text), 1);
+  // Freed tables give their ids anew, from the first.
+  Variable_FreeNames();
+  EXPECT_EQ(Code_Variable_Resolve(other), 100000);
+  Variable_ClearBuiltIns();
+  EXPECT_EQ(Code_Variable_Resolve(text), 100001);
 }
 
 TEST_F(VariableTablesTest, BuiltInTableHoldsFiveHundredEntries) {
