@@ -264,7 +264,8 @@ class RunnerWindow : public testing::Test {
 
 TEST_F(RunnerWindow, EveryTapOfTheButtonAndOfSpaceIsAPressEvent) {
   std::string position;
-  ASSERT_TRUE(awaitLine("window", &position)) << program->Output();
+  // The program's start-up under the sanitizers can take several seconds on a busy machine.
+  ASSERT_TRUE(awaitLine("window", &position, 30000)) << program->Output();
   std::istringstream window(position);
   int left = -1, top = -1;
   window >> left >> top;
