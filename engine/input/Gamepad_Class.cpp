@@ -154,8 +154,9 @@ void CGamepad::SetValues(const float* buttons, const float* axes) {
 }
 
 void CGamepad::SetVibration(float left, float right) {
-  m_vibrationLeft = left < 0.0f ? 0.0f : left > 1.0f ? 1.0f : left;
-  m_vibrationRight = right < 0.0f ? 0.0f : right > 1.0f ? 1.0f : right;
+  // Clamped to 0..1; a NaN (which no comparison admits) is 0, so that the motors' speeds are whole numbers.
+  m_vibrationLeft = !(left > 0.0f) ? 0.0f : left > 1.0f ? 1.0f : left;
+  m_vibrationRight = !(right > 0.0f) ? 0.0f : right > 1.0f ? 1.0f : right;
 }
 
 float CGamepad::valueAt(int32_t index, bool previous) const {

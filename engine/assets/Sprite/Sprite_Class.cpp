@@ -9,6 +9,7 @@
 
 #include "engine/assets/Sprite/SkeletonAnimation_Class.h"
 #include "engine/core/Base/Console.h"
+#include "engine/core/Base/Convert.h"
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/render/Bitmap/Graphics_Bitmap32.h"
 #include "engine/render/Drawing/Graphics_Texture.h"
@@ -118,12 +119,14 @@ bool CSprite::MaskAt(int32_t frame, int32_t u, int32_t v) const {
 
 void CSprite::ComputeRadius() {
   float best = 0;
-  for (int32_t dx : {xorigin, width - xorigin})
-    for (int32_t dy : {yorigin, height - yorigin}) {
+  // The distances in 64 bits and the radius through the engine's conversion: an origin set far outside
+  // the sprite (a converted NaN or infinity among them) must not overflow either.
+  for (int64_t dx : {int64_t{xorigin}, int64_t{width} - xorigin})
+    for (int64_t dy : {int64_t{yorigin}, int64_t{height} - yorigin}) {
       float sq = static_cast<float>(dx) * static_cast<float>(dx) + static_cast<float>(dy) * static_cast<float>(dy);
       best = std::max(best, std::ceil(std::sqrt(sq)));
     }
-  radius = static_cast<int32_t>(best);
+  radius = Convert_RealToInt32(best);
 }
 
 bool CSprite::LoadFromData(const uint8_t* record, size_t size) {

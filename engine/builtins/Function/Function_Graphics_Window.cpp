@@ -1,5 +1,6 @@
 // The window, display and draw-state built-ins of the graphics family.
 #include "engine/code/Code_Function.h"
+#include "engine/core/Base/Convert.h"
 #include "engine/builtins/Function/Function_Graphics_Internal.h"
 #include "engine/render/Graphics_API/Graphics_Device.h"
 #include "engine/render/Graphics_API/Graphics_StateCache.h"
@@ -10,7 +11,9 @@ using namespace gfxargs;
 
 namespace {
 void setReal(SValue& result, double x) { Value_SetReal(&result, x); }
-int32_t truncated(const SValue* args, int32_t i) { return static_cast<int32_t>(Real(args, i)); }
+// Argument i truncated toward zero; NaN and values past the 32-bit range give INT32_MIN, as every real
+// to integer conversion of the engine does.
+int32_t truncated(const SValue* args, int32_t i) { return Convert_RealToInt32(Real(args, i)); }
 }  // namespace
 
 BUILTIN(F_DisplayGetWidth) { setReal(result, GR_Display_GetWidth()); }

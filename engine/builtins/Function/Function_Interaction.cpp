@@ -50,7 +50,8 @@ bool messageText(const SValue& v, std::string* out) {
   double number = 0;
   if (Value_Number(&v, &number)) {
     char text[64];
-    if (number == static_cast<double>(static_cast<int64_t>(number)) && std::abs(number) < 9.2e18)
+    // The range is checked first: an infinity, a NaN or a real past 64 bits cannot be converted.
+    if (std::abs(number) < 9.2e18 && number == static_cast<double>(static_cast<int64_t>(number)))
       std::snprintf(text, sizeof text, "%d", Convert_RealToInt32(number));
     else
       std::snprintf(text, sizeof text, "%.2f", number);

@@ -80,12 +80,20 @@ double parseReal(const char* text) {
   return value;
 }
 
-// v printed with the C fixed-point format of field width W and D decimals, in the "C" locale.
+// The longest text string_format prints, in bytes: with its terminator, the largest block the memory
+// manager gives.
+constexpr int64_t kMaxFormatBytes = static_cast<int64_t>(MemoryManager::kMaxBlockSize) - 1;
+
+// v printed with the C fixed-point format of field width W and D decimals, in the "C" locale. A text
+// longer than kMaxFormatBytes is empty; a width or decimals count past it is not even printed.
 char* formatFixed(double v, int32_t width, int32_t decimals) {
+  if (std::abs(static_cast<int64_t>(width)) > kMaxFormatBytes || decimals > kMaxFormatBytes)
+    return Math_NewText("", 0);
   locale_t previous = uselocale(cLocale());
   // Printed once into room on the stack; only a longer text is printed again into its own block.
   char room[64];
   int n = std::snprintf(room, sizeof room, "%*.*f", width, decimals, v);
+  if (n > kMaxFormatBytes) n = 0;
   char* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(n > 0 ? static_cast<size_t>(n) + 1 : 1));
   if (n <= 0) text[0] = 0;
   else if (static_cast<size_t>(n) < sizeof room) std::memcpy(text, room, static_cast<size_t>(n) + 1);

@@ -18,8 +18,9 @@ namespace {
 // Texts shorter than this are measured by their bytes where only their length is needed.
 constexpr size_t kShortText = 64;
 
-// The longest text string_repeat builds, in bytes (the memory manager counts sizes in 32 bits).
-constexpr int64_t kMaxRepeatBytes = 0x7FFFFFFE;
+// The longest text string_repeat builds, in bytes: with its terminator, the largest block the memory
+// manager gives.
+constexpr int64_t kMaxRepeatBytes = static_cast<int64_t>(MemoryManager::kMaxBlockSize) - 1;
 
 // A tracked text that grows by doubling; the text is always terminated once something was appended.
 struct TextBuilder {

@@ -43,8 +43,12 @@ void GR_D3D_CopyTextureRect(STexture* destination, int32_t dx, int32_t dy, SText
   sx = std::max(sx, 0);
   sy = std::max(sy, 0);
   if (width < 1 || height < 1) return;
-  width = std::min({width, destination->Width() - dx, source->Width() - sx});
-  height = std::min({height, destination->Height() - dy, source->Height() - sy});
-  if (width < 1 || height < 1) return;
+  // In 64 bits: a position far outside the destination (a converted NaN or infinity among them) must not
+  // overflow, and a rectangle wholly left of or above the destination copies nothing.
+  int64_t w = std::min<int64_t>({width, int64_t{destination->Width()} - dx, int64_t{source->Width()} - sx});
+  int64_t h = std::min<int64_t>({height, int64_t{destination->Height()} - dy, int64_t{source->Height()} - sy});
+  if (w < 1 || h < 1 || dx + w <= 0 || dy + h <= 0) return;
+  width = static_cast<int32_t>(w);
+  height = static_cast<int32_t>(h);
   Textures_DeviceCopy(source, sx, sy, destination, dx, dy, width, height);
 }

@@ -149,10 +149,12 @@ void Score_SetClearedText(const char* text) {
 void Score_Show(int32_t) {}
 
 void Score_DrawTable(float x1, float y1, float x2, float y2) {
-  int32_t left = Convert_RoundToInt32(x1);
-  int32_t right = left + Convert_RoundToInt32(static_cast<double>(x2) - x1);
-  int32_t y = Convert_RoundToInt32(y1);
-  int32_t step = Convert_RoundToInt32((static_cast<double>(y2) - y1) / SCORE_ENTRIES);
+  // The sums are taken in 64 bits: corners far outside the screen (a converted NaN or infinity among them)
+  // must not overflow, and in range they give the same whole positions.
+  int64_t left = Convert_RoundToInt32(x1);
+  int64_t right = left + Convert_RoundToInt32(static_cast<double>(x2) - x1);
+  int64_t y = Convert_RoundToInt32(y1);
+  int64_t step = Convert_RoundToInt32((static_cast<double>(y2) - y1) / SCORE_ENTRIES);
   for (int32_t k = 1; k <= SCORE_ENTRIES; ++k) {
     const char* name = Score_GetName(k);
     if (name) GR_Text_Draw(static_cast<float>(left), static_cast<float>(y), name);

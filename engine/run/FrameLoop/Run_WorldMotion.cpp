@@ -243,7 +243,8 @@ bool Command_MpLinearStep(CInstance* self, float goalX, float goalY, float step,
 
 bool Command_MpLinearPath(CInstance* self, CPath* path, float goalX, float goalY, float step, int32_t target,
                           bool checkAll) {
-  if (!self || !path || step <= 0.0f) return false;
+  // A NaN step is no step, as 0 is.
+  if (!self || !path || !(step > 0.0f)) return false;
   SSavedPlace saved(self);
   path->Clear();
   path->SetKind(CPath::kStraight);
@@ -256,7 +257,10 @@ bool Command_MpLinearPath(CInstance* self, CPath* path, float goalX, float goalY
       saved.Restore();
       return true;
     }
+    // A step that stays put ends the walk, and so does one that leaves the finite plane (a goal at
+    // infinity or NaN, or a start at NaN), whose position no longer compares equal to anything.
     if (self->x == beforeX && self->y == beforeY) break;
+    if (!std::isfinite(self->x) || !std::isfinite(self->y)) break;
   }
   saved.Restore();
   return false;

@@ -184,6 +184,21 @@ TEST_F(MotionTest, PathPlannersFindAFreeWayOrGiveUp) {
   EXPECT_EQ(path.GetNumber(), 11);  // 0, 10, ..., 90 and the goal
   EXPECT_FLOAT_EQ(a->x, 0);  // position and direction are restored
   EXPECT_FALSE(Command_MpLinearPath(a, &path, 100, 200, 0, COMMAND_TARGET_ALL, false));
+  {
+    // A NaN step, a goal at infinity or NaN, and a start at NaN give up at once instead of walking
+    // without end.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    struct Case {
+      float startX, goalX, goalY, step;
+    };
+    for (const Case& c : {Case{0, 100, 200, nan}, Case{0, inf, 200, 10}, Case{0, 100, -inf, 10},
+                          Case{0, nan, 200, 10}, Case{nan, 100, 200, 10}}) {
+      a->SetPosition(c.startX, 200);
+      EXPECT_FALSE(Command_MpLinearPath(a, &path, c.goalX, c.goalY, c.step, COMMAND_TARGET_ALL, false))
+          << c.startX << " " << c.goalX << " " << c.goalY << " " << c.step;
+    }
+    a->SetPosition(0, 200);
+  }
   Make(1, 50, 200);
   EXPECT_FALSE(Command_MpLinearPath(a, &path, 100, 200, 10, COMMAND_TARGET_ALL, false));
   // The potential planner walks around the wall.

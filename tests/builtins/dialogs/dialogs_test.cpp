@@ -3,8 +3,11 @@
 // built-ins of older versions that only log a line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Library_Services.h"
@@ -80,6 +83,12 @@ TEST_F(Dialogs, MessagesShowNumbersAndLineBreaks) {
   EXPECT_EQ(Shown(), "3");
   Num("show_message", {Real(2.5)});
   EXPECT_EQ(Shown(), "2.50");
+  // Reals no 64-bit integer holds show with two decimals too.
+  for (auto [number, shown] : std::vector<std::pair<double, std::string>>{
+           {HUGE_VAL, "inf"}, {-HUGE_VAL, "-inf"}, {std::nan(""), "nan"}, {1e19, "10000000000000000000.00"}}) {
+    Num("show_message", {Real(number)});
+    EXPECT_EQ(Shown(), shown) << number;
+  }
   Num("show_message", {Text("a#b")});
   EXPECT_EQ(Shown().find('#'), std::string::npos);
   EXPECT_EQ(Shown().size(), 3u);

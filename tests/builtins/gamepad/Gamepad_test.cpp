@@ -167,6 +167,17 @@ TEST_F(GamepadTest, VibrationAndOutOfRangeDevices) {
   ASSERT_NE(pad, nullptr);
   EXPECT_EQ(pad->GetVibrationLeft(), 1.0f);
   EXPECT_EQ(pad->GetVibrationRight(), 0.0f);
+  {
+    // A NaN strength is no vibration: the step hands the motors whole speeds, never a NaN to convert.
+    VirtualPad connected = VirtualPad::Controller();
+    ASSERT_TRUE(connected.ok());
+    Gamepad_ScanConnections();
+    const double nan = std::nan("");
+    Call("gamepad_set_vibration", {Real(0), Real(nan), Real(-nan)});
+    EXPECT_EQ(pad->GetVibrationLeft(), 0.0f);
+    EXPECT_EQ(pad->GetVibrationRight(), 0.0f);
+    Step();
+  }
   for (double device : {4.0, -1.0, 3.6}) {
     EXPECT_EQ(Call("gamepad_is_connected", {Real(device)}).real(), 0);
     EXPECT_EQ(Call("gamepad_get_description", {Real(device)}).textOrMark(), "");

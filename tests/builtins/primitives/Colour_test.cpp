@@ -1,11 +1,13 @@
 // Colour arithmetic, the draw state and their built-ins.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/code/Code_Function.h"
 #include "engine/builtins/Function/Function_Graphics.h"
 #include "engine/render/Graphics_API/Graphics_Colour.h"
+#include "engine/render/Graphics_API/Graphics_Window.h"
 #include "support/BuiltInCaller.h"
 
 namespace {
@@ -70,6 +72,17 @@ TEST_F(ColourBuiltIns, DrawColourAndAlpha) {
   F_DrawSetAlpha_Direct(1.0f);
   F_DrawSetColour_Direct(0x0000FF);
   EXPECT_EQ(GR_Draw_GetColourARGB(), 0xFFFF0000u);
+}
+
+// display_reset converts its level and switch as every real-to-integer conversion does, whatever the real.
+TEST_F(ColourBuiltIns, DisplayResetTakesAnyReal) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (double x : {4.0, 1e300, -1e300, nan, inf, -inf, 3e9}) {
+    GR_Window_SetResetPending(false);
+    call("display_reset", {x, x});
+    EXPECT_TRUE(GR_Window_ResetPending()) << x;
+  }
+  GR_Window_SetResetPending(false);
 }
 
 TEST_F(ColourBuiltIns, CirclePrecisionIsAMultipleOfFourWithinBounds) {

@@ -170,6 +170,7 @@ TEST_F(StringEdit, StringRepeat) {
       {"ab", 1, 0, "ab"},     {"abc", 1e10, 0, ""},   {"abc", 7, 0, "abcabcabcabcabcabcabc"},
       {"\xE2\x82\xAC", 5, 0, "\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC"},
       {"ab", 2e9, 0, ""},     // 4e9 bytes cannot be held: an empty text instead of an overflowed length
+      {"a", 2147483635, 0, ""},  // fits 31 bits, but not with its terminator in one block of the memory manager
   };
   for (const TextCase& c : cases)
     EXPECT_EQ(Call("string_repeat", {Text(c.text), Real(c.a)}).text(), c.expected) << c.text << " x " << c.a;

@@ -1,6 +1,8 @@
 // String built-ins that convert, measure, search and read: real, string, string_format, chr, ansi_char,
 // ord, lengths, string_pos, string_copy, string_char_at, string_byte_at and string_set_byte_at.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/builtins/Function/Function_Math_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -84,6 +86,13 @@ TEST_F(StringRead, StringFormatHasNoLengthLimit) {
   Call big("string_format", {Real(1e300), Real(0), Real(2)});
   EXPECT_EQ(big.text().size(), 304u);
   EXPECT_EQ(big.text().substr(0, 4), "1000");
+  // A text longer than one block of the memory manager holds is empty, as string_repeat's is, and is never
+  // printed: a width or a decimals count past that (a real past the 32-bit range among them).
+  for (auto [total, decimals] : std::vector<std::pair<double, double>>{
+           {1, 1e300}, {3e9, 0}, {2147483640, 0}, {-2147483640, 0}, {0, 2147483640}, {1e300, 0}}) {
+    Call huge("string_format", {Real(1), Real(total), Real(decimals)});
+    EXPECT_EQ(huge.text(), "") << total << ", " << decimals;
+  }
 }
 
 TEST_F(StringRead, CharactersFromCodes) {

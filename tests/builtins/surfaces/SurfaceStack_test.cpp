@@ -128,6 +128,13 @@ TEST_F(SurfaceStack, PixelsReadBackAsScriptColours) {
   call("surface_copy_part", {copy, 2, 2, s, 0, 0, 8, 8});
   EXPECT_EQ(call("surface_getpixel", {copy, 1, 1}), 0);
   EXPECT_EQ(call("surface_getpixel", {copy, 3, 3}), 255);
+  // Destinations past the 32-bit range, or wholly left of or above the surface, copy nothing.
+  for (double at : {-2.5e9, 2.5e9, -8.0}) {
+    call("surface_copy_part", {copy, at, at, s, 0, 0, 8, 8});
+    call("surface_copy", {copy, at, 0, s});
+    call("surface_copy", {copy, 0, at, s});
+    EXPECT_EQ(call("surface_getpixel", {copy, 1, 1}), 0) << at;
+  }
   TBitmap* bitmap = GR_Surface_ToBitmap(static_cast<int32_t>(s), 0, 0, 2, 2);
   ASSERT_NE(bitmap, nullptr);
   EXPECT_EQ(bitmap->pixels[3], 0xFFFF0000u);

@@ -144,7 +144,11 @@ TEST(TextRunner, HighScoreTable) {
   std::string create =
       "global.frame = 0; highscore_clear(); highscore_add(\"Ann\", 300); highscore_add(\"Bob\", 1200);"
       "highscore_add(\"Cy\", 45);";
-  std::string draw = "draw_set_colour(c_white); draw_highscore(8, 8, 152, 148);" + saveOnSecondFrame("text_highscore");
+  // A table whose corners lie past the 32-bit range draws nothing and must not overflow its positions.
+  std::string draw =
+      "draw_set_colour(c_white); draw_highscore(-2500000000, -2500000000, -2500000000, -2500000000);"
+      "draw_highscore(8, 8, 152, 148);" +
+      saveOnSecondFrame("text_highscore");
   ASSERT_TRUE(game.Run(create, draw, 160, 150)) << game.runOut;
   expectGolden(game, "text_highscore");
 }

@@ -57,7 +57,8 @@ int64_t gFirstFormRuns = 0;
 
 BUILTIN(LentFirst) {
   std::string text = Value_Kind(&args[0]) == KIND_STRING && args[0].value.text ? args[0].value.text : "";
-  Value_SetString(&result, text.substr(0, static_cast<size_t>(args[1].value.real)).c_str());
+  double n = args[1].value.real;
+  Value_SetString(&result, text.substr(0, n < 0 ? std::string::npos : static_cast<size_t>(n)).c_str());
 }
 
 std::string gFirstFormCalled;  // the built-in being called when the form last ran

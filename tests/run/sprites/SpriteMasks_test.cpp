@@ -59,6 +59,18 @@ TEST_F(SpriteMasks, StripFramesBoxAndRadius) {
   EXPECT_EQ(sprite.bbox.bottom, 4);
   // Corner farthest from (3, 2) is (8, 6): ceil(sqrt(25 + 16)) = 7.
   EXPECT_EQ(sprite.radius, 7);
+  // Origins at the ends of the 32-bit range (sprite_set_offset of reals past it): the distances do not
+  // overflow and a radius past the range converts as every real does.
+  for (auto [x, y] : std::vector<std::pair<int32_t, int32_t>>{{INT32_MIN, 0}, {0, INT32_MAX}}) {
+    sprite.xorigin = x;
+    sprite.yorigin = y;
+    sprite.ComputeRadius();
+    EXPECT_EQ(sprite.radius, INT32_MIN) << x << ", " << y;
+  }
+  sprite.xorigin = 3;
+  sprite.yorigin = 2;
+  sprite.ComputeRadius();
+  EXPECT_EQ(sprite.radius, 7);
   EXPECT_TRUE(sprite.HasMasks());
   EXPECT_EQ(sprite.masks.size(), 2u);
 
