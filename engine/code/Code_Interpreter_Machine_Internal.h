@@ -110,8 +110,22 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
 // The placement leaves the kind words of the arguments joined in `owning`: only their kind bits count.
 // A text argument's block is kept for the next call at its depth when that place is free (see KeptTexts).
 [[gnu::noinline]] void releaseOwnedArguments(SArgumentSlots* arguments);
+// An argument slot let go at the return: done here where it owns nothing (left as it is) or shares its
+// record with other holders (most arrays passed, which their callers keep: the slot then reads as the
+// general release leaves it); false for a text or a last count, left to the general release.
+[[gnu::always_inline]] inline bool letGoArgument(SValue* v) {
+  if (!Value_KindHoldsBlock(Value_Kind(v))) return true;
+  if (!Value_LetGoShared(v)) return false;
+  v->kind = KIND_UNDEFINED;
+  v->value.bits = 0;
+  return true;
+}
 [[gnu::always_inline]] inline void releaseArguments(SArgumentSlots* arguments) {
-  if (arguments->owning & static_cast<int32_t>(VALUE_KIND_MASK)) [[unlikely]] releaseOwnedArguments(arguments);
+  if (!(arguments->owning & static_cast<int32_t>(VALUE_KIND_MASK))) [[likely]] return;
+  // One or two slots in use, the common calls that pass arrays, without the general release's loop (a slot
+  // at or above high holds a real 0).
+  if (arguments->high <= 2 && letGoArgument(&arguments->slots[0]) && letGoArgument(&arguments->slots[1])) return;
+  releaseOwnedArguments(arguments);
 }
 
 // Shows the outermost code's arguments (only the slots in use) in the frame f of depth 1, where the call
