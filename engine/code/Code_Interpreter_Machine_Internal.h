@@ -122,9 +122,17 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
 }
 [[gnu::always_inline]] inline void releaseArguments(SArgumentSlots* arguments) {
   if (!(arguments->owning & static_cast<int32_t>(VALUE_KIND_MASK))) [[likely]] return;
-  // One or two slots in use, the common calls that pass arrays, without the general release's loop (a slot
-  // at or above high holds a real 0).
-  if (arguments->high <= 2 && letGoArgument(&arguments->slots[0]) && letGoArgument(&arguments->slots[1])) return;
+  // The word is read again below, so that the test above, which every return makes, stays one test of
+  // memory instead of a load kept in a register for the tests of this slower way.
+  asm("" ::: "memory");
+  // Arrays among reals alone (their kinds joined give the array's) in one or two slots, the common calls
+  // that pass records, without the general release's loop (a slot at or above high holds a real 0); a
+  // text goes to the general release at once.
+  static_assert(KIND_REAL == 0);
+  constexpr auto kNotArray = static_cast<int32_t>(VALUE_KIND_MASK & ~KIND_ARRAY);
+  if (!(arguments->owning & kNotArray) && arguments->high <= 2 && letGoArgument(&arguments->slots[0]) &&
+      letGoArgument(&arguments->slots[1]))
+    return;
   releaseOwnedArguments(arguments);
 }
 
