@@ -110,8 +110,30 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
 // The placement leaves the kind words of the arguments joined in `owning`: only their kind bits count.
 // A text argument's block is kept for the next call at its depth when that place is free (see KeptTexts).
 [[gnu::noinline]] void releaseOwnedArguments(SArgumentSlots* arguments);
+// An argument slot let go at the return: done here where it owns nothing (left as it is) or shares its
+// record with other holders (most arrays passed, which their callers keep: the slot then reads as the
+// general release leaves it); false for a text or a last count, left to the general release.
+[[gnu::always_inline]] inline bool letGoArgument(SValue* v) {
+  if (!Value_KindHoldsBlock(Value_Kind(v))) return true;
+  if (!Value_LetGoShared(v)) return false;
+  v->kind = KIND_UNDEFINED;
+  v->value.bits = 0;
+  return true;
+}
 [[gnu::always_inline]] inline void releaseArguments(SArgumentSlots* arguments) {
-  if (arguments->owning & static_cast<int32_t>(VALUE_KIND_MASK)) [[unlikely]] releaseOwnedArguments(arguments);
+  if (!(arguments->owning & static_cast<int32_t>(VALUE_KIND_MASK))) [[likely]] return;
+  // The word is read again below, so that the test above, which every return makes, stays one test of
+  // memory instead of a load kept in a register for the tests of this slower way.
+  asm("" ::: "memory");
+  // Arrays among reals alone (their kinds joined give the array's) in one or two slots, the common calls
+  // that pass records, without the general release's loop (a slot at or above high holds a real 0); a
+  // text goes to the general release at once.
+  static_assert(KIND_REAL == 0);
+  constexpr auto kNotArray = static_cast<int32_t>(VALUE_KIND_MASK & ~KIND_ARRAY);
+  if (!(arguments->owning & kNotArray) && arguments->high <= 2 && letGoArgument(&arguments->slots[0]) &&
+      letGoArgument(&arguments->slots[1]))
+    return;
+  releaseOwnedArguments(arguments);
 }
 
 // Shows the outermost code's arguments (only the slots in use) in the frame f of depth 1, where the call

@@ -170,6 +170,16 @@ inline void Value_FreeShared(SValue* v, SValueArray* record) {
   v->kind = KIND_UNDEFINED;
   v->value.bits = 0;
 }
+// Gives up v's count of its record when v holds an array whose record other values still hold, and says
+// whether it did; v itself is left as it was, for a holder that is never read again (a local or an argument
+// slot let go at a script's return, whose caller rewrites it as it needs).
+[[gnu::always_inline]] inline bool Value_LetGoShared(SValue* v) {
+  SValueArray* record = v->value.array;
+  if (Value_Kind(v) != KIND_ARRAY || !record || record->refCount <= 1) return false;
+  --record->refCount;
+  if (record->owner == v) record->owner = nullptr;
+  return true;
+}
 // Value_Free for a value known to hold a block (a text or an array): a record that other values still
 // hold, the common release at a script's return, gives up its count without a call.
 inline void Value_FreeBlock(SValue* v) {

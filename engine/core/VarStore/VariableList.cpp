@@ -90,7 +90,11 @@ void CVariableList::releaseValues() {
 void CVariableList::releaseShort(int32_t from) {
   for (int32_t p = from; p < count; ++p) {
     SValue* v = &nodes[p].value;
-    if (Value_KindHoldsBlock(Value_Kind(v))) Value_FreeBlock(v);
+    // A record that other values still hold (the common local at a script's return) gives up its count
+    // alone: the node, past the count once the list is empty, is never read again, and an add writes it
+    // whole without a release.
+    if (Value_LetGoShared(v)) continue;
+    if (Value_KindHoldsBlock(Value_Kind(v))) Value_Free(v);
   }
   count = 0;
 }

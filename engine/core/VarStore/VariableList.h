@@ -64,16 +64,21 @@ class CVariableList {
   // Clear for a list whose nodes no access keeps between runs (a running code's locals): not counted as
   // a change, so the accesses that keep nodes of the instances' and the global lists keep them. The
   // room is kept for the next run's locals. A few nodes that own nothing (reals, mostly) are dropped
-  // without a release each: nothing reads a node past the count.
+  // without a release each, and a record other values still hold gives up its count alone: nothing reads a
+  // node past the count, and an add writes a node whole.
   void ClearLocals() {
     if (count == 1) {  // the one local of most calls, tested without a loop's setup
-      if (Value_KindHoldsBlock(nodes[0].kindOfValue & VALUE_KIND_MASK)) return releaseShort(0);
+      SValue* v = &nodes[0].value;
+      if (Value_KindHoldsBlock(Value_Kind(v)) && !Value_LetGoShared(v)) return releaseShort(0);
       count = 0;
       return;
     }
     if (count <= kInlineCount) {  // a list this short keeps no index
-      for (int32_t p = 0; p < count; ++p)
-        if (Value_KindHoldsBlock(nodes[p].kindOfValue & VALUE_KIND_MASK)) return releaseShort(p);
+      // A text or a record's last count goes to releaseShort, from its node on.
+      for (int32_t p = 0; p < count; ++p) {
+        SValue* v = &nodes[p].value;
+        if (Value_KindHoldsBlock(Value_Kind(v)) && !Value_LetGoShared(v)) return releaseShort(p);
+      }
       count = 0;
       return;
     }

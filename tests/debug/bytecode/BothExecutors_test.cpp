@@ -581,6 +581,13 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
     {"var b, c, s; b = scr_rec2n(1, 2); s = scr_lpoke2(b); print(s, b[0], b[1]); b = scr_rec2n('t', 3); c = b; "
      "s = scr_lpoke2(b) + scr_lpoke2(c); print(s, b[0], c[1])",
      "9 1 2\n20 t 3\n"},
+    // Records of a caller's array let go at the returns from callees' locals that held them, beside a record of
+    // the callee's own held twice; then written through the caller's copy as its sharing gives it, and the calls
+    // made again.
+    {"var a, b, r, s; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(3, 4); r = a[0]; s = scr_keep(a[0], a[1]) + "
+     "scr_before(a[1], r); r[0] = 5; b = a[0]; print(s, r[0], b[0]); b[1] = 6; r = a[1]; "
+     "s = scr_keep(r, b) + scr_before(b, a[0]); print(s, r[0], b[1], b[0])",
+     "11 5 5\n13 3 6 5\n"},
 };
 
 TEST_F(Both, ArraysHeldInArraysShareAsTheirCopiesSay) {
