@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Host/Graphics/GraphicsDevice.h"
+#include "Host/Heap/Heap.h"
 #include "Host/Window/Window.h"
 
 namespace {
@@ -95,6 +96,9 @@ TEST_F(GLDeviceLists, MemoryFreedInAFrameStaysForTheNext) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
 #endif
+  // With the program's heap settings, as its start-up makes them: without them the allocator's own
+  // threshold decides, and it moves with what other tests freed before.
+  Heap_KeepFreedMemory();
   size_t before = mallinfo2().fordblks;
   // Through a volatile pointer, so that the pair is not taken out as unused.
   char* volatile block = static_cast<char*>(std::malloc(size_t{8} << 20));
