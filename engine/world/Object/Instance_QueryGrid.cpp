@@ -2,9 +2,12 @@
 // over the boxes at binning, position cells as small as that allows over the positions. Each cell holds
 // its boxes or its positions in walk order, packed, so the first match of a rectangle is found by merging
 // the runs of its cells and stopping there, without gathering all that lie in them.
-// An entry whose box or position changes turns loose: it is tested on every query from its current box
-// and position, its stale cell items are skipped, and past a bound on loose entries the grid bins again.
-// One that comes back to where it was binned (self after a placement test) is held by its cells again.
+// An entry whose box or position changes turns loose: a few of the latest are tested on every query; past
+// those, its current box is put into the extra items of the box cells it now covers (one small run per
+// cell, in walk order, beside the packed one). Its stale items are tested from its current box and so
+// skipped, and its position is asked from the loose lists; once about
+// half the entries are loose the grid bins again, so each move costs O(1) amortised. One that comes back to
+// where it was binned (self after a placement test) is held by its cells again.
 #include "engine/world/Object/Instance_QueryGrid.h"
 
 #include <algorithm>
@@ -17,6 +20,8 @@ int32_t gThreshold = 32;
 
 // Boxes of more cells than this are tested on every query instead.
 constexpr int64_t kWideBoxCells = 256;
+// Loose entries past this many are put into the cells their boxes now cover.
+constexpr size_t kRecent = 16;
 // Query bounds are held here before they are turned into cells (every box edge lies within +-2^30).
 constexpr double kQueryLimit = 1099511627776.0;
 
@@ -58,7 +63,8 @@ void CInstanceQueryGrid::begin(uint64_t version) {
 void CInstanceQueryGrid::add(CInstance* instance) {
   const SInstanceBox& box = instance->GetBoundingBox();
   bool skeleton = instance->skeleton != nullptr;
-  m_entries.push_back({instance, box, instance->x, instance->y, 0, false, skeleton, skeleton, box, instance->x, instance->y});
+  m_entries.push_back({instance, box, instance->x, instance->y, 0, 0, skeleton, skeleton, false, box, instance->x,
+                       instance->y});
 }
 
 void CInstanceQueryGrid::finish() {
@@ -79,6 +85,11 @@ int32_t CInstanceQueryGrid::find(const CInstance* instance) const {
     int32_t i = m_slots[s];
     if (i < 0 || m_entries[static_cast<size_t>(i)].instance == instance) return i;
   }
+}
+
+inline CInstanceQueryGrid::LooseState& CInstanceQueryGrid::state(int32_t index) {
+  if (m_state.empty()) m_state.resize(m_entries.size());
+  return m_state[static_cast<size_t>(index)];
 }
 
 int64_t CInstanceQueryGrid::column(int64_t x) const {
@@ -103,10 +114,16 @@ void CInstanceQueryGrid::bin() {
   m_always.clear();
   m_outside.clear();
   m_loose.clear();
+  m_recent.clear();
+  m_state.clear();
+  if (m_extraUsed) {
+    for (std::vector<int32_t>& items : m_extra) items.clear();
+    m_extraUsed = false;
+  }
   int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN, extent = 0, count = 0;
   int64_t pLeft = INT64_MAX, pTop = INT64_MAX, pRight = INT64_MIN, pBottom = INT64_MIN, points = 0;
   for (Entry& e : m_entries) {
-    e.loose = false;
+    e.loose = 0;
     e.binnedSkeleton = e.skeleton;
     e.binnedBox = e.box;
     e.binnedX = e.x;
@@ -160,7 +177,8 @@ void CInstanceQueryGrid::bin() {
     int64_t cover = (column(std::max(b.left, b.right)) - column(std::min(b.left, b.right)) + 1) *
                     (row(std::max(b.top, b.bottom)) - row(std::min(b.top, b.bottom)) + 1);
     wide[i] = cover > kWideBoxCells;
-    if (e.skeleton || wide[i])
+    e.binnedAlways = e.skeleton || wide[i];
+    if (e.binnedAlways)
       m_always.push_back(static_cast<int32_t>(i));
     else
       boxCells(e, [&](size_t cell) { ++m_boxStart[cell + 1]; });
@@ -199,20 +217,112 @@ void CInstanceQueryGrid::Refresh() {
     // Back where it was binned (as self is after a placement test): its cells hold it rightly again.
     bool binned = e.skeleton == e.binnedSkeleton && e.x == e.binnedX && e.y == e.binnedY &&
                   std::memcmp(&e.box, &e.binnedBox, sizeof e.box) == 0;
-    if (binned && e.loose) {
-      unloose(i);
-    } else if (!binned && !e.loose) {
-      e.loose = true;
-      m_loose.insert(std::lower_bound(m_loose.begin(), m_loose.end(), i), i);
+    if (binned) {
+      if (e.loose == kRecentLoose) {
+        m_recent.erase(std::lower_bound(m_recent.begin(), m_recent.end(), i));
+        e.loose = 0;
+      } else if (e.loose) {
+        unloose(i);
+      }
+      continue;
+    }
+    if (!e.loose) {
+      if (e.binnedAlways) {
+        e.loose = kPlacedLoose;
+        state(i).looseAt = static_cast<int32_t>(m_loose.size());
+        m_loose.push_back(i);
+      } else {
+        e.loose = kRecentLoose;
+        m_recent.insert(std::lower_bound(m_recent.begin(), m_recent.end(), i), i);
+      }
+    } else if (e.loose == kPlacedLoose) {
+      place(i);
     }
   }
-  size_t bound = 2 * static_cast<size_t>(std::sqrt(static_cast<double>(m_entries.size()))) + 16;
-  if (m_loose.size() > bound) bin();
+  if (m_loose.size() + m_recent.size() > m_entries.size() / 2 + 16) {
+    bin();
+  } else if (m_recent.size() > kRecent) {
+    // A few entries moved lately are tested on every query (self's placement tests never go further).
+    for (int32_t i : m_recent) {
+      m_entries[static_cast<size_t>(i)].loose = kPlacedLoose;
+      state(i).looseAt = static_cast<int32_t>(m_loose.size());
+      m_loose.push_back(i);
+      place(i);
+    }
+    m_recent.clear();
+  }
+}
+
+CInstanceQueryGrid::CellSpan CInstanceQueryGrid::cellsOf(const SInstanceBox& b) const {
+  return {column(std::min(b.left, b.right)), column(std::max(b.left, b.right)), row(std::min(b.top, b.bottom)),
+          row(std::max(b.top, b.bottom))};
+}
+
+void CInstanceQueryGrid::place(int32_t index) {
+  Entry& e = m_entries[static_cast<size_t>(index)];
+  LooseState& s = state(index);
+  if (e.binnedAlways || m_columns == 0) return;  // asked on every query wherever it is
+  CellSpan now = cellsOf(e.box);
+  bool wide = e.skeleton || (now.c1 - now.c0 + 1) * (now.r1 - now.r0 + 1) > kWideBoxCells;
+  if (wide) {
+    clearExtra(index);
+    if (!s.looseWide) m_always.insert(std::lower_bound(m_always.begin(), m_always.end(), index), index);
+    s.looseWide = true;
+    return;
+  }
+  if (s.looseWide) {
+    m_always.erase(std::lower_bound(m_always.begin(), m_always.end(), index));
+    s.looseWide = false;
+  }
+  CellSpan was = cellsOf(e.binnedBox);
+  if (now.c0 == was.c0 && now.c1 == was.c1 && now.r0 == was.r0 && now.r1 == was.r1) {
+    clearExtra(index);  // its packed items already lie in every cell it covers
+    return;
+  }
+  if (s.ec0 == now.c0 && s.ec1 == now.c1 && s.er0 == now.r0 && s.er1 == now.r1) return;
+  clearExtra(index);
+  size_t cells = static_cast<size_t>(m_columns * m_rows);
+  if (m_extra.size() != cells) m_extra.resize(cells);
+  m_extraUsed = true;
+  for (int64_t r = now.r0; r <= now.r1; ++r) {
+    for (int64_t c = now.c0; c <= now.c1; ++c) {
+      std::vector<int32_t>& items = m_extra[static_cast<size_t>(r * m_columns + c)];
+      items.insert(std::lower_bound(items.begin(), items.end(), index), index);
+    }
+  }
+  s.ec0 = static_cast<int32_t>(now.c0), s.ec1 = static_cast<int32_t>(now.c1);
+  s.er0 = static_cast<int32_t>(now.r0), s.er1 = static_cast<int32_t>(now.r1);
+}
+
+void CInstanceQueryGrid::clearExtra(int32_t index) {
+  LooseState& e = state(index);
+  if (e.ec0 < 0) return;
+  for (int64_t r = e.er0; r <= e.er1; ++r) {
+    for (int64_t c = e.ec0; c <= e.ec1; ++c) {
+      std::vector<int32_t>& items = m_extra[static_cast<size_t>(r * m_columns + c)];
+      items.erase(std::lower_bound(items.begin(), items.end(), index));
+    }
+  }
+  e.ec0 = -1;
 }
 
 void CInstanceQueryGrid::unloose(int32_t index) {
-  m_entries[static_cast<size_t>(index)].loose = false;
-  m_loose.erase(std::lower_bound(m_loose.begin(), m_loose.end(), index));
+  Entry& entry = m_entries[static_cast<size_t>(index)];
+  if (entry.loose == kRecentLoose) {
+    m_recent.erase(std::lower_bound(m_recent.begin(), m_recent.end(), index));
+    entry.loose = 0;
+    return;
+  }
+  LooseState& e = state(index);
+  if (e.ec0 >= 0) clearExtra(index);
+  if (e.looseWide) m_always.erase(std::lower_bound(m_always.begin(), m_always.end(), index));
+  int32_t moved = m_loose.back();
+  m_loose[static_cast<size_t>(e.looseAt)] = moved;
+  m_state[static_cast<size_t>(moved)].looseAt = e.looseAt;
+  m_loose.pop_back();
+  entry.loose = 0;
+  e.looseWide = false;
+  e.looseAt = -1;
 }
 
 uint32_t CInstanceQueryGrid::nextStamp() {
@@ -260,11 +370,19 @@ CInstance* CInstanceQueryGrid::first(double minX, double minY, double maxX, doub
     if (from < to) m_runs.push_back({items.data() + from, items.data() + to});
   };
   run(m_always, 0, static_cast<int32_t>(m_always.size()));
-  run(m_loose, 0, static_cast<int32_t>(m_loose.size()));
+  run(m_recent, 0, static_cast<int32_t>(m_recent.size()));
   for (int64_t r = r0; r <= r1; ++r) {
     for (int64_t c = c0; c <= c1; ++c) {
       size_t cell = static_cast<size_t>(r * m_columns + c);
       run(m_boxItems, m_boxStart[cell], m_boxStart[cell + 1]);
+    }
+  }
+  if (m_extraUsed) {
+    for (int64_t r = r0; r <= r1; ++r) {
+      for (int64_t c = c0; c <= c1; ++c) {
+        const std::vector<int32_t>& items = m_extra[static_cast<size_t>(r * m_columns + c)];
+        run(items, 0, static_cast<int32_t>(items.size()));
+      }
     }
   }
   int32_t last = -1;
@@ -304,9 +422,15 @@ int32_t CInstanceQueryGrid::firstAsked(double minX, double minY, double maxX, do
         if (once(m_boxItems[static_cast<size_t>(k)])) return m_boxItems[static_cast<size_t>(k)];
     }
   }
+  if (m_extraUsed) {
+    for (int64_t r = r0; r <= r1; ++r)
+      for (int64_t c = c0; c <= c1; ++c)
+        for (int32_t i : m_extra[static_cast<size_t>(r * m_columns + c)])
+          if (once(i)) return i;
+  }
   for (int32_t i : m_always)
     if (once(i)) return i;
-  for (int32_t i : m_loose)
+  for (int32_t i : m_recent)
     if (once(i)) return i;
   return -1;
 }
@@ -350,6 +474,9 @@ void CInstanceQueryGrid::ring(int64_t qc, int64_t qr, int64_t r, Visit visit) co
 
 CInstance* CInstanceQueryGrid::Best(float x, float y, bool nearer, double nearLimit) {
   if (m_pColumns == 0 || std::isnan(x) || std::isnan(y)) return nullptr;  // every distance would be NaN
+  // Loose positions are asked one by one: past about 2 sqrt(n) of them the cells are made again.
+  size_t bound = 2 * static_cast<size_t>(std::sqrt(static_cast<double>(m_entries.size()))) + 16;
+  if (m_loose.size() + m_recent.size() > bound) bin();
   int32_t found = -1;
   double best = 0.0;
   auto consider = [&](int32_t i) {
@@ -365,6 +492,7 @@ CInstance* CInstanceQueryGrid::Best(float x, float y, bool nearer, double nearLi
     best = d;
   };
   for (int32_t i : m_loose) consider(i);
+  for (int32_t i : m_recent) consider(i);
   for (int32_t i : m_outside)
     if (!m_entries[static_cast<size_t>(i)].loose) consider(i);
   auto visitCell = [&](size_t cell) {

@@ -5,7 +5,9 @@
 // gives exactly the plain walk's answer.
 //
 // It stays current through the box-change log: every instance whose clean box turns dirty is logged, and
-// each query first takes the logged instances it holds (their boxes and positions read again). A change of
+// each query first takes the logged instances it holds (their boxes and positions read again, a moved box
+// put into the cells it now covers at once, so that many moves between queries cost each a few cells and
+// the grid is made again only after about half its entries moved). A change of
 // the list itself (its version) or a log that was cut short (its epoch) makes it build again from the walk.
 #pragma once
 #include <cstdint>
@@ -49,11 +51,20 @@ class CInstanceQueryGrid {
     SInstanceBox box;
     float x, y;
     uint32_t stamp;
-    bool loose;     // moved since binning: its cells are stale, it is tested on every query
+    uint8_t loose;  // moved since binning (its binned cells may be stale): kRecentLoose or kPlacedLoose
     bool skeleton;  // its box follows its animation: a candidate for every rectangle
     bool binnedSkeleton;
+    bool binnedAlways;  // binned among the skeletons and wide boxes: a candidate wherever it moves
     SInstanceBox binnedBox;  // the box and position its cells were made from
     float binnedX, binnedY;
+  };
+  // Where a loose entry is held, kept beside the entries (made when one first turns loose).
+  // A loose entry is first in m_recent (tested on every query), then in m_loose and in its cells.
+  static constexpr uint8_t kRecentLoose = 1, kPlacedLoose = 2;
+  struct LooseState {
+    int32_t looseAt = -1;                      // its place in m_loose, or -1
+    int32_t ec0 = -1, ec1 = 0, er0 = 0, er1 = 0;  // the box cells whose extra items hold it (ec0 -1: none)
+    bool looseWide = false;  // loose with a box of very many cells (or a skeleton): in m_always
   };
   // A run of entry indexes in walk order: a cell's items, the wide boxes or the loose entries.
   struct Run {
@@ -73,6 +84,10 @@ class CInstanceQueryGrid {
   template <typename Accept>
   int32_t firstAsked(double minX, double minY, double maxX, double maxY, Accept accept);
   void unloose(int32_t index);
+  // Puts a loose entry where its current box lies: its box cells' extra items, or m_always.
+  void place(int32_t index);
+  void clearExtra(int32_t index);
+  LooseState& state(int32_t index);
   void begin(uint64_t version);
   void add(CInstance* instance);
   void finish();
@@ -85,6 +100,8 @@ class CInstanceQueryGrid {
     int64_t c0, c1, r0, r1;
   };
   CellSpan spanOf(double minX, double minY, double maxX, double maxY) const;
+  // The box cells a box covers, each span inclusive.
+  CellSpan cellsOf(const SInstanceBox& b) const;
   bool pointCell(const Entry& e, int64_t* c, int64_t* r) const;
   template <typename Visit>
   void ring(int64_t qc, int64_t qr, int64_t r, Visit visit) const;
@@ -96,9 +113,13 @@ class CInstanceQueryGrid {
   std::vector<int32_t> m_boxItems;    // entry indexes by cell, each cell in walk order
   std::vector<int32_t> m_pointStart;  // the same for positions
   std::vector<int32_t> m_pointItems;
-  std::vector<int32_t> m_always;      // skeletons and boxes of very many cells, in walk order
+  std::vector<int32_t> m_always;      // skeletons and boxes of very many cells (at binning or since), in walk order
   std::vector<int32_t> m_outside;     // entries whose position lay outside the cells (or was not finite)
-  std::vector<int32_t> m_loose;       // loose entries, in walk order
+  std::vector<int32_t> m_loose;       // loose entries put into cells, in no order (positions asked from here)
+  std::vector<int32_t> m_recent;      // loose entries not yet put into cells, in walk order (a few)
+  std::vector<std::vector<int32_t>> m_extra;  // per box cell, loose entries moved into it, in walk order
+  bool m_extraUsed = false;
+  std::vector<LooseState> m_state;  // per entry once one turned loose since binning, else empty
   std::vector<int32_t> m_order;
   std::vector<Run> m_runs;
   uint64_t m_version = 0;

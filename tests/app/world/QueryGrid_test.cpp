@@ -367,6 +367,77 @@ TEST_F(QueryGridTest, AmongOverlappingInstancesTheFirstOfTheWalkIsGiven) {
       {"precise first two", {0, 0, 0, 0},
        [](Pile& p) { p[0]->SetSpriteIndex(1), p[1]->SetSpriteIndex(1); }, COMMAND_TARGET_ALL, -2},
       {"skeleton second", {0, 0, 0, 0}, [](Pile& p) { p[1]->SetSpriteIndex(3); }, COMMAND_TARGET_ALL, -2},
+      {"first wall walked across cells, asked at each step, and back", {1, 0, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         // Enough others moved too that the first is held by the cells it walks into, not tested on every query.
+         p[0]->SetPosition(x, y + 16.0f);
+         ask(x, y, COMMAND_TARGET_ALL);
+         int moved = 0;
+         for (CInstance* i = Room_GetCurrent()->activeFirst; i && moved < 20; i = i->next)
+           if (i->y == 900.0f) i->SetPosition(i->x, 901.0f), ++moved;
+         for (int k = 1; k <= 40; ++k) {
+           float at = y + static_cast<float>((k <= 20 ? k : 40 - k) * 16);
+           p[0]->SetPosition(x, at);
+           EXPECT_EQ(ask(x + 8.0f, at + 8.0f, COMMAND_TARGET_ALL), p[0]) << k;
+           EXPECT_FALSE(Command_PlaceFree(p[3], x + 1.0f, at + 1.0f)) << k;
+           if (at > y + 16.0f) EXPECT_TRUE(Command_PlaceFree(p[3], x + 1.0f, y + 1.0f)) << k;
+         }
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"many moves between queries: the whole room twice over, the first two away", {0, 0, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         CRoom* room = Room_GetCurrent();
+         for (int pass = 0; pass < 2; ++pass)
+           for (CInstance* i = room->activeFirst; i; i = i->next) i->SetPosition(i->x + 24.0f, i->y + 40.0f);
+         for (CInstance* i = room->activeFirst; i; i = i->next) i->SetPosition(i->x - 48.0f, i->y - 80.0f);
+         p[0]->SetPosition(x + 500.0f, y);
+         p[1]->SetPosition(x, y - 300.0f);
+         EXPECT_EQ(ask(x + 508.0f, y + 8.0f, COMMAND_TARGET_ALL), p[0]);
+       },
+       COMMAND_TARGET_ALL, 2},
+      {"many moved, half back where they were made in another order, the rest nearest to themselves", {0, 0, 0, 0},
+       [&](Pile& p) {
+         std::vector<CInstance*> row;
+         for (CInstance* i = Room_GetCurrent()->activeFirst; i && row.size() < 20; i = i->next)
+           if (i->y >= 900.0f) row.push_back(i);
+         for (CInstance* i : row) i->SetPosition(i->x + 3.0f, i->y);
+         ask(p[0]->x, p[0]->y, COMMAND_TARGET_ALL);
+         for (size_t k = 0; k < row.size(); ++k)
+           if (k % 3 != 1) row[k]->SetPosition(row[k]->x - 3.0f, row[k]->y);
+         ask(p[0]->x, p[0]->y, COMMAND_TARGET_ALL);
+         for (size_t k = 0; k < row.size(); ++k) {
+           if (k % 3 == 1) row[k]->SetPosition(row[k]->x + 2.0f, row[k]->y);
+           EXPECT_EQ(Command_InstanceNearest(row[k]->x, row[k]->y, COMMAND_TARGET_ALL), row[k]) << k;
+         }
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"solid flag changed between queries", {0, 0, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         EXPECT_TRUE(Command_PlaceFree(p[3], x, y));
+         p[1]->solid = true;
+         EXPECT_FALSE(Command_PlaceFree(p[3], x, y));
+         EXPECT_EQ(Command_InstancePlace(p[3], x, y, COMMAND_TARGET_ALL), p[0]);
+         p[1]->SetPosition(x + 2.0f, y);
+         EXPECT_FALSE(Command_PlaceFree(p[3], x, y));
+         p[1]->solid = false;
+         EXPECT_TRUE(Command_PlaceFree(p[3], x, y));
+         p[2]->solid = true;
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"box shrunk without a move, then one grown to reach in from another cell", {0, 0, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         p[0]->SetImageXScale(0.25f);
+         EXPECT_EQ(ask(x + 8.0f, y + 8.0f, COMMAND_TARGET_ALL), p[1]);
+         EXPECT_EQ(ask(x + 2.0f, y + 8.0f, COMMAND_TARGET_ALL), p[0]);
+         p[1]->SetPosition(x - 64.0f, y);
+         EXPECT_EQ(ask(x + 8.0f, y + 8.0f, COMMAND_TARGET_ALL), p[2]);
+         p[1]->SetImageXScale(6.0f);
+       },
+       COMMAND_TARGET_ALL, 1},
   };
   float x = 40.0f;
   for (const Case& k : cases) {
