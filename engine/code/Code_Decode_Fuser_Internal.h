@@ -125,6 +125,10 @@ class Fuser {
     return Variable_GetBuiltIn(op.a);
   }
 
+  // Reads of `argument` at an int constant index of one of the slots and of `argument_count`, found
+  // before every other pass so that none takes the index's push into a form of its own.
+  void markArgumentReads();
+
   // Reads of built-in variables that are plain floats of the instance, left as single pushes by every
   // other pass: the float's offset is found now, once.
   void markFloatReads();

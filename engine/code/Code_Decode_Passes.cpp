@@ -17,6 +17,7 @@ void Fuser::Run() {
   // Instructions no path reaches never run; they keep their decoded form. No pass changes a branch, so
   // the instructions branches land on are found once for all of them.
   m_entered = branchTargets(m_kinds);
+  markArgumentReads();
   markLocalArrays();
   markAppends();
   markFusions();

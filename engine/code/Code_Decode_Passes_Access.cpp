@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/code/Code.h"
+#include "engine/code/Code_Arguments.h"
 #include "engine/code/Code_Decode_Fuser_Internal.h"
 #include "engine/code/Code_Function.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
 
 namespace code_decode {
 
@@ -20,6 +22,32 @@ void Fuser::markFloatReads() {
     op.kind = K_PUSH_FLOAT_FIELD;
     op.x.bits = 0;
     op.x.i = entry->floatOffset;
+  }
+}
+
+void Fuser::markArgumentReads() {
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    VMOp& op = ops[i];
+    if (op.kind != K_PUSH_VAR || op.a < 0 || op.a >= VARIABLE_LIST_MIN_ID) continue;
+    const SBuiltInVariable* entry = Variable_GetBuiltIn(op.a);
+    if (!entry || !entry->name) continue;
+    if (op.flags == 0 && (op.b == SCOPE_SELF || op.b == SCOPE_OTHER || op.b == SCOPE_GLOBALVAR) &&
+        std::strcmp(entry->name, "argument_count") == 0) {
+      op.kind = K_PUSH_ARGUMENT_COUNT;
+      continue;
+    }
+    // The pushes of the scope (self, other or a globalvar name) and of the index (an int constant naming one
+    // of the slots) right before, which no branch passes over.
+    if (op.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED) || i < 2 || m_entered[i] || m_entered[i - 1] ||
+        !m_states[i - 2] || std::strcmp(entry->name, "argument") != 0)
+      continue;
+    VMOp& scope = ops[i - 2];
+    const VMOp& index = ops[i - 1];
+    bool named = scope.kind == K_PUSH_CONST && scope.t1 == VM_TYPE_INT &&
+                 (scope.x.i == SCOPE_SELF || scope.x.i == SCOPE_OTHER || scope.x.i == SCOPE_GLOBALVAR);
+    if (named && index.kind == K_PUSH_CONST && index.t1 == VM_TYPE_INT && index.x.i >= 0 && index.x.i < kArgumentSlots)
+      scope.kind = K_PUSH_ARGUMENT_AT;
   }
 }
 

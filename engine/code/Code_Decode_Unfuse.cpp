@@ -52,6 +52,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_MOD:
     case K_CONST_REAL_ARITH:
     case K_CONST_COMPARE:
+    case K_PUSH_ARGUMENT_AT:
     case K_REPEAT_STEP:
       return K_PUSH_CONST;
     case K_CASE_BRANCH:
@@ -95,6 +96,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CALL_FORM:
       return K_CALL_SCRIPT;
     case K_VAR_TEXT_CONST_COMPARE:
+    case K_PUSH_ARGUMENT_COUNT:
       return K_PUSH_VAR;
     case K_DUP_TEXT_CONST_COMPARE:
     case K_TEXT_CASE_BRANCH:

@@ -379,6 +379,14 @@ enum VMKind : uint8_t {
   // Two K_LOAD_CONST_ELEMENTs (the first's fields as such, which the form falls back to when either element
   // is no real) and the K_CMP_VV right after them, as `p[0] < q[0]` is compared: the truth pushed at once.
   K_CONST_ELEMENTS_COMPARE,
+  // `argument[k]` with an int constant k of 0 to 15: the push of the scope (self, other or a globalvar
+  // name; x as K_PUSH_CONST, which the form falls back to when k is not below the argument count, the slot
+  // owns a block or there is no instance of the scope), the push of k and the K_PUSH_VAR of `argument`
+  // after them: the slot pushed whole at once, as argumentk is.
+  K_PUSH_ARGUMENT_AT,
+  // `argument_count` read whole (a, b as K_PUSH_VAR, which it falls back to when there is no instance of
+  // the scope): the count of the running code's argument window.
+  K_PUSH_ARGUMENT_COUNT,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

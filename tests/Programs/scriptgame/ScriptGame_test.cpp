@@ -72,6 +72,10 @@ TEST_P(ScriptGame, PrintsWhatTheCodeSays) {
       ScriptDesc{"add3", {"return argument0 + argument1 + argument2;", -1}},
       ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);", -1}},
       ScriptDesc{"count_args", {"return argument_count;", -1}},
+      // `argument` read at constant indices, a real and a computed one, and the count.
+      ScriptDesc{"arg_at", {"var j; j = 1; return string(argument_count) + \":\" + string(argument[0]) + string(argument[1]) + "
+                            "string(argument[j]) + string(argument[1.0]);", -1}},
+      ScriptDesc{"arg_sum", {"return argument[0] * 2 + argument[argument_count - 1] + argument[1] * argument_count;", -1}},
   };
   // The bytecode interpreter (the default) and the tree executor (-oldexec) print the same.
   for (bool oldexec : {false, true}) {
@@ -102,6 +106,11 @@ const Case kCases[] = {
     {"Scripts", "show_debug_message(\"OUT:\" + string(add3(1, 2, 3)) + \" \" + string(fib(10)) + \" \" + "
                 "string(count_args(1, 2)));",
      "6 55 2\n"},
+    // Each call reads its own arguments, called directly, from another call's arguments and by script_execute.
+    {"ArgumentsByIndex",
+     "show_debug_message(\"OUT:\" + arg_at(4, \"x\") + \" \" + script_execute(arg_at, \"a\", 2.5, 0) + \" \" + "
+     "arg_at(1, arg_at(2, 3)) + \" \" + string(arg_sum(1, 2, 3) + script_execute(arg_sum, 5, 1) + count_args()));",
+     "2:4xxx 3:a2.502.502.50 2:12:23332:23332:2333 24\n"},
     {"Arrays", "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; show_debug_message(\"OUT:\" + string(a[0] + a[2] + a[1, 1]) + "
                "\" \" + string(array_length_1d(a)));",
      "9 3\n"},
@@ -243,6 +252,21 @@ TEST(ScriptGameEnd, GameEndEndsTheRunWithExitCodeZero) {
   ProcessResult r = runGame("show_debug_message(\"OUT:end\");");
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("OUT:end\n"), std::string::npos);
+}
+
+// Reading `argument` at a constant index the script was not given is the fatal error, then the slot's
+// value (0) all the same, on either executor.
+TEST(ScriptGameArguments, ReadingAnArgumentNotGivenIsReported) {
+  if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
+  std::vector<ScriptDesc> scripts = {
+      ScriptDesc{"arg_past", {"return string(argument[0]) + \"|\" + string(argument[2]) + \"|\" + string(argument_count);", -1}},
+  };
+  for (bool oldexec : {false, true}) {
+    ProcessResult past = runGame("show_debug_message(\"OUT:\" + arg_past(5));", scripts, oldexec);
+    EXPECT_EQ(printed(past), "5|0|1\n") << past.out;
+    EXPECT_NE(past.out.find("illegal access of argument, argument is not provided to script"), std::string::npos)
+        << (oldexec ? "-oldexec\n" : "") << past.out;
+  }
 }
 
 }  // namespace
