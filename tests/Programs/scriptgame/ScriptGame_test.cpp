@@ -72,6 +72,8 @@ TEST_P(ScriptGame, PrintsWhatTheCodeSays) {
       ScriptDesc{"add3", {"return argument0 + argument1 + argument2;", -1}},
       ScriptDesc{"fib", {"if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2);", -1}},
       ScriptDesc{"count_args", {"return argument_count;", -1}},
+      // Writes slots past its count: its count stays the one it was called with.
+      ScriptDesc{"arg_beyond", {"argument5 = 9; argument[7] = 1; return argument_count * 10 + argument[0];", -1}},
       // `argument` read at constant indices, a real and a computed one, and the count.
       ScriptDesc{"arg_at", {"var j; j = 1; return string(argument_count) + \":\" + string(argument[0]) + string(argument[1]) + "
                             "string(argument[j]) + string(argument[1.0]);", -1}},
@@ -111,6 +113,10 @@ const Case kCases[] = {
      "show_debug_message(\"OUT:\" + arg_at(4, \"x\") + \" \" + script_execute(arg_at, \"a\", 2.5, 0) + \" \" + "
      "arg_at(1, arg_at(2, 3)) + \" \" + string(arg_sum(1, 2, 3) + script_execute(arg_sum, 5, 1) + count_args()));",
      "2:4xxx 3:a2.502.502.50 2:12:23332:23332:2333 24\n"},
+    {"ArgumentCountAfterWritesPastIt",
+     "show_debug_message(\"OUT:\" + string(arg_beyond(4)) + \" \" + string(script_execute(arg_beyond, 3)) + \" \" + "
+     "string(arg_beyond(2, 0)));",
+     "14 13 22\n"},
     {"Arrays", "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; show_debug_message(\"OUT:\" + string(a[0] + a[2] + a[1, 1]) + "
                "\" \" + string(array_length_1d(a)));",
      "9 3\n"},
