@@ -183,9 +183,9 @@ inline void Value_FreeShared(SValue* v, SValueArray* record) {
 // Value_Free for a value known to hold a block (a text or an array): a record that other values still
 // hold, the common release at a script's return, gives up its count without a call.
 inline void Value_FreeBlock(SValue* v) {
-  SValueArray* record = v->value.array;
-  if (Value_Kind(v) == KIND_ARRAY && record && record->refCount > 1) return Value_FreeShared(v, record);
-  Value_Free(v);
+  if (!Value_LetGoShared(v)) return Value_Free(v);
+  v->kind = KIND_UNDEFINED;
+  v->value.bits = 0;
 }
 // Makes dst a copy of src: strings duplicated (reusing dst's block when big enough), arrays shared.
 // dst must be released or hold a string; extra is not copied.
