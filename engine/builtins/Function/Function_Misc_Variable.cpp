@@ -41,7 +41,7 @@ void read(Scope scope, CInstance* self, int32_t id, int32_t index, SValue& resul
       scope == Scope::Global ? Variable_ReadGlobal(id, index, &value) : Variable_ReadInstance(self, id, index, &value);
   if (found) {
     // The result is the call's real 0 unless a hook left more in it.
-    if (Value_Kind(&result) == KIND_STRING || Value_Kind(&result) == KIND_ARRAY) Value_Free(&result);
+    if (Value_KindHoldsBlock(Value_Kind(&result))) Value_Free(&result);
     result = value;
   } else {
     Value_Free(&value);

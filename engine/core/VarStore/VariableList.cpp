@@ -200,8 +200,7 @@ bool CVariableList::Read(int32_t id, int32_t index, SValue* out) {
 void CVariableList::Write(int32_t id, int32_t index, SValue* value) {
   ArrayIndexError.failed = false;
   SValue* to = &FindOrAdd(id)->value;
-  uint32_t held = Value_Kind(to);
-  if (index == VALUE_WHOLE && Value_Kind(value) == KIND_REAL && held != KIND_STRING && held != KIND_ARRAY) {
+  if (index == VALUE_WHOLE && Value_Kind(value) == KIND_REAL && !Value_KindHoldsBlock(Value_Kind(to))) {
     // A whole real over a value that owns nothing, the common write by name, as the element write
     // leaves it (the node keeps its extra word).
     to->kind = value->kind;
