@@ -86,7 +86,11 @@ struct SHandlerMemo {
     return handler;
   }
 };
-SHandlerMemo gLastHandler;
+// One memo for each depth of performed events: an event that runs its parent's (event_inherited) or
+// performs another event runs the same chain for each instance of a walk, one handler a depth, and a
+// single memo would be replaced at every level of it. Depths past the last share the last memo.
+constexpr int32_t kMemoDepths = 8;
+SHandlerMemo gLastHandlers[kMemoDepths];
 
 // One event run for the instances of a walk, with a handler memo of its own.
 struct WalkedEvent {
@@ -106,7 +110,8 @@ struct WalkedEvent {
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
   if (heldByRoomChange(type, self)) return 0;
   int32_t owner = objectIndex;
-  CEvent* handler = gLastHandler.find(objectIndex, type, number, &owner);
+  SHandlerMemo& memo = gLastHandlers[gDepth < kMemoDepths ? gDepth : kMemoDepths - 1];
+  CEvent* handler = memo.find(objectIndex, type, number, &owner);
   return runHandler(handler, owner, self, other, type, number);
 }
 

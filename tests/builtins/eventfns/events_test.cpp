@@ -82,7 +82,7 @@ TEST_F(EventFunctionTest, PerformObjectRunsAnotherObjectsEventOnSelf) {
 TEST_F(EventFunctionTest, InheritedRunsTheParentsEventUpTheChain) {
   // grand <- mid <- leaf; orphan has no parent.
   game.objects = {Obj("grand", {On(ev_other, 10, 1), On(ev_other, 11, 6)}), Obj("mid", {On(ev_other, 11, 2)}, 0),
-                  Obj("leaf", {On(ev_other, 10, 3), On(ev_other, 11, 4)}, 1), Obj("orphan", {On(ev_other, 10, 5)})};
+                  Obj("leaf", {On(ev_other, 10, 3), On(ev_other, 11, 4)}, 1), Obj("orphan", {On(ev_other, 10, 5), On(ev_other, 11, 7)})};
   ASSERT_TRUE(Start());
   std::vector<int32_t> contextAfter;
   auto inherit = [&](CInstance* self, CInstance* other) {
@@ -102,11 +102,21 @@ TEST_F(EventFunctionTest, InheritedRunsTheParentsEventUpTheChain) {
   EXPECT_EQ(gCalls[1].number, 10);
   EXPECT_EQ(contextAfter, (std::vector<int32_t>{2})) << "the running event's context is given back";
 
-  gCalls.clear();
-  contextAfter.clear();
-  PerformEventInstance(leaf, other, ev_other, 11);
-  EXPECT_EQ(eventtest::EventTest::Codes(), (std::vector<int>{4, 2, 6})) << "each level inherits from its own parent";
-  EXPECT_EQ(contextAfter, (std::vector<int32_t>{1, 2}));
+  // Run again for a second leaf and then the first: each level finds what it found the first time, and an
+  // orphan's own event of the same number run between them is its own.
+  CInstance* leaf2 = Make(2);
+  for (CInstance* self : {leaf, leaf2, other, leaf}) {
+    gCalls.clear();
+    contextAfter.clear();
+    PerformEventInstance(self, other, ev_other, 11);
+    if (self == other) {
+      EXPECT_EQ(eventtest::EventTest::Codes(), (std::vector<int>{7}));
+      continue;
+    }
+    EXPECT_EQ(eventtest::EventTest::Codes(), (std::vector<int>{4, 2, 6})) << "each level inherits from its own parent";
+    EXPECT_EQ(contextAfter, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(gCalls[2].self, self->id);
+  }
 
   gCalls.clear();
   PerformEventInstance(other, other, ev_other, 10);
