@@ -86,11 +86,13 @@ struct SHandlerMemo {
     return handler;
   }
 };
-// One memo for each depth of performed events: an event that runs its parent's (event_inherited) or
-// performs another event runs the same chain for each instance of a walk, one handler a depth, and a
-// single memo would be replaced at every level of it. Depths past the last share the last memo.
+// Memos for each depth of performed events, four a depth chosen by the object's index: an event that
+// runs its parent's (event_inherited) or performs another runs the same chain for each instance of a
+// walk, one handler a depth, and a walk over a parent meets the instances of its children mixed, so one
+// memo would be replaced at every instance and every level. Depths past the last share the last memos.
 constexpr int32_t kMemoDepths = 8;
-SHandlerMemo gLastHandlers[kMemoDepths];
+constexpr int32_t kMemosPerDepth = 4;
+SHandlerMemo gLastHandlers[kMemoDepths][kMemosPerDepth];
 
 // One event run for the instances of a walk, with a handler memo of its own.
 struct WalkedEvent {
@@ -110,7 +112,8 @@ struct WalkedEvent {
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
   if (heldByRoomChange(type, self)) return 0;
   int32_t owner = objectIndex;
-  SHandlerMemo& memo = gLastHandlers[gDepth < kMemoDepths ? gDepth : kMemoDepths - 1];
+  SHandlerMemo& memo = gLastHandlers[gDepth < kMemoDepths ? gDepth : kMemoDepths - 1]
+                                     [static_cast<uint32_t>(objectIndex) % kMemosPerDepth];
   CEvent* handler = memo.find(objectIndex, type, number, &owner);
   return runHandler(handler, owner, self, other, type, number);
 }

@@ -80,16 +80,17 @@ TEST_F(EventFunctionTest, PerformObjectRunsAnotherObjectsEventOnSelf) {
 }
 
 TEST_F(EventFunctionTest, InheritedRunsTheParentsEventUpTheChain) {
-  // grand <- mid <- leaf; orphan has no parent.
+  // grand <- mid <- leaf and leaf6; orphan has no parent.
   game.objects = {Obj("grand", {On(ev_other, 10, 1), On(ev_other, 11, 6)}), Obj("mid", {On(ev_other, 11, 2)}, 0),
-                  Obj("leaf", {On(ev_other, 10, 3), On(ev_other, 11, 4)}, 1), Obj("orphan", {On(ev_other, 10, 5), On(ev_other, 11, 7)})};
+                  Obj("leaf", {On(ev_other, 10, 3), On(ev_other, 11, 4)}, 1), Obj("orphan", {On(ev_other, 10, 5), On(ev_other, 11, 7)}),
+                  Obj("pad4", {}), Obj("pad5", {}), Obj("leaf6", {On(ev_other, 11, 8)}, 1)};
   ASSERT_TRUE(Start());
   std::vector<int32_t> contextAfter;
   auto inherit = [&](CInstance* self, CInstance* other) {
     Call("event_inherited", {}, self, other);
     contextAfter.push_back(Event_Context().objectIndex);
   };
-  for (int code : {2, 3, 4, 5}) gHooks[code] = inherit;
+  for (int code : {2, 3, 4, 5, 8}) gHooks[code] = inherit;
   CInstance* leaf = Make(2);
   CInstance* other = Make(3);
 
@@ -102,10 +103,11 @@ TEST_F(EventFunctionTest, InheritedRunsTheParentsEventUpTheChain) {
   EXPECT_EQ(gCalls[1].number, 10);
   EXPECT_EQ(contextAfter, (std::vector<int32_t>{2})) << "the running event's context is given back";
 
-  // Run again for a second leaf and then the first: each level finds what it found the first time, and an
-  // orphan's own event of the same number run between them is its own.
+  // Instances of different objects mixed, as a walk over a parent meets them: each level of each finds
+  // its own handlers however the runs before it went.
   CInstance* leaf2 = Make(2);
-  for (CInstance* self : {leaf, leaf2, other, leaf}) {
+  CInstance* leaf6 = Make(6);
+  for (CInstance* self : {leaf, leaf2, other, leaf6, leaf, other, leaf6, leaf6}) {
     gCalls.clear();
     contextAfter.clear();
     PerformEventInstance(self, other, ev_other, 11);
@@ -113,8 +115,10 @@ TEST_F(EventFunctionTest, InheritedRunsTheParentsEventUpTheChain) {
       EXPECT_EQ(eventtest::EventTest::Codes(), (std::vector<int>{7}));
       continue;
     }
-    EXPECT_EQ(eventtest::EventTest::Codes(), (std::vector<int>{4, 2, 6})) << "each level inherits from its own parent";
-    EXPECT_EQ(contextAfter, (std::vector<int32_t>{1, 2}));
+    int first = self == leaf6 ? 8 : 4;
+    EXPECT_EQ(eventtest::EventTest::Codes(), (std::vector<int>{first, 2, 6}))
+        << "each level inherits from its own parent";
+    EXPECT_EQ(contextAfter, (std::vector<int32_t>{1, self->object_index}));
     EXPECT_EQ(gCalls[2].self, self->id);
   }
 
