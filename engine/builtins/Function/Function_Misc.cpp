@@ -183,7 +183,8 @@ BUILTIN(F_EventInherited) {
   // PerformEvent puts the context back afterwards, so the running event is read once, before the call.
   SEventContext running = Event_Context();
   const CObject* object = Object_Get(running.objectIndex);
-  if (!object || object->parent < 0 || !Object_Get(object->parent)) return;
+  // A parent index with no object behind it finds no handler in PerformEvent, so it runs nothing.
+  if (!object || object->parent < 0) return;
   PerformEvent(self, other, object->parent, running.type, running.number);
 }
 
