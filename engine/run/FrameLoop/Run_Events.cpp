@@ -63,36 +63,55 @@ bool heldByRoomChange(int32_t type, const CInstance* self) {
 // one object's Create event again and again; a walk meets the instances of one object one after
 // another), and the parent chain need not be walked again for each. Looked up again when the object or
 // the event differs, or the object table or the event lists changed (an event may change either).
+// An empty memo answers for object -1, which has no object and so no handler: what a lookup would give.
+// 32 bytes, so that a memo of the table below is reached by shifts.
 struct SHandlerMemo {
   int32_t objectIndex = -1, type = -1, number = -1;
   int32_t owner = -1;
   CEvent* handler = nullptr;
   uint32_t objects = 0, lists = 0;
-  bool filled = false;
 
-  CEvent* find(int32_t object, int32_t eventType, int32_t eventNumber, int32_t* ownerOut) {
+  bool holds(int32_t object, int32_t eventType, int32_t eventNumber) const {
     const EventWords& words = gEventWords;
-    if (!filled || object != objectIndex || eventType != type || eventNumber != number ||
-        objects != *words.objects || lists != *words.lists) {
-      objectIndex = object;
-      type = eventType;
-      number = eventNumber;
-      objects = *words.objects;
-      lists = *words.lists;
-      handler = FindEventHandler(object, eventType, eventNumber, &owner);
-      filled = true;
-    }
+    return object == objectIndex && eventType == type && eventNumber == number && objects == *words.objects &&
+           lists == *words.lists;
+  }
+  void fill(int32_t object, int32_t eventType, int32_t eventNumber) {
+    const EventWords& words = gEventWords;
+    objectIndex = object;
+    type = eventType;
+    number = eventNumber;
+    objects = *words.objects;
+    lists = *words.lists;
+    handler = FindEventHandler(object, eventType, eventNumber, &owner);
+  }
+  CEvent* find(int32_t object, int32_t eventType, int32_t eventNumber, int32_t* ownerOut) {
+    if (!holds(object, eventType, eventNumber)) fill(object, eventType, eventNumber);
     *ownerOut = owner;
     return handler;
   }
 };
-// Memos for each depth of performed events, four a depth chosen by the object's index: an event that
-// runs its parent's (event_inherited) or performs another runs the same chain for each instance of a
-// walk, one handler a depth, and a walk over a parent meets the instances of its children mixed, so one
-// memo would be replaced at every instance and every level. Depths past the last share the last memos.
-constexpr int32_t kMemoDepths = 8;
-constexpr int32_t kMemosPerDepth = 4;
-SHandlerMemo gLastHandlers[kMemoDepths][kMemosPerDepth];
+static_assert(sizeof(SHandlerMemo) == 32);
+// Memos for each depth of performed events, four a depth chosen by the object's index and the event's
+// number: an event that runs its parent's (event_inherited) or performs another runs the same chain for
+// each instance of a walk, one handler a depth; a walk over a parent meets the instances of its children
+// mixed, and a step may perform two events of one object in turn, so one memo would be replaced at every
+// call. Depths past the last share the last memos.
+constexpr uint32_t kMemoDepths = 8;
+constexpr uint32_t kMemosPerDepth = 4;
+SHandlerMemo gLastHandlers[kMemoDepths * kMemosPerDepth];
+
+// The memo used last, tried first: most calls repeat the one before (a loop creating instances of one
+// object, a walk over one object's instances). Any memo whose key matches answers rightly, whatever its
+// place.
+SHandlerMemo* gLastMemo = gLastHandlers;
+
+SHandlerMemo& memoFor(int32_t objectIndex, int32_t number) {
+  uint32_t depth = static_cast<uint32_t>(gDepth);
+  if (depth >= kMemoDepths) depth = kMemoDepths - 1;
+  uint32_t slot = (static_cast<uint32_t>(objectIndex) + static_cast<uint32_t>(number)) & (kMemosPerDepth - 1);
+  return gLastHandlers[depth * kMemosPerDepth + slot];
+}
 
 // One event run for the instances of a walk, with a handler memo of its own.
 struct WalkedEvent {
@@ -112,9 +131,14 @@ struct WalkedEvent {
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
   if (heldByRoomChange(type, self)) return 0;
   int32_t owner = objectIndex;
-  SHandlerMemo& memo = gLastHandlers[gDepth < kMemoDepths ? gDepth : kMemoDepths - 1]
-                                     [static_cast<uint32_t>(objectIndex) % kMemosPerDepth];
-  CEvent* handler = memo.find(objectIndex, type, number, &owner);
+  SHandlerMemo* memo = gLastMemo;
+  if (!memo->holds(objectIndex, type, number)) [[unlikely]] {
+    memo = &memoFor(objectIndex, number);
+    gLastMemo = memo;
+    if (!memo->holds(objectIndex, type, number)) memo->fill(objectIndex, type, number);
+  }
+  owner = memo->owner;
+  CEvent* handler = memo->handler;
   return runHandler(handler, owner, self, other, type, number);
 }
 
