@@ -266,6 +266,8 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
   if (object) {
     if (addToLists) object->AddInstance(this);
     takeObjectFields();
+    // Not counted as a change: the record joins the room's list after this, which moves its version.
+    solid = object->GetSolid();
   }
   x = newX;
   y = newY;
@@ -295,7 +297,6 @@ void CInstance::takeObjectFields() {
   if (!object) return;
   mask_index = object->mask;
   depth = static_cast<float>(object->depth);
-  solid = object->GetSolid();
   visible = object->GetVisible();
   persistent = object->GetPersistent();
   if (object->sprite < 0 && !skeleton) {
@@ -315,6 +316,7 @@ void CInstance::SetObject(int32_t objectIndex, bool addToLists) {
   if (object) {
     if (addToLists) object->AddInstance(this);
     takeObjectFields();
+    SetSolid(object->GetSolid());
   }
   MarkBoxDirty();
 }
@@ -354,7 +356,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   previousObject = nullptr;
   bboxDirty = source->bboxDirty;
   visible = source->visible;
-  solid = source->solid;
+  SetSolid(source->solid);
   persistent = source->persistent;
   // The flags first, while the id is still the one the id table may name this record by.
   destroyed = false;
@@ -424,6 +426,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   object_index = objectIndex == -1 ? 0 : objectIndex;
   object = Object_Get(object_index);
   takeObjectFields();
+  if (object) SetSolid(object->GetSolid());
   MarkBoxDirty();
   if (gHooks.deferDepthChange) gHooks.deferDepthChange(this);
 }
