@@ -266,8 +266,6 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
   if (object) {
     if (addToLists) object->AddInstance(this);
     takeObjectFields();
-    // Not counted as a change: the record joins the room's list after this, which moves its version.
-    solid = object->GetSolid();
   }
   x = newX;
   y = newY;
@@ -297,6 +295,7 @@ void CInstance::takeObjectFields() {
   if (!object) return;
   mask_index = object->mask;
   depth = static_cast<float>(object->depth);
+  solid = object->GetSolid();
   visible = object->GetVisible();
   persistent = object->GetPersistent();
   if (object->sprite < 0 && !skeleton) {
@@ -315,8 +314,9 @@ void CInstance::SetObject(int32_t objectIndex, bool addToLists) {
   object = Object_Get(object_index);
   if (object) {
     if (addToLists) object->AddInstance(this);
+    bool wasSolid = solid;
     takeObjectFields();
-    SetSolid(object->GetSolid());
+    countSolidChange(wasSolid);
   }
   MarkBoxDirty();
 }
@@ -425,8 +425,9 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   if (!previousObject) previousObject = object;
   object_index = objectIndex == -1 ? 0 : objectIndex;
   object = Object_Get(object_index);
+  bool wasSolid = solid;
   takeObjectFields();
-  if (object) SetSolid(object->GetSolid());
+  countSolidChange(wasSolid);
   MarkBoxDirty();
   if (gHooks.deferDepthChange) gHooks.deferDepthChange(this);
 }

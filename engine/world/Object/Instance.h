@@ -239,7 +239,8 @@ class CInstance {
   bool deactivated = false;
   bool timeline_running = false;
   uint64_t creationSerial = 0;
-  // Written only through SetSolid: the queries' grid over the solid instances is made again when it changes.
+  // Written through SetSolid, or by the object's fields with the change counted: the queries' grid over the
+  // solid instances is made again when any instance's flag changes.
   bool solid = false;
   bool persistent = false;
   bool destroyEventDone = false;
@@ -289,8 +290,13 @@ class CInstance {
   void freeTrack();
   void copyAlarms(const CInstance* source);
   void freeAlarms();
-  // Takes the object's mask, depth, visibility, persistence and sprite; the solid flag is its callers' to set.
+  // Takes the object's mask, depth, solid flag, visibility, persistence and sprite. The solid flag is
+  // written as a new record's (which joins the room's list afterwards, moving the list's version): a
+  // caller changing a record that may be listed counts the change (countSolidChange).
   void takeObjectFields();
+  void countSolidChange(bool wasSolid) {
+    if (solid != wasSolid) ++gInstanceWords.solidChanges;
+  }
   void takeSprite(int32_t index, bool resetWithoutSprite);
   void setSpriteField(int32_t index);
   int32_t spriteImageNumber();
