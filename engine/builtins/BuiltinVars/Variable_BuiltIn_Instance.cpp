@@ -103,6 +103,13 @@ bool setNonzeroFlag(CInstance* self, int32_t, const SValue* value) {
   return true;
 }
 
+bool setSolid(CInstance* self, int32_t, const SValue* value) {
+  double x;
+  if (!numberFor(self, value, &x)) return false;
+  self->SetSolid(BuiltIn_NonzeroFlag(x));
+  return true;
+}
+
 template <bool CInstance::*Field>
 bool setFlag(CInstance* self, int32_t, const SValue* value) {
   double x;
@@ -240,7 +247,7 @@ constexpr SBuiltInRow kInstanceRows[] = {
     {"object_index", getObjectIndex, nullptr},
     {"id", getInt<&CInstance::id>, nullptr},
     {"alarm", getAlarm, setAlarm},
-    {"solid", getBool<&CInstance::solid>, setNonzeroFlag<&CInstance::solid>},
+    {"solid", getBool<&CInstance::solid>, setSolid},
     {"visible", getBool<&CInstance::visible>, setNonzeroFlag<&CInstance::visible>},
     {"persistent", getBool<&CInstance::persistent>, setNonzeroFlag<&CInstance::persistent>},
     {"depth", getFloat<&CInstance::depth>, setDepth, offsetof(CInstance, depth)},

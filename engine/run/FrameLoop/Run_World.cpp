@@ -77,6 +77,36 @@ CInstanceQueryGrid* gridOf(int32_t target) {
   return grid;
 }
 
+// A change of solid flags alone (the list as it was) makes the solid instances' grid again only once this
+// many solid queries were asked since it was made; until then they go the way of every other query, so
+// flags turned on and off between every few queries cost what they did.
+constexpr uint32_t kSolidRebuildQueries = 8;
+
+// The current room's grid over its solid active instances, current, when the room has at least the
+// threshold's active instances and the grid is worth making; else null, and the caller asks the room's
+// grid or walks. Every solid flag change makes it again, so instances that are not solid never reach it.
+CInstanceQueryGrid* solidGridOf() {
+  CRoom* room = Room_GetCurrent();
+  if (!room || room->activeCount < Instance_QueryGridThreshold()) return nullptr;
+  if (!room->solidGrid) room->solidGrid = std::make_unique<CInstanceQueryGrid>();
+  CInstanceQueryGrid* grid = room->solidGrid.get();
+  uint64_t version = room->listChanges + Instance_SolidChanges();
+  ++room->solidGridAsked;
+  if (grid->Current(version)) {
+    grid->Refresh();
+  } else if (room->solidGridList == room->listChanges && room->solidGridAsked <= kSolidRebuildQueries) {
+    return nullptr;
+  } else {
+    room->solidGridList = room->listChanges;
+    room->solidGridAsked = 1;
+    grid->Build(version, [room](auto visit) {
+      for (CInstance* i = room->activeFirst; i; i = i->next)
+        if (i->solid) visit(i);
+    });
+  }
+  return grid;
+}
+
 // The first instance of the target's walk that match accepts. match must refuse every instance whose box
 // misses the rectangle (as a box test sees it), so a grid asks only those that may meet it. With anyOne
 // the caller only asks whether there is one, and the grid may give another that match accepts.
@@ -270,9 +300,13 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y) {
 bool Command_PlaceFree(CInstance* self, float x, float y) {
   if (!self) return true;
   return placedAt(self, x, y, [&] {
-    return firstMeetingSelf(
-               self, COMMAND_TARGET_ALL, [&](CInstance* i) { return i->solid && self->CollisionInstance(i, true); },
-               true) == nullptr;
+    auto match = [&](CInstance* i) { return i->solid && self->CollisionInstance(i, true); };
+    // Only whether one meets counts, so the solid instances' grid may answer in any order.
+    if (CInstanceQueryGrid* grid = solidGridOf()) {
+      const SInstanceBox& b = self->GetBoundingBox();
+      return grid->Any(b.left, b.top, b.right, b.bottom, match) == nullptr;
+    }
+    return firstMeetingSelf(self, COMMAND_TARGET_ALL, match, true) == nullptr;
   });
 }
 

@@ -6,7 +6,9 @@
 // 99999, looked up in the instance id hash), or an object index (the object's all-instances list, its own
 // and its descendants', in insertion order). Other negative codes match nothing. An instance is alive
 // when it is neither destroyed nor deactivated; searches return the first match. All and objects with
-// many instances are searched through their grid (Instance_QueryGrid.h), with the walk's answers.
+// many instances are searched through their grid (Instance_QueryGrid.h), with the walk's answers; the
+// queries that only meet solid instances (place_free and the motions built on it) ask a grid of the room's
+// solid instances, made again when any instance's solid flag changes.
 #pragma once
 #include <cstdint>
 

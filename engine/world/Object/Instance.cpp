@@ -314,7 +314,9 @@ void CInstance::SetObject(int32_t objectIndex, bool addToLists) {
   object = Object_Get(object_index);
   if (object) {
     if (addToLists) object->AddInstance(this);
+    bool wasSolid = solid;
     takeObjectFields();
+    countSolidChange(wasSolid);
   }
   MarkBoxDirty();
 }
@@ -354,7 +356,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   previousObject = nullptr;
   bboxDirty = source->bboxDirty;
   visible = source->visible;
-  solid = source->solid;
+  SetSolid(source->solid);
   persistent = source->persistent;
   // The flags first, while the id is still the one the id table may name this record by.
   destroyed = false;
@@ -423,7 +425,9 @@ void CInstance::ChangeObject(int32_t objectIndex) {
   if (!previousObject) previousObject = object;
   object_index = objectIndex == -1 ? 0 : objectIndex;
   object = Object_Get(object_index);
+  bool wasSolid = solid;
   takeObjectFields();
+  countSolidChange(wasSolid);
   MarkBoxDirty();
   if (gHooks.deferDepthChange) gHooks.deferDepthChange(this);
 }

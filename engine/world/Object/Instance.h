@@ -19,11 +19,13 @@ class CSkeletonInstance;
 class IBuffer;
 struct SPhysicsFixtureDesc;
 
-// The counts of destroy marks and of id changes (see Instance_DestroyMarks and Instance_IdChanges), owned
-// and moved by Instance.cpp; read inline, so that a query checking them makes no call.
+// The counts of destroy marks, of id changes and of solid flag changes (see Instance_DestroyMarks,
+// Instance_IdChanges and Instance_SolidChanges), owned and moved by Instance.cpp; read inline, so that a
+// query checking them makes no call.
 struct SInstanceWords {
   uint64_t destroyMarks;
   uint64_t idChanges;
+  uint64_t solidChanges;
 };
 extern SInstanceWords gInstanceWords;
 
@@ -132,6 +134,12 @@ class CInstance {
   void SetPathPositionPrevious(float position);
   void SetPathSpeed(float speed) { EditTrack().path_speed = speed; }
   void SetDepth(float value) { depth = value; }
+  // Sets the solid flag, counting a change in Instance_SolidChanges.
+  void SetSolid(bool value) {
+    if (solid == value) return;
+    solid = value;
+    ++gInstanceWords.solidChanges;
+  }
 
   // Motion: single-precision fields computed in double precision.
   void SetDirection(float d);
@@ -231,6 +239,8 @@ class CInstance {
   bool deactivated = false;
   bool timeline_running = false;
   uint64_t creationSerial = 0;
+  // Written through SetSolid, or by the object's fields with the change counted: the queries' grid over the
+  // solid instances is made again when any instance's flag changes.
   bool solid = false;
   bool persistent = false;
   bool destroyEventDone = false;
@@ -280,7 +290,13 @@ class CInstance {
   void freeTrack();
   void copyAlarms(const CInstance* source);
   void freeAlarms();
+  // Takes the object's mask, depth, solid flag, visibility, persistence and sprite. The solid flag is
+  // written as a new record's (which joins the room's list afterwards, moving the list's version): a
+  // caller changing a record that may be listed counts the change (countSolidChange).
   void takeObjectFields();
+  void countSolidChange(bool wasSolid) {
+    if (solid != wasSolid) ++gInstanceWords.solidChanges;
+  }
   void takeSprite(int32_t index, bool resetWithoutSprite);
   void setSpriteField(int32_t index);
   int32_t spriteImageNumber();
@@ -364,6 +380,8 @@ void Instance_RemoveFromHash(CInstance* instance);
 // the hash, the hash emptied, an id added while it is already there. An instance added with an id new
 // to the hash is what looking that id up gives for as long as this count stays the same.
 inline uint64_t Instance_IdChanges() { return gInstanceWords.idChanges; }
+// Counts the changes of any instance's solid flag (each SetSolid that changed it).
+inline uint64_t Instance_SolidChanges() { return gInstanceWords.solidChanges; }
 // Where the id changes and the destroy marks are kept (the words never move), for code below the world
 // that keeps what an id's lookup gave while both stay.
 const uint64_t* Instance_IdChangesWord();

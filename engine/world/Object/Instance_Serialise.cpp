@@ -119,7 +119,7 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   bbox.top = r.s32();
   bbox.bottom = r.s32();
   visible = r.flag();
-  solid = r.flag();
+  SetSolid(r.flag());
   persistent = r.flag();
   for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) SetAlarm(a, r.s32());
   if (r.flag()) Instance_MarkDestroyed(this);

@@ -207,6 +207,12 @@ class CRoom {
   int32_t inactiveCount = 0;
   uint64_t listChanges = 0;  // grows with every change of the active or inactive list
   std::unique_ptr<CInstanceQueryGrid> queryGrid;  // the queries' grid over the active list, made on demand
+  // The solid queries' grid over the active list's solid instances, made on demand; its version is
+  // listChanges + Instance_SolidChanges() (both only grow, so the sum moves when either does). Beside it,
+  // the listChanges it was made at and the solid queries asked since.
+  std::unique_ptr<CInstanceQueryGrid> solidGrid;
+  uint64_t solidGridList = 0;
+  uint32_t solidGridAsked = 0;
   int32_t* newInstanceIds = nullptr;
   // Beside each id, the instance made for it: what looking the id up gives as long as
   // Instance_IdChanges() has not moved since newInstanceIdChanges (taken before the first was made).

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/builtins/BuiltinVars/Variable_BuiltIn.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
+#include "engine/core/VarStore/Variable_Scope.h"
 #include "engine/world/Object/Instance_QueryGrid.h"
 #include "engine/world/Path/Path.h"
 #include "app/frame/FrameTestSupport.h"
@@ -250,21 +253,22 @@ TEST_F(QueryGridTest, EveryQueryAnswersAsTheWalkOnARandomCrowd) {
   all[4]->SetPosition(-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
   for (int n = 5; n < 400; n += 37) Instance_SetDeactivated(all[static_cast<size_t>(n)], true);
   for (int n = 6; n < 400; n += 41) Command_InstanceDestroy(all[static_cast<size_t>(n)]);
-  for (int n = 7; n < 400; n += 5) all[static_cast<size_t>(n)]->solid = true;
+  for (int n = 7; n < 400; n += 5) all[static_cast<size_t>(n)]->SetSolid(true);
   const int32_t targets[] = {COMMAND_TARGET_ALL, 0, 1, 2, 3, 9, -1};
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
     CInstance* self = all[rng() % all.size()];
-    // Between queries a script moves some, rescales, turns and swaps sprites; between rounds it makes and
-    // destroys some, and sometimes the frame's safe point applies it all.
+    // Between queries a script moves some, rescales, turns, swaps sprites and turns solid or not; between
+    // rounds it makes and destroys some, and sometimes the frame's safe point applies it all.
     auto change = [&] {
       for (int k = 0; k < 4; ++k) {
         CInstance* i = all[rng() % all.size()];
-        switch (rng() % 5) {
+        switch (rng() % 6) {
           case 0: i->SetPosition(i->x + static_cast<float>(rng() % 33) - 16.0f, i->y + static_cast<float>(rng() % 9)); break;
           case 1: i->SetImageXScale(static_cast<float>(rng() % 5) - 1.0f); break;
           case 2: i->SetImageAngle(static_cast<float>(rng() % 360)); break;
           case 3: i->SetSpriteIndex(static_cast<int32_t>(rng() % 4)); break;
+          case 4: i->SetSolid(!i->solid); break;
           default: i->SetPosition(static_cast<float>(rng() % 320), static_cast<float>(rng() % 320)); break;
         }
       }
@@ -331,6 +335,12 @@ TEST_F(QueryGridTest, AmongOverlappingInstancesTheFirstOfTheWalkIsGiven) {
     int expected;  // the index in the pile that the position query gives, -1 none, -2 the walk's answer
   };
   auto ask = [](float x, float y, int32_t target) { return Command_InstancePosition(x, y, target); };
+  // place_free asked again enough times that a grid passed over after a change is made again: all agree.
+  auto freeNow = [](CInstance* self, float x, float y) {
+    bool free = Command_PlaceFree(self, x, y);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(Command_PlaceFree(self, x, y), free) << k;
+    return free;
+  };
   const Case cases[] = {
       {"as made", {0, 0, 0, 0}, nullptr, COMMAND_TARGET_ALL, 0},
       {"first deactivated", {0, 0, 0, 0}, [](Pile& p) { Instance_SetDeactivated(p[0], true); },
@@ -417,14 +427,76 @@ TEST_F(QueryGridTest, AmongOverlappingInstancesTheFirstOfTheWalkIsGiven) {
        [&](Pile& p) {
          float x = p[0]->x, y = p[0]->y;
          EXPECT_TRUE(Command_PlaceFree(p[3], x, y));
-         p[1]->solid = true;
+         p[1]->SetSolid(true);
          EXPECT_FALSE(Command_PlaceFree(p[3], x, y));
          EXPECT_EQ(Command_InstancePlace(p[3], x, y, COMMAND_TARGET_ALL), p[0]);
          p[1]->SetPosition(x + 2.0f, y);
          EXPECT_FALSE(Command_PlaceFree(p[3], x, y));
-         p[1]->solid = false;
+         p[1]->SetSolid(false);
          EXPECT_TRUE(Command_PlaceFree(p[3], x, y));
-         p[2]->solid = true;
+         p[2]->SetSolid(true);
+       },
+       COMMAND_TARGET_ALL, 0},
+      // place_free asks the solid instances' own grid: each change of the solid ones is seen at once, both
+      // while the room's grid answers after a change of flags and once the solid grid is made again.
+      {"solid set by name and cleared by field between solid queries", {0, 0, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         EXPECT_TRUE(freeNow(p[3], x, y));
+         Variable_BuiltIn_Init();
+         SValue one;
+         Value_SetReal(&one, 1.0);
+         EXPECT_TRUE(Variable_WriteInstance(p[2], Variable_FindBuiltIn("solid"), -1, &one));
+         EXPECT_FALSE(freeNow(p[3], x, y));
+         p[2]->SetSolid(false);
+         EXPECT_TRUE(freeNow(p[3], x, y));
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"the solid one moved away, asked, and back", {0, 1, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         EXPECT_FALSE(freeNow(p[3], x, y));
+         p[1]->SetPosition(x + 300.0f, y);
+         EXPECT_TRUE(freeNow(p[3], x, y));
+         EXPECT_FALSE(freeNow(p[3], x + 300.0f, y));
+         p[1]->SetPosition(x, y);
+         EXPECT_FALSE(freeNow(p[3], x, y));
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"changed into the solid object, then its sprite taken away", {0, 0, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         EXPECT_TRUE(freeNow(p[3], x, y));
+         Command_InstanceChange(p[2], 1, false);
+         p[2]->SetSpriteIndex(0);
+         EXPECT_FALSE(freeNow(p[3], x, y));
+         p[2]->SetSpriteIndex(-1);
+         EXPECT_TRUE(freeNow(p[3], x, y));
+         p[2]->SetSpriteIndex(0);
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"the solid one deactivated, then moved to the inactive list", {0, 1, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         EXPECT_FALSE(freeNow(p[3], x, y));
+         Instance_SetDeactivated(p[1], true);
+         EXPECT_FALSE(freeNow(p[3], x, y));  // still in the active list until the safe point
+         Room_GetCurrent()->ApplyActivations();
+         EXPECT_TRUE(freeNow(p[3], x, y));
+       },
+       COMMAND_TARGET_ALL, 0},
+      {"the solid one destroyed, another made solid, then swept", {0, 1, 0, 0},
+       [&](Pile& p) {
+         float x = p[0]->x, y = p[0]->y;
+         EXPECT_FALSE(freeNow(p[3], x, y));
+         Command_InstanceDestroy(p[1]);
+         EXPECT_TRUE(freeNow(p[3], x, y));
+         p[0]->SetSolid(true);
+         EXPECT_FALSE(freeNow(p[3], x, y));
+         Room_GetCurrent()->DestroyMarkedInstances();
+         EXPECT_FALSE(freeNow(p[3], x, y));
+         p[0]->SetSolid(false);
+         EXPECT_TRUE(freeNow(p[3], x, y));
        },
        COMMAND_TARGET_ALL, 0},
       {"box shrunk without a move, then one grown to reach in from another cell", {0, 0, 0, 0},

@@ -458,7 +458,7 @@ TEST_F(EventTest, CollisionEventsMeetThePairsOfTheWalkOfEveryPairInItsOrder) {
       if (n % 4 == 1) i->SetImageXScale(n % 8 == 1 ? -2.5f : 0.5f + static_cast<float>(next(3)));
       if (n % 5 == 2) i->SetImageAngle(static_cast<float>(next(360)));
       if (n % 10 == 5) {
-        i->solid = true;
+        i->SetSolid(true);
         i->xprevious = i->x - 5;
         i->SetHSpeed(3);
       }
