@@ -178,6 +178,10 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
                  pushed->flags == (VM_FLAG_INDEX | VM_FLAG_TARGET_SKIPPED) && quietBetween(push, c)) {
         // An element of a local's array, which nothing between can store into or free.
         pushed->flags |= VM_FLAG_LENT_ELEMENT;
+      } else if (locals && pushed && pushed->kind == K_LOAD_ELEMENT && quietBetween(push, c)) {
+        // An element of a local's array by a local index (the fused read's own push marked), which nothing
+        // between can store into or free.
+        ops[push + 3].flags |= VM_FLAG_LENT_ELEMENT;
       } else if (pushed && (pushed->kind == K_PUSH_VAR || (pushed->kind == K_PUSH_GLOBAL && pushed->b == SCOPE_GLOBAL)) &&
                  listVariable(*pushed) && quietBetween(push, c)) {
         // A variable of the lists, with nothing between that can run code, store or add a variable.

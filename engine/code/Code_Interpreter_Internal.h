@@ -400,6 +400,7 @@ inline constexpr uint8_t VM_FLAG_TARGET_SKIPPED = 4;
 // with nothing else to release.
 inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 // The same bit on a K_PUSH_LOCAL of an element by a constant index (the third op of a K_LOAD_CONST_ELEMENT)
+// or by a local index (the fourth of a K_LOAD_ELEMENT)
 // that only an argument of the K_CALL_BUILTIN after it reads, with nothing between that can store or call:
 // the form lends an element holding a text (a marker of kind VM_KIND_LENT naming it), as K_PUSH_LOCAL_LENT
 // lends a whole local; the push itself copies it as ever.

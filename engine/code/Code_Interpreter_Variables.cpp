@@ -52,7 +52,7 @@ char* copyTextForCall(const char* text, int32_t depth) {
 
 // The element at index of a local's array that a store may replace in place whatever it holds: the local
 // is its record's owner or the only holder and the element exists. Null where the general write is needed.
-SValue* elementToReplace(SValue* slot, int32_t index) {
+[[gnu::always_inline]] inline SValue* elementToReplace(SValue* slot, int32_t index) {
   if (Value_Kind(slot) != KIND_ARRAY) return nullptr;
   const SValueArray* record = slot->value.array;
   if (!record || (record->owner != slot && record->refCount != 1)) return nullptr;
@@ -216,7 +216,7 @@ namespace {
 
 // The element of a local's array that the K_STORE_ELEMENT at store would replace in place with an array: where
 // its index local holds a real of the first row and the element exists in a record the local writes in place.
-SValue* storedElement(VMSlot* base, const VMOp* store) {
+[[gnu::always_inline]] inline SValue* storedElement(VMSlot* base, const VMOp* store) {
   if (store->kind != K_STORE_ELEMENT) return nullptr;
   const SValue* index = cached(base, store->a);
   SValue* holder = cached(base, store->b);
@@ -227,9 +227,47 @@ SValue* storedElement(VMSlot* base, const VMOp* store) {
 
 }  // namespace
 
+namespace {
+
+// A text element that a K_LOAD_ELEMENT at op read (element), taken by what follows without a copy: lent to
+// the read-only built-in that takes it (its push so marked) and to the K_CMP_VV right after it or after the
+// K_LOAD_ELEMENT right after it (a comparison reads lent texts where they lie, and resolves them for any
+// other operand), or stored into the element the K_STORE_ELEMENT after it replaces in place (its old block
+// reused where large enough, as the store's copy reuses it). Null, nothing done, for anything else.
+[[gnu::noinline]] VMSlot* takeTextElement(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
+  if (Value_Kind(element) != KIND_STRING || !element->value.text) return nullptr;
+  const VMOp* then = op + 4;
+  bool compared = then->kind == K_CMP_VV || (then->kind == K_LOAD_ELEMENT && op[8].kind == K_CMP_VV);
+  if (!compared && !(op[3].flags & VM_FLAG_LENT_ELEMENT)) {
+    SValue* to = then->kind == K_STORE_ELEMENT ? storedElement(base, then) : nullptr;
+    if (!to || (!ownsNothing(Value_Kind(to)) && Value_Kind(to) != KIND_STRING)) return nullptr;
+    ArrayIndexError.failed = false;
+    Value_Copy(to, element);
+    return sp;
+  }
+  ArrayIndexError.failed = false;
+  const auto* left = static_cast<const SValue*>(sp->v.value.ptr);
+  if (then->kind == K_CMP_VV && sp->v.kind == VM_KIND_LENT && Value_Kind(left) == KIND_STRING && left->value.text) {
+    // A lent text on the left (the element before, most often): the order of the two texts as two reals,
+    // which the K_CMP_VV compares as it would the texts, without reading them again.
+    int order = std::strcmp(left->value.text, element->value.text);
+    Value_SetReal(&sp->v, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
+    --sp;
+    Value_SetReal(&sp->v, 0.0);
+    return sp;
+  }
+  --sp;
+  sp->v.value.ptr = const_cast<SValue*>(element);
+  sp->v.kind = VM_KIND_LENT;
+  return sp;
+}
+
+}  // namespace
+
 VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double index, VMSlot* sp) {
   const SValue* element = firstRowElementAtReal(holder, index);
-  if (!element || element->kind != KIND_ARRAY) return nullptr;
+  if (!element) return nullptr;
+  if (element->kind != KIND_ARRAY) return takeTextElement(base, op, element, sp);
   ArrayIndexError.failed = false;
   SValue taken;
   takeArrayReference(&taken, element);

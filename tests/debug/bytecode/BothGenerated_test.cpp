@@ -211,6 +211,14 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = scr_rec2(k mod 3, i); d[2] = 0; e = 2; m = i mod 2; d[e] = d[m]; "
       "e = 1 - m; d[e] = d[m]; m = d[0]; m[1] = 5; s += m[0] + m[1]; m = d[2]; m[0] = 4; s += m[0]; m = d[1]; "
       "s += m[0] * 3 + m[1] + scr_keep(d[0], d[2]); d = 0; m = 0; e = 0;",
+      // Texts moved between elements of two local arrays by local indices (over a real, a longer and a shorter
+      // text, an array, the element itself and one past the end) and compared there.
+      "d = 0; e = 0; d[0] = string(i mod 3) + 'b'; d[1] = 'a' + string(k); d[2] = ''; e[0] = 1; e[1] = 'xyzxyzxyz'; "
+      "e[2] = arr; m = i mod 3; k = (i + 1) mod 3; t += e[1]; e[m] = d[k]; e[k] = d[m]; d[m] = d[m]; t += e[1]; "
+      "d[k] = e[m]; if (d[m] < d[k]) s += 1; if (e[k] == d[m]) s += 2; "
+      "if (d[k] >= e[m]) iv += 1; if (e[m] != d[m]) iv2 += 1; if (d[m] <= d[m]) s += 4; if (d[k] > e[k]) s += 8; "
+      "k = 4; e[k] = d[m]; t += d[0] + d[1] + d[2] + e[m] + e[k] + string(array_length_1d(e)); d = 0; e = 0; m = 0; "
+      "k = i mod 3;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

@@ -278,6 +278,38 @@ TEST_F(LentArguments, TextComparisonsGiveTheirTruthAndFreeEachTextOnce) {
   for (const Case& c : cases) EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
 }
 
+TEST_F(LentArguments, TextElementsByLocalIndicesAreLentMovedAndComparedWithoutACopy) {
+  struct Case {
+    const char* source;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // Lent to a built-in that only reads it (a text, a real, an array element), and copied where a call
+      // runs between the push and the call.
+      {"var a, b, i, n; a[0] = 'ab' + ''; a[1] = 'cd' + ''; a[2] = 4; b[0] = 1; a[3] = b; n = 0; "
+       "for (i = 0; i < 4; i += 1) { mark(); n += blocks(a[i], i); } print(n); i = 1; print(blocks(a[i], letter(2)) > 0, a[i])",
+       "ab 0\ncd 1\n4 2\narray 3\n0\ncd c\n1 cd\n"},
+      // Moved by local indices: into a longer text's block (no block made), over a real (one block) and an
+      // array, onto itself, and from an element of the same array.
+      {"var a, b, c, i, j, k; a[0] = 'abc' + ''; a[1] = 'xy' + ''; b[0] = 'qqqq' + ''; b[1] = 0; c[0] = 1; b[2] = c; "
+       "i = 0; j = 1; k = 2; mark(); b[i] = a[i]; print(blocks()); mark(); b[j] = a[j]; print(blocks()); b[k] = a[i]; "
+       "a[i] = a[i]; a[j] = a[i]; print(b[0], b[1], b[2], a[0], a[1], b[0] + a[j], c[0])",
+       "\n0\n\n1\nabc xy abc abc abc abcabc 1\n"},
+      // Compared by local indices in every comparison, an element with itself and with one of another array.
+      {"var a, b, i, j, r; a[0] = 'ab' + ''; a[1] = 'b' + ''; b[0] = 'ab' + ''; i = 0; j = 1; mark(); "
+       "r = (a[i] < a[j]) + (a[j] == a[i]) * 2 + (a[i] != a[j]) * 4 + (a[i] >= a[i]) * 8 + (a[j] <= a[i]) * 16 + "
+       "(a[j] > a[i]) * 32 + (b[i] == a[i]) * 64; print(blocks()); print(r)",
+       "\n0\n109\n"},
+      // A string without text and a real element go the general way: the empty text, and the error.
+      {"var a, i, j; a[0] = none(); a[1] = '' + ''; i = 0; j = 1; print(a[i] == a[j], a[j] < a[i]); a[j] = a[i]; "
+       "print(a[j] == '')",
+       "1 0\n1\n"},
+      {"var a, i, j; a[0] = 'ab' + ''; a[1] = 3; i = 0; j = 1; print(a[i] < a[j])",
+       "vm error: DoSet :: Invalid comparison type"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+}
+
 TEST_F(LentArguments, TextFormsStoreIntoTheLocalAfterTheCall) {
   struct Case {
     const char* source;
