@@ -158,7 +158,9 @@ const SInstanceBox& CInstance::GetBoundingBox() {
 
 bool CInstance::CollisionPoint(float px, float py, bool usePrecise) {
   prepareCollisionBox();
-  if (px < bbox.left || px >= bbox.right + 1.0 || py < bbox.top || py >= bbox.bottom + 1.0 || destroyed) return false;
+  // Written as the point being inside, so that a coordinate that is not a number meets nothing.
+  if (!(px >= bbox.left && px < bbox.right + 1.0 && py >= bbox.top && py < bbox.bottom + 1.0) || destroyed)
+    return false;
   SSpriteCollisionInfo info;
   if (!hasFrames(this, &info)) return false;
   if (!usePrecise || !info.precise) return true;

@@ -572,6 +572,12 @@ TEST_F(QueryGridTest, BoxEdgesMeetAsTheExactTestsDo) {
   EXPECT_EQ(Command_CollisionRectangle(nullptr, -inf, -inf, inf, inf, 0, false, false), box);
   EXPECT_EQ(Command_CollisionPoint(nullptr, inf, inf, 0, false, false), nullptr);
   EXPECT_EQ(Command_CollisionPoint(nullptr, -inf, 40.0f, 0, false, false), nullptr);
+  // A coordinate that is not a number is no place: the point meets nothing.
+  const float nan = std::nanf("");
+  for (bool precise : {false, true}) {
+    EXPECT_EQ(Command_CollisionPoint(nullptr, nan, 40.0f, 0, precise, false), nullptr);
+    EXPECT_EQ(Command_CollisionPoint(nullptr, 40.0f, nan, 0, precise, false), nullptr);
+  }
   EXPECT_EQ(Command_InstanceNearest(inf, 40.0f, 0), nullptr);
   EXPECT_EQ(Command_InstanceFurthest(-inf, 40.0f, 0), box);
   // An ellipse from minus infinity to 100 across, 0..20 down: its corner test spans more than 32 bits.
