@@ -99,13 +99,18 @@ TEST_F(GLDeviceLists, MemoryFreedInAFrameStaysForTheNext) {
   // With the program's heap settings, as its start-up makes them: without them the allocator's own
   // threshold decides, and it moves with what other tests freed before.
   Heap_KeepFreedMemory();
-  size_t before = mallinfo2().fordblks;
+  constexpr size_t kBlock = size_t{8} << 20;
+  struct mallinfo2 before = mallinfo2();
   // Through a volatile pointer, so that the pair is not taken out as unused.
-  char* volatile block = static_cast<char*>(std::malloc(size_t{8} << 20));
+  char* volatile block = static_cast<char*>(std::malloc(kBlock));
   ASSERT_NE(block, nullptr);
-  std::memset(block, 1, size_t{8} << 20);
+  std::memset(block, 1, kBlock);
+  struct mallinfo2 held = mallinfo2();
+  // The block may come from memory the heap already had free (what earlier tests freed) or from pages it
+  // takes anew; either way not as a mapping of its own, which freeing would hand back.
+  EXPECT_LT(held.hblkhd, before.hblkhd + kBlock);
   std::free(block);
-  EXPECT_GE(mallinfo2().fordblks, before + (size_t{8} << 20) - 4096);
+  EXPECT_GE(mallinfo2().fordblks + 4096, held.fordblks + kBlock) << "the freed block stays in the heap";
 }
 
 // Whether a run reaches outside the clip volume, under a matrix that turns the run's bounding box
