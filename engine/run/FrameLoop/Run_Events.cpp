@@ -70,22 +70,29 @@ struct SHandlerMemo {
   uint32_t objects = 0, lists = 0;
   bool filled = false;
 
-  CEvent* find(int32_t object, int32_t eventType, int32_t eventNumber, int32_t* ownerOut) {
+  bool holds(int32_t object, int32_t eventType, int32_t eventNumber) const {
     const EventWords& words = gEventWords;
-    if (!filled || object != objectIndex || eventType != type || eventNumber != number ||
-        objects != *words.objects || lists != *words.lists) {
-      objectIndex = object;
-      type = eventType;
-      number = eventNumber;
-      objects = *words.objects;
-      lists = *words.lists;
-      handler = FindEventHandler(object, eventType, eventNumber, &owner);
-      filled = true;
-    }
+    return filled && object == objectIndex && eventType == type && eventNumber == number &&
+           objects == *words.objects && lists == *words.lists;
+  }
+
+  CEvent* find(int32_t object, int32_t eventType, int32_t eventNumber, int32_t* ownerOut) {
+    if (!holds(object, eventType, eventNumber)) refill(object, eventType, eventNumber);
     *ownerOut = owner;
     return handler;
   }
+
+  void refill(int32_t object, int32_t eventType, int32_t eventNumber) {
+    objectIndex = object;
+    type = eventType;
+    number = eventNumber;
+    objects = *gEventWords.objects;
+    lists = *gEventWords.lists;
+    handler = FindEventHandler(object, eventType, eventNumber, &owner);
+    filled = true;
+  }
 };
+
 SHandlerMemo gLastHandler;
 
 // One event run for the instances of a walk, with a handler memo of its own.
@@ -101,13 +108,27 @@ struct WalkedEvent {
   }
 };
 
+// PerformEvent's two ways on from its memo test, out of line: an event the memo knows has no handler
+// (most objects answer few events: instance_create of an object without a Create event) then returns
+// without saving registers.
+[[gnu::noinline]] int32_t runFoundHandler(CEvent* handler, int32_t owner, CInstance* self, CInstance* other,
+                                          int32_t type, int32_t number) {
+  return runHandler(handler, owner, self, other, type, number);
+}
+
+[[gnu::noinline]] int32_t lookUpAndRun(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
+                                       int32_t number) {
+  gLastHandler.refill(objectIndex, type, number);
+  return runHandler(gLastHandler.handler, gLastHandler.owner, self, other, type, number);
+}
+
 }  // namespace
 
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
   if (heldByRoomChange(type, self)) return 0;
-  int32_t owner = objectIndex;
-  CEvent* handler = gLastHandler.find(objectIndex, type, number, &owner);
-  return runHandler(handler, owner, self, other, type, number);
+  if (!gLastHandler.holds(objectIndex, type, number)) return lookUpAndRun(self, other, objectIndex, type, number);
+  if (!gLastHandler.handler) return 0;
+  return runFoundHandler(gLastHandler.handler, gLastHandler.owner, self, other, type, number);
 }
 
 int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, int32_t number) {
