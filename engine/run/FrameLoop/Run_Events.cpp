@@ -126,20 +126,33 @@ struct WalkedEvent {
   }
 };
 
+// PerformEvent's two ways on from its test of the memo used last, out of line: an event that memo knows
+// has no handler (most objects answer few events: instance_create of an object without a Create event)
+// then returns without saving registers.
+[[gnu::noinline]] int32_t runFoundHandler(CEvent* handler, int32_t owner, CInstance* self, CInstance* other,
+                                          int32_t type, int32_t number) {
+  return runHandler(handler, owner, self, other, type, number);
+}
+
+// The memo of this depth for the object and event, filled when it holds another; it becomes the one
+// tried first.
+[[gnu::noinline]] int32_t lookUpAndRun(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
+                                       int32_t number) {
+  SHandlerMemo* memo = &memoFor(objectIndex, number);
+  if (!memo->holds(objectIndex, type, number)) memo->fill(objectIndex, type, number);
+  gLastMemo = memo;
+  return runHandler(memo->handler, memo->owner, self, other, type, number);
+}
+
 }  // namespace
 
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
   if (heldByRoomChange(type, self)) return 0;
-  int32_t owner = objectIndex;
-  SHandlerMemo* memo = gLastMemo;
-  if (!memo->holds(objectIndex, type, number)) [[unlikely]] {
-    memo = &memoFor(objectIndex, number);
-    gLastMemo = memo;
-    if (!memo->holds(objectIndex, type, number)) memo->fill(objectIndex, type, number);
-  }
-  owner = memo->owner;
-  CEvent* handler = memo->handler;
-  return runHandler(handler, owner, self, other, type, number);
+  const SHandlerMemo* memo = gLastMemo;
+  if (!memo->holds(objectIndex, type, number)) [[unlikely]]
+    return lookUpAndRun(self, other, objectIndex, type, number);
+  if (!memo->handler) return 0;
+  return runFoundHandler(memo->handler, memo->owner, self, other, type, number);
 }
 
 int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, int32_t number) {

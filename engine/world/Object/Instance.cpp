@@ -22,6 +22,7 @@ SInstanceHooks gHooks = {};
 int32_t gSlotCount = 0;
 uint64_t gStepCounter = 0;
 uint64_t& gDestroyMarks = gInstanceWords.destroyMarks;
+uint64_t gRevivals = 0;  // see Instance_Revivals
 uint64_t& gIdChanges = gInstanceWords.idChanges;
 // Live records whose sprite_index is 0 or more.
 int64_t gSpriteHolders = 0;
@@ -247,6 +248,16 @@ void deleteVariableList(CVariableList* list) {
   MemoryManager::ReleaseSmallOf<sizeof(CVariableList)>(list);
 }
 
+// A mark about to set the instance's flag: each with copy of its object and of the object's ancestors
+// whose last item not yet counted is this instance counts it (see CObject::SListCopy::destroyedBehind).
+void noteDestroyedInCopies(const CInstance* instance) {
+  for (CObject* o = instance->object; o; o = o->parentObject) {
+    CObject::SListCopy& copy = o->listCopy;
+    int32_t at = copy.count - 1 - copy.destroyedBehind;
+    if (at >= 0 && copy.items[at] == instance) ++copy.destroyedBehind;
+  }
+}
+
 }  // namespace
 
 CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex, bool addToLists)
@@ -359,6 +370,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   SetSolid(source->solid);
   persistent = source->persistent;
   // The flags first, while the id is still the one the id table may name this record by.
+  if (destroyed) Instance_NoteRevival();
   destroyed = false;
   if (source->destroyed) Instance_MarkDestroyed(this);
   Instance_SetDeactivated(this, source->deactivated);
@@ -560,6 +572,7 @@ void Instance_SetHooks(const SInstanceHooks* hooks) { gHooks = hooks ? *hooks : 
 void Instance_SetSlotCount(int32_t count) { gSlotCount = count > 0 ? count : 0; }
 
 void Instance_MarkDestroyed(CInstance* instance) {
+  if (!instance->destroyed) noteDestroyedInCopies(instance);
   instance->destroyed = true;
   ++gDestroyMarks;
   gInstanceIds.FlagsChanged(instance);
@@ -591,6 +604,8 @@ void Instance_AddToHash(CInstance* instance) {
 
 const uint64_t* Instance_IdChangesWord() { return &gIdChanges; }
 const uint64_t* Instance_DestroyMarksWord() { return &gDestroyMarks; }
+uint64_t Instance_Revivals() { return gRevivals; }
+void Instance_NoteRevival() { ++gRevivals; }
 
 void Instance_ReserveIds(int32_t count) {
   if (count > 0) gInstanceIds.Reserve(count);

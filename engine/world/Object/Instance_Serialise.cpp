@@ -10,6 +10,7 @@
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_Hooks.h"
 #include "engine/world/Object/Object.h"
+#include "engine/world/Object/Object_Internal.h"
 #include "engine/world/Object/Instance_PhysicsFixture.h"
 #include "engine/world/Object/WorldHooks.h"
 #include "engine/core/VarStore/VariableList.h"
@@ -97,6 +98,7 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   if (!buffer) return;
   RecordReader r{buffer};
   id = r.s32();
+  if (destroyed) Instance_NoteRevival();
   destroyed = false;  // until its own flag is read below
   Instance_SetDeactivated(this, r.flag());
   SetObject(r.s32(), addToLists && !deactivated);

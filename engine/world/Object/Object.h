@@ -161,6 +161,12 @@ class CObject {
     CInstance** items = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
+    // How many items, from the last back, were marked destroyed since the copy was made: a mark that sets
+    // an instance's flag finds it at that place (a with visits the items from the last, so one destroying
+    // each instance it visits marks them in that order). Held while no destroyed record was revived since
+    // (Instance_Revivals was `revivals`); bringing the copy up to date then drops them unread.
+    int32_t destroyedBehind = 0;
+    uint64_t revivals = 0;
   } listCopy;
   // Gives the all-list nodes of its own before an object is linked to this one as its child.
   void PrepareForChild();

@@ -6,6 +6,7 @@
 #include "engine/core/VarStore/Variable_Hooks.h"
 #include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Object.h"
+#include "engine/world/Object/Object_Internal.h"
 
 void Object_ForEachInstance(CObject* object, InstanceVisitor visit, void* context) {
   if (!object || !visit) return;
@@ -31,7 +32,9 @@ constexpr int32_t kFlagsAhead = 32;
   CObject::SListCopy& copy = object->listCopy;
   const SLinkedList<CInstance>& list = object->instancesRecursive;
   int32_t count = list.GetCount();
-  int32_t all = extend ? copy.count : 0;
+  // The items from the last back that were marked destroyed since are dropped unread (of a wave of
+  // instances all destroyed by a with, none is read again).
+  int32_t all = extend ? copy.count - (copy.revivals == Instance_Revivals() ? copy.destroyedBehind : 0) : 0;
   if (count > copy.capacity) {
     // At least doubled: a list that grows wave by wave (destroyed instances stay listed until the
     // sweep) moves its copy a few times in all, not at every with.
@@ -56,6 +59,8 @@ constexpr int32_t kFlagsAhead = 32;
     *out++ = instance;
   }
   copy.count = static_cast<int32_t>(out - copy.items);
+  copy.destroyedBehind = 0;
+  copy.revivals = Instance_Revivals();
   copy.changes = changes;
   copy.marks = marks;
   copy.settled = settled;

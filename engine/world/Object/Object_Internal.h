@@ -8,3 +8,7 @@ void Object_NoteSpriteFlag();
 // nodes an instance noted at another count are not trusted.
 uint32_t Object_ListEpoch();
 void Object_NoteListsRemade();
+// Counts the destroyed records whose flag was cleared again (a copy or a saved record written over
+// them): the with copies' counts of items destroyed (CObject::SListCopy) hold only while it stays.
+uint64_t Instance_Revivals();
+void Instance_NoteRevival();

@@ -342,13 +342,40 @@ TEST_F(GameInstancesTest, DeactivationsDroppedUnappliedStillKeepTheirInstancesFr
 
 // The object's copy of its live instances is extended while its list only gains instances at its end:
 // after each step, a collection gives exactly the live instances of the list, in list order, whether the
-// step appended, marked destroyed, swept, deactivated or activated.
+// step appended, marked destroyed (in a with's order, from the last back, as the copy counts them, or
+// not), swept, deactivated or activated.
 TEST_F(GameInstancesTest, CollectionsFollowEveryChangeOfTheListInOrder) {
   std::vector<CInstance*> made;
   auto make = [&](int32_t object) { made.push_back(Make(object, 0, static_cast<float>(made.size()))); };
   auto sweep = [&] {
     std::erase_if(made, [](CInstance* i) { return i->destroyed; });
     Room_GetCurrent()->DestroyMarkedInstances();
+  };
+  auto live = [] {
+    std::vector<CInstance*> out;
+    Object_ForEachInstance(
+        Object_Get(kBox),
+        [](CInstance* i, void* into) {
+          if (!i->destroyed && !i->deactivated) static_cast<std::vector<CInstance*>*>(into)->push_back(i);
+          return true;
+        },
+        &out);
+    return out;
+  };
+  // What a collection of the object's live instances gives (its copy made or brought up to date).
+  auto collect = [] {
+    CInstance* slots[32];
+    SInstanceCollection into{slots, 0, 32, [](SInstanceCollection*) {}};
+    into.settled = Run_ActivationCount() == 0;
+    Object_CollectLiveInstances(Object_Get(kBox), &into);
+    return std::vector<CInstance*>(slots, slots + into.count);
+  };
+  // Marks the live instances from the last back, as a with destroying each one it visits does; `stride`
+  // 2 leaves every other one.
+  auto markFromTheLast = [&](size_t how, size_t stride) {
+    std::vector<CInstance*> now = live();
+    for (size_t k = 0; k < how && k * stride < now.size(); ++k)
+      Instance_MarkDestroyed(now[now.size() - 1 - k * stride]);
   };
   const struct {
     const char* step;
@@ -373,6 +400,29 @@ TEST_F(GameInstancesTest, CollectionsFollowEveryChangeOfTheListInOrder) {
          Call("instance_activate_all", {});
          Run_ProcessDeferred();
        }},
+      {"the last two marked from the last back, the last twice, and one appended", [&] {
+         std::vector<CInstance*> now = live();
+         Instance_MarkDestroyed(now.back());
+         Instance_MarkDestroyed(now.back());
+         Instance_MarkDestroyed(now[now.size() - 2]);
+         make(kBox);
+       }},
+      {"a wave marked from the last back, a child last among them, and a wave made", [&] {
+         make(kBox), make(kChild);
+         collect();
+         markFromTheLast(99, 1);
+         make(kBox), make(kChild), make(kBox), make(kBox), make(kBox);
+       }},
+      {"every other one marked from the last back", [&] { markFromTheLast(3, 2); }},
+      {"the last three marked from the last back, then the last revived by a copy over it", [&] {
+         make(kBox), make(kBox), make(kBox), make(kBox);
+         collect();
+         CInstance* last = live().back();
+         markFromTheLast(3, 1);
+         int32_t id = last->id;  // as instance_copy keeps it
+         last->CopyFrom(live().front(), true);
+         last->id = id;
+       }},
       {"all destroyed and swept, two made", [&] {
          for (CInstance* i : made) Instance_MarkDestroyed(i);
          sweep();
@@ -381,19 +431,8 @@ TEST_F(GameInstancesTest, CollectionsFollowEveryChangeOfTheListInOrder) {
   };
   for (const auto& s : kSteps) {
     s.apply();
-    std::vector<CInstance*> expected;
-    Object_ForEachInstance(
-        Object_Get(kBox),
-        [](CInstance* i, void* out) {
-          if (!i->destroyed && !i->deactivated) static_cast<std::vector<CInstance*>*>(out)->push_back(i);
-          return true;
-        },
-        &expected);
-    CInstance* slots[16];
-    SInstanceCollection into{slots, 0, 16, [](SInstanceCollection*) {}};
-    into.settled = Run_ActivationCount() == 0;
-    Object_CollectLiveInstances(Object_Get(kBox), &into);
-    EXPECT_EQ(std::vector<CInstance*>(slots, slots + into.count), expected) << s.step;
+    std::vector<CInstance*> expected = live();
+    EXPECT_EQ(collect(), expected) << s.step;
   }
 }
 

@@ -43,6 +43,25 @@ TEST_F(EventTest, ChildInheritsStepAndListsKeepObjectOrder) {
   EXPECT_EQ(FindEventHandler(7, ev_step, ev_step_normal, nullptr), nullptr);
   EXPECT_EQ(PerformEvent(c1, c1, 1, ev_step, ev_step_begin), 0) << "no handler anywhere: nothing happens";
   EXPECT_EQ(PerformEventInstance(nullptr, nullptr, ev_step, ev_step_normal), 0);
+
+  // Performed one after another, as instance_create performs one object's Create event: the handler
+  // found first is kept for the next, each run naming its owner, and another event number, object or
+  // instance leaves nothing of it behind.
+  gCalls.clear();
+  EXPECT_EQ(PerformEvent(c1, c1, 1, ev_step, ev_step_normal), 1);
+  EXPECT_EQ(PerformEvent(c2, o1, 1, ev_step, ev_step_normal), 1);
+  EXPECT_EQ(PerformEvent(c2, c2, 1, ev_step, ev_step_end), 1);
+  EXPECT_EQ(PerformEvent(p1, p1, 0, ev_step, ev_step_end), 0);
+  EXPECT_EQ(PerformEvent(p1, p1, 0, ev_step, ev_step_end), 0);
+  EXPECT_EQ(PerformEvent(o1, o1, 2, ev_step, ev_step_normal), 1);
+  ASSERT_EQ(gCalls.size(), 4u);
+  EXPECT_EQ(Codes(), (std::vector<int>{1, 1, 3, 2}));
+  const int32_t owners[] = {0, 0, 1, 2}, others[] = {c1->id, o1->id, c2->id, o1->id};
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(gCalls[k].object, owners[k]) << k;
+    EXPECT_EQ(gCalls[k].other, others[k]) << k;
+  }
+  EXPECT_EQ(Event_NestingDepth(), 0);
 }
 
 TEST_F(EventTest, ListsCoverTheBuiltRangesOnly) {
