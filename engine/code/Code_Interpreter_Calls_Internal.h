@@ -15,8 +15,15 @@ namespace vmloop {
 // k for sp[k]): no copy made, so none is to be released. Gives the mask of those that were lent. Nothing
 // between the pushes and the call can change a local, and the built-in only reads them.
 [[gnu::always_inline]] inline uint32_t takeLent(VMSlot* sp, uint32_t mask) {
+  // Most built-ins lend nothing; the first argument, the one most lend (a by-name built-in's name), is
+  // taken without the loop's setup.
+  if (!mask) return 0;
   uint32_t lent = mask;
-  for (uint32_t left = mask; left; left &= left - 1) {
+  if (mask & 1) {
+    if (sp->v.kind == VM_KIND_LENT) copyFields(&sp->v, static_cast<const SValue*>(sp->v.value.ptr));
+    else lent &= ~1u;
+  }
+  for (uint32_t left = mask & ~1u; left; left &= left - 1) {
     VMSlot* at = sp + __builtin_ctz(left);
     if (at->v.kind == VM_KIND_LENT) copyFields(&at->v, static_cast<const SValue*>(at->v.value.ptr));
     else lent &= ~(left & -left);
@@ -80,7 +87,15 @@ namespace vmloop {
 
 // Releases the n arguments from sp after a call but those of lent (bit k for sp[k]).
 [[gnu::always_inline]] inline void releaseArgumentsBut(VMSlot* sp, int32_t n, uint32_t lent) {
-  // The kind is tested first: an argument that owns no block, the common one, costs that one test.
+  // The kind is tested first: an argument that owns no block, the common one, costs that one test. The
+  // up to four arguments most calls have are tested without a loop's setup.
+  if (n <= 4) {
+    for (int32_t k = 0; k < 4; ++k) {
+      if (k >= n) return;
+      if (!ownsNothing(Value_Kind(&sp[k].v)) && !(lent >> k & 1)) [[unlikely]] Value_Free(&sp[k].v);
+    }
+    return;
+  }
   for (int32_t k = 0; k < n; ++k)
     if (!ownsNothing(Value_Kind(&sp[k].v)) && !(lent >> k & 1)) [[unlikely]] Value_Free(&sp[k].v);
 }

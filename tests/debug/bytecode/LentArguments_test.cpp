@@ -85,6 +85,10 @@ BUILTIN(LentWhere) {
   Value_SetReal(&result, static_cast<double>(reinterpret_cast<uintptr_t>(text)));
 }
 
+// The number of tracked blocks made since mark(), its arguments not read: a built-in that is not marked
+// as reading only, so that its arguments are pushed as copies.
+BUILTIN(LentLive) { Value_SetReal(&result, static_cast<double>(MemoryManager::TotalBlocks() - gLentMarked)); }
+
 // A string without text.
 BUILTIN(LentNone) { Value_SetStringOwned(&result, nullptr); }
 
@@ -117,6 +121,7 @@ class LentArguments : public BytecodeTest {
     Code_Function_SetTextForm("first", lentFirstForm);
     Code_Function_Register("named", LentNamed, -1);
     Code_Function_SetReadsOnly("named");
+    Code_Function_Register("live", LentLive, -1);
     Code_Function_Register("store", LentStore, 2);
     Code_Function_SetReadsName("store");
   }
@@ -135,6 +140,36 @@ TEST_F(LentArguments, LocalsAreLentAndOtherValuesCopied) {
   // An array is passed as a plain push passes it, and stays its variable's.
   EXPECT_EQ(RunBytecode("var a, s; a[2] = 7; s = 'k' + 'l'; mark(); print(blocks(a, s)); print(a[2], s)"),
             "array kl\n0\n7 kl\n");
+}
+
+TEST_F(LentArguments, ACallReleasesEachCopyOnceAndNoLentValue) {
+  // One argument, two (each lent or copied in either place) and more: after the call, the blocks in use
+  // are those before it, and the lent local still holds its text.
+  struct Case {
+    const char* call;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"blocks(u + 'x')", "abcx\n"},
+      {"blocks(s)", "ab\n"},
+      {"blocks(u + 'x', s)", "abcx ab\n"},
+      {"blocks(s, u + 'x')", "ab abcx\n"},
+      {"blocks(u + 'x', u + 'y')", "abcx abcy\n"},
+      {"blocks(s, s)", "ab ab\n"},
+      {"blocks(1, s, u + 'x')", "1 ab abcx\n"},
+      {"blocks(u + 'x', 2, s, u + 'y')", "abcx 2 ab abcy\n"},
+      {"blocks(1, 2, u + 'x', s)", "1 2 abcx ab\n"},
+      {"blocks(s, u + 'x', 3, s, u + 'y')", "ab abcx 3 ab abcy\n"},
+      {"live(u + 'x')", ""},
+      {"live(s, u + 'x')", ""},
+      {"live(u + 'x', 1, s)", ""},
+      {"live(u + 'x', 1, s, 2, u + 'y')", ""},
+  };
+  for (const Case& c : cases) {
+    std::string source =
+        std::string("var s, n; s = 'a' + 'b'; u = 'ab' + 'c'; mark(); ") + c.call + "; n = live(); print(n, s)";
+    EXPECT_EQ(RunBytecode(source.c_str()), std::string(c.printed) + "0 ab\n") << c.call;
+  }
 }
 
 TEST_F(LentArguments, ArgumentsAreLentAndCopiedWhereTheyArePassedOn) {
