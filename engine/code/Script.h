@@ -72,6 +72,9 @@ int32_t Script_Count();
 // the last error text prefixed with "In script <name>:\n").
 bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int32_t argc, SValue* result,
                     const SArgumentList* arguments);
+// Script_Execute of the script Script_Get(index) gave (not null), for a caller that found it already.
+bool Script_ExecuteFound(CScript* script, int32_t index, CInstance* self, CInstance* other, int32_t argc,
+                         SValue* result, const SArgumentList* arguments);
 void Script_FreeAll();
 // Shut-down: Script_FreeAll.
 void Script_Shutdown();

@@ -1,6 +1,7 @@
 // The path and script built-ins of the resource family.
 #include <cstring>
 
+#include "engine/core/Base/Convert.h"
 #include "engine/code/Code_Arguments.h"
 #include "engine/code/Code_ErrorEntry.h"
 #include "engine/code/Code_ErrorReport.h"
@@ -152,11 +153,13 @@ BUILTIN(F_ScriptGetText) {
 
 // script_execute: the script named by the first argument runs with at most 15 arguments and the argument
 // count set for the call; its result becomes the built-in's. Script_Execute copies the arguments before
-// it places them, so they are passed where they lie.
+// it places them, so they are passed where they lie. The index is read once and the script found once:
+// a real, the common index, is rounded here as ResourceArgs::index rounds it.
 BUILTIN(F_ScriptExecute) {
-  ResourceArgs a(argc, args);
-  int32_t script = a.isNumber(0) ? a.index(0) : -1;
-  if (argc < 1 || !Script_Exists(script)) {
+  int32_t index = argc > 0 && Value_Kind(&args[0]) == KIND_REAL ? Convert_RoundToInt32(args[0].value.real)
+                                                                : ResourceArgs(argc, args).index(0);
+  CScript* script = argc > 0 ? Script_Get(index) : nullptr;
+  if (!script) {
     Resource_Error("Trying to execute non-existing script.");
     return;
   }
@@ -166,9 +169,9 @@ BUILTIN(F_ScriptExecute) {
   SValue scriptResult{};
   Value_SetReal(&scriptResult, 0.0);
   SArgumentList list{passed, args + 1};
-  bool ok = Script_Execute(script, self, other, passed, &scriptResult, &list);
+  bool ok = Script_ExecuteFound(script, index, self, other, passed, &scriptResult, &list);
   Code_SetArgumentCount(savedCount);
   if (!ok) Error_ShowRuntime(Error_LastText(), false);
-  Value_Free(&result);
+  if (Value_KindHoldsBlock(Value_Kind(&result))) Value_Free(&result);
   std::memcpy(&result, &scriptResult, sizeof result);
 }

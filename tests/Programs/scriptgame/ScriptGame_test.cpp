@@ -78,6 +78,8 @@ TEST_P(ScriptGame, PrintsWhatTheCodeSays) {
       ScriptDesc{"arg_at", {"var j; j = 1; return string(argument_count) + \":\" + string(argument[0]) + string(argument[1]) + "
                             "string(argument[j]) + string(argument[1.0]);", -1}},
       ScriptDesc{"arg_sum", {"return argument[0] * 2 + argument[argument_count - 1] + argument[1] * argument_count;", -1}},
+      // Its one argument read again after a script it runs by index was given two.
+      ScriptDesc{"run_one", {"return string(script_execute(count_args, 7, 8)) + string(argument0) + string(argument_count);", -1}},
   };
   // The bytecode interpreter (the default) and the tree executor (-oldexec) print the same.
   for (bool oldexec : {false, true}) {
@@ -117,6 +119,8 @@ const Case kCases[] = {
      "show_debug_message(\"OUT:\" + string(arg_beyond(4)) + \" \" + string(script_execute(arg_beyond, 3)) + \" \" + "
      "string(arg_beyond(2, 0)));",
      "14 13 22\n"},
+    {"ScriptRunByIndexFromACallOfOneArgument",
+     "show_debug_message(\"OUT:\" + run_one(\"t\") + \" \" + script_execute(run_one, 5));", "2t1 251\n"},
     {"Arrays", "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; show_debug_message(\"OUT:\" + string(a[0] + a[2] + a[1, 1]) + "
                "\" \" + string(array_length_1d(a)));",
      "9 3\n"},

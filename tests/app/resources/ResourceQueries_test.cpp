@@ -258,6 +258,19 @@ TEST_F(ResourceTest, ScriptExecutePassesAtMostFifteenArguments) {
     EXPECT_TRUE(Reports(TakeError(), "Trying to execute non-existing script."));
   }
   EXPECT_EQ(gScriptSeen.size(), 2u);
+
+  // A real index is rounded to the nearest script, halves to even: 0 and 1 exist, 2 does not.
+  struct Rounded {
+    double index;
+    bool runs;
+  };
+  for (Rounded r : {Rounded{0.5, true}, Rounded{1.4, true}, Rounded{-0.4, true}, Rounded{1.5, false},
+                    Rounded{2.5, false}, Rounded{-0.6, false}}) {
+    Call run("script_execute", {Real(r.index), Real(4), Real(5)});
+    EXPECT_EQ(run.real(), r.runs ? 9 : 0) << r.index;
+    EXPECT_EQ(Reports(TakeError(), "Trying to execute non-existing script."), !r.runs) << r.index;
+  }
+  EXPECT_EQ(gScriptSeen.size(), 5u);
 }
 
 TEST_F(ResourceTest, MarkingTheUsersOfASprite) {

@@ -150,6 +150,10 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_rec2n", {"var n, a; n = argument1; a[0] = argument0; a[1] = n; return a", -1}},
         ScriptDesc{"scr_lpoke2", {"var n, a; n = 7; a = argument0; a[0] = n; return a[0] + a[1]", -1}},
         // Runs the script of its first argument by index, then reads its own slots beyond its count.
+        // Its arguments by a constant index and by a variable one, as a state machine's scripts read them;
+        // called directly and by script_execute, always with two arguments or more.
+        ScriptDesc{"scr_argk", {"var j; j = argument[0] mod 2; if (argument[1] > 3) return argument[0] * 10; "
+                                "return argument[1] * 100 + argument[j]", -1}},
         ScriptDesc{"scr_run_then", {"var t; t = script_execute(argument0, argument1); "
                                     "return string(t) + string(argument3) + string(argument5)", -1}},
     };
@@ -199,6 +203,21 @@ class Both : public BytecodeTest {
     Variable_MarkBuiltInStore(BUILTIN_STORE_POSITION, offsetof(FakeInstance, posY), offsetof(FakeInstance, posX),
                               offsetof(FakeInstance, boxDirty), MarkBox);
     Variable_RegisterBuiltIn("boxes", GetBoxes, nullptr);
+    // argument[k] as the library's: the slot's copy, or a write of the whole slot; an index past the count
+    // reads nothing here (the library stops with an error there).
+    Variable_RegisterBuiltIn("argument", GetArgument, SetArgument);
+  }
+  static bool GetArgument(CInstance*, int32_t k, SValue* out) {
+    if (k < 0 || k >= Code_GetArgumentCount() || k >= kArgumentSlots) return false;
+    Value_SetReal(out, 0.0);
+    Value_Copy(out, &Code_ArgumentsForRead()[k]);
+    return true;
+  }
+  static bool SetArgument(CInstance*, int32_t k, const SValue* value) {
+    if (!value) return false;
+    Value_WriteElement(&Code_Arguments()[k >= 0 && k < kArgumentSlots ? k : 0], const_cast<SValue*>(value),
+                       VALUE_WHOLE);
+    return true;
   }
   template <float FakeInstance::*Field>
   static bool GetField(CInstance* self, int32_t, SValue* out) {

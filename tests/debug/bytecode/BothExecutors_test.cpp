@@ -441,7 +441,7 @@ const Difference kDifferences[] = {
     {"var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); print(g[i + 1, j])",
      "3\nrun error: Error in code at line 1:\n   var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); "
      "print(g[i + 1, j])\n\nat position 79: Unknown variable g or array index out of bounds",
-     "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100010,64000)"},
+     "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100009,64000)"},
     // 1-D arrays in a local and an instance variable grown one element at a time past their first row (the
     // tree stops at index 32000; bytecode reaches the rows the whole index names), a 2-D local grown row by
     // row, and a copy of a grown array that its owner writes after it.

@@ -47,6 +47,7 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "s += i - k; iv2 = iv2 * 0.5 - i * k + s;",
       "switch (i mod 5) { case 0: case 1: s += 2; break; case 2: iv -= i; break; case 3: break; case 4: t += 'y'; }",
       "s += scr_mix(i, 2, k) mod 7;",
+      "k = scr_argk; s += script_execute(k, i mod 4, 2) + script_execute(scr_argk, i, i mod 7, 1) + scr_argk(i, k) mod 11;",
       "t += scr_lmix(i mod 4, k) + scr_lrec(i mod 4);",
       "s += scr_prod(i mod 3 - 1, k, i * 0.5) + scr_prod(scr_prod(1, i, k), 2, 3) * 2;",
       "px += i * 0.5; py = py - 1; s += boxes;",
