@@ -159,7 +159,8 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
     VMOp& call = ops[c];
     if (call.kind != K_CALL_BUILTIN || !m_states[c] || call.b < 1) continue;
     bool constants = Code_Function_TakesLentConstants(call.a), named = Code_Function_ReadsName(call.a);
-    if (!constants && !named) continue;
+    bool afterHandle = Code_Function_ReadsAfterHandle(call.a);
+    if (!constants && !named && !afterHandle) continue;
     bool locals = Code_Function_ReadsOnly(call.a);
     size_t size = m_states[c]->size();
     int32_t n = call.b;
@@ -169,7 +170,7 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
       // A name argument (the first) is lent to a built-in that reads it first, whatever it does after.
       bool name = named && k == 0;
       size_t at = size - 1 - static_cast<size_t>(k);
-      int32_t push = locals || name ? pusherOf(c, at, entered) : -1;
+      int32_t push = locals || name || (afterHandle && k > 0) ? pusherOf(c, at, entered) : -1;
       if (name && push >= 0) push = elementOverScope(push, c, at);
       VMOp* pushed = push >= 0 ? &ops[push] : nullptr;
       if (pushed && pushed->kind == K_PUSH_LOCAL && pushed->flags == 0) {

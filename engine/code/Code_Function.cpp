@@ -31,6 +31,7 @@ constexpr uint8_t kMeasuresFirstRow = FUNCTION_MARK_FIRST_ROW;
 constexpr uint8_t kMeasuresRow = FUNCTION_MARK_ROW;
 constexpr uint8_t kFormReadsAnyKind = FUNCTION_MARK_ANY_KIND;
 constexpr uint8_t kReadsName = 64;
+constexpr uint8_t kReadsAfterHandle = 128;
 BuiltInThreeRealForm* threeRealForms() { return reinterpret_cast<BuiltInThreeRealForm*>(textForms() + gCapacity); }
 BuiltInFourRealForm* fourRealForms() { return reinterpret_cast<BuiltInFourRealForm*>(threeRealForms() + gCapacity); }
 uint8_t* readsOnlyFlags() { return reinterpret_cast<uint8_t*>(fourRealForms() + gCapacity); }
@@ -158,6 +159,10 @@ bool Code_Function_TakesLentConstants(int32_t index) { return hasMark(index, kRe
 void Code_Function_SetReadsName(const char* name) { setMark(name, kReadsName); }
 
 bool Code_Function_ReadsName(int32_t index) { return hasMark(index, kReadsName); }
+
+void Code_Function_SetReadsAfterHandle(const char* name) { setMark(name, kReadsAfterHandle); }
+
+bool Code_Function_ReadsAfterHandle(int32_t index) { return hasMark(index, kReadsAfterHandle); }
 
 void Code_Function_SetGivesText(const char* name) { setMark(name, kGivesText); }
 

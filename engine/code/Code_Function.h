@@ -82,6 +82,13 @@ bool Code_Function_TakesLentConstants(int32_t index);
 void Code_Function_SetReadsName(const char* name);
 // Whether the entry at index is so marked (false outside the table).
 bool Code_Function_ReadsName(int32_t index);
+// Marks the first entry named exactly so as one that only reads its arguments after the first (a
+// structure's handle), as Code_Function_SetReadsOnly says: the interpreter may lend it the variables given
+// there (a key, a value it copies), while the handle, a real, is pushed as before, for lending a real costs
+// more than it saves. Nothing when there is none; a rebind drops the mark.
+void Code_Function_SetReadsAfterHandle(const char* name);
+// Whether the entry at index is so marked (false outside the table).
+bool Code_Function_ReadsAfterHandle(int32_t index);
 // Marks the first entry named exactly so as one that gives a text, so that the interpreter may take an add
 // of its result for an append to a text variable (each result is still looked at before it is appended).
 // Nothing when there is none; a rebind drops the mark.

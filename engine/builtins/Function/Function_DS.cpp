@@ -268,6 +268,11 @@ void InitDSFunctions() {
   for (const char* name : {"ds_map_add", "ds_map_replace", "ds_map_set", "ds_map_delete", "ds_map_exists",
                            "ds_map_find_value"})
     Code_Function_SetTakesLentConstants(name);
+  // The lookups only read their key: a text variable's own value is lent to them rather than copied for
+  // each call. Replace copies what it keeps. The adds are not among them: an add may take its value.
+  for (const char* name : {"ds_map_exists", "ds_map_find_value", "ds_map_replace", "ds_map_find_next",
+                           "ds_map_find_previous"})
+    Code_Function_SetReadsAfterHandle(name);
   Code_Function_SetRealsForm("ds_list_size", F_DsListSize_Reals);
   Code_Function_SetRealsForm("ds_list_add", F_DsListAdd_Reals);
   Code_Function_SetRealsForm("ds_list_find_value", F_DsListFindValue_Reals);

@@ -21,6 +21,8 @@ namespace {
 constexpr size_t kCountedText = 16;
 // string_pos reads this many bytes of a text itself for one one-byte character before it searches.
 constexpr size_t kSearchedText = 32;
+// string_copy reads a range that ends this near the start without measuring the text.
+constexpr size_t kNearRange = 64;
 
 // The "C" locale, made once, for number parsing and printing that must not depend on the user's locale.
 locale_t cLocale() {
@@ -146,7 +148,23 @@ bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* on
   int32_t count = Math_ArgRound(args[2]);
   int64_t start = (index > 1 ? index : 1) - 1;
   int64_t n = count > 0 ? count : 0;
-  TextSpan span = Math_Measure(Math_ArgText(args[0]));
+  const char* text = Math_ArgText(args[0]);
+  // A range near the start is read up to its end only, not measured with the rest of the text, while its
+  // bytes are one-byte characters: a text that ends before the range's end ends the copy there.
+  if (start + n <= static_cast<int64_t>(kNearRange)) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    int64_t k = 0;
+    while (k < start + n && static_cast<uint8_t>(p[k] - 1) < 0x7F) ++k;
+    if (k == start + n || p[k] == 0) {
+      if (start > k) return false;
+      *first = text + start;
+      if (chars) *chars = k - start;
+      *bytes = static_cast<size_t>(k - start);
+      *oneByte = true;
+      return true;
+    }
+  }
+  TextSpan span = Math_Measure(text);
   if (start > span.chars) return false;
   *first = Math_CharAddress(span, start);
   const char* end = *first;

@@ -18,14 +18,30 @@ namespace {
 constexpr size_t kLongText = 64;
 constexpr uint32_t kStampMask = ~TEXT_RECORD_FORM;
 
+// Whether the bytes bytes (fewer than kLongText) at p are all one-byte characters: read eight at a time,
+// the last eight overlapping the ones before.
+bool oneByteChars(const uint8_t* p, size_t bytes) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  if (bytes < 8) {
+    uint8_t high = 0;
+    for (size_t k = 0; k < bytes; ++k) high |= p[k];
+    return high < 0x80;
+  }
+  uint64_t high = 0, word;
+  for (size_t k = 0; k + 8 < bytes; k += 8) {
+    std::memcpy(&word, p + k, 8);
+    high |= word;
+  }
+  std::memcpy(&word, p + bytes - 8, 8);
+  return ((high | word) & kHighBits) == 0;
+}
+
 // The span of a text of bytes bytes, counted: a short one-byte text by its bytes, any other by the UTF-8
 // count.
 TextSpan walked(const char* text, size_t bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(text);
-  size_t ascii = 0;
-  if (bytes < kLongText)
-    while (ascii < bytes && p[ascii] < 0x80) ++ascii;
-  int64_t chars = ascii == bytes ? static_cast<int64_t>(bytes) : UTF8_Length(text);
+  bool ascii = bytes < kLongText && oneByteChars(p, bytes);
+  int64_t chars = ascii ? static_cast<int64_t>(bytes) : UTF8_Length(text);
   return TextSpan{text, bytes, chars, chars == static_cast<int64_t>(bytes), nullptr};
 }
 

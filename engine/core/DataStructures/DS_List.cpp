@@ -194,11 +194,19 @@ void CDS_List::growForAdd() {
 }
 
 void CDS_List::Add(const SValue* value) {
+  // The copy is made before the slots grow (the value may lie in them). A value that owns no block is
+  // copied as Value_Copy copies it, without the call: its kind, and its bits for the kinds that have them.
   SValue copy = {};
-  Value_Copy(&copy, value);
+  uint32_t kind = Value_Kind(value);
+  if (Value_KindHoldsBlock(kind)) {
+    Value_Copy(&copy, value);
+  } else {
+    copy.kind = value->kind;
+    if (kind == KIND_REAL || kind == KIND_INT64 || kind == KIND_INT32 || kind == KIND_PTR) copy.value = value->value;
+  }
   growForAdd();
   SValue* slot = &items[count++];
-  Value_Free(slot);
+  if (Value_KindHoldsBlock(Value_Kind(slot))) Value_Free(slot);
   slot->value = copy.value;
   slot->kind = copy.kind;
 }

@@ -252,6 +252,20 @@ const Case kCases[] = {
      "for (cy = 0; cy < 2; cy += 1) for (cx = 0; cx < 3; cx += 1) s += string(ds_grid_get(g, cx, cy)) + \",\"; "
      "ds_grid_destroy(g); ds_grid_destroy(h); show_debug_message(\"OUT:\" + s);",
      "0,0,0,0,0,0,0,0,t,0,0,0,7.50,0,0,0,0,0,0,0,0t7.50\n9052341\nu,1,6.50,10,11,12,\n"},
+    // Words cut from a line and counted in a map through a local key (exists, find_value and replace of one
+    // key in turn), the key changed after each store; then a walk by find_next with a lookup of another key
+    // at each step, a key deleted and looked up again, and a replace of the deleted key.
+    {"WordsCountedInAMapThroughALocalKey",
+     "var m, t, p, w, s, k, n; m = ds_map_create(); t = \"b a c a b a d e f g h \" + chr(233) + \"i j a \"; "
+     "p = string_pos(\" \", t); while (p > 0) { w = string_copy(t, 1, p - 1); t = string_delete(t, 1, p); "
+     "if (ds_map_exists(m, w)) ds_map_replace(m, w, ds_map_find_value(m, w) + 1); else ds_map_add(m, w, 1); "
+     "p = string_pos(\" \", t); } w = \"zz\"; ds_map_replace(m, w, 7); w += \"q\"; s = \"\"; "
+     "k = ds_map_find_first(m); for (n = 0; n < ds_map_size(m); n += 1) { s += k + string(ds_map_find_value(m, k)) + "
+     "string(ds_map_find_value(m, \"zz\")) + \",\"; k = ds_map_find_next(m, k); } w = \"a\"; n = ds_map_find_value(m, w); "
+     "ds_map_delete(m, w); s += \" \" + string(n) + string(ds_map_exists(m, w)) + string(ds_map_find_value(m, w)) + "
+     "string(ds_map_exists(m, \"zzq\")); ds_map_replace(m, w, 5); s += string(ds_map_find_value(m, w)) + "
+     "string(ds_map_size(m)); show_debug_message(\"OUT:\" + s); ds_map_destroy(m);",
+     "b27,c17,\xC3\xA9i17,a47,f17,zz77,g17,d17,e17,j17,h17, 4000511\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ScriptGame, testing::ValuesIn(kCases),

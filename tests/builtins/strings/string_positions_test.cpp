@@ -71,6 +71,14 @@ std::vector<std::string> texts() {
   out.push_back(std::string(300, 'x') + "\x80y\xBFz\xA0" + std::string(40, 'q') + "\xF0\x9F" + std::string(20, 'r') +
                 "\xC3\xA9\xF0zz\xC3\xA9\xFFzzzzzzzzzzzzzzzzzz\xE2\x82");
   out.push_back(std::string(255, 'k') + "\xC3");
+  // Short texts, measured as they are read: a longer character at the start, at the end of 8 and of 9
+  // bytes and past a word boundary of 16, and one-byte texts about the 64 bytes a copy reads near the start.
+  for (const char* shortText : {"\xC3\xA9w12 w5 ", "abcdef\xC3\xA9", "abcdefg\xC3\xA9", "abcdefghijklmno\xE2\x82\xAC",
+                                "w3 w17 ", "abcdefghijklmnopq\xC3\xA9rs"})
+    out.push_back(shortText);
+  out.push_back(std::string(63, 'n'));
+  out.push_back(std::string(64, 'm'));
+  out.push_back(std::string(60, 'p') + "\xD0\xAF" + "tt");
   out.push_back("");
   return out;
 }
@@ -99,7 +107,7 @@ TEST_F(StringPositions, CopyDeleteInsertAndByteAtAgreeWithAWalk) {
     std::vector<int64_t> positions = {-3, 0, 1, 2, length - 1, length, length + 1, length + 2};
     for (int64_t i = 3; i < length; i += 7) positions.push_back(i);
     for (int64_t i : positions) {
-      for (int64_t count : {-1, 0, 1, 3, 300}) {
+      for (int64_t count : {-1, 0, 1, 3, 63, 300}) {
         std::string where = "(" + std::to_string(i) + ", " + std::to_string(count) + ") of " +
                             std::to_string(t.size()) + " bytes";
         int64_t start = (i > 1 ? i : 1) - 1;
