@@ -130,6 +130,12 @@ class CCode {
   CTreeArena* m_treeArena = nullptr;  // the room of the tree Compile built
 };
 
+// Whether a run of code goes straight to the bytecode interpreter, which reports its own errors and always
+// succeeds: bytecode that is neither a folded constant nor bound to compiled code.
+inline bool Code_RunsOnInterpreter(const CCode* code) {
+  return code && code->bytecode && code->kind != CODE_KIND_CONSTANT && !code->compiledEntry;
+}
+
 // Whether the run-time compiler can generate bytecode. While it cannot, code compiled from text runs
 // on the tree executor whether or not -oldexec was given.
 bool Code_BytecodeGeneratorAvailable();

@@ -57,8 +57,7 @@ bool executeCode(CInstance* self, CInstance* other, CCode* code, SValue* result)
 // Every run of a code object is a profiled item while a debugger profiles.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, SValue* result) {
   // Code on the interpreter, the common case, goes there straight.
-  if (code && code->bytecode && code->kind != CODE_KIND_CONSTANT && !code->compiledEntry)
-    return VM_ExecCode(self, other, code, result);
+  if (Code_RunsOnInterpreter(code)) return VM_ExecCode(self, other, code, result);
   return executeApart(self, other, code, result);
 }
 
@@ -72,9 +71,7 @@ bool Code_ExecuteReportError(CInstance* self, CInstance* other, CCode* code, SVa
 }
 
 bool Code_ExecuteReportErrorNoResult(CInstance* self, CInstance* other, CCode* code) {
-  // The interpreter reports its own errors and always succeeds.
-  if (code && code->bytecode && code->kind != CODE_KIND_CONSTANT && !code->compiledEntry)
-    return VM_ExecCode(self, other, code, nullptr);
+  if (Code_RunsOnInterpreter(code)) return VM_ExecCode(self, other, code, nullptr);
   SValue result{};
   bool ok = Code_ExecuteReportError(self, other, code, &result);
   Value_Free(&result);

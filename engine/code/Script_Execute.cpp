@@ -72,8 +72,7 @@ bool Script_ExecuteFound(CScript* script, int32_t index, CInstance* self, CInsta
 
   bool ok = true;
   CCode* code = script->code;
-  if (code && code->bytecode && code->kind != CODE_KIND_CONSTANT && !code->compiledEntry) {
-    // Bytecode, the common script: the interpreter reports its own errors, so its run never fails here.
+  if (Code_RunsOnInterpreter(code)) {  // the common script, whose run never fails here
     VM_ExecCode(self, other, code, result);
   } else if (code) {
     ok = Code_ExecuteErrorString(self, other, code, result);
