@@ -49,7 +49,7 @@ TextSpan walked(const char* text, size_t bytes) {
 // record's mark holds), its stamp put in the block's record.
 TextCursor* newCursor(const char* text, size_t bytes, int64_t chars) {
   StringState& state = Math_StringState();
-  if (state.lastStamp == kStampMask) {
+  if (state.lastStamp == TEXT_RECORD_STAMP_LIMIT) {
     for (TextCursor& c : state.cursors) c = TextCursor{};
     state.lastStamp = 0;
   }

@@ -13,7 +13,7 @@ enum class Scope { Global, Local };
 int32_t idOf(const SValue& arg) {
   // Misc_ArgText's test, here without its call: a string without text names "".
   if (Value_Kind(&arg) != KIND_STRING) return -1;
-  return Code_Variable_Resolve(arg.value.text ? arg.value.text : "");
+  return arg.value.text ? Code_Variable_ResolveValueText(arg.value.text) : Code_Variable_Resolve("");
 }
 
 // The element index of indices args[0 .. dims-1]: i, or i * 32000 + j. Reports "Array index >= 32000"
@@ -74,6 +74,15 @@ void set(CInstance* self, int32_t argc, SValue* args) {
   write(S, self, idOf(args[0]), index, &args[1 + Dims]);
 }
 
+// The whole read and write of self's variable id by name where the common case below does not hold, out
+// of line so that the common case saves few registers.
+[[gnu::noinline]] void readOfSelf(SValue& result, CInstance* self, int32_t id) {
+  read(Scope::Local, self, id, VALUE_WHOLE, result);
+}
+[[gnu::noinline]] void writeOfSelf(CInstance* self, int32_t id, SValue* value) {
+  write(Scope::Local, self, id, VALUE_WHOLE, value);
+}
+
 }  // namespace
 
 // A global exists when the global list holds it; a never-written name does not exist, whatever a read of
@@ -104,9 +113,34 @@ BUILTIN(F_VariableGlobalArray2Get) { get<Scope::Global, 2>(result, self, argc, a
 BUILTIN(F_VariableGlobalSet) { set<Scope::Global, 0>(self, argc, args); }
 BUILTIN(F_VariableGlobalArraySet) { set<Scope::Global, 1>(self, argc, args); }
 BUILTIN(F_VariableGlobalArray2Set) { set<Scope::Global, 2>(self, argc, args); }
-BUILTIN(F_VariableLocalGet) { get<Scope::Local, 0>(result, self, argc, args); }
+// The common read by name, a whole real of self's given by a text, as read() leaves it through the
+// list's read: the result (the call's real 0) takes the value with an extra word of 0.
+BUILTIN(F_VariableLocalGet) {
+  if (argc < 1 || !self || Value_Kind(&args[0]) != KIND_STRING || !args[0].value.text)
+    return get<Scope::Local, 0>(result, self, argc, args);
+  int32_t id = Code_Variable_ResolveValueText(args[0].value.text);
+  SVariableNode* node = id >= VARIABLE_LIST_MIN_ID ? Variable_InstanceNode(self, id) : nullptr;
+  if (!node || Value_Kind(&node->value) != KIND_REAL || Value_KindHoldsBlock(Value_Kind(&result)))
+    return readOfSelf(result, self, id);
+  ArrayIndexError.failed = false;
+  result.value.bits = node->value.value.bits;
+  result.extra = 0;
+  result.kind = node->value.kind;
+}
 BUILTIN(F_VariableLocalArrayGet) { get<Scope::Local, 1>(result, self, argc, args); }
 BUILTIN(F_VariableLocalArray2Get) { get<Scope::Local, 2>(result, self, argc, args); }
-BUILTIN(F_VariableLocalSet) { set<Scope::Local, 0>(self, argc, args); }
+// The common write by name, a whole real over a value of self's that owns nothing, as the list's write
+// leaves it (the node keeps its extra word).
+BUILTIN(F_VariableLocalSet) {
+  if (argc < 2 || !self || Value_Kind(&args[0]) != KIND_STRING || !args[0].value.text ||
+      Value_Kind(&args[1]) != KIND_REAL)
+    return set<Scope::Local, 0>(self, argc, args);
+  int32_t id = Code_Variable_ResolveValueText(args[0].value.text);
+  SVariableNode* node = id >= VARIABLE_LIST_MIN_ID ? Variable_InstanceNode(self, id) : nullptr;
+  if (!node || Value_KindHoldsBlock(Value_Kind(&node->value))) return writeOfSelf(self, id, &args[1]);
+  ArrayIndexError.failed = false;
+  node->value.kind = args[1].kind;
+  node->value.value.bits = args[1].value.bits;
+}
 BUILTIN(F_VariableLocalArraySet) { set<Scope::Local, 1>(self, argc, args); }
 BUILTIN(F_VariableLocalArray2Set) { set<Scope::Local, 2>(self, argc, args); }

@@ -3,7 +3,8 @@
 // record; whoever writes a value's text in place (the appends, a copy into the old block) sets it anew.
 // The word: 0, nothing known; bit 31 clear, the byte length + 1; bits 31-30 10, the byte length + 1
 // (below 2^30) of a text whose characters are each one byte; 11, a stamp that a reader's cursor over the
-// text keeps (the reader knows the rest).
+// text keeps (the reader knows the rest). Stamps with bit 29 set are the variable name table's (a name
+// it resolved from the text), those below the string built-ins' cursors': neither holder meets the other's.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 inline constexpr uint32_t TEXT_RECORD_ONE_BYTE = 0x80000000u;
 inline constexpr uint32_t TEXT_RECORD_STAMP = 0xC0000000u;
 inline constexpr uint32_t TEXT_RECORD_FORM = 0xC0000000u;
+inline constexpr uint32_t TEXT_RECORD_NAME_STAMP = 0xE0000000u;
+inline constexpr uint32_t TEXT_RECORD_STAMP_LIMIT = 0x1FFFFFFFu;  // the largest stamp of either holder
 inline constexpr size_t TEXT_RECORD_MAX_ONE_BYTE = 0x3FFFFFFEu;
 inline constexpr size_t TEXT_RECORD_NONE = SIZE_MAX;
 

@@ -12,6 +12,9 @@ int32_t Code_Variable_LookupOrAdd(const char* name);
 int32_t Code_Variable_Lookup(const char* name);
 // The built-in variable index when the name is a built-in variable, else Code_Variable_LookupOrAdd.
 int32_t Code_Variable_Resolve(const char* name);
+// Code_Variable_Resolve of a value's text (a block start of the memory manager, never null): a text given
+// again at the same place and not written over since is answered without reading it.
+int32_t Code_Variable_ResolveValueText(const char* text);
 // Below 100000 the built-in variable's name; from 100000 the table's name, or "<unknown variable>".
 const char* Code_Variable_GetName(int32_t id);
 // The number of user-variable names.

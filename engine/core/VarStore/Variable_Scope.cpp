@@ -200,6 +200,25 @@ bool Variable_WriteInstance(CInstance* instance, int32_t id, int32_t index, SVal
   return entry->setter(instance, index, value);
 }
 
+namespace {
+
+// Variable_InstanceNode of an instance whose list the field does not hold (yet), out of line so that the
+// common case saves no registers.
+[[gnu::noinline]] SVariableNode* nodeOfListMade(CInstance* instance, int32_t id) {
+  CVariableList* list = gWorld->variableList(instance);
+  return list ? list->Find(id) : nullptr;
+}
+
+}  // namespace
+
+SVariableNode* Variable_InstanceNode(CInstance* instance, int32_t id) {
+  int32_t field = gWorld->listField;
+  CVariableList* list =
+      field ? *reinterpret_cast<CVariableList* const*>(reinterpret_cast<const char*>(instance) + field) : nullptr;
+  if (!list) [[unlikely]] return nodeOfListMade(instance, id);
+  return list->Find(id);
+}
+
 bool Variable_ReadById(int32_t instanceId, int32_t id, int32_t index, SValue* out) {
   CInstance* instance = instanceById(instanceId);
   return instance && Variable_ReadInstance(instance, id, index, out);

@@ -8,6 +8,7 @@
 
 class CInstance;
 struct SValue;
+struct SVariableNode;
 
 // The target of a variable access or of `with`: these negative codes, an object index (0 to 99999) or
 // an instance id (100000 and up).
@@ -29,6 +30,10 @@ bool Variable_ReadInstance(CInstance* instance, int32_t id, int32_t index, SValu
 // A user variable into the instance's list (false when it has none), or a built-in variable through its
 // setter (false for a read-only one, whose value is left alone).
 bool Variable_WriteInstance(CInstance* instance, int32_t id, int32_t index, SValue* value);
+// The node of user variable id (VARIABLE_LIST_MIN_ID and up) in the instance's list, null when the list
+// holds none; the list is made where it is missing, as a read or a write of the variable makes it. The
+// by-name built-ins read and write a whole real there themselves.
+SVariableNode* Variable_InstanceNode(CInstance* instance, int32_t id);
 // The instance with that id, deactivated or not; false when it is missing or destroyed.
 bool Variable_ReadById(int32_t instanceId, int32_t id, int32_t index, SValue* out);
 // The first live instance of the object's list of all instances, else of the deferred object-change

@@ -4,6 +4,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Convert.h"
+#include "engine/core/Base/TextRecord.h"
 #include "engine/core/Buffer/Buffer.h"
 #include "engine/core/VarStore/VariableList.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
@@ -59,18 +60,42 @@ int32_t append(const char* name) {
 // the text there still equals the name it was resolved from, so text freed or rewritten there since is
 // resolved again. An id only changes when the tables are cleared or a built-in variable is registered
 // (it may take a user name's place), and those forget the entries.
+// A value's text (a tracked block) resolved here also gets a stamp in its block's record (TextRecord.h)
+// where the record knew nothing of it: while the record still holds the stamp, the text was neither
+// written over nor freed, so the entry answers on the address and the stamp, without the compare.
 struct RecentName {
   const char* text = nullptr;  // where the caller's text lay; only compared, never read
   const char* name = nullptr;  // the table's own copy of the name
   int32_t id = -1;
+  uint32_t stamp = 0;  // the record put in the text's block, 0 for none
+  bool unstamped = false;  // the block's record held something else when the stamp was to be put
 };
 constexpr int32_t kRecentNames = 4;
 RecentName gRecent[kRecentNames];
 int32_t gRecentNext = 0;
+uint32_t gLastStamp = 0;  // the last stamp given (without its form bits); stamps restart once they wrap
 
 void forgetRecent() {
   for (RecentName& recent : gRecent) recent = RecentName{};
   gRecentNext = 0;
+}
+
+// Stamps the block of a value's text for the entry that resolved it, where its record knows nothing of
+// the text or holds a stamp of this table's (an entry given up since, or one the new stamp outdates).
+void stampText(RecentName& recent, const char* text) {
+  uint32_t word = MemoryManager::BlockSize(text) ? *TextRecord_Word(text) : 1;
+  if (word != 0 && (word & TEXT_RECORD_NAME_STAMP) != TEXT_RECORD_NAME_STAMP) {
+    recent.unstamped = true;
+    return;
+  }
+  if (gLastStamp == TEXT_RECORD_STAMP_LIMIT) {
+    // No entry keeps a stamp given before the wrap; the one at hand is resolved again next time.
+    forgetRecent();
+    gLastStamp = 0;
+    return;
+  }
+  recent.stamp = TEXT_RECORD_NAME_STAMP | ++gLastStamp;
+  *TextRecord_Word(text) = recent.stamp;
 }
 
 }  // namespace
@@ -133,8 +158,23 @@ NameIndex gBuiltInIndex;
     id = VARIABLE_USER_BASE + position;
     kept = gNames[position];
   }
-  gRecent[gRecentNext] = RecentName{name, kept, id};
+  gRecent[gRecentNext] = RecentName{name, kept, id, 0, false};
   gRecentNext = (gRecentNext + 1) % kRecentNames;
+  return id;
+}
+
+// Code_Variable_ResolveValueText past its stamped entries: an entry the compare confirms, else the full
+// resolve, and the text's block stamped for the entry either gives.
+[[gnu::noinline]] int32_t resolveValueText(const char* text) {
+  for (RecentName& recent : gRecent) {
+    if (recent.text == text && std::strcmp(recent.name, text) == 0) {
+      if (!recent.unstamped) stampText(recent, text);
+      return recent.id;
+    }
+  }
+  int32_t entry = gRecentNext;
+  int32_t id = resolveAndRemember(text);
+  stampText(gRecent[entry], text);
   return id;
 }
 
@@ -190,6 +230,12 @@ int32_t Code_Variable_Resolve(const char* name) {
   for (const RecentName& recent : gRecent)
     if (recent.text == name && std::strcmp(recent.name, name) == 0) return recent.id;
   return resolveAndRemember(name);
+}
+
+int32_t Code_Variable_ResolveValueText(const char* text) {
+  for (const RecentName& recent : gRecent)
+    if (recent.text == text && recent.stamp && *TextRecord_Word(text) == recent.stamp) return recent.id;
+  return resolveValueText(text);
 }
 
 const char* Variable_BuiltInName(int32_t index) {

@@ -108,6 +108,47 @@ TEST_F(VariableFunctionTest, MissingVariablesReadAsZeroEitherWay) {
   EXPECT_EQ(Call("variable_local_get", {Text("nowhere")}).real(), 0);
 }
 
+// A whole value of self's by name over each kind the variable held: what is written is what is read back,
+// the variable keeps its id, a held text or array is let go, and the index error of an earlier access
+// is cleared by each call.
+TEST_F(VariableFunctionTest, WholeValuesOfSelfOverEachKindHeld) {
+  enum class Held { None, Real, Text, Array };
+  int32_t instanceId = 100100;
+  for (Held held : {Held::None, Held::Real, Held::Text, Held::Array}) {
+    for (bool text : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "held " << static_cast<int>(held) << ", writing a text " << text);
+      CInstance* me = AsInstance(world->Add(++instanceId, 0));
+      if (held == Held::Real) Call("variable_local_set", {Text("v"), Real(2.5)}, me);
+      if (held == Held::Text) Call("variable_local_set", {Text("v"), Text("held")}, me);
+      if (held == Held::Array) Call("variable_local_array_set", {Text("v"), Real(1), Real(7)}, me);
+      ArrayIndexError.failed = true;
+      Call("variable_local_set", {Text("v"), text ? Text("w") : Real(4)}, me);
+      EXPECT_FALSE(ArrayIndexError.failed);
+      ArrayIndexError.failed = true;
+      {
+        Call got("variable_local_get", {Text("v")}, me);
+        EXPECT_FALSE(ArrayIndexError.failed);
+        if (text) EXPECT_EQ(got.text(), "w");
+        else EXPECT_EQ(got.real(), 4);
+        EXPECT_EQ(got.value().extra, 0u);
+      }
+      int32_t id = Code_Variable_Resolve("v");
+      const SVariableNode* node = Variable_Hooks().variableList(me)->Find(id);
+      ASSERT_NE(node, nullptr);
+      EXPECT_EQ(node->id, id);
+    }
+  }
+  // A result that holds a text before the read gives it back for the variable's real.
+  CInstance* me = AsInstance(world->Add(++instanceId, 0));
+  Call("variable_local_set", {Text("v"), Real(6)}, me);
+  SValue name = Text("v"), result = Text("left by a hook");
+  Code_Function_Get(builtintest::IndexOf("variable_local_get"))->fn(result, me, nullptr, 1, &name);
+  EXPECT_EQ(Value_Kind(&result), static_cast<uint32_t>(KIND_REAL));
+  EXPECT_EQ(result.value.real, 6);
+  Value_Free(&name);
+  Value_Free(&result);
+}
+
 TEST_F(VariableFunctionTest, BuiltInVariablesGoThroughGetterAndSetter) {
   Variable_RegisterBuiltIn("probe", Probe::get, Probe::set);
   Variable_RegisterBuiltIn("probe_ro", Probe::get, nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/Base/TextRecord.h"
 #include "engine/core/Buffer/Buffer.h"
 #include "VariableWorld.h"
 
@@ -87,6 +88,71 @@ TEST_F(VariableTablesTest, ResolveFollowsTheTextAtOnePlaceAsItIsRewritten) {
   EXPECT_EQ(Code_Variable_Resolve(other), 100000);
   Variable_ClearBuiltIns();
   EXPECT_EQ(Code_Variable_Resolve(text), 100001);
+}
+
+TEST_F(VariableTablesTest, ResolveOfAValueTextFollowsItsBlockAsItIsWrittenOver) {
+  // A value's text is answered by its block's stamp while nothing wrote over it: every way a text is
+  // written where it lies (a copy into its block, an append setting a length, a string cursor's stamp),
+  // a block given out again, and plain resolves of the same address in between, give the current name.
+  Variable_RegisterBuiltIn("x", getNothing, nullptr);
+  enum class Write { Copy, Append, Cursor, Fresh, Plain };
+  struct Step {
+    Write how;
+    const char* text;
+    int32_t id;
+  } steps[] = {{Write::Copy, "hits", 100000},  {Write::Copy, "hits", 100000},   {Write::Copy, "vx", 100001},
+               {Write::Copy, "x", 0},          {Write::Append, "hit", 100002},  {Write::Append, "hits", 100000},
+               {Write::Cursor, "vx", 100001},  {Write::Plain, "hits", 100000},  {Write::Copy, "a", 100003},
+               {Write::Copy, "b", 100004},     {Write::Copy, "c", 100005},      {Write::Copy, "d", 100006},
+               {Write::Copy, "hits", 100000},  {Write::Fresh, "vx", 100001},    {Write::Fresh, "hits", 100000},
+               {Write::Copy, "", 100007},      {Write::Copy, "hits", 100000}};
+  SValue v{}, other{}, from{};
+  Value_SetString(&v, "a first text long enough for the rest");
+  Value_SetString(&other, "vx");
+  for (const Step& step : steps) {
+    const char* before = v.value.text;
+    switch (step.how) {
+      case Write::Copy:
+        Value_Free(&from);
+        Value_SetString(&from, step.text);
+        Value_Copy(&v, &from);
+        ASSERT_EQ(v.value.text, before) << "the copy reuses the block";
+        break;
+      case Write::Append:
+      case Write::Cursor:
+        std::strcpy(v.value.text, step.text);
+        *TextRecord_Word(v.value.text) = step.how == Write::Append
+                                             ? TextRecord_Length(std::strlen(step.text), true)
+                                             : TEXT_RECORD_STAMP | 7;
+        break;
+      case Write::Fresh:
+        Value_Free(&v);
+        Value_SetString(&v, step.text);
+        break;
+      case Write::Plain:
+        Value_Free(&from);
+        Value_SetString(&from, step.text);
+        Value_Copy(&v, &from);
+        EXPECT_EQ(Code_Variable_Resolve(v.value.text), step.id) << step.text;
+        break;
+    }
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(Code_Variable_ResolveValueText(v.value.text), step.id) << step.text << ", time " << again;
+      EXPECT_EQ(Code_Variable_ResolveValueText(other.value.text), 100001) << "the other text keeps its own answer";
+    }
+  }
+  // A built-in variable registered later takes its name from the user table, as for a text met anew.
+  Value_Free(&from);
+  Value_SetString(&from, "late");
+  Value_Copy(&v, &from);
+  EXPECT_EQ(Code_Variable_ResolveValueText(v.value.text), 100008);
+  Variable_RegisterBuiltIn("late", getNothing, nullptr);
+  EXPECT_EQ(Code_Variable_ResolveValueText(v.value.text), 1);
+  Value_Free(&v);
+  Value_Free(&other);
+  Value_Free(&from);
+  Variable_FreeNames();
+  Variable_ClearBuiltIns();
 }
 
 TEST_F(VariableTablesTest, BuiltInTableHoldsFiveHundredEntries) {
