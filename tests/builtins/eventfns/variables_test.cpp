@@ -124,18 +124,17 @@ TEST_F(VariableFunctionTest, WholeValuesOfSelfOverEachKindHeld) {
       ArrayIndexError.failed = true;
       Call("variable_local_set", {Text("v"), text ? Text("w") : Real(4)}, me);
       EXPECT_FALSE(ArrayIndexError.failed);
-      ArrayIndexError.failed = true;
-      {
-        Call got("variable_local_get", {Text("v")}, me);
-        EXPECT_FALSE(ArrayIndexError.failed);
-        if (text) EXPECT_EQ(got.text(), "w");
-        else EXPECT_EQ(got.real(), 4);
-        EXPECT_EQ(got.value().extra, 0u);
-      }
       int32_t id = Code_Variable_Resolve("v");
       const SVariableNode* node = Variable_Hooks().variableList(me)->Find(id);
       ASSERT_NE(node, nullptr);
       EXPECT_EQ(node->id, id);
+      ArrayIndexError.failed = true;
+      Call got("variable_local_get", {Text("v")}, me);
+      EXPECT_FALSE(ArrayIndexError.failed);
+      if (text) EXPECT_EQ(got.text(), "w");
+      else EXPECT_EQ(got.real(), 4);
+      if (text) EXPECT_NE(got.value().value.text, node->value.value.text) << "the result is a copy";
+      EXPECT_EQ(got.value().extra, 0u);
     }
   }
   // A result that holds a text before the read gives it back for the variable's real.

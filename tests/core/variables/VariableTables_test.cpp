@@ -102,7 +102,8 @@ TEST_F(VariableTablesTest, ResolveOfAValueTextFollowsItsBlockAsItIsWrittenOver) 
     int32_t id;
   } steps[] = {{Write::Copy, "hits", 100000},  {Write::Copy, "hits", 100000},   {Write::Copy, "vx", 100001},
                {Write::Copy, "x", 0},          {Write::Append, "hit", 100002},  {Write::Append, "hits", 100000},
-               {Write::Cursor, "vx", 100001},  {Write::Plain, "hits", 100000},  {Write::Copy, "a", 100003},
+               {Write::Copy, "vx", 100001},    {Write::Cursor, "hits", 100000}, {Write::Plain, "hits", 100000},
+               {Write::Copy, "a", 100003},
                {Write::Copy, "b", 100004},     {Write::Copy, "c", 100005},      {Write::Copy, "d", 100006},
                {Write::Copy, "hits", 100000},  {Write::Fresh, "vx", 100001},    {Write::Fresh, "hits", 100000},
                {Write::Copy, "", 100007},      {Write::Copy, "hits", 100000}};
@@ -119,12 +120,16 @@ TEST_F(VariableTablesTest, ResolveOfAValueTextFollowsItsBlockAsItIsWrittenOver) 
         ASSERT_EQ(v.value.text, before) << "the copy reuses the block";
         break;
       case Write::Append:
-      case Write::Cursor:
         std::strcpy(v.value.text, step.text);
-        *TextRecord_Word(v.value.text) = step.how == Write::Append
-                                             ? TextRecord_Length(std::strlen(step.text), true)
-                                             : TEXT_RECORD_STAMP | 7;
+        *TextRecord_Word(v.value.text) = TextRecord_Length(std::strlen(step.text), true);
         break;
+      case Write::Cursor: {
+        // A cursor's stamp of the same count as the name's stamp the block held.
+        uint32_t count = *TextRecord_Word(v.value.text) & TEXT_RECORD_STAMP_LIMIT;
+        std::strcpy(v.value.text, step.text);
+        *TextRecord_Word(v.value.text) = TEXT_RECORD_STAMP | count;
+        break;
+      }
       case Write::Fresh:
         Value_Free(&v);
         Value_SetString(&v, step.text);
