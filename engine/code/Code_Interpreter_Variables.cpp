@@ -448,8 +448,12 @@ CInstance* instanceOfIdLookedUp(int32_t target) {
 
 bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local) {
   if (!local || Value_Kind(local) != KIND_REAL || Value_Kind(&sp->v) != KIND_REAL) return false;
-  // The pop's own access (two ops on) holds the variable and the position hint of its cache.
-  SVariableNode* node = nodeThroughId(op + 2, Convert_RealToInt32(local->value.real), true);
+  CInstance* instance = instanceOfId(Convert_RealToInt32(local->value.real));
+  CVariableList* list = instance ? listOf(instance) : nullptr;
+  if (!list) return false;
+  // The pop's own access (two ops on) holds the variable and the position hint of its cache, as in
+  // nodeThroughId.
+  SVariableNode* node = list->FindOrAddNear(op[2].a, &op[2].cache->position);
   if (!node || !ownsNothing(Value_Kind(&node->value))) return false;
   ArrayIndexError.failed = false;
   node->value.value = sp->v.value;
