@@ -603,6 +603,10 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // the K_PUSH_ARGUMENTS_TWO it begins, marked VM_ARGUMENT_LENT), or copied as the argument's read copies it.
 [[gnu::noinline]] VMSlot* pushArgumentText(const VMOp* op, VMSlot* sp, const SValue* slot);
 [[gnu::noinline]] VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+// The real v on the top slot stored through the id a real local holds (a K_LOCAL_ID_POP_VAR, its conversion
+// and its pop) into a variable of the lists of the live instance the id names, found or added, that holds
+// nothing to release, as the three store it. False, nothing done, for any other store, which they then make.
+[[gnu::noinline]] bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local);
 
 // One run of the loop over a context whose code, self, other and names are set.
 class Machine {

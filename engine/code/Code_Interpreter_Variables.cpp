@@ -446,6 +446,21 @@ CInstance* instanceOfIdLookedUp(int32_t target) {
   return instance;
 }
 
+bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local) {
+  if (!local || Value_Kind(local) != KIND_REAL || Value_Kind(&sp->v) != KIND_REAL) return false;
+  CInstance* instance = instanceOfId(Convert_RealToInt32(local->value.real));
+  CVariableList* list = instance ? listOf(instance) : nullptr;
+  if (!list) return false;
+  // The pop's own access (two ops on) holds the variable and the position hint of its cache, as in
+  // nodeThroughId.
+  SVariableNode* node = list->FindOrAddNear(op[2].a, &op[2].cache->position);
+  if (!node || !ownsNothing(Value_Kind(&node->value))) return false;
+  ArrayIndexError.failed = false;
+  node->value.value = sp->v.value;
+  node->value.kind = sp->v.kind;
+  return true;
+}
+
 }  // namespace vmloop
 
 void VM_NoteInstanceOfId(int32_t id, CInstance* instance) { vmloop::keepInstanceOfId(id, instance); }

@@ -145,6 +145,12 @@ const char* const kSamePrograms[] = {
     // built-in float.
     "var o, k, s; s = 0; for (k = 0; k < 6; k += 1) { o = 100003 + k mod 2; o.q = k; o.q += o.n; "
     "s += o.q + o.plain; o.plain = k * 0.5; } print(s, (100003).q, (100004).q, (100003).plain, (100004).plain)",
+    // Stores through an id held in a local that add the variable to each instance in turn (the deactivated
+    // one too), texts stored and then replaced by reals, and a local holding an object, all, global or self.
+    "var o, k; for (k = 0; k < 8; k += 1) { o = 100002 + k mod 4; o.w2 = k; o.t2 = 'a' + string(k); if (k < 4) "
+    "o.t2 = k; } print((100002).w2, (100003).w2, (100004).w2, (100005).w2, (100002).t2, (100003).t2); o = 1; "
+    "o.w2 = 40; o = all; o.w3 = 41; o = global; o.w4 = 42; o = self; o.w5 = 43; print((100002).w2, (100004).w2, "
+    "(100003).w2, w3, (100004).w3, global.w4, w5)",
     "(1).u = 8; all.t = 9",
     "s = ''",
     "print(fps)",
@@ -464,6 +470,11 @@ const Difference kDifferences[] = {
      "100004\n100005\nrun error: Error in code at line 1:\n   var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if "
      "(i == 2) d = noone; d.dv = i; print(d.n + d.dv); }\n\nat position 75: Cannot assign to the variable",
      "100004\n100005\nvm error: Pop :: Execution Error - Variable references invalid object (-4).dv"},
+    // The same once the local holds an id no instance has had.
+    {"var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if (i == 2) d = 100099; d.dv = i; print(d.n + d.dv); }",
+     "100004\n100005\nrun error: Error in code at line 1:\n   var d, i; d = 100004; for (i = 0; i < 3; i += 1) { if "
+     "(i == 2) d = 100099; d.dv = i; print(d.n + d.dv); }\n\nat position 76: Cannot assign to the variable",
+     "100004\n100005\nvm error: Pop :: Execution Error - Variable set failed dv - read only variable?"},
 };
 
 TEST_F(Both, DifferentByDesign) {
