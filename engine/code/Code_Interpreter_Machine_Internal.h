@@ -570,6 +570,9 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // reads it (a marker of kind VM_KIND_LENT naming the element, the record's owner claimed as a read claims
 // it): true then; false, nothing written, for any other element or holder, which the copying push reads.
 [[gnu::noinline]] bool lendTextElement(SValue* holder, int64_t column, VMSlot* to);
+// The text element of an instance's or the globals' array that the K_LOAD_VAR_ELEMENT at op reads at index,
+// lent below sp (its access op carrying VM_FLAG_LENT_ELEMENT); the new top, or null (nothing done).
+[[gnu::noinline]] VMSlot* lendVarElement(VMExecContext* cx, const VMOp* op, double index, VMSlot* sp);
 // A whole argument that holds an array, pushed as one more reference to its record (the slot becomes the
 // record's owner when it has none, as any read makes it).
 [[gnu::noinline]] VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot);
