@@ -580,15 +580,16 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // pushed as one more reference to its record, as the unfused read pushes it; null, nothing pushed, for any
 // other element, which the unfused ops then read.
 [[gnu::noinline]] VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp);
-// The array element of the first row that a K_LOAD_ELEMENT at op reads (holder: its local's array, index: the
-// index local's real), pushed as one more reference to its record, as the unfused read pushes it. Where the
+// An element of the first row that a K_LOAD_ELEMENT at op read (found by the label, the record's owner
+// claimed), owning a block. An array is pushed as one more reference to its record, as the unfused read
+// pushes it. Where the
 // K_STORE_ELEMENT right after the read stores it
 // into an element of a local's array that exists and is written in place, that reference is stored there at
 // once, as the store moves it, and sp is given back: nothing pushed, the store done. A text element is
 // only lent, to the read-only built-in that takes it or to the K_CMP_VV after it or after the K_LOAD_ELEMENT
 // right after it, or so stored (a copy into the element, sp given back). Null, nothing done, for any other
 // element, which the unfused ops then read.
-[[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double index, VMSlot* sp);
+[[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp);
 // The truth of a K_CONST_ELEMENTS_COMPARE at op pushed, as the comparison of its two reads leaves it, where both
 // elements are reals; null, nothing pushed, otherwise (the reads' records claimed as the reads claim them).
 [[gnu::noinline]] VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp);

@@ -271,9 +271,7 @@ namespace {
 
 }  // namespace
 
-VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double index, VMSlot* sp) {
-  const SValue* element = firstRowElementAtReal(holder, index);
-  if (!element) return nullptr;
+VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
   if (element->kind != KIND_ARRAY) return takeTextElement(base, op, element, sp);
   ArrayIndexError.failed = false;
   SValue taken;
