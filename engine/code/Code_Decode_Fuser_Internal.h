@@ -221,6 +221,10 @@ class Fuser {
   // Whether every instruction after from and before to only pushes or computes: no call, store, branch or
   // change of scope.
   bool quietBetween(int32_t from, int32_t to) const;
+  // The K_LOAD_VAR_ELEMENT whose group (its access the group's last instruction, which reads down to the
+  // scope and index it pushed) pushed the stack entry at position at when instruction k runs, found as
+  // pusherOf finds a single pusher; -1 otherwise.
+  int32_t varElementPusherOf(int32_t k, size_t at, const std::vector<bool>& entered) const;
 
   // The whole push of a local whose value is the stack entry at position at when instruction k runs, or -1.
   int32_t pushOf(int32_t k, size_t at, const std::vector<bool>& entered) const;

@@ -172,6 +172,7 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
       size_t at = size - 1 - static_cast<size_t>(k);
       int32_t push = locals || name || (afterHandle && k > 0) ? pusherOf(c, at, entered) : -1;
       if (name && push >= 0) push = elementOverScope(push, c, at);
+      if (locals && push < 0) push = varElementPusherOf(c, at, entered);
       VMOp* pushed = push >= 0 ? &ops[push] : nullptr;
       if (pushed && pushed->kind == K_PUSH_LOCAL && pushed->flags == 0) {
         pushed->kind = K_PUSH_LOCAL_LENT;
@@ -182,6 +183,10 @@ void Fuser::markLentArguments(const std::vector<bool>& entered) {
       } else if (locals && pushed && pushed->kind == K_LOAD_ELEMENT && quietBetween(push, c)) {
         // An element of a local's array by a local index (the fused read's own push marked), which nothing
         // between can store into or free.
+        ops[push + 3].flags |= VM_FLAG_LENT_ELEMENT;
+      } else if (locals && pushed && pushed->kind == K_LOAD_VAR_ELEMENT && pushed->t2 == 0 && quietBetween(push + 3, c)) {
+        // The same for an element of an instance's or the globals' array by a local index (its access marked;
+        // the group's own reads before it run no code).
         ops[push + 3].flags |= VM_FLAG_LENT_ELEMENT;
       } else if (pushed && (pushed->kind == K_PUSH_VAR || (pushed->kind == K_PUSH_GLOBAL && pushed->b == SCOPE_GLOBAL)) &&
                  listVariable(*pushed) && quietBetween(push, c)) {
@@ -368,6 +373,26 @@ void Fuser::markVariableAppends(const std::vector<bool>& entered) {
       texty = texty || gives || op.kind == K_PUSH_STRING;
     }
   }
+}
+
+int32_t Fuser::varElementPusherOf(int32_t k, size_t at, const std::vector<bool>& entered) const {
+  for (int32_t j = k - 1; j >= 0 && k - j <= 64; --j) {
+    if (!m_states[j] || entered[static_cast<size_t>(j) + 1]) return -1;
+    const VMOp& op = m_program->ops[j];
+    size_t size = m_states[j]->size();
+    VMOp single = op;
+    single.kind = VM_UnfusedKind(&op);
+    int32_t down = depthReached(single);
+    if (size <= at || down < 0) return -1;
+    if (size - static_cast<size_t>(down) == at) {
+      bool group = j >= 3 && m_program->ops[j - 3].kind == K_LOAD_VAR_ELEMENT && m_states[j - 3] &&
+                   m_states[j - 3]->size() == at && !entered[static_cast<size_t>(j) - 2] &&
+                   !entered[static_cast<size_t>(j) - 1] && !entered[static_cast<size_t>(j)];
+      return group ? j - 3 : -1;
+    }
+    if (size - static_cast<size_t>(down) < at) return -1;
+  }
+  return -1;
 }
 
 bool Fuser::quietBetween(int32_t from, int32_t to) const {

@@ -129,6 +129,6 @@ void VM_Unfuse(VMProgram* program) {
     op.kind = VM_UnfusedKind(&op);
     // An argument's push copies its text again, as the other lent pushes do unfused.
     if (op.kind == K_PUSH_ARGUMENT && op.t2 == VM_ARGUMENT_LENT) op.t2 = 0;
-    if (op.kind == K_PUSH_LOCAL) op.flags &= static_cast<uint8_t>(~VM_FLAG_LENT_ELEMENT);
+    if (op.kind == K_PUSH_LOCAL || op.kind == K_PUSH_VAR) op.flags &= static_cast<uint8_t>(~VM_FLAG_LENT_ELEMENT);
   }
 }

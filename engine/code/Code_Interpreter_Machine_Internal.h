@@ -570,6 +570,9 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // reads it (a marker of kind VM_KIND_LENT naming the element, the record's owner claimed as a read claims
 // it): true then; false, nothing written, for any other element or holder, which the copying push reads.
 [[gnu::noinline]] bool lendTextElement(SValue* holder, int64_t column, VMSlot* to);
+// The text element of an instance's or the globals' array that the K_LOAD_VAR_ELEMENT at op reads at index,
+// lent below sp (its access op carrying VM_FLAG_LENT_ELEMENT); the new top, or null (nothing done).
+[[gnu::noinline]] VMSlot* lendVarElement(VMExecContext* cx, const VMOp* op, double index, VMSlot* sp);
 // A whole argument that holds an array, pushed as one more reference to its record (the slot becomes the
 // record's owner when it has none, as any read makes it).
 [[gnu::noinline]] VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot);
@@ -577,15 +580,16 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // pushed as one more reference to its record, as the unfused read pushes it; null, nothing pushed, for any
 // other element, which the unfused ops then read.
 [[gnu::noinline]] VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp);
-// The array element of the first row that a K_LOAD_ELEMENT at op reads (holder: its local's array, index: the
-// index local's real), pushed as one more reference to its record, as the unfused read pushes it. Where the
+// An element of the first row that a K_LOAD_ELEMENT at op read (found by the label, the record's owner
+// claimed), owning a block. An array is pushed as one more reference to its record, as the unfused read
+// pushes it. Where the
 // K_STORE_ELEMENT right after the read stores it
 // into an element of a local's array that exists and is written in place, that reference is stored there at
 // once, as the store moves it, and sp is given back: nothing pushed, the store done. A text element is
 // only lent, to the read-only built-in that takes it or to the K_CMP_VV after it or after the K_LOAD_ELEMENT
 // right after it, or so stored (a copy into the element, sp given back). Null, nothing done, for any other
 // element, which the unfused ops then read.
-[[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double index, VMSlot* sp);
+[[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp);
 // The truth of a K_CONST_ELEMENTS_COMPARE at op pushed, as the comparison of its two reads leaves it, where both
 // elements are reals; null, nothing pushed, otherwise (the reads' records claimed as the reads claim them).
 [[gnu::noinline]] VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp);

@@ -160,6 +160,13 @@ bool lendTextElement(SValue* holder, int64_t column, VMSlot* to) {
   return true;
 }
 
+VMSlot* lendVarElement(VMExecContext* cx, const VMOp* op, double index, VMSlot* sp) {
+  const VMOp* access = op + 3;
+  int64_t column = firstRowColumn(index);
+  SVariableNode* node = column >= 0 ? directNode(cx, access->cache, op->x.i, access->a, false) : nullptr;
+  return node && lendTextElement(&node->value, column, sp - 1) ? sp - 1 : nullptr;
+}
+
 VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp) {
   VMSlot* at = sp;
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
@@ -264,9 +271,7 @@ namespace {
 
 }  // namespace
 
-VMSlot* loadElementApart(VMSlot* base, const VMOp* op, SValue* holder, double index, VMSlot* sp) {
-  const SValue* element = firstRowElementAtReal(holder, index);
-  if (!element) return nullptr;
+VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
   if (element->kind != KIND_ARRAY) return takeTextElement(base, op, element, sp);
   ArrayIndexError.failed = false;
   SValue taken;

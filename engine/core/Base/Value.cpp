@@ -54,8 +54,9 @@ void copyText(SValue* dst, char* oldText, const char* srcText) {
   // A text of one character or none, the common copy, is measured without a call.
   size_t need = !srcText[0] ? 1 : !srcText[1] ? 2 : std::strlen(srcText) + 1;
   char* block = oldText;
-  // BlockSize is 0 for null, foreign and interior addresses alike: each gets a block of its own.
-  if (!block || MemoryManager::BlockSize(block) < need) {
+  // The old block is kept where it holds the text or grows to it in its slot; null, foreign and interior
+  // addresses alike get a block of their own.
+  if (!block || !MemoryManager::HoldsOrGrows(block, need)) {
     MEM_FREE(oldText);
     block = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
   }

@@ -784,6 +784,30 @@ uint32_t BlockSize(const void* p) {
   return blockSizeElsewhere(p);
 }
 
+namespace {
+
+// A block start in a run, of old bytes, grown in its slot to size bytes where its room holds them, by the
+// owner of the runs.
+[[gnu::noinline]] bool growInRun(void* p, uint32_t old, size_t size) {
+  if (size > Runs::roomOf(Runs::startRun(p)) || !gRuns.owned()) return false;
+  // Taken as Resize takes it, without clearing what the caller writes.
+  MemoryManagerRuns::Unpoison(static_cast<char*>(p) + old, size - old);
+  headerOf(p)->size = static_cast<uint32_t>(size);
+  gRuns.grew(old, static_cast<uint32_t>(size));
+  return true;
+}
+
+}  // namespace
+
+bool HoldsOrGrows(void* p, size_t size) {
+  // Null is never held by the runs.
+  if (gRuns.holds(p) && Runs::startRun(p)) {
+    uint32_t old = headerOf(p)->size & ~kInteriorBit;
+    return old >= size || growInRun(p, old, size);
+  }
+  return p && blockSizeElsewhere(p) >= size;
+}
+
 char* DropFront(char* p, size_t dropped, size_t live) {
   if (!p || dropped == 0 || dropped >= live) return nullptr;
   Registry& r = registry();

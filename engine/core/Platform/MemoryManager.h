@@ -42,6 +42,10 @@ T* ResizeRef(T*& p, size_t newSize, const char* file, int line) {
   return p;
 }
 uint32_t BlockSize(const void* p);
+// Whether the tracked block at p holds at least size bytes, grown where it lies (within its run's slot) when
+// that is enough, its totals as after Resize; the grown bytes are not cleared: the caller writes them.
+// False, with nothing changed, where a new block is needed (null, foreign and interior addresses too).
+bool HoldsOrGrows(void* p, size_t size);
 // Drops the first `dropped` bytes of the tracked block at p, whose first `live` bytes are in use, and
 // returns where the rest starts: itself a block start, of the size from there to the block's end (sized,
 // grown, copied, tested and released as any block; releasing it frees the whole block; its spare header

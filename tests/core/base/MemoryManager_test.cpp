@@ -144,6 +144,48 @@ TEST(MemoryManager, SmallBlocksGrowInPlaceWithinTheirRoom) {
   }
 }
 
+// A block asked whether it holds a size: as it is, grown within its slot's room (where it lies, its bytes
+// kept, counted as a resize counts them), or not at all; nothing else holds any size.
+TEST(MemoryManager, BlocksHoldASizeAsTheyAreOrGrownWithinTheirRoom) {
+  struct Case {
+    uint32_t from, asked;
+    bool holds;
+    uint32_t after;
+  };
+  const Case cases[] = {{20, 10, true, 20}, {20, 32, true, 32}, {5, 13, true, 13}, {32, 33, false, 32},
+                        {1000, 1024, true, 1024}, {1024, 1025, false, 1024}, {3000, 2000, true, 3000},
+                        {3000, 3001, false, 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " asked " << c.asked);
+    auto* p = static_cast<uint8_t*>(MEM_ALLOC_NOCLEAR(c.from));
+    std::memset(p, 0x3C, c.from);
+    int64_t bytes = MemoryManager::TotalBytes(), blocks = MemoryManager::TotalBlocks();
+    uint64_t forgotten = MemoryManager::ForgottenBlocks();
+    EXPECT_EQ(MemoryManager::HoldsOrGrows(p, c.asked), c.holds);
+    EXPECT_EQ(MemoryManager::BlockSize(p), c.after);
+    EXPECT_EQ(MemoryManager::TotalBytes(), bytes + (c.after - c.from));
+    EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
+    EXPECT_EQ(MemoryManager::ForgottenBlocks(), forgotten);
+    for (uint32_t i = 0; i < c.from; ++i) ASSERT_EQ(p[i], 0x3C) << i;
+    if (c.after > c.from) std::memset(p + c.from, 0x5A, c.after - c.from);  // the grown bytes are the caller's
+    MEM_FREE(p);
+    EXPECT_EQ(MemoryManager::TotalBytes(), bytes - c.from);
+  }
+  EXPECT_FALSE(MemoryManager::HoldsOrGrows(nullptr, 1));
+  auto* raw = static_cast<uint32_t*>(std::malloc(64));
+  raw[0] = 64;
+  raw[1] = 0xDEADC0DE;
+  raw[2] = 0xBAADB00B;
+  raw[3] = 0;
+  EXPECT_FALSE(MemoryManager::HoldsOrGrows(raw + 4, 8));  // foreign, though it reads as a header
+  std::free(raw);
+  auto* block = static_cast<uint8_t*>(MEM_ALLOC(256));
+  MemoryManager::MarkInterior(block, 64);
+  EXPECT_FALSE(MemoryManager::HoldsOrGrows(block + 64, 8));
+  EXPECT_FALSE(MemoryManager::HoldsOrGrows(block + 8, 8));
+  MEM_FREE(block);
+}
+
 // The blocks asked of last are answered again without the registry, until freed, moved or pushed out.
 TEST(MemoryManager, TheBlocksAskedLastAreForgottenWhenFreedMovedOrPushedOut) {
   void* p = MEM_ALLOC(100);

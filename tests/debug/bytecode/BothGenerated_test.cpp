@@ -220,6 +220,12 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "if (d[k] >= e[m]) iv += 1; if (e[m] != d[m]) iv2 += 1; if (d[m] <= d[m]) s += 4; if (d[k] > e[k]) s += 8; "
       "k = 4; e[k] = d[m]; t += d[0] + d[1] + d[2] + e[m] + e[k] + string(array_length_1d(e)); d = 0; e = 0; m = 0; "
       "k = i mod 3;",
+      // Texts, reals and an array in elements of an instance's and the globals' arrays, read by local indices
+      // as arguments of built-ins that only read them (alone, two at once and through a script).
+      "ga = 0; global.gn = 0; ga[0] = string(i) + 'Ab'; ga[1] = 'Q' + string(k); ga[2] = k; "
+      "global.gn[0] = 'pq' + string(i mod 3); global.gn[1] = i; global.gn[2] = arr; m = i mod 3; e = k mod 3; "
+      "s += tally(ga[m]) + tally2(global.gn[e], ga[m]) + tally(global.gn[m]) + array_length_1d(global.gn[e]); "
+      "t += string(ga[m]) + string(scr_tally(ga[e], global.gn[m])); ga = 0; global.gn = 0; m = 0; e = 0;",
   };
   std::uniform_int_distribution<int> head(0, 5), body(0, static_cast<int>(std::size(kBodies)) - 1), count(1, 3),
       limit(0, 40);

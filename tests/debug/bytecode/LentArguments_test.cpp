@@ -324,6 +324,11 @@ TEST_F(LentArguments, TextElementsByLocalIndicesAreLentMovedAndComparedWithoutAC
       {"var a, b, i, n; a[0] = 'ab' + ''; a[1] = 'cd' + ''; a[2] = 4; b[0] = 1; a[3] = b; n = 0; "
        "for (i = 0; i < 4; i += 1) { mark(); n += blocks(a[i], i); } print(n); i = 1; print(blocks(a[i], letter(2)) > 0, a[i])",
        "ab 0\ncd 1\n4 2\narray 3\n0\ncd c\n1 cd\n"},
+      // The same for elements of the globals' and an instance's arrays, and copied where a call runs between.
+      {"var i, n; global.g[0] = 'ab' + ''; global.g[1] = 4; ia[0] = 'cd' + ''; ia[1] = 'e' + ''; n = 0; "
+       "for (i = 0; i < 2; i += 1) { mark(); n += blocks(global.g[i], i) + blocks(ia[i], i); } print(n); i = 0; "
+       "print(blocks(ia[i], letter(2)) > 0, ia[i]); print(blocks(global.g[i], letter(3)) > 0, global.g[i])",
+       "ab 0\ncd 0\n4 1\ne 1\n0\ncd c\n1 cd\nab d\n1 ab\n"},
       // Moved by local indices: into a longer text's block (no block made), over a real (one block) and an
       // array, onto itself, and from an element of the same array.
       {"var a, b, c, i, j, k; a[0] = 'abc' + ''; a[1] = 'xy' + ''; b[0] = 'qqqq' + ''; b[1] = 0; c[0] = 1; b[2] = c; "
