@@ -260,7 +260,7 @@ BUILTIN(F_DsListEmpty) {
 bool F_DsListAdd_Reals(double* out, int32_t argc, const SValue* args) {
   CDS_List* list = DSFn_PlainHandle(argc, args, 2, DS_ListAt);
   if (!list) return false;
-  for (int32_t i = 1; i < argc; ++i) list->Add(&args[i]);
+  for (int32_t i = 1; i < argc; ++i) list->AddReal(&args[i]);
   *out = 0;
   return true;
 }

@@ -19,8 +19,10 @@ namespace {
 // string_length counts a text of one-byte characters shorter than this itself, as it reads it; a longer
 // one pays these reads before it is measured, so the bound stays at the length of a name or a word.
 constexpr size_t kCountedText = 16;
-// string_pos reads this many bytes of a text itself for one one-byte character before it searches.
+// string_pos reads this many bytes of a text itself for a short needle of one-byte characters before it
+// searches; the needle is short while it has at most kShortNeedle of them.
 constexpr size_t kSearchedText = 32;
+constexpr size_t kShortNeedle = 8;
 // string_copy reads a range that ends this near the start without measuring the text.
 constexpr size_t kNearRange = 64;
 
@@ -144,8 +146,8 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 // The characters string_copy copies (arguments checked): their first byte and byte count, from the
 // text's measure, and (when asked) their count; false when the start lies past the text.
 bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* oneByte, int64_t* chars = nullptr) {
-  int32_t index = Math_ArgRound(args[1]);
-  int32_t count = Math_ArgRound(args[2]);
+  int32_t index = Math_ArgWhole(args[1]);
+  int32_t count = Math_ArgWhole(args[2]);
   int64_t start = (index > 1 ? index : 1) - 1;
   int64_t n = count > 0 ? count : 0;
   const char* text = Math_ArgText(args[0]);
@@ -347,18 +349,47 @@ double lengthOf(const char* text) {
   return static_cast<double>(Math_Measure(text).chars);
 }
 
+// string_pos of a needle of n (2 to kShortNeedle) one-byte characters in the first kSearchedText bytes of a
+// text while they are one-byte characters: the 1-based place of its first byte, 0 when the text ends
+// without it, or -1 when a longer character of the text comes first (or it is not found by then), for the
+// search to decode. Every byte before the place matched a needle's byte or was read as a one-byte
+// character, so the place counts characters.
+[[gnu::noinline]] double shortNeedleAt(const uint8_t* s, size_t n, const uint8_t* p) {
+  for (size_t k = 0; k < kSearchedText; ++k) {
+    uint8_t c = p[k];
+    if (c == s[0]) {
+      size_t j = 1;
+      while (j < n && p[k + j] == s[j]) ++j;
+      if (j == n) return static_cast<double>(k + 1);
+      c = p[k + j];  // the byte that differs: the end finds none, a longer character goes to the search
+    }
+    if (static_cast<uint8_t>(c - 1) >= 0x7F) return c == 0 ? 0.0 : -1.0;
+  }
+  return -1.0;
+}
+
 // string_pos of text arguments (null: no text).
 double positionOf(const char* sub, const char* text) {
   // One one-byte character sought at the start of a text of one-byte characters: its place is its byte's,
   // found as the text is read, up to its end or the first longer character (the search then runs).
-  if (sub && text && static_cast<uint8_t>(sub[0] - 1) < 0x7F && sub[1] == '\0') {
+  if (sub && text && static_cast<uint8_t>(sub[0] - 1) < 0x7F) {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
-    const auto sought = static_cast<uint8_t>(sub[0]);
-    for (size_t k = 0; k < kSearchedText; ++k) {
-      if (p[k] == sought) return static_cast<double>(k + 1);
-      if (static_cast<uint8_t>(p[k] - 1) >= 0x7F) {
-        if (p[k] != 0) break;
-        return 0.0;
+    const auto* s = reinterpret_cast<const uint8_t*>(sub);
+    if (sub[1] == '\0') {
+      for (size_t k = 0; k < kSearchedText; ++k) {
+        if (p[k] == s[0]) return static_cast<double>(k + 1);
+        if (static_cast<uint8_t>(p[k] - 1) >= 0x7F) {
+          if (p[k] != 0) break;
+          return 0.0;
+        }
+      }
+    } else {
+      // A few more: read the same way, with the needle's bytes compared where its first one is found.
+      size_t n = 1;
+      while (n < kShortNeedle && static_cast<uint8_t>(s[n] - 1) < 0x7F) ++n;
+      if (s[n] == 0) {
+        double place = shortNeedleAt(s, n, p);
+        if (place >= 0) return place;
       }
     }
   }

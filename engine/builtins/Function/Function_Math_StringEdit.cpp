@@ -325,8 +325,8 @@ namespace {
 bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tailBytes, bool* oneByte,
                int64_t* keptChars = nullptr) {
   const char* text = args[0].value.text;
-  int64_t begin = static_cast<int64_t>(Math_ArgRound(args[1])) - 1;
-  int64_t count = Math_ArgRound(args[2]);
+  int64_t begin = static_cast<int64_t>(Math_ArgWhole(args[1])) - 1;
+  int64_t count = Math_ArgWhole(args[2]);
   if (!text || begin < 0 || count < 1) return false;
   // Only the characters up to the end of the range are walked, from the text's measure.
   TextSpan span = Math_Measure(text);
@@ -381,9 +381,11 @@ bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
   char* text = args[0].value.text;
   if (Value_Kind(into) == KIND_STRING && into->value.text == text) {
     // The variable read is the one stored into: a deleted front is dropped from its block, the rest
-    // staying where it lies; any other range closes up in place.
+    // staying where it lies; any other range, and a rest shorter than kShortText, closes up in place
+    // (moving so few bytes costs less than the block's bookkeeping of a dropped front).
     auto dropped = static_cast<size_t>(tail - text);
-    char* rest = head == 0 ? MemoryManager::DropFront(text, dropped, dropped + tailBytes + 1) : nullptr;
+    bool drop = head == 0 && tailBytes >= kShortText;
+    char* rest = drop ? MemoryManager::DropFront(text, dropped, dropped + tailBytes + 1) : nullptr;
     if (!rest) {
       std::memmove(text + head, tail, tailBytes + 1);
       if (MemoryManager::BlockSize(text)) *TextRecord_Word(text) = 0;

@@ -20,25 +20,18 @@
 #include "engine/core/DataStructures/DS_Stack.h"
 #include "engine/core/Platform/MemoryManager.h"
 
+SDSTable<CDS_List> gDSLists;
+
 namespace {
 
-// One index table: slot i holds the structure of index i or null; count is the high-water mark.
 template <typename T>
-struct Table {
-  int32_t capacity = 0;
-  T** items = nullptr;
-  int32_t allocated = 0;  // slots of items: capacity or more, grown by half again so filling is linear
-  int32_t count = 0;
-  int32_t searchFrom = 0;  // every slot below it is filled
-  std::vector<uint64_t> serials;  // slot i: the serial of the structure put there last
-};
+using Table = SDSTable<T>;
 
 // Serials tell a structure from a later one in the same slot (and, freed memory being reused, perhaps at
 // the same address).
 uint64_t gLastSerial = 0;
 
 Table<CDS_Map> gMaps;
-Table<CDS_List> gLists;
 Table<CDS_Stack> gStacks;
 Table<CDS_Queue> gQueues;
 Table<CDS_Grid> gGrids;
@@ -203,7 +196,7 @@ void DS_FreeSlots(SValue*& block, int32_t n) {
 }
 
 CDS_Map* const* DS_GetMaps(int32_t* count) { return tableOf(gMaps, count); }
-CDS_List* const* DS_GetLists(int32_t* count) { return tableOf(gLists, count); }
+CDS_List* const* DS_GetLists(int32_t* count) { return tableOf(gDSLists, count); }
 CDS_Stack* const* DS_GetStacks(int32_t* count) { return tableOf(gStacks, count); }
 CDS_Queue* const* DS_GetQueues(int32_t* count) { return tableOf(gQueues, count); }
 CDS_Grid* const* DS_GetGrids(int32_t* count) { return tableOf(gGrids, count); }
@@ -214,7 +207,7 @@ bool DS_Exists(int32_t index, int32_t kind) {
     case DS_KIND_MAP:
       return at(gMaps, index) != nullptr;
     case DS_KIND_LIST:
-      return at(gLists, index) != nullptr;
+      return at(gDSLists, index) != nullptr;
     case DS_KIND_STACK:
       return at(gStacks, index) != nullptr;
     case DS_KIND_QUEUE:
@@ -230,7 +223,6 @@ bool DS_Exists(int32_t index, int32_t kind) {
 
 CDS_Map* DS_MapAt(int32_t index) { return at(gMaps, index); }
 uint64_t DS_MapSerial(int32_t index) { return at(gMaps, index) ? gMaps.serials[static_cast<size_t>(index)] : 0; }
-CDS_List* DS_ListAt(int32_t index) { return at(gLists, index); }
 CDS_Stack* DS_StackAt(int32_t index) { return at(gStacks, index); }
 CDS_Queue* DS_QueueAt(int32_t index) { return at(gQueues, index); }
 CDS_Grid* DS_GridAt(int32_t index) { return at(gGrids, index); }
@@ -303,19 +295,19 @@ bool DS_GridStoreRealAtReals(double* out, double index, double x, double y, doub
 }
 
 int32_t DS_MapCreate(int32_t buckets) { return insert(gMaps, new CDS_Map(buckets)); }
-int32_t DS_ListCreate() { return insert(gLists, new CDS_List()); }
+int32_t DS_ListCreate() { return insert(gDSLists, new CDS_List()); }
 int32_t DS_StackCreate() { return insert(gStacks, new CDS_Stack()); }
 int32_t DS_QueueCreate() { return insert(gQueues, new CDS_Queue()); }
 int32_t DS_GridCreate(int32_t width, int32_t height) { return insert(gGrids, new CDS_Grid(width, height)); }
 int32_t DS_PriorityCreate() { return insert(gPriorities, new CDS_Priority()); }
 
 int32_t DS_MapInsert(CDS_Map* map) { return insert(gMaps, map); }
-int32_t DS_ListInsert(CDS_List* list) { return insert(gLists, list); }
+int32_t DS_ListInsert(CDS_List* list) { return insert(gDSLists, list); }
 CDS_Map* DS_MapDetach(int32_t index) { return detach(gMaps, index); }
-CDS_List* DS_ListDetach(int32_t index) { return detach(gLists, index); }
+CDS_List* DS_ListDetach(int32_t index) { return detach(gDSLists, index); }
 
 bool DS_ListDestroy(int32_t index) {
-  if (!at(gLists, index)) return false;
+  if (!at(gDSLists, index)) return false;
   CDS_Reaper reaper;
   reaper.Queue(DS_KIND_LIST, index);
   reaper.Run();
@@ -385,7 +377,7 @@ void DS_QueueClear(int32_t queue) {
 
 void DS_FreeAll() {
   freeTable(gMaps);
-  freeTable(gLists);
+  freeTable(gDSLists);
   freeTable(gStacks);
   freeTable(gQueues);
   freeTable(gGrids);

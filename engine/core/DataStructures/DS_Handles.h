@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "engine/core/Base/Value.h"
 
@@ -62,9 +63,26 @@ CDS_Priority* const* DS_GetPriorities(int32_t* count);
 // ds_exists: 0 <= index < count of the kind's table and the slot is filled. False for an unknown kind.
 bool DS_Exists(int32_t index, int32_t kind);
 
+// One index table: slot i holds the structure of index i or null; count is the high-water mark.
+template <typename T>
+struct SDSTable {
+  int32_t capacity = 0;
+  T** items = nullptr;
+  int32_t allocated = 0;  // slots of items: capacity or more, grown by half again so filling is linear
+  int32_t count = 0;
+  int32_t searchFrom = 0;  // every slot below it is filled
+  std::vector<uint64_t> serials;  // slot i: the serial of the structure put there last
+};
+// The list table, owned and changed by DS_Handles.cpp alone; read inline by DS_ListAt, so that the list
+// built-ins find a list without a call.
+extern SDSTable<CDS_List> gDSLists;
+
 // The structure of an index, or null when the index is not valid.
 CDS_Map* DS_MapAt(int32_t index);
-CDS_List* DS_ListAt(int32_t index);
+inline CDS_List* DS_ListAt(int32_t index) {
+  // count is never negative: one unsigned compare also refuses a negative index.
+  return static_cast<uint32_t>(index) < static_cast<uint32_t>(gDSLists.count) ? gDSLists.items[index] : nullptr;
+}
 CDS_Stack* DS_StackAt(int32_t index);
 CDS_Queue* DS_QueueAt(int32_t index);
 CDS_Grid* DS_GridAt(int32_t index);

@@ -291,8 +291,6 @@ int32_t CDS_List::FindIndex(const SValue* value) const {
   return -1;
 }
 
-SValue* CDS_List::FindValue(int32_t index) { return index >= 0 && index < count ? &items[index] : nullptr; }
-
 void CDS_List::Sort(bool ascending) {
   if (count < 2) return;
   if (!fastSort(items, count, ascending)) insertionSort(items, count, ascending);

@@ -16,6 +16,18 @@ class CDS_List {
 
   // Appends a copy (the block grows by 16 slots below 128, by capacity / 8 from there).
   void Add(const SValue* value);
+  // Add of a real, written inline while the block has a free slot that holds no block (the common add of a
+  // number); any other case goes through Add.
+  void AddReal(const SValue* value) {
+    SValue* slot = items + count;
+    if (count < capacity && Value_Kind(value) == KIND_REAL && !Value_KindHoldsBlock(Value_Kind(slot))) {
+      slot->value = value->value;
+      slot->kind = value->kind;
+      ++count;
+      return;
+    }
+    Add(value);
+  }
   // Appends the value itself, which is left real 0.
   void AddTaking(SValue* value);
   // Inserts a copy at 0 <= index <= count; anything else does nothing.
@@ -32,7 +44,9 @@ class CDS_List {
   // The first index whose value compares equal (DS_CompareValues), or -1.
   int32_t FindIndex(const SValue* value) const;
   // The slot of index, or null outside 0 .. count - 1.
-  SValue* FindValue(int32_t index);
+  SValue* FindValue(int32_t index) {
+    return static_cast<uint32_t>(index) < static_cast<uint32_t>(count) ? &items[index] : nullptr;
+  }
   bool Empty() const { return count == 0; }
   int32_t Size() const { return count; }
   // The result of an insertion sort by DS_CompareValues: ascending moves a value left past neighbours

@@ -30,6 +30,8 @@ TEST_F(DSLists, FormsForRealsGiveWhatTheWholeCallsGive) {
   double list = New("ds_list_create"), twin = New("ds_list_create");
   double pq = New("ds_priority_create"), pqTwin = New("ds_priority_create");
   double texts = New("ds_list_create");
+  double gone = New("ds_list_create");  // a slot below the table's count left empty
+  Num("ds_list_destroy", {Real(gone)});
   for (double l : {list, twin}) Num("ds_list_add", {Real(l), Real(4), Real(-2.5)});
   Num("ds_list_add", {Real(texts), Real(1), Text("t")});
   // Stacks and queues number their handles apart from lists: their twins are named in the case.
@@ -55,6 +57,17 @@ TEST_F(DSLists, FormsForRealsGiveWhatTheWholeCallsGive) {
       {"ds_list_add", {list}, false},
       {"ds_list_size", {list + 0.5}, false},
       {"ds_list_size", {list + 9}, false},
+      {"ds_list_size", {-1}, false},
+      {"ds_list_size", {gone}, false},
+      {"ds_list_add", {gone, 1}, false},
+      {"ds_list_find_value", {gone, 0}, false},
+      // Adds up to the end of the first block (16 slots), reads about its end, and adds that grow it.
+      {"ds_list_add", {list, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, true},
+      {"ds_list_find_value", {list, 15}, true},
+      {"ds_list_find_value", {list, 16}, true},
+      {"ds_list_add", {list, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}, true},
+      {"ds_list_find_value", {list, 32}, true},
+      {"ds_list_size", {list}, true},
       {"ds_priority_empty", {pq}, true},
       {"ds_priority_add", {pq, 5, 2}, true},
       {"ds_priority_add", {pq, 6, 1}, true},

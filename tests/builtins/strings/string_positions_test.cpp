@@ -76,6 +76,11 @@ std::vector<std::string> texts() {
   for (const char* shortText : {"\xC3\xA9w12 w5 ", "abcdef\xC3\xA9", "abcdefg\xC3\xA9", "abcdefghijklmno\xE2\x82\xAC",
                                 "w3 w17 ", "abcdefghijklmnopq\xC3\xA9rs"})
     out.push_back(shortText);
+  // Needles of a few one-byte characters, read near the start: one that ends the text partly matched, one
+  // found past a partial match, one past the bytes read near the start, and longer characters that a
+  // search decodes into one-byte ones (an over-long 'a', a lone continuation byte taking the 'a' after it).
+  for (const char* near : {"aaab w12 w5", "k\xC1\xA1x", "x\x80" "ab"}) out.push_back(near);
+  out.push_back(std::string(40, 'n') + "ab");
   out.push_back(std::string(63, 'n'));
   out.push_back(std::string(64, 'm'));
   out.push_back(std::string(60, 'p') + "\xD0\xAF" + "tt");
@@ -151,7 +156,8 @@ TEST_F(StringPositions, PosFindsTheFirstCharacterPosition) {
   for (const std::string& t : texts()) {
     const char* s = t.c_str();
     int64_t length = walkLength(s);
-    std::vector<std::string> subs = {"\xE2\x82\xAC", "\xC3\xA9" "A", "zzz-none", "\x80", "r\xE2\x82"};
+    std::vector<std::string> subs = {"\xE2\x82\xAC", "\xC3\xA9" "A", "zzz-none", "\x80", "r\xE2\x82", " ", "w5 ",
+                                     "aab", "ka", "ab", "nab", "abcdefgh", "abcdefghi", "nnnnnnnnn"};
     for (int64_t i = 0; i < length; i += 13) {
       const char* from = walk(s, i);
       subs.push_back(between(from, walk(from, 2)));
