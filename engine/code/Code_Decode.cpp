@@ -124,10 +124,11 @@ class Checker {
   std::string why;
 
  private:
-  bool fail(int32_t offset, const std::string& message) {
+  // Out of the checking functions, which then keep small frames: the message's text is built only here.
+  [[gnu::cold, gnu::noinline]] bool fail(int32_t offset, const char* message) {
     char at[32];
     std::snprintf(at, sizeof at, " (at byte %d)", offset);
-    why = message + at;
+    why = std::string(message) + at;
     return false;
   }
 

@@ -301,6 +301,9 @@ class Fuser {
   uint64_t m_kinds[4] = {};
   static_assert(K_COUNT <= 256);
   bool has(uint8_t kind) const { return (m_kinds[kind >> 6] >> (kind & 63)) & 1; }
+  // Whether the code has locals: every push or pop of a local, and so every form built on one, names a
+  // slot, which the checker and the local arrays' pass count in localCount.
+  bool hasLocals() const { return m_program->localCount > 0; }
 };
 
 }  // namespace code_decode

@@ -85,6 +85,7 @@ void Fuser::markLocalArrays() {
 }
 
 void Fuser::markAppends() {
+  if (!hasLocals()) return;  // an append pushes and pops a local
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i < m_program->count; ++i) {
     const VMOp& push = ops[i];
@@ -213,7 +214,9 @@ void Fuser::markFusions() {
     first.kind = K_ARG_CMP_ARG_BRANCH;
     orderArgumentComparison(ops[i + 2], first.x.i, second.x.i, ops[i + 3].kind == K_BF);
   }
-  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+  // The forms below read a local (as the index, the value or the sum), and only code with locals has any.
+  const int32_t withLocals = hasLocals() ? m_program->count : 0;
+  for (int32_t i = 0; i + 3 < withLocals; ++i) {
     VMOp& first = ops[i];
     const VMOp& access = ops[i + 3];
     bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT && first.x.i == SCOPE_LOCAL;
@@ -226,7 +229,7 @@ void Fuser::markFusions() {
     first.a = ops[i + 1].b;
     first.b = access.b;
   }
-  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+  for (int32_t i = 0; i + 3 < withLocals; ++i) {
     VMOp& first = ops[i];
     const VMOp& access = ops[i + 3];
     bool scope = first.kind == K_PUSH_CONST && first.t1 == VM_TYPE_INT &&
@@ -262,7 +265,7 @@ void Fuser::markFusions() {
     else if (access.kind == K_POP_LOCAL && access.t2 == VM_TYPE_VARIABLE) first.kind = K_STORE_ELEMENT_2D;
   }
   // Arithmetic on two whole locals, where no other form took the first push.
-  for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+  for (int32_t i = 0; i + 2 < withLocals; ++i) {
     VMOp& first = ops[i];
     const VMOp& arith = ops[i + 2];
     if (first.kind != K_PUSH_LOCAL || first.flags != 0 || ops[i + 1].kind != K_PUSH_LOCAL || ops[i + 1].flags != 0 ||
@@ -275,7 +278,7 @@ void Fuser::markFusions() {
       continue;
     first.kind = K_LOCAL_LOCAL_ARITH;
   }
-  for (int32_t i = 0; i + 6 < m_program->count; ++i) {
+  for (int32_t i = 0; i + 6 < withLocals; ++i) {
     // The add may have been marked to append texts in place (with its push): that stays the fall-back.
     bool text = ops[i].kind == K_PUSH_LOCAL_TEXT && ops[i + 5].kind == K_ADD_TEXT && ops[i + 5].t1 == VM_TYPE_VARIABLE;
     bool add = wholeLocal(ops[i]) && ops[i + 5].kind == K_ADD_VV;
@@ -290,7 +293,7 @@ void Fuser::markFusions() {
     if ((text || add) && ops[i + 1].kind == K_LOAD_ELEMENT_2D && storesBack(ops[i + 11], ops[i]) && m_states[i])
       ops[i].kind = K_LOCAL_ADD_ELEMENT_2D;
   }
-  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+  for (int32_t i = 0; i + 3 < withLocals; ++i) {
     VMOp& first = ops[i];
     const VMOp& add = ops[i + 2];
     if (first.kind != K_PUSH_LOCAL_TEXT || ops[i + 1].kind != K_PUSH_STRING || add.kind != K_ADD_TEXT ||
@@ -384,6 +387,7 @@ void Fuser::markLocalArithmeticTests() {
 }
 
 void Fuser::markLocalCopies() {
+  if (!hasLocals()) return;  // every form here pops into a local
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 1 < m_program->count; ++i) {
     const VMOp& push = ops[i];
@@ -407,6 +411,7 @@ void Fuser::markLocalCopies() {
 }
 
 void Fuser::markArgumentLocalPushes() {
+  if (!hasLocals()) return;
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 1 < m_program->count; ++i) {
     const VMOp& local = ops[i + 1];
@@ -458,6 +463,7 @@ void Fuser::markConstantIndexReads() {
 }
 
 void Fuser::markStoresIntoLocals() {
+  if (!hasLocals()) return;  // the operand forms are a local's or an argument's, and the pop is into a local
   VMOp* ops = m_program->ops;
   for (int32_t i = 1; i + 1 < m_program->count; ++i) {
     VMOp& arithmetic = ops[i];
@@ -752,7 +758,7 @@ void Fuser::markConstantOperands() {
                     arithmetic.kind == K_CONST_REAL_ARITH;
     if (constant && arithmetic.flags == 0 && ops[i + 2].kind == K_CONST_CMP_BRANCH) arithmetic.flags = VM_FLAG_TESTED;
   }
-  for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+  for (int32_t i = 0, n = hasLocals() ? m_program->count : 0; i + 2 < n; ++i) {
     VMOp& push = ops[i];
     const VMOp& next = ops[i + 1];
     if (push.kind != K_PUSH_LOCAL || push.flags != 0 || !m_states[i]) continue;

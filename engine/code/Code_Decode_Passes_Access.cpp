@@ -253,7 +253,9 @@ int32_t Fuser::textConstantOf(int32_t k, size_t at, const std::vector<bool>& ent
 
 void Fuser::markTextComparisons(const std::vector<bool>& entered) {
   VMOp* ops = m_program->ops;
-  for (int32_t c = 0; c < m_program->count; ++c) {
+  // The lent pushes and the element cases are of locals, which only code with locals has.
+  const int32_t withLocals = hasLocals() ? m_program->count : 0;
+  for (int32_t c = 0; c < withLocals; ++c) {
     const VMOp& compare = ops[c];
     if ((compare.kind != K_COMPARE && compare.kind != K_CMP_VV) || !m_states[c]) continue;
     size_t size = m_states[c]->size();
@@ -291,7 +293,7 @@ void Fuser::markTextComparisons(const std::vector<bool>& entered) {
     }
   }
   // A local's element that only such a chain of case tests reads, the chain left by a b.
-  for (int32_t i = 0; i + 1 < m_program->count; ++i) {
+  for (int32_t i = 0; i + 1 < withLocals; ++i) {
     VMOp& push = ops[i];
     if (push.kind != K_PUSH_LOCAL || !(push.flags & VM_FLAG_INDEX) || !m_states[i] || entered[static_cast<size_t>(i) + 1])
       continue;
@@ -302,6 +304,7 @@ void Fuser::markTextComparisons(const std::vector<bool>& entered) {
 }
 
 void Fuser::markBreakDrops() {
+  if (!has(K_B)) return;
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i < m_program->count; ++i) {
     VMOp& branch = ops[i];
@@ -314,6 +317,7 @@ void Fuser::markBreakDrops() {
 }
 
 void Fuser::markModIndices() {
+  if (!hasLocals()) return;  // the value taken by the mod is a local's
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 4 < m_program->count; ++i) {
     VMOp& push = ops[i];
@@ -499,6 +503,7 @@ void Fuser::orderArgumentComparison(VMOp& compare, int32_t left, int32_t right, 
 }
 
 void Fuser::markArgumentTestReturns() {
+  if (!has(K_PUSH_ARGUMENT)) return;  // both forms start with an argument's push
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 5 < m_program->count; ++i)
     if (ops[i].kind == K_ARG_CMP_ARG_BRANCH && ops[i + 4].kind == K_RETURN_ARGUMENT) ops[i].kind = K_ARG_TEST_RETURN;
@@ -530,6 +535,7 @@ void Fuser::numberCalls() {
 }
 
 void Fuser::markThreeRealCalls() {
+  if (!hasLocals()) return;  // the calls' arguments are pushed as locals
   VMOp* ops = m_program->ops;
   for (int32_t c = 3; c < m_program->count; ++c) {
     VMOp& first = ops[c - 3];
@@ -560,6 +566,7 @@ bool Fuser::addsIntoLocal(int32_t i, const std::vector<bool>& entered) const {
 }
 
 void Fuser::markIdAccesses(const std::vector<bool>& entered) {
+  if (!hasLocals()) return;  // the id is a local's
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 2 < m_program->count; ++i) {
     VMOp& push = ops[i];

@@ -67,15 +67,24 @@ namespace vmloop {
                                                 VMSlot* sp, double* r) {
   const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
   if (!(marks[op->a] & FUNCTION_MARK_ANY_KIND)) return false;
-  int32_t n = op->b;
-  SValue read[2];
-  for (int32_t k = 0; k < n; ++k) {
-    const SValue* at = &sp[k].v;
-    copyFields(&read[k], at->kind == VM_KIND_LENT ? static_cast<const SValue*>(at->value.ptr) : at);
+  // A single argument is read where it lies (the lent variable's own value); two are gathered side by side.
+  const SValue* first = &sp[0].v;
+  bool firstLent = first->kind == VM_KIND_LENT;
+  if (firstLent) first = static_cast<const SValue*>(first->value.ptr);
+  if (op->b == 1) {
+    if (!form(r, 1, first)) return false;
+    if (!firstLent) releaseValue(&sp[0].v);
+    return true;
   }
-  if (!form(r, n, read)) return false;
-  for (int32_t k = 0; k < n; ++k)
-    if (sp[k].v.kind != VM_KIND_LENT) releaseValue(&sp[k].v);
+  const SValue* second = &sp[1].v;
+  bool secondLent = second->kind == VM_KIND_LENT;
+  if (secondLent) second = static_cast<const SValue*>(second->value.ptr);
+  SValue read[2];
+  copyFields(&read[0], first);
+  copyFields(&read[1], second);
+  if (!form(r, 2, read)) return false;
+  if (!firstLent) releaseValue(&sp[0].v);
+  if (!secondLent) releaseValue(&sp[1].v);
   return true;
 }
 

@@ -910,6 +910,9 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var p, s; p = argument0; s = p", K_ARGUMENT_TO_LOCAL, true},
       {"var p; p = argument0 + 1; return p", K_ARGUMENT_TO_LOCAL, false},
       {"var p; p[1] = argument0; return p", K_ARGUMENT_TO_LOCAL, false},
+      // The only local an array read at constant indices: its slot is numbered by the passes, not the checker.
+      {"var t; t[1] = 'b'; switch (t[1]) { case 'a': x = 1; break; case 'b': x = 2; }", K_PUSH_ELEMENT_CASES, true},
+      {"if (argument0 < argument1) return argument0; return argument1", K_ARG_TEST_RETURN, true},
   };
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");
