@@ -92,4 +92,9 @@ inline int32_t LocalSlot(std::pmr::vector<int32_t>& locals, VMProgram* program, 
 void FuseInstructions(VMProgram* program, const std::pmr::vector<TypeStack*>& states,
                       std::pmr::vector<int32_t>& locals, std::pmr::memory_resource* room);
 
+// Marks the `local = argumentN` stores (K_ARGUMENT_TO_LOCAL) that may leave the local as the argument's
+// slot (VM_ARGUMENT_ALIASED), from plain: the ops as the checker left them, before fusing. See
+// Code_Decode_Alias.cpp for what the code must keep to.
+void MarkAliasedLocals(VMProgram* program, const std::pmr::vector<VMOp>& plain);
+
 }  // namespace code_decode
