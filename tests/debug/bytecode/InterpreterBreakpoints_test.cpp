@@ -420,21 +420,23 @@ void holdersAtError(const char* message) {
 
 // A callee that reads its arguments' records only by elements of locals stored from them shows those locals
 // as the plain stores leave them, in their order, each one more holder of its record: at an error inside the
-// call (also beside a local of its own stored after them), and at a breakpoint that the message pump arms
+// call (also beside a local of its own stored after them, and none where the store was passed over), and at a breakpoint that the message pump arms
 // while the call runs (at its branch), after which it gives its value.
 TEST_F(Interpreter, LocalsOfArgumentsRecordsShowAtAnErrorAndAStopInsideTheCall) {
   GameDescription game;
   game.scripts = {
       ScriptDesc{"pair", {"var p, q; p = argument0; q = argument1; if (p[0] > q[0]) return p[1] - q[1]; return q[1]", -1}},
       ScriptDesc{"past", {"var p, q; p = argument0; q = argument1; return p[0] + q[3]", -1}},
-      ScriptDesc{"later", {"var p, t; p = argument0; t = 5; return p[9] + t", -1}}};
+      ScriptDesc{"later", {"var p, t; p = argument0; t = 5; return p[9] + t", -1}},
+      ScriptDesc{"maybe", {"var p; if (argument1 > 0) p = argument0; return p[0] + argument0[7]", -1}}};
   ASSERT_TRUE(LoadScripts(game));
   const char* records = "var r, s; r[0] = 1; r[1] = 2; s[0] = 0; s[1] = 5; ";
   VMErrorHook previous = VM_SetErrorHook(holdersAtError);
   gHoldersSeen.clear();
   EXPECT_EQ(RunBytecode((std::string(records) + "print(past(r, s))").c_str()).substr(0, 9), "vm error:");
   EXPECT_EQ(RunBytecode((std::string(records) + "print(later(r))").c_str()).substr(0, 9), "vm error:");
-  EXPECT_EQ(gHoldersSeen, (std::vector<std::string>{"array/3 array/3", "array/3 5"}));
+  EXPECT_EQ(RunBytecode((std::string(records) + "print(maybe(r, 0))").c_str()).substr(0, 9), "vm error:");
+  EXPECT_EQ(gHoldersSeen, (std::vector<std::string>{"array/3 array/3", "array/3 5", ""}));
   VM_SetErrorHook(previous);
 
   VMDebugHooks noting{serverRunning, holdersAtStop, nullptr};
