@@ -8,10 +8,10 @@
 //   else: no branch lies before it and none leads back to it or above, and the local is not touched before;
 // - the local is read only by element reads through its slot (never whole, never by its name, which would
 //   look for it in the list of locals).
+// The ops are read as the checker left them before fusing (FindAliasCandidates) and then as fused
+// (MarkAliasedLocals), with nothing allocated, so that decoding other codes is left as it was.
 // Then the list of locals stays empty through the call, and VM_ShowAliasedLocals can fill it in the order
 // the stores ran wherever an error report or a pause shows it. A code outside these runs its stores as ever.
-#include <algorithm>
-
 #include "engine/code/Code_Decode_Internal.h"
 
 namespace code_decode {
@@ -22,9 +22,9 @@ bool isBranch(uint8_t kind) {
          kind == K_POPENV_BREAK;
 }
 
-bool codeAllowsAliases(const std::pmr::vector<VMOp>& plain) {
-  for (const VMOp& op : plain) {
-    switch (op.kind) {
+bool codeAllowsAliases(const VMProgram* program) {
+  for (int32_t i = 0; i < program->count; ++i) {
+    switch (program->ops[i].kind) {
       case K_POP_VAR:
       case K_CALL_BUILTIN:
       case K_CALL_SCRIPT:
@@ -43,40 +43,57 @@ bool codeAllowsAliases(const std::pmr::vector<VMOp>& plain) {
 }
 
 // Whether the store at `at` (a whole push of an argument, then the whole pop into the local) runs once
-// before any branch and its local is touched nowhere else but by element reads through its slot after it.
-// A read of `p[0]` is a K_PUSH_VAR under a popped scope as the checker leaves it, which fusing turns into a
-// K_PUSH_LOCAL by the slot where it proved the scope the local one: only that form reads through the slot.
-bool storeMayAlias(const std::pmr::vector<VMOp>& plain, const VMOp* fused, int32_t at) {
-  const VMOp& pop = plain[at + 1];
-  for (int32_t i = 0; i < static_cast<int32_t>(plain.size()); ++i) {
-    const VMOp& op = plain[i];
+// before any branch and its local is touched after it only by pushes with an index; those are kept in
+// `found` for MarkAliasedLocals to see that fusing made each an element read through the local's slot.
+bool storeMayAlias(const VMProgram* program, int32_t at, AliasCandidates* found) {
+  const VMOp& pop = program->ops[at + 1];
+  for (int32_t i = 0; i < program->count; ++i) {
+    const VMOp& op = program->ops[i];
     if (isBranch(op.kind) && (i < at || op.a <= at + 1)) return false;
     if (i == at + 1) continue;
     bool touches = ((op.kind == K_PUSH_VAR || op.kind == K_POP_VAR) && op.a == pop.a) ||
                    ((op.kind == K_PUSH_LOCAL || op.kind == K_POP_LOCAL) && (op.b == pop.b || op.a == pop.a));
-    bool elementRead = fused[i].kind == K_PUSH_LOCAL && (fused[i].flags & VM_FLAG_INDEX) && fused[i].b == pop.b &&
-                       fused[i].a == pop.a && i > at + 1;
-    if (touches && !elementRead) return false;
+    if (!touches) continue;
+    bool indexed = (op.kind == K_PUSH_LOCAL || op.kind == K_PUSH_VAR) && (op.flags & VM_FLAG_INDEX) && i > at + 1;
+    if (!indexed || found->readCount == AliasCandidates::kMostReads) return false;
+    found->reads[found->readCount] = i;
+    found->readOf[found->readCount++] = static_cast<int8_t>(found->storeCount);
   }
   return true;
 }
 
 }  // namespace
 
-void MarkAliasedLocals(VMProgram* program, const std::pmr::vector<VMOp>& plain) {
-  if (program->localCount == 0 || !codeAllowsAliases(plain)) return;
-  std::pmr::vector<int32_t> stores(plain.get_allocator());
-  for (int32_t i = 0; i + 1 < program->count; ++i) {
-    if (plain[i + 1].kind != K_POP_LOCAL) continue;
+void FindAliasCandidates(const VMProgram* program, AliasCandidates* found) {
+  *found = AliasCandidates{};
+  if (program->localCount == 0 || !codeAllowsAliases(program)) return;
+  for (int32_t i = 0; i < program->count; ++i) {
+    if (program->ops[i].kind != K_POP_LOCAL) continue;
     // Every store into a local must be one that may alias, or none of them does.
-    if (program->ops[i].kind != K_ARGUMENT_TO_LOCAL || plain[i].kind != K_PUSH_ARGUMENT || !storeMayAlias(plain, program->ops, i))
+    if (i == 0 || program->ops[i - 1].kind != K_PUSH_ARGUMENT || found->storeCount == AliasCandidates::kMostStores ||
+        !storeMayAlias(program, i - 1, found)) {
+      *found = AliasCandidates{};
       return;
-    stores.push_back(i);
+    }
+    found->stores[found->storeCount++] = i - 1;
   }
-  if (std::count_if(plain.begin(), plain.end(), [](const VMOp& op) { return op.kind == K_POP_LOCAL; }) !=
-      static_cast<std::ptrdiff_t>(stores.size()))
-    return;
-  for (int32_t i : stores) program->ops[i].t2 = VM_ARGUMENT_ALIASED;
+}
+
+void MarkAliasedLocals(VMProgram* program, const AliasCandidates& found) {
+  if (found.storeCount == 0) return;
+  for (int32_t k = 0; k < found.storeCount; ++k)
+    if (program->ops[found.stores[k]].kind != K_ARGUMENT_TO_LOCAL) return;
+  // Each push with an index of such a local must have become a K_PUSH_LOCAL by its slot, whose fused forms
+  // read the element through the cache entry (a K_PUSH_VAR would look for the local by its name).
+  for (int32_t r = 0; r < found.readCount; ++r) {
+    const VMOp& read = program->ops[found.reads[r]];
+    const VMOp& pop = program->ops[found.stores[found.readOf[r]] + 1];
+    if (read.kind != K_PUSH_LOCAL || !(read.flags & VM_FLAG_INDEX) || read.b != pop.b || read.a != pop.a) return;
+  }
+  for (int32_t k = 0; k < found.storeCount; ++k) {
+    program->ops[found.stores[k]].kind = K_ARGUMENT_ALIAS;
+    program->ops[found.stores[k]].t2 = VM_ARGUMENT_ALIASED;
+  }
 }
 
 }  // namespace code_decode

@@ -37,7 +37,7 @@ void VM_ShowAliasedLocals(VMExecContext* cx) {
   // The marked stores run first of all, in order, and each before any op at a later pc runs.
   for (int32_t i = 0; i + 1 < program->count && program->ops[i].pc < cx->pc; ++i) {
     const VMOp& op = program->ops[i];
-    bool aliased = (op.kind == K_ARGUMENT_TO_LOCAL || op.kind == K_PUSH_ARGUMENT) && op.t2 == VM_ARGUMENT_ALIASED;
+    bool aliased = (op.kind == K_ARGUMENT_ALIAS || op.kind == K_PUSH_ARGUMENT) && op.t2 == VM_ARGUMENT_ALIASED;
     if (!aliased) continue;
     if (!cx->locals) cx->locals = VM_NewLocals();
     if (cx->locals->Find(program->ops[i + 1].a)) continue;
