@@ -138,7 +138,7 @@ void VM_ForgetBreakpoints(const VMBuffer* buffer) {
 }
 
 void VM_BreakpointStop(VMExecContext* context) {
-  VM_FillNames(context);
+  VM_ShowAliasedLocals(context);
   VM_DisarmBreakpoints();
   const VMDebugHooks& hooks = VM_DebugHooks();
   if (hooks.serverRunning && hooks.serverRunning() && hooks.waitWhilePaused) hooks.waitWhilePaused(context);

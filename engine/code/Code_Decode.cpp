@@ -115,7 +115,10 @@ class Checker {
       while (index >= 0);
       if (index == kFailed) return false;
     }
+    code_decode::AliasCandidates aliases;
+    code_decode::FindAliasCandidates(m_program, &aliases);
     code_decode::FuseInstructions(m_program, m_states, m_locals, &m_room);
+    code_decode::MarkAliasedLocals(m_program, aliases);
     m_program->cacheSlots = (m_program->localCount + 1) / 2;
     m_program->stackNeed = m_program->cacheSlots + m_program->maxSlots + 1 + 8;
     return true;

@@ -92,4 +92,21 @@ inline int32_t LocalSlot(std::pmr::vector<int32_t>& locals, VMProgram* program, 
 void FuseInstructions(VMProgram* program, const std::pmr::vector<TypeStack*>& states,
                       std::pmr::vector<int32_t>& locals, std::pmr::memory_resource* room);
 
+// The `local = argumentN` stores of a code that may leave their locals as the arguments' slots, found in the
+// ops as the checker left them, and the pushes with an index of those locals (each with its store's place).
+// See Code_Decode_Alias.cpp for what the code must keep to.
+struct AliasCandidates {
+  static constexpr int32_t kMostStores = 4;
+  static constexpr int32_t kMostReads = 16;
+  int32_t stores[kMostStores];
+  int32_t reads[kMostReads];
+  int8_t readOf[kMostReads];
+  int32_t storeCount = 0;
+  int32_t readCount = 0;
+};
+void FindAliasCandidates(const VMProgram* program, AliasCandidates* found);
+// After fusing: marks the candidates' stores (K_ARGUMENT_ALIAS, VM_ARGUMENT_ALIASED) where each became a
+// K_ARGUMENT_TO_LOCAL and each push with an index a K_PUSH_LOCAL by the local's slot.
+void MarkAliasedLocals(VMProgram* program, const AliasCandidates& found);
+
 }  // namespace code_decode

@@ -79,6 +79,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_PUSH_ARGUMENT_ARITH:
     case K_PUSH_ARGUMENT_LOCAL:
     case K_ARGUMENT_TO_LOCAL:
+    case K_ARGUMENT_ALIAS:
       return K_PUSH_ARGUMENT;
     case K_LOCAL_APPEND_TEXT:
       return K_PUSH_LOCAL_TEXT;

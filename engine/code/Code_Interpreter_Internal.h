@@ -41,6 +41,14 @@ inline constexpr uint32_t VM_KIND_LENT = 0x00FFFFFEu;
 // the argument's slot), as K_PUSH_LOCAL_LENT lends a local; the K_PUSH_ARGUMENTS_TWO it may begin keeps it
 // for its fall-back. No other fused form gives its t2 this value.
 inline constexpr uint8_t VM_ARGUMENT_LENT = 0xFF;
+// The t2 of a `local = argumentN` store (a K_ARGUMENT_ALIAS) whose local is the argument's slot itself: the
+// decoder found that the code writes no argument, runs the store at most once, stores into no other local
+// and touches this one elsewhere only by reading its elements through its slot (see
+// code_decode::MarkAliasedLocals). The store points the local's cache entry at the argument's slot and adds
+// no local; VM_ShowAliasedLocals adds them where an error report or a pause shows the locals. Unfusing
+// leaves the mark on the K_PUSH_ARGUMENT (whose push looks only for VM_ARGUMENT_LENT), for a call that
+// stored so before its program was unfused.
+inline constexpr uint8_t VM_ARGUMENT_ALIASED = 0xFE;
 
 // Decoded instruction kinds: the dispatch index of the loop.
 enum VMKind : uint8_t {
@@ -387,6 +395,9 @@ enum VMKind : uint8_t {
   // `argument_count` read whole (a, b as K_PUSH_VAR, which it falls back to when there is no instance of
   // the scope): the count of the running code's argument window.
   K_PUSH_ARGUMENT_COUNT,
+  // A K_ARGUMENT_TO_LOCAL marked VM_ARGUMENT_ALIASED (its fields as such): the local's cache entry pointed at
+  // the argument's slot, no local added (see code_decode::MarkAliasedLocals).
+  K_ARGUMENT_ALIAS,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
@@ -600,6 +611,10 @@ void VM_ResolveLent(VMSlot* slot);
 // Fills the names of the running code and those the frames keep of their callers, up to the
 // context's depth (see VMExecContext).
 void VM_FillNames(VMExecContext* context);
+// Adds to the running code's locals those its stores left as their argument's slot (VM_ARGUMENT_ALIASED),
+// each as a copy of the argument, in the order the stores ran: an error report or a pause then shows them
+// as the plain store leaves them. Reads of them go on through the slot, which the copy equals.
+void VM_ShowAliasedLocals(VMExecContext* context);
 
 // The debugger's side of breakpoints and stepping.
 // Where the step's kind is kept (VM_STEP_NONE when none is pending): the loop tests it without a call.

@@ -30,6 +30,22 @@ void VM_FillNames(VMExecContext* cx) {
   cx->namedDepth = cx->depth;
 }
 
+void VM_ShowAliasedLocals(VMExecContext* cx) {
+  VM_FillNames(cx);
+  const VMProgram* program = cx && cx->bytecode ? cx->bytecode->program : nullptr;
+  if (!program || !program->ops || !gVM.arguments) return;
+  // The marked stores run first of all, in order, and each before any op at a later pc runs.
+  for (int32_t i = 0; i + 1 < program->count && program->ops[i].pc < cx->pc; ++i) {
+    const VMOp& op = program->ops[i];
+    bool aliased = (op.kind == K_ARGUMENT_ALIAS || op.kind == K_PUSH_ARGUMENT) && op.t2 == VM_ARGUMENT_ALIASED;
+    if (!aliased) continue;
+    if (!cx->locals) cx->locals = VM_NewLocals();
+    if (cx->locals->Find(program->ops[i + 1].a)) continue;
+    SVariableNode* node = cx->locals->FindOrAdd(program->ops[i + 1].a);
+    if (node) Value_Copy(&node->value, &gVM.arguments->slots[op.x.i]);
+  }
+}
+
 VMExecContext* VM_CurrentContext() {
   // A script call switches only the code; the names, words and size are taken from it here.
   VMExecContext* cx = gVM.running;
@@ -66,6 +82,7 @@ void VM_Error(VMExecContext* context, const char* format, ...) {
     Error_SetFlag();
     return;
   }
+  VM_ShowAliasedLocals(gVM.running);
   if (gVM.errorHook) {
     Error_SetFlag();
     gVM.errorHook(message);

@@ -149,6 +149,13 @@ class Both : public BytecodeTest {
         // callee's second local and written there.
         ScriptDesc{"scr_rec2n", {"var n, a; n = argument1; a[0] = argument0; a[1] = n; return a", -1}},
         ScriptDesc{"scr_lpoke2", {"var n, a; n = 7; a = argument0; a[0] = n; return a[0] + a[1]", -1}},
+        // A record stored from an argument into a local that then leaves the call whole, that a loop stores
+        // twice, whose argument is written after the store, and one read by elements only before an exit.
+        ScriptDesc{"scr_bret", {"var a; a = argument0; return a", -1}},
+        ScriptDesc{"scr_bloop", {"var a, t, n; t = 0; for (n = 0; n < 2; n += 1) { a = argument0; t += a[0]; } return t",
+                                 -1}},
+        ScriptDesc{"scr_bwrite", {"var a; a = argument0; argument0 = 0; return a[1]", -1}},
+        ScriptDesc{"scr_bexit", {"var a; a = argument0; if (a[0] > 1) exit; return a[1]", -1}},
         // Runs the script of its first argument by index, then reads its own slots beyond its count.
         // Its arguments by a constant index and by a variable one, as a state machine's scripts read them;
         // called directly and by script_execute, always with two arguments or more.

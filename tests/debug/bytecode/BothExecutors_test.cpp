@@ -599,6 +599,14 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
      "scr_before(a[1], r); r[0] = 5; b = a[0]; print(s, r[0], b[0]); b[1] = 6; r = a[1]; "
      "s = scr_keep(r, b) + scr_before(b, a[0]); print(s, r[0], b[1], b[0])",
      "11 5 5\n13 3 6 5\n"},
+    // Records a callee's local takes from its argument: returned whole and written by the caller, stored twice,
+    // kept while the argument is overwritten (a record of no other holder, and the caller's), read before an
+    // exit and without one, compared; then the caller's record written through a copy and the calls made again.
+    {"var b, c, r, s; b = scr_rec2(1, 2); r = scr_bret(b); r[0] = 9; "
+     "s = scr_bloop(b) + scr_bwrite(scr_rec2(4, 5)) + scr_bwrite(b); c = b; c[1] = 3; "
+     "scr_bexit(scr_rec2(3, 4)); print(b[0], b[1], r[0], s, scr_bexit(b), scr_before(b, b), scr_before(scr_rec2(0, 1), c)); "
+     "r = scr_bret(c); r[1] = 8; print(c[1], r[1], scr_bloop(c), scr_bwrite(c), scr_bexit(c), scr_before(c, b))",
+     "1 2 9 9 2 0 1\n3 8 2 3 3 0\n"},
 };
 
 TEST_F(Both, ArraysHeldInArraysShareAsTheirCopiesSay) {

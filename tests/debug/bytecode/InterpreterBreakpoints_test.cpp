@@ -3,6 +3,7 @@
 #include "debug/bytecode/BytecodeTestSupport.h"
 
 #include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/code/Code_Interpreter_Machine_Internal.h"
 #include "engine/code/Code_Function.h"
 #include "engine/code/Script.h"
 #include "engine/core/VarStore/VariableList.h"
@@ -391,6 +392,69 @@ TEST_F(Interpreter, ABreakpointOnAScriptsReturnStopsAndKeepsTheValue) {
   gLocalsSeen.clear();
   EXPECT_EQ(RunBytecode(source), "3 5 -8 15\n7 6 -2 -2\n");
   EXPECT_EQ(gLocalsSeen, (std::vector<std::string>{"-8 8", "-2"}));
+  VM_DisarmBreakpoints();
+  VM_ClearBreakpoints();
+  VM_SetDebugHooks(nullptr);
+}
+
+// The running call's locals at each stop or error: reals as ints, an array as the count of its record's holders.
+std::vector<std::string> gHoldersSeen;
+std::string holdersOf(const VMExecContext* context) {
+  std::string seen;
+  for (int32_t p = 0; context && context->locals && p < context->locals->count; ++p) {
+    const SValue* v = &context->locals->At(p)->value;
+    seen += p ? " " : "";
+    seen += Value_Kind(v) == KIND_ARRAY && v->value.array ? "array/" + std::to_string(v->value.array->refCount)
+                                                          : std::to_string(static_cast<int32_t>(v->value.real));
+  }
+  return seen;
+}
+void holdersAtStop(VMExecContext* context) {
+  gStops.push_back(context->pc);
+  gHoldersSeen.push_back(holdersOf(context));
+}
+void holdersAtError(const char* message) {
+  gVMErrors += message;
+  gHoldersSeen.push_back(holdersOf(VM_CurrentContext()));
+}
+
+// A callee that reads its arguments' records only by elements of locals stored from them shows those locals
+// as the plain stores leave them, in their order, each one more holder of its record: at an error inside the
+// call (also beside a local of its own stored after them, and none where the store was passed over), and at a breakpoint that the message pump arms
+// while the call runs (at its branch), after which it gives its value.
+TEST_F(Interpreter, LocalsOfArgumentsRecordsShowAtAnErrorAndAStopInsideTheCall) {
+  GameDescription game;
+  game.scripts = {
+      ScriptDesc{"pair", {"var p, q; p = argument0; q = argument1; if (p[0] > q[0]) return p[1] - q[1]; return q[1]", -1}},
+      ScriptDesc{"past", {"var p, q; p = argument0; q = argument1; return p[0] + q[3]", -1}},
+      ScriptDesc{"later", {"var p, t; p = argument0; t = 5; return p[9] + t", -1}},
+      ScriptDesc{"maybe", {"var p; if (argument1 > 0) p = argument0; return p[0] + argument0[7]", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  const char* records = "var r, s; r[0] = 1; r[1] = 2; s[0] = 0; s[1] = 5; ";
+  VMErrorHook previous = VM_SetErrorHook(holdersAtError);
+  gHoldersSeen.clear();
+  EXPECT_EQ(RunBytecode((std::string(records) + "print(past(r, s))").c_str()).substr(0, 9), "vm error:");
+  EXPECT_EQ(RunBytecode((std::string(records) + "print(later(r))").c_str()).substr(0, 9), "vm error:");
+  EXPECT_EQ(RunBytecode((std::string(records) + "print(maybe(r, 0))").c_str()).substr(0, 9), "vm error:");
+  EXPECT_EQ(gHoldersSeen, (std::vector<std::string>{"array/3 array/3", "array/3 5", ""}));
+  VM_SetErrorHook(previous);
+
+  VMDebugHooks noting{serverRunning, holdersAtStop, nullptr};
+  VM_SetDebugHooks(&noting);
+  static CCode* pair = nullptr;
+  pair = Script_Get(0)->code;
+  VM_SetMessagePump([] {
+    if (VM_BreakpointCount() > 0) return;
+    VM_AddBreakpoint(pair, OffsetOf(pair->bytecode, "ret.v"));
+    VM_ArmBreakpoints();
+  });
+  gStops.clear();
+  gHoldersSeen.clear();
+  vmloop::gVM.branches = 4095;  // the pump's turn comes at the next branch: the callee's
+  EXPECT_EQ(RunBytecode((std::string(records) + "print(pair(r, s))").c_str()), "-3\n");
+  EXPECT_EQ(gStops.size(), 1u);
+  EXPECT_EQ(gHoldersSeen, (std::vector<std::string>{"array/3 array/3"}));
+  VM_SetMessagePump(nullptr);
   VM_DisarmBreakpoints();
   VM_ClearBreakpoints();
   VM_SetDebugHooks(nullptr);
