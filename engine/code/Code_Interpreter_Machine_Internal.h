@@ -304,12 +304,15 @@ struct EntryWords {
   int32_t* currentBuiltIn;
   const int32_t* formCapacity;  // the table's capacity: the distance between one kind of form and the next
   BuiltInRealsForm* const* realsForms;  // the forms for real arguments, one per entry
+  const bool* debuggerEvaluating;       // Error_DebuggerEvaluating()
+  const int32_t* breakpointCount;       // VM_BreakpointCount()
 };
 inline const EntryWords& entryWords() {
   static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
                                 VM_StepKindWord(),     Code_Function_TableWord(),
                                 Code_Function_RealFormsWord(), VM_CurrentBuiltInWord(),
-                                Code_Function_CapacityWord(),  Code_Function_RealsFormsWord()};
+                                Code_Function_CapacityWord(),  Code_Function_RealsFormsWord(),
+                                Error_DebuggerEvaluatingWord(), VM_BreakpointCountWord()};
   return words;
 }
 inline bool stepPending() { return *entryWords().stepKind >= 0; }
@@ -334,6 +337,22 @@ inline void releaseLocals() {
   if (list->count > 0) list->ClearLocals();
 }
 
+// Fills the names of frame f, the running call's at depth (those of every frame below it filled): the
+// caller's in the frame, the callee's in the context.
+inline void nameFrame(VMExecContext* cx, Frame* f, int32_t depth) {
+  f->call.pc = f->resume->pc;
+  f->call.frameOffset = kFrameTail + (depth - 1) * static_cast<int32_t>(sizeof(Frame));  // frames lie next to each other
+  f->call.bytecode = cx->bytecode;
+  f->call.debugInfo = cx->debugInfo;
+  f->call.text = cx->text;
+  f->call.name = cx->name;
+  if (depth == 1) showOutermostArguments(f);
+  cx->bytecode = f->code->bytecode;
+  cx->debugInfo = f->code->debugInfo;
+  cx->text = f->code->text;
+  cx->name = f->code->name;
+}
+
 // The return from the call of frame f, whose names were filled: the caller's come back.
 inline void leaveNames(VMExecContext* cx, const Frame* f) {
   cx->bytecode = f->call.bytecode;
@@ -341,6 +360,11 @@ inline void leaveNames(VMExecContext* cx, const Frame* f) {
   cx->text = f->call.text;
   cx->name = f->call.name;
   --cx->namedDepth;
+  // The frame of a script run by index (always named from its entry) counted as a nested execution.
+  if (f->call.enteredByIndex) [[unlikely]] {
+    --gVM.nesting;
+    const_cast<Frame*>(f)->call.enteredByIndex = 0;
+  }
 }
 
 // Self and other lie side by side in the context and in a frame, and go back in one 16-byte move (the
@@ -518,6 +542,30 @@ inline double realModInt(double x, int32_t d) {
   int32_t whole = _mm_cvttsd_si32(_mm_set_sd(x));
   if (whole != INT32_MIN) return whole % d;
   return Convert_RealToInt32(realModInt(x, d));
+}
+
+// Scripts run by index entered as script calls of the loop (Code_Interpreter_ByIndex.cpp).
+// The target of a K_CALL_SCRIPT_INDEX (op, its VMIndexCalls calls) for script index, found and kept in
+// calls: null, nothing kept, where the call must go to the built-in (no such script, or code that the
+// interpreter does not run at once).
+[[gnu::noinline]] VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op);
+// Marks the entered frame f of a script run by index, as the nested execution it stands for: the error
+// flag cleared, the execution counted, the names filled (so that its leave takes leaveNames, which counts
+// it back and clears the mark).
+[[gnu::noinline]] void enterIndexFrame(VMExecContext* cx, Frame* f);
+// The target of a K_CALL_SCRIPT_INDEX at op whose first argument lies at sp: null where the call must go
+// to the built-in (the index no real; calls traced or profiled; the debugger watching: a breakpoint, a
+// step, an evaluation; an error hook set; the nested executions at their limit; or as findIndexTarget
+// says). Every one of those is asked at each call: any of them may begin while the caller runs.
+[[gnu::always_inline]] inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp, const EntryWords& words) {
+  if (Value_Kind(&sp->v) != KIND_REAL || (*words.callTrace | *words.profiling | *words.debuggerEvaluating) ||
+      *words.stepKind >= 0 || *words.breakpointCount > 0 || gVM.errorHook || gVM.nesting >= kMaxNestedExecutions)
+    return nullptr;
+  auto* calls = static_cast<VMIndexCalls*>(const_cast<void*>(op->cache->owner));
+  int32_t index = Convert_RoundToInt32(sp->v.value.real);
+  for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
+    if (calls->index[k] == index && calls->targets[k].generation == gVM.generation) return &calls->targets[k];
+  return findIndexTarget(calls, index, op);
 }
 
 // Out of the loop (Code_Interpreter_Apart.cpp).

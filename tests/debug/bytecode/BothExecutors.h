@@ -179,6 +179,7 @@ class Both : public BytecodeTest {
     Code_Function_SetFourRealForm("quartet", QuartetOfReals);
     Code_Function_Register("duo", Duo, 2);
     Code_Function_Register("script_execute", ScriptRun, -1);
+    Code_Function_SetRunsScriptByIndex("script_execute");
     Code_Function_SetRealsForm("duo", DuoOfReals);
     for (const char* name : {"tally", "tally2"}) {
       Code_Function_Register(name, Tally, name[5] ? 2 : 1);
@@ -255,14 +256,15 @@ class Both : public BytecodeTest {
   }
 
   static BUILTIN(Nothing) { Value_SetUndefined(&result); }
-  // script_execute as the library's: the script of the first argument run with the others where they lie,
-  // the argument count set for the call.
+  // script_execute as the library's: the script of the first argument (rounded to the nearest index) run
+  // with the others where they lie, the argument count set for the call. Marked as such, so that the
+  // interpreter enters the script as its own call where it can, and the tree executor calls this.
   static BUILTIN(ScriptRun) {
     int32_t passed = argc - 1, count = Code_GetArgumentCount();
     Code_SetArgumentCount(passed);
     SValue value{};
     SArgumentList list{passed, args + 1};
-    Script_Execute(static_cast<int32_t>(args[0].value.real), self, other, passed, &value, &list);
+    Script_Execute(Convert_RoundToInt32(args[0].value.real), self, other, passed, &value, &list);
     Code_SetArgumentCount(count);
     Value_Free(&result);
     result = value;
