@@ -386,6 +386,17 @@ TEST_F(Both, ScriptsRunByIndexSeeTheirOwnArgumentsOnly) {
   EXPECT_EQ(RunOn(true, source), expected);
 }
 
+// While the call trace is on, a script run by index is traced as the run of its own that the built-in
+// starts; the same script run while nobody traces gives the same.
+TEST_F(Both, AScriptRunByIndexIsTracedAsARunOfItsOwn) {
+  const char* source = "var s; s = scr_id; print(script_execute(s, 'q'), script_execute(s, 'r'))";
+  EXPECT_EQ(RunOn(true, source), "q r\n");
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(RunOn(true, source), "q r\n"); });
+  size_t first = traced.find("func call = script_execute\nscript = ");
+  EXPECT_NE(first, std::string::npos) << traced;
+  EXPECT_NE(traced.find("func call = script_execute\nscript = ", first + 1), std::string::npos) << traced;
+}
+
 // Programs whose output the two executors give differently by design: {program, tree, bytecode}.
 struct Difference {
   const char* source;
