@@ -37,7 +37,6 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   if (trace) framesFloor = callFloor(m_framesBase, true);
   bool rearm = false;
   bool failed = false;
-  const int32_t nesting = gVM.nesting;  // more while scripts run by index are entered as frames
 
   static const void* const normal[] = {
       &&L_PUSH_CONST, &&L_PUSH_STRING, &&L_PUSH_LOCAL, &&L_PUSH_GLOBAL, &&L_PUSH_VAR, &&L_POP_LOCAL,
@@ -271,16 +270,6 @@ L_ERROR:
   FAIL();
 
 abort:
-  if (gVM.nesting > nesting) [[unlikely]] {
-    // A script run by index failed: it ends alone, as its nested execution would, and its caller goes on.
-    IndexResume resume = unwindIndexCall(program, op, base);
-    program = resume.program;
-    ops = program->ops;
-    op = resume.op;
-    sp = resume.sp;
-    base = resume.base;
-    DISPATCH();
-  }
   unwind(program, op, sp, base);
 
 done:

@@ -57,29 +57,4 @@ void enterIndexFrame(VMExecContext* cx, Frame* f) {
   cx->namedDepth = cx->depth;
 }
 
-Machine::IndexResume Machine::unwindIndexCall(VMProgram* program, const VMOp* op, VMSlot* base) {
-  VMExecContext* cx = m_context;
-  releaseRecord(program, program->entryState[op - program->ops], base, 0);
-  for (;;) {
-    Frame* f = frameAt(cx->depth);
-    bool byIndex = f->call.enteredByIndex != 0;
-    int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
-    leaveLocals(cx, f);
-    releaseArguments(gVM.arguments);
-    argumentsAt(f->callerArguments);
-    cx->self = f->call.self;
-    cx->other = f->call.other;
-    cx->locals = f->call.locals;
-    if (cx->namedDepth == cx->depth) leaveNames(cx, f);  // the frame by index: counted back, its mark cleared
-    cx->frame = reinterpret_cast<uint8_t*>(f + 1);
-    --cx->depth;
-    if (byIndex) {
-      // The arguments went to the callee and the index is a real: only the result slot is written.
-      Value_SetReal(&f->result->v, 0.0);
-      return IndexResume{f->program, f->resume, f->result, f->base};
-    }
-    releaseRecord(f->program, f->program->entryState[callOp], f->base, f->resume[-1].b);
-  }
-}
-
 }  // namespace vmloop

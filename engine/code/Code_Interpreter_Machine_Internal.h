@@ -555,11 +555,11 @@ inline double realModInt(double x, int32_t d) {
 [[gnu::noinline]] void enterIndexFrame(VMExecContext* cx, Frame* f);
 // The target of a K_CALL_SCRIPT_INDEX at op whose first argument lies at sp: null where the call must go
 // to the built-in (the index no real; calls traced or profiled; the debugger watching: a breakpoint, a
-// step, an evaluation; the nested executions at their limit; or as findIndexTarget says). A failure inside
-// the script (under an error hook, or a stop) ends its frames alone (Machine::unwindIndexCall). Every one of those is asked at each call: any of them may begin while the caller runs.
+// step, an evaluation; an error hook set; the nested executions at their limit; or as findIndexTarget
+// says). Every one of those is asked at each call: any of them may begin while the caller runs.
 [[gnu::always_inline]] inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp, const EntryWords& words) {
   if (Value_Kind(&sp->v) != KIND_REAL || (*words.callTrace | *words.profiling | *words.debuggerEvaluating) ||
-      *words.stepKind >= 0 || *words.breakpointCount > 0 || gVM.nesting >= kMaxNestedExecutions)
+      *words.stepKind >= 0 || *words.breakpointCount > 0 || gVM.errorHook || gVM.nesting >= kMaxNestedExecutions)
     return nullptr;
   auto* calls = static_cast<VMIndexCalls*>(const_cast<void*>(op->cache->owner));
   int32_t index = Convert_RoundToInt32(sp->v.value.real);
@@ -683,17 +683,6 @@ class Machine {
   [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                               int32_t savedArgumentCount);
   void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
-  // Where the caller of a failed script run by index goes on (Code_Interpreter_ByIndex.cpp).
-  struct IndexResume {
-    VMProgram* program;
-    const VMOp* op;
-    VMSlot* sp;
-    VMSlot* base;
-  };
-  // Ends the frames of a failed run at op (program's, at sp and base) down to the innermost frame entered
-  // by a script run by index, that one included, as the end of the nested execution it stands for: the
-  // caller goes on after the call with 0 as its value. Some such frame must be live.
-  [[gnu::noinline]] IndexResume unwindIndexCall(VMProgram* program, const VMOp* op, VMSlot* base);
   // Looks up what a script call op of caller runs, at its first run or after buffers were forgotten: 0
   // with target filled (caller then on the list of found ones), 1 for a script without code (nothing
   // kept), -1 after a reported error.

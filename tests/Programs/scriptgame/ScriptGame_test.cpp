@@ -310,7 +310,7 @@ TEST(ScriptGameArguments, AScriptRunByIndexReportsOnlyTheCallsInsideIt) {
   if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
   std::vector<ScriptDesc> scripts = {
       ScriptDesc{"arg_past", {"return string(argument[0]) + \"|\" + string(argument[2]) + \"|\" + string(argument_count);", -1}},
-      ScriptDesc{"run_mid", {"return arg_past(argument0) + \"/\" + string(argument_count);", -1}},
+      ScriptDesc{"run_mid", {"if (argument_count > 1) return \"\"; return arg_past(argument0) + \"/\" + string(argument_count);", -1}},
       ScriptDesc{"run_outer", {"return script_execute(argument0, 5);", -1}},
   };
   struct Report {
@@ -318,9 +318,12 @@ TEST(ScriptGameArguments, AScriptRunByIndexReportsOnlyTheCallsInsideIt) {
     const char* printed;
     bool stackShown;  // the error lies in a call made inside the script run by index
   };
+  // The scripts run once without an error first: a script run by index is entered as a frame once its code
+  // was decoded, and only the first fatal report is shown.
+  const std::string warm = "run_mid(1, 2); script_execute(arg_past, 1, 2, 3); script_execute(run_mid, 1, 2); ";
   for (const Report& c : {Report{"show_debug_message(\"OUT:\" + run_outer(arg_past));", "5|0|1\n", false},
                           Report{"show_debug_message(\"OUT:\" + run_outer(run_mid));", "5|0|1/1\n", true}}) {
-    ProcessResult r = runGame(c.code, scripts);
+    ProcessResult r = runGame(warm + c.code, scripts);
     EXPECT_EQ(printed(r), c.printed) << r.out;
     EXPECT_NE(r.out.find("illegal access of argument, argument is not provided to script\n at Script.arg_past (line 1)"),
               std::string::npos)

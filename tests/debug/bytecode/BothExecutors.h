@@ -156,6 +156,8 @@ class Both : public BytecodeTest {
                                 "return argument[1] * 100 + argument[j]", -1}},
         ScriptDesc{"scr_run_then", {"var t; t = script_execute(argument0, argument1); "
                                     "return string(t) + string(argument3) + string(argument5)", -1}},
+        // Fails for a second argument of 0, after it made a local and a text.
+        ScriptDesc{"scr_fail", {"var u, t; u = argument0; t = 'a'; t += 'b'; return u / argument1", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
