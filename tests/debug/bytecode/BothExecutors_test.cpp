@@ -398,11 +398,15 @@ TEST_F(Both, AFailedScriptRunByIndexEndsAloneAndItsCallerGoesOn) {
 }
 
 // While the call trace is on, a script run by index is traced as the run of its own that the built-in
-// starts; the same script run while nobody traces gives the same.
+// starts; the same script run while nobody traces gives the same. No error hook is set for the traced
+// run, so that the script could be entered as a frame.
 TEST_F(Both, AScriptRunByIndexIsTracedAsARunOfItsOwn) {
   const char* source = "var s; s = scr_id; print(script_execute(s, 'q'), script_execute(s, 'r'))";
   EXPECT_EQ(RunOn(true, source), "q r\n");
-  std::string traced = CallTraceOf([&] { EXPECT_EQ(RunOn(true, source), "q r\n"); });
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  EXPECT_EQ(RunBytecode(source), "q r\n");
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(RunBytecode(source), "q r\n"); });
+  VM_SetErrorHook(hook);
   size_t first = traced.find("func call = script_execute\nscript = ");
   EXPECT_NE(first, std::string::npos) << traced;
   EXPECT_NE(traced.find("func call = script_execute\nscript = ", first + 1), std::string::npos) << traced;
