@@ -44,17 +44,48 @@ VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op
   return &calls->targets[k];
 }
 
-void enterIndexFrame(VMExecContext* cx, Frame* f) {
-  *entryWords().errorFlag = false;  // as VM_ExecCode starts every run
+// The target of a K_CALL_SCRIPT_INDEX at op whose first argument lies at sp: null where the call must go
+// to the built-in (the index no real; calls traced or profiled; the debugger watching: a breakpoint, a
+// step, an evaluation; an error hook set; the nested executions at their limit; or as findIndexTarget
+// says). Every one of those is asked at each call: any of them may begin while the caller runs.
+inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp, const EntryWords& words) {
+  if (Value_Kind(&sp->v) != KIND_REAL || (*words.callTrace | *words.profiling | *words.debuggerEvaluating) ||
+      *words.stepKind >= 0 || *words.breakpointCount > 0 || gVM.errorHook || gVM.nesting >= kMaxNestedExecutions)
+    return nullptr;
+  auto* calls = static_cast<VMIndexCalls*>(const_cast<void*>(op->cache->owner));
+  int32_t index = Convert_RoundToInt32(sp->v.value.real);
+  for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
+    if (calls->index[k] == index && calls->targets[k].generation == gVM.generation) return &calls->targets[k];
+  return findIndexTarget(calls, index, op);
+}
+
+IndexEntry enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, VMProgram* program,
+                        const uint8_t* framesFloor, const VMSlot* valuesFloor) {
+  const EntryWords& words = entryWords();
+  VMCallTarget* target = indexTarget(op, sp, words);
+  if (!target || cx->frame < framesFloor ||
+      reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes)
+    return IndexEntry{nullptr, nullptr, nullptr};
+  Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
+  enterFrame(cx, f, target->code, program, op,
+             reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->resultBytes), base, gVM.arguments);
+  SArgumentSlots* arguments = argumentsBelow(f);
+  placeArguments(arguments, sp + 1, op->b - 1);
+  gVM.arguments = arguments;
+  cx->locals = nullptr;
+  auto* calleeBase = reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->baseBytes);
+  if (target->prepare != VM_PREPARE_NONE) prepareCallee(cx, target, f, calleeBase);
+  *words.errorFlag = false;  // as VM_ExecCode starts every run
   ++gVM.nesting;
   f->call.enteredByIndex = 1;
   // Most often every frame below was named already (the outermost code's call): this one alone is.
-  if (cx->namedDepth != cx->depth - 1) {
+  if (cx->namedDepth == cx->depth - 1) {
+    nameFrame(cx, f, cx->depth);
+    cx->namedDepth = cx->depth;
+  } else {
     VM_FillNames(cx);
-    return;
   }
-  nameFrame(cx, f, cx->depth);
-  cx->namedDepth = cx->depth;
+  return IndexEntry{target->program, target->ops, calleeBase};
 }
 
 }  // namespace vmloop

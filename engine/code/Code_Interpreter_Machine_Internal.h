@@ -549,24 +549,20 @@ inline double realModInt(double x, int32_t d) {
 // calls: null, nothing kept, where the call must go to the built-in (no such script, or code that the
 // interpreter does not run at once).
 [[gnu::noinline]] VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op);
-// Marks the entered frame f of a script run by index, as the nested execution it stands for: the error
-// flag cleared, the execution counted, the names filled (so that its leave takes leaveNames, which counts
-// it back and clears the mark).
-[[gnu::noinline]] void enterIndexFrame(VMExecContext* cx, Frame* f);
-// The target of a K_CALL_SCRIPT_INDEX at op whose first argument lies at sp: null where the call must go
-// to the built-in (the index no real; calls traced or profiled; the debugger watching: a breakpoint, a
-// step, an evaluation; an error hook set; the nested executions at their limit; or as findIndexTarget
-// says). Every one of those is asked at each call: any of them may begin while the caller runs.
-[[gnu::always_inline]] inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp, const EntryWords& words) {
-  if (Value_Kind(&sp->v) != KIND_REAL || (*words.callTrace | *words.profiling | *words.debuggerEvaluating) ||
-      *words.stepKind >= 0 || *words.breakpointCount > 0 || gVM.errorHook || gVM.nesting >= kMaxNestedExecutions)
-    return nullptr;
-  auto* calls = static_cast<VMIndexCalls*>(const_cast<void*>(op->cache->owner));
-  int32_t index = Convert_RoundToInt32(sp->v.value.real);
-  for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
-    if (calls->index[k] == index && calls->targets[k].generation == gVM.generation) return &calls->targets[k];
-  return findIndexTarget(calls, index, op);
-}
+// Where the loop goes on after a K_CALL_SCRIPT_INDEX entered its script: the callee's program, its ops
+// and its base (the top too); program null where the built-in must run the call.
+struct IndexEntry {
+  VMProgram* program;
+  const VMOp* ops;
+  VMSlot* base;
+};
+// The call of a K_CALL_SCRIPT_INDEX at op (its first argument at sp, in the running program's frame of base)
+// entered as a script call of the loop, as K_CALL_SCRIPT enters one, where the index names a script the
+// interpreter runs and nothing watches (see indexTarget), and the regions have room (the frame floor and
+// the values' floor the loop keeps): its frame marked as one entered by index, counted as a nested
+// execution, and named (so that its leave takes leaveNames, which counts it back and clears the mark).
+[[gnu::noinline]] IndexEntry enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
+                                          VMProgram* program, const uint8_t* framesFloor, const VMSlot* valuesFloor);
 
 // Out of the loop (Code_Interpreter_Apart.cpp).
 // A built-in call while the call trace is on or a debugger profiles: traced, and timed as a profiled item.
