@@ -158,6 +158,7 @@ void VM_StepFromContext(int32_t kind, const VMExecContext* context) {
 
 int32_t VM_StepKind() { return gDebug.step.kind; }
 const int32_t* VM_StepKindWord() { return &gDebug.step.kind; }
+const int32_t* VM_BreakpointCountWord() { return &gDebug.held; }
 
 bool VM_StepShouldStop(VMExecContext* context) {
   const StepState& step = gDebug.step;

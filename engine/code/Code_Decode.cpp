@@ -605,6 +605,7 @@ void VM_FreeProgram(VMProgram* program) {
   MEM_FREE(program->cleanups);
   MEM_FREE(program->why);
   MEM_FREE(program->calls);
+  MEM_FREE(program->indexCalls);
   MEM_FREE(program->variables);
   MEM_FREE(program->lentTexts);
   delete program;

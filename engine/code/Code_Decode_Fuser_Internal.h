@@ -195,6 +195,11 @@ class Fuser {
   // passes, so that every other form finds the plain pushes it looks for. Two such reads compared by the K_CMP_VV
   // right after them (no branch landing on the second or the comparison): one K_CONST_ELEMENTS_COMPARE.
   void markConstantIndexReads();
+  // The calls of the built-in that runs a script by index, of 1 to 16 arguments none of which is lent, made
+  // K_CALL_SCRIPT_INDEX, each given its entry of the program's VMIndexCalls (through its variables entry's
+  // owner, which a call's variables entry has free). Last of the passes: the others look for the call as
+  // K_CALL_BUILTIN.
+  void markScriptRunsByIndex();
   // A sum, difference or product that ends a run of operand forms and whose real the plain pop of a v into
   // a local right after it takes: flagged VM_FLAG_INTO_LOCAL, so the run stores it there at once.
   void markStoresIntoLocals();

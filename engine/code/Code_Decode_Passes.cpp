@@ -52,6 +52,7 @@ void Fuser::Run() {
   markStoresIntoLocals();
   markRealsFormCalls();
   markConstantIndexReads();
+  markScriptRunsByIndex();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -534,6 +534,29 @@ void Fuser::numberCalls() {
     }
 }
 
+void Fuser::markScriptRunsByIndex() {
+  VMOp* ops = m_program->ops;
+  auto runsByIndex = [](const VMOp& op) {
+    return op.kind == K_CALL_BUILTIN && op.b >= 1 && op.b <= kArgumentSlots && op.x.i == 0 &&
+           Code_Function_RunsScriptByIndex(op.a);
+  };
+  int32_t n = 0;
+  for (int32_t i = 0; i < m_program->count; ++i) n += runsByIndex(ops[i]);
+  if (n == 0) return;
+  auto* calls = static_cast<VMIndexCalls*>(MEM_ALLOC(sizeof(VMIndexCalls) * static_cast<size_t>(n)));
+  m_program->indexCalls = calls;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    if (!runsByIndex(ops[i])) continue;
+    for (int32_t& index : calls->index) index = -1;
+    calls->next = 0;
+    ops[i].cache->owner = calls++;
+    ops[i].kind = K_CALL_SCRIPT_INDEX;
+    // The pushes of locals fused before the call run into the built-in's call itself: they run singly.
+    for (int32_t n = 2; n <= 3 && i - n >= 0; ++n)
+      if (ops[i - n].kind == K_CALL_LOCALS && ops[i - n].x.i == n) ops[i - n].kind = VM_UnfusedKind(&ops[i - n]);
+  }
+}
+
 void Fuser::markThreeRealCalls() {
   if (!hasLocals()) return;  // the calls' arguments are pushed as locals
   VMOp* ops = m_program->ops;

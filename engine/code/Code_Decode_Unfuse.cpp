@@ -93,6 +93,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_CALL_BUILTIN;
     case K_CALL_TEXT_INTO_VAR:
     case K_CALL_REALS_FORM:
+    case K_CALL_SCRIPT_INDEX:
       return K_CALL_BUILTIN;
     case K_CALL_FORM:
       return K_CALL_SCRIPT;

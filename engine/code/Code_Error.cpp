@@ -109,6 +109,7 @@ void Error_SetLastShown(const char* text) {
 bool Error_Occurred() { return gShown.occurred; }
 bool Error_FatalShown() { return gShown.fatalShown; }
 bool Error_DebuggerEvaluating() { return gShown.evaluating; }
+const bool* Error_DebuggerEvaluatingWord() { return &gShown.evaluating; }
 void Error_SetDebuggerEvaluating(bool evaluating) { gShown.evaluating = evaluating; }
 
 bool Error_GetOccurredVariable(CInstance*, int32_t, SValue* out) {

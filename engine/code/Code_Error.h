@@ -46,6 +46,8 @@ bool Error_Occurred();
 bool Error_FatalShown();
 // Set by the remote debugger while it evaluates a watch expression: Error_Show then writes no log line.
 bool Error_DebuggerEvaluating();
+// Where that state is kept, for a test without a call.
+const bool* Error_DebuggerEvaluatingWord();
 void Error_SetDebuggerEvaluating(bool evaluating);
 
 // The built-in variables error_occurred (1 or 0; set by a number of 0.5 or more) and error_last (the

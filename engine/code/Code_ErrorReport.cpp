@@ -131,6 +131,10 @@ const char* nameOr(const std::string& fileName, const char* name) {
 // The call-stack text of the running bytecode (empty at depth 0).
 std::string callStack(const VMExecContext* vm, const CodePlace& here, int32_t* action) {
   if (!vm || vm->depth <= 0) return "";
+  // The innermost frame entered by a script run by index shows no caller, as a nested execution of its own.
+  if (vm->frame >= vm->stackBase && vm->frame + sizeof(VMCallFrame) <= vm->stackBase + vm->stackSize &&
+      reinterpret_cast<const VMCallFrame*>(vm->frame)->enteredByIndex)
+    return "";
   std::string out = std::string(92, '-') + "\n";
   out += format("stack frame is\n%s (line %d)\n", nameOr(here.fileName, vm->name), here.line);
   const uint8_t* end = vm->stackBase + vm->stackSize;
@@ -141,6 +145,7 @@ std::string callStack(const VMExecContext* vm, const CodePlace& here, int32_t* a
     VMCallFrame frame;
     std::memcpy(&frame, at, sizeof frame);
     if (!frame.bytecode) break;
+    if (frame.enteredByIndex) break;  // the callee of a script run by index: its caller is not shown
     if (frame.debugInfo) {
       CodePlace caller = placeOf(frame.debugInfo, frame.pc, frame.text, action);
       out += format("called from - %s (line %d) - %s\n", nameOr(caller.fileName, frame.name), caller.line,

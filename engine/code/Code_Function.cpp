@@ -21,6 +21,7 @@ BuiltInRealForm* gRealForms = nullptr;
 BuiltInRealsForm* gRealsForms = nullptr;  // capacity entries
 int32_t gCount = 0;
 int32_t gCapacity = 0;
+int32_t gScriptRunner = -1;  // the entry that runs a script by index (Code_Function_SetRunsScriptByIndex)
 
 BuiltInTextForm* textForms() { return reinterpret_cast<BuiltInTextForm*>(gRealForms + gCapacity); }
 // The lending flags of each entry.
@@ -132,6 +133,7 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
   fourRealForms()[index] = nullptr;
   readsOnlyFlags()[index] = 0;
   gRealsForms[index] = nullptr;
+  if (gScriptRunner == index) gScriptRunner = -1;
 }
 
 namespace {
@@ -147,6 +149,13 @@ void setMark(const char* name, uint8_t mark) {
 bool hasMark(int32_t index, uint8_t marks) { return index >= 0 && index < gCount && (readsOnlyFlags()[index] & marks); }
 
 }  // namespace
+
+void Code_Function_SetRunsScriptByIndex(const char* name) {
+  int32_t index = name ? findBuiltIn(name) : -1;
+  if (index >= 0) gScriptRunner = index;
+}
+
+bool Code_Function_RunsScriptByIndex(int32_t index) { return index >= 0 && index == gScriptRunner; }
 
 void Code_Function_SetReadsOnly(const char* name) { setMark(name, kReadsOnly); }
 
@@ -253,6 +262,7 @@ void Code_Function_Clear() {
   gRealsForms = nullptr;
   gCount = 0;
   gCapacity = 0;
+  gScriptRunner = -1;
   gIndex.Clear();
 }
 

@@ -62,6 +62,13 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn);
 // for none): the interpreter calls it without making values when the argument is a real. It gives what
 // the entry's implementation gives for that argument, runs no code and reports no error.
 using BuiltInRealForm = double (*)(double x);
+// Marks the first entry named exactly so as the one that runs the script whose index (a real, rounded to
+// the nearest) is its first argument, with the arguments after it, on the caller's self and other, and gives
+// the script's result: the interpreter may then enter such a script as one of its own script calls. One
+// entry at most carries the mark (the last so marked); a rebind drops it.
+void Code_Function_SetRunsScriptByIndex(const char* name);
+// Whether the entry at index is the one so marked.
+bool Code_Function_RunsScriptByIndex(int32_t index);
 // Marks the first entry named exactly so as one that only reads its arguments: it neither changes nor
 // keeps nor frees them and runs no code, so the interpreter may lend it the values of variables without
 // copying them. Nothing when there is none; a rebind drops the mark.

@@ -33,6 +33,10 @@ struct VMCallFrame {
   // arguments here while it runs (they are Code_ArgumentsInUse() then); the outermost code's are
   // copied here when the frame's names are filled (VM_FillNames).
   SArgumentSlots arguments;
+  // Nonzero for the call of a script that a built-in runs by index (script_execute) entered as a frame:
+  // what the callee shows of the call stack (an error report, the debugger) ends at it, as a nested
+  // execution's does.
+  int32_t enteredByIndex;
 };
 
 // The state of one bytecode execution. The frames of its script calls lie in the region from

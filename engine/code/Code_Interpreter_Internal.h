@@ -398,6 +398,14 @@ enum VMKind : uint8_t {
   // A K_ARGUMENT_TO_LOCAL marked VM_ARGUMENT_ALIASED (its fields as such): the local's cache entry pointed at
   // the argument's slot, no local added (see code_decode::MarkAliasedLocals).
   K_ARGUMENT_ALIAS,
+  // A K_CALL_BUILTIN (a, b, x as such, which it falls back to) of the built-in that runs a script by index
+  // (Code_Function_RunsScriptByIndex), of 1 to 16 arguments, none of them lent: while the index is a real
+  // that rounds to a script the interpreter runs, and nothing watches or reports calls apart (the call
+  // trace, the profiler, breakpoints, a step, an error hook, the debugger evaluating, the limit of nested
+  // executions), the script is entered as a script call of this loop with the arguments after the index,
+  // its frame marked as one that the call-stack walkers end at and that counts as a nested execution.
+  // op->cache->owner: the op's VMIndexCalls, the targets of the scripts it ran last.
+  K_CALL_SCRIPT_INDEX,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
@@ -493,6 +501,16 @@ struct VMCallTarget {
   uint8_t formOps[VM_FORM_STEPS];
 };
 
+// What a K_CALL_SCRIPT_INDEX found for the last scripts it ran (one call site often runs several, as a
+// state machine does): index[k] the script of targets[k] (-1: none), valid while its generation stays.
+// next: the entry the next script found replaces.
+inline constexpr int32_t VM_INDEX_TARGETS = 4;
+struct VMIndexCalls {
+  int32_t index[VM_INDEX_TARGETS];
+  uint32_t next;
+  VMCallTarget targets[VM_INDEX_TARGETS];
+};
+
 // What a variable access found last: the node of the variable in the list of owner (the instance, or
 // null for the global list) under a target, valid while the lists' change count is still `changes`; and
 // its position in that list, where the next instance made by the same code most likely holds it too.
@@ -521,6 +539,7 @@ struct VMProgram {
   VMCallTarget* calls = nullptr;  // per script call op (its x.i), what it last found
   VMVarCache* variables = nullptr;  // per op, the node its variable access last found
   int32_t callCount = 0;
+  VMIndexCalls* indexCalls = nullptr;  // per K_CALL_SCRIPT_INDEX, the scripts it ran last
   VMProgram* nextFound = nullptr;  // the interpreter's list of programs whose calls found their targets
   bool found = false;              // on that list
   bool changesSelf = false;     // a `with` in the code: self and other change while it runs
@@ -619,6 +638,8 @@ void VM_ShowAliasedLocals(VMExecContext* context);
 // The debugger's side of breakpoints and stepping.
 // Where the step's kind is kept (VM_STEP_NONE when none is pending): the loop tests it without a call.
 const int32_t* VM_StepKindWord();
+// Where the count of breakpoints held is kept (VM_BreakpointCount()): the loop tests it without a call.
+const int32_t* VM_BreakpointCountWord();
 // The step test before an instruction at pc of the running code; true when it must stop there.
 bool VM_StepShouldStop(VMExecContext* context);
 // The hooks the debugger installed.

@@ -304,12 +304,15 @@ struct EntryWords {
   int32_t* currentBuiltIn;
   const int32_t* formCapacity;  // the table's capacity: the distance between one kind of form and the next
   BuiltInRealsForm* const* realsForms;  // the forms for real arguments, one per entry
+  const bool* debuggerEvaluating;       // Error_DebuggerEvaluating()
+  const int32_t* breakpointCount;       // VM_BreakpointCount()
 };
 inline const EntryWords& entryWords() {
   static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
                                 VM_StepKindWord(),     Code_Function_TableWord(),
                                 Code_Function_RealFormsWord(), VM_CurrentBuiltInWord(),
-                                Code_Function_CapacityWord(),  Code_Function_RealsFormsWord()};
+                                Code_Function_CapacityWord(),  Code_Function_RealsFormsWord(),
+                                Error_DebuggerEvaluatingWord(), VM_BreakpointCountWord()};
   return words;
 }
 inline bool stepPending() { return *entryWords().stepKind >= 0; }
@@ -334,6 +337,22 @@ inline void releaseLocals() {
   if (list->count > 0) list->ClearLocals();
 }
 
+// Fills the names of frame f, the running call's at depth (those of every frame below it filled): the
+// caller's in the frame, the callee's in the context.
+inline void nameFrame(VMExecContext* cx, Frame* f, int32_t depth) {
+  f->call.pc = f->resume->pc;
+  f->call.frameOffset = kFrameTail + (depth - 1) * static_cast<int32_t>(sizeof(Frame));  // frames lie next to each other
+  f->call.bytecode = cx->bytecode;
+  f->call.debugInfo = cx->debugInfo;
+  f->call.text = cx->text;
+  f->call.name = cx->name;
+  if (depth == 1) showOutermostArguments(f);
+  cx->bytecode = f->code->bytecode;
+  cx->debugInfo = f->code->debugInfo;
+  cx->text = f->code->text;
+  cx->name = f->code->name;
+}
+
 // The return from the call of frame f, whose names were filled: the caller's come back.
 inline void leaveNames(VMExecContext* cx, const Frame* f) {
   cx->bytecode = f->call.bytecode;
@@ -341,6 +360,11 @@ inline void leaveNames(VMExecContext* cx, const Frame* f) {
   cx->text = f->call.text;
   cx->name = f->call.name;
   --cx->namedDepth;
+  // The frame of a script run by index (always named from its entry) counted as a nested execution.
+  if (f->call.enteredByIndex) [[unlikely]] {
+    --gVM.nesting;
+    const_cast<Frame*>(f)->call.enteredByIndex = 0;
+  }
 }
 
 // Self and other lie side by side in the context and in a frame, and go back in one 16-byte move (the
@@ -519,6 +543,26 @@ inline double realModInt(double x, int32_t d) {
   if (whole != INT32_MIN) return whole % d;
   return Convert_RealToInt32(realModInt(x, d));
 }
+
+// Scripts run by index entered as script calls of the loop (Code_Interpreter_ByIndex.cpp).
+// The target of a K_CALL_SCRIPT_INDEX (op, its VMIndexCalls calls) for script index, found and kept in
+// calls: null, nothing kept, where the call must go to the built-in (no such script, or code that the
+// interpreter does not run at once).
+[[gnu::noinline]] VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op);
+// Where the loop goes on after a K_CALL_SCRIPT_INDEX entered its script: the callee's program, its ops
+// and its base (the top too); program null where the built-in must run the call.
+struct IndexEntry {
+  VMProgram* program;
+  const VMOp* ops;
+  VMSlot* base;
+};
+// The call of a K_CALL_SCRIPT_INDEX at op (its first argument at sp, in the running program's frame of base)
+// entered as a script call of the loop, as K_CALL_SCRIPT enters one, where the index names a script the
+// interpreter runs and nothing watches (see indexTarget), and the regions have room (the frame floor and
+// the values' floor the loop keeps): its frame marked as one entered by index, counted as a nested
+// execution, and named (so that its leave takes leaveNames, which counts it back and clears the mark).
+[[gnu::noinline]] IndexEntry enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
+                                          VMProgram* program, const uint8_t* framesFloor, const VMSlot* valuesFloor);
 
 // Out of the loop (Code_Interpreter_Apart.cpp).
 // A built-in call while the call trace is on or a debugger profiles: traced, and timed as a profiled item.

@@ -14,18 +14,7 @@ void VM_FillNames(VMExecContext* cx) {
   if (!cx || cx->namedDepth >= cx->depth) return;
   uint8_t* framesEnd = cx->stackBase + cx->stackSize;
   for (int32_t depth = cx->namedDepth + 1; depth <= cx->depth; ++depth) {
-    auto* f = reinterpret_cast<Frame*>(framesEnd - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
-    f->call.pc = f->resume->pc;
-    f->call.frameOffset = kFrameTail + (depth - 1) * static_cast<int32_t>(sizeof(Frame));  // frames lie next to each other
-    f->call.bytecode = cx->bytecode;
-    f->call.debugInfo = cx->debugInfo;
-    f->call.text = cx->text;
-    f->call.name = cx->name;
-    if (depth == 1) showOutermostArguments(f);
-    cx->bytecode = f->code->bytecode;
-    cx->debugInfo = f->code->debugInfo;
-    cx->text = f->code->text;
-    cx->name = f->code->name;
+    nameFrame(cx, reinterpret_cast<Frame*>(framesEnd - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame)), depth);
   }
   cx->namedDepth = cx->depth;
 }

@@ -242,7 +242,8 @@ void Debug_WriteCallStack(DebugWriter* out, const VMExecContext* context) {
     if (at < context->stackBase || at > end || static_cast<size_t>(end - at) < sizeof(VMCallFrame)) break;
     VMCallFrame frame;
     std::memcpy(&frame, at, sizeof frame);
-    if (!frame.bytecode) break;
+    // A frame entered by a script run by index ends the walk: its caller is not the callee's to show.
+    if (!frame.bytecode || frame.enteredByIndex) break;
     out->U64(reinterpret_cast<uintptr_t>(frame.bytecode->data));
     out->S32(frame.pc);
     out->S32(frame.self ? frame.self->id : -1);

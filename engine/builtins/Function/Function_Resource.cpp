@@ -231,6 +231,7 @@ void setExists(SValue& result, bool exists) { Resource_SetReal(result, exists ? 
 
 void InitResourceFunctions() {
   Code_Function_RegisterTable(kResourceTable);
+  Code_Function_SetRunsScriptByIndex("script_execute");
 }
 
 const SValue* ResourceArgs::at(int32_t i) const {

@@ -80,6 +80,11 @@ TEST_P(ScriptGame, PrintsWhatTheCodeSays) {
       ScriptDesc{"arg_sum", {"return argument[0] * 2 + argument[argument_count - 1] + argument[1] * argument_count;", -1}},
       // Its one argument read again after a script it runs by index was given two.
       ScriptDesc{"run_one", {"return string(script_execute(count_args, 7, 8)) + string(argument0) + string(argument_count);", -1}},
+      // States run in turn by script_execute, each naming the next one in its instance's nx: they change
+      // their instance's x, read their count after a write past it, and one leaves by exit.
+      ScriptDesc{"walk_on", {"x += argument0 * argument_count; if (x > 12) { nx = walk_on; exit; } nx = walk_back; "
+                             "return 1;", -1}},
+      ScriptDesc{"walk_back", {"argument[3] = 5; x -= argument_count + 1; nx = walk_on; return 1;", -1}},
   };
   // The bytecode interpreter (the default) and the tree executor (-oldexec) print the same.
   for (bool oldexec : {false, true}) {
@@ -121,6 +126,12 @@ const Case kCases[] = {
      "14 13 22\n"},
     {"ScriptRunByIndexFromACallOfOneArgument",
      "show_debug_message(\"OUT:\" + run_one(\"t\") + \" \" + script_execute(run_one, 5));", "2t1 251\n"},
+    {"ScriptsRunByIndexInTurn",
+     "x = 0; nx = 0; var st, i, s; st = walk_on; s = \"\"; for (i = 0; i < 9; i += 1) { "
+     "script_execute(st, i, 2); s += string(nx == walk_on); st = nx; } "
+     "with (obj_main) s += string(script_execute(walk_back, 1.4)); "
+     "show_debug_message(\"OUT:\" + s + \" \" + string(x) + \" \" + string(script_execute(2.6, 1, 2, 3)));",
+     "0101011111 43 31\n"},
     {"Arrays", "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; show_debug_message(\"OUT:\" + string(a[0] + a[2] + a[1, 1]) + "
                "\" \" + string(array_length_1d(a)));",
      "9 3\n"},
@@ -291,6 +302,53 @@ TEST(ScriptGameArguments, ReadingAnArgumentNotGivenIsReported) {
     EXPECT_NE(past.out.find("illegal access of argument, argument is not provided to script"), std::string::npos)
         << (oldexec ? "-oldexec\n" : "") << past.out;
   }
+}
+
+// A script run by index reports its errors as code of its own: the report's call stack (the "stack frame
+// is" and "called from" lines) shows the calls made inside it, none of the code that ran it.
+TEST(ScriptGameArguments, AScriptRunByIndexReportsOnlyTheCallsInsideIt) {
+  if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
+  std::vector<ScriptDesc> scripts = {
+      ScriptDesc{"arg_past", {"return string(argument[0]) + \"|\" + string(argument[2]) + \"|\" + string(argument_count);", -1}},
+      ScriptDesc{"run_mid", {"if (argument_count > 1) return \"\"; return arg_past(argument0) + \"/\" + string(argument_count);", -1}},
+      ScriptDesc{"run_outer", {"return script_execute(argument0, 5);", -1}},
+  };
+  struct Report {
+    const char* code;
+    const char* printed;
+    bool stackShown;  // the error lies in a call made inside the script run by index
+  };
+  // The scripts run once without an error first: a script run by index is entered as a frame once its code
+  // was decoded, and only the first fatal report is shown.
+  const std::string warm = "run_mid(1, 2); script_execute(arg_past, 1, 2, 3); script_execute(run_mid, 1, 2); ";
+  for (const Report& c : {Report{"show_debug_message(\"OUT:\" + run_outer(arg_past));", "5|0|1\n", false},
+                          Report{"show_debug_message(\"OUT:\" + run_outer(run_mid));", "5|0|1/1\n", true}}) {
+    ProcessResult r = runGame(warm + c.code, scripts);
+    EXPECT_EQ(printed(r), c.printed) << r.out;
+    EXPECT_NE(r.out.find("illegal access of argument, argument is not provided to script\n at Script.arg_past (line 1)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("stack frame is\nScript.arg_past (line 1)\ncalled from - Script.run_mid (line 1)") !=
+                  std::string::npos,
+              c.stackShown)
+        << r.out;
+    size_t lines = 0;
+    for (size_t at = r.out.find("called from"); at != std::string::npos; at = r.out.find("called from", at + 1)) ++lines;
+    EXPECT_EQ(lines, c.stackShown ? 1u : 0u) << r.out;
+  }
+}
+
+// A script that runs itself by index stops at the limit of nested executions, with its message, as each
+// run by index counts as one: the runs past the limit give 0.
+TEST(ScriptGameArguments, ScriptsRunByIndexStopAtTheLimitOfNestedExecutions) {
+  if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
+  std::vector<ScriptDesc> scripts = {
+      ScriptDesc{"run_deep", {"if (argument0 <= 0) return 0; return script_execute(run_deep, argument0 - 1) + 1;", -1}},
+  };
+  ProcessResult r = runGame("show_debug_message(\"OUT:\" + string(run_deep(300)) + \" \" + string(run_deep(200)));",
+                            scripts);
+  EXPECT_EQ(printed(r), "256 200\n") << r.out;
+  EXPECT_NE(r.out.find("Stack overflow...: Script.run_deep"), std::string::npos) << r.out;
 }
 
 }  // namespace

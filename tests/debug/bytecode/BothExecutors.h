@@ -163,6 +163,8 @@ class Both : public BytecodeTest {
                                 "return argument[1] * 100 + argument[j]", -1}},
         ScriptDesc{"scr_run_then", {"var t; t = script_execute(argument0, argument1); "
                                     "return string(t) + string(argument3) + string(argument5)", -1}},
+        // Fails for a second argument of 0, after it made a local and a text.
+        ScriptDesc{"scr_fail", {"var u, t; u = argument0; t = 'a'; t += 'b'; return u / argument1", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -186,6 +188,7 @@ class Both : public BytecodeTest {
     Code_Function_SetFourRealForm("quartet", QuartetOfReals);
     Code_Function_Register("duo", Duo, 2);
     Code_Function_Register("script_execute", ScriptRun, -1);
+    Code_Function_SetRunsScriptByIndex("script_execute");
     Code_Function_SetRealsForm("duo", DuoOfReals);
     for (const char* name : {"tally", "tally2"}) {
       Code_Function_Register(name, Tally, name[5] ? 2 : 1);
@@ -262,14 +265,15 @@ class Both : public BytecodeTest {
   }
 
   static BUILTIN(Nothing) { Value_SetUndefined(&result); }
-  // script_execute as the library's: the script of the first argument run with the others where they lie,
-  // the argument count set for the call.
+  // script_execute as the library's: the script of the first argument (rounded to the nearest index) run
+  // with the others where they lie, the argument count set for the call. Marked as such, so that the
+  // interpreter enters the script as its own call where it can, and the tree executor calls this.
   static BUILTIN(ScriptRun) {
     int32_t passed = argc - 1, count = Code_GetArgumentCount();
     Code_SetArgumentCount(passed);
     SValue value{};
     SArgumentList list{passed, args + 1};
-    Script_Execute(static_cast<int32_t>(args[0].value.real), self, other, passed, &value, &list);
+    Script_Execute(Convert_RoundToInt32(args[0].value.real), self, other, passed, &value, &list);
     Code_SetArgumentCount(count);
     Value_Free(&result);
     result = value;

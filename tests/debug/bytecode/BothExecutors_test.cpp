@@ -392,6 +392,32 @@ TEST_F(Both, ScriptsRunByIndexSeeTheirOwnArgumentsOnly) {
   EXPECT_EQ(RunOn(true, source), expected);
 }
 
+// A script run by index that fails under an error hook ends alone, as a run of its own: its value is 0 and
+// its caller goes on, also from inside a script run by index, and the next run from the same call runs.
+TEST_F(Both, AFailedScriptRunByIndexEndsAloneAndItsCallerGoesOn) {
+  const char* source =
+      "var s, i, out; s = scr_fail; out = ''; for (i = 0; i < 4; i += 1) out += string(script_execute(s, 6, i mod 3)) + ' '; "
+      "print(out, 'on'); print(scr_run_then(scr_fail, 1), script_execute(scr_run_then, scr_fail, 5))";
+  EXPECT_EQ(RunOn(true, source),
+            "0 6 3 0  on\n000 000\nvm error: DoDiv :: Divide by zeroDoDiv :: Divide by zeroDoDiv :: Divide by zero"
+            "DoDiv :: Divide by zero");
+}
+
+// While the call trace is on, a script run by index is traced as the run of its own that the built-in
+// starts; the same script run while nobody traces gives the same. No error hook is set for the traced
+// run, so that the script could be entered as a frame.
+TEST_F(Both, AScriptRunByIndexIsTracedAsARunOfItsOwn) {
+  const char* source = "var s; s = scr_id; print(script_execute(s, 'q'), script_execute(s, 'r'))";
+  EXPECT_EQ(RunOn(true, source), "q r\n");
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  EXPECT_EQ(RunBytecode(source), "q r\n");
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(RunBytecode(source), "q r\n"); });
+  VM_SetErrorHook(hook);
+  size_t first = traced.find("func call = script_execute\nscript = ");
+  EXPECT_NE(first, std::string::npos) << traced;
+  EXPECT_NE(traced.find("func call = script_execute\nscript = ", first + 1), std::string::npos) << traced;
+}
+
 // Programs whose output the two executors give differently by design: {program, tree, bytecode}.
 struct Difference {
   const char* source;
@@ -447,7 +473,7 @@ const Difference kDifferences[] = {
     {"var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); print(g[i + 1, j])",
      "3\nrun error: Error in code at line 1:\n   var i, j; g[1, 0] = 'x'; i = 1; j = 0; g[i, j] = 2; print(g[i, j] + 1); "
      "print(g[i + 1, j])\n\nat position 79: Unknown variable g or array index out of bounds",
-     "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100009,64000)"},
+     "3\nvm error: Push :: Execution Error - Variable Index [2,0] out of range [2,-1] - -6.g(100010,64000)"},
     // 1-D arrays in a local and an instance variable grown one element at a time past their first row (the
     // tree stops at index 32000; bytecode reaches the rows the whole index names), a 2-D local grown row by
     // row, and a copy of a grown array that its owner writes after it.

@@ -1,0 +1,91 @@
+// Scripts run by index (the built-in Code_Function_RunsScriptByIndex names) entered as script calls of the
+// running loop: the targets a call site keeps for the scripts it ran, and the mark of the frame entered.
+#include "engine/code/Code_Interpreter_Machine_Internal.h"
+
+namespace vmloop {
+
+namespace {
+
+// What the call makes ready for the callee, as a script call's target says (VM_PREPARE_...).
+uint8_t prepareOf(const VMProgram* callee) {
+  if (callee->localCount == 0) return VM_PREPARE_NONE;
+  return callee->cacheSlots == 1 ? VM_PREPARE_ONE_SLOT : VM_PREPARE_ANY;
+}
+
+}  // namespace
+
+VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op) {
+  CScript* script = Script_Get(index);
+  CCode* code = script ? script->code : nullptr;
+  // Only code that VM_ExecCode would run in a loop at once: decoded already and not refused.
+  if (!Code_RunsOnInterpreter(code) || !code->bytecode->program || code->bytecode->program->refused) return nullptr;
+  const VMProgram* callee = code->bytecode->program;
+  // The entry of the same script found before buffers were forgotten, else the next in turn.
+  int32_t k = -1;
+  for (int32_t j = 0; j < VM_INDEX_TARGETS; ++j)
+    if (calls->index[j] == index) k = j;
+  if (k < 0) k = static_cast<int32_t>(calls->next++ % VM_INDEX_TARGETS);
+  // The callee's arguments follow the index, so its result slot is the call's last argument's, where the
+  // built-in leaves its result: b - 1 slots above the index (the index's own for a call of it alone).
+  int64_t resultBytes = static_cast<int64_t>(op->b - 1) * int64_t{sizeof(VMSlot)};
+  calls->targets[k] = VMCallTarget{gVM.generation,
+                                   code,
+                                   code->bytecode->program,
+                                   static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)},
+                                   callee->ops,
+                                   resultBytes,
+                                   resultBytes - static_cast<int64_t>(callee->cacheSlots) * int64_t{sizeof(VMSlot)},
+                                   callee->cacheSlots,
+                                   prepareOf(callee),
+                                   0,
+                                   {},
+                                   {}};
+  calls->index[k] = index;
+  return &calls->targets[k];
+}
+
+// The target of a K_CALL_SCRIPT_INDEX at op whose first argument lies at sp: null where the call must go
+// to the built-in (the index no real; calls traced or profiled; the debugger watching: a breakpoint, a
+// step, an evaluation; an error hook set; the nested executions at their limit; or as findIndexTarget
+// says). Every one of those is asked at each call: any of them may begin while the caller runs.
+inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp, const EntryWords& words) {
+  if (Value_Kind(&sp->v) != KIND_REAL || (*words.callTrace | *words.profiling | *words.debuggerEvaluating) ||
+      *words.stepKind >= 0 || *words.breakpointCount > 0 || gVM.errorHook || gVM.nesting >= kMaxNestedExecutions)
+    return nullptr;
+  auto* calls = static_cast<VMIndexCalls*>(const_cast<void*>(op->cache->owner));
+  int32_t index = Convert_RoundToInt32(sp->v.value.real);
+  for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
+    if (calls->index[k] == index && calls->targets[k].generation == gVM.generation) return &calls->targets[k];
+  return findIndexTarget(calls, index, op);
+}
+
+IndexEntry enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, VMProgram* program,
+                        const uint8_t* framesFloor, const VMSlot* valuesFloor) {
+  const EntryWords& words = entryWords();
+  VMCallTarget* target = indexTarget(op, sp, words);
+  if (!target || cx->frame < framesFloor ||
+      reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes)
+    return IndexEntry{nullptr, nullptr, nullptr};
+  Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
+  enterFrame(cx, f, target->code, program, op,
+             reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->resultBytes), base, gVM.arguments);
+  SArgumentSlots* arguments = argumentsBelow(f);
+  placeArguments(arguments, sp + 1, op->b - 1);
+  gVM.arguments = arguments;
+  cx->locals = nullptr;
+  auto* calleeBase = reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->baseBytes);
+  if (target->prepare != VM_PREPARE_NONE) prepareCallee(cx, target, f, calleeBase);
+  *words.errorFlag = false;  // as VM_ExecCode starts every run
+  ++gVM.nesting;
+  f->call.enteredByIndex = 1;
+  // Most often every frame below was named already (the outermost code's call): this one alone is.
+  if (cx->namedDepth == cx->depth - 1) {
+    nameFrame(cx, f, cx->depth);
+    cx->namedDepth = cx->depth;
+  } else {
+    VM_FillNames(cx);
+  }
+  return IndexEntry{target->program, target->ops, calleeBase};
+}
+
+}  // namespace vmloop
