@@ -8,6 +8,7 @@
 #include "engine/code/Script.h"
 #include "app/debugger/DebuggerTestSupport.h"
 #include "engine/code/Code_ErrorEntry.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "engine/debug/Debug_Dump.h"
 #include "engine/debug/Debug_Wire.h"
 #include "support/CaptureConsole.h"
@@ -135,6 +136,16 @@ TEST_F(Interpreter, VariablesThroughAnInstanceIdAreThatInstancesOwn) {
   EXPECT_EQ(VariableOf(a, "p") + " " + VariableOf(b, "p") + " " + VariableOf(a, "q"), "11 17 2");
   EXPECT_EQ(RunBytecode("var o; o = 100701; o.w = \"te\"; o.w += \"xt\"; o.q = o.w; print(o.q, o.p)"), "text 17\n");
   EXPECT_EQ(RunBytecode("var o; o = 100701; o.q = 3; o.nv = o.q + 1; print(o.q, o.nv)"), "3 4\n");
+  // A real stored through the id over a text frees the text: the blocks left do not grow with the turns.
+  auto blocksLeft = [this](int turns) {
+    int64_t before = MemoryManager::TotalBlocks();
+    std::string code = "var o, i; o = 100701; for (i = 0; i < " + std::to_string(turns) +
+                       "; i += 1) { o.tx = \"ab\"; o.tx = i; }";
+    RunBytecode(code.c_str());
+    return MemoryManager::TotalBlocks() - before;
+  };
+  blocksLeft(1);
+  EXPECT_EQ(blocksLeft(60), blocksLeft(10));
   EXPECT_EQ(VariableOf(b, "nv"), "4");
   EXPECT_EQ(RunBytecode("var o; o = 100700; destroy(o); print(o.p)"),
             "vm error: Push :: Execution Error - Variable Get 100700.p(" + std::to_string(p) + ", -1)");
