@@ -418,6 +418,29 @@ TEST_F(Both, AScriptRunByIndexIsTracedAsARunOfItsOwn) {
   EXPECT_NE(traced.find("func call = script_execute\nscript = ", first + 1), std::string::npos) << traced;
 }
 
+BUILTIN(TraceOn) { Runner_Settings().callTrace = 1; }
+
+// The call trace switched on while a loop runs: the script run by index after it is traced as a run of its
+// own (the built-in's), the one before it is not traced at all.
+TEST_F(Both, AScriptRunByIndexAfterTheTraceIsSwitchedOnIsTraced) {
+  // A fresh world with its scripts ready, then the built-in that switches the trace on.
+  EXPECT_EQ(RunOn(true, "print(script_execute(scr_id, 'p'))"), "p\n");
+  Code_Function_Register("trace_on", TraceOn, 0);
+  const char* source = "var s; s = scr_id; print(script_execute(s, 'q')); trace_on(); print(script_execute(s, 'r'))";
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  CaptureConsole console;
+  tagIConsole* saved = DebugConsole;
+  DebugConsole = &console;
+  EXPECT_EQ(RunBytecode(source), "q\nr\n");
+  Runner_Settings().callTrace = 0;
+  DebugConsole = saved;
+  VM_SetErrorHook(hook);
+  // The loop began untraced: the second call's run is traced as a run of its own, the first is not.
+  size_t first = console.text.find("script = Script.scr_id");
+  EXPECT_NE(first, std::string::npos) << console.text;
+  EXPECT_EQ(console.text.find("script = Script.scr_id", first + 1), std::string::npos) << console.text;
+}
+
 // Programs whose output the two executors give differently by design: {program, tree, bytecode}.
 struct Difference {
   const char* source;
