@@ -4,42 +4,19 @@
 
 namespace vmloop {
 
-namespace {
-
-// What the call makes ready for the callee, as a script call's target says (VM_PREPARE_...).
-uint8_t prepareOf(const VMProgram* callee) {
-  if (callee->localCount == 0) return VM_PREPARE_NONE;
-  return callee->cacheSlots == 1 ? VM_PREPARE_ONE_SLOT : VM_PREPARE_ANY;
-}
-
-}  // namespace
-
 VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op) {
   CScript* script = Script_Get(index);
   CCode* code = script ? script->code : nullptr;
   // Only code that VM_ExecCode would run in a loop at once: decoded already and not refused.
   if (!Code_RunsOnInterpreter(code) || !code->bytecode->program || code->bytecode->program->refused) return nullptr;
-  const VMProgram* callee = code->bytecode->program;
   // The entry of the same script found before buffers were forgotten, else the next in turn.
   int32_t k = -1;
   for (int32_t j = 0; j < VM_INDEX_TARGETS; ++j)
     if (calls->index[j] == index) k = j;
   if (k < 0) k = static_cast<int32_t>(calls->next++ % VM_INDEX_TARGETS);
   // The callee's arguments follow the index, so its result slot is the call's last argument's, where the
-  // built-in leaves its result: b - 1 slots above the index (the index's own for a call of it alone).
-  int64_t resultBytes = static_cast<int64_t>(op->b - 1) * int64_t{sizeof(VMSlot)};
-  calls->targets[k] = VMCallTarget{gVM.generation,
-                                   code,
-                                   code->bytecode->program,
-                                   static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)},
-                                   callee->ops,
-                                   resultBytes,
-                                   resultBytes - static_cast<int64_t>(callee->cacheSlots) * int64_t{sizeof(VMSlot)},
-                                   callee->cacheSlots,
-                                   prepareOf(callee),
-                                   0,
-                                   {},
-                                   {}};
+  // built-in leaves its result: a script call's of b - 1 arguments.
+  calls->targets[k] = plainCallTarget(code, code->bytecode->program, op->b);
   calls->index[k] = index;
   return &calls->targets[k];
 }

@@ -113,14 +113,29 @@ void formOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
   }
 }
 
-// What a call makes ready for the callee (VM_PREPARE_...): a cache is there for locals only
-// ((localCount + 1) / 2 slots).
-uint8_t prepareOf(const VMProgram* callee) {
-  if (callee->localCount == 0) return VM_PREPARE_NONE;
-  return callee->cacheSlots == 1 ? VM_PREPARE_ONE_SLOT : VM_PREPARE_ANY;
-}
-
 }  // namespace
+
+VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots) {
+  // What the call makes ready for the callee (VM_PREPARE_...): a cache is there for locals only
+  // ((localCount + 1) / 2 slots).
+  uint8_t prepare = callee->localCount == 0     ? VM_PREPARE_NONE
+                    : callee->cacheSlots == 1 ? VM_PREPARE_ONE_SLOT
+                                              : VM_PREPARE_ANY;
+  // A call of no arguments still gets a result slot: the one above its top, as for n - 1 arguments.
+  int64_t resultBytes = static_cast<int64_t>(slots - 1) * int64_t{sizeof(VMSlot)};
+  return VMCallTarget{gVM.generation,
+                      code,
+                      callee,
+                      static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)},
+                      callee->ops,
+                      resultBytes,
+                      resultBytes - static_cast<int64_t>(callee->cacheSlots) * int64_t{sizeof(VMSlot)},
+                      callee->cacheSlots,
+                      prepare,
+                      0,
+                      {},
+                      {}};
+}
 
 int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller) {
   VMExecContext* cx = m_context;
@@ -138,20 +153,7 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* cal
     VM_Error(cx, "Bytecode of %s refused: %s", code->name ? code->name : "<null>", why ? why : "");
     return -1;
   }
-  // A call of no arguments still gets a result slot: the one above its top, as for n - 1 arguments.
-  int64_t resultBytes = static_cast<int64_t>(op->b - 1) * int64_t{sizeof(VMSlot)};
-  *target = VMCallTarget{gVM.generation,
-                         code,
-                         callee,
-                         static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)},
-                         callee->ops,
-                         resultBytes,
-                         resultBytes - static_cast<int64_t>(callee->cacheSlots) * int64_t{sizeof(VMSlot)},
-                         callee->cacheSlots,
-                         prepareOf(callee),
-                         0,
-                         {},
-                         {}};
+  *target = plainCallTarget(code, callee, op->b);
   // The call of a callee of a form computes its value from then on (while the debugger runs the code
   // unfused, the call it falls back to); any other goes back to the whole call.
   formOfCallee(callee, op->b, target);

@@ -544,6 +544,10 @@ inline double realModInt(double x, int32_t d) {
   return Convert_RealToInt32(realModInt(x, d));
 }
 
+// The target of a script call of slots - 1 arguments (the index's slot too, for a script run by index)
+// to callee, the program of code, as found now: its stack, frame and cache sizes, what it makes ready.
+VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots);
+
 // Scripts run by index entered as script calls of the loop (Code_Interpreter_ByIndex.cpp).
 // The target of a K_CALL_SCRIPT_INDEX (op, its VMIndexCalls calls) for script index, found and kept in
 // calls: null, nothing kept, where the call must go to the built-in (no such script, or code that the
