@@ -24,25 +24,27 @@ VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op
 // The target of a K_CALL_SCRIPT_INDEX at op whose first argument lies at sp: null where the call must go
 // to the built-in (the index no real; calls traced or profiled; the debugger watching: a breakpoint, a
 // step, an evaluation; an error hook set; the nested executions at their limit; or as findIndexTarget
-// says). Every one of those is asked at each call: any of them may begin while the caller runs.
+// says). Every one of those is asked at each call: any of them may begin while the caller runs (the
+// watchers' setters keep their word, which one test reads).
 inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp, const EntryWords& words) {
-  if (Value_Kind(&sp->v) != KIND_REAL || (*words.callTrace | *words.profiling | *words.debuggerEvaluating) ||
-      *words.stepKind >= 0 || *words.breakpointCount > 0 || gVM.errorHook || gVM.nesting >= kMaxNestedExecutions)
-    return nullptr;
+  if (Value_Kind(&sp->v) != KIND_REAL || anythingWatches(words) || gVM.nesting >= kMaxNestedExecutions) return nullptr;
   auto* calls = static_cast<VMIndexCalls*>(const_cast<void*>(op->cache->owner));
-  int32_t index = Convert_RoundToInt32(sp->v.value.real);
+  // A whole index, the common one, is its own rounding.
+  double real = sp->v.value.real;
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(real));
+  int32_t index = static_cast<double>(whole) == real && whole != INT32_MIN ? whole : Convert_RoundToInt32(real);
   for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
     if (calls->index[k] == index && calls->targets[k].generation == gVM.generation) return &calls->targets[k];
   return findIndexTarget(calls, index, op);
 }
 
-IndexEntry enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, VMProgram* program,
-                        const uint8_t* framesFloor, const VMSlot* valuesFloor) {
+const VMCallTarget* enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, VMProgram* program,
+                                const uint8_t* framesFloor, const VMSlot* valuesFloor) {
   const EntryWords& words = entryWords();
   VMCallTarget* target = indexTarget(op, sp, words);
   if (!target || cx->frame < framesFloor ||
       reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes)
-    return IndexEntry{nullptr, nullptr, nullptr};
+    return nullptr;
   Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
   enterFrame(cx, f, target->code, program, op,
              reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->resultBytes), base, gVM.arguments);
@@ -54,15 +56,16 @@ IndexEntry enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* b
   if (target->prepare != VM_PREPARE_NONE) prepareCallee(cx, target, f, calleeBase);
   *words.errorFlag = false;  // as VM_ExecCode starts every run
   ++gVM.nesting;
-  f->call.enteredByIndex = 1;
-  // Most often every frame below was named already (the outermost code's call): this one alone is.
+  // Most often every frame below was counted named (the outermost code's call): this one is counted too,
+  // its names left for VM_FillNames to fill when somebody asks for them. Else all are filled now.
   if (cx->namedDepth == cx->depth - 1) {
-    nameFrame(cx, f, cx->depth);
+    f->call.enteredByIndex = kIndexNamesPending;
     cx->namedDepth = cx->depth;
   } else {
+    f->call.enteredByIndex = kIndexNamed;
     VM_FillNames(cx);
   }
-  return IndexEntry{target->program, target->ops, calleeBase};
+  return target;
 }
 
 }  // namespace vmloop

@@ -4,6 +4,10 @@
 // Where the two executors differ by design, the test says so and pins both outputs.
 #include "debug/bytecode/BothExecutors.h"
 
+#include "app/debugger/DebuggerTestSupport.h"
+#include "engine/core/Profiler/Profiler.h"
+#include "engine/debug/Debug_Wire.h"
+
 #include <string>
 #include <utility>
 
@@ -439,6 +443,40 @@ TEST_F(Both, AScriptRunByIndexAfterTheTraceIsSwitchedOnIsTraced) {
   size_t first = console.text.find("script = Script.scr_id");
   EXPECT_NE(first, std::string::npos) << console.text;
   EXPECT_EQ(console.text.find("script = Script.scr_id", first + 1), std::string::npos) << console.text;
+}
+
+BUILTIN(ProfileOn) {
+  CProfiler::Init();
+  CProfiler::SetEnabled(true);
+  CProfiler::BeginFrame();
+}
+
+// The profiler switched on while a loop runs: each script run by index after it is the built-in's run of
+// its own, an item of script_execute in the profile; the run before it is not counted.
+TEST_F(Both, AScriptRunByIndexAfterTheProfilerIsSwitchedOnIsAnItemOfItsOwn) {
+  EXPECT_EQ(RunOn(true, "print(script_execute(scr_id, 'p'))"), "p\n");
+  Code_Function_Register("profile_on", ProfileOn, 0);
+  int32_t run = -1;
+  ASSERT_TRUE(Code_Function_Resolve("script_execute", &run));
+  const char* source =
+      "var s, i; s = scr_id; for (i = 0; i < 3; i += 1) { if (i == 1) profile_on(); print(script_execute(s, i)); }";
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  EXPECT_EQ(RunBytecode(source), "0\n1\n2\n");
+  VM_SetErrorHook(hook);
+  CProfiler::RecordFrame();
+  DebugWriter out;
+  CProfiler::WriteToBuffer(&out);
+  CProfiler::Shutdown();
+  debuggertest::Reply r(out.bytes);
+  EXPECT_EQ(r.S32(), 1);
+  r.F32(), r.F32(), r.F32();
+  uint32_t counted = 0;
+  for (int32_t i = 0, items = r.S32(); i < items; ++i) {
+    uint32_t id = r.U32(), calls = r.U32();
+    r.U32(), r.S32(), r.S32();
+    if (id == static_cast<uint32_t>(run)) counted += calls;
+  }
+  EXPECT_EQ(counted, 2u);
 }
 
 // Programs whose output the two executors give differently by design: {program, tree, bytecode}.
