@@ -288,6 +288,10 @@ struct InterpreterState {
     uint64_t listChanges = 0;
     int32_t id = 0;
   } idFound;
+  // The error flag and the word of the run's watchers (EntryWords has them too), for code that reads them
+  // without the guard of entryWords(): addresses only, known before either is made.
+  bool* errorFlag = Error_FlagWord();
+  const uint8_t* watchers = &Runner_Settings().callTrace;
   InterpreterState() { Code_MoveArgumentsWindow(&arguments); }
 };
 // The interpreter's state (Code_Interpreter_State.cpp).
@@ -319,9 +323,9 @@ inline bool stepPending() { return *entryWords().stepKind >= 0; }
 // Whether anything watches the running code: the call trace's byte and the watchers' beside it, read as
 // one word (Runner_Watched).
 static_assert(offsetof(RunSettings, errorHookSet) < offsetof(RunSettings, callTrace) + sizeof(uint64_t));
-[[gnu::always_inline]] inline bool anythingWatches(const EntryWords& words) {
+[[gnu::always_inline]] inline bool anythingWatches(const uint8_t* watchers) {
   uint64_t word;
-  std::memcpy(&word, words.callTrace, sizeof word);
+  std::memcpy(&word, watchers, sizeof word);
   return word != 0;
 }
 

@@ -396,6 +396,22 @@ TEST_F(Both, ScriptsRunByIndexSeeTheirOwnArgumentsOnly) {
   EXPECT_EQ(RunOn(true, source), expected);
 }
 
+// Each run by index counts as a nested execution only while it runs: a loop of many more runs than the
+// limit of nested executions, from the outermost code and from inside a script, runs every one.
+TEST_F(Both, RunsByIndexInALoopEachCountBackTheirNesting) {
+  const char* source =
+      "var s, i, t; s = scr_id; t = 0; for (i = 0; i < 600; i += 1) t += script_execute(s, 1); "
+      "print(t, scr_run_then(scr_id, 2), script_execute(scr_run_then, s, 3))";
+  std::string tree = RunOn(false, source);
+  EXPECT_EQ(tree.substr(0, 4), "600 ");
+  // A fresh world with its scripts ready, then the run with no error hook, so that the scripts are entered
+  // as frames.
+  EXPECT_EQ(RunOn(true, "print(script_execute(scr_id, 'p'))"), "p\n");
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  EXPECT_EQ(RunBytecode(source), tree);
+  VM_SetErrorHook(hook);
+}
+
 // A script run by index that fails under an error hook ends alone, as a run of its own: its value is 0 and
 // its caller goes on, also from inside a script run by index, and the next run from the same call runs.
 TEST_F(Both, AFailedScriptRunByIndexEndsAloneAndItsCallerGoesOn) {
