@@ -10,6 +10,7 @@
 
 #include "engine/code/Code.h"
 #include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/core/Base/RunSettings.h"
 #include "engine/core/Platform/MemoryManager.h"
 
 namespace {
@@ -38,6 +39,9 @@ struct DebugState {
   StepState step;
 };
 DebugState gDebug;
+
+// A step pending or a breakpoint held, mirrored in the word of the run's watchers.
+void noteWatching() { Runner_Settings().debuggerWatching = gDebug.held > 0 || gDebug.step.kind >= 0; }
 
 uint32_t* wordOf(const Breakpoint& b) { return b.buffer->data + b.offset / 4; }
 
@@ -95,6 +99,7 @@ bool VM_AddBreakpoint(const CCode* code, int32_t offset) {
     if (b.buffer) continue;
     b = Breakpoint{buffer, offset, buffer->data[offset / 4], false, VMOp{}};
     ++gDebug.held;
+    noteWatching();
     return true;
   }
   return false;
@@ -107,6 +112,7 @@ void VM_RemoveBreakpoint(const CCode* code, int32_t offset) {
   disarm(gDebug.slots[i]);
   gDebug.slots[i] = Breakpoint{};
   --gDebug.held;
+  noteWatching();
 }
 
 void VM_ClearBreakpoints() {
@@ -114,6 +120,7 @@ void VM_ClearBreakpoints() {
   VM_DisarmBreakpoints();
   for (Breakpoint& b : gDebug.slots) b = Breakpoint{};
   gDebug.held = 0;
+  noteWatching();
 }
 
 void VM_ArmBreakpoints() {
@@ -135,6 +142,7 @@ void VM_ForgetBreakpoints(const VMBuffer* buffer) {
       b = Breakpoint{};
       --gDebug.held;
     }
+  noteWatching();
 }
 
 void VM_BreakpointStop(VMExecContext* context) {
@@ -146,6 +154,7 @@ void VM_BreakpointStop(VMExecContext* context) {
 
 void VM_SetStep(int32_t kind, int32_t originLine, const char* originText, int32_t originDepth) {
   gDebug.step = StepState{kind, originLine, originText, originDepth};
+  noteWatching();
 }
 
 void VM_StepFromContext(int32_t kind, const VMExecContext* context) {
@@ -172,7 +181,10 @@ bool VM_StepShouldStop(VMExecContext* context) {
     case VM_STEP_OUT: stop = context->depth <= step.originDepth && context->text != step.originText; break;
     default: stop = context->depth <= step.originDepth; break;
   }
-  if (stop) gDebug.step.kind = VM_STEP_NONE;
+  if (stop) {
+    gDebug.step.kind = VM_STEP_NONE;
+    noteWatching();
+  }
   return stop;
 }
 

@@ -110,7 +110,10 @@ bool Error_Occurred() { return gShown.occurred; }
 bool Error_FatalShown() { return gShown.fatalShown; }
 bool Error_DebuggerEvaluating() { return gShown.evaluating; }
 const bool* Error_DebuggerEvaluatingWord() { return &gShown.evaluating; }
-void Error_SetDebuggerEvaluating(bool evaluating) { gShown.evaluating = evaluating; }
+void Error_SetDebuggerEvaluating(bool evaluating) {
+  gShown.evaluating = evaluating;
+  Runner_Settings().debuggerEvaluating = evaluating;
+}
 
 bool Error_GetOccurredVariable(CInstance*, int32_t, SValue* out) {
   Value_SetReal(out, gShown.occurred ? 1.0 : 0.0);
@@ -144,6 +147,7 @@ void Error_FreeShown() {
   MEM_FREE(gShown.lastShown);
   ErrorDialogHandler dialog = gShown.dialog;
   gShown = ShownState{};
+  Runner_Settings().debuggerEvaluating = 0;
   gShown.dialog = dialog;
 }
 

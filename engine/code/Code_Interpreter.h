@@ -35,7 +35,7 @@ struct VMCallFrame {
   SArgumentSlots arguments;
   // Nonzero for the call of a script that a built-in runs by index (script_execute) entered as a frame:
   // what the callee shows of the call stack (an error report, the debugger) ends at it, as a nested
-  // execution's does.
+  // execution's does. Its names may be filled later than its caller's (VM_FillNames fills them).
   int32_t enteredByIndex;
 };
 

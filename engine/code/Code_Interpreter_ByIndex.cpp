@@ -21,48 +21,94 @@ VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op
   return &calls->targets[k];
 }
 
+namespace {
+
+// The index a real names (as Convert_RoundToInt32 gives it): a whole one, the common index, is its own.
+inline int32_t indexOf(double real) {
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(real));
+  return static_cast<double>(whole) == real && whole != INT32_MIN ? whole : Convert_RoundToInt32(real);
+}
+
 // The target of a K_CALL_SCRIPT_INDEX at op whose first argument lies at sp: null where the call must go
 // to the built-in (the index no real; calls traced or profiled; the debugger watching: a breakpoint, a
 // step, an evaluation; an error hook set; the nested executions at their limit; or as findIndexTarget
-// says). Every one of those is asked at each call: any of them may begin while the caller runs.
-inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp, const EntryWords& words) {
-  if (Value_Kind(&sp->v) != KIND_REAL || (*words.callTrace | *words.profiling | *words.debuggerEvaluating) ||
-      *words.stepKind >= 0 || *words.breakpointCount > 0 || gVM.errorHook || gVM.nesting >= kMaxNestedExecutions)
+// says). Every one of those is asked at each call: any of them may begin while the caller runs (the
+// watchers' setters keep their word, which one test reads).
+inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp) {
+  if (Value_Kind(&sp->v) != KIND_REAL || anythingWatches(gVM.watchers) || gVM.nesting >= kMaxNestedExecutions)
     return nullptr;
   auto* calls = static_cast<VMIndexCalls*>(const_cast<void*>(op->cache->owner));
-  int32_t index = Convert_RoundToInt32(sp->v.value.real);
+  int32_t index = indexOf(sp->v.value.real);
   for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
     if (calls->index[k] == index && calls->targets[k].generation == gVM.generation) return &calls->targets[k];
   return findIndexTarget(calls, index, op);
 }
 
-IndexEntry enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, VMProgram* program,
-                        const uint8_t* framesFloor, const VMSlot* valuesFloor) {
-  const EntryWords& words = entryWords();
-  VMCallTarget* target = indexTarget(op, sp, words);
-  if (!target || cx->frame < framesFloor ||
-      reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes)
-    return IndexEntry{nullptr, nullptr, nullptr};
-  Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
+// The frame f of the call of target entered, its arguments placed, counted as a nested execution.
+[[gnu::always_inline]] inline void enterTarget(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
+                                               VMProgram* program, const VMCallTarget* target, Frame* f) {
   enterFrame(cx, f, target->code, program, op,
              reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->resultBytes), base, gVM.arguments);
   SArgumentSlots* arguments = argumentsBelow(f);
   placeArguments(arguments, sp + 1, op->b - 1);
   gVM.arguments = arguments;
   cx->locals = nullptr;
-  auto* calleeBase = reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->baseBytes);
-  if (target->prepare != VM_PREPARE_NONE) prepareCallee(cx, target, f, calleeBase);
-  *words.errorFlag = false;  // as VM_ExecCode starts every run
+  *gVM.errorFlag = false;  // as VM_ExecCode starts every run
   ++gVM.nesting;
-  f->call.enteredByIndex = 1;
-  // Most often every frame below was named already (the outermost code's call): this one alone is.
+}
+
+// Every call that the common way of enterByIndex leaves: asked again from the start.
+[[gnu::noinline]] const VMCallTarget* enterApart(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
+                                                 VMProgram* program, const uint8_t* framesFloor,
+                                                 const VMSlot* valuesFloor) {
+  VMCallTarget* target = indexTarget(op, sp);
+  if (!target || cx->frame < framesFloor ||
+      reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes)
+    return nullptr;
+  Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
+  enterTarget(cx, op, sp, base, program, target, f);
+  if (target->prepare != VM_PREPARE_NONE)
+    prepareCallee(cx, target, f, reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->baseBytes));
+  // Most often every frame below was counted named (the outermost code's call): this one is counted too,
+  // its names left for VM_FillNames to fill when somebody asks for them. Else all are filled now.
   if (cx->namedDepth == cx->depth - 1) {
-    nameFrame(cx, f, cx->depth);
+    f->call.enteredByIndex = kIndexNamesPending;
     cx->namedDepth = cx->depth;
   } else {
+    f->call.enteredByIndex = kIndexNamed;
     VM_FillNames(cx);
   }
-  return IndexEntry{target->program, target->ops, calleeBase};
+  return target;
+}
+
+}  // namespace
+
+const VMCallTarget* enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, VMProgram* program,
+                                const uint8_t* framesFloor, const VMSlot* valuesFloor) {
+  // The common call, made without a call of its own (so that it keeps fewer registers): a whole index of
+  // a target found in this generation, nothing watching, room at once, a callee with nothing to make
+  // ready, no slots of the last call placed there to clear, and every frame below counted named.
+  // enterApart takes every other.
+  const SValue* index = &sp->v;
+  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(index->value.real));
+  if (Value_Kind(index) != KIND_REAL || anythingWatches(gVM.watchers) || gVM.nesting >= kMaxNestedExecutions ||
+      static_cast<double>(whole) != index->value.real || whole == INT32_MIN)
+    return enterApart(cx, op, sp, base, program, framesFloor, valuesFloor);
+  // An index found is kept in the last entry holding it, as findIndexTarget keeps it.
+  const auto* calls = static_cast<const VMIndexCalls*>(op->cache->owner);
+  const VMCallTarget* target = nullptr;
+  for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
+    if (calls->index[k] == whole) target = &calls->targets[k];
+  Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
+  int32_t n = op->b - 1;
+  if (!target || target->generation != gVM.generation || cx->frame < framesFloor ||
+      reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes ||
+      target->prepare != VM_PREPARE_NONE || cx->namedDepth != cx->depth || argumentsBelow(f)->high > n)
+    return enterApart(cx, op, sp, base, program, framesFloor, valuesFloor);
+  enterTarget(cx, op, sp, base, program, target, f);
+  f->call.enteredByIndex = kIndexNamesPending;
+  cx->namedDepth = cx->depth;
+  return target;
 }
 
 }  // namespace vmloop

@@ -288,6 +288,10 @@ struct InterpreterState {
     uint64_t listChanges = 0;
     int32_t id = 0;
   } idFound;
+  // The error flag and the word of the run's watchers (EntryWords has them too), for code that reads them
+  // without the guard of entryWords(): addresses only, known before either is made.
+  bool* errorFlag = Error_FlagWord();
+  const uint8_t* watchers = &Runner_Settings().callTrace;
   InterpreterState() { Code_MoveArgumentsWindow(&arguments); }
 };
 // The interpreter's state (Code_Interpreter_State.cpp).
@@ -316,6 +320,14 @@ inline const EntryWords& entryWords() {
   return words;
 }
 inline bool stepPending() { return *entryWords().stepKind >= 0; }
+// Whether anything watches the running code: the call trace's byte and the watchers' beside it, read as
+// one word (Runner_Watched).
+static_assert(offsetof(RunSettings, errorHookSet) < offsetof(RunSettings, callTrace) + sizeof(uint64_t));
+[[gnu::always_inline]] inline bool anythingWatches(const uint8_t* watchers) {
+  uint64_t word;
+  std::memcpy(&word, watchers, sizeof word);
+  return word != 0;
+}
 
 // A new empty list for a frame's own locals (Frame::ownLocals), kept until shut-down outside the tracked
 // totals, as the pool's lists are (Code_Interpreter_State.cpp).
@@ -353,18 +365,32 @@ inline void nameFrame(VMExecContext* cx, Frame* f, int32_t depth) {
   cx->name = f->code->name;
 }
 
-// The return from the call of frame f, whose names were filled: the caller's come back.
-inline void leaveNames(VMExecContext* cx, const Frame* f) {
+// The marks of a frame entered by a script run by index (VMCallFrame::enteredByIndex): its names filled,
+// or counted named while the context still holds its caller's (the entry leaves them to VM_FillNames,
+// which fills them before any frame above).
+constexpr int32_t kIndexNamed = 1;
+constexpr int32_t kIndexNamesPending = 2;
+
+// The caller's names back in the context where the call of frame f filled its own.
+[[gnu::always_inline]] inline void restoreNames(VMExecContext* cx, const Frame* f) {
   cx->bytecode = f->call.bytecode;
   cx->debugInfo = f->call.debugInfo;
   cx->text = f->call.text;
   cx->name = f->call.name;
+}
+
+// The return from the call of frame f, counted named: the caller's names come back.
+inline void leaveNames(VMExecContext* cx, const Frame* f) {
   --cx->namedDepth;
-  // The frame of a script run by index (always named from its entry) counted as a nested execution.
+  // The frame of a script run by index (always counted named from its entry) counted as a nested
+  // execution; the context kept the caller's names while the callee's were pending.
   if (f->call.enteredByIndex) [[unlikely]] {
     --gVM.nesting;
+    int32_t mark = f->call.enteredByIndex;
     const_cast<Frame*>(f)->call.enteredByIndex = 0;
+    if (mark == kIndexNamesPending) return;
   }
+  restoreNames(cx, f);
 }
 
 // Self and other lie side by side in the context and in a frame, and go back in one 16-byte move (the
@@ -553,20 +579,16 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots);
 // calls: null, nothing kept, where the call must go to the built-in (no such script, or code that the
 // interpreter does not run at once).
 [[gnu::noinline]] VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op);
-// Where the loop goes on after a K_CALL_SCRIPT_INDEX entered its script: the callee's program, its ops
-// and its base (the top too); program null where the built-in must run the call.
-struct IndexEntry {
-  VMProgram* program;
-  const VMOp* ops;
-  VMSlot* base;
-};
 // The call of a K_CALL_SCRIPT_INDEX at op (its first argument at sp, in the running program's frame of base)
 // entered as a script call of the loop, as K_CALL_SCRIPT enters one, where the index names a script the
 // interpreter runs and nothing watches (see indexTarget), and the regions have room (the frame floor and
 // the values' floor the loop keeps): its frame marked as one entered by index, counted as a nested
-// execution, and named (so that its leave takes leaveNames, which counts it back and clears the mark).
-[[gnu::noinline]] IndexEntry enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
-                                          VMProgram* program, const uint8_t* framesFloor, const VMSlot* valuesFloor);
+// execution, and counted named (so that its leave takes leaveNames, which counts it back and clears the
+// mark), its names left to fill where every frame below was counted named. Gives the target entered, whose program and ops the loop goes on in, its base baseBytes above sp; null
+// where the built-in must run the call.
+[[gnu::noinline]] const VMCallTarget* enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
+                                                   VMProgram* program, const uint8_t* framesFloor,
+                                                   const VMSlot* valuesFloor);
 
 // Out of the loop (Code_Interpreter_Apart.cpp).
 // A built-in call while the call trace is on or a debugger profiles: traced, and timed as a profiled item.

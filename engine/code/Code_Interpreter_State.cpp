@@ -11,10 +11,20 @@ InterpreterState gVM;
 using namespace vmloop;
 
 void VM_FillNames(VMExecContext* cx) {
-  if (!cx || cx->namedDepth >= cx->depth) return;
+  if (!cx) return;
   uint8_t* framesEnd = cx->stackBase + cx->stackSize;
-  for (int32_t depth = cx->namedDepth + 1; depth <= cx->depth; ++depth) {
-    nameFrame(cx, reinterpret_cast<Frame*>(framesEnd - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame)), depth);
+  auto frameAt = [framesEnd](int32_t depth) {
+    return reinterpret_cast<Frame*>(framesEnd - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
+  };
+  // The frames of scripts run by index whose names were left to fill lie at the top of those counted
+  // named (each was entered with every frame below it counted so): they are filled first.
+  int32_t from = cx->namedDepth + 1;
+  while (from > 1 && frameAt(from - 1)->call.enteredByIndex == kIndexNamesPending) --from;
+  if (from > cx->depth) return;
+  for (int32_t depth = from; depth <= cx->depth; ++depth) {
+    Frame* f = frameAt(depth);
+    nameFrame(cx, f, depth);
+    if (f->call.enteredByIndex == kIndexNamesPending) f->call.enteredByIndex = kIndexNamed;
   }
   cx->namedDepth = cx->depth;
 }
@@ -54,6 +64,7 @@ const VMDebugHooks& VM_DebugHooks() { return gVM.debug; }
 VMErrorHook VM_SetErrorHook(VMErrorHook hook) {
   VMErrorHook old = gVM.errorHook;
   gVM.errorHook = hook;
+  Runner_Settings().errorHookSet = hook != nullptr;
   return old;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/Base/RunSettings.h"
 #include "engine/core/Base/Timing.h"
 
 namespace {
@@ -44,6 +45,12 @@ struct Profiler {
   int64_t (*clock)() = nullptr;
 };
 Profiler gProfiler;
+
+// The profiler's activity, mirrored in the word of the run's watchers.
+void setActive(bool active) {
+  gProfiler.active = active;
+  Runner_Settings().profilerActive = active;
+}
 
 uint64_t now() { return static_cast<uint64_t>(gProfiler.clock ? gProfiler.clock() : Timing_Microseconds()); }
 
@@ -100,26 +107,27 @@ void CProfiler::Shutdown() {
   int64_t (*clock)() = gProfiler.clock;
   gProfiler = Profiler{};
   gProfiler.clock = clock;
+  setActive(false);
 }
 
 void CProfiler::SetEnabled(bool enabled) {
   gProfiler.enabled = enabled;
-  if (!enabled) gProfiler.active = false;
+  if (!enabled) setActive(false);
 }
 
 void CProfiler::SetPaused(bool paused) {
   gProfiler.paused = paused;
-  if (paused) gProfiler.active = false;
+  if (paused) setActive(false);
 }
 
 void CProfiler::BeginFrame() {
   Profiler& p = gProfiler;
   if (!p.initialised || !p.enabled || p.paused) {
-    p.active = false;
+    setActive(false);
     p.previousFrameStart = 0;
     return;
   }
-  p.active = true;
+  setActive(true);
   p.frameInProgress = true;
   p.publishedOverhead = static_cast<int64_t>(p.overhead);
   p.overhead = 0;

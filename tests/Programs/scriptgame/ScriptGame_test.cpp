@@ -305,13 +305,15 @@ TEST(ScriptGameArguments, ReadingAnArgumentNotGivenIsReported) {
 }
 
 // A script run by index reports its errors as code of its own: the report's call stack (the "stack frame
-// is" and "called from" lines) shows the calls made inside it, none of the code that ran it.
+// is" and "called from" lines) shows the calls made inside it, none of the code that ran it. Run from the
+// outermost code, or by index from a script that was itself, it shows its own name and lines too.
 TEST(ScriptGameArguments, AScriptRunByIndexReportsOnlyTheCallsInsideIt) {
   if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
   std::vector<ScriptDesc> scripts = {
       ScriptDesc{"arg_past", {"return string(argument[0]) + \"|\" + string(argument[2]) + \"|\" + string(argument_count);", -1}},
       ScriptDesc{"run_mid", {"if (argument_count > 1) return \"\"; return arg_past(argument0) + \"/\" + string(argument_count);", -1}},
       ScriptDesc{"run_outer", {"return script_execute(argument0, 5);", -1}},
+      ScriptDesc{"run_quiet", {"return \"\";", -1}},
   };
   struct Report {
     const char* code;
@@ -320,9 +322,16 @@ TEST(ScriptGameArguments, AScriptRunByIndexReportsOnlyTheCallsInsideIt) {
   };
   // The scripts run once without an error first: a script run by index is entered as a frame once its code
   // was decoded, and only the first fatal report is shown.
-  const std::string warm = "run_mid(1, 2); script_execute(arg_past, 1, 2, 3); script_execute(run_mid, 1, 2); ";
+  const std::string warm = "run_mid(1, 2); script_execute(arg_past, 1, 2, 3); script_execute(run_mid, 1, 2); "
+                           "run_outer(run_quiet); ";
   for (const Report& c : {Report{"show_debug_message(\"OUT:\" + run_outer(arg_past));", "5|0|1\n", false},
-                          Report{"show_debug_message(\"OUT:\" + run_outer(run_mid));", "5|0|1/1\n", true}}) {
+                          Report{"show_debug_message(\"OUT:\" + run_outer(run_mid));", "5|0|1/1\n", true},
+                          Report{"var s; s = arg_past; show_debug_message(\"OUT:\" + script_execute(s, 7));",
+                                 "7|0|1\n", false},
+                          Report{"var s; s = run_mid; show_debug_message(\"OUT:\" + script_execute(s, 2));",
+                                 "2|0|1/1\n", true},
+                          Report{"var s; s = run_outer; show_debug_message(\"OUT:\" + script_execute(s, run_mid));",
+                                 "5|0|1/1\n", true}}) {
     ProcessResult r = runGame(warm + c.code, scripts);
     EXPECT_EQ(printed(r), c.printed) << r.out;
     EXPECT_NE(r.out.find("illegal access of argument, argument is not provided to script\n at Script.arg_past (line 1)"),

@@ -4,6 +4,10 @@
 // Where the two executors differ by design, the test says so and pins both outputs.
 #include "debug/bytecode/BothExecutors.h"
 
+#include "app/debugger/DebuggerTestSupport.h"
+#include "engine/core/Profiler/Profiler.h"
+#include "engine/debug/Debug_Wire.h"
+
 #include <string>
 #include <utility>
 
@@ -392,6 +396,22 @@ TEST_F(Both, ScriptsRunByIndexSeeTheirOwnArgumentsOnly) {
   EXPECT_EQ(RunOn(true, source), expected);
 }
 
+// Each run by index counts as a nested execution only while it runs: a loop of many more runs than the
+// limit of nested executions, from the outermost code and from inside a script, runs every one.
+TEST_F(Both, RunsByIndexInALoopEachCountBackTheirNesting) {
+  const char* source =
+      "var s, i, t; s = scr_id; t = 0; for (i = 0; i < 600; i += 1) t += script_execute(s, 1); "
+      "print(t, scr_run_then(scr_id, 2), script_execute(scr_run_then, s, 3))";
+  std::string tree = RunOn(false, source);
+  EXPECT_EQ(tree.substr(0, 4), "600 ");
+  // A fresh world with its scripts ready, then the run with no error hook, so that the scripts are entered
+  // as frames.
+  EXPECT_EQ(RunOn(true, "print(script_execute(scr_id, 'p'))"), "p\n");
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  EXPECT_EQ(RunBytecode(source), tree);
+  VM_SetErrorHook(hook);
+}
+
 // A script run by index that fails under an error hook ends alone, as a run of its own: its value is 0 and
 // its caller goes on, also from inside a script run by index, and the next run from the same call runs.
 TEST_F(Both, AFailedScriptRunByIndexEndsAloneAndItsCallerGoesOn) {
@@ -439,6 +459,40 @@ TEST_F(Both, AScriptRunByIndexAfterTheTraceIsSwitchedOnIsTraced) {
   size_t first = console.text.find("script = Script.scr_id");
   EXPECT_NE(first, std::string::npos) << console.text;
   EXPECT_EQ(console.text.find("script = Script.scr_id", first + 1), std::string::npos) << console.text;
+}
+
+BUILTIN(ProfileOn) {
+  CProfiler::Init();
+  CProfiler::SetEnabled(true);
+  CProfiler::BeginFrame();
+}
+
+// The profiler switched on while a loop runs: each script run by index after it is the built-in's run of
+// its own, an item of script_execute in the profile; the run before it is not counted.
+TEST_F(Both, AScriptRunByIndexAfterTheProfilerIsSwitchedOnIsAnItemOfItsOwn) {
+  EXPECT_EQ(RunOn(true, "print(script_execute(scr_id, 'p'))"), "p\n");
+  Code_Function_Register("profile_on", ProfileOn, 0);
+  int32_t run = -1;
+  ASSERT_TRUE(Code_Function_Resolve("script_execute", &run));
+  const char* source =
+      "var s, i; s = scr_id; for (i = 0; i < 3; i += 1) { if (i == 1) profile_on(); print(script_execute(s, i)); }";
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  EXPECT_EQ(RunBytecode(source), "0\n1\n2\n");
+  VM_SetErrorHook(hook);
+  CProfiler::RecordFrame();
+  DebugWriter out;
+  CProfiler::WriteToBuffer(&out);
+  CProfiler::Shutdown();
+  debuggertest::Reply r(out.bytes);
+  EXPECT_EQ(r.S32(), 1);
+  r.F32(), r.F32(), r.F32();
+  uint32_t counted = 0;
+  for (int32_t i = 0, items = r.S32(); i < items; ++i) {
+    uint32_t id = r.U32(), calls = r.U32();
+    r.U32(), r.S32(), r.S32();
+    if (id == static_cast<uint32_t>(run)) counted += calls;
+  }
+  EXPECT_EQ(counted, 2u);
 }
 
 // Programs whose output the two executors give differently by design: {program, tree, bytecode}.

@@ -6,6 +6,7 @@
 #include "engine/code/Code_Interpreter_Machine_Internal.h"
 #include "engine/code/Code_Function.h"
 #include "engine/code/Script.h"
+#include "engine/core/Profiler/Profiler.h"
 #include "engine/core/VarStore/VariableList.h"
 #include "engine/debug/Debug_Dump.h"
 
@@ -20,6 +21,61 @@ using treeexectest::gPrinted;
 
 using Interpreter = BytecodeTest;
 
+
+void quietHook(const char*) {}
+
+// Each watcher of the running code keeps the one word that the fast paths test (Runner_Watched): its
+// setter switches it on, and each way of switching it off clears it again.
+TEST_F(Interpreter, EachWatcherKeepsTheWordOfWatchers) {
+  CCode* code = CCode::ConstructFromText("print(1); print(2)", false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto profile = [] {
+    CProfiler::Init();
+    CProfiler::SetEnabled(true);
+    CProfiler::BeginFrame();
+  };
+  auto step = [] { VM_SetStep(VM_STEP_OVER, -1, nullptr, 0); };
+  auto breakpoint = [code] { EXPECT_TRUE(VM_AddBreakpoint(code, 28)); };
+  struct Watcher {
+    const char* name;
+    std::function<void()> on, off;
+  };
+  const Watcher watchers[] = {
+      {"call trace", [] { Runner_Settings().callTrace = 1; }, [] { Runner_Settings().callTrace = 0; }},
+      {"profiler shut down", profile, [] { CProfiler::Shutdown(); }},
+      {"profiler disabled", profile, [] { CProfiler::SetEnabled(false); }},
+      {"profiler paused", profile, [] {
+         CProfiler::SetPaused(true);
+         CProfiler::SetPaused(false);
+         CProfiler::Shutdown();
+       }},
+      {"evaluation", [] { Error_SetDebuggerEvaluating(true); }, [] { Error_SetDebuggerEvaluating(false); }},
+      {"step", step, [] { VM_SetStep(VM_STEP_NONE, -1, nullptr, 0); }},
+      {"breakpoint removed", breakpoint, [code] { VM_RemoveBreakpoint(code, 28); }},
+      {"breakpoints cleared", breakpoint, [] { VM_ClearBreakpoints(); }},
+      {"error hook", [] { VM_SetErrorHook(quietHook); }, [] { VM_SetErrorHook(nullptr); }},
+  };
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  EXPECT_FALSE(Runner_Watched(Runner_Settings()));
+  for (const Watcher& w : watchers) {
+    w.on();
+    EXPECT_TRUE(Runner_Watched(Runner_Settings())) << w.name;
+    w.off();
+    EXPECT_FALSE(Runner_Watched(Runner_Settings())) << w.name;
+  }
+  // A breakpoint held and a step pending each keep the word while the other goes.
+  breakpoint();
+  step();
+  VM_ClearBreakpoints();
+  EXPECT_TRUE(Runner_Watched(Runner_Settings()));
+  breakpoint();
+  VM_SetStep(VM_STEP_NONE, -1, nullptr, 0);
+  EXPECT_TRUE(Runner_Watched(Runner_Settings()));
+  // A code that goes away takes its breakpoints and their watch with it.
+  delete code;
+  EXPECT_FALSE(Runner_Watched(Runner_Settings()));
+  VM_SetErrorHook(hook);
+}
 
 TEST_F(Interpreter, BreakpointsByCodeAndOffset) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
