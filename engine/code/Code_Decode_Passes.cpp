@@ -461,6 +461,15 @@ void Fuser::markConstantIndexReads() {
         !m_entered[i + 3] && !m_entered[i + 6])
       ops[i].kind = K_CONST_ELEMENTS_COMPARE;
   }
+  // Three such comparisons combined by the two logic ops right after them, none of them a branch's target.
+  for (int32_t i = 0; i + 22 < m_program->count; ++i) {
+    bool compares = ops[i].kind == K_CONST_ELEMENTS_COMPARE && ops[i + 7].kind == K_CONST_ELEMENTS_COMPARE &&
+                    ops[i + 14].kind == K_CONST_ELEMENTS_COMPARE;
+    if (!compares || ops[i + 21].kind != K_BOOL_BINARY || ops[i + 22].kind != K_BOOL_BINARY) continue;
+    bool entered = false;
+    for (int32_t k = i + 1; k <= i + 22; ++k) entered = entered || m_entered[static_cast<size_t>(k)];
+    if (!entered) ops[i].kind = K_CONST_ELEMENTS_LOGIC;
+  }
 }
 
 void Fuser::markStoresIntoLocals() {

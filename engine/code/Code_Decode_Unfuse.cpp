@@ -45,6 +45,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOAD_ELEMENT:
     case K_LOAD_CONST_ELEMENT:
     case K_CONST_ELEMENTS_COMPARE:
+    case K_CONST_ELEMENTS_LOGIC:
     case K_STORE_ELEMENT:
     case K_CONST_ADD:
     case K_CONST_SUB:

@@ -406,6 +406,11 @@ enum VMKind : uint8_t {
   // its frame marked as one that the call-stack walkers end at and that counts as a nested execution.
   // op->cache->owner: the op's VMIndexCalls, the targets of the scripts it ran last.
   K_CALL_SCRIPT_INDEX,
+  // Three K_CONST_ELEMENTS_COMPAREs in a row (the first's fields as such, which the form falls back to when
+  // any of the six elements is no real) and the two K_BOOL_BINARYs right after them, as
+  // `p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])` orders two records: the second logic op taken on the
+  // last two truths, the first on the first truth and that, and only the result pushed.
+  K_CONST_ELEMENTS_LOGIC,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

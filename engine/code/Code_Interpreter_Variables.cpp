@@ -269,11 +269,9 @@ namespace {
   return sp;
 }
 
-}  // namespace
-
-VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
-  if (element->kind != KIND_ARRAY) return takeTextElement(base, op, element, sp);
-  ArrayIndexError.failed = false;
+// An array element that a K_LOAD_ELEMENT at op read for the K_STORE_ELEMENT right after it, as
+// loadElementApart takes it.
+[[gnu::noinline]] VMSlot* arrayElementStored(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
   SValue taken;
   takeArrayReference(&taken, element);
   // The store's own order: the reference taken, then what the element held released where it lies.
@@ -289,12 +287,84 @@ VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VM
   return sp;
 }
 
+}  // namespace
+
+VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
+  if (element->kind != KIND_ARRAY) return takeTextElement(base, op, element, sp);
+  ArrayIndexError.failed = false;
+  if (op[4].kind == K_STORE_ELEMENT) return arrayElementStored(base, op, element, sp);
+  // Pushed (as a call's argument, most often): one more reference to its record.
+  --sp;
+  takeArrayReference(&sp->v, element);
+  return sp;
+}
+
 VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp) {
   const SValue* left = constElementReal(base, op);
   const SValue* right = left ? constElementReal(base, op + 3) : nullptr;
   if (!right) return nullptr;
   --sp;
   sp->i = compareReal(op[6].a, left->value.real - right->value.real);
+  return sp;
+}
+
+namespace {
+
+// The truth a K_BOOL_BINARY of opcode leaves for the truths x and y.
+[[gnu::always_inline]] inline int32_t logicOf(int32_t opcode, int32_t x, int32_t y) {
+  if (opcode == VM_AND) return x == 1 && y == 1;
+  if (opcode == VM_OR) return x == 1 || y == 1;
+  return (x != 0) != (y != 0);
+}
+
+// The real element at column of a record's first row, or null.
+[[gnu::always_inline]] inline const SValue* realAt(const SValueArray* record, int32_t column) {
+  const SValueArrayRow* rows = record->rows;
+  if (!rows || column >= rows->length) return nullptr;
+  const SValue* element = &rows->elements[column];
+  return Value_Kind(element) == KIND_REAL ? element : nullptr;
+}
+
+// The record of a K_LOAD_CONST_ELEMENT's local claimed as the read claims it, or null where the local holds
+// no plain array.
+[[gnu::always_inline]] inline SValueArray* claimedRecord(VMSlot* base, const VMOp* read) {
+  SValue* array = cached(base, read->b);
+  SValueArray* record = array ? unflaggedRecord(array) : nullptr;
+  if (record && !record->owner) [[unlikely]] record->owner = array;
+  return record;
+}
+
+}  // namespace
+
+[[gnu::flatten]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp) {
+  const SValue* left[3];
+  const SValue* right[3];
+  if (op[7].b == op->b && op[14].b == op->b && op[10].b == op[3].b && op[17].b == op[3].b) {
+    // The comparisons of two locals' elements (most often): each record found once, in the reads' order of
+    // claims (the right one only after the first left element proved a real).
+    SValueArray* leftRecord = claimedRecord(base, op);
+    left[0] = leftRecord ? realAt(leftRecord, op->a) : nullptr;
+    SValueArray* rightRecord = left[0] ? claimedRecord(base, op + 3) : nullptr;
+    right[0] = rightRecord ? realAt(rightRecord, op[3].a) : nullptr;
+    if (!right[0]) return nullptr;
+    for (int32_t k = 1; k < 3; ++k) {
+      left[k] = realAt(leftRecord, op[7 * k].a);
+      right[k] = realAt(rightRecord, op[7 * k + 3].a);
+      if (!left[k] || !right[k]) return nullptr;
+    }
+  } else {
+    // The six reads in their order, so that a record is claimed where the reads claim it.
+    for (int32_t k = 0; k < 3; ++k) {
+      left[k] = constElementReal(base, op + 7 * k);
+      right[k] = left[k] ? constElementReal(base, op + 7 * k + 3) : nullptr;
+      if (!right[k]) return nullptr;
+    }
+  }
+  int32_t truth[3];
+  for (int32_t k = 0; k < 3; ++k)
+    truth[k] = compareReal(op[7 * k + 6].a, left[k]->value.real - right[k]->value.real);
+  --sp;
+  sp->i = logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2]));
   return sp;
 }
 
