@@ -52,6 +52,7 @@ void Fuser::Run() {
   markStoresIntoLocals();
   markRealsFormCalls();
   markConstantIndexReads();
+  markElementArgumentPairs();
   markScriptRunsByIndex();
 }
 
@@ -469,6 +470,16 @@ void Fuser::markConstantIndexReads() {
     bool entered = false;
     for (int32_t k = i + 1; k <= i + 22; ++k) entered = entered || m_entered[static_cast<size_t>(k)];
     if (!entered) ops[i].kind = K_CONST_ELEMENTS_LOGIC;
+  }
+}
+
+void Fuser::markElementArgumentPairs() {
+  if (!hasLocals()) return;  // the reads are of locals' arrays by locals
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 8 < m_program->count; ++i) {
+    if (ops[i].kind == K_LOAD_ELEMENT && ops[i + 4].kind == K_LOAD_ELEMENT && ops[i + 4].b == ops[i].b &&
+        ops[i + 8].kind == K_CALL_SCRIPT && !m_entered[static_cast<size_t>(i + 4)] && !m_entered[static_cast<size_t>(i + 8)])
+      ops[i].kind = K_LOAD_ELEMENTS_TWO;
   }
 }
 

@@ -411,6 +411,11 @@ enum VMKind : uint8_t {
   // `p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])` orders two records: the second logic op taken on the
   // last two truths, the first on the first truth and that, and only the result pushed.
   K_CONST_ELEMENTS_LOGIC,
+  // Two K_LOAD_ELEMENTs in a row of one local's array (the first's fields as such, which the form falls back
+  // to when either element is no array or no branch of the first row) whose values the K_CALL_SCRIPT right
+  // after them takes as arguments, as `f(a[q], a[p])` passes two records: both pushed at once, one more
+  // reference each to its record.
+  K_LOAD_ELEMENTS_TWO,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

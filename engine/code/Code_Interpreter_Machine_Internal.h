@@ -645,6 +645,10 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // are reals; null, nothing pushed, otherwise (the records claimed up to the first read that is no real, as
 // the comparisons' reads claim them).
 [[gnu::noinline]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp);
+// The two array elements of a K_LOAD_ELEMENTS_TWO at op pushed, each as one more reference to its record, where
+// both indices are reals of the first row and both elements arrays; null, nothing pushed, otherwise (the
+// record's owner claimed as the reads claim it).
+[[gnu::noinline]] VMSlot* pushTwoArrayElements(VMSlot* base, const VMOp* op, VMSlot* sp);
 // The array v a K_STORE_ELEMENT stores (value, on the stack) moved with the stack's reference into the element
 // at a real index of the first row of a local's array, as the unfused pop moves it: where the element exists
 // and the local writes in place. False, nothing done, for any other store, which the unfused ops then make.

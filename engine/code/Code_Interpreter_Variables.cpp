@@ -274,9 +274,10 @@ namespace {
 [[gnu::noinline]] VMSlot* arrayElementStored(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
   SValue taken;
   takeArrayReference(&taken, element);
-  // The store's own order: the reference taken, then what the element held released where it lies.
+  // The store's own order: the reference taken, then what the element held released where it lies (a record
+  // that other values still hold, as a merge pass replaces them, only given up at once).
   if (SValue* to = storedElement(base, op + 4)) {
-    releaseValue(to);
+    if (!Value_LetGoShared(to)) releaseValue(to);
     to->value = taken.value;
     to->kind = taken.kind;
     return sp;
@@ -297,6 +298,20 @@ VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VM
   --sp;
   takeArrayReference(&sp->v, element);
   return sp;
+}
+
+VMSlot* pushTwoArrayElements(VMSlot* base, const VMOp* op, VMSlot* sp) {
+  SValue* array = cached(base, op->b);
+  const SValue* first = cached(base, op->a);
+  const SValue* second = cached(base, op[4].a);
+  if (!array || !first || !second || Value_Kind(first) != KIND_REAL || Value_Kind(second) != KIND_REAL) return nullptr;
+  const SValue* left = firstRowElementAtReal(array, first->value.real);
+  const SValue* right = left && left->kind == KIND_ARRAY ? firstRowElementAtReal(array, second->value.real) : nullptr;
+  if (!right || right->kind != KIND_ARRAY) return nullptr;
+  ArrayIndexError.failed = false;
+  takeArrayReference(&sp[-1].v, left);
+  takeArrayReference(&sp[-2].v, right);
+  return sp - 2;
 }
 
 VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp) {
