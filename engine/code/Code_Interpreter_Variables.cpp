@@ -325,11 +325,11 @@ VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp) {
 
 namespace {
 
-// The truth a K_BOOL_BINARY of opcode leaves for the truths x and y.
+// The truth a K_BOOL_BINARY of opcode leaves for the truths x and y, each 0 or 1.
 [[gnu::always_inline]] inline int32_t logicOf(int32_t opcode, int32_t x, int32_t y) {
-  if (opcode == VM_AND) return x == 1 && y == 1;
-  if (opcode == VM_OR) return x == 1 || y == 1;
-  return (x != 0) != (y != 0);
+  if (opcode == VM_AND) return x & y;
+  if (opcode == VM_OR) return x | y;
+  return x ^ y;
 }
 
 // The real element at column of a record's first row, or null.
@@ -352,32 +352,33 @@ namespace {
 }  // namespace
 
 [[gnu::flatten]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp) {
-  const SValue* left[3];
-  const SValue* right[3];
+  double difference[3];
   if (op[7].b == op->b && op[14].b == op->b && op[10].b == op[3].b && op[17].b == op[3].b) {
     // The comparisons of two locals' elements (most often): each record found once, in the reads' order of
     // claims (the right one only after the first left element proved a real).
     SValueArray* leftRecord = claimedRecord(base, op);
-    left[0] = leftRecord ? realAt(leftRecord, op->a) : nullptr;
-    SValueArray* rightRecord = left[0] ? claimedRecord(base, op + 3) : nullptr;
-    right[0] = rightRecord ? realAt(rightRecord, op[3].a) : nullptr;
-    if (!right[0]) return nullptr;
+    const SValue* left = leftRecord ? realAt(leftRecord, op->a) : nullptr;
+    SValueArray* rightRecord = left ? claimedRecord(base, op + 3) : nullptr;
+    const SValue* right = rightRecord ? realAt(rightRecord, op[3].a) : nullptr;
+    if (!right) return nullptr;
+    difference[0] = left->value.real - right->value.real;
     for (int32_t k = 1; k < 3; ++k) {
-      left[k] = realAt(leftRecord, op[7 * k].a);
-      right[k] = realAt(rightRecord, op[7 * k + 3].a);
-      if (!left[k] || !right[k]) return nullptr;
+      left = realAt(leftRecord, op[7 * k].a);
+      right = realAt(rightRecord, op[7 * k + 3].a);
+      if (!left || !right) return nullptr;
+      difference[k] = left->value.real - right->value.real;
     }
   } else {
     // The six reads in their order, so that a record is claimed where the reads claim it.
     for (int32_t k = 0; k < 3; ++k) {
-      left[k] = constElementReal(base, op + 7 * k);
-      right[k] = left[k] ? constElementReal(base, op + 7 * k + 3) : nullptr;
-      if (!right[k]) return nullptr;
+      const SValue* left = constElementReal(base, op + 7 * k);
+      const SValue* right = left ? constElementReal(base, op + 7 * k + 3) : nullptr;
+      if (!right) return nullptr;
+      difference[k] = left->value.real - right->value.real;
     }
   }
   int32_t truth[3];
-  for (int32_t k = 0; k < 3; ++k)
-    truth[k] = compareReal(op[7 * k + 6].a, left[k]->value.real - right[k]->value.real);
+  for (int32_t k = 0; k < 3; ++k) truth[k] = compareReal(op[7 * k + 6].a, difference[k]);
   --sp;
   sp->i = logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2]));
   return sp;
