@@ -469,7 +469,13 @@ void Fuser::markConstantIndexReads() {
     if (!compares || ops[i + 21].kind != K_BOOL_BINARY || ops[i + 22].kind != K_BOOL_BINARY) continue;
     bool entered = false;
     for (int32_t k = i + 1; k <= i + 22; ++k) entered = entered || m_entered[static_cast<size_t>(k)];
-    if (!entered) ops[i].kind = K_CONST_ELEMENTS_LOGIC;
+    if (entered) continue;
+    ops[i].kind = K_CONST_ELEMENTS_LOGIC;
+    // The truth made a v by the conversion right after, as a script returns it: made so at once (t2 1).
+    const VMOp* conversion = i + 23 < m_program->count ? &ops[i + 23] : nullptr;
+    if (conversion && conversion->kind == K_CONV && conversion->t1 == VM_TYPE_BOOL && conversion->t2 == VM_TYPE_VARIABLE &&
+        !m_entered[static_cast<size_t>(i + 23)])
+      ops[i].t2 = 1;
   }
 }
 

@@ -641,7 +641,7 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // The truth of a K_CONST_ELEMENTS_COMPARE at op pushed, as the comparison of its two reads leaves it, where both
 // elements are reals; null, nothing pushed, otherwise (the reads' records claimed as the reads claim them).
 [[gnu::noinline]] VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp);
-// The truth of a K_CONST_ELEMENTS_LOGIC at op pushed, as its two logic ops leave it, where all six elements
+// The truth of a K_CONST_ELEMENTS_LOGIC at op pushed, as its two logic ops leave it (made a v with t2), where all six elements
 // are reals; null, nothing pushed, otherwise (the records claimed up to the first read that is no real, as
 // the comparisons' reads claim them).
 [[gnu::noinline]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp);

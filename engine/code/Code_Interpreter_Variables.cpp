@@ -380,7 +380,14 @@ namespace {
   int32_t truth[3];
   for (int32_t k = 0; k < 3; ++k) truth[k] = compareReal(op[7 * k + 6].a, difference[k]);
   --sp;
-  sp->i = logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2]));
+  int32_t result = logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2]));
+  if (!op->t2) {
+    sp->i = result;
+    return sp;
+  }
+  // The conversion after the logic ops, as it makes a truth a v.
+  sp->pair = {nullptr, nullptr};
+  Value_SetReal(&sp->v, result != 0 ? 1.0 : 0.0);
   return sp;
 }
 
