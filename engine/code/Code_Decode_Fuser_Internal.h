@@ -193,8 +193,12 @@ class Fuser {
   // The read of a local's element by an int constant index of the first row (the local scope's push, the
   // index's and the indexed K_PUSH_LOCAL, no branch landing inside): one K_LOAD_CONST_ELEMENT. Last of the
   // passes, so that every other form finds the plain pushes it looks for. Two such reads compared by the K_CMP_VV
-  // right after them (no branch landing on the second or the comparison): one K_CONST_ELEMENTS_COMPARE.
+  // right after them (no branch landing on the second or the comparison): one K_CONST_ELEMENTS_COMPARE; three
+  // of those and the two logic ops after them (no branch landing inside): one K_CONST_ELEMENTS_LOGIC.
   void markConstantIndexReads();
+  // Two reads of elements of one local's array by local indices right before a script call (no branch landing
+  // on the second or the call), as `f(a[q], a[p])` passes two records: one K_LOAD_ELEMENTS_TWO.
+  void markElementArgumentPairs();
   // The calls of the built-in that runs a script by index, of 1 to 16 arguments none of which is lent, made
   // K_CALL_SCRIPT_INDEX, each given its entry of the program's VMIndexCalls (through its variables entry's
   // owner, which a call's variables entry has free). Last of the passes: the others look for the call as

@@ -52,6 +52,7 @@ void Fuser::Run() {
   markStoresIntoLocals();
   markRealsFormCalls();
   markConstantIndexReads();
+  markElementArgumentPairs();
   markScriptRunsByIndex();
 }
 
@@ -460,6 +461,31 @@ void Fuser::markConstantIndexReads() {
     if (ops[i].kind == K_LOAD_CONST_ELEMENT && ops[i + 3].kind == K_LOAD_CONST_ELEMENT && ops[i + 6].kind == K_CMP_VV &&
         !m_entered[i + 3] && !m_entered[i + 6])
       ops[i].kind = K_CONST_ELEMENTS_COMPARE;
+  }
+  // Three such comparisons combined by the two logic ops right after them, none of them a branch's target.
+  for (int32_t i = 0; i + 22 < m_program->count; ++i) {
+    bool compares = ops[i].kind == K_CONST_ELEMENTS_COMPARE && ops[i + 7].kind == K_CONST_ELEMENTS_COMPARE &&
+                    ops[i + 14].kind == K_CONST_ELEMENTS_COMPARE;
+    if (!compares || ops[i + 21].kind != K_BOOL_BINARY || ops[i + 22].kind != K_BOOL_BINARY) continue;
+    bool entered = false;
+    for (int32_t k = i + 1; k <= i + 22; ++k) entered = entered || m_entered[static_cast<size_t>(k)];
+    if (entered) continue;
+    ops[i].kind = K_CONST_ELEMENTS_LOGIC;
+    // The truth made a v by the conversion right after, as a script returns it: made so at once (t2 1).
+    const VMOp* conversion = i + 23 < m_program->count ? &ops[i + 23] : nullptr;
+    if (conversion && conversion->kind == K_CONV && conversion->t1 == VM_TYPE_BOOL && conversion->t2 == VM_TYPE_VARIABLE &&
+        !m_entered[static_cast<size_t>(i + 23)])
+      ops[i].t2 = 1;
+  }
+}
+
+void Fuser::markElementArgumentPairs() {
+  if (!hasLocals()) return;  // the reads are of locals' arrays by locals
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 8 < m_program->count; ++i) {
+    if (ops[i].kind == K_LOAD_ELEMENT && ops[i + 4].kind == K_LOAD_ELEMENT && ops[i + 4].b == ops[i].b &&
+        ops[i + 8].kind == K_CALL_SCRIPT && !m_entered[static_cast<size_t>(i + 4)] && !m_entered[static_cast<size_t>(i + 8)])
+      ops[i].kind = K_LOAD_ELEMENTS_TWO;
   }
 }
 

@@ -43,8 +43,10 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOOP_ADD_ARITH:
       return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
+    case K_LOAD_ELEMENTS_TWO:
     case K_LOAD_CONST_ELEMENT:
     case K_CONST_ELEMENTS_COMPARE:
+    case K_CONST_ELEMENTS_LOGIC:
     case K_STORE_ELEMENT:
     case K_CONST_ADD:
     case K_CONST_SUB:

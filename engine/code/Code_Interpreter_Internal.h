@@ -406,6 +406,17 @@ enum VMKind : uint8_t {
   // its frame marked as one that the call-stack walkers end at and that counts as a nested execution.
   // op->cache->owner: the op's VMIndexCalls, the targets of the scripts it ran last.
   K_CALL_SCRIPT_INDEX,
+  // Three K_CONST_ELEMENTS_COMPAREs in a row (the first's fields as such, which the form falls back to when
+  // any of the six elements is no real) and the two K_BOOL_BINARYs right after them, as
+  // `p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])` orders two records: the second logic op taken on the
+  // last two truths, the first on the first truth and that, and only the result pushed. With t2 1 the
+  // conversion of the truth to a v right after them is made too, as a script returns the truth.
+  K_CONST_ELEMENTS_LOGIC,
+  // Two K_LOAD_ELEMENTs in a row of one local's array (the first's fields as such, which the form falls back
+  // to when either element is no array or no branch of the first row) whose values the K_CALL_SCRIPT right
+  // after them takes as arguments, as `f(a[q], a[p])` passes two records: both pushed at once, one more
+  // reference each to its record.
+  K_LOAD_ELEMENTS_TWO,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

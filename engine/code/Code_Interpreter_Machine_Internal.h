@@ -663,6 +663,14 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // The truth of a K_CONST_ELEMENTS_COMPARE at op pushed, as the comparison of its two reads leaves it, where both
 // elements are reals; null, nothing pushed, otherwise (the reads' records claimed as the reads claim them).
 [[gnu::noinline]] VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp);
+// The truth of a K_CONST_ELEMENTS_LOGIC at op pushed, as its two logic ops leave it (made a v with t2), where all six elements
+// are reals; null, nothing pushed, otherwise (the records claimed up to the first read that is no real, as
+// the comparisons' reads claim them).
+[[gnu::noinline]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp);
+// The two array elements of a K_LOAD_ELEMENTS_TWO at op pushed, each as one more reference to its record, where
+// both indices are reals of the first row and both elements arrays; null, nothing pushed, otherwise (the
+// record's owner claimed as the reads claim it).
+[[gnu::noinline]] VMSlot* pushTwoArrayElements(VMSlot* base, const VMOp* op, VMSlot* sp);
 // The array v a K_STORE_ELEMENT stores (value, on the stack) moved with the stack's reference into the element
 // at a real index of the first row of a local's array, as the unfused pop moves it: where the element exists
 // and the local writes in place. False, nothing done, for any other store, which the unfused ops then make.

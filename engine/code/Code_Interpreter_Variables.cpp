@@ -269,16 +269,15 @@ namespace {
   return sp;
 }
 
-}  // namespace
-
-VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
-  if (element->kind != KIND_ARRAY) return takeTextElement(base, op, element, sp);
-  ArrayIndexError.failed = false;
+// An array element that a K_LOAD_ELEMENT at op read for the K_STORE_ELEMENT right after it, as
+// loadElementApart takes it.
+[[gnu::noinline]] VMSlot* arrayElementStored(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
   SValue taken;
   takeArrayReference(&taken, element);
-  // The store's own order: the reference taken, then what the element held released where it lies.
+  // The store's own order: the reference taken, then what the element held released where it lies (a record
+  // that other values still hold, as a merge pass replaces them, only given up at once).
   if (SValue* to = storedElement(base, op + 4)) {
-    releaseValue(to);
+    if (!Value_LetGoShared(to)) releaseValue(to);
     to->value = taken.value;
     to->kind = taken.kind;
     return sp;
@@ -289,12 +288,106 @@ VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VM
   return sp;
 }
 
+}  // namespace
+
+VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
+  if (element->kind != KIND_ARRAY) return takeTextElement(base, op, element, sp);
+  ArrayIndexError.failed = false;
+  if (op[4].kind == K_STORE_ELEMENT) return arrayElementStored(base, op, element, sp);
+  // Pushed (as a call's argument, most often): one more reference to its record.
+  --sp;
+  takeArrayReference(&sp->v, element);
+  return sp;
+}
+
+VMSlot* pushTwoArrayElements(VMSlot* base, const VMOp* op, VMSlot* sp) {
+  SValue* array = cached(base, op->b);
+  const SValue* first = cached(base, op->a);
+  const SValue* second = cached(base, op[4].a);
+  if (!array || !first || !second || Value_Kind(first) != KIND_REAL || Value_Kind(second) != KIND_REAL) return nullptr;
+  const SValue* left = firstRowElementAtReal(array, first->value.real);
+  const SValue* right = left && left->kind == KIND_ARRAY ? firstRowElementAtReal(array, second->value.real) : nullptr;
+  if (!right || right->kind != KIND_ARRAY) return nullptr;
+  ArrayIndexError.failed = false;
+  takeArrayReference(&sp[-1].v, left);
+  takeArrayReference(&sp[-2].v, right);
+  return sp - 2;
+}
+
 VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp) {
   const SValue* left = constElementReal(base, op);
   const SValue* right = left ? constElementReal(base, op + 3) : nullptr;
   if (!right) return nullptr;
   --sp;
   sp->i = compareReal(op[6].a, left->value.real - right->value.real);
+  return sp;
+}
+
+namespace {
+
+// The truth a K_BOOL_BINARY of opcode leaves for the truths x and y, each 0 or 1.
+[[gnu::always_inline]] inline int32_t logicOf(int32_t opcode, int32_t x, int32_t y) {
+  if (opcode == VM_AND) return x & y;
+  if (opcode == VM_OR) return x | y;
+  return x ^ y;
+}
+
+// The real element at column of a record's first row, or null.
+[[gnu::always_inline]] inline const SValue* realAt(const SValueArray* record, int32_t column) {
+  const SValueArrayRow* rows = record->rows;
+  if (!rows || column >= rows->length) return nullptr;
+  const SValue* element = &rows->elements[column];
+  return Value_Kind(element) == KIND_REAL ? element : nullptr;
+}
+
+// The record of a K_LOAD_CONST_ELEMENT's local claimed as the read claims it, or null where the local holds
+// no plain array.
+[[gnu::always_inline]] inline SValueArray* claimedRecord(VMSlot* base, const VMOp* read) {
+  SValue* array = cached(base, read->b);
+  SValueArray* record = array ? unflaggedRecord(array) : nullptr;
+  if (record && !record->owner) [[unlikely]] record->owner = array;
+  return record;
+}
+
+}  // namespace
+
+[[gnu::flatten]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp) {
+  double difference[3];
+  if (op[7].b == op->b && op[14].b == op->b && op[10].b == op[3].b && op[17].b == op[3].b) {
+    // The comparisons of two locals' elements (most often): each record found once, in the reads' order of
+    // claims (the right one only after the first left element proved a real).
+    SValueArray* leftRecord = claimedRecord(base, op);
+    const SValue* left = leftRecord ? realAt(leftRecord, op->a) : nullptr;
+    SValueArray* rightRecord = left ? claimedRecord(base, op + 3) : nullptr;
+    const SValue* right = rightRecord ? realAt(rightRecord, op[3].a) : nullptr;
+    if (!right) return nullptr;
+    difference[0] = left->value.real - right->value.real;
+    for (int32_t k = 1; k < 3; ++k) {
+      left = realAt(leftRecord, op[7 * k].a);
+      right = realAt(rightRecord, op[7 * k + 3].a);
+      if (!left || !right) return nullptr;
+      difference[k] = left->value.real - right->value.real;
+    }
+  } else {
+    // The six reads in their order, so that a record is claimed where the reads claim it.
+    for (int32_t k = 0; k < 3; ++k) {
+      const SValue* left = constElementReal(base, op + 7 * k);
+      const SValue* right = left ? constElementReal(base, op + 7 * k + 3) : nullptr;
+      if (!right) return nullptr;
+      difference[k] = left->value.real - right->value.real;
+    }
+  }
+  int32_t truth[3];
+  for (int32_t k = 0; k < 3; ++k) truth[k] = compareReal(op[7 * k + 6].a, difference[k]);
+  --sp;
+  int32_t result = logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2]));
+  if (!op->t2) {
+    sp->i = result;
+    return sp;
+  }
+  // The conversion after the logic ops, as it makes a truth a v.
+  sp->pair = {nullptr, nullptr};
+  Value_SetReal(&sp->v, result != 0 ? 1.0 : 0.0);
   return sp;
 }
 

@@ -719,4 +719,52 @@ TEST_F(Both, ArraysHeldInArraysShareAsTheirCopiesSay) {
   }
 }
 
+// Three comparisons of elements read at constant indices combined by two logic ops, as a sort orders records:
+// by two locals (each field pair), by three locals and with each logic op, and where an element is a text,
+// missing or out of the first row, which the comparisons take one by one.
+const char* const kElementLogic[] = {
+    "var p, q, r; p[0] = 1; p[1] = 2; q[0] = 1; q[1] = 3; r[0] = 0.5; r[1] = 2; "
+    "print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]), q[0] < p[0] || (q[0] == p[0] && q[1] < p[1]), "
+    "r[0] < p[0] || (r[0] == p[0] && r[1] < p[1]), p[0] < r[0] || (p[0] == r[0] && p[1] < r[1]), "
+    "p[0] < p[0] || (p[0] == p[0] && p[1] < p[1]))",
+    "var p, q, r; p[0] = 1; p[1] = 2; q[0] = 1.0000001; q[1] = 3; r[0] = 2; r[1] = 1; "
+    "print(p[0] >= q[0] && (p[1] != r[1] || q[0] <= r[0]), p[0] > q[0] && (r[1] == p[1] || q[1] > r[1]), "
+    "p[0] == q[0] ^^ (p[1] < q[1] ^^ r[0] < q[0]), r[0] > q[0] || (p[1] >= r[1] ^^ q[1] != p[0]))",
+    "var p, q; p[0] = 'ab'; p[1] = 2; q[0] = 'ab'; q[1] = 3; "
+    "print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])); p[0] = 1; q[0] = 1; q[1] = 'b'; p[1] = 'a'; "
+    "print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]), q[0] < p[0] || (q[0] == p[0] && q[1] < p[1]))",
+    "var p, q; p[0] = 1; p[2] = 2; q[0] = 1; q[1] = 3; print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]))",
+};
+
+// Two elements of one array read by local indices as a script's arguments: records (in both orders, one twice,
+// written by the callee through its copy), and a record beside a real, two reals and a text, which the reads
+// take one by one.
+const char* const kElementArguments[] = {
+    "var a, p, q, r, t, s; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(1, 3); a[2] = 'x'; a[3] = 4.5; p = 0; q = 1; "
+    "s = string(scr_before(a[p], a[q])) + string(scr_before(a[q], a[p])) + string(scr_before(a[p], a[p])) + "
+    "string(scr_keep(a[q], a[p])); r = a[p]; t = a[q]; print(s, r[0], r[1], t[0], t[1]); q = 3; r = scr_rec2(a[p], a[q]); "
+    "t = r[0]; print(t[1], r[1]); p = 2; r = scr_rec2(a[q], a[p]); print(r[0], r[1], scr_pair(a[q], a[q]))",
+};
+
+// The same where the last comparison's left element is out of its array: bytecode's error of that read.
+const std::pair<const char*, const char*> kElementLogicErrors[] = {
+    {"var p, q; p[0] = 1; q[0] = 1; q[1] = 3; print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]))",
+     "vm error: Push :: Execution Error - Variable Index [0,1] out of range [1,1] - -7.p(100009,1)"},
+};
+
+TEST_F(Both, ElementComparisonsCombinedByLogicOpsAgree) {
+  for (const char* source : kElementLogic) {
+    std::string tree = RunOn(false, source);
+    EXPECT_EQ(RunOn(true, source), tree) << source;
+  }
+  for (const auto& [source, output] : kElementLogicErrors) EXPECT_EQ(RunOn(true, source), output) << source;
+}
+
+TEST_F(Both, ElementsOfOneArrayPassedToAScriptAgree) {
+  for (const char* source : kElementArguments) {
+    std::string tree = RunOn(false, source);
+    EXPECT_EQ(RunOn(true, source), tree) << source;
+  }
+}
+
 }  // namespace

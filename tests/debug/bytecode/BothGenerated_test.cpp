@@ -220,6 +220,15 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "if (d[k] >= e[m]) iv += 1; if (e[m] != d[m]) iv2 += 1; if (d[m] <= d[m]) s += 4; if (d[k] > e[k]) s += 8; "
       "k = 4; e[k] = d[m]; t += d[0] + d[1] + d[2] + e[m] + e[k] + string(array_length_1d(e)); d = 0; e = 0; m = 0; "
       "k = i mod 3;",
+      // Records of two locals ordered field by field in three comparisons and two logic ops, with text and
+      // real second fields.
+      "d = 0; e = 0; d[0] = i mod 3; d[1] = string(k mod 2); e[0] = k mod 3; e[1] = string(i mod 2); "
+      "m = d[0] < e[0] || (d[0] == e[0] && d[1] < e[1]); s += m + (d[0] >= e[0] && (e[0] != d[0] || d[1] <= e[1])); "
+      "d[1] = i * 0.5; e[1] = k; s += d[0] > e[0] ^^ (d[1] < e[1] || e[0] == d[0]); d = 0; e = 0; m = 0;",
+      // Records, a real and a text of one local array passed by local indices to scripts, two at once.
+      "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = scr_rec2(k mod 3, i); d[2] = string(k); d[3] = i; m = i mod 2; "
+      "e = 1 - m; s += scr_before(d[m], d[e]) + scr_keep(d[e], d[m]); m = d[e]; s += m[0]; m = 2 + (i mod 2); e = 1; "
+      "m = scr_rec2(d[m], d[e]); e = m[1]; t += string(m[0]) + string(e[1]); d = 0; e = 0; m = 0;",
       // Texts, reals and an array in elements of an instance's and the globals' arrays, read by local indices
       // as arguments of built-ins that only read them (alone, two at once and through a script).
       "ga = 0; global.gn = 0; ga[0] = string(i) + 'Ab'; ga[1] = 'Q' + string(k); ga[2] = k; "

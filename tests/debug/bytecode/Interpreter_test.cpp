@@ -917,6 +917,9 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       // Two such reads compared; not one read compared with a constant.
       {"var p, q, s; p[0] = 1; q[1] = 2; s = p[0] < q[1]", K_CONST_ELEMENTS_COMPARE, true},
       {"var p, s; p[0] = 1; s = p[0] < 2", K_CONST_ELEMENTS_COMPARE, false},
+      // Three of them combined by the two logic ops right after them; not by a logic op between them.
+      {"var p, q, s; p[0] = 1; q[0] = 2; s = p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])", K_CONST_ELEMENTS_LOGIC, true},
+      {"var p, q, s; p[0] = 1; q[0] = 2; s = (p[0] < q[0] || p[0] == q[0]) && p[1] < q[1]", K_CONST_ELEMENTS_LOGIC, false},
       // A whole store of an argument into a local; not of an argument's sum, not into an element.
       {"var p, s; p = argument0; s = p", K_ARGUMENT_TO_LOCAL, true},
       {"var p; p = argument0 + 1; return p", K_ARGUMENT_TO_LOCAL, false},
