@@ -658,7 +658,14 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // The real v on the top slot stored through the id a real local holds (a K_LOCAL_ID_POP_VAR, its conversion
 // and its pop) into a variable of the lists of the live instance the id names, found or added, that holds
 // nothing to release, as the three store it. False, nothing done, for any other store, which they then make.
-[[gnu::noinline]] bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local);
+// kept: the instance kept for the local's id when the loop found it so (null: looked up here).
+[[gnu::noinline]] bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local,
+                                            const CInstance* kept);
+// The read through the id a real local holds (a K_LOCAL_ID_PUSH_VAR, its conversion and its push) of the
+// live instance the id names, as the three read it: for a variable of the lists (t1 not 1 or 5), its node
+// when it holds a real, in *node, and the real in *read; for a float built-in, its real in *read (*node
+// null). False, nothing done, for any other read, which the three then make.
+[[gnu::noinline]] bool readThroughLocalId(const VMOp* op, const SValue* local, SVariableNode** node, double* read);
 
 // One run of the loop over a context whose code, self, other and names are set.
 class Machine {

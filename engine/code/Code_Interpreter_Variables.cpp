@@ -451,9 +451,10 @@ CInstance* instanceOfIdLookedUp(int32_t target) {
   return instance;
 }
 
-bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local) {
+bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local, const CInstance* kept) {
   if (!local || Value_Kind(local) != KIND_REAL || Value_Kind(&sp->v) != KIND_REAL) return false;
-  CInstance* instance = instanceOfId(Convert_RealToInt32(local->value.real));
+  CInstance* instance =
+      kept ? const_cast<CInstance*>(kept) : instanceOfIdLookedUp(Convert_RealToInt32(local->value.real));
   CVariableList* list = instance ? listOf(instance) : nullptr;
   if (!list) return false;
   // The pop's own access (two ops on) holds the variable and the position hint of its cache, as in
@@ -463,6 +464,24 @@ bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local)
   ArrayIndexError.failed = false;
   node->value.value = sp->v.value;
   node->value.kind = sp->v.kind;
+  return true;
+}
+
+bool readThroughLocalId(const VMOp* op, const SValue* local, SVariableNode** node, double* read) {
+  if (!local || Value_Kind(local) != KIND_REAL) return false;
+  CInstance* instance = instanceOfId(Convert_RealToInt32(local->value.real));
+  if (!instance) return false;
+  if (op->t1 & 1) {
+    *node = nullptr;
+    *read = floatField(instance, op->x.i);
+    return true;
+  }
+  // The read's own access (two ops on) holds the variable and the position hint, as in nodeThroughId.
+  CVariableList* list = listOf(instance);
+  SVariableNode* found = list ? list->FindNear(op[2].a, &op[2].cache->position) : nullptr;
+  if (!found || Value_Kind(&found->value) != KIND_REAL) return false;
+  *node = found;
+  *read = found->value.value.real;
   return true;
 }
 
