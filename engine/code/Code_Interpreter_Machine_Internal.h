@@ -661,11 +661,11 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // kept: the instance kept for the local's id when the loop found it so (null: looked up here).
 [[gnu::noinline]] bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local,
                                             const CInstance* kept);
-// The read through the id a real local holds (a K_LOCAL_ID_PUSH_VAR, its conversion and its push) of the
-// live instance the id names, as the three read it: for a variable of the lists (t1 not 1 or 5), its node
-// when it holds a real, in *node, and the real in *read; for a float built-in, its real in *read (*node
-// null). False, nothing done, for any other read, which the three then make.
-[[gnu::noinline]] bool readThroughLocalId(const VMOp* op, const SValue* local, SVariableNode** node, double* read);
+// For a read through the id a real local holds (a K_LOCAL_ID_PUSH_VAR, its conversion and its push), as the
+// three find it: the live instance the id names, or null; and the node of the variable of the lists the
+// read names (two ops on, its position hint kept) in that instance, when it holds a real, or null.
+[[gnu::noinline]] CInstance* instanceThroughLocalId(const SValue* local);
+[[gnu::noinline]] SVariableNode* realNodeThroughLocalId(const VMOp* op, const SValue* local);
 
 // One run of the loop over a context whose code, self, other and names are set.
 class Machine {

@@ -467,22 +467,16 @@ bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local,
   return true;
 }
 
-bool readThroughLocalId(const VMOp* op, const SValue* local, SVariableNode** node, double* read) {
-  if (!local || Value_Kind(local) != KIND_REAL) return false;
-  CInstance* instance = instanceOfId(Convert_RealToInt32(local->value.real));
-  if (!instance) return false;
-  if (op->t1 & 1) {
-    *node = nullptr;
-    *read = floatField(instance, op->x.i);
-    return true;
-  }
+CInstance* instanceThroughLocalId(const SValue* local) {
+  if (!local || Value_Kind(local) != KIND_REAL) return nullptr;
+  return instanceOfId(Convert_RealToInt32(local->value.real));
+}
+
+SVariableNode* realNodeThroughLocalId(const VMOp* op, const SValue* local) {
+  CVariableList* list = listOf(instanceThroughLocalId(local));
   // The read's own access (two ops on) holds the variable and the position hint, as in nodeThroughId.
-  CVariableList* list = listOf(instance);
-  SVariableNode* found = list ? list->FindNear(op[2].a, &op[2].cache->position) : nullptr;
-  if (!found || Value_Kind(&found->value) != KIND_REAL) return false;
-  *node = found;
-  *read = found->value.value.real;
-  return true;
+  SVariableNode* node = list ? list->FindNear(op[2].a, &op[2].cache->position) : nullptr;
+  return node && Value_Kind(&node->value) == KIND_REAL ? node : nullptr;
 }
 
 }  // namespace vmloop
