@@ -688,7 +688,14 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // The real v on the top slot stored through the id a real local holds (a K_LOCAL_ID_POP_VAR, its conversion
 // and its pop) into a variable of the lists of the live instance the id names, found or added, that holds
 // nothing to release, as the three store it. False, nothing done, for any other store, which they then make.
-[[gnu::noinline]] bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local);
+// kept: the instance kept for the local's id when the loop found it so (null: looked up here).
+[[gnu::noinline]] bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local,
+                                            const CInstance* kept);
+// For a read through the id a real local holds (a K_LOCAL_ID_PUSH_VAR, its conversion and its push), as the
+// three find it: the live instance the id names, or null; and the node of the variable of the lists the
+// read names (two ops on, its position hint kept) in that instance, when it holds a real, or null.
+[[gnu::noinline]] CInstance* instanceThroughLocalId(const SValue* local);
+[[gnu::noinline]] SVariableNode* realNodeThroughLocalId(const VMOp* op, const SValue* local);
 
 // One run of the loop over a context whose code, self, other and names are set.
 class Machine {

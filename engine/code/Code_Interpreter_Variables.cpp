@@ -544,9 +544,10 @@ CInstance* instanceOfIdLookedUp(int32_t target) {
   return instance;
 }
 
-bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local) {
+bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local, const CInstance* kept) {
   if (!local || Value_Kind(local) != KIND_REAL || Value_Kind(&sp->v) != KIND_REAL) return false;
-  CInstance* instance = instanceOfId(Convert_RealToInt32(local->value.real));
+  CInstance* instance =
+      kept ? const_cast<CInstance*>(kept) : instanceOfIdLookedUp(Convert_RealToInt32(local->value.real));
   CVariableList* list = instance ? listOf(instance) : nullptr;
   if (!list) return false;
   // The pop's own access (two ops on) holds the variable and the position hint of its cache, as in
@@ -557,6 +558,18 @@ bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local)
   node->value.value = sp->v.value;
   node->value.kind = sp->v.kind;
   return true;
+}
+
+CInstance* instanceThroughLocalId(const SValue* local) {
+  if (!local || Value_Kind(local) != KIND_REAL) return nullptr;
+  return instanceOfId(Convert_RealToInt32(local->value.real));
+}
+
+SVariableNode* realNodeThroughLocalId(const VMOp* op, const SValue* local) {
+  CVariableList* list = listOf(instanceThroughLocalId(local));
+  // The read's own access (two ops on) holds the variable and the position hint, as in nodeThroughId.
+  SVariableNode* node = list ? list->FindNear(op[2].a, &op[2].cache->position) : nullptr;
+  return node && Value_Kind(&node->value) == KIND_REAL ? node : nullptr;
 }
 
 }  // namespace vmloop

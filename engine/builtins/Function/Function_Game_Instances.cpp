@@ -182,7 +182,11 @@ bool F_PlaceFree_Direct(CInstance* self, float x, float y) { return Command_Plac
 
 int32_t F_InstanceCreate_Direct(float x, float y, int32_t object) {
   CInstance* instance = Command_InstanceCreate(x, y, object);
-  return instance ? instance->id : -1;
+  if (!instance) return -1;
+  // The new id is most often used at once (`o = instance_create(...); o.vx = ...`): the interpreter is told
+  // which instance it names while looking it up gives it and its create event left it alive.
+  if (!instance->destroyed && Instance_Get(instance->id) == instance) VM_NoteInstanceOfId(instance->id, instance);
+  return instance->id;
 }
 
 int32_t F_InstanceNumber_Direct(CInstance* self, CInstance* other, int32_t object) {

@@ -1,6 +1,7 @@
 // A game that reads and stores instances' variables through the ids instance_find gives, run by the
 // runner: each read gives what looking the id up gives at that moment, when two placed instances share one
-// id, once the object's list changed between the find and the read, and after the instance was destroyed.
+// id, once the object's list changed between the find and the read, and after the instance was destroyed;
+// and through the ids instance_create gives, right after the create event ran.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -65,6 +66,46 @@ TEST(IdReadGame, ReadsThroughFoundIdsGiveWhatTheLookupGives) {
   // The destroyed instance's id finds nothing: the read fails as any read of a missing instance does.
   EXPECT_EQ(r.out.find("\ndestroyed: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Variable Get 100051.x(0, -1)"), std::string::npos) << r.out;
+}
+
+// Reads and stores through the new instance's id at once: of a plain new instance, of one whose create event
+// makes another (both then reached in turn), and of one whose create event sets the variable and destroys
+// it, where the store fails as a store into any missing instance does.
+const char* const kCreatedCode = R"(
+var o, p, s;
+o = instance_create(50, 0, obj_dot); o.vx = 3; o.vx += 2; s = string(o.vx + o.x);
+o = instance_create(60, 0, obj_pair); o.vx = 1; p = o.made; s += " " + string(o.vx + o.x) + " " + string(p.x);
+p.vx = 7; s += " " + string(p.vx) + " " + string(o.vx) + " " + string(o.made == p);
+show_debug_message("made: " + s);
+o = instance_create(70, 0, obj_gone); o.vx = 1;
+show_debug_message("never");
+game_end();
+)";
+
+TEST(IdReadGame, ReadsAndStoresThroughNewIdsGiveWhatTheLookupGives) {
+  if (!std::getenv("RUNNER")) GTEST_SKIP() << "RUNNER not set";
+  TempDir dir;
+  GameDescription g;
+  g.header.displayName = "id_created_game_test";
+  ObjectDesc main, dot, pair, gone;
+  main.name = "obj_main";
+  dot.name = "obj_dot";
+  pair.name = "obj_pair";
+  pair.events.push_back(EventDesc{0, 0, {"made = instance_create(x + 20, 0, obj_dot);", -1}});
+  gone.name = "obj_gone";
+  gone.events.push_back(EventDesc{0, 0, {"vx = 0; instance_destroy();", -1}});
+  g.objects = {main, dot, pair, gone};
+  RoomDesc r;
+  r.name = "room_main";
+  InstanceDesc m;
+  m.object = 0;
+  m.creationCode = CodeDesc{kCreatedCode, -1};
+  r.instances.push_back(m);
+  g.rooms.push_back(r);
+  ProcessResult run = RunnerGame_Run(g, dir);
+  EXPECT_NE(run.out.find("made: 55 61 80 7 1 1\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("never"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Variable set failed vx"), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -149,6 +149,13 @@ const char* const kSamePrograms[] = {
     // built-in float.
     "var o, k, s; s = 0; for (k = 0; k < 6; k += 1) { o = 100003 + k mod 2; o.q = k; o.q += o.n; "
     "s += o.q + o.plain; o.plain = k * 0.5; } print(s, (100003).q, (100004).q, (100003).plain, (100004).plain)",
+    // Reads through an id held in a local of another instance than the one last reached (a variable of the
+    // lists added into a local, a built-in float, a variable stepped where it lies, a text), the deactivated
+    // one too.
+    "var o, k, s; s = 0; (100003).plain = 1.5; (100004).plain = 2.25; for (k = 0; k < 9; k += 1) { "
+    "o = 100002 + k mod 4; s += o.n; s = s * 2 + o.n + o.plain; o = 100004 - k mod 3; o.n += 1; s += o.plain; } "
+    "(100002).t3 = 'txt'; o = 100003; o.n -= 1; o = 100002; print(s, o.t3, (100002).n, (100003).n, (100004).n, "
+    "(100005).n)",
     // Stores through an id held in a local that add the variable to each instance in turn (the deactivated
     // one too), texts stored and then replaced by reals, and a local holding an object, all, global or self.
     "var o, k; for (k = 0; k < 8; k += 1) { o = 100002 + k mod 4; o.w2 = k; o.t2 = 'a' + string(k); if (k < 4) "
