@@ -156,6 +156,10 @@ const char* const kSamePrograms[] = {
     "o = 100002 + k mod 4; s += o.n; s = s * 2 + o.n + o.plain; o = 100004 - k mod 3; o.n += 1; s += o.plain; } "
     "(100002).t3 = 'txt'; o = 100003; o.n -= 1; o = 100002; print(s, o.t3, (100002).n, (100003).n, (100004).n, "
     "(100005).n)",
+    // A text read through an id held in a local, of another instance than the one last reached, then
+    // written over where it lay: the read holds a copy of its own.
+    "var o, s, k; for (k = 0; k < 3; k += 1) { (100002).t3 = 'txt' + string(k); o = 100003; s = o.n; o = 100002; "
+    "s = o.t3; (100002).t3 = k; print(s, o.t3); }",
     // Stores through an id held in a local that add the variable to each instance in turn (the deactivated
     // one too), texts stored and then replaced by reals, and a local holding an object, all, global or self.
     "var o, k; for (k = 0; k < 8; k += 1) { o = 100002 + k mod 4; o.w2 = k; o.t2 = 'a' + string(k); if (k < 4) "
