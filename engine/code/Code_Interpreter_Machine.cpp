@@ -126,11 +126,12 @@ void formOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
   }
 }
 
-// Whether a callee can read the n arguments of a call where the call pushed them: every instruction (as the
-// debugger runs it) is one of those below, which read the arguments below n alone, write none, alias none
-// to a local, and run no built-in, extension or nested execution that could read or write the running
-// code's slots through another view; script calls place their own arguments.
+// Whether a callee can read the n arguments (one to three) of a call where the call pushed them: every
+// instruction (as the debugger runs it) is one of those below, which read the arguments below n alone,
+// write none, alias none to a local, and run no built-in, extension or nested execution that could read
+// or write the running code's slots through another view; script calls place their own arguments.
 bool readsArgumentsInPlace(const VMProgram* callee, int32_t n) {
+  if (n < 1 || n > 3) return false;  // the counts the call's test of their kinds reads without a loop
   for (int32_t i = 0; i < callee->count; ++i) {
     const VMOp& op = callee->ops[i];
     switch (VM_UnfusedKind(&op)) {

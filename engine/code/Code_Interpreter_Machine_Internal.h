@@ -197,17 +197,13 @@ inline void showCallerArguments(Frame* f) {
   return reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + bytes);
 }
 
-// Whether a call of target takes the n arguments it pushed from sp (n at least 1) where they lie: all
-// reals (the first, the middle and the last tested without a loop, all of one to three; a loop for those
-// between beyond) and the callee's stack fits below them and the slot of their words, above floor.
-[[gnu::always_inline]] inline bool takesInPlace(const VMCallTarget* target, const VMSlot* sp, int32_t n,
-                                                const VMSlot* floor) {
+// Whether a call of target takes the one to three arguments it pushed from sp where they lie: all reals
+// (the first, the middle and the last) and the callee's stack fits below them and the slot of their
+// words, above floor.
+[[gnu::always_inline]] inline bool takesInPlace(const VMCallTarget* target, const VMSlot* sp, const VMSlot* floor) {
   const auto* at = reinterpret_cast<const uint8_t*>(sp);
   uint32_t kinds = sp[0].v.kind | reinterpret_cast<const SValue*>(at + target->middleBytes)->kind |
                    reinterpret_cast<const SValue*>(at + target->resultBytes)->kind;
-  if (n > 3) [[unlikely]] {
-    for (int32_t k = 1; k < n - 1; ++k) kinds |= sp[k].v.kind;
-  }
   return (kinds & VALUE_KIND_MASK) == KIND_REAL &&
          at - reinterpret_cast<const uint8_t*>(floor) - target->inPlaceRoomBytes >= target->stackBytes;
 }
