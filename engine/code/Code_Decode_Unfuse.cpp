@@ -98,6 +98,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CALL_SCRIPT_INDEX:
       return K_CALL_BUILTIN;
     case K_CALL_FORM:
+    case K_CALL_IN_PLACE:
       return K_CALL_SCRIPT;
     case K_VAR_TEXT_CONST_COMPARE:
     case K_PUSH_ARGUMENT_COUNT:

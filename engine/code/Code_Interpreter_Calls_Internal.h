@@ -141,27 +141,34 @@ namespace vmloop {
 // the code then having nothing to report or release; false, with nothing done, for the call to run it.
 [[gnu::always_inline]] inline bool formValue(const VMCallTarget* target, VMSlot* sp, int32_t n) {
   if (target->ops[0].kind != K_PUSH_ARGUMENT_ARITH) return false;
-  // A form reads an argument, so the call passes one at least, and takes one operation at least.
-  uint32_t kinds = sp[0].v.kind;
-  for (int32_t k = 1; k < n; ++k) {
-    kinds |= sp[k].v.kind;
-    asm("" : "+r"(kinds));  // a test per argument, without a wide loop's setup: most calls pass one to three
+  // A form reads an argument, so the call passes one at least, and takes one operation at least. The
+  // first, the middle and the last argument's kinds are joined without a loop (all of one to three
+  // arguments); a loop joins those between for more.
+  uint32_t kinds = sp[0].v.kind | sp[n >> 1].v.kind | sp[n - 1].v.kind;
+  if (n > 3) [[unlikely]] {
+    for (int32_t k = 1; k < n - 1; ++k) kinds |= sp[k].v.kind;
   }
   if ((kinds & VALUE_KIND_MASK) != KIND_REAL) return false;
   // As the run leaves it: an add keeps the left value's words, a sub or a mul makes a plain real.
   const SValue* left = &sp[target->formArgs[0]].v;
   double value = left->value.real;
   uint32_t extra = left->extra, kind = left->kind;
-  int32_t k = 0;
-  do {
-    double right = sp[target->formArgs[k + 1]].v.value.real;
-    if (target->formOps[k] == VM_ADD) {
-      value += right;
-    } else {
-      value = target->formOps[k] == VM_SUB ? value - right : value * right;
-      kind = KIND_REAL;
-    }
-  } while (++k < target->steps);
+  const int32_t steps = target->steps;
+  if (target->formAdds) {
+    // Adds alone, in the run's order: the left value's words stay.
+    for (int32_t k = 1; k <= steps; ++k) value += sp[target->formArgs[k]].v.value.real;
+  } else {
+    int32_t k = 0;
+    do {
+      double right = sp[target->formArgs[k + 1]].v.value.real;
+      if (target->formOps[k] == VM_ADD) {
+        value += right;
+      } else {
+        value = target->formOps[k] == VM_SUB ? value - right : value * right;
+        kind = KIND_REAL;
+      }
+    } while (++k < steps);
+  }
   SValue* to = &sp[n - 1].v;
   to->value.real = value;
   to->extra = extra;

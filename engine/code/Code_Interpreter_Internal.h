@@ -417,6 +417,9 @@ enum VMKind : uint8_t {
   // after them takes as arguments, as `f(a[q], a[p])` passes two records: both pushed at once, one more
   // reference each to its record.
   K_LOAD_ELEMENTS_TWO,
+  // A K_CALL_SCRIPT (as such, which it falls back to) whose target found a callee that reads its arguments
+  // where the call pushed them (see Machine::findTarget): while they are reals, no placement.
+  K_CALL_IN_PLACE,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
@@ -510,6 +513,14 @@ struct VMCallTarget {
   uint8_t steps;
   uint8_t formArgs[VM_FORM_STEPS + 1];
   uint8_t formOps[VM_FORM_STEPS];
+  bool formAdds;  // every operation of the form an add
+  // For a call that leaves its arguments where it pushed them (K_CALL_IN_PLACE): from its top slot to its
+  // middle argument's and to the callee's base (below the slot of the arguments' words, and the cache),
+  // and the room the call needs below its top beyond the callee's stack.
+  int32_t middleBytes;
+  int64_t inPlaceBaseBytes;
+  int64_t inPlaceRoomBytes;
+  int32_t inPlaceWords[4];  // the words of its arguments' slots (SArgumentSlots), in their order
 };
 
 // What a K_CALL_SCRIPT_INDEX found for the last scripts it ran (one call site often runs several, as a

@@ -23,6 +23,12 @@ inline void releaseTextArgument(SValue* v) {
   MEM_FREE(text);
 }
 
+// An argument-slots pointer into a region that moved from [from, to) by shift bytes, moved with it.
+void followMove(SArgumentSlots*& arguments, const uint8_t* from, const uint8_t* to, uintptr_t shift) {
+  auto* at = reinterpret_cast<uint8_t*>(arguments);
+  if (at >= from && at < to) arguments = reinterpret_cast<SArgumentSlots*>(at + shift);
+}
+
 }  // namespace
 
 void releaseOwnedArguments(SArgumentSlots* arguments) {
@@ -50,8 +56,13 @@ bool Machine::ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32
   int64_t spOff = end - sp, baseOff = end - base;
   size_t need = static_cast<size_t>(spOff + slotsBelow + 64) * sizeof(VMSlot);
   uintptr_t shift = 0;
+  const uint8_t* before = m_level->values.base;
   if (!m_level->values.grow(need, &shift)) return false;
   regionsMoved();
+  // Arguments read where their call pushed them moved with the values.
+  const auto* endBefore = reinterpret_cast<const uint8_t*>(end);
+  followMove(gVM.arguments, before, endBefore, shift);
+  for (int32_t d = 1; d <= depth; ++d) followMove(frameAt(d)->callerArguments, before, endBefore, shift);
   // The region keeps its contents at its end: every slot kept its distance from the end.
   VMSlot* moved = valuesEnd();
   for (int32_t d = 1; d <= depth; ++d) {
@@ -107,10 +118,36 @@ void formOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
       for (int32_t k = 0; k <= steps; ++k)
         if (form.formArgs[k] >= n) return;
       form.steps = static_cast<uint8_t>(steps);
+      form.formAdds = true;
+      for (int32_t k = 0; k < steps; ++k) form.formAdds = form.formAdds && form.formOps[k] == VM_ADD;
       *target = form;
       return;
     }
   }
+}
+
+// Whether a callee can read the n arguments (one to three) of a call where the call pushed them: every
+// instruction (as the debugger runs it) is one of those below, which read the arguments below n alone,
+// write none, alias none to a local, and run no built-in, extension or nested execution that could read
+// or write the running code's slots through another view; script calls place their own arguments.
+bool readsArgumentsInPlace(const VMProgram* callee, int32_t n) {
+  if (n < 1 || n > 3) return false;  // the counts the call's test of their kinds reads without a loop
+  for (int32_t i = 0; i < callee->count; ++i) {
+    const VMOp& op = callee->ops[i];
+    switch (VM_UnfusedKind(&op)) {
+      case K_PUSH_ARGUMENT:
+        if (op.x.i < 0 || op.x.i >= n || op.kind == K_ARGUMENT_ALIAS || op.t2 == VM_ARGUMENT_ALIASED) return false;
+        break;
+      case K_PUSH_CONST: case K_DUP: case K_CONV: case K_CONV_V_B: case K_CONV_V_I: case K_CONV_I_V:
+      case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_MUL_IV: case K_MOD_IV:
+      case K_COMPARE: case K_CMP_IV: case K_CMP_VV: case K_UNARY: case K_BOOL_BINARY: case K_CALL_SCRIPT:
+      case K_RET: case K_EXIT: case K_END: case K_POPZ: case K_B: case K_BT: case K_BF: case K_NOP:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -134,7 +171,12 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots) {
                       prepare,
                       0,
                       {},
-                      {}};
+                      {},
+                      false,
+                      (slots >> 1) * static_cast<int32_t>(sizeof(VMSlot)),
+                      -static_cast<int64_t>(callee->cacheSlots + 1) * int64_t{sizeof(VMSlot)},
+                      static_cast<int64_t>(slots + 1) * int64_t{sizeof(VMSlot)},
+                      {slots, slots, 0, 1}};
 }
 
 int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller) {
@@ -157,8 +199,11 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* cal
   // The call of a callee of a form computes its value from then on (while the debugger runs the code
   // unfused, the call it falls back to); any other goes back to the whole call.
   formOfCallee(callee, op->b, target);
-  if (op->kind == K_CALL_SCRIPT || op->kind == K_CALL_FORM)
-    const_cast<VMOp*>(op)->kind = target->steps ? K_CALL_FORM : K_CALL_SCRIPT;
+  // Any other callee that reads its arguments where they lie takes them so.
+  if (op->kind == K_CALL_SCRIPT || op->kind == K_CALL_FORM || op->kind == K_CALL_IN_PLACE)
+    const_cast<VMOp*>(op)->kind = target->steps                           ? K_CALL_FORM
+                                  : readsArgumentsInPlace(callee, op->b) ? K_CALL_IN_PLACE
+                                                                          : K_CALL_SCRIPT;
   if (!caller->found) {
     caller->found = true;
     caller->nextFound = gVM.found;
@@ -170,12 +215,16 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* cal
 bool Machine::roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op) {
   m_context->pc = op->pc;
   const uint8_t* framesBefore = m_framesBase;
+  const uint8_t* framesEndBefore = m_framesEnd;
   bool room = ensureFrames(m_context->depth + 1);
   // The running call's arguments moved with the frames (the unwinding after an overflow reads them), and
-  // so did those of each caller from depth 1 up; the outermost code's did not.
-  if (m_context->depth > 0) argumentsAt(argumentsBelow(frameAt(m_context->depth)));
-  if (m_framesBase != framesBefore)
-    for (int32_t d = 2; d <= m_context->depth; ++d) frameAt(d)->callerArguments = argumentsBelow(frameAt(d - 1));
+  // so did those of each caller from depth 1 up placed in frames; the outermost code's did not, nor did
+  // those read where their call pushed them.
+  if (m_framesBase != framesBefore) {
+    auto shift = static_cast<uintptr_t>(m_framesEnd - framesEndBefore);
+    followMove(gVM.arguments, framesBefore, framesEndBefore, shift);
+    for (int32_t d = 1; d <= m_context->depth; ++d) followMove(frameAt(d)->callerArguments, framesBefore, framesEndBefore, shift);
+  }
   if (room && ensureValues(sp, base, callee->stackNeed - 8, m_context->depth)) return true;
   stackOverflow();
   return false;

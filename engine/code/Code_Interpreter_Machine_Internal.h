@@ -136,9 +136,10 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
   releaseOwnedArguments(arguments);
 }
 
-// Shows the outermost code's arguments (only the slots in use) in the frame f of depth 1, where the call
-// left them unshown: they cannot change while a call runs above them.
-inline void showOutermostArguments(Frame* f) {
+// Shows the caller's arguments (only the slots in use) in the frame f, where the call left them unshown:
+// the outermost code's in the frame of depth 1, and those of a caller that reads its arguments where its
+// own call pushed them (reals, which it never writes). They cannot change while a call runs above them.
+inline void showCallerArguments(Frame* f) {
   const SArgumentSlots* outermost = f->callerArguments;
   SArgumentSlots* shown = &f->call.arguments;
   shown->count = outermost->count;
@@ -189,6 +190,34 @@ inline void showOutermostArguments(Frame* f) {
   // The kind words joined, flags and all: the release tests their kind bits.
   to->owning = _mm_cvtsi128_si32(_mm_shuffle_epi32(kinds, 0xFF));
   for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
+}
+
+// The slot a byte offset from sp.
+[[gnu::always_inline]] inline VMSlot* slotAt(VMSlot* sp, int64_t bytes) {
+  return reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + bytes);
+}
+
+// Whether a call of target takes the one to three arguments it pushed from sp where they lie: all reals
+// (the first, the middle and the last) and the callee's stack fits below them and the slot of their
+// words, above floor.
+[[gnu::always_inline]] inline bool takesInPlace(const VMCallTarget* target, const VMSlot* sp, const VMSlot* floor) {
+  const auto* at = reinterpret_cast<const uint8_t*>(sp);
+  uint32_t kinds = sp[0].v.kind | reinterpret_cast<const SValue*>(at + target->middleBytes)->kind |
+                   reinterpret_cast<const SValue*>(at + target->resultBytes)->kind;
+  return (kinds & VALUE_KIND_MASK) == KIND_REAL &&
+         at - reinterpret_cast<const uint8_t*>(floor) - target->inPlaceRoomBytes >= target->stackBytes;
+}
+
+// The slots of the reals a call of target (its frame f) pushed from sp, left where they lie: their words
+// (the count in use, nothing owned) in the slot below them, stored whole. The slots below f, which the
+// return releases, own nothing then: they hold released values until the arguments are moved there
+// (settleInPlaceArguments).
+[[gnu::always_inline]] inline SArgumentSlots* argumentsInPlace(const VMCallTarget* target, VMSlot* sp, Frame* f) {
+  static_assert(offsetof(SArgumentSlots, inPlace) == 12);
+  argumentsBelow(f)->owning = 0;
+  auto* window = reinterpret_cast<SArgumentSlots*>(sp - 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(window), _mm_loadu_si128(reinterpret_cast<const __m128i*>(target->inPlaceWords)));
+  return window;
 }
 
 // The return from the running call of frame f: its locals released, the caller's self, other, locals
@@ -253,6 +282,10 @@ struct LocalsPool {
   int32_t capacity = 0;
 };
 
+// Moves the running call's arguments, read where its caller pushed them, to its own slots (those the call
+// would have placed them in), which then become the running code's (Code_SetArgumentsSettler).
+void settleInPlaceArguments();
+
 struct InterpreterState {
   VMExecContext* running = nullptr;
   VMErrorHook errorHook = nullptr;
@@ -292,7 +325,10 @@ struct InterpreterState {
   // without the guard of entryWords(): addresses only, known before either is made.
   bool* errorFlag = Error_FlagWord();
   const uint8_t* watchers = &Runner_Settings().callTrace;
-  InterpreterState() { Code_MoveArgumentsWindow(&arguments); }
+  InterpreterState() {
+    Code_MoveArgumentsWindow(&arguments);
+    Code_SetArgumentsSettler(&settleInPlaceArguments);
+  }
 };
 // The interpreter's state (Code_Interpreter_State.cpp).
 extern InterpreterState gVM;
@@ -358,7 +394,7 @@ inline void nameFrame(VMExecContext* cx, Frame* f, int32_t depth) {
   f->call.debugInfo = cx->debugInfo;
   f->call.text = cx->text;
   f->call.name = cx->name;
-  if (depth == 1) showOutermostArguments(f);
+  if (f->callerArguments != &f->call.arguments) showCallerArguments(f);
   cx->bytecode = f->code->bytecode;
   cx->debugInfo = f->code->debugInfo;
   cx->text = f->code->text;

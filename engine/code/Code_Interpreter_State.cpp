@@ -10,6 +10,22 @@ InterpreterState gVM;
 
 using namespace vmloop;
 
+void vmloop::settleInPlaceArguments() {
+  SArgumentSlots* pushed = gVM.arguments;
+  const VMExecContext* cx = gVM.running;
+  if (!pushed->inPlace || !cx || cx->depth == 0) return;
+  // The slots the call would have placed them in: the running call's, below its frame, which hold only
+  // released values (left at or above their count in use, cleared here).
+  SArgumentSlots* own = argumentsBelow(reinterpret_cast<Frame*>(cx->frame));
+  for (int32_t i = 0; i < own->high; ++i) own->slots[i] = SValue{};
+  for (int32_t i = 0; i < pushed->count; ++i) own->slots[i] = pushed->slots[i];
+  own->count = pushed->count;
+  own->high = pushed->count;
+  own->owning = 0;
+  own->inPlace = 0;
+  gVM.arguments = own;
+}
+
 void VM_FillNames(VMExecContext* cx) {
   if (!cx) return;
   uint8_t* framesEnd = cx->stackBase + cx->stackSize;

@@ -1,0 +1,106 @@
+// Script calls whose callees read the arguments where the caller pushed them: what they compute, the
+// calls that must place their arguments instead, and what the call stack shows of such a caller.
+#include "debug/bytecode/BytecodeTestSupport.h"
+
+#include "engine/code/Code_Function.h"
+#include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/code/Script.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bytecodetest;
+
+using ArgumentsInPlace = BytecodeTest;
+
+// The kinds the calls of a compiled code took, in order, after it ran.
+std::vector<int> inPlaceCallKinds(const CCode* code) {
+  std::vector<int> kinds;
+  const VMProgram* program = code->bytecode ? code->bytecode->program : nullptr;
+  for (int32_t i = 0; program && i < program->count; ++i) {
+    int kind = program->ops[i].kind;
+    if (kind == K_CALL_SCRIPT || kind == K_CALL_IN_PLACE || kind == K_CALL_FORM) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+// Each case's call reads its arguments in place or places them, and gives the same value either way: an
+// argument at or above the count reads as 0 (not the caller's value pushed before the arguments), a text
+// argument is placed (and released), and a callee that runs a built-in or writes an argument is placed.
+TEST_F(ArgumentsInPlace, CallsGiveTheirValuesWhereverTheArgumentsLie) {
+  GameDescription game;
+  game.scripts = {
+      ScriptDesc{"tak", {"if (argument1 >= argument0) return argument2; "
+                         "return tak(tak(argument0 - 1, argument1, argument2), "
+                         "tak(argument1 - 1, argument2, argument0), tak(argument2 - 1, argument0, argument1));", -1}},
+      ScriptDesc{"third", {"if (argument0 > 0) return argument2; return argument1;", -1}},
+      ScriptDesc{"pick", {"if (argument1 > 0) return argument0; return pick(argument0, argument1 + 1);", -1}},
+      ScriptDesc{"absolute", {"if (argument0 < 0) { print('neg'); return -argument0; } return argument0;", -1}},
+      ScriptDesc{"bump", {"argument0 += 1; if (argument0 > 2) return argument0; return argument1;", -1}},
+  };
+  ASSERT_TRUE(LoadScripts(game));
+  struct Case {
+    const char* source;
+    const char* printed;
+    int kind;  // the kind the call took
+  };
+  const Case cases[] = {
+      {"print(tak(18, 12, 6))", "7\n", K_CALL_IN_PLACE},
+      {"print(third(1, 5), 8)", "0 8\n", K_CALL_SCRIPT},
+      {"print(pick('abc', 0) + 'd', pick(4, 0))", "abcd 4\n", K_CALL_IN_PLACE},
+      {"print(absolute(-3) + 7)", "neg\n10\n", K_CALL_SCRIPT},
+      {"print(bump(2, 9) + 100)", "103\n", K_CALL_SCRIPT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    // The first run of a call finds its callee and places the arguments; the second takes the kind found.
+    std::string twice = std::string("repeat (2) { ") + c.source + " }";
+    CCode* code = CCode::ConstructFromText(twice.c_str(), false);
+    ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
+    EXPECT_EQ(Printed(code), std::string(c.printed) + c.printed);
+    std::vector<int> kinds = inPlaceCallKinds(code);
+    ASSERT_FALSE(kinds.empty());
+    EXPECT_EQ(kinds.back(), c.kind);
+    delete code;
+  }
+}
+
+// A caller that reads its arguments in place shows them as its callee's frame's caller's, also after
+// the call stack grew under it.
+std::vector<std::string> gShownInPlace;
+BUILTIN(ShowInPlace) {
+  std::string shown;
+  const VMExecContext* context = VM_CurrentContext();
+  const uint8_t* end = context->stackBase + context->stackSize;
+  const uint8_t* at = context->frame;
+  for (int32_t i = 0; i < context->depth && i < 2; ++i) {
+    VMCallFrame frame;
+    std::memcpy(&frame, at, sizeof frame);
+    shown += "(";
+    for (int32_t a = 0; a < frame.arguments.count; ++a)
+      shown += (a ? "," : "") + std::to_string(static_cast<int>(frame.arguments.slots[a].value.real));
+    shown += ")";
+    at = end - frame.frameOffset;
+  }
+  gShownInPlace.push_back(shown);
+  Value_SetReal(&result, 0);
+}
+
+TEST_F(ArgumentsInPlace, ACallerReadingInPlaceShowsItsArguments) {
+  Code_Function_Register("show_in_place", ShowInPlace, 0);
+  GameDescription game;
+  game.scripts = {ScriptDesc{"inner", {"show_in_place(); return argument0", -1}},
+                  ScriptDesc{"outer", {"return inner(argument0 + argument1, argument1) + argument0", -1}},
+                  ScriptDesc{"down", {"if (argument0 > 0) return down(argument0 - 1, argument1 + 1); "
+                                      "return outer(argument1, argument0)", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  gShownInPlace.clear();
+  EXPECT_EQ(RunBytecode("print(outer(1, 10), down(5000, 2))"), "12 10004\n");
+  // print's arguments are computed last first.
+  EXPECT_EQ(gShownInPlace, (std::vector<std::string>{"(5002,0)(0,5002)", "(1,10)()"}));
+}
+
+}  // namespace
