@@ -110,7 +110,8 @@ TEST_F(DSMaps, FormsOfLookupsGiveWhatTheWholeCallsGive) {
       {"ds_map_find_value", {Real(map), Text("d")}, true},  {"ds_map_exists", {Real(map), NoText()}, true},
       {"ds_map_find_value", {Real(map), Text("zz")}, true},  // absent: 0
       {"ds_map_exists", {Real(gone), Text("a")}, false},    {"ds_map_find_value", {Real(gone), Text("a")}, false},
-      {"ds_map_exists", {Real(map + 0.5), Text("a")}, false},
+      {"ds_map_exists", {Real(map + 0.5), Text("a")}, false}, {"ds_map_exists", {Real(-1), Text("a")}, false},
+      {"ds_map_find_value", {Real(map + 1000), Text("a")}, false},
       {"ds_map_find_value", {Text("0"), Text("a")}, false},
   };
   for (const Case& c : cases) {
