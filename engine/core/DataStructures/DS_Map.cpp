@@ -35,6 +35,16 @@ inline void releaseKey(MapEntry* e) {
   if (!MapEntry_KeyInside(e)) release(&e->key);
 }
 
+// DS_CopyIntoSlot of an entry's value, with its case of a real into a value that owns no block in place.
+inline void storeValue(SValue* slot, const SValue* v) {
+  if (Value_Kind(v) == KIND_REAL && !Value_KindHoldsBlock(Value_Kind(slot))) {
+    slot->value = v->value;
+    slot->kind = v->kind;
+    return;
+  }
+  DS_CopyIntoSlot(slot, v);
+}
+
 // Value_Equal of two strings: the same text block, or two texts of the same bytes.
 inline bool equalTexts(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
 
@@ -153,14 +163,14 @@ void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
   uint32_t keyHash = c ? 0 : DS_MapKeyHash(key);
   if (c || (c = atCursor(key, keyHash))) {
     if (out) DS_CopyOut(out, &c->entry.value);
-    DS_CopyIntoSlot(&c->entry.value, value);
+    storeValue(&c->entry.value, value);
     return;
   }
   uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     remember(key, n);
     if (out) DS_CopyOut(out, &n->entry.value);
-    DS_CopyIntoSlot(&n->entry.value, value);
+    storeValue(&n->entry.value, value);
     return;
   }
   if (out) DS_CopyOut(out, value);
@@ -171,13 +181,13 @@ bool CDS_Map::Replace(const SValue* key, const SValue* value) {
   MapNode* c = atMemo(key);
   uint32_t keyHash = c ? 0 : DS_MapKeyHash(key);
   if (c || (c = atCursor(key, keyHash))) {
-    DS_CopyIntoSlot(&c->entry.value, value);
+    storeValue(&c->entry.value, value);
     return true;
   }
   uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
     remember(key, n);
-    DS_CopyIntoSlot(&n->entry.value, value);
+    storeValue(&n->entry.value, value);
     return true;
   }
   appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, *key, slot));

@@ -118,6 +118,28 @@ TEST_F(DSMapMemo, EntriesCopiedOrReadIntoTheMapReplaceTheOnesLastFound) {
   }
 }
 
+TEST_F(DSMapMemo, ARealStoredOverATextFreesTheText) {
+  // Found by the memo or by a probe, through Replace and through Set.
+  for (bool remembered : {true, false}) {
+    SCOPED_TRACE(remembered);
+    CDS_Map map;
+    Val k("k"), text("a text of its own"), one(1.0);
+    for (int i = 0; i < 12; ++i) {
+      Val key(("k" + std::to_string(i)).c_str());
+      map.Add(key.get(), one.get());
+    }
+    for (int round = 0; round < 2; ++round) {
+      map.Set(k.get(), text.get());
+      if (remembered) ASSERT_NE(map.Find(k.get()), nullptr);
+      int64_t blocks = MemoryManager::TotalBlocks();
+      if (round == 0) EXPECT_TRUE(map.Replace(k.get(), one.get()));
+      else map.Set(k.get(), one.get());
+      EXPECT_EQ(MemoryManager::TotalBlocks(), blocks - 1);
+      EXPECT_EQ(realOf(&map.Find(k.get())->value), 1);
+    }
+  }
+}
+
 TEST_F(DSMapMemo, AStringWithoutTextIsNotTheEmptyText) {
   CDS_Map map;
   Val empty(""), none, one(1.0), two(2.0);
