@@ -267,6 +267,10 @@ bool F_DsGridGet_AllReals(double* out, int32_t argc, const SValue* args);
 bool F_DsListSize_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsListAdd_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsListFindValue_Reals(double* out, int32_t argc, const SValue* args);
+// The forms of ds_map_exists and ds_map_find_value for a key of any kind (Code_Function_SetFormReadsAnyKind);
+// find_value declines a value that is no real.
+bool F_DsMapExists_Reals(double* out, int32_t argc, const SValue* args);
+bool F_DsMapFindValue_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsPriorityEmpty_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsPriorityAdd_Reals(double* out, int32_t argc, const SValue* args);
 // Gives the stack and queue built-ins that loops call most their forms for real arguments.

@@ -171,6 +171,22 @@ BUILTIN(F_DsMapExists) {
   if (CDS_Map* map = a.Map(0)) setFlag(result, map->Exists(&args[1]));
 }
 
+bool F_DsMapExists_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Map* map = DSFn_PlainHandle(argc, args, 2, DS_MapAt);
+  if (!map) return false;
+  *out = map->Exists(&args[1]) ? 1.0 : 0.0;
+  return true;
+}
+
+bool F_DsMapFindValue_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Map* map = DSFn_PlainHandle(argc, args, 2, DS_MapAt);
+  if (!map) return false;
+  const MapEntry* e = map->Find(&args[1]);
+  if (e && Value_Kind(&e->value) != KIND_REAL) return false;
+  *out = e ? e->value.value.real : 0;
+  return true;
+}
+
 BUILTIN(F_DsMapFindValue) {
   if (CDS_Map* map = DSFn_PlainHandle(argc, args, 2, DS_MapAt)) {
     if (MapEntry* e = map->Find(&args[1])) DSFn_CopyOut(result, &e->value);

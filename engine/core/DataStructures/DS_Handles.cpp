@@ -21,6 +21,7 @@
 #include "engine/core/Platform/MemoryManager.h"
 
 SDSTable<CDS_List> gDSLists;
+SDSTable<CDS_Map> gDSMaps;
 
 namespace {
 
@@ -31,7 +32,7 @@ using Table = SDSTable<T>;
 // the same address).
 uint64_t gLastSerial = 0;
 
-Table<CDS_Map> gMaps;
+Table<CDS_Map>& gMaps = gDSMaps;
 Table<CDS_Stack> gStacks;
 Table<CDS_Queue> gQueues;
 Table<CDS_Grid> gGrids;
@@ -221,7 +222,6 @@ bool DS_Exists(int32_t index, int32_t kind) {
   }
 }
 
-CDS_Map* DS_MapAt(int32_t index) { return at(gMaps, index); }
 uint64_t DS_MapSerial(int32_t index) { return at(gMaps, index) ? gMaps.serials[static_cast<size_t>(index)] : 0; }
 CDS_Stack* DS_StackAt(int32_t index) { return at(gStacks, index); }
 CDS_Queue* DS_QueueAt(int32_t index) { return at(gQueues, index); }

@@ -73,12 +73,16 @@ struct SDSTable {
   int32_t searchFrom = 0;  // every slot below it is filled
   std::vector<uint64_t> serials;  // slot i: the serial of the structure put there last
 };
-// The list table, owned and changed by DS_Handles.cpp alone; read inline by DS_ListAt, so that the list
-// built-ins find a list without a call.
+// The list and map tables, owned and changed by DS_Handles.cpp alone; read inline by DS_ListAt and
+// DS_MapAt, so that the list and map built-ins find their structure without a call.
 extern SDSTable<CDS_List> gDSLists;
+extern SDSTable<CDS_Map> gDSMaps;
 
 // The structure of an index, or null when the index is not valid.
-CDS_Map* DS_MapAt(int32_t index);
+inline CDS_Map* DS_MapAt(int32_t index) {
+  // count is never negative: one unsigned compare also refuses a negative index.
+  return static_cast<uint32_t>(index) < static_cast<uint32_t>(gDSMaps.count) ? gDSMaps.items[index] : nullptr;
+}
 inline CDS_List* DS_ListAt(int32_t index) {
   // count is never negative: one unsigned compare also refuses a negative index.
   return static_cast<uint32_t>(index) < static_cast<uint32_t>(gDSLists.count) ? gDSLists.items[index] : nullptr;

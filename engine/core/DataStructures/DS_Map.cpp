@@ -35,6 +35,19 @@ inline void releaseKey(MapEntry* e) {
   if (!MapEntry_KeyInside(e)) release(&e->key);
 }
 
+// DS_CopyIntoSlot of an entry's value, with its case of a real into a value that owns no block in place.
+inline void storeValue(SValue* slot, const SValue* v) {
+  if (Value_Kind(v) == KIND_REAL && !Value_KindHoldsBlock(Value_Kind(slot))) {
+    slot->value = v->value;
+    slot->kind = v->kind;
+    return;
+  }
+  DS_CopyIntoSlot(slot, v);
+}
+
+// Value_Equal of two strings: the same text block, or two texts of the same bytes.
+inline bool equalTexts(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+
 // Value_Equal with the reals' comparison in place.
 inline bool equalKeys(const SValue* a, const SValue* b) {
   if (Value_Kind(a) == KIND_REAL && Value_Kind(b) == KIND_REAL)
@@ -49,7 +62,7 @@ uint32_t DS_MapKeyHash(const SValue* key) {
   return CRC32_Bytes8(&key->value.bits);
 }
 
-static_assert(sizeof(CDS_Map) == 40);
+static_assert(sizeof(CDS_Map) == 48);
 
 CDS_Map::CDS_Map(int32_t buckets) : table(clampBuckets(buckets)) {}
 
@@ -65,6 +78,18 @@ CDS_Map::~CDS_Map() {
 MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
   if (MapNode* c = atCursor(key, keyHash)) return c;
   return findAt(key, keyHash, table.SlotOf(keyHash, *key));
+}
+
+// Value_Equal of two strings depends on their texts alone, so a string key equal to the memo's key finds
+// what the memo's lookup found: the same hash, and the same first equal node of its group.
+[[gnu::always_inline]] inline MapNode* CDS_Map::atMemo(const SValue* key) const {
+  MapNode* m = table.Memo();
+  if (!m || Value_Kind(key) != KIND_STRING) return nullptr;
+  return equalTexts(m->entry.key.value.text, key->value.text) ? m : nullptr;
+}
+
+inline void CDS_Map::remember(const SValue* key, MapNode* node) const {
+  if (Value_Kind(key) == KIND_STRING) table.SetMemo(node);
 }
 
 // The cursor is the first node of its group that equals a key of its hash and kind when their texts or
@@ -92,8 +117,11 @@ inline uintptr_t* CDS_Map::probeForAdd(const SValue* key, uint32_t keyHash) {
 }
 
 MapEntry* CDS_Map::Find(const SValue* key) const {
+  if (MapNode* m = atMemo(key)) return &m->entry;
   MapNode* n = findNode(key, DS_MapKeyHash(key));
-  return n ? &n->entry : nullptr;
+  if (!n) return nullptr;
+  remember(key, n);
+  return &n->entry;
 }
 
 MapEntry* CDS_Map::appendCopy(const SValue* key, const SValue* value) {
@@ -131,16 +159,18 @@ bool CDS_Map::AddTaking(const SValue* key, SValue* value) {
 }
 
 void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
-  uint32_t keyHash = DS_MapKeyHash(key);
-  if (MapNode* c = atCursor(key, keyHash)) {
+  MapNode* c = atMemo(key);
+  uint32_t keyHash = c ? 0 : DS_MapKeyHash(key);
+  if (c || (c = atCursor(key, keyHash))) {
     if (out) DS_CopyOut(out, &c->entry.value);
-    DS_CopyIntoSlot(&c->entry.value, value);
+    storeValue(&c->entry.value, value);
     return;
   }
   uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
+    remember(key, n);
     if (out) DS_CopyOut(out, &n->entry.value);
-    DS_CopyIntoSlot(&n->entry.value, value);
+    storeValue(&n->entry.value, value);
     return;
   }
   if (out) DS_CopyOut(out, value);
@@ -148,14 +178,16 @@ void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
 }
 
 bool CDS_Map::Replace(const SValue* key, const SValue* value) {
-  uint32_t keyHash = DS_MapKeyHash(key);
-  if (MapNode* c = atCursor(key, keyHash)) {
-    DS_CopyIntoSlot(&c->entry.value, value);
+  MapNode* c = atMemo(key);
+  uint32_t keyHash = c ? 0 : DS_MapKeyHash(key);
+  if (c || (c = atCursor(key, keyHash))) {
+    storeValue(&c->entry.value, value);
     return true;
   }
   uintptr_t* slot = table.SlotOfAdding(keyHash, *key);
   if (MapNode* n = findAt(key, keyHash, slot)) {
-    DS_CopyIntoSlot(&n->entry.value, value);
+    remember(key, n);
+    storeValue(&n->entry.value, value);
     return true;
   }
   appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, *key, slot));

@@ -95,6 +95,10 @@ class CDS_Map final {
   friend class CDS_Reaper;
   friend class CDS_Cloner;
   MapNode* findNode(const SValue* key, uint32_t keyHash) const;
+  // The table's memo (MapTable::Memo) when a string key equal to its key is sought; else null.
+  MapNode* atMemo(const SValue* key) const;
+  // Makes a node found by a string key the table's memo.
+  void remember(const SValue* key, MapNode* node) const;
   // The node that the last walk by key reached, when it is the one Find gives for the key; else null.
   MapNode* atCursor(const SValue* key, uint32_t keyHash) const;
   // findNode through a probe of the table (MapTable::SlotOf), which an insert or removal may reuse.

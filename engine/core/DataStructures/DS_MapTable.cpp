@@ -74,6 +74,7 @@ void MapTable::freeNodes() {
   }
   m_first = m_last = nullptr;
   m_count = 0;
+  m_memo = nullptr;
   freeIndex();
 }
 
@@ -202,6 +203,7 @@ void MapTable::Drain(void (*each)(MapEntry& entry, void* context), void* context
   }
   m_first = m_last = nullptr;
   m_count = 0;
+  m_memo = nullptr;
   freeIndex();
 }
 
@@ -224,6 +226,7 @@ void MapTable::Swap(MapTable& other) {
   std::swap(m_count, other.m_count);
   std::swap(m_mask, other.m_mask);
   std::swap(m_index, other.m_index);
+  m_memo = other.m_memo = nullptr;
 }
 
 uintptr_t* MapTable::freeSlotOf(const MapNode* node) const {
@@ -433,6 +436,7 @@ void MapTable::makeRoom() {
 }
 
 MapNode* MapTable::AppendAt(uint32_t hash, const SValue& key, uintptr_t* slot) {
+  m_memo = nullptr;
   MapNode* node = newNode(key);
   node->twin = nullptr;
   node->entry.key.extra = hash;
@@ -460,6 +464,7 @@ MapNode* MapTable::AppendAt(uint32_t hash, const SValue& key, uintptr_t* slot) {
 }
 
 void MapTable::RemoveAt(MapNode* node, uintptr_t* slot) {
+  m_memo = nullptr;
   if (m_index) {
     noteChange();
     if (m_index->cursor == node) m_index->cursor = nullptr;

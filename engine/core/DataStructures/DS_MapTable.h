@@ -230,6 +230,10 @@ class MapTable {
   MapNode* Cursor() const { return m_index && !m_index->repeats ? m_index->cursor : nullptr; }
   // A walk by key starting at the first or last node (or at none).
   void SetCursor(MapNode* node) const;
+  // The node the last lookup by a string key found, while no node has come or gone since: a string key
+  // equal to its key (Value_Equal) finds it again. Null when there is none.
+  MapNode* Memo() const { return m_memo; }
+  void SetMemo(MapNode* node) const { m_memo = node; }
   // The nodes in iteration order, while a walk keeps them written down (Count() of them), else null.
   MapNode* const* WalkOrder() const { return m_index ? m_index->order : nullptr; }
   // A walk's step from a node to its neighbour `to` (its next when forward, else its previous): the cursor
@@ -369,4 +373,5 @@ class MapTable {
   int32_t m_count = 0;
   uint32_t m_mask;
   Index* m_index = nullptr;
+  mutable MapNode* m_memo = nullptr;  // see Memo
 };

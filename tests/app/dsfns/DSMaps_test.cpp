@@ -12,6 +12,7 @@
 #include "engine/core/Base/Common.h"
 #include "engine/core/Base/Digest.h"
 #include "engine/builtins/Function/Function_DS.h"
+#include "engine/code/Code_Function.h"
 #include "engine/core/DataStructures/Function_DS_Json.h"
 #include "engine/core/DataStructures/DS_Handles.h"
 #include "engine/core/DataStructures/DS_Map.h"
@@ -87,6 +88,52 @@ TEST_F(DSMaps, AddSetAndReplaceFollowTheirRules) {
   Call("ds_map_clear", {Real(m)});
   EXPECT_EQ(Num("ds_map_empty", {Real(m)}), 1);
   EXPECT_TRUE(NothingReported());
+}
+
+TEST_F(DSMaps, FormsOfLookupsGiveWhatTheWholeCallsGive) {
+  double map = New("ds_map_create");
+  Num("ds_map_add", {Real(map), Text("a"), Real(1)});
+  Num("ds_map_add", {Real(map), Text("b"), Text("text")});
+  Num("ds_map_add", {Real(map), Real(3), Real(4)});
+  Num("ds_map_add_list", {Real(map), Text("d"), Real(New("ds_list_create"))});  // a marked value
+  double gone = New("ds_map_create");
+  Num("ds_map_destroy", {Real(gone)});
+  struct Case {
+    const char* name;
+    std::vector<SValue> args;
+    bool answers;
+  } cases[] = {
+      {"ds_map_exists", {Real(map), Text("a")}, true},      {"ds_map_find_value", {Real(map), Text("a")}, true},
+      {"ds_map_exists", {Real(map), Text("b")}, true},      {"ds_map_find_value", {Real(map), Text("b")}, false},
+      {"ds_map_exists", {Real(map), Real(3)}, true},        {"ds_map_find_value", {Real(map), Real(3)}, true},
+      {"ds_map_exists", {Real(map), Text("3")}, true},      {"ds_map_find_value", {Real(map), Text("3")}, true},
+      {"ds_map_find_value", {Real(map), Text("d")}, true},  {"ds_map_exists", {Real(map), NoText()}, true},
+      {"ds_map_find_value", {Real(map), Text("zz")}, true},  // absent: 0
+      {"ds_map_exists", {Real(gone), Text("a")}, false},    {"ds_map_find_value", {Real(gone), Text("a")}, false},
+      {"ds_map_exists", {Real(map + 0.5), Text("a")}, false}, {"ds_map_exists", {Real(-1), Text("a")}, false},
+      {"ds_map_find_value", {Real(map + 1000), Text("a")}, false},
+      {"ds_map_find_value", {Text("0"), Text("a")}, false},
+  };
+  for (const Case& c : cases) {
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Resolve(c.name, &id));
+    ASSERT_TRUE(Code_Function_FormReadsAnyKind(id)) << c.name;
+    BuiltInRealsForm form = Code_Function_RealsForm(id);
+    ASSERT_NE(form, nullptr) << c.name;
+    double out = -7;
+    bool answered = form(&out, static_cast<int32_t>(c.args.size()), c.args.data());
+    EXPECT_EQ(answered, c.answers) << c.name << " " << &c - cases;
+    EXPECT_TRUE(NothingReported()) << c.name;
+    if (!answered) {
+      EXPECT_EQ(out, -7) << c.name;
+      continue;
+    }
+    std::vector<SValue> copies(c.args.size());
+    for (size_t k = 0; k < copies.size(); ++k) Value_Copy(&copies[k], &c.args[k]);
+    EXPECT_EQ(out, Num(c.name, std::move(copies))) << c.name << " " << &c - cases;
+  }
+  for (Case& c : cases)
+    for (SValue& v : c.args) Value_Free(&v);
 }
 
 TEST_F(DSMaps, IterationWalksBucketsInOrder) {
