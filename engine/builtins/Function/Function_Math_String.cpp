@@ -136,7 +136,17 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 // position lies past the text.
 [[gnu::always_inline]] inline const char* characterAt(const SValue* args, const char** end, bool* oneByte) {
   int32_t index = Math_ArgWhole(args[1]);
-  TextSpan span = Math_Measure(Math_ArgText(args[0]));
+  const char* text = Math_ArgText(args[0]);
+  // The long one-byte text measured last is read by its record's length, without the measure's call.
+  size_t known;
+  if (Math_KnownOneByteLength(text, &known)) {
+    auto i = static_cast<size_t>((index > 1 ? index : 1) - 1);
+    const char* at = text + (i < known ? i : known);
+    *oneByte = true;
+    *end = *at ? at + 1 : at;
+    return at;
+  }
+  TextSpan span = Math_Measure(text);
   const char* at = Math_CharAddress(span, (index > 1 ? index : 1) - 1);
   *oneByte = span.oneByte;
   *end = !*at ? at : span.oneByte ? at + 1 : String_SkipChars(at, 1);
