@@ -296,6 +296,9 @@ char* Value_ToNewString(const SValue* value) { return Value_ToText(value); }
 
 int32_t F_Ord_Direct(const char* text) {
   if (!text) return 0;
+  // A one-byte character (the terminator of an empty text too) is its own code, without the decoder's call.
+  auto lead = static_cast<uint8_t>(text[0]);
+  if (lead < 0x80) return lead;
   return UTF8_GetChar(&text);
 }
 
