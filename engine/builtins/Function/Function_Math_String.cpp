@@ -137,16 +137,23 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 [[gnu::always_inline]] inline const char* characterAt(const SValue* args, const char** end, bool* oneByte) {
   int32_t index = Math_ArgWhole(args[1]);
   const char* text = Math_ArgText(args[0]);
-  // The long one-byte text measured last is read by its record's length, without the measure's call.
-  size_t known;
-  if (Math_KnownOneByteLength(text, &known)) {
-    auto i = static_cast<size_t>((index > 1 ? index : 1) - 1);
-    const char* at = text + (i < known ? i : known);
-    *oneByte = true;
-    *end = *at ? at + 1 : at;
-    return at;
+  // The long one-byte text measured last is read by its record's length, without the measure's call;
+  // any other long text measured last is measured without its block asked of again.
+  const KnownBlock& last = Math_StringState().lastLong;
+  TextSpan span;
+  if (Math_IsLastLong(last, text)) {
+    size_t known;
+    if (Math_LastLongOneByte(last, text, &known)) {
+      auto i = static_cast<size_t>((index > 1 ? index : 1) - 1);
+      const char* at = text + (i < known ? i : known);
+      *oneByte = true;
+      *end = *at ? at + 1 : at;
+      return at;
+    }
+    span = Math_MeasureLastLong(text);
+  } else {
+    span = Math_Measure(text);
   }
-  TextSpan span = Math_Measure(text);
   const char* at = Math_CharAddress(span, (index > 1 ? index : 1) - 1);
   *oneByte = span.oneByte;
   *end = !*at ? at : span.oneByte ? at + 1 : String_SkipChars(at, 1);
