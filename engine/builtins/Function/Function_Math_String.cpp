@@ -354,19 +354,26 @@ BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
 namespace {
 
 // string_length of a text argument (null: no text).
-double lengthOf(const char* text) {
+// The character count of a text from its measure, apart from the common paths of lengthOf.
+[[gnu::noinline]] double measuredLength(const char* text) { return static_cast<double>(Math_Measure(text).chars); }
+
+[[gnu::always_inline]] inline double lengthOf(const char* text) {
   if (!text) return 0.0;
   // The long text measured last is measured again through its block's record at once. A short text of
   // one-byte characters is counted as it is read, its terminator found on the way; any other is measured
   // (a long one once, through its block's record).
+  const KnownBlock& last = Math_StringState().lastLong;
   size_t known;
-  if (Math_KnownOneByteLength(text, &known)) return static_cast<double>(known);
-  if (text == Math_StringState().lastLong.block) return static_cast<double>(Math_Measure(text).chars);
+  if (text == last.block) {
+    if (MemoryManager::ForgottenBlocksAt(text) == last.forgotten && Math_LastLongOneByte(last, text, &known))
+      return static_cast<double>(known);
+    return measuredLength(text);
+  }
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   size_t n = 0;
   while (n < kCountedText && static_cast<uint8_t>(p[n] - 1) < 0x7F) ++n;
   if (n < kCountedText && p[n] == 0) return static_cast<double>(n);
-  return static_cast<double>(Math_Measure(text).chars);
+  return measuredLength(text);
 }
 
 // string_pos of a needle of n (2 to kShortNeedle) one-byte characters in the first kSearchedText bytes of a
