@@ -498,6 +498,14 @@ BUILTIN(F_StringCharAt) {
   const char* end;
   bool oneByte;
   const char* at = characterAt(args, &end, &oneByte);
+  if (end - at == 1) {
+    // A one-byte character, the common one, is written into its block without the copy's call.
+    auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(2));
+    text[0] = *at;
+    text[1] = '\0';
+    Math_SetText(result, text);
+    return;
+  }
   Math_SetText(result, at == end ? nullptr : Math_NewText(at, static_cast<size_t>(end - at)));
 }
 
