@@ -183,6 +183,18 @@ bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* on
       return true;
     }
   }
+  // A range of the long one-byte text measured last is cut by its record's length, without the measure's call.
+  size_t known;
+  if (Math_KnownOneByteLength(text, &known)) {
+    auto length = static_cast<int64_t>(known);
+    if (start > length) return false;
+    int64_t copied = n < length - start ? n : length - start;
+    *first = text + start;
+    if (chars) *chars = copied;
+    *bytes = static_cast<size_t>(copied);
+    *oneByte = true;
+    return true;
+  }
   TextSpan span = Math_Measure(text);
   if (start > span.chars) return false;
   *first = Math_CharAddress(span, start);
