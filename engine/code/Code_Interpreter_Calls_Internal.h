@@ -60,6 +60,12 @@ namespace vmloop {
   return true;
 }
 
+// Puts the lent marker of the variable's value back in a slot (as the push of a lent local leaves it).
+[[gnu::always_inline]] inline void lendAgain(SValue* slot, const SValue* variable) {
+  slot->value.ptr = const_cast<SValue*>(variable);
+  slot->kind = VM_KIND_LENT;
+}
+
 // The real of a form for reals that reads any kind (its built-in still so marked) from the one or two
 // arguments from sp, read through their lent markers; the arguments the stack owns are released after.
 // False, with nothing done, where the form takes reals only or declines.
@@ -67,7 +73,8 @@ namespace vmloop {
                                                 VMSlot* sp, double* r) {
   const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
   if (!(marks[op->a] & FUNCTION_MARK_ANY_KIND)) return false;
-  // A single argument is read where it lies (the lent variable's own value); two are gathered side by side.
+  // A single argument is read where it lies (the lent variable's own value); of two, a lent one is
+  // copied over its marker, which a declining form gets back, so that the form reads both in the slots.
   const SValue* first = &sp[0].v;
   bool firstLent = first->kind == VM_KIND_LENT;
   if (firstLent) first = static_cast<const SValue*>(first->value.ptr);
@@ -79,10 +86,13 @@ namespace vmloop {
   const SValue* second = &sp[1].v;
   bool secondLent = second->kind == VM_KIND_LENT;
   if (secondLent) second = static_cast<const SValue*>(second->value.ptr);
-  SValue read[2];
-  copyFields(&read[0], first);
-  copyFields(&read[1], second);
-  if (!form(r, 2, read)) return false;
+  if (firstLent) copyFields(&sp[0].v, first);
+  if (secondLent) copyFields(&sp[1].v, second);
+  if (!form(r, 2, &sp->v)) [[unlikely]] {
+    if (firstLent) lendAgain(&sp[0].v, first);
+    if (secondLent) lendAgain(&sp[1].v, second);
+    return false;
+  }
   if (!firstLent) releaseValue(&sp[0].v);
   if (!secondLent) releaseValue(&sp[1].v);
   return true;

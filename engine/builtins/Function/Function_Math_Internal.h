@@ -269,16 +269,25 @@ inline StringState& Math_StringState() {
   static StringState state;
   return state;
 }
-// The byte length of text when it is the long text measured last and its block's record marks it as of
+// Whether text is the long text measured last (last, the string state's), its block as it was then.
+inline bool Math_IsLastLong(const KnownBlock& last, const char* text) {
+  return text == last.block && MemoryManager::ForgottenBlocksAt(text) == last.forgotten;
+}
+// Math_Measure of the long text measured last, its block as it was then (Math_IsLastLong).
+TextSpan Math_MeasureLastLong(const char* text);
+// The byte length of the long text measured last (Math_IsLastLong) when its block's record marks it as of
 // one-byte characters (what Math_Measure would read from it, without the measure's call); false otherwise.
-inline bool Math_KnownOneByteLength(const char* text, size_t* bytes) {
-  const KnownBlock& last = Math_StringState().lastLong;
-  if (text != last.block || MemoryManager::ForgottenBlocksAt(text) != last.forgotten) return false;
+inline bool Math_LastLongOneByte(const KnownBlock& last, const char* text, size_t* bytes) {
   uint32_t word = *TextRecord_Word(text);
   size_t n = (word & ~TEXT_RECORD_FORM) - size_t{1};
   if ((word & TEXT_RECORD_FORM) != TEXT_RECORD_ONE_BYTE || n >= last.capacity || text[n] != '\0') return false;
   *bytes = n;
   return true;
+}
+// The same for any text: false where it is not the long text measured last as it was then.
+inline bool Math_KnownOneByteLength(const char* text, size_t* bytes) {
+  const KnownBlock& last = Math_StringState().lastLong;
+  return Math_IsLastLong(last, text) && Math_LastLongOneByte(last, text, bytes);
 }
 // Records the lengths of a text just made in a fresh block (bytes long; oneByte: each character one byte).
 void Math_RecordText(char* text, size_t bytes, bool oneByte);

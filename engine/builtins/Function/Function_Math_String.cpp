@@ -136,7 +136,24 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 // position lies past the text.
 [[gnu::always_inline]] inline const char* characterAt(const SValue* args, const char** end, bool* oneByte) {
   int32_t index = Math_ArgWhole(args[1]);
-  TextSpan span = Math_Measure(Math_ArgText(args[0]));
+  const char* text = Math_ArgText(args[0]);
+  // The long one-byte text measured last is read by its record's length, without the measure's call;
+  // any other long text measured last is measured without its block asked of again.
+  const KnownBlock& last = Math_StringState().lastLong;
+  TextSpan span;
+  if (Math_IsLastLong(last, text)) {
+    size_t known;
+    if (Math_LastLongOneByte(last, text, &known)) {
+      auto i = static_cast<size_t>((index > 1 ? index : 1) - 1);
+      const char* at = text + (i < known ? i : known);
+      *oneByte = true;
+      *end = *at ? at + 1 : at;
+      return at;
+    }
+    span = Math_MeasureLastLong(text);
+  } else {
+    span = Math_Measure(text);
+  }
   const char* at = Math_CharAddress(span, (index > 1 ? index : 1) - 1);
   *oneByte = span.oneByte;
   *end = !*at ? at : span.oneByte ? at + 1 : String_SkipChars(at, 1);
@@ -165,6 +182,18 @@ bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* on
       *oneByte = true;
       return true;
     }
+  }
+  // A range of the long one-byte text measured last is cut by its record's length, without the measure's call.
+  size_t known;
+  if (Math_KnownOneByteLength(text, &known)) {
+    auto length = static_cast<int64_t>(known);
+    if (start > length) return false;
+    int64_t copied = n < length - start ? n : length - start;
+    *first = text + start;
+    if (chars) *chars = copied;
+    *bytes = static_cast<size_t>(copied);
+    *oneByte = true;
+    return true;
   }
   TextSpan span = Math_Measure(text);
   if (start > span.chars) return false;
@@ -286,6 +315,9 @@ char* Value_ToNewString(const SValue* value) { return Value_ToText(value); }
 
 int32_t F_Ord_Direct(const char* text) {
   if (!text) return 0;
+  // A one-byte character (the terminator of an empty text too) is its own code, without the decoder's call.
+  auto lead = static_cast<uint8_t>(text[0]);
+  if (lead < 0x80) return lead;
   return UTF8_GetChar(&text);
 }
 
@@ -334,19 +366,26 @@ BUILTIN(F_Ord) { Value_SetReal(&result, F_Ord_Direct(Math_ArgText(args[0]))); }
 namespace {
 
 // string_length of a text argument (null: no text).
-double lengthOf(const char* text) {
+// The character count of a text from its measure, apart from the common paths of lengthOf.
+[[gnu::noinline]] double measuredLength(const char* text) { return static_cast<double>(Math_Measure(text).chars); }
+
+[[gnu::always_inline]] inline double lengthOf(const char* text) {
   if (!text) return 0.0;
   // The long text measured last is measured again through its block's record at once. A short text of
   // one-byte characters is counted as it is read, its terminator found on the way; any other is measured
   // (a long one once, through its block's record).
+  const KnownBlock& last = Math_StringState().lastLong;
   size_t known;
-  if (Math_KnownOneByteLength(text, &known)) return static_cast<double>(known);
-  if (text == Math_StringState().lastLong.block) return static_cast<double>(Math_Measure(text).chars);
+  if (text == last.block) {
+    if (MemoryManager::ForgottenBlocksAt(text) == last.forgotten && Math_LastLongOneByte(last, text, &known))
+      return static_cast<double>(known);
+    return measuredLength(text);
+  }
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   size_t n = 0;
   while (n < kCountedText && static_cast<uint8_t>(p[n] - 1) < 0x7F) ++n;
   if (n < kCountedText && p[n] == 0) return static_cast<double>(n);
-  return static_cast<double>(Math_Measure(text).chars);
+  return measuredLength(text);
 }
 
 // string_pos of a needle of n (2 to kShortNeedle) one-byte characters in the first kSearchedText bytes of a
@@ -471,6 +510,14 @@ BUILTIN(F_StringCharAt) {
   const char* end;
   bool oneByte;
   const char* at = characterAt(args, &end, &oneByte);
+  if (end - at == 1) {
+    // A one-byte character, the common one, is written into its block without the copy's call.
+    auto* text = static_cast<char*>(MEM_ALLOC_NOCLEAR(2));
+    text[0] = *at;
+    text[1] = '\0';
+    Math_SetText(result, text);
+    return;
+  }
   Math_SetText(result, at == end ? nullptr : Math_NewText(at, static_cast<size_t>(end - at)));
 }
 

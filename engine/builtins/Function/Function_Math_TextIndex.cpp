@@ -111,25 +111,35 @@ TextSpan measureLong(const char* text, uint32_t capacity) {
 
 }  // namespace
 
-TextSpan Math_Measure(const char* text) {
+namespace {
+
+// Math_MeasureLastLong, written into Math_Measure too.
+[[gnu::always_inline]] inline TextSpan measureLastLong(const char* text) {
   const KnownBlock& last = Math_StringState().lastLong;
-  // The long text measured last, measured again while no block that could stand at its address was
-  // forgotten, is read from its block's record at once: a one-byte text's record checked against the
-  // block's size and the terminator it names, or the cursor whose stamp the record holds.
-  if (text == last.block && MemoryManager::ForgottenBlocksAt(text) == last.forgotten) {
-    uint32_t word = *TextRecord_Word(text);
-    size_t bytes = (word & ~TEXT_RECORD_FORM) - size_t{1};
-    if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_ONE_BYTE && bytes >= kLongText && bytes < last.capacity &&
-        text[bytes] == '\0')
-      return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
-    // A long text of longer characters: its cursor, while the record holds the cursor's stamp.
-    if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_STAMP) {
-      for (TextCursor& c : Math_StringState().cursors)
-        if (c.text == text && c.stamp == (word & kStampMask))
-          return TextSpan{text, c.bytes, c.chars, c.chars == static_cast<int64_t>(c.bytes), &c};
-    }
-    return measureKnown(text, last.capacity);
+  // Read from its block's record at once: a one-byte text's record checked against the block's size and
+  // the terminator it names, or the cursor whose stamp the record holds.
+  uint32_t word = *TextRecord_Word(text);
+  size_t bytes = (word & ~TEXT_RECORD_FORM) - size_t{1};
+  if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_ONE_BYTE && bytes >= kLongText && bytes < last.capacity &&
+      text[bytes] == '\0')
+    return TextSpan{text, bytes, static_cast<int64_t>(bytes), true, nullptr};
+  // A long text of longer characters: its cursor, while the record holds the cursor's stamp.
+  if ((word & TEXT_RECORD_FORM) == TEXT_RECORD_STAMP) {
+    for (TextCursor& c : Math_StringState().cursors)
+      if (c.text == text && c.stamp == (word & kStampMask))
+        return TextSpan{text, c.bytes, c.chars, c.chars == static_cast<int64_t>(c.bytes), &c};
   }
+  return measureKnown(text, last.capacity);
+}
+
+}  // namespace
+
+TextSpan Math_MeasureLastLong(const char* text) { return measureLastLong(text); }
+
+TextSpan Math_Measure(const char* text) {
+  // The long text measured last, measured again while no block that could stand at its address was
+  // forgotten, is read from its block's record.
+  if (Math_IsLastLong(Math_StringState().lastLong, text)) return measureLastLong(text);
   size_t head = strnlen(text, kLongText);
   if (head < kLongText) return walked(text, head);
   return measureAgain(text);

@@ -123,6 +123,8 @@ TEST_F(StringRead, CodePointsAndLengths) {
   EXPECT_EQ(Call("string_byte_length", {Text(kMixed)}).real(), 6);
   EXPECT_EQ(Call("ord", {Text("\xE2\x82\xAC")}).real(), 8364);
   EXPECT_EQ(Call("ord", {Text("")}).real(), 0);
+  EXPECT_EQ(Call("ord", {Text("Az")}).real(), 65);
+  EXPECT_EQ(Call("ord", {Text("\x7f\xC3\xA9")}).real(), 127);
   for (const char* name : {"string_length", "string_byte_length", "ord"}) {
     EXPECT_EQ(Call(name, {NoText()}).real(), 0) << name;
     EXPECT_EQ(Call(name, {Real(12)}).real(), 0) << name;

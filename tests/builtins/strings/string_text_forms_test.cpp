@@ -207,6 +207,55 @@ TEST_F(TextForms, ABlockReleasedAndHandedOutAgainIsAskedItsSizeAfresh) {
   for (SValue* v : {&at[0], &copy[0], &again}) Value_Free(v);
 }
 
+// A built-in's result as text: a real's digits, a text (or its mark).
+std::string shown(const SValue& v) {
+  return Value_Kind(&v) == KIND_REAL ? std::to_string(v.value.real) : textOf(v);
+}
+
+// The result of a built-in for a text read where it lies, as a lent variable is read, and reals after it.
+std::string callInPlace(const char* name, char* text, const std::vector<double>& rest) {
+  const SBuiltInFunction* entry = builtintest::Find(name);
+  if (!entry) return "<none>";
+  std::vector<SValue> args(1);
+  Value_SetStringOwned(&args[0], text);
+  for (double r : rest) args.push_back(Real(r));
+  SValue result{};
+  entry->fn(result, nullptr, nullptr, static_cast<int32_t>(args.size()), args.data());
+  std::string out = shown(result);
+  Value_Free(&result);
+  return out;
+}
+
+TEST_F(TextForms, TheLongTextMeasuredLastIsCutAndReadAsAFreshCopyIs) {
+  // Ranges, characters and bytes at and past the end of a long one-byte text that string_length has just
+  // measured (then read by its record), each against the same call on a fresh copy (measured anew), with
+  // the same report.
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += static_cast<char>('a' + i % 26);
+  SValue s = Text(text.c_str());
+  const struct {
+    const char* name;
+    std::vector<double> rest;
+  } cases[] = {
+      {"string_copy", {95, 10}},  {"string_copy", {100, 1}},  {"string_copy", {101, 3}},
+      {"string_copy", {102, 1}},  {"string_copy", {70, 0}},   {"string_copy", {66, 30}},
+      {"string_char_at", {100}},  {"string_char_at", {101}},  {"string_char_at", {99.5}},
+      {"string_byte_at", {100}},  {"string_byte_at", {101}},  {"string_byte_at", {65}},
+  };
+  for (const auto& c : cases) {
+    std::vector<SValue> copied{Text(text.c_str())};
+    for (double r : c.rest) copied.push_back(Real(r));
+    std::string expected = shown(Call(c.name, copied).value());
+    std::string expectedReport = TakeError();
+    EXPECT_EQ(readInPlace("string_length", s.value.text), 100);
+    size_t known = 0;
+    EXPECT_TRUE(Math_KnownOneByteLength(s.value.text, &known)) << "read by its record";
+    EXPECT_EQ(callInPlace(c.name, s.value.text, c.rest), expected) << c.name << " " << c.rest[0];
+    EXPECT_EQ(TakeError(), expectedReport) << c.name << " " << c.rest[0];
+  }
+  Value_Free(&s);
+}
+
 TEST_F(TextForms, EachCharacterOfALongTextInTurnIntoOneVariable) {
   // As a loop reads a text: every position in turn into the same variable, the text measured between.
   std::string text;

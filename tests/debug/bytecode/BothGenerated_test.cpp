@@ -141,7 +141,8 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = i mod 3; s += duo(d, k) + duo(i / 4, 2) * 3 + duo(k + 1, s mod 5) * 5; m = 'x'; s += duo(m, d) + duo(d, m); "
       "m = k; s += duo(1, duo(m, i / 2));",
       "m = string(i mod 4) + 'ab'; d = i * 0.5; s += tally(m) + tally(d) + tally(string(k)) + tally2(m, d) + "
-      "tally2(string(i), m) + tally2(d, string(k mod 3)) + duo(tally(m), 2); t += string(tally2(m + m, 'x') + tally2(d, m + 'q'));",
+      "tally2(string(i), m) + tally2(d, string(k mod 3)) + duo(tally(m), 2); t += string(tally2(m + m, 'x') + tally2(d, m + 'q')); "
+      "m += 'yz'; s += tally2(m, m) + tally2(d, m) + tally2(m, d) * 2; t += string(k) + m;",
       "with (1) { wv += i; s += wv + n; } d = 100002 + i mod 3; d.dv = d.n + i; d.dv += 0.5; s += d.dv + d.x; d = 0;",
       // Through ids held in a local: object indices (the first instance of each), live ids one after another
       // and a deactivated instance's, read (a variable of the lists, a float built-in) and stored into.

@@ -104,6 +104,19 @@ BUILTIN(LentStore) {
   if (name) Variable_WriteInstance(self, Code_Variable_Resolve(name), VALUE_WHOLE, &args[1]);
 }
 
+// pair(a, b): a's count plus ten times b's (a real counts as its value, a text as its bytes), as a built-in
+// and as a form for reals that reads any kind and leaves a text second to the built-in.
+double lentCount(const SValue& v) {
+  if (Value_Kind(&v) == KIND_STRING) return v.value.text ? static_cast<double>(std::strlen(v.value.text)) : 0;
+  return Value_Kind(&v) == KIND_REAL ? v.value.real : -1;
+}
+BUILTIN(LentPair) { Value_SetReal(&result, lentCount(args[0]) + 10 * lentCount(args[1])); }
+bool lentPairForm(double* out, int32_t, const SValue* args) {
+  if (Value_Kind(&args[1]) == KIND_STRING) return false;
+  *out = lentCount(args[0]) + 10 * lentCount(args[1]);
+  return true;
+}
+
 class LentArguments : public BytecodeTest {
  protected:
   void SetUp() override {
@@ -124,6 +137,10 @@ class LentArguments : public BytecodeTest {
     Code_Function_Register("live", LentLive, -1);
     Code_Function_Register("store", LentStore, 2);
     Code_Function_SetReadsName("store");
+    Code_Function_Register("pair", LentPair, 2);
+    Code_Function_SetReadsOnly("pair");
+    Code_Function_SetRealsForm("pair", lentPairForm);
+    Code_Function_SetFormReadsAnyKind("pair");
   }
 };
 
@@ -207,6 +224,15 @@ TEST_F(LentArguments, TheLentTextStaysWithItsVariable) {
             "1 xyz\n2 xyzq\n3 xyzqq\nxyzqqq\n");
   // The result stored back into the lent variable.
   EXPECT_EQ(RunBytecode("var s; s = 'a' + 'b'; mark(); s = blocks(s, s); print(s)"), "ab ab\n0\n");
+}
+
+TEST_F(LentArguments, AFormThatDeclinesLeavesTheLentTextsToTheCall) {
+  // The form reads the lent texts where they lie; where it declines (a text second), the whole call takes
+  // the same locals lent, so that none of their texts is freed or copied, whichever of the two is lent (a
+  // text freed by the call would be the next one's block).
+  EXPECT_EQ(RunBytecode("var m, d, s; m = 'ab' + 'cd'; d = 3; s = pair(m, m) + pair(d, m) * 100 + "
+                        "pair(m, d) * 10000 + pair(m, 'xy') * 1000000; d = 'wx' + 'yz'; print(s, m, d)"),
+            "24344344 abcd wxyz\n");
 }
 
 TEST_F(LentArguments, AnErrorInALaterArgumentFreesOnlyWhatWasCopied) {
