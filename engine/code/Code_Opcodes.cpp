@@ -637,7 +637,8 @@ void VM_AppendText(SValue* variable, const char* more, size_t moreLength) {
   }
   oneByte = (oneByte || length == 0) && allOneByte(more, moreLength);
   size_t need = length + moreLength + 1;
-  if (have >= need) {
+  // A block too small for the sum grows to it within its slot where the slot has the room.
+  if (have >= need || (have && MemoryManager::HoldsOrGrows(block, need))) {
     std::memmove(block + length, more, moreLength);
     block[length + moreLength] = '\0';
     *TextRecord_Word(block) = TextRecord_Length(length + moreLength, oneByte);
