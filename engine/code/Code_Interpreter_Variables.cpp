@@ -148,6 +148,24 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
   return to;
 }
 
+VMSlot* appendElementToSum(VMSlot* base, const VMOp* op, VMSlot* sp) {
+  SValue* slot = cached(base, op->b);
+  if (!(op->flags & VM_FLAG_INDEX) || !slot || slot->kind != KIND_ARRAY) return nullptr;
+  auto column = static_cast<uint32_t>(sp->i);
+  SValueArray* record = slot->value.array;
+  const SValue* element = column < VALUE_ARRAY_ROW_STRIDE && record ? firstRowElement(record, column) : nullptr;
+  if (!element || Value_Kind(element) != KIND_STRING || !element->value.text) return nullptr;
+  // Where the push would leave the element; the add's left operand lies above it.
+  VMSlot* to = op->flags & VM_FLAG_TARGET_SKIPPED ? sp + 1 : sp;
+  SValue* left = &to[1].v;
+  if (Value_Kind(left) != KIND_STRING || !left->value.text) return nullptr;
+  if (!record->owner) record->owner = slot;
+  ArrayIndexError.failed = false;
+  VM_AppendText(left, element->value.text, std::strlen(element->value.text));
+  left->kind = KIND_STRING;
+  return to + 1;
+}
+
 bool lendTextElement(SValue* holder, int64_t column, VMSlot* to) {
   SValueArray* record = holder ? unflaggedRecord(holder) : nullptr;
   if (!record || static_cast<uint64_t>(column) >= VALUE_ARRAY_ROW_STRIDE) return false;

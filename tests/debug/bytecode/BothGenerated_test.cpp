@@ -220,6 +220,11 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "if (d[k] >= e[m]) iv += 1; if (e[m] != d[m]) iv2 += 1; if (d[m] <= d[m]) s += 4; if (d[k] > e[k]) s += 8; "
       "k = 4; e[k] = d[m]; t += d[0] + d[1] + d[2] + e[m] + e[k] + string(array_length_1d(e)); d = 0; e = 0; m = 0; "
       "k = i mod 3;",
+      // Text elements read by computed indices into sums of texts the stack holds, a real element into a
+      // sum of reals.
+      "d = 0; d[0] = string(i mod 3) + 'b'; d[1] = ''; d[2] = 'xyzxyzxyzxyz' + string(k); d[3] = k; m = i mod 3; "
+      "t += d[(m + 1) mod 3] + d[m] + d[(m + 2) mod 3]; t += 'p' + d[(k + m) mod 3]; s += d[m * 0 + 3] + d[3]; "
+      "d = 0; m = 0;",
       // Texts, reals and an array in elements of an instance's and the globals' arrays, read by local indices
       // as arguments of built-ins that only read them (alone, two at once and through a script).
       "ga = 0; global.gn = 0; ga[0] = string(i) + 'Ab'; ga[1] = 'Q' + string(k); ga[2] = k; "
