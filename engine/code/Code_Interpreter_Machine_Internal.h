@@ -614,11 +614,6 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
 [[gnu::noinline]] VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
 [[gnu::noinline]] VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
-// A text element of a local's array that the K_PUSH_LOCAL at op reads by a computed index, as the right
-// operand of the K_ADD_VV after it whose left one is a text the stack owns: appended to that text where it
-// lies, the sum the add would leave, without the element's copy made and freed. Gives the top after the
-// add; null, nothing done, for any other element or left operand (the push and the add then run).
-[[gnu::noinline]] VMSlot* appendElementToSum(VMSlot* base, const VMOp* op, VMSlot* sp);
 // The text at a column of the first row of a local's array (holder), lent at `to` to the built-in that only
 // reads it (a marker of kind VM_KIND_LENT naming the element, the record's owner claimed as a read claims
 // it): true then; false, nothing written, for any other element or holder, which the copying push reads.

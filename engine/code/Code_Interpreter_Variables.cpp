@@ -115,6 +115,19 @@ bool moveArrayIntoLocal(SValue* slot, int32_t index, const SValue* value) {
   return sp;
 }
 
+// The text element (its text not null) that a push would leave at to appended where it lies to the text
+// the stack owns above it, the left operand of the K_ADD_VV after the push, unless a step is pending:
+// to then holds a string without text, which the add appends as nothing, so that its sum is the one it
+// would make. False, nothing done, where the left operand is no such text.
+bool appendedToLeft(VMSlot* to, const SValue* element) {
+  SValue* left = &to[1].v;
+  if (Value_Kind(left) != KIND_STRING || !left->value.text || stepPending()) return false;
+  VM_AppendToSum(left, element->value.text, std::strlen(element->value.text));
+  to->v.value.bits = 0;
+  to->v.kind = KIND_STRING;
+  return true;
+}
+
 }  // namespace
 
 // An element of the first row of a local's array, the common element read apart (a constant index, an
@@ -139,6 +152,8 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
   ArrayIndexError.failed = false;
   if (kind == KIND_ARRAY) {
     takeArrayReference(&to->v, element);
+  } else if (op[1].kind == K_ADD_VV && appendedToLeft(to, element)) {
+    // Added at once to the text below it: the add after the push adds nothing more.
   } else {
     // A text, most often an argument of the call that follows: into the block its depth kept.
     to->v.value.bits = 0;
@@ -146,24 +161,6 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
     to->v.kind = kind;
   }
   return to;
-}
-
-VMSlot* appendElementToSum(VMSlot* base, const VMOp* op, VMSlot* sp) {
-  SValue* slot = cached(base, op->b);
-  if (!(op->flags & VM_FLAG_INDEX) || !slot || slot->kind != KIND_ARRAY) return nullptr;
-  auto column = static_cast<uint32_t>(sp->i);
-  SValueArray* record = slot->value.array;
-  const SValue* element = column < VALUE_ARRAY_ROW_STRIDE && record ? firstRowElement(record, column) : nullptr;
-  if (!element || Value_Kind(element) != KIND_STRING || !element->value.text) return nullptr;
-  // Where the push would leave the element; the add's left operand lies above it.
-  VMSlot* to = op->flags & VM_FLAG_TARGET_SKIPPED ? sp + 1 : sp;
-  SValue* left = &to[1].v;
-  if (Value_Kind(left) != KIND_STRING || !left->value.text) return nullptr;
-  if (!record->owner) record->owner = slot;
-  ArrayIndexError.failed = false;
-  VM_AppendText(left, element->value.text, std::strlen(element->value.text));
-  left->kind = KIND_STRING;
-  return to + 1;
 }
 
 bool lendTextElement(SValue* holder, int64_t column, VMSlot* to) {
