@@ -119,7 +119,7 @@ bool moveArrayIntoLocal(SValue* slot, int32_t index, const SValue* value) {
 // the stack owns above it, the left operand of the K_ADD_VV after the push, unless a step is pending:
 // to then holds a string without text, which the add appends as nothing, so that its sum is the one it
 // would make. False, nothing done, where the left operand is no such text.
-bool appendedToLeft(VMSlot* to, const SValue* element) {
+[[gnu::noinline]] bool appendedToLeft(VMSlot* to, const SValue* element) {
   SValue* left = &to[1].v;
   if (Value_Kind(left) != KIND_STRING || !left->value.text || stepPending()) return false;
   VM_AppendToSum(left, element->value.text, std::strlen(element->value.text));
