@@ -588,6 +588,9 @@ void VM_FreeProgram(VMProgram* program);
 // half again when it is full. The block remembers the length an append left, so that building a text
 // piece by piece costs the new piece, not a measure or a copy of the whole.
 void VM_AppendText(SValue* variable, const char* more, size_t moreLength);
+// The same for a sum the stack owns, which most often starts as a short copy: a block too small for it
+// first grows within its slot where the slot has the room.
+void VM_AppendToSum(SValue* sum, const char* more, size_t moreLength);
 // The messages of K_ERROR instructions.
 const char* VM_ErrorMessage(int32_t index);
 

@@ -693,8 +693,10 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // into an element of a local's array that exists and is written in place, that reference is stored there at
 // once, as the store moves it, and sp is given back: nothing pushed, the store done. A text element is
 // only lent, to the read-only built-in that takes it or to the K_CMP_VV after it or after the K_LOAD_ELEMENT
-// right after it, or so stored (a copy into the element, sp given back). Null, nothing done, for any other
-// element, which the unfused ops then read.
+// right after it, or so stored (a copy into the element, sp given back). The second of two text elements so
+// compared, with a K_BT or K_BF right after the comparison, pops the lent first and leaves the comparison's
+// truth in its slot (sp + 1 given back) for the branch. Null, nothing done, for any other element, which the
+// unfused ops then read.
 [[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp);
 // The truth of a K_CONST_ELEMENTS_COMPARE at op pushed, as the comparison of its two reads leaves it, where both
 // elements are reals; null, nothing pushed, otherwise (the reads' records claimed as the reads claim them).

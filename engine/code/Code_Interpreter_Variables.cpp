@@ -115,6 +115,19 @@ bool moveArrayIntoLocal(SValue* slot, int32_t index, const SValue* value) {
   return sp;
 }
 
+// The text element (its text not null) that a push would leave at to appended where it lies to the text
+// the stack owns above it, the left operand of the K_ADD_VV after the push, unless a step is pending:
+// to then holds a string without text, which the add appends as nothing, so that its sum is the one it
+// would make. False, nothing done, where the left operand is no such text.
+[[gnu::noinline]] bool appendedToLeft(VMSlot* to, const SValue* element) {
+  SValue* left = &to[1].v;
+  if (Value_Kind(left) != KIND_STRING || !left->value.text || stepPending()) return false;
+  VM_AppendToSum(left, element->value.text, std::strlen(element->value.text));
+  to->v.value.bits = 0;
+  to->v.kind = KIND_STRING;
+  return true;
+}
+
 }  // namespace
 
 // An element of the first row of a local's array, the common element read apart (a constant index, an
@@ -139,6 +152,8 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
   ArrayIndexError.failed = false;
   if (kind == KIND_ARRAY) {
     takeArrayReference(&to->v, element);
+  } else if (op[1].kind == K_ADD_VV && appendedToLeft(to, element)) {
+    // Added at once to the text below it: the add after the push adds nothing more.
   } else {
     // A text, most often an argument of the call that follows: into the block its depth kept.
     to->v.value.bits = 0;
@@ -240,7 +255,9 @@ namespace {
 // the read-only built-in that takes it (its push so marked) and to the K_CMP_VV right after it or after the
 // K_LOAD_ELEMENT right after it (a comparison reads lent texts where they lie, and resolves them for any
 // other operand), or stored into the element the K_STORE_ELEMENT after it replaces in place (its old block
-// reused where large enough, as the store's copy reuses it). Null, nothing done, for anything else.
+// reused where large enough, as the store's copy reuses it). Two texts so compared for a K_BT or K_BF right
+// after the comparison leave its truth in the lent slot, which is popped (sp + 1 given back). Null, nothing
+// done, for anything else.
 [[gnu::noinline]] VMSlot* takeTextElement(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
   if (Value_Kind(element) != KIND_STRING || !element->value.text) return nullptr;
   const VMOp* then = op + 4;
@@ -258,7 +275,13 @@ namespace {
     // A lent text on the left (the element before, most often): the order of the two texts as two reals,
     // which the K_CMP_VV compares as it would the texts, without reading them again.
     int order = std::strcmp(left->value.text, element->value.text);
-    Value_SetReal(&sp->v, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
+    double sign = order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0;
+    if (op[5].kind == K_BT || op[5].kind == K_BF) {
+      // The branch after the comparison takes its truth at once: left in the lent slot, which is popped.
+      sp->i = compareReal(static_cast<uint32_t>(then->a), sign);
+      return sp + 1;
+    }
+    Value_SetReal(&sp->v, sign);
     --sp;
     Value_SetReal(&sp->v, 0.0);
     return sp;

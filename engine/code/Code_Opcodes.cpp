@@ -623,9 +623,12 @@ bool allOneByte(const char* bytes, size_t n) {
 
 }  // namespace
 
-// The length of the text an append wrote goes to its block's text record (TextRecord.h), with the
-// one-byte mark while the text was so marked (or empty) and the added bytes are each below 0x80.
-void VM_AppendText(SValue* variable, const char* more, size_t moreLength) {
+namespace {
+
+// The append of VM_AppendText; a block too small for the sum grows to it within its slot first where
+// inSlot and the slot has the room.
+template <bool inSlot>
+inline void appendText(SValue* variable, const char* more, size_t moreLength) {
   if (moreLength == 0) return;
   char* block = variable->value.text;
   size_t have = block ? MemoryManager::BlockSize(block) : 0;
@@ -637,7 +640,7 @@ void VM_AppendText(SValue* variable, const char* more, size_t moreLength) {
   }
   oneByte = (oneByte || length == 0) && allOneByte(more, moreLength);
   size_t need = length + moreLength + 1;
-  if (have >= need) {
+  if (have >= need || (inSlot && have && MemoryManager::HoldsOrGrows(block, need))) {
     std::memmove(block + length, more, moreLength);
     block[length + moreLength] = '\0';
     *TextRecord_Word(block) = TextRecord_Length(length + moreLength, oneByte);
@@ -652,3 +655,13 @@ void VM_AppendText(SValue* variable, const char* more, size_t moreLength) {
   MEM_FREE(block);
   variable->value.text = grown;
 }
+
+}  // namespace
+
+// The length of the text an append wrote goes to its block's text record (TextRecord.h), with the
+// one-byte mark while the text was so marked (or empty) and the added bytes are each below 0x80.
+void VM_AppendText(SValue* variable, const char* more, size_t moreLength) {
+  appendText<false>(variable, more, moreLength);
+}
+
+void VM_AppendToSum(SValue* sum, const char* more, size_t moreLength) { appendText<true>(sum, more, moreLength); }

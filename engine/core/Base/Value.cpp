@@ -44,6 +44,23 @@ void Value_Free(SValue* v) {
 
 namespace {
 
+// need bytes (3 to 16) of from written to to as two words that overlap in the middle, both read before
+// either is written, so that a short text costs no call.
+template <typename Word>
+inline void moveTwoWords(char* to, const char* from, size_t need) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + need - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + need - sizeof(Word), &tail, sizeof(Word));
+}
+
+inline void moveShortText(char* to, const char* from, size_t need) {
+  if (need >= 8) moveTwoWords<uint64_t>(to, from, need);
+  else if (need >= 4) moveTwoWords<uint32_t>(to, from, need);
+  else moveTwoWords<uint16_t>(to, from, need);
+}
+
 // Copies src's text into dst, reusing dst's tracked block when it is large enough.
 void copyText(SValue* dst, char* oldText, const char* srcText) {
   if (!srcText) {
@@ -60,10 +77,12 @@ void copyText(SValue* dst, char* oldText, const char* srcText) {
     MEM_FREE(oldText);
     block = static_cast<char*>(MEM_ALLOC_NOCLEAR(need));
   }
-  // And copied without one.
+  // And copied without one, up to sixteen bytes with the terminator.
   if (need <= 2) {
     block[0] = srcText[0];
     block[need - 1] = '\0';
+  } else if (need <= 16) {
+    moveShortText(block, srcText, need);
   } else {
     std::memmove(block, srcText, need);
   }

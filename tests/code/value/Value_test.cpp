@@ -108,6 +108,24 @@ TEST_F(ValueCore, CopyOfStringReusesALargeEnoughBlockAndReplacesASmallOne) {
   Value_Free(&dst);
 }
 
+TEST_F(ValueCore, CopyOfEveryShortLengthWritesEachByteAndTheTerminatorOverALongerText) {
+  // The lengths about the copy's word sizes, each over a block full of other bytes, so that a byte
+  // missed or written past the terminator shows.
+  const std::string alphabet = "abcdefghijklmnopqrstuvwxyz";
+  for (size_t length = 0; length <= 20; ++length) {
+    SValue dst = str("ZZZZZZZZZZZZZZZZZZZZZZZZ");
+    char* block = dst.value.text;
+    SValue src = str(alphabet.substr(0, length).c_str());
+    Value_Copy(&dst, &src);
+    EXPECT_EQ(dst.value.text, block) << length;
+    EXPECT_EQ(std::string(dst.value.text), alphabet.substr(0, length)) << length;
+    EXPECT_EQ(dst.value.text[length + 1], length + 1 < 24 ? 'Z' : '\0') << length;
+    EXPECT_STREQ(src.value.text, alphabet.substr(0, length).c_str());
+    Value_Free(&src);
+    Value_Free(&dst);
+  }
+}
+
 TEST_F(ValueCore, CopyOverAStringOfAnotherKindGivesTheTextBack) {
   SValue dst = str("held");
   SValue r = real(4);

@@ -369,6 +369,11 @@ const char* const kSamePrograms[] = {
     "i = 2; j = 2; t = qa[i]; qa[i] = qa[j]; qa[j] = t; qa[3] = 'x'; j = 3; t = qa[i]; qa[i] = qa[j]; qa[j] = t; "
     "print(qa[2], qa[3], t); t = 'y'; i = 0; j = 1; t = qa[i]; qa[i] = qa[j]; qa[j] = t; qd = qa; "
     "t = qd[i]; qd[i] = qd[j]; qd[j] = t; print(qa[0], qa[1], qd[0], qd[1], t)",
+    // Text elements of a local array read by computed indices and added to a text the stack holds (an
+    // element's copy, a sum, a constant, a local's copy, an empty text), then a real element added to a real.
+    "var a, b, i, t, u; a[0] = 'Ka' + ''; a[1] = 'ro' + ''; a[2] = ''; a[3] = 'abcdefghijklmnopqrstuvwxyz'; "
+    "b[0] = 2; u = 'x' + ''; for (i = 0; i < 6; i += 1) { t = a[i mod 4] + a[(i + 1) mod 4] + a[(i + 3) mod 4]; "
+    "u = u + a[i mod 4]; print(t, 'q' + a[(i + 1) mod 4], b[0] + b[i * 0], u); } print(a[0], a[1], a[2], a[3])",
     // A switch of 24 cases with a break each inside a loop and nested ifs: more labels and more branches
     // waiting for their label than one generation keeps beside it.
     "var t; t = 0; for (i = 0; i < 27; i += 1) { switch (i) { case 0: t += 1; break; case 1: t += 2; "

@@ -230,6 +230,11 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = scr_rec2(k mod 3, i); d[2] = string(k); d[3] = i; m = i mod 2; "
       "e = 1 - m; s += scr_before(d[m], d[e]) + scr_keep(d[e], d[m]); m = d[e]; s += m[0]; m = 2 + (i mod 2); e = 1; "
       "m = scr_rec2(d[m], d[e]); e = m[1]; t += string(m[0]) + string(e[1]); d = 0; e = 0; m = 0;",
+      // Text elements read by computed indices into sums of texts the stack holds, a real element into a
+      // sum of reals.
+      "d = 0; d[0] = string(i mod 3) + 'b'; d[1] = ''; d[2] = 'xyzxyzxyzxyz' + string(k); d[3] = k; m = i mod 3; "
+      "t += d[(m + 1) mod 3] + d[m] + d[(m + 2) mod 3]; t += 'p' + d[(k + m) mod 3]; s += d[m * 0 + 3] + d[3]; "
+      "d = 0; m = 0;",
       // Texts, reals and an array in elements of an instance's and the globals' arrays, read by local indices
       // as arguments of built-ins that only read them (alone, two at once and through a script).
       "ga = 0; global.gn = 0; ga[0] = string(i) + 'Ab'; ga[1] = 'Q' + string(k); ga[2] = k; "

@@ -971,6 +971,17 @@ TEST_F(Interpreter, ASwitchOnAnElementByAModIndexStopsAndStepsAsItsInstructions)
   VM_SetDebugHooks(nullptr);
 }
 
+// A text element read by a computed index and added to a text stops at the read and at the add, and gives
+// the same sums while a step is pending.
+TEST_F(Interpreter, ASumOfTextElementsByComputedIndicesStopsAndStepsAsItsInstructions) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  const char* source = "var t, i, s; t[0] = 'ab'; t[1] = 'c'; t[2] = ''; s = ''; for (i = 0; i < 3; i += 1) "
+                       "s = s + t[(i + 1) mod 3]; print(s)";
+  expectRunsStepsAndStops(AsInstance(self), AsInstance(other), source, {"add.v.v", "mod.i.v"}, "cab\n", 3);
+  VM_SetDebugHooks(nullptr);
+}
+
 // Breakpoints cleared while armed, on plain and fused instructions, leave the code as it was written:
 // a run with a step pending and a plain run after it give what the first run gave.
 TEST_F(Interpreter, BreakpointsClearedWhileArmedLeaveTheCodeAsWritten) {

@@ -43,6 +43,26 @@ TEST(AppendText, GoesByTheTextTheBlockHoldsNow) {
   Value_Free(&t);
 }
 
+// A short sum appended to grows where it lies while its slot has the room, as a sum of short texts
+// grows its first text, and takes a block of its own past that room; the text is whole either way.
+TEST(AppendText, ASumGrowsWithinItsSlotUntilTheSlotIsFull) {
+  SValue t{};
+  Value_SetString(&t, "Ka");
+  char* block = t.value.text;
+  VM_AppendToSum(&t, "ro", 2);
+  EXPECT_EQ(t.value.text, block);
+  VM_AppendToSum(&t, "Tan", 3);
+  EXPECT_EQ(t.value.text, block);
+  EXPECT_STREQ(t.value.text, "KaroTan");
+  EXPECT_GE(MemoryManager::BlockSize(t.value.text), 8u);
+  const std::string more(100, 'x');
+  VM_AppendToSum(&t, more.c_str(), more.size());
+  EXPECT_EQ(std::string(t.value.text), "KaroTan" + more);
+  VM_AppendToSum(&t, "!", 1);
+  EXPECT_EQ(std::string(t.value.text), "KaroTan" + more + "!");
+  Value_Free(&t);
+}
+
 }  // namespace
 
 namespace {

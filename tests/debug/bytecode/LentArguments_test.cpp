@@ -366,6 +366,14 @@ TEST_F(LentArguments, TextElementsByLocalIndicesAreLentMovedAndComparedWithoutAC
        "r = (a[i] < a[j]) + (a[j] == a[i]) * 2 + (a[i] != a[j]) * 4 + (a[i] >= a[i]) * 8 + (a[j] <= a[i]) * 16 + "
        "(a[j] > a[i]) * 32 + (b[i] == a[i]) * 64; print(blocks()); print(r)",
        "\n0\n109\n"},
+      // The same comparisons as the tests of branches (if, else, while, do-until, the two senses of || and
+      // &&), which take the comparison's truth at once.
+      {"var a, b, i, j, r, n; a[0] = 'ab' + ''; a[1] = 'b' + ''; b[0] = 'ab' + ''; i = 0; j = 1; r = 0; mark(); "
+       "if (a[i] < a[j]) r += 1; if (a[j] == a[i]) r += 2; else r += 4; if (a[i] != a[j]) r += 8; "
+       "if (a[i] >= a[i]) r += 16; if (a[j] <= a[i]) r += 32; if (a[j] > a[i]) r += 64; if (b[i] == a[i]) r += 128; "
+       "if (a[j] < a[i] || a[i] < a[j]) r += 256; if (a[i] < a[j] && a[j] < a[i]) r += 512; print(blocks()); "
+       "n = 0; while (a[i] < a[j]) { n += 1; a[i] = a[j]; } do n += 10; until (a[i] == a[j]); print(r, n, a[i])",
+       "\n0\n477 11 b\n"},
       // A string without text and a real element go the general way: the empty text, and the error.
       {"var a, i, j; a[0] = none(); a[1] = '' + ''; i = 0; j = 1; print(a[i] == a[j], a[j] < a[i]); a[j] = a[i]; "
        "print(a[j] == '')",
