@@ -16,8 +16,13 @@ namespace vmloop {
 // between the pushes and the call can change a local, and the built-in only reads them.
 [[gnu::always_inline]] inline uint32_t takeLent(VMSlot* sp, uint32_t mask) {
   // Most built-ins lend nothing; the first argument, the one most lend (a by-name built-in's name), is
-  // taken without the loop's setup.
+  // taken on its own where it is the only one, and else without the loop's setup.
   if (!mask) return 0;
+  if (mask == 1) {
+    if (sp->v.kind != VM_KIND_LENT) return 0;
+    copyFields(&sp->v, static_cast<const SValue*>(sp->v.value.ptr));
+    return 1;
+  }
   uint32_t lent = mask;
   if (mask & 1) {
     if (sp->v.kind == VM_KIND_LENT) copyFields(&sp->v, static_cast<const SValue*>(sp->v.value.ptr));
