@@ -102,7 +102,12 @@ namespace vmloop {
 // Releases the n arguments from sp after a call but those of lent (bit k for sp[k]).
 [[gnu::always_inline]] inline void releaseArgumentsBut(VMSlot* sp, int32_t n, uint32_t lent) {
   // The kind is tested first: an argument that owns no block, the common one, costs that one test. The
-  // up to four arguments most calls have are tested without a loop's setup.
+  // up to four arguments most calls have are tested without a loop's setup, a single one (a lent name, most
+  // often) without even the count's tests.
+  if (n == 1) {
+    if (!lent && !ownsNothing(Value_Kind(&sp->v))) [[unlikely]] Value_Free(&sp->v);
+    return;
+  }
   if (n <= 4) {
     for (int32_t k = 0; k < 4; ++k) {
       if (k >= n) return;

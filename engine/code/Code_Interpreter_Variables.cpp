@@ -200,17 +200,18 @@ VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* s
 }
 
 VMSlot* constElementApart(const SValue* element, const VMOp* op, VMSlot* sp) {
+  // The lent text first: the name a by-name built-in reads, most often.
   uint32_t kind = Value_Kind(element);
-  if (ownsNothing(kind)) {
-    --sp;
-    copyFields(&sp->v, element);
-    return sp;
-  }
   if (kind == KIND_STRING && element->value.text && (op[2].flags & VM_FLAG_LENT_ELEMENT)) {
     ArrayIndexError.failed = false;
     --sp;
     sp->v.value.ptr = const_cast<SValue*>(element);
     sp->v.kind = VM_KIND_LENT;
+    return sp;
+  }
+  if (ownsNothing(kind)) {
+    --sp;
+    copyFields(&sp->v, element);
     return sp;
   }
   if (element->kind != KIND_ARRAY) return nullptr;
