@@ -16,8 +16,13 @@ namespace vmloop {
 // between the pushes and the call can change a local, and the built-in only reads them.
 [[gnu::always_inline]] inline uint32_t takeLent(VMSlot* sp, uint32_t mask) {
   // Most built-ins lend nothing; the first argument, the one most lend (a by-name built-in's name), is
-  // taken without the loop's setup.
+  // taken on its own where it is the only one, and else without the loop's setup.
   if (!mask) return 0;
+  if (mask == 1) {
+    if (sp->v.kind != VM_KIND_LENT) return 0;
+    copyFields(&sp->v, static_cast<const SValue*>(sp->v.value.ptr));
+    return 1;
+  }
   uint32_t lent = mask;
   if (mask & 1) {
     if (sp->v.kind == VM_KIND_LENT) copyFields(&sp->v, static_cast<const SValue*>(sp->v.value.ptr));
@@ -107,16 +112,28 @@ namespace vmloop {
 // Releases the n arguments from sp after a call but those of lent (bit k for sp[k]).
 [[gnu::always_inline]] inline void releaseArgumentsBut(VMSlot* sp, int32_t n, uint32_t lent) {
   // The kind is tested first: an argument that owns no block, the common one, costs that one test. The
-  // up to four arguments most calls have are tested without a loop's setup.
+  // up to four arguments most calls have are tested without a loop's setup, one or two (a lent name and a
+  // value, most often) without even the count's tests.
+  auto release = [sp, lent](int32_t k) {
+    if (!ownsNothing(Value_Kind(&sp[k].v)) && !(lent >> k & 1)) [[unlikely]] Value_Free(&sp[k].v);
+  };
+  if (n == 1) {
+    if (!lent && !ownsNothing(Value_Kind(&sp->v))) [[unlikely]] Value_Free(&sp->v);
+    return;
+  }
+  if (n == 2) {
+    release(0);
+    release(1);
+    return;
+  }
   if (n <= 4) {
     for (int32_t k = 0; k < 4; ++k) {
       if (k >= n) return;
-      if (!ownsNothing(Value_Kind(&sp[k].v)) && !(lent >> k & 1)) [[unlikely]] Value_Free(&sp[k].v);
+      release(k);
     }
     return;
   }
-  for (int32_t k = 0; k < n; ++k)
-    if (!ownsNothing(Value_Kind(&sp[k].v)) && !(lent >> k & 1)) [[unlikely]] Value_Free(&sp[k].v);
+  for (int32_t k = 0; k < n; ++k) release(k);
 }
 
 // The whole call of the built-in of the call op on the n arguments from sp into value (a real 0 before the

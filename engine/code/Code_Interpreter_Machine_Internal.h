@@ -682,10 +682,11 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // A whole argument that holds an array, pushed as one more reference to its record (the slot becomes the
 // record's owner when it has none, as any read makes it).
 [[gnu::noinline]] VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot);
-// The array element of a K_LOAD_CONST_ELEMENT (a local's array read by a constant index of its first row)
-// pushed as one more reference to its record, as the unfused read pushes it; null, nothing pushed, for any
-// other element, which the unfused ops then read.
-[[gnu::noinline]] VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp);
+// The element (not a real) of a K_LOAD_CONST_ELEMENT at op, found by the op in a local's array whose record's
+// owner it claimed: one that owns nothing pushed as it lies, an array as one more reference to its record,
+// a text lent (as lendTextElement lends it) where the built-in called next only reads it. The new top, or
+// null, nothing pushed, for any other element, which the unfused ops then read.
+[[gnu::noinline]] VMSlot* constElementApart(const SValue* element, const VMOp* op, VMSlot* sp);
 // An element of the first row that a K_LOAD_ELEMENT at op read (found by the label, the record's owner
 // claimed), owning a block. An array is pushed as one more reference to its record, as the unfused read
 // pushes it. Where the

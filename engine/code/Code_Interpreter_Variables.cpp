@@ -214,13 +214,23 @@ VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* s
   return at + 1;
 }
 
-VMSlot* pushArrayElementApart(SValue* holder, double index, VMSlot* sp) {
-  int64_t column = firstRowColumn(index);
-  SValueArray* record = unflaggedRecord(holder);
-  const SValue* element = column >= 0 && record ? firstRowElement(record, column) : nullptr;
-  if (!element || element->kind != KIND_ARRAY) return nullptr;
+VMSlot* constElementApart(const SValue* element, const VMOp* op, VMSlot* sp) {
+  // The lent text first: the name a by-name built-in reads, most often.
+  uint32_t kind = Value_Kind(element);
+  if (kind == KIND_STRING && element->value.text && (op[2].flags & VM_FLAG_LENT_ELEMENT)) {
+    ArrayIndexError.failed = false;
+    --sp;
+    sp->v.value.ptr = const_cast<SValue*>(element);
+    sp->v.kind = VM_KIND_LENT;
+    return sp;
+  }
+  if (ownsNothing(kind)) {
+    --sp;
+    copyFields(&sp->v, element);
+    return sp;
+  }
+  if (element->kind != KIND_ARRAY) return nullptr;
   ArrayIndexError.failed = false;
-  if (!record->owner) record->owner = holder;
   --sp;
   takeArrayReference(&sp->v, element);
   return sp;

@@ -103,6 +103,12 @@ class CVariableList {
       if (nodes[p].id == id) return p;
     return count > kInlineCount ? scanChunks(id) : -1;
   }
+  // Find in a list of at most kInlineCount nodes, which keeps no index: the nodes inside scanned alone.
+  SVariableNode* FindShort(int32_t id) const {
+    for (int32_t p = 0; p < count; ++p)
+      if (nodes[p].id == id) return const_cast<SVariableNode*>(&nodes[p]);
+    return nullptr;
+  }
   // The node of id, or null.
   SVariableNode* Find(int32_t id) const {
     int32_t p = PositionOf(id);

@@ -209,6 +209,9 @@ namespace {
   return list ? list->Find(id) : nullptr;
 }
 
+// The node of a list longer than it keeps inside, out of line for the same reason.
+[[gnu::noinline]] SVariableNode* nodeOfLongList(const CVariableList* list, int32_t id) { return list->Find(id); }
+
 }  // namespace
 
 SVariableNode* Variable_InstanceNode(CInstance* instance, int32_t id) {
@@ -216,7 +219,9 @@ SVariableNode* Variable_InstanceNode(CInstance* instance, int32_t id) {
   CVariableList* list =
       field ? *reinterpret_cast<CVariableList* const*>(reinterpret_cast<const char*>(instance) + field) : nullptr;
   if (!list) [[unlikely]] return nodeOfListMade(instance, id);
-  return list->Find(id);
+  // Most instances hold few variables, which their lists keep inside.
+  if (list->count <= CVariableList::kInlineCount) [[likely]] return list->FindShort(id);
+  return nodeOfLongList(list, id);
 }
 
 bool Variable_ReadById(int32_t instanceId, int32_t id, int32_t index, SValue* out) {

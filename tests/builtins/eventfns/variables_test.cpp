@@ -148,6 +148,23 @@ TEST_F(VariableFunctionTest, WholeValuesOfSelfOverEachKindHeld) {
   Value_Free(&result);
 }
 
+// Variables of self by name in lists of one to six, inside the list's own nodes and past them: each name
+// reads and writes its own variable.
+TEST_F(VariableFunctionTest, EachNameReachesItsOwnVariableInListsOfEveryLength) {
+  const char* names[] = {"va", "vb", "vc", "vd", "ve", "vf"};
+  int32_t instanceId = 100200;
+  for (int count = 1; count <= 6; ++count) {
+    SCOPED_TRACE(testing::Message() << count << " variables");
+    CInstance* me = AsInstance(world->Add(++instanceId, 0));
+    for (int k = 0; k < count; ++k) Call("variable_local_set", {Text(names[k]), Real(k + 1)}, me);
+    for (int k = 0; k < count; ++k) {
+      double read = Call("variable_local_get", {Text(names[k])}, me).real();
+      Call("variable_local_set", {Text(names[k]), Real(10 * (k + 1) + read)}, me);
+    }
+    for (int k = 0; k < count; ++k) EXPECT_EQ(Call("variable_local_get", {Text(names[k])}, me).real(), 11 * (k + 1));
+  }
+}
+
 TEST_F(VariableFunctionTest, BuiltInVariablesGoThroughGetterAndSetter) {
   Variable_RegisterBuiltIn("probe", Probe::get, Probe::set);
   Variable_RegisterBuiltIn("probe_ro", Probe::get, nullptr);

@@ -256,6 +256,10 @@ const char* const kSamePrograms[] = {
     // Elements of a kind that owns nothing but is no real, read and stored by the local element forms.
     "var a, b, i, s; a[0] = nothing(); a[1] = 2; for (i = 0; i < 2; i += 1) b[i] = a[i]; "
     "for (i = 0; i < 2; i += 1) { s = a[i]; print(s, b[i], is_undefined(s)); } s = 1; i = 1; s += a[i]; print(s)",
+    // Elements of every kind read by constant indices: pushed, passed to built-ins and stored whole.
+    "var a, b, s; a[0] = nothing(); a[1] = int64(7); a[2] = 'tx' + ''; b[0] = 3; a[3] = b; s = a[0]; "
+    "print(is_undefined(s), is_undefined(a[0])); s = a[1]; print(s, a[1], string(a[2]), a[2] + 'y'); "
+    "s = a[3]; print(s[0], array_length_1d(a[3])); s = a[2]; a[2] = 0; print(s, a[2])",
 
     "globalvar gg; gg = 4; global.h = 5; var v; v = gg + global.h; print(v);",
 
