@@ -168,12 +168,19 @@ namespace vmloop {
 // the code then having nothing to report or release; false, with nothing done, for the call to run it.
 [[gnu::always_inline]] inline bool formValue(const VMCallTarget* target, VMSlot* sp, int32_t n) {
   if (target->ops[0].kind != K_PUSH_ARGUMENT_ARITH) return false;
-  // A form reads an argument, so the call passes one at least, and takes one operation at least. The
-  // first, the middle and the last argument's kinds are joined without a loop (all of one to three
-  // arguments); a loop joins those between for more.
-  uint32_t kinds = sp[0].v.kind | sp[n >> 1].v.kind | sp[n - 1].v.kind;
-  if (n > 3) [[unlikely]] {
-    for (int32_t k = 1; k < n - 1; ++k) kinds |= sp[k].v.kind;
+  // A form reads an argument, so the call passes one at least, and takes one operation at least. One
+  // argument's kind is read alone; of two or three, the middle and the last are joined to it without a
+  // loop; more are joined by a loop.
+  uint32_t kinds = sp[0].v.kind;
+  if (n > 1) {
+    if (n <= 3) {
+      kinds |= sp[n >> 1].v.kind | sp[n - 1].v.kind;
+    } else {
+      for (int32_t k = 1; k < n; ++k) {
+        kinds |= sp[k].v.kind;
+        asm("" : "+r"(kinds));  // a test per argument, without a wide loop's setup
+      }
+    }
   }
   if ((kinds & VALUE_KIND_MASK) != KIND_REAL) return false;
   // As the run leaves it: an add keeps the left value's words, a sub or a mul makes a plain real.
