@@ -5,6 +5,7 @@
 #include "engine/code/Code_Function.h"
 #include "engine/code/Code_Interpreter_Internal.h"
 #include "engine/code/Script.h"
+#include "engine/core/Platform/MemoryManager.h"
 
 #include <cstring>
 #include <string>
@@ -33,9 +34,11 @@ std::vector<int> inPlaceCallKinds(const CCode* code) {
 TEST_F(ArgumentsInPlace, CallsGiveTheirValuesWhereverTheArgumentsLie) {
   GameDescription game;
   game.scripts = {
-      ScriptDesc{"tak", {"if (argument1 >= argument0) return argument2; "
-                         "return tak(tak(argument0 - 1, argument1, argument2), "
-                         "tak(argument1 - 1, argument2, argument0), tak(argument2 - 1, argument0, argument1));", -1}},
+      ScriptDesc{"tak",
+                 {"if (argument1 >= argument0) return argument2; "
+                  "return tak(tak(argument0 - 1, argument1, argument2), "
+                  "tak(argument1 - 1, argument2, argument0), tak(argument2 - 1, argument0, argument1));",
+                  -1}},
       ScriptDesc{"third", {"if (argument0 > 0) return argument2; return argument1;", -1}},
       ScriptDesc{"pick", {"if (argument1 > 0) return argument0; return pick(argument0, argument1 + 1);", -1}},
       ScriptDesc{"absolute", {"if (argument0 < 0) { print('neg'); return -argument0; } return argument0;", -1}},
@@ -68,6 +71,35 @@ TEST_F(ArgumentsInPlace, CallsGiveTheirValuesWhereverTheArgumentsLie) {
   }
 }
 
+// A text among the arguments of a call whose callee only reads them is placed, not read in place, so
+// that the return releases it: the blocks a loop of such calls leaves do not grow with its turns, with the
+// text in each position the result does not overwrite.
+TEST_F(ArgumentsInPlace, TextArgumentsAreReleasedByTheReturn) {
+  GameDescription game;
+  // Its call of itself keeps it from a form that the caller would compute without entering it.
+  game.scripts = {ScriptDesc{"first", {"if (argument0 < 0) return first(0, 0); return argument0;", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  for (const char* call : {"first(k, t + 'u')", "first(k, k, t + 'u')"}) {
+    SCOPED_TRACE(call);
+    auto blocksLeft = [&](int turns) {
+      std::string source = "var t, k, s; t = 'a text longer than a slot holds inside'; s = 0; for (k = 0; k < " +
+                           std::to_string(turns) + "; k += 1) s += " + call + "; print(s);";
+      int64_t before = MemoryManager::TotalBlocks();
+      RunBytecode(source.c_str());
+      return MemoryManager::TotalBlocks() - before;
+    };
+    blocksLeft(1);
+    EXPECT_EQ(blocksLeft(200), blocksLeft(20));
+    // The call is one whose callee reads reals in place, so the test above went through its kinds' test.
+    std::string twice = std::string("var t, k; t = 'a text'; k = 1; repeat (2) ") + call + ";";
+    CCode* code = CCode::ConstructFromText(twice.c_str(), false);
+    ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
+    Printed(code);
+    EXPECT_EQ(inPlaceCallKinds(code), std::vector<int>{K_CALL_IN_PLACE});
+    delete code;
+  }
+}
+
 // A caller that reads its arguments in place shows them as its callee's frame's caller's, also after
 // the call stack grew under it.
 std::vector<std::string> gShownInPlace;
@@ -94,8 +126,10 @@ TEST_F(ArgumentsInPlace, ACallerReadingInPlaceShowsItsArguments) {
   GameDescription game;
   game.scripts = {ScriptDesc{"inner", {"show_in_place(); return argument0", -1}},
                   ScriptDesc{"outer", {"return inner(argument0 + argument1, argument1) + argument0", -1}},
-                  ScriptDesc{"down", {"if (argument0 > 0) return down(argument0 - 1, argument1 + 1); "
-                                      "return outer(argument1, argument0)", -1}}};
+                  ScriptDesc{"down",
+                             {"if (argument0 > 0) return down(argument0 - 1, argument1 + 1); "
+                              "return outer(argument1, argument0)",
+                              -1}}};
   ASSERT_TRUE(LoadScripts(game));
   gShownInPlace.clear();
   EXPECT_EQ(RunBytecode("print(outer(1, 10), down(5000, 2))"), "12 10004\n");
