@@ -27,6 +27,7 @@ bool codeAllowsAliases(const VMProgram* program) {
     switch (program->ops[i].kind) {
       case K_POP_VAR:
       case K_CALL_BUILTIN:
+      case K_CALL_BY_NAME:
       case K_CALL_SCRIPT:
       case K_CALL_EXTENSION:
       case K_PUSHENV:

@@ -39,6 +39,7 @@ class Fuser {
       case K_CMP_VV:
         return 2;
       case K_CALL_BUILTIN: case K_CALL_SCRIPT: case K_CALL_EXTENSION: case K_CALL_REAL: case K_CALL_REALS_FORM:
+      case K_CALL_BY_NAME:
         return op.b;
       default:
         return -1;
@@ -204,6 +205,10 @@ class Fuser {
   // owner, which a call's variables entry has free). Last of the passes: the others look for the call as
   // K_CALL_BUILTIN.
   void markScriptRunsByIndex();
+  // The calls of the built-ins that read and write self's variable by name, of their own argument counts:
+  // K_CALL_BY_NAME; a K_LOAD_CONST_ELEMENT that lends its element to one as its name, K_CALL_BY_ELEMENT_NAME.
+  // After every pass that looks for a K_CALL_BUILTIN or a K_LOAD_CONST_ELEMENT.
+  void markSelfByNameCalls();
   // A sum, difference or product that ends a run of operand forms and whose real the plain pop of a v into
   // a local right after it takes: flagged VM_FLAG_INTO_LOCAL, so the run stores it there at once.
   void markStoresIntoLocals();

@@ -54,6 +54,7 @@ void Fuser::Run() {
   markConstantIndexReads();
   markElementArgumentPairs();
   markScriptRunsByIndex();
+  markSelfByNameCalls();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -619,4 +619,18 @@ void Fuser::markIdAccesses(const std::vector<bool>& entered) {
   }
 }
 
+void Fuser::markSelfByNameCalls() {
+  const int32_t* marked = Code_Function_SelfByNameWords();
+  if (!has(K_CALL_BUILTIN) || (marked[0] < 0 && marked[1] < 0)) return;
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    VMOp& op = ops[i];
+    if (op.kind != K_CALL_BUILTIN || op.b < 1 || op.b > 2 || marked[op.b - 1] != op.a) continue;
+    op.kind = K_CALL_BY_NAME;
+    // A name lent from an element read by a constant index right before the call.
+    if (i >= 3 && ops[i - 3].kind == K_LOAD_CONST_ELEMENT && (ops[i - 1].flags & VM_FLAG_LENT_ELEMENT) && (op.x.i & 1))
+      ops[i - 3].kind = K_CALL_BY_ELEMENT_NAME;
+  }
+}
+
 }  // namespace code_decode

@@ -46,6 +46,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOAD_ELEMENTS_TWO:
     case K_LOAD_CONST_ELEMENT:
     case K_CONST_ELEMENTS_COMPARE:
+    case K_CALL_BY_ELEMENT_NAME:
     case K_CONST_ELEMENTS_LOGIC:
     case K_STORE_ELEMENT:
     case K_CONST_ADD:
@@ -96,6 +97,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CALL_TEXT_INTO_VAR:
     case K_CALL_REALS_FORM:
     case K_CALL_SCRIPT_INDEX:
+    case K_CALL_BY_NAME:
       return K_CALL_BUILTIN;
     case K_CALL_FORM:
     case K_CALL_IN_PLACE:

@@ -22,6 +22,7 @@ BuiltInRealsForm* gRealsForms = nullptr;  // capacity entries
 int32_t gCount = 0;
 int32_t gCapacity = 0;
 int32_t gScriptRunner = -1;  // the entry that runs a script by index (Code_Function_SetRunsScriptByIndex)
+int32_t gSelfByName[2] = {-1, -1};  // the entries that read and write self's variable by name
 
 BuiltInTextForm* textForms() { return reinterpret_cast<BuiltInTextForm*>(gRealForms + gCapacity); }
 // The lending flags of each entry.
@@ -134,6 +135,8 @@ void Code_Function_Rebind(const char* name, BuiltInFunction fn) {
   readsOnlyFlags()[index] = 0;
   gRealsForms[index] = nullptr;
   if (gScriptRunner == index) gScriptRunner = -1;
+  for (int32_t& entry : gSelfByName)
+    if (entry == index) entry = -1;
 }
 
 namespace {
@@ -156,6 +159,15 @@ void Code_Function_SetRunsScriptByIndex(const char* name) {
 }
 
 bool Code_Function_RunsScriptByIndex(int32_t index) { return index >= 0 && index == gScriptRunner; }
+
+void Code_Function_SetSelfByName(const char* reader, const char* writer) {
+  int32_t index = reader ? findBuiltIn(reader) : -1;
+  if (index >= 0) gSelfByName[0] = index;
+  index = writer ? findBuiltIn(writer) : -1;
+  if (index >= 0) gSelfByName[1] = index;
+}
+
+const int32_t* Code_Function_SelfByNameWords() { return gSelfByName; }
 
 void Code_Function_SetReadsOnly(const char* name) { setMark(name, kReadsOnly); }
 
@@ -263,6 +275,7 @@ void Code_Function_Clear() {
   gCount = 0;
   gCapacity = 0;
   gScriptRunner = -1;
+  gSelfByName[0] = gSelfByName[1] = -1;
   gIndex.Clear();
 }
 

@@ -69,6 +69,15 @@ using BuiltInRealForm = double (*)(double x);
 void Code_Function_SetRunsScriptByIndex(const char* name);
 // Whether the entry at index is the one so marked.
 bool Code_Function_RunsScriptByIndex(int32_t index);
+// Marks the first entries named exactly so as the ones that read (reader: name) and write (writer: name,
+// value) self's variable named by a text, and that for a user variable self's list holds do only this: the
+// reader gives a real the variable holds, with an extra word of 0; the writer stores a real over a value
+// that owns nothing, the node's extra word kept, and gives a real 0; both leave the last array index error
+// cleared. The interpreter may then do that common case itself. One entry of each at most; a rebind drops it.
+void Code_Function_SetSelfByName(const char* reader, const char* writer);
+// Where the reader's index and the writer's are kept, in that order (-1 for none), for the interpreter to
+// read without a call; the words never move.
+const int32_t* Code_Function_SelfByNameWords();
 // Marks the first entry named exactly so as one that only reads its arguments: it neither changes nor
 // keeps nor frees them and runs no code, so the interpreter may lend it the values of variables without
 // copying them. Nothing when there is none; a rebind drops the mark.

@@ -420,6 +420,15 @@ enum VMKind : uint8_t {
   // A K_CALL_SCRIPT (as such, which it falls back to) whose target found a callee that reads its arguments
   // where the call pushed them (see Machine::findTarget): while they are reals, no placement.
   K_CALL_IN_PLACE,
+  // A K_CALL_BUILTIN (a, b, x as such, which it falls back to) of the built-in that reads self's variable
+  // by name (b 1) or writes it (b 2) (Code_Function_SetSelfByName): while nobody traces or profiles calls,
+  // a text name of a user variable that self's list holds, a real to read or a real written over a value
+  // that owns nothing, done at once as the built-in does it (see callByName).
+  K_CALL_BY_NAME,
+  // A K_LOAD_CONST_ELEMENT (as such, which it falls back to) whose element only the K_CALL_BY_NAME right
+  // after it reads, as its name: where the element is a text, the call's common case done at once on it,
+  // without the element's push (see callByElementName).
+  K_CALL_BY_ELEMENT_NAME,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

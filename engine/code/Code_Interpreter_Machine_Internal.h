@@ -346,13 +346,16 @@ struct EntryWords {
   BuiltInRealsForm* const* realsForms;  // the forms for real arguments, one per entry
   const bool* debuggerEvaluating;       // Error_DebuggerEvaluating()
   const int32_t* breakpointCount;       // VM_BreakpointCount()
+  const int32_t* selfByName;            // Code_Function_SelfByNameWords()
+  const SRecentName* recentNames;       // Code_Variable_RecentNames()
 };
 inline const EntryWords& entryWords() {
   static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
                                 VM_StepKindWord(),     Code_Function_TableWord(),
                                 Code_Function_RealFormsWord(), VM_CurrentBuiltInWord(),
                                 Code_Function_CapacityWord(),  Code_Function_RealsFormsWord(),
-                                Error_DebuggerEvaluatingWord(), VM_BreakpointCountWord()};
+                                Error_DebuggerEvaluatingWord(), VM_BreakpointCountWord(),
+                                Code_Function_SelfByNameWords(), Code_Variable_RecentNames()};
   return words;
 }
 inline bool stepPending() { return *entryWords().stepKind >= 0; }
@@ -625,6 +628,15 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots);
 [[gnu::noinline]] const VMCallTarget* enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
                                                    VMProgram* program, const uint8_t* framesFloor,
                                                    const VMSlot* valuesFloor);
+
+// Self's variables by name (Code_Interpreter_ByName.cpp), where nobody traces or profiles calls.
+// The common case of a K_CALL_BY_NAME at op whose first argument lies at sp, done as the built-in does it:
+// self's user variable named by a text (lent or the stack's own, which is released) found in its list, a
+// real read into the result's slot, or a real stored over a value that owns nothing and a real 0 left.
+// False, with nothing changed but the name's id and self's list made, as the built-in makes them too,
+// for the built-in to run the call.
+[[gnu::noinline]] bool callByName(VMExecContext* cx, const VMOp* op, VMSlot* sp);
+// (A K_CALL_BY_ELEMENT_NAME's own case, callByElementName, is the loop's: Code_Interpreter_ByName_Internal.h.)
 
 // Out of the loop (Code_Interpreter_Apart.cpp).
 // A built-in call while the call trace is on or a debugger profiles: traced, and timed as a profiled item.

@@ -147,6 +147,8 @@ void InitMiscFunctions() {
   for (const char* name : {"variable_global_set", "variable_global_array_set", "variable_global_array2_set",
                            "variable_local_set", "variable_local_array_set", "variable_local_array2_set"})
     Code_Function_SetReadsName(name);
+  // Their common case, a whole real of self's, the interpreter may do itself.
+  Code_Function_SetSelfByName("variable_local_get", "variable_local_set");
 }
 
 double Misc_ArgReal(const SValue& arg) { return Value_RealOrZero(&arg); }

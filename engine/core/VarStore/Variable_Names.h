@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/core/Base/TextRecord.h"
+
 // The id of the name (100000 + its position); a new name is appended and gets the next id. -1 for null.
 int32_t Code_Variable_LookupOrAdd(const char* name);
 // The id of the name, or -1 when it is not in the table.
@@ -15,6 +17,26 @@ int32_t Code_Variable_Resolve(const char* name);
 // Code_Variable_Resolve of a value's text (a block start of the memory manager, never null): a text given
 // again at the same place and not written over since is answered without reading it.
 int32_t Code_Variable_ResolveValueText(const char* text);
+// An entry of the last few names resolved, by where the caller's text lay (Code_Variable_Resolve and
+// Code_Variable_ResolveValueText try them first).
+struct SRecentName {
+  const char* text = nullptr;  // where the caller's text lay; only compared, never read
+  const char* name = nullptr;  // the table's own copy of the name
+  int32_t id = -1;
+  uint32_t stamp = 0;  // the record put in the text's block, 0 for none
+  bool unstamped = false;  // the block's record held something else when the stamp was to be put
+};
+inline constexpr int32_t VARIABLE_RECENT_NAMES = 4;  // a power of two
+// The entries, which never move.
+const SRecentName* Code_Variable_RecentNames();
+// The id that entry k (any number, taken modulo the entries) of recent gives a value's text where
+// Code_Variable_ResolveValueText answers from it on the address and the stamp alone; -1 where it does not.
+inline int32_t Code_Variable_RecentId(const SRecentName* recent, int32_t k, const char* text) {
+  const SRecentName& entry = recent[k & (VARIABLE_RECENT_NAMES - 1)];
+  return entry.text == text && entry.stamp && *TextRecord_Word(text) == entry.stamp ? entry.id : -1;
+}
+// The entry that so answers a value's text, or -1.
+int32_t Code_Variable_RecentEntryOf(const char* text);
 // Below 100000 the built-in variable's name; from 100000 the table's name, or "<unknown variable>".
 const char* Code_Variable_GetName(int32_t id);
 // The number of user-variable names.

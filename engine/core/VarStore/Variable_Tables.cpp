@@ -63,14 +63,8 @@ int32_t append(const char* name) {
 // A value's text (a tracked block) resolved here also gets a stamp in its block's record (TextRecord.h)
 // where the record knew nothing of it: while the record still holds the stamp, the text was neither
 // written over nor freed, so the entry answers on the address and the stamp, without the compare.
-struct RecentName {
-  const char* text = nullptr;  // where the caller's text lay; only compared, never read
-  const char* name = nullptr;  // the table's own copy of the name
-  int32_t id = -1;
-  uint32_t stamp = 0;  // the record put in the text's block, 0 for none
-  bool unstamped = false;  // the block's record held something else when the stamp was to be put
-};
-constexpr int32_t kRecentNames = 4;
+using RecentName = SRecentName;
+constexpr int32_t kRecentNames = VARIABLE_RECENT_NAMES;
 RecentName gRecent[kRecentNames];
 int32_t gRecentNext = 0;
 uint32_t gLastStamp = 0;  // the last stamp given (without its form bits); stamps restart once they wrap
@@ -236,6 +230,14 @@ int32_t Code_Variable_ResolveValueText(const char* text) {
   for (const RecentName& recent : gRecent)
     if (recent.text == text && recent.stamp && *TextRecord_Word(text) == recent.stamp) return recent.id;
   return resolveValueText(text);
+}
+
+const SRecentName* Code_Variable_RecentNames() { return gRecent; }
+
+int32_t Code_Variable_RecentEntryOf(const char* text) {
+  for (int32_t k = 0; k < kRecentNames; ++k)
+    if (Code_Variable_RecentId(gRecent, k, text) >= 0) return k;
+  return -1;
 }
 
 const char* Variable_BuiltInName(int32_t index) {

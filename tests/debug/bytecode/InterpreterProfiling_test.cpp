@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -362,6 +363,60 @@ TEST_F(InterpreterProfiling, AMarkedMeasureIsReadFromTheArrayUnlessTheCallIsWatc
   EXPECT_EQ(run(), called);
   VM_ClearBreakpoints();
   VM_SetDebugHooks(nullptr);
+  delete code;
+}
+
+// Reads and writes of self's variable by name whose figures differ from the built-ins' common case that
+// the loop does itself: a read gives 1000 more, a write stores 1000 more and gives 7.
+SVariableNode* namedOfSelf(CInstance* self, const SValue& name) {
+  if (!self || Value_Kind(&name) != KIND_STRING) return nullptr;
+  return Variable_InstanceNode(self, Code_Variable_Resolve(name.value.text));
+}
+BUILTIN(NamedRead) {
+  SVariableNode* node = namedOfSelf(self, args[0]);
+  Value_SetReal(&result, node && Value_Kind(&node->value) == KIND_REAL ? node->value.value.real + 1000 : -1);
+}
+BUILTIN(NamedWrite) {
+  SVariableNode* node = namedOfSelf(self, args[0]);
+  if (node && Value_Kind(&args[1]) == KIND_REAL) Value_SetReal(&node->value, args[1].value.real + 1000);
+  Value_SetReal(&result, 7);
+}
+
+// The loop reads and writes self's variable named by a text element or constant itself while nobody
+// watches; the call trace and the profiler take every call whole, and a rebind drops the built-in's mark.
+TEST_F(InterpreterProfiling, ReadsAndWritesByNameAreTheLoopsOnlyWhileNobodyWatches) {
+  Code_Function_Register("named_get", NamedRead, 1);
+  Code_Function_Register("named_set", NamedWrite, 2);
+  Code_Function_SetReadsName("named_get");
+  Code_Function_SetReadsName("named_set");
+  Code_Function_SetSelfByName("named_get", "named_set");
+  // The names' array kept by self, so that every run reads the same text, which the runs before resolved.
+  RunBytecode("nm[0] = 'hv'");
+  CCode* code = CCode::ConstructFromText(
+      "var names, s; names = nm; hv = 1; repeat (3) named_set(names[0], named_get(names[0]) + 1); "
+      "s = named_set('hv', hv * 2); print(hv, named_get(names[0]), named_get('hv'), s)",
+      false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] { return Printed(code); };
+  const char* own = "8 8 8 0\n";
+  const char* whole = "13008 14008 14008 7\n";
+  EXPECT_EQ(run(), own);
+  EXPECT_EQ(run(), own);
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), whole); });
+  EXPECT_NE(traced.find("func call = named_get\nfunc call = named_set\nfunc call = named_get\n"), std::string::npos)
+      << traced;
+  int32_t get = -1, set = -1;
+  ASSERT_TRUE(Code_Function_Resolve("named_get", &get));
+  ASSERT_TRUE(Code_Function_Resolve("named_set", &set));
+  for (auto [id, calls] : {std::pair{get, 5u}, std::pair{set, 4u}}) {
+    debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), whole); });
+    int32_t items = r.S32();
+    EXPECT_EQ(callsOfItem(r, items, id), calls);
+    CProfiler::Shutdown();
+  }
+  EXPECT_EQ(run(), own);
+  Code_Function_Rebind("named_get", NamedRead);
+  EXPECT_EQ(run(), "6008 7008 7008 0\n");
   delete code;
 }
 

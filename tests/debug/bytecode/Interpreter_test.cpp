@@ -927,7 +927,17 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       // The only local an array read at constant indices: its slot is numbered by the passes, not the checker.
       {"var t; t[1] = 'b'; switch (t[1]) { case 'a': x = 1; break; case 'b': x = 2; }", K_PUSH_ELEMENT_CASES, true},
       {"if (argument0 < argument1) return argument0; return argument1", K_ARG_TEST_RETURN, true},
+      // Self's variable by name: its calls of their own counts, and a name read from an element by a constant.
+      {"var s; s = name_get('a') + name_set('a', 1)", K_CALL_BY_NAME, true},
+      {"var s; s = name_get('a', 1)", K_CALL_BY_NAME, false},
+      {"var p, s; p[1] = 'a'; s = name_get(p[1]); name_set(p[1], s)", K_CALL_BY_ELEMENT_NAME, true},
+      {"var p, s, i; i = 1; p[1] = 'a'; s = name_get(p[i])", K_CALL_BY_ELEMENT_NAME, false},
   };
+  Code_Function_Register("name_get", ArrayLength, -1);
+  Code_Function_Register("name_set", ArrayLength, 2);
+  Code_Function_SetReadsName("name_get");
+  Code_Function_SetReadsName("name_set");
+  Code_Function_SetSelfByName("name_get", "name_set");
   Code_Function_Register("length_of", ArrayLength, 1);
   Code_Function_SetReadsOnly("length_of");
   Code_Function_SetMeasuresFirstRow("length_of");
