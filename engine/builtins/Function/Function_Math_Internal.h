@@ -264,10 +264,20 @@ struct StringState {
   int32_t nextCursor = 0;
   KnownBlock lastLong;  // the long tracked text measured last (its block may be gone since)
   KnownBlock lastStored;  // the block Math_StoreText wrote over last
+  KnownBlock lastClosed;  // the block string_delete's text form closed up in place last
 };
 inline StringState& Math_StringState() {
   static StringState state;
   return state;
+}
+// The size of the tracked block at text (0 for none), from known while no block was forgotten since
+// known was asked, which then holds text's.
+inline uint32_t Math_KnownBlockSize(KnownBlock& known, const char* text) {
+  uint64_t forgotten = MemoryManager::ForgottenBlocksAt(text);
+  if (text == known.block && forgotten == known.forgotten) return known.capacity;
+  uint32_t capacity = MemoryManager::BlockSize(text);
+  if (capacity) known = KnownBlock{text, capacity, forgotten};
+  return capacity;
 }
 // Whether text is the long text measured last (last, the string state's), its block as it was then.
 inline bool Math_IsLastLong(const KnownBlock& last, const char* text) {

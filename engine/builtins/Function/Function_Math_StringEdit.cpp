@@ -388,7 +388,7 @@ bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
     char* rest = drop ? MemoryManager::DropFront(text, dropped, dropped + tailBytes + 1) : nullptr;
     if (!rest) {
       std::memmove(text + head, tail, tailBytes + 1);
-      if (MemoryManager::BlockSize(text)) *TextRecord_Word(text) = 0;
+      if (Math_KnownBlockSize(Math_StringState().lastClosed, text)) *TextRecord_Word(text) = 0;
       rest = text;
     }
     into->value.text = rest;

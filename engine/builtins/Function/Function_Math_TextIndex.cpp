@@ -60,15 +60,7 @@ TextCursor* newCursor(const char* text, size_t bytes, int64_t chars) {
   return &c;
 }
 
-// The size of the tracked block at text (0 for none), from known while no block was forgotten since
-// known was asked, which then holds text's.
-uint32_t blockSize(KnownBlock& known, const char* text) {
-  uint64_t forgotten = MemoryManager::ForgottenBlocksAt(text);
-  if (text == known.block && forgotten == known.forgotten) return known.capacity;
-  uint32_t capacity = MemoryManager::BlockSize(text);
-  if (capacity) known = KnownBlock{text, capacity, forgotten};
-  return capacity;
-}
+uint32_t blockSize(KnownBlock& known, const char* text) { return Math_KnownBlockSize(known, text); }
 
 }  // namespace
 

@@ -46,12 +46,17 @@ inline void storeValue(SValue* slot, const SValue* v) {
 }
 
 // Value_Equal of two strings: the same text block, or two texts of the same bytes.
-inline bool equalTexts(const char* a, const char* b) { return a == b || (a && b && std::strcmp(a, b) == 0); }
+inline bool equalTexts(const char* a, const char* b) { return a == b || (a && b && MapTextsEqual(a, b)); }
 
-// Value_Equal with the reals' comparison in place.
+// equalTexts called from the loops over a group, which stay small enough to be written into their callers.
+[[gnu::noinline]] bool equalTextsApart(const char* a, const char* b) { return equalTexts(a, b); }
+
+// Value_Equal with the reals' comparison in place, and the strings' without its call.
 inline bool equalKeys(const SValue* a, const SValue* b) {
   if (Value_Kind(a) == KIND_REAL && Value_Kind(b) == KIND_REAL)
     return Value_RealsEqual(a->value.real, b->value.real);
+  if (Value_Kind(a) == KIND_STRING && Value_Kind(b) == KIND_STRING)
+    return equalTextsApart(a->value.text, b->value.text);
   return Value_Equal(a, b);
 }
 
@@ -73,6 +78,14 @@ void CDS_Map::operator delete(void* p, size_t size) { MemoryManager::ReleaseSmal
 // A map destroyed through the reaper is already empty: there is nothing to clear.
 CDS_Map::~CDS_Map() {
   if (!Empty()) Clear();
+}
+
+// Written into each lookup.
+[[gnu::always_inline]] inline MapNode* CDS_Map::findAt(const SValue* key, uint32_t keyHash,
+                                                       const uintptr_t* slot) const {
+  for (MapNode* n = table.FirstAt(slot, keyHash); n; n = table.NextWithHash(n))
+    if (equalKeys(&n->entry.key, key)) return n;
+  return nullptr;
 }
 
 MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
@@ -99,17 +112,12 @@ inline void CDS_Map::remember(const SValue* key, MapNode* node) const {
   MapNode* c = table.Cursor();
   if (!c || c->hash() != keyHash || Value_Kind(&c->entry.key) != Value_Kind(key)) return nullptr;
   const SValue* k = &c->entry.key;
-  if (Value_Kind(k) == KIND_STRING) return Value_Equal(k, key) ? c : nullptr;
+  if (Value_Kind(k) == KIND_STRING) return equalTexts(k->value.text, key->value.text) ? c : nullptr;
   if (Value_Kind(k) == KIND_REAL && !table.Scattered())
     return k->value.bits == key->value.bits && equalKeys(k, key) ? c : nullptr;
   return nullptr;
 }
 
-MapNode* CDS_Map::findAt(const SValue* key, uint32_t keyHash, const uintptr_t* slot) const {
-  for (MapNode* n = table.FirstAt(slot, keyHash); n; n = table.NextWithHash(n))
-    if (equalKeys(&n->entry.key, key)) return n;
-  return nullptr;
-}
 
 inline uintptr_t* CDS_Map::probeForAdd(const SValue* key, uint32_t keyHash) {
   table.MakeRoom();

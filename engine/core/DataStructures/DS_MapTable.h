@@ -5,11 +5,11 @@
 // array by bucket with a bit per non-empty bucket. Finding a hash takes constant time, placing a node
 // logarithmic time in the tree and constant time in the array.
 // The index places real keys by value (nearby values in nearby slots) until a probe runs far, and then
-// every key by its mixed hash for good; other keys go by their hash, texts that differ only in their last
-// character in nearby slots (MapSlotWord::blockStart). Each index slot heads a group: the nodes of one
-// hash (real keys placed by value: of one value's bits) in iteration order. A long walk by key over a
-// large table writes the nodes down in iteration order, until a node comes or goes, so that its steps
-// fetch the nodes ahead (DS_MapWalk.cpp).
+// every key by its mixed hash for good; other keys go by their hash, in a large index texts that differ
+// only in their last character in nearby slots (MapSlotWord::blockStart). Each index slot heads a group:
+// the nodes of one hash (real keys placed by value: of one value's bits) in iteration order. A long walk
+// by key over a large table writes the nodes down in iteration order, until a node comes or goes, so that
+// its steps fetch the nodes ahead (DS_MapWalk.cpp).
 #pragma once
 #include <array>
 #include <cstddef>
@@ -84,6 +84,17 @@ inline void MapEntry_PutKeyTaking(MapEntry* e, SValue* key) {
   }
 }
 
+// Whether two texts hold the same bytes. The first bytes are compared here: keys are mostly short texts
+// that differ or end within a few bytes, which strcmp's call and setup would cost more than.
+inline bool MapTextsEqual(const char* a, const char* b) {
+  constexpr size_t kInline = 16;
+  for (size_t k = 0; k < kInline; ++k) {
+    if (a[k] != b[k]) return false;
+    if (!a[k]) return true;
+  }
+  return std::strcmp(a + kInline, b + kInline) == 0;
+}
+
 // The exact key match of a walk by key: same kind, strings by bytes (no text as the empty text), reals by
 // ==, others by payload bits.
 inline bool MapKeysMatch(const SValue* a, const SValue* b) {
@@ -92,7 +103,7 @@ inline bool MapKeysMatch(const SValue* a, const SValue* b) {
   if (kind == KIND_STRING) {
     const char* ta = a->value.text ? a->value.text : "";
     const char* tb = b->value.text ? b->value.text : "";
-    return std::strcmp(ta, tb) == 0;
+    return MapTextsEqual(ta, tb);
   }
   if (kind == KIND_REAL) return a->value.real == b->value.real;
   return a->value.bits == b->value.bits;
@@ -289,9 +300,12 @@ class MapTable {
   // Keys go by blocks (MapSlotWord::blockStart) except among reals placed by value, whose runs blocks
   // would cross and send far.
   bool byBlocks() const { return m_index->scattered || !m_index->nearKeys; }
+  // An index of fewer slots lies in a few cache lines whatever their order: its keys go by their hash
+  // alone, where the runs of a block's keys would only lengthen the probes.
+  static constexpr uint32_t kBlockSlots = 4096;
   uint32_t hashStart(uint32_t hash) const {
-    return byBlocks() ? MapSlotWord::blockStart(hash, m_index->slotMask)
-                      : MapSlotWord::slotStart(hash, m_index->slotMask);
+    return byBlocks() && m_index->slotMask >= kBlockSlots - 1 ? MapSlotWord::blockStart(hash, m_index->slotMask)
+                                                              : MapSlotWord::slotStart(hash, m_index->slotMask);
   }
   uintptr_t* slotOf(uint32_t hash, const SValue& key) const {
     if (!placedByValue(key)) return hashSlotOf(hash);

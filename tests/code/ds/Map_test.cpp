@@ -117,6 +117,37 @@ TEST_F(DSMap, KeysWithOneCrcStayApart) {
   EXPECT_EQ(realOf(&map.Find(q.get())->value), 3);
 }
 
+TEST_F(DSMap, TextsAlikeInTheirFirstBytesAreToldApart) {
+  // Keys that differ only in their last byte, or only in length, around where the comparison of texts
+  // hands over to its call; each lookup follows one of another key, whose found node it must not take.
+  const std::string stem(41, 'q');
+  std::vector<std::string> keys;
+  for (size_t len : {1, 15, 16, 17, 24, 40}) {
+    keys.push_back(stem.substr(0, len));
+    keys.push_back(stem.substr(0, len - 1) + "r");
+  }
+  CDS_Map map;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    Val key(keys[i].c_str()), value(static_cast<double>(i));
+    ASSERT_TRUE(map.Add(key.get(), value.get())) << keys[i];
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t j = 0; j < keys.size(); ++j) {
+      SCOPED_TRACE(keys[i] + " then " + keys[j]);
+      Val first(keys[i].c_str()), second(keys[j].c_str()), absent((keys[j] + "s").c_str());
+      ASSERT_NE(map.Find(first.get()), nullptr);
+      MapEntry* e = map.Find(second.get());
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(realOf(&e->value), static_cast<double>(j));
+      EXPECT_EQ(textOf(&e->key), keys[j]);
+      EXPECT_FALSE(map.Exists(absent.get()));
+      Val same(static_cast<double>(j));
+      EXPECT_TRUE(map.Replace(second.get(), same.get()));
+    }
+  }
+  EXPECT_EQ(map.Size(), static_cast<int32_t>(keys.size()));
+}
+
 TEST_F(DSMap, ManyKeysSharingHashBitsAreFoundThroughDeletionsAndReadditions) {
   // 20,000 keys among 65,536 values of a hash's top 16 bits share them many times over; the two texts of
   // one CRC-32 go in among them. Each round deletes a third and adds them back, leaving deleted marks.
