@@ -439,6 +439,21 @@ void Fuser::markConstantChains() {
   }
 }
 
+namespace {
+
+// Whether the three comparisons and two logic ops from op are `p[i] < q[j] || (p[i] == q[j] && p[k] < q[l])`
+// of two locals p and q (the same two in each comparison).
+bool ordersRecords(const VMOp* op) {
+  bool locals = op[7].b == op->b && op[14].b == op->b && op[10].b == op[3].b && op[17].b == op[3].b;
+  bool fields = op[7].a == op->a && op[10].a == op[3].a;
+  bool opcodes = op[6].a == static_cast<int32_t>(VM_SLT) && op[13].a == static_cast<int32_t>(VM_SEQ) &&
+                 op[20].a == static_cast<int32_t>(VM_SLT) && op[21].a == static_cast<int32_t>(VM_AND) &&
+                 op[22].a == static_cast<int32_t>(VM_OR);
+  return locals && fields && opcodes;
+}
+
+}  // namespace
+
 void Fuser::markConstantIndexReads() {
   if (!m_readsLocalElements) return;
   VMOp* ops = m_program->ops;
@@ -476,7 +491,8 @@ void Fuser::markConstantIndexReads() {
     const VMOp* conversion = i + 23 < m_program->count ? &ops[i + 23] : nullptr;
     if (conversion && conversion->kind == K_CONV && conversion->t1 == VM_TYPE_BOOL && conversion->t2 == VM_TYPE_VARIABLE &&
         !m_entered[static_cast<size_t>(i + 23)])
-      ops[i].t2 = 1;
+      ops[i].t2 = VM_LOGIC_CONVERTED;
+    if (ordersRecords(&ops[i])) ops[i].t2 |= VM_LOGIC_ORDERS;
   }
 }
 

@@ -409,8 +409,9 @@ enum VMKind : uint8_t {
   // Three K_CONST_ELEMENTS_COMPAREs in a row (the first's fields as such, which the form falls back to when
   // any of the six elements is no real) and the two K_BOOL_BINARYs right after them, as
   // `p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])` orders two records: the second logic op taken on the
-  // last two truths, the first on the first truth and that, and only the result pushed. With t2 1 the
-  // conversion of the truth to a v right after them is made too, as a script returns the truth.
+  // last two truths, the first on the first truth and that, and only the result pushed. With t2's
+  // VM_LOGIC_CONVERTED the conversion of the truth to a v right after them is made too, as a script returns
+  // the truth; with its VM_LOGIC_ORDERS the ops are that very ordering of two locals' records.
   K_CONST_ELEMENTS_LOGIC,
   // Two K_LOAD_ELEMENTs in a row of one local's array (the first's fields as such, which the form falls back
   // to when either element is no array or no branch of the first row) whose values the K_CALL_SCRIPT right
@@ -432,6 +433,10 @@ enum VMKind : uint8_t {
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
+// The marks of a K_CONST_ELEMENTS_LOGIC's t2: the conversion after the logic ops made in the same step, and
+// the ops a plain ordering of two locals' records (see K_CONST_ELEMENTS_LOGIC).
+inline constexpr uint8_t VM_LOGIC_CONVERTED = 1;
+inline constexpr uint8_t VM_LOGIC_ORDERS = 2;
 
 inline constexpr uint8_t VM_FLAG_INDEX = 1;         // an array index is popped
 inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped

@@ -718,6 +718,9 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // are reals; null, nothing pushed, otherwise (the records claimed up to the first read that is no real, as
 // the comparisons' reads claim them).
 [[gnu::noinline]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp);
+// The same for a K_CONST_ELEMENTS_LOGIC marked VM_LOGIC_ORDERS (one record's first element before the
+// other's, or equal and its second before), its four distinct reads made once each.
+[[gnu::noinline]] VMSlot* recordsOrdered(VMSlot* base, const VMOp* op, VMSlot* sp);
 // The two array elements of a K_LOAD_ELEMENTS_TWO at op pushed, each as one more reference to its record, where
 // both indices are reals of the first row and both elements arrays; null, nothing pushed, otherwise (the
 // record's owner claimed as the reads claim it).

@@ -384,6 +384,30 @@ namespace {
 
 }  // namespace
 
+VMSlot* recordsOrdered(VMSlot* base, const VMOp* op, VMSlot* sp) {
+  // The reads' order: the left first element, the right one (its record claimed only after the left one
+  // proved a real), then the second elements.
+  SValueArray* leftRecord = claimedRecord(base, op);
+  const SValue* left = leftRecord ? realAt(leftRecord, op->a) : nullptr;
+  SValueArray* rightRecord = left ? claimedRecord(base, op + 3) : nullptr;
+  const SValue* right = rightRecord ? realAt(rightRecord, op[3].a) : nullptr;
+  const SValue* leftNext = right ? realAt(leftRecord, op[14].a) : nullptr;
+  const SValue* rightNext = leftNext ? realAt(rightRecord, op[17].a) : nullptr;
+  if (!rightNext) return nullptr;
+  double e = MathEpsilon;
+  double first = left->value.real - right->value.real;
+  double next = leftNext->value.real - rightNext->value.real;
+  bool result = first < -e || (first > -e && first < e && next < -e);
+  --sp;
+  if (!(op->t2 & VM_LOGIC_CONVERTED)) {
+    sp->i = result;
+    return sp;
+  }
+  sp->pair = {nullptr, nullptr};
+  Value_SetReal(&sp->v, result ? 1.0 : 0.0);
+  return sp;
+}
+
 [[gnu::flatten]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp) {
   double difference[3];
   if (op[7].b == op->b && op[14].b == op->b && op[10].b == op[3].b && op[17].b == op[3].b) {
@@ -414,7 +438,7 @@ namespace {
   for (int32_t k = 0; k < 3; ++k) truth[k] = compareReal(op[7 * k + 6].a, difference[k]);
   --sp;
   int32_t result = logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2]));
-  if (!op->t2) {
+  if (!(op->t2 & VM_LOGIC_CONVERTED)) {
     sp->i = result;
     return sp;
   }

@@ -754,6 +754,16 @@ const char* const kElementLogic[] = {
     "print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])); p[0] = 1; q[0] = 1; q[1] = 'b'; p[1] = 'a'; "
     "print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]), q[0] < p[0] || (q[0] == p[0] && q[1] < p[1]))",
     "var p, q; p[0] = 1; p[2] = 2; q[0] = 1; q[1] = 3; print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]))",
+    // Equal first elements, the second ones of other columns, other comparisons or columns in the same places,
+    // and the ordering taken by a branch rather than as a value.
+    "var p, q; p[0] = 1; p[1] = 5; p[2] = 7; q[0] = 1; q[1] = 6; q[2] = 4; "
+    "print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]), q[0] < p[0] || (q[0] == p[0] && q[1] < p[1]), "
+    "p[0] < q[0] || (p[0] == q[0] && p[2] < q[1]), p[0] < q[0] || (p[0] == q[0] && p[1] < q[2]), "
+    "q[1] < p[0] || (q[1] == p[0] && q[0] < p[2])); "
+    "print(p[0] < q[0] || (p[0] == q[0] && p[1] > q[1]), p[0] <= q[0] || (p[0] == q[0] && p[2] < q[2]), "
+    "p[0] < q[0] || (p[0] != q[0] && p[1] < q[1]), p[0] < q[0] || (p[0] == q[1] && p[1] < q[1])); "
+    "if (q[0] < p[0] || (q[0] == p[0] && q[2] < p[2])) print('q'); else print('p'); "
+    "if (p[2] < q[1] || (p[2] == q[1] && p[0] < q[0])) print('p'); else print('q')",
 };
 
 // Two elements of one array read by local indices as a script's arguments: records (in both orders, one twice,
