@@ -101,7 +101,7 @@ void Fuser::markRealsFormCalls() {
   for (int32_t i = 0; i < m_program->count; ++i) {
     VMOp& op = ops[i];
     if (op.kind != K_CALL_BUILTIN || !Code_Function_RealsForm(op.a)) continue;
-    if (op.b != 2 && !(op.b == 1 && Code_Function_FormReadsAnyKind(op.a))) continue;
+    if (op.b != 2 && op.b != 1) continue;
     op.kind = K_CALL_REALS_FORM;
     // A return of the value right after, with nothing to release: the form's real goes straight back.
     const VMOp* next = i + 1 < m_program->count ? &ops[i + 1] : nullptr;

@@ -257,12 +257,20 @@ BUILTIN(F_DsListEmpty) {
   if (CDS_List* list = a.List(0)) setFlag(result, list->Empty());
 }
 
+namespace {
+[[gnu::noinline]] bool addReals(CDS_List* list, int32_t argc, const SValue* args) {
+  for (int32_t i = 1; i < argc; ++i) list->AddReal(&args[i]);
+  return true;
+}
+}  // namespace
+
 bool F_DsListAdd_Reals(double* out, int32_t argc, const SValue* args) {
   CDS_List* list = DSFn_PlainHandle(argc, args, 2, DS_ListAt);
   if (!list) return false;
-  for (int32_t i = 1; i < argc; ++i) list->AddReal(&args[i]);
   *out = 0;
-  return true;
+  // One real into a free slot, the common call, calls nothing; the rest goes on apart.
+  if (argc == 2 && list->AddRealInRoom(&args[1])) return true;
+  return addReals(list, argc, args);
 }
 
 BUILTIN(F_DsListAdd) {

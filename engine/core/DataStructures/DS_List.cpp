@@ -150,8 +150,26 @@ void insertionSort(SValue* items, int32_t count, bool ascending) {
 
 }  // namespace
 
+void* CDS_List::operator new(size_t size) {
+  if (size != sizeof(CDS_List)) return MemoryManager::AllocateSmall(size, false);
+  return MemoryManager::AllocateSmallOf<sizeof(CDS_List)>();
+}
+
+void CDS_List::operator delete(void* p, size_t size) {
+  if (size == sizeof(CDS_List))
+    MemoryManager::ReleaseSmallOf<sizeof(CDS_List)>(p);
+  else
+    MemoryManager::ReleaseSmall(p, size);
+}
+
 CDS_List::~CDS_List() {
-  Clear();
+  // The structures the values name go first, as Clear takes them; what the values hold goes with the block.
+  if (count > 0) {
+    owner.clearing = true;
+    CDS_Reaper reaper;
+    for (int32_t i = 0; i < count; ++i) reaper.Take(&items[i]);
+    reaper.Run();
+  }
   freeBlock();
 }
 

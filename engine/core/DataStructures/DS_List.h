@@ -1,6 +1,7 @@
 // CDS_List: the script list, values stored inline in one block of slots. A list owns the maps and
 // lists that its marked values name (DS_IsMarked): clearing or destroying it destroys them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Base/Value.h"
@@ -11,6 +12,9 @@ class CDS_List {
   CDS_List() = default;
   // Clears (destroying owned structures) and frees the block.
   virtual ~CDS_List();
+  // Lists live in the tracking allocator's small-block pool, which only the main thread uses.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size);
   CDS_List(const CDS_List&) = delete;
   CDS_List& operator=(const CDS_List&) = delete;
 
@@ -19,14 +23,18 @@ class CDS_List {
   // Add of a real, written inline while the block has a free slot that holds no block (the common add of a
   // number); any other case goes through Add.
   void AddReal(const SValue* value) {
+    if (!AddRealInRoom(value)) Add(value);
+  }
+  // The inline part of AddReal: true with the real appended, false with nothing done.
+  bool AddRealInRoom(const SValue* value) {
     SValue* slot = items + count;
     if (count < capacity && Value_Kind(value) == KIND_REAL && !Value_KindHoldsBlock(Value_Kind(slot))) {
       slot->value = value->value;
       slot->kind = value->kind;
       ++count;
-      return;
+      return true;
     }
-    Add(value);
+    return false;
   }
   // Appends the value itself, which is left real 0.
   void AddTaking(SValue* value);

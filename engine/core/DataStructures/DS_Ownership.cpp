@@ -64,6 +64,8 @@ void CDS_Reaper::Run() {
       if (!list || list->owner.clearing) continue;
       DS_ListDetach(ref.index);
       for (int32_t i = 0; i < list->count; ++i) Take(&list->items[i]);
+      // Its values are taken: the deletion only frees what they hold.
+      list->count = 0;
       delete list;
     }
   }

@@ -64,9 +64,10 @@ uint64_t ForgottenBlocksAt(const void* p);
 // How many released slots are kept to be handed out again (see Release).
 size_t KeptBlocks();
 // Small fixed-size records (instances, their variable lists, the nodes of their lists and of the id
-// hash): no header and no registry entry, carved from slabs and kept on a free list per size once
-// released; counted in the totals like tracked blocks. Sizes up to kSmallLimit; a block goes back through ReleaseSmall with the
-// size it was made with, never through Release. Sanitizer builds give every block its own allocation.
+// hash, the scripts' lists): no header and no registry entry, carved from slabs and kept on a free list
+// per size once released; counted in the totals like tracked blocks. Sizes up to kSmallLimit; a block goes
+// back through ReleaseSmall with the size it was made with, never through Release. Sanitizer builds give
+// every block its own allocation.
 // The pool takes no lock: only the main thread uses it (or a thread the main thread waits for).
 inline constexpr size_t kSmallLimit = 1024;
 void* AllocateSmall(size_t size, bool clear);

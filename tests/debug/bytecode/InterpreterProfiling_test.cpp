@@ -296,12 +296,13 @@ TEST_F(InterpreterProfiling, AFormForRealsServesOnlyRealArgumentsOfAnUnwatchedCa
   Code_Function_SetRealsForm("digits_any", DigitsOfReals);
   CCode* code = CCode::ConstructFromText(
       "var a, b; a = 1; b = 2; print(digits2(a, b), digits2(3, a + b), digits_any(a), digits_any(a, b, 4, 5), "
-      "digits_any()); b = '2'; print(digits2(a, b), digits2(-1, 5), digits_any(-1, a), digits2(a, digits2(2, 3)))",
+      "digits_any()); b = '2'; print(digits2(a, b), digits2(-1, 5), digits_any(-1, a), digits2(a, digits2(2, 3)), "
+      "digits_any(-3), digits_any(b))",
       false);
   ASSERT_TRUE(code->Compile("Script.s"));
   auto run = [&] { return Printed(code); };
-  const char* formed = "1012 1033 1001 2245 1000\n10 -5 -9 2033\n";
-  const char* whole = "12 33 1 1245 0\n10 -5 -9 33\n";
+  const char* formed = "1012 1033 1001 2245 1000\n10 -5 -9 2033 -3 0\n";
+  const char* whole = "12 33 1 1245 0\n10 -5 -9 33 -3 0\n";
   EXPECT_EQ(run(), formed);
   std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), whole); });
   EXPECT_NE(traced.find("func call = digits_any\nfunc call = digits2\nfunc call = digits2\n"), std::string::npos)
@@ -315,7 +316,7 @@ TEST_F(InterpreterProfiling, AFormForRealsServesOnlyRealArgumentsOfAnUnwatchedCa
   for (int k = 0; k < 600; ++k) Code_Function_Register(("filler" + std::to_string(k)).c_str(), Digits, 2);
   EXPECT_EQ(run(), formed);
   Code_Function_Rebind("digits2", Digits);
-  EXPECT_EQ(run(), "12 33 1001 2245 1000\n10 -5 -9 33\n");
+  EXPECT_EQ(run(), "12 33 1001 2245 1000\n10 -5 -9 33 -3 0\n");
   delete code;
 }
 

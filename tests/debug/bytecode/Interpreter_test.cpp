@@ -900,12 +900,12 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var o, s; o = 100002; s = 2; o.hv = s", K_LOCAL_ID_POP_VAR, true},
       {"var o; o = 100002; o.hv = 2", K_LOCAL_ID_POP_VAR, false},
       {"var o, s; o = 100002; s = 2; o.hv[0] = s", K_LOCAL_ID_POP_VAR, false},
-      // A call of two arguments to a built-in with a form for reals; not one of three, not one without it.
+      // A call of one or two arguments to a built-in with a form for reals; not one of three, not one without it.
       {"var a, s; a = 1; s = pair_of(a, 2)", K_CALL_REALS_FORM, true},
       {"var a, s; a = 1; s = trio_of(a, 2, 3)", K_CALL_REALS_FORM, false},
       {"var a, s; a = 1; s = pair_unformed(a, 2)", K_CALL_REALS_FORM, false},
       {"var a, s; a = 'x'; s = one_read(a)", K_CALL_REALS_FORM, true},
-      {"var a, s; a = 1; s = one_of(a)", K_CALL_REALS_FORM, false},
+      {"var a, s; a = 1; s = one_of(a)", K_CALL_REALS_FORM, true},
       // An argument's push with a local's right after it (the arguments of f(local, argument0)), not the other
       // way round.
       {"var a; a = 1; return pair_unformed(a, argument0)", K_PUSH_ARGUMENT_LOCAL, true},
