@@ -312,6 +312,28 @@ inline void releaseValue(SValue* v) {
   return node ? (cached(base, slot) = &node->value) : nullptr;
 }
 
+// The push of the argument left, the K_ARG_ARITH of the argument right and their operation (op + 2, a
+// K_ADD_VV or a sub or a mul), stored by the pop into a local after it (op + 3) as the run would store
+// them: an add keeps the left value's kind word, a sub or a mul makes a plain real. False, with nothing
+// done, where the local owns something or takes the general way at its first store.
+[[gnu::always_inline]] inline bool argumentsIntoLocal(VMExecContext* cx, VMSlot* base, const VMOp* op,
+                                                      const SValue* left, const SValue* right) {
+  const VMOp* pop = op + 3;
+  SValue* whole = cached(base, pop->b);
+  if (whole ? !ownsNothing(Value_Kind(whole)) : (whole = newLocal(cx, base, pop->b, pop->a)) == nullptr)
+    return false;
+  const VMOp* arithmetic = op + 2;
+  double l = left->value.real, r = right->value.real;
+  if (arithmetic->kind == K_ADD_VV) {
+    whole->value.real = l + r;
+    whole->kind = left->kind;
+  } else {
+    whole->value.real = arithmetic->a == VM_SUB ? l - r : l * r;
+    whole->kind = KIND_REAL;
+  }
+  return true;
+}
+
 // Whether an array v that a whole store takes moves into the local with the stack's reference, as the
 // general pop moves it: one whose kind word carries no flags. The access it ends counts as one that found
 // its element.

@@ -90,6 +90,13 @@ struct Frame {
 [[gnu::always_inline]] inline void storeRealWhole(SValue* to, double x) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_castpd_si128(_mm_set_sd(x)));
 }
+// A real stored whole with the words and kind of from, which one 8-byte load reads: a call that moves
+// the slot whole then has its bytes forwarded from one store, where a store of each field would make its
+// wide load wait for all of them to reach the cache.
+[[gnu::always_inline]] inline void storeRealWithWords(SValue* to, double x, const SValue* from) {
+  __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&from->extra));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi64(_mm_castpd_si128(_mm_set_sd(x)), words));
+}
 
 // The frame address below which a script call grows the regions first (its frame and one more must fit
 // above the frame region's base): above every frame while the call trace is on, so that each call takes

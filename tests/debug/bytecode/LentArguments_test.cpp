@@ -216,6 +216,20 @@ TEST_F(LentArguments, ArgumentsAreLentAndCopiedWhereTheyArePassedOn) {
   delete code;
 }
 
+TEST_F(LentArguments, ArgumentOperationsStoredIntoLocals) {
+  // The sub, product or sum of two arguments stored into a local: at its first store, over a real, and over
+  // a text of its own, which the store frees as any store over it frees it.
+  GameDescription game;
+  game.scripts = {ScriptDesc{"scr_keep", {"var t, n; t = argument2 + 'x'; mark(); t = argument0 * argument1; n = live(); "
+                                      "print(t); t = argument2 + 'y'; mark(); t = argument0 + argument1; "
+                                      "print(n, live(), t)", -1}},
+                  ScriptDesc{"scr_into", {"var d, t; d = argument0 - argument1; t = argument0 * argument1; "
+                                      "if (d < 0) d = argument1 + argument0; print(d, t)", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  EXPECT_EQ(RunBytecode("scr_keep(3, 4, 'ab'); scr_into(7, 2); scr_into(1, 4); scr_into(2.5, 0.5)"),
+            "12\n-1 -1 7\n5 14\n5 4\n2 1.25\n");
+}
+
 TEST_F(LentArguments, TheLentTextStaysWithItsVariable) {
   // A later argument that calls a built-in, the variable changed after each call, and a loop that lends
   // the same variable on every turn.
