@@ -1,6 +1,7 @@
 // The decoder's passes over the accesses of variables, texts and calls: stores that take a result at once,
 // pushes lent to the built-ins that only read them, text comparisons and appends, and the forms of
 // script calls and their arguments.
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -548,6 +549,7 @@ void Fuser::markScriptRunsByIndex() {
   for (int32_t i = 0; i < m_program->count; ++i) {
     if (!runsByIndex(ops[i])) continue;
     for (int32_t& index : calls->index) index = -1;
+    for (uint64_t& real : calls->reals) real = std::bit_cast<uint64_t>(-1.0);
     calls->next = 0;
     ops[i].cache->owner = calls++;
     ops[i].kind = K_CALL_SCRIPT_INDEX;

@@ -5,6 +5,7 @@
 // layout the error reports walk.
 #include "engine/code/Code_Interpreter.h"
 
+#include "engine/code/Code_Interpreter_ByIndex_Internal.h"
 #include "engine/code/Code_Interpreter_ByName_Internal.h"
 #include "engine/code/Code_Interpreter_Calls_Internal.h"
 #include "engine/code/Code_Interpreter_Elements_Internal.h"

@@ -1,6 +1,8 @@
 // Scripts run by index (the built-in Code_Function_RunsScriptByIndex names) entered as script calls of the
 // running loop: the targets a call site keeps for the scripts it ran, and the mark of the frame entered.
-#include "engine/code/Code_Interpreter_Machine_Internal.h"
+#include <bit>
+
+#include "engine/code/Code_Interpreter_ByIndex_Internal.h"
 
 namespace vmloop {
 
@@ -18,6 +20,7 @@ VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op
   // built-in leaves its result: a script call's of b - 1 arguments.
   calls->targets[k] = plainCallTarget(code, code->bytecode->program, op->b);
   calls->index[k] = index;
+  calls->reals[k] = std::bit_cast<uint64_t>(static_cast<double>(index));
   return &calls->targets[k];
 }
 
@@ -44,29 +47,17 @@ inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp) {
   return findIndexTarget(calls, index, op);
 }
 
-// The frame f of the call of target entered, its arguments placed, counted as a nested execution.
-[[gnu::always_inline]] inline void enterTarget(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
-                                               VMProgram* program, const VMCallTarget* target, Frame* f) {
-  enterFrame(cx, f, target->code, program, op,
-             reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->resultBytes), base, gVM.arguments);
-  SArgumentSlots* arguments = argumentsBelow(f);
-  placeArguments(arguments, sp + 1, op->b - 1);
-  gVM.arguments = arguments;
-  cx->locals = nullptr;
-  *gVM.errorFlag = false;  // as VM_ExecCode starts every run
-  ++gVM.nesting;
-}
+}  // namespace
 
 // Every call that the common way of enterByIndex leaves: asked again from the start.
-[[gnu::noinline]] const VMCallTarget* enterApart(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
-                                                 VMProgram* program, const uint8_t* framesFloor,
-                                                 const VMSlot* valuesFloor) {
+const VMCallTarget* enterApart(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, VMProgram* program,
+                               const uint8_t* framesFloor, const VMSlot* valuesFloor) {
   VMCallTarget* target = indexTarget(op, sp);
   if (!target || cx->frame < framesFloor ||
       reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes)
     return nullptr;
   Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
-  enterTarget(cx, op, sp, base, program, target, f);
+  enterTarget(cx, op, sp, base, program, target, f, op->b - 1, true);
   if (target->prepare != VM_PREPARE_NONE)
     prepareCallee(cx, target, f, reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->baseBytes));
   // Most often every frame below was counted named (the outermost code's call): this one is counted too,
@@ -78,36 +69,6 @@ inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp) {
     f->call.enteredByIndex = kIndexNamed;
     VM_FillNames(cx);
   }
-  return target;
-}
-
-}  // namespace
-
-const VMCallTarget* enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, VMProgram* program,
-                                const uint8_t* framesFloor, const VMSlot* valuesFloor) {
-  // The common call, made without a call of its own (so that it keeps fewer registers): a whole index of
-  // a target found in this generation, nothing watching, room at once, a callee with nothing to make
-  // ready, no slots of the last call placed there to clear, and every frame below counted named.
-  // enterApart takes every other.
-  const SValue* index = &sp->v;
-  int32_t whole = _mm_cvttsd_si32(_mm_set_sd(index->value.real));
-  if (Value_Kind(index) != KIND_REAL || anythingWatches(gVM.watchers) || gVM.nesting >= kMaxNestedExecutions ||
-      static_cast<double>(whole) != index->value.real || whole == INT32_MIN)
-    return enterApart(cx, op, sp, base, program, framesFloor, valuesFloor);
-  // An index found is kept in the last entry holding it, as findIndexTarget keeps it.
-  const auto* calls = static_cast<const VMIndexCalls*>(op->cache->owner);
-  const VMCallTarget* target = nullptr;
-  for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
-    if (calls->index[k] == whole) target = &calls->targets[k];
-  Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
-  int32_t n = op->b - 1;
-  if (!target || target->generation != gVM.generation || cx->frame < framesFloor ||
-      reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes ||
-      target->prepare != VM_PREPARE_NONE || cx->namedDepth != cx->depth || argumentsBelow(f)->high > n)
-    return enterApart(cx, op, sp, base, program, framesFloor, valuesFloor);
-  enterTarget(cx, op, sp, base, program, target, f);
-  f->call.enteredByIndex = kIndexNamesPending;
-  cx->namedDepth = cx->depth;
   return target;
 }
 

@@ -538,11 +538,13 @@ struct VMCallTarget {
 };
 
 // What a K_CALL_SCRIPT_INDEX found for the last scripts it ran (one call site often runs several, as a
-// state machine does): index[k] the script of targets[k] (-1: none), valid while its generation stays.
-// next: the entry the next script found replaces.
+// state machine does): index[k] the script of targets[k] (-1: none), valid while its generation stays,
+// and reals[k] the bits of index[k] as a real, which the index a call passes matches without a
+// conversion (no two entries hold one index). next: the entry the next script found replaces.
 inline constexpr int32_t VM_INDEX_TARGETS = 4;
 struct VMIndexCalls {
   int32_t index[VM_INDEX_TARGETS];
+  uint64_t reals[VM_INDEX_TARGETS];
   uint32_t next;
   VMCallTarget targets[VM_INDEX_TARGETS];
 };

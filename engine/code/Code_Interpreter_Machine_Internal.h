@@ -174,8 +174,10 @@ inline void showCallerArguments(Frame* f) {
 }
 
 // Places the n arguments of a call (args[0] the first) in the callee's slots: moved there, not copied,
-// and the slots the last call placed there used beyond n cleared.
-[[gnu::always_inline]] inline void placeArguments(SArgumentSlots* to, const VMSlot* args, int32_t n) {
+// and the slots the last call placed there used beyond n cleared (none to clear where the caller knows the
+// last used no more than n: clears false).
+[[gnu::always_inline]] inline void placeArguments(SArgumentSlots* to, const VMSlot* args, int32_t n,
+                                                  bool clears = true) {
   int32_t high = to->high;
   to->count = n;
   to->high = n;
@@ -196,7 +198,8 @@ inline void showCallerArguments(Frame* f) {
   }
   // The kind words joined, flags and all: the release tests their kind bits.
   to->owning = _mm_cvtsi128_si32(_mm_shuffle_epi32(kinds, 0xFF));
-  for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
+  if (clears)
+    for (int32_t i = n; i < high; ++i) to->slots[i] = SValue{};
 }
 
 // The slot a byte offset from sp.
@@ -625,16 +628,7 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots);
 // calls: null, nothing kept, where the call must go to the built-in (no such script, or code that the
 // interpreter does not run at once).
 [[gnu::noinline]] VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op);
-// The call of a K_CALL_SCRIPT_INDEX at op (its first argument at sp, in the running program's frame of base)
-// entered as a script call of the loop, as K_CALL_SCRIPT enters one, where the index names a script the
-// interpreter runs and nothing watches (see indexTarget), and the regions have room (the frame floor and
-// the values' floor the loop keeps): its frame marked as one entered by index, counted as a nested
-// execution, and counted named (so that its leave takes leaveNames, which counts it back and clears the
-// mark), its names left to fill where every frame below was counted named. Gives the target entered, whose program and ops the loop goes on in, its base baseBytes above sp; null
-// where the built-in must run the call.
-[[gnu::noinline]] const VMCallTarget* enterByIndex(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base,
-                                                   VMProgram* program, const uint8_t* framesFloor,
-                                                   const VMSlot* valuesFloor);
+// enterByIndex, the common entry of such a call, and enterApart: Code_Interpreter_ByIndex_Internal.h.
 
 // Self's variables by name (Code_Interpreter_ByName.cpp), where nobody traces or profiles calls.
 // The common case of a K_CALL_BY_NAME at op whose first argument lies at sp, done as the built-in does it:

@@ -401,7 +401,9 @@ TEST_F(Both, SameOutput) {
 }
 
 // script_execute of an index held in a variable, at the top and inside a script: a callee writing slots
-// beyond its count, callees after it reading those slots (zero again), and each caller's slots as they were.
+// beyond its count, callees after it reading those slots (zero again, also where one call site runs again
+// after another placed more), and each caller's slots as they were, run apart (under the error hook) and
+// entered as frames.
 TEST_F(Both, ScriptsRunByIndexSeeTheirOwnArgumentsOnly) {
   const char* source =
       "var s; s = scr_clobber; argument1 = 'keep'; print(script_execute(s, 'a'), argument1, argument3); "
@@ -410,10 +412,30 @@ TEST_F(Both, ScriptsRunByIndexSeeTheirOwnArgumentsOnly) {
       "print(script_execute(scr_beyond, 1, 2), script_execute(scr_id, 'x' + argument4), argument4, argument1, "
       "argument5); "
       "print(scr_texts(script_execute(scr_clobber, 'b'), script_execute(scr_beyond, 4, 0, 1), 2)); "
-      "print(scr_run_then(scr_clobber, 'c'), scr_run_then(scr_beyond, 5), argument5)";
-  const char* expected = "az keep 0\n1 742 8\nqz p q 1.50 0 0\n0 0 3\n1 xtop top keep 3\nbz14bz9-1\ncz00 500 3\n";
+      "print(scr_run_then(scr_clobber, 'c'), scr_run_then(scr_beyond, 5), argument5); "
+      "for (s = 0; s < 2; s += 1) print(script_execute(scr_beyond, 2, 3, 4, 5, 6, 7), script_execute(scr_beyond, 1))";
+  const char* expected = "az keep 0\n1 742 8\nqz p q 1.50 0 0\n0 0 3\n1 xtop top keep 3\nbz14bz9-1\ncz00 500 3\n"
+                         "742 1\n742 1\n";
   EXPECT_EQ(RunOn(false, source), expected);
   EXPECT_EQ(RunOn(true, source), expected);
+  // With no error hook the scripts are entered as frames.
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  EXPECT_EQ(RunBytecode(source), expected);
+  VM_SetErrorHook(hook);
+}
+
+// An index that is a fraction, or -0, runs the script it rounds to, also from a call site that ran the whole
+// index next to it just before; the run with no error hook enters the scripts as frames.
+TEST_F(Both, AFractionOfAnIndexRunsTheScriptItRoundsTo) {
+  const char* source =
+      "var s, i, t; s = scr_max; t = ''; for (i = 0; i < 4; i += 1) t += string(script_execute(s + (i mod 2) * 0.6, "
+      "1, 2, 'p')) + string(script_execute(s + 0.4, 3, 1)) + string(script_execute((i mod 2 - 1) * 0, 1, 2)); print(t)";
+  const char* expected = "233p33233p33\n";
+  EXPECT_EQ(RunOn(false, source), expected);
+  EXPECT_EQ(RunOn(true, source), expected);
+  VMErrorHook hook = VM_SetErrorHook(nullptr);
+  EXPECT_EQ(RunBytecode(source), expected);
+  VM_SetErrorHook(hook);
 }
 
 // Each run by index counts as a nested execution only while it runs: a loop of many more runs than the
