@@ -30,15 +30,7 @@ inline size_t tableRoom(int32_t count) {
 
 uint64_t CVariableList::s_changes = 1;
 
-CVariableList::~CVariableList() {
-  NoteChange();
-  if (!chunks && !index && !spareIndex) {
-    // A list that never grew past its inline nodes (an instance's few variables, mostly): nothing to give
-    // back but the blocks its values hold.
-    for (int32_t p = 0; p < count; ++p)
-      if (Value_KindHoldsBlock(Value_Kind(&nodes[p].value))) Value_FreeBlock(&nodes[p].value);
-    return;
-  }
+void CVariableList::releaseLong() {
   releaseValues();
   releaseRoom();
 }

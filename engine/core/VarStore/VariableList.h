@@ -48,7 +48,17 @@ class CVariableList {
   static constexpr int32_t kScanLimit = 16;
 
   CVariableList() = default;
-  ~CVariableList();
+  ~CVariableList() {
+    NoteChange();
+    if (chunks || index || spareIndex) {
+      releaseLong();
+      return;
+    }
+    // A list that never grew past its inline nodes (an instance's few variables, mostly): nothing to give
+    // back but the blocks its values hold.
+    for (int32_t p = 0; p < count; ++p)
+      if (Value_KindHoldsBlock(Value_Kind(&nodes[p].value))) Value_FreeBlock(&nodes[p].value);
+  }
   CVariableList(const CVariableList&) = delete;
   CVariableList& operator=(const CVariableList&) = delete;
 
@@ -242,6 +252,8 @@ class CVariableList {
   void reindex();
   void addChunk();
   void releaseValues();
+  // The values' blocks and the room of a list that grew past its inline nodes.
+  void releaseLong();
   // releaseValues for a list of at most kInlineCount nodes (no index), whose nodes before `from` own
   // nothing.
   void releaseShort(int32_t from);

@@ -38,11 +38,18 @@ void visitList(const List<CInstance>* list, InstanceVisitor visit, void* context
     if (!visit((*list)[i], context)) return;
 }
 
-// An instance about to be deleted leaves every deferred list.
-void forgetInstance(CInstance* instance) {
+bool holdsAny(const List<CInstance>* list) { return list && list->GetCount() > 0; }
+
+[[gnu::noinline]] void forgetListedInstance(CInstance* instance) {
   if (gObjectChanges) gObjectChanges->Remove(instance);
   if (gDepthChanges) gDepthChanges->Remove(instance);
   if (gActivations) gActivations->Remove(instance);
+}
+
+// An instance about to be deleted leaves every deferred list. Mostly all are empty (a wave destroyed by a
+// with changes nothing deferred): then nothing is searched, and no registers are saved.
+void forgetInstance(CInstance* instance) {
+  if (holdsAny(gObjectChanges) || holdsAny(gDepthChanges) || holdsAny(gActivations)) forgetListedInstance(instance);
 }
 
 bool visitRoomLists(CRoom* room, bool (*visit)(CInstance*, void*), void* context) {

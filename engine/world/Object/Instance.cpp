@@ -233,8 +233,8 @@ bool clearObjectVisit(CInstance* instance, void* context) {
 }
 
 // An instance's variable list lives beside it in the small-block pool: one is made for nearly every
-// instance of a game whose code is not compiled.
-CVariableList* newVariableList() {
+// instance of a game whose code is not compiled. Inlined into the first use's lookup, which makes most.
+[[gnu::always_inline]] inline CVariableList* newVariableList() {
   // Lists are made one after another as instances are: the one made a few later starts coming now.
   MemoryManager::PrefetchCarveAhead<sizeof(CVariableList)>(CInstance::kRecordPrefetchAhead);
   // Default-initialised: the list's fields get their values, and its nodes are written when added (no
@@ -341,8 +341,10 @@ void CInstance::freeVariables() {
   deleteVariableList(variables);
   variables = nullptr;
   keepsList = false;
-  for (int32_t i = 0; i < slotCount; ++i) Value_Free(&slots[i]);
-  MEM_FREE(slots);
+  if (slots) {  // an instance of a list has none
+    for (int32_t i = 0; i < slotCount; ++i) Value_Free(&slots[i]);
+    MEM_FREE(slots);
+  }
   slots = nullptr;
   slotCount = 0;
 }
@@ -422,7 +424,7 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
 void CInstance::Cleanup() {
   cleanedUp = true;
   if (CObject* old = ListedObject()) old->RemoveInstance(this);
-  Object_DropListing(this);
+  if (listNodes) Object_DropListing(this);  // mostly dropped by leaving the lists already
   previousObject = nullptr;
   if (physicsBody && World_Hooks().physicsDestroyObject) World_Hooks().physicsDestroyObject(physicsBody);
   physicsBody = nullptr;
@@ -488,7 +490,8 @@ void CInstance::SetMaskIndex(int32_t index) {
   MarkBoxDirty();
 }
 
-void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
+// Out of line: the object's fields taken by a new instance of an object without a sprite stay short.
+[[gnu::noinline]] void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
   const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   // A skeleton state belongs to the sprite it was made for.
   if (skeleton && index != sprite_index) {

@@ -279,7 +279,7 @@ void CObject::AddInstance(CInstance* instance) {
     for (CObject* o = this; o; o = o->parentObject) o->instancesRecursive.Add(instance);
     return;
   }
-  Object_DropListing(instance);
+  if (instance->listNodes) Object_DropListing(instance);  // a new instance has none
   int32_t all = ownAllLists(this);
   uintptr_t* block = nullptr;
   if (all > 0) {

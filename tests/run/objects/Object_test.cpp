@@ -416,6 +416,22 @@ TEST_F(Objects, InstanceListsFollowTheParentChain) {
   delete mid;
 }
 
+// An instance of a child notes its nodes in a block; after the lists are remade that note is stale, and
+// listing the instance again gives it back (the leak check sees a block left behind) and notes anew.
+TEST_F(Objects, ListingAgainAfterTheListsAreRemadeDropsTheStaleNote) {
+  GameDescription game;
+  game.objects = {object("oTop"), object("oLeaf", 0)};
+  ASSERT_TRUE(load(game));
+  CInstance* leaf = new CInstance(0, 0, 100001, 1, true);
+  Object_ClearAllInstanceLists();
+  leaf->ApplyObjectChange();
+  EXPECT_EQ(Object_Get(0)->instancesRecursive.GetCount(), 1);
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 1);
+  delete leaf;
+  EXPECT_EQ(Object_Get(0)->instancesRecursive.GetCount(), 0);
+  EXPECT_EQ(Object_Get(1)->instances.GetCount(), 0);
+}
+
 // The live collection of an object's list: destroyed and deactivated instances left out, the rest in list
 // order (descendants' too), appended after what the list held, growing it whenever it is full.
 TEST_F(Objects, CollectingLiveInstancesSkipsDestroyedAndDeactivatedInOrder) {
