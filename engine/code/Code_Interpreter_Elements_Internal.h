@@ -227,6 +227,14 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   return firstRowElementAtReal(holder, index);
 }
 
+// The element a K_LOAD_ELEMENT at op reads (elementAtReal) where its index local holds a real, else null.
+[[gnu::always_inline]] inline const SValue* loadedElement(VMSlot* base, const VMOp* op) {
+  const SValue* index = cached(base, op->a);
+  SValue* array = cached(base, op->b);
+  if (!index || !array || Value_Kind(index) != KIND_REAL) return nullptr;
+  return elementAtReal(array, index->value.real);
+}
+
 // The plain element a K_LOAD_VAR_ELEMENT at op reads at index: its variable found through the access op
 // three after it, as that access finds it (never added); null where either is not found.
 [[gnu::always_inline]] inline SValue* varElementAt(const VMExecContext* cx, const VMOp* op, double index) {

@@ -420,6 +420,14 @@ enum VMKind : uint8_t {
   // A K_CALL_SCRIPT (as such, which it falls back to) whose target found a callee that reads its arguments
   // where the call pushed them (see Machine::findTarget): while they are reals, no placement.
   K_CALL_IN_PLACE,
+  // Two K_LOAD_ELEMENTs in a row, the K_CMP_VV and the K_BT or K_BF right after them (the first's fields as
+  // such, which the form falls back to unless both elements are reals or both texts), as `if (a[q] < a[p])`
+  // tests two elements: the branch taken on the comparison at once, nothing pushed.
+  K_ELEMENTS_CMP_BRANCH,
+  // A K_LOAD_ELEMENT and the K_STORE_ELEMENT right after it (the first's fields as such, which the form falls
+  // back to), as `b[k] = a[q]` copies an element: a value owning nothing stored as the store stores it, a
+  // text copied into the element it replaces in place, nothing pushed.
+  K_ELEMENT_TO_ELEMENT,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

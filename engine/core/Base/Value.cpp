@@ -130,6 +130,13 @@ void copyValue(SValue* dst, const SValue* src, bool deep) {
 
 void Value_Copy(SValue* dst, const SValue* src) { copyValue(dst, src, false); }
 
+void Value_CopyText(SValue* dst, const SValue* src) {
+  if (dst == src) return;
+  char* oldText = Value_Kind(dst) == KIND_STRING ? dst->value.text : nullptr;
+  dst->kind = src->kind;
+  copyText(dst, oldText, src->value.text);
+}
+
 void Value_DeepCopy(SValue* dst, const SValue* src) { copyValue(dst, src, true); }
 
 bool Value_Equal(const SValue* a, const SValue* b) {
