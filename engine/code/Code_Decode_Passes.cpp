@@ -499,7 +499,7 @@ void Fuser::markElementComparisons() {
     if (ops[i].kind == K_LOAD_ELEMENT && ops[i + 4].kind == K_LOAD_ELEMENT && ops[i + 8].kind == K_CMP_VV &&
         (branch.kind == K_BT || branch.kind == K_BF) && !m_entered[static_cast<size_t>(i + 4)] &&
         !m_entered[static_cast<size_t>(i + 8)] && !m_entered[static_cast<size_t>(i + 9)])
-      ops[i].kind = K_ELEMENTS_CMP_BRANCH;
+      ops[i].t2 = VM_ELEMENTS_COMPARED;
   }
 }
 
@@ -508,7 +508,7 @@ void Fuser::markElementCopies() {
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 4 < m_program->count; ++i) {
     if (ops[i].kind == K_LOAD_ELEMENT && ops[i + 4].kind == K_STORE_ELEMENT && !m_entered[static_cast<size_t>(i + 4)])
-      ops[i].kind = K_ELEMENT_TO_ELEMENT;
+      ops[i].t2 = VM_ELEMENT_COPIED;
   }
 }
 

@@ -44,8 +44,6 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOAD_ELEMENT:
     case K_LOAD_ELEMENTS_TWO:
-    case K_ELEMENTS_CMP_BRANCH:
-    case K_ELEMENT_TO_ELEMENT:
     case K_LOAD_CONST_ELEMENT:
     case K_CONST_ELEMENTS_COMPARE:
     case K_CONST_ELEMENTS_LOGIC:

@@ -66,7 +66,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_CONST_REALS_TWO, &&L_LOAD_CONST_ELEMENT, &&L_ARGUMENT_TO_LOCAL,
       &&L_CONST_ELEMENTS_COMPARE, &&L_PUSH_ARGUMENT_AT, &&L_PUSH_ARGUMENT_COUNT,
       &&L_ARGUMENT_ALIAS, &&L_CALL_SCRIPT_INDEX, &&L_CONST_ELEMENTS_LOGIC,
-      &&L_LOAD_ELEMENTS_TWO, &&L_CALL_IN_PLACE, &&L_ELEMENTS_CMP_BRANCH, &&L_ELEMENT_TO_ELEMENT};
+      &&L_LOAD_ELEMENTS_TWO, &&L_CALL_IN_PLACE};
   // One label for each kind, in the kinds' order: a kind without its label would jump to null.
   static_assert(sizeof(normal) / sizeof(normal[0]) == K_COUNT);
   static const void* debugTable[K_COUNT];

@@ -105,6 +105,11 @@ enum VMKind : uint8_t {
   // (kept as a K_PUSH_CONST of -7, which the fused form falls back to), the push of the index
   // local, its conversion to an i, and the push or pop of the element. a: the index local's slot,
   // b: the array local's slot.
+  // t2 VM_ELEMENTS_COMPARED: the K_LOAD_ELEMENT, the K_CMP_VV and the K_BT or K_BF right after it, as
+  // `if (a[q] < a[p])` tests two elements: the branch taken on the comparison at once where both elements are
+  // reals or both texts, nothing pushed. t2 VM_ELEMENT_COPIED: the K_STORE_ELEMENT right after it, as
+  // `b[k] = a[q]` copies an element: a value owning nothing stored as the store stores it, a text copied into
+  // the element it replaces in place, nothing pushed. Anything else the single reads take.
   K_LOAD_ELEMENT,
   K_STORE_ELEMENT,   // the value stored lies below the index
   // Fused forms on a K_PUSH_ARGUMENT (which they fall back to when the argument is no real); the
@@ -420,17 +425,11 @@ enum VMKind : uint8_t {
   // A K_CALL_SCRIPT (as such, which it falls back to) whose target found a callee that reads its arguments
   // where the call pushed them (see Machine::findTarget): while they are reals, no placement.
   K_CALL_IN_PLACE,
-  // Two K_LOAD_ELEMENTs in a row, the K_CMP_VV and the K_BT or K_BF right after them (the first's fields as
-  // such, which the form falls back to unless both elements are reals or both texts), as `if (a[q] < a[p])`
-  // tests two elements: the branch taken on the comparison at once, nothing pushed.
-  K_ELEMENTS_CMP_BRANCH,
-  // A K_LOAD_ELEMENT and the K_STORE_ELEMENT right after it (the first's fields as such, which the form falls
-  // back to), as `b[k] = a[q]` copies an element: a value owning nothing stored as the store stores it, a
-  // text copied into the element it replaces in place, nothing pushed.
-  K_ELEMENT_TO_ELEMENT,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
+inline constexpr uint8_t VM_ELEMENTS_COMPARED = 1;
+inline constexpr uint8_t VM_ELEMENT_COPIED = 2;
 
 inline constexpr uint8_t VM_FLAG_INDEX = 1;         // an array index is popped
 inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped

@@ -709,7 +709,7 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // truth in its slot (sp + 1 given back) for the branch. Null, nothing done, for any other element, which the
 // unfused ops then read.
 [[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp);
-// The text element (from) that the K_ELEMENT_TO_ELEMENT at op read copied into the element its store
+// The text element (from) that the K_LOAD_ELEMENT at op marked VM_ELEMENT_COPIED read copied into the element its store
 // replaces in place, as takeTextElement copies it; false, nothing done, for any other element or store.
 [[gnu::noinline]] bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from);
 // The truth of a K_CONST_ELEMENTS_COMPARE at op pushed, as the comparison of its two reads leaves it, where both
