@@ -62,7 +62,7 @@ inline void moveShortText(char* to, const char* from, size_t need) {
 }
 
 // Copies src's text into dst, reusing dst's tracked block when it is large enough.
-void copyText(SValue* dst, char* oldText, const char* srcText) {
+[[gnu::always_inline]] inline void copyText(SValue* dst, char* oldText, const char* srcText) {
   if (!srcText) {
     MEM_FREE(oldText);
     dst->value.bits = 0;
