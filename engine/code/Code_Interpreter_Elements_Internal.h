@@ -401,6 +401,18 @@ inline bool rowLengthOf(const SValue* holder, const SValue* index, double* lengt
   return true;
 }
 
+// An element that owns nothing (from) stored by the K_STORE_ELEMENT at store as it stores a value (see
+// storeElementAtReal); false, nothing done, where its index local holds no real or the store declines.
+[[gnu::always_inline]] inline bool plainElementStored(VMSlot* base, const VMOp* store, const SValue* from) {
+  // Stored from a copy of its words: a store that grows the array may move the element read.
+  SValue value;
+  value.value = from->value;
+  value.kind = from->kind;
+  const SValue* index = cached(base, store->a);
+  SValue* array = cached(base, store->b);
+  return index && array && Value_Kind(index) == KIND_REAL && storeElementAtReal(array, index->value.real, &value);
+}
+
 // The array a K_LOAD_GRID or K_STORE_GRID op reaches: a local's value, or the variable of self, other or
 // the globals its access's cache finds; null where the access goes the general way.
 [[gnu::always_inline]] inline SValue* gridHolder(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
