@@ -200,6 +200,12 @@ class Fuser {
   // Two reads of elements of one local's array by local indices right before a script call (no branch landing
   // on the second or the call), as `f(a[q], a[p])` passes two records: one K_LOAD_ELEMENTS_TWO.
   void markElementArgumentPairs();
+  // Two reads of elements by local indices, a comparison of the two and a branch on it (no branch landing
+  // on the second read, the comparison or the branch), as `if (a[q] < a[p])`: the first marked VM_ELEMENTS_COMPARED.
+  void markElementComparisons();
+  // A read of an element by a local index and the store of it into an element right after (no branch landing
+  // on the store), as `b[k] = a[q]`: the read marked VM_ELEMENT_COPIED.
+  void markElementCopies();
   // The calls of the built-in that runs a script by index, of 1 to 16 arguments none of which is lent, made
   // K_CALL_SCRIPT_INDEX, each given its entry of the program's VMIndexCalls (through its variables entry's
   // owner, which a call's variables entry has free). Last of the passes: the others look for the call as

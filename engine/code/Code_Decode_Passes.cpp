@@ -53,6 +53,8 @@ void Fuser::Run() {
   markRealsFormCalls();
   markConstantIndexReads();
   markElementArgumentPairs();
+  markElementComparisons();
+  markElementCopies();
   markScriptRunsByIndex();
   markSelfByNameCalls();
 }
@@ -503,6 +505,27 @@ void Fuser::markElementArgumentPairs() {
     if (ops[i].kind == K_LOAD_ELEMENT && ops[i + 4].kind == K_LOAD_ELEMENT && ops[i + 4].b == ops[i].b &&
         ops[i + 8].kind == K_CALL_SCRIPT && !m_entered[static_cast<size_t>(i + 4)] && !m_entered[static_cast<size_t>(i + 8)])
       ops[i].kind = K_LOAD_ELEMENTS_TWO;
+  }
+}
+
+void Fuser::markElementComparisons() {
+  if (!hasLocals()) return;  // the reads are of locals' arrays by locals
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 9 < m_program->count; ++i) {
+    const VMOp& branch = ops[i + 9];
+    if (ops[i].kind == K_LOAD_ELEMENT && ops[i + 4].kind == K_LOAD_ELEMENT && ops[i + 8].kind == K_CMP_VV &&
+        (branch.kind == K_BT || branch.kind == K_BF) && !m_entered[static_cast<size_t>(i + 4)] &&
+        !m_entered[static_cast<size_t>(i + 8)] && !m_entered[static_cast<size_t>(i + 9)])
+      ops[i].t2 = VM_ELEMENTS_COMPARED;
+  }
+}
+
+void Fuser::markElementCopies() {
+  if (!hasLocals()) return;  // the read and the store are of locals' arrays by locals
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 4 < m_program->count; ++i) {
+    if (ops[i].kind == K_LOAD_ELEMENT && ops[i + 4].kind == K_STORE_ELEMENT && !m_entered[static_cast<size_t>(i + 4)])
+      ops[i].t2 = VM_ELEMENT_COPIED;
   }
 }
 

@@ -227,6 +227,14 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   return firstRowElementAtReal(holder, index);
 }
 
+// The element a K_LOAD_ELEMENT at op reads (elementAtReal) where its index local holds a real, else null.
+[[gnu::always_inline]] inline const SValue* loadedElement(VMSlot* base, const VMOp* op) {
+  const SValue* index = cached(base, op->a);
+  SValue* array = cached(base, op->b);
+  if (!index || !array || Value_Kind(index) != KIND_REAL) return nullptr;
+  return elementAtReal(array, index->value.real);
+}
+
 // The plain element a K_LOAD_VAR_ELEMENT at op reads at index: its variable found through the access op
 // three after it, as that access finds it (never added); null where either is not found.
 [[gnu::always_inline]] inline SValue* varElementAt(const VMExecContext* cx, const VMOp* op, double index) {
@@ -391,6 +399,18 @@ inline bool rowLengthOf(const SValue* holder, const SValue* index, double* lengt
   element->value = value->value;
   element->kind = value->kind;
   return true;
+}
+
+// An element that owns nothing (from) stored by the K_STORE_ELEMENT at store as it stores a value (see
+// storeElementAtReal); false, nothing done, where its index local holds no real or the store declines.
+[[gnu::always_inline]] inline bool plainElementStored(VMSlot* base, const VMOp* store, const SValue* from) {
+  // Stored from a copy of its words: a store that grows the array may move the element read.
+  SValue value;
+  value.value = from->value;
+  value.kind = from->kind;
+  const SValue* index = cached(base, store->a);
+  SValue* array = cached(base, store->b);
+  return index && array && Value_Kind(index) == KIND_REAL && storeElementAtReal(array, index->value.real, &value);
 }
 
 // The array a K_LOAD_GRID or K_STORE_GRID op reaches: a local's value, or the variable of self, other or

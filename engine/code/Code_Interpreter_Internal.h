@@ -105,6 +105,11 @@ enum VMKind : uint8_t {
   // (kept as a K_PUSH_CONST of -7, which the fused form falls back to), the push of the index
   // local, its conversion to an i, and the push or pop of the element. a: the index local's slot,
   // b: the array local's slot.
+  // t2 VM_ELEMENTS_COMPARED: the K_LOAD_ELEMENT, the K_CMP_VV and the K_BT or K_BF right after it, as
+  // `if (a[q] < a[p])` tests two elements: the branch taken on the comparison at once where both elements are
+  // reals or both texts, nothing pushed. t2 VM_ELEMENT_COPIED: the K_STORE_ELEMENT right after it, as
+  // `b[k] = a[q]` copies an element: a value owning nothing stored as the store stores it, a text copied into
+  // the element it replaces in place, nothing pushed. Anything else the single reads take.
   K_LOAD_ELEMENT,
   K_STORE_ELEMENT,   // the value stored lies below the index
   // Fused forms on a K_PUSH_ARGUMENT (which they fall back to when the argument is no real); the
@@ -437,6 +442,9 @@ inline constexpr int32_t kLengthLoopBodySpan = 7;
 // the ops a plain ordering of two locals' records (see K_CONST_ELEMENTS_LOGIC).
 inline constexpr uint8_t VM_LOGIC_CONVERTED = 1;
 inline constexpr uint8_t VM_LOGIC_ORDERS = 2;
+// The marks of a K_LOAD_ELEMENT's t2: the comparison and branch, or the store, it runs with (see K_LOAD_ELEMENT).
+inline constexpr uint8_t VM_ELEMENTS_COMPARED = 1;
+inline constexpr uint8_t VM_ELEMENT_COPIED = 2;
 
 inline constexpr uint8_t VM_FLAG_INDEX = 1;         // an array index is popped
 inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped

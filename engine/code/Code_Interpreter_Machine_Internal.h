@@ -526,6 +526,16 @@ inline bool compareReal(uint32_t opcode, double diff) {
   return diff > e;
 }
 
+// A comparison's truth on the order of two texts (the sign of their strcmp), as VM_CompareTexts gives it.
+inline bool orderTruth(uint32_t opcode, int order) {
+  if (opcode == VM_SLT) return order < 0;
+  if (opcode == VM_SLE) return order <= 0;
+  if (opcode == VM_SEQ) return order == 0;
+  if (opcode == VM_SNE) return order != 0;
+  if (opcode == VM_SGE) return order >= 0;
+  return order > 0;
+}
+
 // The truth of a comparison op of the two texts on top (a lent local's among them), the texts the stack
 // owns freed; -1, with nothing done, where either operand is no text.
 [[gnu::always_inline]] inline int32_t compareTextOperands(const VMOp* op, VMSlot* sp) {
@@ -712,6 +722,9 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // truth in its slot (sp + 1 given back) for the branch. Null, nothing done, for any other element, which the
 // unfused ops then read.
 [[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp);
+// The text element (from) that the K_LOAD_ELEMENT at op marked VM_ELEMENT_COPIED read copied into the element its store
+// replaces in place, as takeTextElement copies it; false, nothing done, for any other element or store.
+[[gnu::noinline]] bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from);
 // The truth of a K_CONST_ELEMENTS_COMPARE at op pushed, as the comparison of its two reads leaves it, where both
 // elements are reals; null, nothing pushed, otherwise (the reads' records claimed as the reads claim them).
 [[gnu::noinline]] VMSlot* constElementsCompared(VMSlot* base, const VMOp* op, VMSlot* sp);
@@ -726,10 +739,11 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // both indices are reals of the first row and both elements arrays; null, nothing pushed, otherwise (the
 // record's owner claimed as the reads claim it).
 [[gnu::noinline]] VMSlot* pushTwoArrayElements(VMSlot* base, const VMOp* op, VMSlot* sp);
-// The array v a K_STORE_ELEMENT stores (value, on the stack) moved with the stack's reference into the element
-// at a real index of the first row of a local's array, as the unfused pop moves it: where the element exists
-// and the local writes in place. False, nothing done, for any other store, which the unfused ops then make.
-[[gnu::noinline]] bool moveArrayIntoElement(SValue* holder, double index, const SValue* value);
+// The array or text v a K_STORE_ELEMENT stores (value, on the stack) moved with the stack's reference or block
+// into the element at a real index of the first row of a local's array, as the unfused pop leaves it: where the
+// element exists and the local writes in place (what it held released), or, for a text, where the row's room
+// takes it past the row's end. False, nothing done, for any other store, which the unfused ops then make.
+[[gnu::noinline]] bool moveIntoElement(SValue* holder, double index, const SValue* value);
 [[gnu::noinline]] VMSlot* pushGlobalApart(VMExecContext* cx, const VMOp* op, VMSlot* sp);
 // The append of a `local +=` whose left operand is the marker of the local's text (sp[1]) and whose right
 // one (sp[0], of rightType) is a text: appended where the text lies, the text then moved to sp[1] for

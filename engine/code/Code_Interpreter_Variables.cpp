@@ -236,9 +236,28 @@ VMSlot* constElementApart(const SValue* element, const VMOp* op, VMSlot* sp) {
   return sp;
 }
 
-bool moveArrayIntoElement(SValue* holder, double index, const SValue* value) {
+namespace {
+
+// A text the stack owns moved into the element at column of a local's array: over an element that exists and
+// holds a text or nothing to release (the text given back), or into the first row's room past its end.
+bool moveTextIntoElement(SValue* holder, int32_t column, const SValue* value) {
+  SValue* to = elementToReplace(holder, column);
+  if (to && !ownsNothing(Value_Kind(to)) && Value_Kind(to) != KIND_STRING) return false;
+  if (to) releaseValue(to);
+  else if (!(to = firstRowRoom(holder, column))) return false;
+  to->value = value->value;
+  to->kind = value->kind;
+  return true;
+}
+
+}  // namespace
+
+bool moveIntoElement(SValue* holder, double index, const SValue* value) {
   int64_t column = firstRowColumn(index);
-  if (value->kind != KIND_ARRAY || column < 0 || !moveArrayIntoLocal(holder, static_cast<int32_t>(column), value))
+  if (column < 0) return false;
+  if (value->kind == KIND_ARRAY ? !moveArrayIntoLocal(holder, static_cast<int32_t>(column), value)
+                                : Value_Kind(value) != KIND_STRING ||
+                                      !moveTextIntoElement(holder, static_cast<int32_t>(column), value))
     return false;
   ArrayIndexError.failed = false;
   return true;
@@ -276,7 +295,7 @@ namespace {
     SValue* to = then->kind == K_STORE_ELEMENT ? storedElement(base, then) : nullptr;
     if (!to || (!ownsNothing(Value_Kind(to)) && Value_Kind(to) != KIND_STRING)) return nullptr;
     ArrayIndexError.failed = false;
-    Value_Copy(to, element);
+    Value_CopyText(to, element);
     return sp;
   }
   ArrayIndexError.failed = false;
@@ -322,6 +341,15 @@ namespace {
 }
 
 }  // namespace
+
+bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from) {
+  if (Value_Kind(from) != KIND_STRING || !from->value.text) return false;
+  SValue* to = storedElement(base, op + 4);
+  if (!to || (!ownsNothing(Value_Kind(to)) && Value_Kind(to) != KIND_STRING)) return false;
+  ArrayIndexError.failed = false;
+  Value_CopyText(to, from);
+  return true;
+}
 
 VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
   if (element->kind != KIND_ARRAY) return takeTextElement(base, op, element, sp);

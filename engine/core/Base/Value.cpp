@@ -62,7 +62,7 @@ inline void moveShortText(char* to, const char* from, size_t need) {
 }
 
 // Copies src's text into dst, reusing dst's tracked block when it is large enough.
-void copyText(SValue* dst, char* oldText, const char* srcText) {
+[[gnu::always_inline]] inline void copyText(SValue* dst, char* oldText, const char* srcText) {
   if (!srcText) {
     MEM_FREE(oldText);
     dst->value.bits = 0;
@@ -129,6 +129,13 @@ void copyValue(SValue* dst, const SValue* src, bool deep) {
 }  // namespace
 
 void Value_Copy(SValue* dst, const SValue* src) { copyValue(dst, src, false); }
+
+void Value_CopyText(SValue* dst, const SValue* src) {
+  if (dst == src) return;
+  char* oldText = Value_Kind(dst) == KIND_STRING ? dst->value.text : nullptr;
+  dst->kind = src->kind;
+  copyText(dst, oldText, src->value.text);
+}
 
 void Value_DeepCopy(SValue* dst, const SValue* src) { copyValue(dst, src, true); }
 

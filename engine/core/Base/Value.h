@@ -190,6 +190,9 @@ inline void Value_FreeBlock(SValue* v) {
 // Makes dst a copy of src: strings duplicated (reusing dst's block when big enough), arrays shared.
 // dst must be released or hold a string; extra is not copied.
 void Value_Copy(SValue* dst, const SValue* src);
+// Value_Copy of a text src (kind KIND_STRING, its text not null) into dst, which holds a text or owns
+// nothing: the copy's own work without its choice among the kinds.
+void Value_CopyText(SValue* dst, const SValue* src);
 // Value_Copy, except that the top level of an array is duplicated instead of shared.
 void Value_DeepCopy(SValue* dst, const SValue* src);
 // Copies src (index -1) or its element into dst (released by the caller). False, real 0 and

@@ -798,6 +798,28 @@ const char* const kElementArguments[] = {
     "t = r[0]; print(t[1], r[1]); p = 2; r = scr_rec2(a[q], a[p]); print(r[0], r[1], scr_pair(a[q], a[q]))",
 };
 
+// Elements read by local indices, compared for a branch and copied into elements as a merge pass does: reals
+// and texts in every comparison (equal, within the tolerance, one a prefix of the other), copies over reals, texts
+// and records, past the row's end, onto themselves, within one array and into an array another local shares;
+// texts made by a call stored over each of those. A text beside a real, or a string without text, goes the
+// single reads' way.
+const char* const kElementMerges[] = {
+    "var a, i, j, r; a[0] = 1; a[1] = 2; a[2] = 1.00000000000000001; a[3] = 'ab' + ''; a[4] = 'abc' + ''; "
+    "a[5] = 'b' + ''; r = ''; for (i = 0; i < 6; i += 1) for (j = 0; j < 6; j += 1) { if ((i < 3) == (j < 3)) { "
+    "if (a[i] < a[j]) r += 'l'; if (a[i] <= a[j]) r += 'e'; if (a[i] == a[j]) r += 'q'; if (a[i] != a[j]) r += 'n'; "
+    "if (a[i] >= a[j]) r += 'g'; if (a[i] > a[j]) r += 'h'; else r += '.'; } } print(r)",
+    "var a, b, c, i, j; a[0] = 2.5; a[1] = 'xyz' + ''; a[2] = 'q' + ''; a[3] = scr_rec2(1, 2); b[0] = 'long text' + ''; "
+    "b[1] = 7; b[2] = 'r' + ''; b[3] = 0; i = 0; j = 1; b[j] = a[i]; b[i] = a[i]; j = 0; b[2] = 0; i = 2; b[i] = a[j]; "
+    "c = b; j = 1; b[j] = a[j]; j = 2; b[i] = a[j]; i = 3; b[i] = a[i]; i = 6; j = 1; b[i] = a[j]; i = 7; b[i] = a[i - 7]; "
+    "i = 0; j = 1; a[i] = a[j]; a[j] = a[j]; print(b[0], b[1], b[2], b[4], b[5], b[6], b[7], c[1], c[2], c[3], a[0], a[1], "
+    "array_length_1d(b), array_length_1d(c))",
+    "var a, b, k, n; n = 0; for (k = 0; k < 5; k += 1) a[k] = string_lower('AB' + string(k)); a[1] = 3; a[2] = scr_rec2(1, 2); "
+    "b = a; for (k = 0; k < 7; k += 1) a[k] = string(k * 11); print(a[0], a[1], a[2], a[3], a[6], b[0], b[1], b[3], "
+    "array_length_1d(a), array_length_1d(b)); b[3] = 'x'; a = 0; b[9] = string(4); print(b[3], b[9], b[7])",
+    "var a, i, j, n; a[0] = none(); a[1] = '' + ''; a[2] = 3; i = 0; j = 1; n = 0; if (a[i] == a[j]) n += 1; "
+    "if (a[j] < a[i]) n += 2; a[j] = a[i]; if (a[j] == '') n += 4; print(n)",
+};
+
 // The same where the last comparison's left element is out of its array: bytecode's error of that read.
 const std::pair<const char*, const char*> kElementLogicErrors[] = {
     {"var p, q; p[0] = 1; q[0] = 1; q[1] = 3; print(p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]))",
@@ -810,6 +832,18 @@ TEST_F(Both, ElementComparisonsCombinedByLogicOpsAgree) {
     EXPECT_EQ(RunOn(true, source), tree) << source;
   }
   for (const auto& [source, output] : kElementLogicErrors) EXPECT_EQ(RunOn(true, source), output) << source;
+}
+
+TEST_F(Both, ElementsComparedAndCopiedByLocalIndicesAgree) {
+  for (const char* source : kElementMerges) {
+    std::string tree = RunOn(false, source);
+    EXPECT_EQ(RunOn(true, source), tree) << source;
+  }
+  // A text compared with a real for a branch, and an element past the end: the errors of the single reads.
+  EXPECT_EQ(RunOn(true, "var a, i, j; a[0] = 'ab' + ''; a[1] = 3; i = 0; j = 1; if (a[i] < a[j]) print(1)"),
+            "vm error: DoSet :: Invalid comparison type");
+  EXPECT_EQ(RunOn(true, "var a, b, i, j; a[0] = 1; i = 0; j = 1; b[0] = 0; b[i] = a[j]"),
+            "vm error: Push :: Execution Error - Variable Index [0,1] out of range [1,1] - -7.a(100001,1)");
 }
 
 TEST_F(Both, ElementsOfOneArrayPassedToAScriptAgree) {

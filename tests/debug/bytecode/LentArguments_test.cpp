@@ -375,6 +375,11 @@ TEST_F(LentArguments, TextElementsByLocalIndicesAreLentMovedAndComparedWithoutAC
        "i = 0; j = 1; k = 2; mark(); b[i] = a[i]; print(blocks()); mark(); b[j] = a[j]; print(blocks()); b[k] = a[i]; "
        "a[i] = a[i]; a[j] = a[i]; print(b[0], b[1], b[2], a[0], a[1], b[0] + a[j], c[0])",
        "\n0\n\n1\nabc xy abc abc abc abcabc 1\n"},
+      // A text made by a call moved into elements by local indices: over a text (given back), a real and past
+      // the row's end within its room, one block each made by the call.
+      {"var a, k; a[0] = 'abc' + ''; a[1] = 2; a[3] = 0; a[3] = 1; k = 0; mark(); a[k] = first('xyz', 2); k = 1; "
+       "a[k] = first('xyz', 1); k = 4; a[k] = first('xyz', 3); print(blocks()); print(a[0], a[1], a[2], a[4])",
+       "\n2\nxy x 0 xyz\n"},
       // Compared by local indices in every comparison, an element with itself and with one of another array.
       {"var a, b, i, j, r; a[0] = 'ab' + ''; a[1] = 'b' + ''; b[0] = 'ab' + ''; i = 0; j = 1; mark(); "
        "r = (a[i] < a[j]) + (a[j] == a[i]) * 2 + (a[i] != a[j]) * 4 + (a[i] >= a[i]) * 8 + (a[j] <= a[i]) * 16 + "
