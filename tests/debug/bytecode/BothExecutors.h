@@ -377,6 +377,15 @@ class Both : public BytecodeTest {
     std::string out = RunBytecode(source);
     return out;
   }
+
+  // Runs a program on the bytecode interpreter of the present world with no error hook, under which
+  // scripts run by index are entered as frames of the running loop.
+  std::string RunWithoutErrorHook(const char* source) {
+    VMErrorHook hook = VM_SetErrorHook(nullptr);
+    std::string out = RunBytecode(source);
+    VM_SetErrorHook(hook);
+    return out;
+  }
 };
 
 }  // namespace bothtest

@@ -418,10 +418,7 @@ TEST_F(Both, ScriptsRunByIndexSeeTheirOwnArgumentsOnly) {
                          "742 1\n742 1\n";
   EXPECT_EQ(RunOn(false, source), expected);
   EXPECT_EQ(RunOn(true, source), expected);
-  // With no error hook the scripts are entered as frames.
-  VMErrorHook hook = VM_SetErrorHook(nullptr);
-  EXPECT_EQ(RunBytecode(source), expected);
-  VM_SetErrorHook(hook);
+  EXPECT_EQ(RunWithoutErrorHook(source), expected);
 }
 
 // An index that is a fraction, or -0, runs the script it rounds to, also from a call site that ran the whole
@@ -433,9 +430,7 @@ TEST_F(Both, AFractionOfAnIndexRunsTheScriptItRoundsTo) {
   const char* expected = "233p33233p33\n";
   EXPECT_EQ(RunOn(false, source), expected);
   EXPECT_EQ(RunOn(true, source), expected);
-  VMErrorHook hook = VM_SetErrorHook(nullptr);
-  EXPECT_EQ(RunBytecode(source), expected);
-  VM_SetErrorHook(hook);
+  EXPECT_EQ(RunWithoutErrorHook(source), expected);
 }
 
 // Each run by index counts as a nested execution only while it runs: a loop of many more runs than the
@@ -449,9 +444,7 @@ TEST_F(Both, RunsByIndexInALoopEachCountBackTheirNesting) {
   // A fresh world with its scripts ready, then the run with no error hook, so that the scripts are entered
   // as frames.
   EXPECT_EQ(RunOn(true, "print(script_execute(scr_id, 'p'))"), "p\n");
-  VMErrorHook hook = VM_SetErrorHook(nullptr);
-  EXPECT_EQ(RunBytecode(source), tree);
-  VM_SetErrorHook(hook);
+  EXPECT_EQ(RunWithoutErrorHook(source), tree);
 }
 
 // A script run by index that fails under an error hook ends alone, as a run of its own: its value is 0 and
