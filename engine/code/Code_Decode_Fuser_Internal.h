@@ -208,7 +208,7 @@ class Fuser {
   void markElementCopies();
   // The calls of the built-in that runs a script by index, of 1 to 16 arguments none of which is lent, made
   // K_CALL_SCRIPT_INDEX, each given its entry of the program's VMIndexCalls (through its variables entry's
-  // owner, which a call's variables entry has free). Last of the passes: the others look for the call as
+  // owner, which a call's variables entry has free). After every pass that looks for the call as
   // K_CALL_BUILTIN.
   void markScriptRunsByIndex();
   // The calls of the built-ins that read and write self's variable by name, of their own argument counts:
@@ -295,9 +295,21 @@ class Fuser {
   // Marks code whose `with` changes self and other, and the values the next instruction returns.
   void markReturnsAndWith();
 
-  // An int constant pushed and made a v at once (a literal argument or value). Last of the passes, so
-  // that every other form finds the plain push it looks for.
+  // An int constant pushed and made a v at once (a literal argument or value), K_RETURN_REAL where the
+  // return of that value follows. Last of the passes, so that every other form finds the plain push it
+  // looks for.
   void markConstantValues();
+  // Whether instruction i is the return of the v on top with nothing to release.
+  bool returnsValue(int32_t i) const {
+    const VMOp* ops = m_program->ops;
+    return i < m_program->count && ops[i].kind == K_RET && ops[i].t1 == VM_TYPE_VARIABLE && ops[i].b < 0;
+  }
+  // A logic op whose truth only the bf right after it takes (no branch landing on the bf): K_BOOL_BRANCH.
+  // After every pass that looks for a K_BOOL_BINARY.
+  void markLogicBranches();
+  // A read of argument_count or of argument[k] whose value only the comparison with a constant right after
+  // it takes (no branch landing on the comparison): K_ARGUMENT_COUNT_COMPARE, K_ARGUMENT_AT_COMPARE.
+  void markArgumentComparisons();
 
   // A whole local or an argument pushed as the right operand of the add, sub or mul of two v's right
   // after it. Last of the passes, so that the other forms find the plain pushes they look for.

@@ -57,6 +57,8 @@ void Fuser::Run() {
   markElementCopies();
   markScriptRunsByIndex();
   markSelfByNameCalls();
+  markLogicBranches();
+  markArgumentComparisons();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {
@@ -704,8 +706,7 @@ void Fuser::markReturnsAndWith() {
   for (int32_t i = 0; i < m_program->count; ++i) {
     if (ops[i].kind == K_PUSHENV || ops[i].kind == K_POPENV || ops[i].kind == K_POPENV_BREAK)
       m_program->changesSelf = true;
-    bool returns = i + 1 < m_program->count && ops[i + 1].kind == K_RET && ops[i + 1].t1 == VM_TYPE_VARIABLE &&
-                   ops[i + 1].b < 0;
+    bool returns = returnsValue(i + 1);
     // A sub or a mul of two values returns from its operand's fused form (as an add does).
     bool product = ops[i].kind == K_BINARY && ops[i].t1 == VM_TYPE_VARIABLE && ops[i].t2 == VM_TYPE_VARIABLE &&
                    (ops[i].a == static_cast<int32_t>(VM_SUB) || ops[i].a == static_cast<int32_t>(VM_MUL));
@@ -720,9 +721,28 @@ void Fuser::markConstantValues() {
   for (int32_t i = 0; i + 1 < m_program->count; ++i) {
     VMOp& push = ops[i];
     if (push.kind == K_PUSH_CONST && push.t1 == VM_TYPE_INT && m_states[i] && ops[i + 1].kind == K_CONV_I_V) {
-      push.kind = K_CONST_REAL;
+      push.kind = returnsValue(i + 2) ? K_RETURN_REAL : K_CONST_REAL;
       ops[i + 1].x.d = push.x.i;  // the real pushed, made once here (the conversion reads no x)
     }
+  }
+}
+
+void Fuser::markLogicBranches() {
+  if (!has(K_BF)) return;
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 1 < m_program->count; ++i)
+    if (ops[i].kind == K_BOOL_BINARY && m_states[i] && ops[i + 1].kind == K_BF && !m_entered[static_cast<size_t>(i) + 1])
+      ops[i].kind = K_BOOL_BRANCH;
+}
+
+void Fuser::markArgumentComparisons() {
+  VMOp* ops = m_program->ops;
+  auto compares = [&](int32_t i) {
+    return i < m_program->count && ops[i].kind == K_CONST_COMPARE && m_states[i] && !m_entered[static_cast<size_t>(i)];
+  };
+  for (int32_t i = 0; i < m_program->count; ++i) {
+    if (ops[i].kind == K_PUSH_ARGUMENT_COUNT && compares(i + 1)) ops[i].kind = K_ARGUMENT_COUNT_COMPARE;
+    if (ops[i].kind == K_PUSH_ARGUMENT_AT && compares(i + 3)) ops[i].kind = K_ARGUMENT_AT_COMPARE;
   }
 }
 

@@ -553,9 +553,6 @@ void Fuser::markScriptRunsByIndex() {
     calls->next = 0;
     ops[i].cache->owner = calls++;
     ops[i].kind = K_CALL_SCRIPT_INDEX;
-    // The pushes of locals fused before the call run into the built-in's call itself: they run singly.
-    for (int32_t n = 2; n <= 3 && i - n >= 0; ++n)
-      if (ops[i - n].kind == K_CALL_LOCALS && ops[i - n].x.i == n) ops[i - n].kind = VM_UnfusedKind(&ops[i - n]);
   }
 }
 

@@ -56,12 +56,14 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_REAL_ARITH:
     case K_CONST_COMPARE:
     case K_PUSH_ARGUMENT_AT:
+    case K_ARGUMENT_AT_COMPARE:
     case K_REPEAT_STEP:
       return K_PUSH_CONST;
     case K_CASE_BRANCH:
       return K_DUP;
     case K_CONST_CMP_BRANCH:
     case K_CONST_REAL:
+    case K_RETURN_REAL:
     case K_CONST_REALS_TWO:
     case K_LOAD_VAR_ELEMENT:
     case K_SCAN_VAR_ELEMENT:
@@ -104,12 +106,15 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_CALL_SCRIPT;
     case K_VAR_TEXT_CONST_COMPARE:
     case K_PUSH_ARGUMENT_COUNT:
+    case K_ARGUMENT_COUNT_COMPARE:
       return K_PUSH_VAR;
     case K_DUP_TEXT_CONST_COMPARE:
     case K_TEXT_CASE_BRANCH:
       return K_DUP;
     case K_B_POPZ:
       return K_B;
+    case K_BOOL_BRANCH:
+      return K_BOOL_BINARY;
     case K_LOCAL_MOD_INDEX:
     case K_LOCAL_ID_PUSH_VAR:
     case K_LOCAL_ID_POP_VAR:

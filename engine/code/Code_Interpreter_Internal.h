@@ -435,6 +435,19 @@ enum VMKind : uint8_t {
   // after it reads, as its name: where the element is a text, the call's common case done at once on it,
   // without the element's push (see callByElementName).
   K_CALL_BY_ELEMENT_NAME,
+  // A K_CONST_REAL (as such, which it falls back to at depth 0) whose conversion the K_RET of a v with
+  // nothing to release follows, as a script returns a constant: the real stored in the caller's result
+  // slot at once.
+  K_RETURN_REAL,
+  // A K_BOOL_BINARY (as such; the debugger runs it and the K_BF after it apart) whose truth only the K_BF
+  // right after it takes: the branch taken on the two truths without the push between.
+  K_BOOL_BRANCH,
+  // A K_PUSH_ARGUMENT_COUNT (as such, which it falls back to) whose count only the K_CONST_COMPARE right
+  // after it reads, as `argument_count > 1`: the truth pushed at once.
+  K_ARGUMENT_COUNT_COMPARE,
+  // A K_PUSH_ARGUMENT_AT (as such, which it falls back to when the slot holds no real) whose value only the
+  // K_CONST_COMPARE right after it reads, as `argument[1] > 3`: the truth pushed at once.
+  K_ARGUMENT_AT_COMPARE,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

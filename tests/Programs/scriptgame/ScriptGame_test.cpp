@@ -85,6 +85,11 @@ TEST_P(ScriptGame, PrintsWhatTheCodeSays) {
       ScriptDesc{"walk_on", {"x += argument0 * argument_count; if (x > 12) { nx = walk_on; exit; } nx = walk_back; "
                              "return 1;", -1}},
       ScriptDesc{"walk_back", {"argument[3] = 5; x -= argument_count + 1; nx = walk_on; return 1;", -1}},
+      // Its count and its arguments at constant indices compared with constants, joined by each logic op for a
+      // branch, and constants returned, as a state machine's states test them; always given two or more.
+      ScriptDesc{"st_test", {"if (argument_count > 2 && argument[1] > 3) return 1; if (argument_count <= 2 || "
+                             "argument[0] == 2) { if (argument[1] != 0 || argument[0] >= 7) return 2; } "
+                             "if (argument[0] < 0 ^^ argument[1] >= 1) return 3; return 4;", -1}},
   };
   // The bytecode interpreter (the default) and the tree executor (-oldexec) print the same.
   for (bool oldexec : {false, true}) {
@@ -132,6 +137,12 @@ const Case kCases[] = {
      "with (obj_main) s += string(script_execute(walk_back, 1.4)); "
      "show_debug_message(\"OUT:\" + s + \" \" + string(x) + \" \" + string(script_execute(2.6, 1, 2, 3)));",
      "0101011111 43 31\n"},
+    // The tests of a state run by index from locals, by index from sums and directly, on either side of each.
+    {"StateTests",
+     "var s, a, b, i, t; s = st_test; t = \"\"; for (i = 0; i < 15; i += 1) { a = i mod 5 - 2; b = i mod 4 + 1; "
+     "t += string(script_execute(s, a, b, i)) + string(script_execute(s, a * 4, b - 1)) + string(st_test(b, a)); } "
+     "show_debug_message(\"OUT:\" + t + \" \" + string(st_test(9, 0.5)) + string(st_test(2, 0, 1)));",
+     "432422324122222422422124342222422122344322222 24\n"},
     {"Arrays", "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; show_debug_message(\"OUT:\" + string(a[0] + a[2] + a[1, 1]) + "
                "\" \" + string(array_length_1d(a)));",
      "9 3\n"},

@@ -932,6 +932,12 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var s; s = name_get('a', 1)", K_CALL_BY_NAME, false},
       {"var p, s; p[1] = 'a'; s = name_get(p[1]); name_set(p[1], s)", K_CALL_BY_ELEMENT_NAME, true},
       {"var p, s, i; i = 1; p[1] = 'a'; s = name_get(p[i])", K_CALL_BY_ELEMENT_NAME, false},
+      // Two truths joined for a branch, and constants returned; not a logic op's truth stored, nor a local
+      // returned.
+      {"if (argument0 > 1 && argument1 > 3) return 11; return 10", K_BOOL_BRANCH, true},
+      {"if (argument0 > 1 && argument1 > 3) return 11; return 10", K_RETURN_REAL, true},
+      {"var s; s = argument0 > 1 && argument1 > 3", K_BOOL_BRANCH, false},
+      {"var s; s = argument0 + 3; return s", K_RETURN_REAL, false},
   };
   Code_Function_Register("name_get", ArrayLength, -1);
   Code_Function_Register("name_set", ArrayLength, 2);
