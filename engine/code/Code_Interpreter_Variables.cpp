@@ -342,10 +342,45 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// need bytes (3 to 16) of from written to to as two words that overlap in the middle, both read before
+// either is written.
+template <typename Word>
+[[gnu::always_inline]] inline void moveTwoWords(char* to, const char* from, size_t need) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + need - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + need - sizeof(Word), &tail, sizeof(Word));
+}
+
+}  // namespace
+
 bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from) {
-  if (Value_Kind(from) != KIND_STRING || !from->value.text) return false;
+  const char* text = from->value.text;
+  if (Value_Kind(from) != KIND_STRING || !text) return false;
   SValue* to = storedElement(base, op + 4);
-  if (!to || (!ownsNothing(Value_Kind(to)) && Value_Kind(to) != KIND_STRING)) return false;
+  if (!to) return false;
+  uint32_t kind = Value_Kind(to);
+  char* block = kind == KIND_STRING ? to->value.text : nullptr;
+  if (block && block != text) {
+    // A short text over another in its own block, the common copy of a merge's pass: written where the
+    // old one lies, as Value_CopyText writes it, without its choices among the cases.
+    size_t need = !text[0] ? 1 : !text[1] ? 2 : std::strlen(text) + 1;
+    if (need >= 3 && need <= 16 && MemoryManager::HoldsOrGrows(block, need)) {
+      if (need >= 8) moveTwoWords<uint64_t>(block, text, need);
+      else if (need >= 4) moveTwoWords<uint32_t>(block, text, need);
+      else moveTwoWords<uint16_t>(block, text, need);
+      // The old block's record spoke of its old text.
+      *TextRecord_Word(block) = 0;
+      to->kind = from->kind;
+      ArrayIndexError.failed = false;
+      return true;
+    }
+  } else if (!ownsNothing(kind) && kind != KIND_STRING) {
+    return false;
+  }
   ArrayIndexError.failed = false;
   Value_CopyText(to, from);
   return true;

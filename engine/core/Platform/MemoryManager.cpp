@@ -784,26 +784,20 @@ uint32_t BlockSize(const void* p) {
   return blockSizeElsewhere(p);
 }
 
-namespace {
-
-// A block start in a run, of old bytes, grown in its slot to size bytes where its room holds them, by the
-// owner of the runs.
-[[gnu::noinline]] bool growInRun(void* p, uint32_t old, size_t size) {
-  if (size > Runs::roomOf(Runs::startRun(p)) || !gRuns.owned()) return false;
-  // Taken as Resize takes it, without clearing what the caller writes.
-  MemoryManagerRuns::Unpoison(static_cast<char*>(p) + old, size - old);
-  headerOf(p)->size = static_cast<uint32_t>(size);
-  gRuns.grew(old, static_cast<uint32_t>(size));
-  return true;
-}
-
-}  // namespace
-
 bool HoldsOrGrows(void* p, size_t size) {
   // Null is never held by the runs.
-  if (gRuns.holds(p) && Runs::startRun(p)) {
-    uint32_t old = headerOf(p)->size & ~kInteriorBit;
-    return old >= size || growInRun(p, old, size);
+  if (gRuns.holds(p)) {
+    if (Run* r = Runs::startRun(p)) {
+      uint32_t old = headerOf(p)->size & ~kInteriorBit;
+      if (old >= size) return true;
+      // Grown in its slot where the room holds it, by the owner of the runs: taken as Resize takes it,
+      // without clearing what the caller writes.
+      if (size > Runs::roomOf(r) || !gRuns.owned()) return false;
+      MemoryManagerRuns::Unpoison(static_cast<char*>(p) + old, size - old);
+      headerOf(p)->size = static_cast<uint32_t>(size);
+      gRuns.grew(old, static_cast<uint32_t>(size));
+      return true;
+    }
   }
   return p && blockSizeElsewhere(p) >= size;
 }

@@ -811,6 +811,12 @@ const char* const kElementMerges[] = {
     "array_length_1d(a), array_length_1d(b)); b[3] = 'x'; a = 0; b[9] = string(4); print(b[3], b[9], b[7])",
     "var a, i, j, n; a[0] = none(); a[1] = '' + ''; a[2] = 3; i = 0; j = 1; n = 0; if (a[i] == a[j]) n += 1; "
     "if (a[j] < a[i]) n += 2; a[j] = a[i]; if (a[j] == '') n += 4; print(n)",
+    // Texts of 1 to 20 characters copied over texts of other lengths, longer and shorter, and back.
+    "var a, b, i, j, k, r, t, u; t = ''; for (i = 0; i < 20; i += 1) { a[i] = t + string(i mod 10); t += 'x'; "
+    "u = ''; for (k = 0; k < (i * 7) mod 20; k += 1) u += 'y'; b[i] = u; } "
+    "for (i = 0; i < 20; i += 1) { j = 19 - i; b[i] = a[j]; } r = ''; for (i = 0; i < 20; i += 1) r += b[i] + ','; "
+    "for (i = 0; i < 20; i += 1) { j = (i * 3) mod 20; a[i] = b[j]; } for (i = 0; i < 20; i += 1) r += a[i] + ';'; "
+    "print(r)",
 };
 
 // The same where the last comparison's left element is out of its array: bytecode's error of that read.
