@@ -112,6 +112,14 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
 [[gnu::always_inline]] inline const SValue* argumentAt(const SArgumentSlots* arguments, uint32_t offset) {
   return reinterpret_cast<const SValue*>(reinterpret_cast<const uint8_t*>(arguments->slots) + offset);
 }
+// The slot of the argument that an argument's push (or a form of one) reads, by the offset its x keeps
+// (argumentSlotWord).
+[[gnu::always_inline]] inline const SValue* argumentOf(const SArgumentSlots* arguments, const VMOp* push) {
+  static_assert(offsetof(SArgumentSlots, slots) == 16 && sizeof(SValue) == 16);
+  uint32_t offset;
+  std::memcpy(&offset, reinterpret_cast<const uint8_t*>(&push->x) + 4, 4);
+  return reinterpret_cast<const SValue*>(reinterpret_cast<const uint8_t*>(arguments) + offset);
+}
 // Releases the values of a returning call's arguments; the slots keep their count in use, so that the
 // next call placed there clears them.
 // The placement leaves the kind words of the arguments joined in `owning`: only their kind bits count.
@@ -215,7 +223,7 @@ inline void showCallerArguments(Frame* f) {
   uint32_t kinds = sp[0].v.kind | reinterpret_cast<const SValue*>(at + target->middleBytes)->kind |
                    reinterpret_cast<const SValue*>(at + target->resultBytes)->kind;
   return (kinds & VALUE_KIND_MASK) == KIND_REAL &&
-         at - reinterpret_cast<const uint8_t*>(floor) - target->inPlaceRoomBytes >= target->stackBytes;
+         at - reinterpret_cast<const uint8_t*>(floor) >= target->inPlaceNeedBytes;
 }
 
 // The slots of the reals a call of target (its frame f) pushed from sp, left where they lie: their words
