@@ -490,9 +490,8 @@ class Checker {
                      !(op.flags & VM_FLAG_INDEX) && argumentSlotOf(op.a) >= 0) {
             // argumentN reads its slot whatever the instance.
             op.kind = K_PUSH_ARGUMENT;
-            op.x.bits = 0;
             op.t2 = 0;
-            op.x.i = argumentSlotOf(op.a);
+            op.x.bits = argumentSlotWord(argumentSlotOf(op.a));
           }
         }
         s.push_back(VM_TYPE_VARIABLE);

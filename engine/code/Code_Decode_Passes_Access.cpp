@@ -531,6 +531,7 @@ void Fuser::numberCalls() {
   for (int32_t i = 0, k = 0; k < n; ++i)
     if (ops[i].kind == K_CALL_SCRIPT) {
       m_program->calls[k].stackBytes = INT64_MAX;  // nothing found yet
+      m_program->calls[k].inPlaceNeedBytes = INT64_MAX;
       ops[i].x.p = &m_program->calls[k++];
     }
 }

@@ -80,6 +80,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   SValue returned{};
   double computed = 0;
   VMCallTarget* callTarget = nullptr;  // the script call's, from its first instruction to its entry
+  const VMOp* calleeStart = nullptr;   // where an in-place call's callee begins (its first op or further)
 
 #define DISPATCH() goto* table[op->kind]
 #define NEXT() \

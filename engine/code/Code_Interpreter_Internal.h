@@ -98,7 +98,10 @@ enum VMKind : uint8_t {
   K_LOCAL_ADD_LOCAL,   // local += another local (x.i: its slot)
   K_MUL_IV,            // left v, right i
   K_MOD_IV,
-  K_PUSH_ARGUMENT,     // argumentN read whole (x.i: N; a, b as K_PUSH_VAR, which it falls back to)
+  // argumentN read whole (x.i: N; a, b as K_PUSH_VAR, which it falls back to). The high word of x holds
+  // the byte offset of its slot in the slots' block (argumentSlotWord), which the fused forms of the push
+  // keep with x.i and read the slot by.
+  K_PUSH_ARGUMENT,
   K_CONV_V_I,          // conv.v.i with reals inline (K_CONV otherwise)
   K_CONV_I_V,
   // Fused forms of a local array element's access by a local index: the push of the local scope
@@ -519,6 +522,13 @@ struct VMOp {
 };
 static_assert(sizeof(VMOp) == 32);
 
+// The x of a K_PUSH_ARGUMENT of argumentN: N, and above it the byte offset of slot N from the start of
+// the slots' block (SArgumentSlots, whose slots follow a 16-byte head), which a read adds to the block's
+// address at once.
+inline constexpr uint64_t argumentSlotWord(int32_t n) {
+  return static_cast<uint32_t>(n) | static_cast<uint64_t>(16 + 16 * static_cast<uint32_t>(n)) << 32;
+}
+
 // The most operations a script call's form of its callee takes (see VMCallTarget).
 inline constexpr int32_t VM_FORM_STEPS = 7;
 
@@ -551,10 +561,11 @@ struct VMCallTarget {
   bool formAdds;  // every operation of the form an add
   // For a call that leaves its arguments where it pushed them (K_CALL_IN_PLACE): from its top slot to its
   // middle argument's and to the callee's base (below the slot of the arguments' words, and the cache),
-  // and the room the call needs below its top beyond the callee's stack.
+  // and the room the call needs below its top, the callee's stack with it (INT64_MAX while stackBytes is,
+  // so that the call finds its target again).
   int32_t middleBytes;
   int64_t inPlaceBaseBytes;
-  int64_t inPlaceRoomBytes;
+  int64_t inPlaceNeedBytes;
   int32_t inPlaceWords[4];  // the words of its arguments' slots (SArgumentSlots), in their order
 };
 

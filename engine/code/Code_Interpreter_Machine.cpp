@@ -160,10 +160,11 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots) {
                                               : VM_PREPARE_ANY;
   // A call of no arguments still gets a result slot: the one above its top, as for n - 1 arguments.
   int64_t resultBytes = static_cast<int64_t>(slots - 1) * int64_t{sizeof(VMSlot)};
+  int64_t stackBytes = static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)};
   return VMCallTarget{gVM.generation,
                       code,
                       callee,
-                      static_cast<int64_t>(callee->stackNeed) * int64_t{sizeof(VMSlot)},
+                      stackBytes,
                       callee->ops,
                       resultBytes,
                       resultBytes - static_cast<int64_t>(callee->cacheSlots) * int64_t{sizeof(VMSlot)},
@@ -175,7 +176,7 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots) {
                       false,
                       (slots >> 1) * static_cast<int32_t>(sizeof(VMSlot)),
                       -static_cast<int64_t>(callee->cacheSlots + 1) * int64_t{sizeof(VMSlot)},
-                      static_cast<int64_t>(slots + 1) * int64_t{sizeof(VMSlot)},
+                      static_cast<int64_t>(slots + 1) * int64_t{sizeof(VMSlot)} + stackBytes,
                       {slots, slots, 0, 1}};
 }
 

@@ -112,6 +112,29 @@ inline const uint8_t* callFloor(const uint8_t* framesBase, bool trace) {
 [[gnu::always_inline]] inline const SValue* argumentAt(const SArgumentSlots* arguments, uint32_t offset) {
   return reinterpret_cast<const SValue*>(reinterpret_cast<const uint8_t*>(arguments->slots) + offset);
 }
+// The slot of the argument that an argument's push (or a form of one) reads, by the offset its x keeps
+// (argumentSlotWord).
+[[gnu::always_inline]] inline const SValue* argumentOf(const SArgumentSlots* arguments, const VMOp* push) {
+  static_assert(offsetof(SArgumentSlots, slots) == 16 && sizeof(SValue) == 16);
+  uint32_t offset;
+  std::memcpy(&offset, reinterpret_cast<const uint8_t*>(&push->x) + 4, 4);
+  return reinterpret_cast<const SValue*>(reinterpret_cast<const uint8_t*>(arguments) + offset);
+}
+// Whether the test of a K_ARG_TEST_RETURN at op jumps on the reals of the arguments' slots (the compare op
+// holds the byte offsets of the two slots in the order its test wants and the test: see the decoder's
+// orderArgumentComparison): x > e or x <= e, both false for NaN, as compareReal gives; bit 1 of the test:
+// the branch is a bf. Where it does not, the argument of the K_RETURN_ARGUMENT after it is returned.
+[[gnu::always_inline]] inline bool testJumps(const VMOp* op, const SArgumentSlots* arguments) {
+  const SValue* first = argumentAt(arguments, static_cast<uint32_t>(op[2].x.bits));
+  const SValue* second = argumentAt(arguments, static_cast<uint32_t>(op[2].x.bits >> 32));
+  double x = first->value.real - second->value.real;
+  switch (op[2].b) {
+    case 3: return !(x > MathEpsilon);
+    case 2: return !(x <= MathEpsilon);
+    case 1: return x > MathEpsilon;
+    default: return x <= MathEpsilon;
+  }
+}
 // Releases the values of a returning call's arguments; the slots keep their count in use, so that the
 // next call placed there clears them.
 // The placement leaves the kind words of the arguments joined in `owning`: only their kind bits count.
@@ -215,7 +238,7 @@ inline void showCallerArguments(Frame* f) {
   uint32_t kinds = sp[0].v.kind | reinterpret_cast<const SValue*>(at + target->middleBytes)->kind |
                    reinterpret_cast<const SValue*>(at + target->resultBytes)->kind;
   return (kinds & VALUE_KIND_MASK) == KIND_REAL &&
-         at - reinterpret_cast<const uint8_t*>(floor) - target->inPlaceRoomBytes >= target->stackBytes;
+         at - reinterpret_cast<const uint8_t*>(floor) >= target->inPlaceNeedBytes;
 }
 
 // The slots of the reals a call of target (its frame f) pushed from sp, left where they lie: their words

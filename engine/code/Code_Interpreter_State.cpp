@@ -167,7 +167,8 @@ void VM_ForgetBuffer(VMBuffer* buffer) {
   // Whatever a script call found may have been this buffer's code: every call looks again.
   ++gVM.generation;
   for (VMProgram* program = gVM.found; program; program = program->nextFound) {
-    for (int32_t i = 0; i < program->callCount; ++i) program->calls[i].stackBytes = INT64_MAX;
+    for (int32_t i = 0; i < program->callCount; ++i)
+      program->calls[i].stackBytes = program->calls[i].inPlaceNeedBytes = INT64_MAX;
     program->found = false;
   }
   gVM.found = nullptr;

@@ -637,6 +637,72 @@ TEST_F(Interpreter, ABranchReturningAnArgumentStopsAndStepsAsItsInstructions) {
   VM_SetDebugHooks(nullptr);
 }
 
+// Calls of callees that begin by returning an argument on a test of two arguments, whose test is made
+// at the call from the sites' second run on (either outcome, the argument returned not always the last
+// one): what they give and the branches counted (also seen in the message pump's turns) are those of the
+// callee run as its instructions under a breakpoint, which stops every call, and the trace shows them all.
+TEST_F(Interpreter, ATestReturningAnArgumentAtTheCallCountsAndStopsAsTheCallee) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  static int pumps = 0;
+  VM_SetMessagePump([] { ++pumps; });
+  GameDescription game;
+  game.scripts = {ScriptDesc{"tak",
+                             {"if (argument1 >= argument0) return argument2; "
+                              "return tak(tak(argument0 - 1, argument1, argument2), "
+                              "tak(argument1 - 1, argument2, argument0), tak(argument2 - 1, argument0, argument1));",
+                              -1}},
+                  ScriptDesc{"low", {"if (argument0 < argument1) return argument0; return argument1 - 0.5", -1}}};
+  ASSERT_TRUE(LoadScripts(game));
+  const char* source = "var i, s; s = 0; for (i = 0; i < 400; i += 1) s += tak(i mod 9, 3, 1) * 10 + low(i mod 5, 2); "
+                       "print(s)";
+  std::function<int(int, int, int, int*)> tak = [&](int x, int y, int z, int* calls) {
+    ++*calls;
+    if (y >= x) return z;
+    return tak(tak(x - 1, y, z, calls), tak(y - 1, z, x, calls), tak(z - 1, x, y, calls), calls);
+  };
+  int calls = 0, sum = 0;
+  for (int i = 0; i < 400; ++i) sum += tak(i % 9, 3, 1, &calls) * 10;
+  double lows = 0;
+  for (int i = 0; i < 400; ++i) lows += i % 5 < 2 ? i % 5 : 1.5;
+  char printed[64];
+  std::snprintf(printed, sizeof printed, "%g\n", sum + lows);
+  CCode* code = CCode::ConstructFromText(source, false);
+  ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
+  // Run with the callees fused, then with a breakpoint at tak's first instruction, which stops every call
+  // and runs tak as its instructions: the branches counted from the same start are the same.
+  CCode* callee = Script_Get(0)->code;
+  uint32_t branches[2] = {};
+  int pumped[2] = {};
+  for (int single = 0; single < 2; ++single) {
+    VM_Init();
+    if (single) {
+      EXPECT_TRUE(VM_AddBreakpoint(callee, 0));
+      VM_ArmBreakpoints();
+    }
+    EXPECT_EQ(Printed(code), printed);  // every call site found its callee, and reads in place if it can
+    pumps = 0;
+    gStops.clear();
+    uint32_t before = vmloop::gVM.branches;
+    EXPECT_EQ(Printed(code), printed);
+    branches[single] = vmloop::gVM.branches - before;
+    pumped[single] = pumps;
+  }
+  VM_ClearBreakpoints();
+  EXPECT_EQ(gStops.size(), static_cast<size_t>(calls));
+  EXPECT_EQ(branches[0], branches[1]);
+  EXPECT_GT(pumped[0], 3);
+  EXPECT_EQ(pumped[0], pumped[1]);
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(Printed(code), printed); });
+  int shown = 0;
+  const std::string line = "script call = Script.tak\n";
+  for (size_t at = traced.find(line); at != std::string::npos; at = traced.find(line, at + 1)) ++shown;
+  EXPECT_EQ(shown, calls);
+  VM_SetMessagePump(nullptr);
+  VM_SetDebugHooks(nullptr);
+  delete code;
+}
+
 TEST_F(Interpreter, ABreakpointInsideAFusedFormStops) {
   VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
   VM_SetDebugHooks(&hooks);
