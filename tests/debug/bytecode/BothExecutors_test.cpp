@@ -694,6 +694,11 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
     // A record stored into an element through a holder that shares the array with its owner, and through the owner.
     {"var a, c, r; a[0] = scr_rec2(1, 2); a[1] = 0; c = a; c[0] = scr_rec2(3, 4); r = a[0]; print(r[0]); r = c[0]; "
      "print(r[0]); a[1] = scr_rec2(5, 6); r = c[1]; print(r)", "1\n3\n0\n"},
+    // Records appended past the row's end (within its room) by a holder that shares the array with its owner,
+    // then by the owner, as an array of records is made.
+    {"var a, c, r; a[0] = scr_rec2(1, 2); c = a; c[1] = scr_rec2(3, 4); r = c[1]; print(array_length_1d(a), r[0]); "
+     "a[1] = scr_rec2(5, 6); a[2] = scr_rec2(7, 8); r = c[1]; print(array_length_1d(a), array_length_1d(c), r[0])",
+     "1 3\n3 2 3\n"},
     // Two arrays swapped through a third local, with and without the third let go, then each written.
     {"var a, b, c, t; a[0] = 1; c = a; b[0] = 2; t = a; a = b; b = t; b[0] = 9; a[1] = 4; "
      "print(a[0], a[1], b[0], c[0], t[0])",
