@@ -22,14 +22,6 @@ constexpr int32_t kOrderReturnAt = kOrderLogicAt + 24;
   return sp;
 }
 
-// The real element at column of a record's first row, or null.
-[[gnu::always_inline]] inline const SValue* orderedReal(const SValueArray* record, int32_t column) {
-  const SValueArrayRow* rows = record->rows;
-  if (!rows || column >= rows->length) return nullptr;
-  const SValue* element = &rows->elements[column];
-  return Value_Kind(element) == KIND_REAL ? element : nullptr;
-}
-
 // The argument (0 or 1) that the callee's alias at op points the local of slot at, or -1.
 int32_t aliasedArgument(const VMOp* alias, int32_t slot) {
   return alias[1].b == slot && (alias->x.i == 0 || alias->x.i == 1) ? alias->x.i : -1;
@@ -113,11 +105,20 @@ int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* t
   const SValueArray* leftRecord = ((orders & VM_ORDERS_LEFT_SECOND) ? argument1 : argument0)->value.array;
   const SValueArray* rightRecord = ((orders & VM_ORDERS_RIGHT_SECOND) ? argument1 : argument0)->value.array;
   if (!leftRecord || !rightRecord) return -1;
-  const SValue* left = orderedReal(leftRecord, logic->a);
-  const SValue* right = left ? orderedReal(rightRecord, logic[3].a) : nullptr;
-  const SValue* leftNext = right ? orderedReal(leftRecord, logic[14].a) : nullptr;
-  const SValue* rightNext = leftNext ? orderedReal(rightRecord, logic[17].a) : nullptr;
-  if (!rightNext) return -1;
+  // The four elements the comparisons read, each a real (nothing else is done here, so the order of the tests
+  // is free): their columns lie in the first rows, their kind words together hold no other kind.
+  const SValueArrayRow* leftRow = leftRecord->rows;
+  const SValueArrayRow* rightRow = rightRecord->rows;
+  if (!leftRow || !rightRow) return -1;
+  int32_t leftColumn = logic->a, leftNextColumn = logic[14].a;
+  int32_t rightColumn = logic[3].a, rightNextColumn = logic[17].a;
+  if (std::max(leftColumn, leftNextColumn) >= leftRow->length || std::max(rightColumn, rightNextColumn) >= rightRow->length)
+    return -1;
+  const SValue* left = &leftRow->elements[leftColumn];
+  const SValue* leftNext = &leftRow->elements[leftNextColumn];
+  const SValue* right = &rightRow->elements[rightColumn];
+  const SValue* rightNext = &rightRow->elements[rightNextColumn];
+  if (((left->kind | leftNext->kind | right->kind | rightNext->kind) & VALUE_KIND_MASK) != KIND_REAL) return -1;
   ArrayIndexError.failed = false;
   // As recordsOrdered gives it.
   double e = MathEpsilon;

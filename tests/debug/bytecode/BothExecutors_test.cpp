@@ -796,13 +796,16 @@ const char* const kElementArguments[] = {
     "t = r[0]; print(t[1], r[1]); p = 2; r = scr_rec2(a[q], a[p]); print(r[0], r[1], scr_pair(a[q], a[q]))",
     // Passed again and again to scripts that only order them (each call from the one that found its script on):
     // by a branch and as a value, through locals that take the arguments in either order; records equal, within
-    // the tolerance, of texts, and one made apart from the script; then the records written through copies.
+    // the tolerance, of texts first or second, and one made apart from the script; then the records written
+    // through copies.
     "var a, p, q, r, t, s; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(1, 3); a[2] = scr_rec2(0.5, 9); a[3] = scr_rec2(1, 2); "
     "a[4] = scr_rec2(1.0000000000001, 1); r = 0; r[1] = 4; r[0] = -1; a[5] = r; s = ''; for (p = 0; p < 6; p += 1) "
     "for (q = 0; q < 5; q += 1) { if (scr_before(a[q], a[p])) s += '<'; else s += '.'; "
     "s += string(scr_after(a[p], a[q]) + scr_before(a[p], a[q]) * 2); } print(s); r = a[1]; r[1] = 0; t = a[1]; "
     "a[0] = scr_rec2('b', 1); a[1] = scr_rec2('a', 2); s = ''; for (p = 0; p < 2; p += 1) for (q = 0; q < 2; q += 1) "
-    "s += string(scr_before(a[q], a[p])); p = 0; q = 1; print(s, r[1], t[1], scr_before(a[q], a[p]), scr_after(a[q], a[p]))",
+    "s += string(scr_before(a[q], a[p])); a[0] = scr_rec2(1, 'b'); a[1] = scr_rec2(1, 'a'); for (p = 0; p < 2; p += 1) "
+    "for (q = 0; q < 2; q += 1) s += string(scr_after(a[q], a[p])); p = 0; q = 1; "
+    "print(s, r[1], t[1], scr_before(a[q], a[p]), scr_after(a[q], a[p]))",
 };
 
 // Elements read by local indices, compared for a branch and copied into elements as a merge pass does: reals
