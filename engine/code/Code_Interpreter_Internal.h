@@ -567,7 +567,15 @@ struct VMCallTarget {
   int64_t inPlaceBaseBytes;
   int64_t inPlaceNeedBytes;
   int32_t inPlaceWords[4];  // the words of its arguments' slots (SArgumentSlots), in their order
+  // For a call of two arguments whose callee's whole code orders two records, each an argument aliased to a
+  // local (see ordersOfCallee): VM_ORDERS_FORM, with which argument each of the records is; 0 otherwise.
+  uint8_t orders;
 };
+// The marks of a VMCallTarget's orders: the form found, the left record argument1 (else argument0), the right
+// record argument1.
+inline constexpr uint8_t VM_ORDERS_FORM = 1;
+inline constexpr uint8_t VM_ORDERS_LEFT_SECOND = 2;
+inline constexpr uint8_t VM_ORDERS_RIGHT_SECOND = 4;
 
 // What a K_CALL_SCRIPT_INDEX found for the last scripts it ran (one call site often runs several, as a
 // state machine does): index[k] the script of targets[k] (-1: none), valid while its generation stays,

@@ -177,7 +177,8 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots) {
                       (slots >> 1) * static_cast<int32_t>(sizeof(VMSlot)),
                       -static_cast<int64_t>(callee->cacheSlots + 1) * int64_t{sizeof(VMSlot)},
                       static_cast<int64_t>(slots + 1) * int64_t{sizeof(VMSlot)} + stackBytes,
-                      {slots, slots, 0, 1}};
+                      {slots, slots, 0, 1},
+                      0};
 }
 
 int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller) {
@@ -200,6 +201,7 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* cal
   // The call of a callee of a form computes its value from then on (while the debugger runs the code
   // unfused, the call it falls back to); any other goes back to the whole call.
   formOfCallee(callee, op->b, target);
+  ordersOfCallee(callee, op->b, target);
   // Any other callee that reads its arguments where they lie takes them so.
   if (op->kind == K_CALL_SCRIPT || op->kind == K_CALL_FORM || op->kind == K_CALL_IN_PLACE)
     const_cast<VMOp*>(op)->kind = target->steps                           ? K_CALL_FORM

@@ -745,6 +745,10 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // truth in its slot (sp + 1 given back) for the branch. Null, nothing done, for any other element, which the
 // unfused ops then read.
 [[gnu::noinline]] VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp);
+// The element (from, owning a block) that the K_LOAD_ELEMENT at op marked VM_ELEMENT_COPIED read, as loadElementApart
+// takes it: an array's reference stored at once into the element its store replaces in place, found here without
+// the steps of the other reads (sp given back); anything else as loadElementApart gives it.
+[[gnu::noinline]] VMSlot* arrayElementCopied(VMSlot* base, const VMOp* op, const SValue* from, VMSlot* sp);
 // The text element (from) that the K_LOAD_ELEMENT at op marked VM_ELEMENT_COPIED read copied into the element its store
 // replaces in place, as takeTextElement copies it; false, nothing done, for any other element or store.
 [[gnu::noinline]] bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from);
@@ -758,6 +762,16 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // The same for a K_CONST_ELEMENTS_LOGIC marked VM_LOGIC_ORDERS (one record's first element before the
 // other's, or equal and its second before), its four distinct reads made once each.
 [[gnu::noinline]] VMSlot* recordsOrdered(VMSlot* base, const VMOp* op, VMSlot* sp);
+// Fills target's orders for a call of n arguments whose callee's whole code is two argument aliases (each with
+// its pop) into two locals, the K_CONST_ELEMENTS_LOGIC of their records marked VM_LOGIC_ORDERS and
+// VM_LOGIC_CONVERTED, and the return of that truth with nothing to release; 0 for any other callee.
+void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target);
+// The truth (0 or 1) the call after a K_LOAD_ELEMENTS_TWO at op would return as a real, for a target of the
+// ordering form (orders) whose callee still holds its fused ops: both elements arrays of the first row, their
+// records read where they lie, each element the comparisons read a real; the caller's record claimed as the
+// first read claims it. -1, nothing done, otherwise (the call then runs). The caller tests that the whole call
+// would find room at once.
+[[gnu::noinline]] int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target);
 // The two array elements of a K_LOAD_ELEMENTS_TWO at op pushed, each as one more reference to its record, where
 // both indices are reals of the first row and both elements arrays; null, nothing pushed, otherwise (the
 // record's owner claimed as the reads claim it).

@@ -59,16 +59,40 @@ char* copyTextForCall(const char* text, int32_t depth) {
   return const_cast<SValue*>(elementInPlace(slot, index));
 }
 
-// An array value the stack owns, moved into a local whole or into its element that exists: what was there
-// is released where it lies (so that a record it owned forgets it), and the stack's reference becomes the
+// An array value the stack owns, moved into a local whole, into its element that exists or into the first
+// row's room past its end (an array of records appended to, the room between reading as real zeros): what was
+// there is released where it lies (so that a record it owned forgets it), and the stack's reference becomes the
 // variable's. False, with nothing done, where the general write is needed.
 bool moveArrayIntoLocal(SValue* slot, int32_t index, const SValue* value) {
   SValue* to = index == VALUE_WHOLE ? slot : elementToReplace(slot, index);
-  if (!to) return false;
-  releaseValue(to);
+  if (to) {
+    releaseValue(to);
+  } else if (index == VALUE_WHOLE || static_cast<uint32_t>(index) >= static_cast<uint32_t>(VALUE_ARRAY_ROW_STRIDE) ||
+             !(to = firstRowRoom(slot, index))) {
+    return false;
+  }
   to->value = value->value;
   to->kind = value->kind;
   return true;
+}
+
+// The element at index of a new record made for a local that holds no array, for the first store of a value
+// that owns nothing into it, where the record's own room takes the index: as the general write makes it, the
+// local the record's owner, one row reaching the index, the room before it read as real zeros. Null for any
+// other local or index.
+SValue* firstStoreOfRecord(SValue* slot, int32_t index) {
+  if (!ownsNothing(Value_Kind(slot)) || static_cast<uint32_t>(index) >= static_cast<uint32_t>(VALUE_ARRAY_INLINE_ELEMENTS))
+    return nullptr;
+  SValueArray* record = ValueArray_New(slot);
+  std::memset(static_cast<void*>(record->inlineElements), 0, sizeof(record->inlineElements));
+  record->inlineRow = SValueArrayRow{index + 1, VALUE_ARRAY_INLINE_ELEMENTS, record->inlineElements};
+  record->rows = &record->inlineRow;
+  record->rowCount = 1;
+  slot->value.bits = 0;
+  slot->value.array = record;
+  slot->kind = KIND_ARRAY;
+  ArrayIndexError.failed = false;
+  return &record->inlineElements[index];
 }
 
 // The push of a local the general way: a whole local that owns something, an element by any index, a local
@@ -198,10 +222,15 @@ VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* s
     slot->kind = value.kind;
     return at + 1;
   }
-  if (SValue* element = ownsNothing(Value_Kind(&value)) ? storeSlot(slot, index) : nullptr) {
-    element->value = value.value;
-    element->kind = value.kind;
-    return at + 1;
+  if (ownsNothing(Value_Kind(&value))) {
+    // Into the record in place, or the first element of a record made for it (as a script makes a record).
+    SValue* element = storeSlot(slot, index);
+    if (!element && index != VALUE_WHOLE) element = firstStoreOfRecord(slot, index);
+    if (element) {
+      element->value = value.value;
+      element->kind = value.kind;
+      return at + 1;
+    }
   }
   if (value.kind == KIND_ARRAY && op->t2 == VM_TYPE_VARIABLE && moveArrayIntoLocal(slot, index, &value)) {
     ArrayIndexError.failed = false;
@@ -400,10 +429,25 @@ VMSlot* pushTwoArrayElements(VMSlot* base, const VMOp* op, VMSlot* sp) {
   SValue* array = cached(base, op->b);
   const SValue* first = cached(base, op->a);
   const SValue* second = cached(base, op[4].a);
-  if (!array || !first || !second || Value_Kind(first) != KIND_REAL || Value_Kind(second) != KIND_REAL) return nullptr;
-  const SValue* left = firstRowElementAtReal(array, first->value.real);
-  const SValue* right = left && left->kind == KIND_ARRAY ? firstRowElementAtReal(array, second->value.real) : nullptr;
-  if (!right || right->kind != KIND_ARRAY) return nullptr;
+  if (!array || !first || !second) return nullptr;
+  // Both indices reals whose kind words carry no flags (any other the single reads take): one test of the two.
+  static_assert(KIND_REAL == 0);
+  SValueArray* record = unflaggedRecord(array);
+  if ((first->kind | second->kind) != 0 || !record) return nullptr;
+  // The columns as unsigned: a negative index or one out of range (truncated to INT64_MIN) lies past any row.
+  auto leftColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(first->value.real)));
+  auto rightColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(second->value.real)));
+  constexpr auto kStride = static_cast<uint64_t>(VALUE_ARRAY_ROW_STRIDE);
+  if (leftColumn >= kStride) return nullptr;
+  // Claimed by the first read, as it claims it, before its element is looked at.
+  if (!record->owner) [[unlikely]] record->owner = array;
+  const SValueArrayRow* row = record->rows;
+  if (!row || rightColumn >= kStride) return nullptr;
+  auto length = static_cast<uint64_t>(static_cast<uint32_t>(row->length));
+  if (leftColumn >= length || rightColumn >= length) return nullptr;
+  const SValue* left = &row->elements[leftColumn];
+  const SValue* right = &row->elements[rightColumn];
+  if (((left->kind ^ KIND_ARRAY) | (right->kind ^ KIND_ARRAY)) != 0) return nullptr;
   ArrayIndexError.failed = false;
   takeArrayReference(&sp[-1].v, left);
   takeArrayReference(&sp[-2].v, right);

@@ -165,6 +165,9 @@ class Both : public BytecodeTest {
                                     "return string(t) + string(argument3) + string(argument5)", -1}},
         // Fails for a second argument of 0, after it made a local and a text.
         ScriptDesc{"scr_fail", {"var u, t; u = argument0; t = 'a'; t += 'b'; return u / argument1", -1}},
+        // Orders two records as scr_before does, its locals taking the arguments the other way round.
+        ScriptDesc{"scr_after", {"var a, t; t = argument0; a = argument1; "
+                                 "return a[0] < t[0] || (a[0] == t[0] && a[1] < t[1])", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));

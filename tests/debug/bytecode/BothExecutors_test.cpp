@@ -694,6 +694,11 @@ const std::pair<const char*, const char*> kSharedArrays[] = {
     // A record stored into an element through a holder that shares the array with its owner, and through the owner.
     {"var a, c, r; a[0] = scr_rec2(1, 2); a[1] = 0; c = a; c[0] = scr_rec2(3, 4); r = a[0]; print(r[0]); r = c[0]; "
      "print(r[0]); a[1] = scr_rec2(5, 6); r = c[1]; print(r)", "1\n3\n0\n"},
+    // Records appended past the row's end (within its room) by a holder that shares the array with its owner,
+    // then by the owner, as an array of records is made.
+    {"var a, c, r; a[0] = scr_rec2(1, 2); c = a; c[1] = scr_rec2(3, 4); r = c[1]; print(array_length_1d(a), r[0]); "
+     "a[1] = scr_rec2(5, 6); a[2] = scr_rec2(7, 8); r = c[1]; print(array_length_1d(a), array_length_1d(c), r[0])",
+     "1 3\n3 2 3\n"},
     // Two arrays swapped through a third local, with and without the third let go, then each written.
     {"var a, b, c, t; a[0] = 1; c = a; b[0] = 2; t = a; a = b; b = t; b[0] = 9; a[1] = 4; "
      "print(a[0], a[1], b[0], c[0], t[0])",
@@ -789,6 +794,18 @@ const char* const kElementArguments[] = {
     "s = string(scr_before(a[p], a[q])) + string(scr_before(a[q], a[p])) + string(scr_before(a[p], a[p])) + "
     "string(scr_keep(a[q], a[p])); r = a[p]; t = a[q]; print(s, r[0], r[1], t[0], t[1]); q = 3; r = scr_rec2(a[p], a[q]); "
     "t = r[0]; print(t[1], r[1]); p = 2; r = scr_rec2(a[q], a[p]); print(r[0], r[1], scr_pair(a[q], a[q]))",
+    // Passed again and again to scripts that only order them (each call from the one that found its script on):
+    // by a branch and as a value, through locals that take the arguments in either order; records equal, within
+    // the tolerance, of texts first or second, and one made apart from the script; then the records written
+    // through copies.
+    "var a, p, q, r, t, s; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(1, 3); a[2] = scr_rec2(0.5, 9); a[3] = scr_rec2(1, 2); "
+    "a[4] = scr_rec2(1.0000000000001, 1); r = 0; r[1] = 4; r[0] = -1; a[5] = r; s = ''; for (p = 0; p < 6; p += 1) "
+    "for (q = 0; q < 5; q += 1) { if (scr_before(a[q], a[p])) s += '<'; else s += '.'; "
+    "s += string(scr_after(a[p], a[q]) + scr_before(a[p], a[q]) * 2); } print(s); r = a[1]; r[1] = 0; t = a[1]; "
+    "a[0] = scr_rec2('b', 1); a[1] = scr_rec2('a', 2); s = ''; for (p = 0; p < 2; p += 1) for (q = 0; q < 2; q += 1) "
+    "s += string(scr_before(a[q], a[p])); a[0] = scr_rec2(1, 'b'); a[1] = scr_rec2(1, 'a'); for (p = 0; p < 2; p += 1) "
+    "for (q = 0; q < 2; q += 1) s += string(scr_after(a[q], a[p])); p = 0; q = 1; "
+    "print(s, r[1], t[1], scr_before(a[q], a[p]), scr_after(a[q], a[p]))",
 };
 
 // Elements read by local indices, compared for a branch and copied into elements as a merge pass does: reals
