@@ -1,9 +1,11 @@
 #include "engine/world/Object/Object.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/Base/Common.h"
 #include "engine/world/Object/Event.h"
+#include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_QueryGrid.h"
 #include "engine/world/Object/Object_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -30,6 +32,11 @@ CObject::CObject(int32_t objectIndex) {
   Clear();
   index = objectIndex;
   parentObject = nullptr;
+  // An instance has no virtual parts, so its own node lies at the same offset in every instance.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  instances.CarryNodes(static_cast<ptrdiff_t>(offsetof(CInstance, ownNode)));
+#pragma GCC diagnostic pop
   instancesRecursive.Follow(&instances);
 }
 
