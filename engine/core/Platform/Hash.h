@@ -3,7 +3,8 @@
 // order and keys are not made unique. Iteration visits the buckets in ascending order and each chain from
 // first to last node, so it is ordered by key modulo the bucket count, not by insertion.
 // Buckets and nodes come from the tracking allocator (nodes from its small-block pool for a hash made
-// with pooled nodes, which only the hash itself frees); the hash never locks (main thread only).
+// with pooled nodes, which only the hash itself frees), except the nodes a caller lends it (Link); the
+// hash never locks (main thread only).
 #pragma once
 #include <cstdint>
 
@@ -23,6 +24,7 @@ class Hash {
     Node* prev;
     Node* next;
     int32_t key;
+    bool lent;  // the caller's node (Link): never freed, its value cleared when it leaves
     T* value;
   };
   struct Bucket {
@@ -104,18 +106,16 @@ class Hash {
   Node* Insert(int32_t key, T* value) {
     Node* n = static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmallOf<sizeof(Node)>()
                                           : MEM_ALLOC_NOCLEAR(sizeof(Node)));
-    n->key = key;
-    n->value = value;
-    Bucket& b = buckets[BucketOf(key)];
-    n->prev = b.last;
-    n->next = nullptr;
-    if (b.last)
-      b.last->next = n;
-    else
-      b.first = n;
-    b.last = n;
-    ++count;
-    return n;
+    n->lent = false;
+    return append(n, key, value);
+  }
+
+  // The same with a node of the caller's, not in any hash (a value's own node, say, made with a null
+  // value): the hash makes none. Leaving the hash (DeleteNode, Clear, the destructor) it is not freed;
+  // its value is set to null, which tells its owner it is free again.
+  Node* Link(Node* n, int32_t key, T* value) {
+    n->lent = true;
+    return append(n, key, value);
   }
 
   // The first node of the key's bucket that has the key, or null.
@@ -181,8 +181,25 @@ class Hash {
   int32_t count;
 
  private:
+  Node* append(Node* n, int32_t key, T* value) {
+    n->key = key;
+    n->value = value;
+    Bucket& b = buckets[BucketOf(key)];
+    n->prev = b.last;
+    n->next = nullptr;
+    if (b.last)
+      b.last->next = n;
+    else
+      b.first = n;
+    b.last = n;
+    ++count;
+    return n;
+  }
+
   void freeNode(Node* n) {
-    if (m_pooled)
+    if (n->lent)
+      n->value = nullptr;
+    else if (m_pooled)
       MemoryManager::ReleaseSmallOf<sizeof(Node)>(n);
     else
       MEM_FREE(n);

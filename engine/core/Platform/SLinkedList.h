@@ -2,8 +2,11 @@
 // allocator, or from its small-block pool for a list made with pooled nodes (lists that grow and shrink
 // with every instance); the values belong to their owners. A node whose value is null ends an iteration.
 // A list may follow another that holds the same values in the same order: it then shows that list's
-// nodes and holds none of its own, so one node serves both.
+// nodes and holds none of its own, so one node serves both. A list may also be told that its values each
+// carry a node of their own (CarryNodes): adding a value whose node is free takes that node instead of
+// making one.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Platform/MemoryManager.h"
@@ -67,10 +70,16 @@ class SLinkedList {
   }
   bool Following() const { return m_follow != nullptr; }
 
+  // From now on every value added carries a node of its own `offset` bytes into it, free while its value
+  // is null (as a value made for this list starts it): Add takes that node while it is free, and a node
+  // taken so leaving the list is not freed but made free again. Set while the list has no nodes.
+  void CarryNodes(ptrdiff_t offset) { m_carried = offset; }
+
   // Appends a node holding the value; returns it (null, adding nothing, while following).
   Node* Add(T* value) {
     if (m_follow) return nullptr;
-    Node* n = newNode();
+    Node* n = m_carried >= 0 && value ? carriedBy(value) : nullptr;
+    if (!n || n->value) n = newNode();
     n->value = value;
     n->prev = m_last;
     n->next = nullptr;
@@ -143,12 +152,17 @@ class SLinkedList {
 
  private:
   const SLinkedList& shown() const { return m_follow ? *m_follow : *this; }
+  Node* carriedBy(const T* value) const {
+    return reinterpret_cast<Node*>(const_cast<char*>(reinterpret_cast<const char*>(value)) + m_carried);
+  }
   Node* newNode() {
     return static_cast<Node*>(m_pooled ? MemoryManager::AllocateSmallOf<sizeof(Node)>()
                                        : MEM_ALLOC_NOCLEAR(sizeof(Node)));
   }
   void freeNode(Node* n) {
-    if (m_pooled)
+    if (m_carried >= 0 && n->value && carriedBy(n->value) == n)
+      n->value = nullptr;
+    else if (m_pooled)
       MemoryManager::ReleaseSmallOf<sizeof(Node)>(n);
     else
       MEM_FREE(n);
@@ -160,5 +174,6 @@ class SLinkedList {
   uint64_t m_changes = 0;
   uint64_t m_removals = 0;
   bool m_pooled = false;
+  ptrdiff_t m_carried = -1;  // see CarryNodes
   const SLinkedList* m_follow = nullptr;
 };

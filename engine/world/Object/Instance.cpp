@@ -83,6 +83,62 @@ class CIdTable {
   // A node of the instance joined the hash after any others of its id. False when the id was held
   // already (its first node stays the one found).
   bool Add(Hash<CInstance>::Node* node, CInstance* instance) {
+    // Mostly a new id inside the window; the rest is out of line, so that this path saves no registers.
+    uint32_t offset = static_cast<uint32_t>(instance->id) - static_cast<uint32_t>(m_base);
+    if (offset < m_size && !m_window[offset].node) [[likely]] {
+      m_window[offset] = {node, instance};
+      ++m_covered;
+      setLive(offset, isLive(instance));
+      return true;
+    }
+    return addElsewhere(node, instance);
+  }
+  // Forgets the instance's node, handing its id to the next node that has it when it was the first;
+  // returns the node (still in the hash), or null when the instance has none.
+  Hash<CInstance>::Node* Remove(const CInstance* instance) {
+    // Mostly the only node of an id inside the window (no id is shared).
+    uint32_t offset = static_cast<uint32_t>(instance->id) - static_cast<uint32_t>(m_base);
+    if (offset < m_size && m_shared.Count() == 0) [[likely]] {
+      SIdEntry& entry = m_window[offset];
+      Hash<CInstance>::Node* n = entry.node;
+      if (n && n->value == instance) {
+        entry = {nullptr, nullptr};
+        --m_covered;
+        setLive(offset, false);
+        return n;
+      }
+    }
+    return removeElsewhere(instance);
+  }
+  // Makes room in the window for `count` more ids after those it holds.
+  void Reserve(int32_t count) {
+    uint64_t wanted = static_cast<uint64_t>(m_covered) + static_cast<uint64_t>(count);
+    if (m_window && wanted > m_size && wanted <= UINT32_MAX) cover(static_cast<uint32_t>(wanted - 1));
+  }
+  // Starts fetching the entry of an id added soon; it changes nothing.
+  void Prefetch(int32_t id) const {
+    uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
+    if (offset < m_size) MemoryManager::PrefetchForWrite(&m_window[offset]);
+  }
+  // The instance's flags were written: its bit follows when the window names it.
+  void FlagsChanged(const CInstance* instance) {
+    uint32_t offset = static_cast<uint32_t>(instance->id) - static_cast<uint32_t>(m_base);
+    if (offset < m_size && m_window[offset].instance == instance) setLive(offset, isLive(instance));
+  }
+  void Clear() {
+    m_entries.Clear();
+    m_shared.Clear();
+    std::free(m_window);
+    std::free(m_live);
+    m_window = nullptr;
+    m_live = nullptr;
+    m_size = 0;
+    m_covered = 0;
+  }
+
+ private:
+  // Add for every other case: the first id of an empty table, an id outside the window, one held already.
+  [[gnu::noinline]] bool addElsewhere(Hash<CInstance>::Node* node, CInstance* instance) {
     int32_t id = instance->id;
     if (!m_window) m_base = id;
     uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
@@ -103,9 +159,8 @@ class CIdTable {
     entry->value = {node, instance};
     return true;
   }
-  // Forgets the instance's node, handing its id to the next node that has it when it was the first;
-  // returns the node (still in the hash), or null when the instance has none.
-  Hash<CInstance>::Node* Remove(const CInstance* instance) {
+  // Remove for every other case: ids shared, an id outside the window, an instance the entry does not name.
+  [[gnu::noinline]] Hash<CInstance>::Node* removeElsewhere(const CInstance* instance) {
     int32_t id = instance->id;
     uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
     if (offset < m_size) {
@@ -139,33 +194,6 @@ class CIdTable {
     if (--entry->count == 0) m_entries.Remove(entry);
     return n;
   }
-  // Makes room in the window for `count` more ids after those it holds.
-  void Reserve(int32_t count) {
-    uint64_t wanted = static_cast<uint64_t>(m_covered) + static_cast<uint64_t>(count);
-    if (m_window && wanted > m_size && wanted <= UINT32_MAX) cover(static_cast<uint32_t>(wanted - 1));
-  }
-  // Starts fetching the entry of an id added soon; it changes nothing.
-  void Prefetch(int32_t id) const {
-    uint32_t offset = static_cast<uint32_t>(id) - static_cast<uint32_t>(m_base);
-    if (offset < m_size) MemoryManager::PrefetchForWrite(&m_window[offset]);
-  }
-  // The instance's flags were written: its bit follows when the window names it.
-  void FlagsChanged(const CInstance* instance) {
-    uint32_t offset = static_cast<uint32_t>(instance->id) - static_cast<uint32_t>(m_base);
-    if (offset < m_size && m_window[offset].instance == instance) setLive(offset, isLive(instance));
-  }
-  void Clear() {
-    m_entries.Clear();
-    m_shared.Clear();
-    std::free(m_window);
-    std::free(m_live);
-    m_window = nullptr;
-    m_live = nullptr;
-    m_size = 0;
-    m_covered = 0;
-  }
-
- private:
   static constexpr uint32_t kFirstSize = 1024;  // a multiple of the 64 bits of a word of m_live
   void setLive(uint32_t offset, bool live) {
     uint64_t bit = uint64_t{1} << (offset & 63);
@@ -216,8 +244,12 @@ class CIdTable {
 };
 CIdTable gInstanceIds;
 constexpr int32_t kIdPrefetchAhead = 16;
-constexpr size_t kNodePrefetchAhead = 8;
 
+
+// A node of the pool for an instance whose own node is in the hash already (added twice).
+[[gnu::noinline]] Hash<CInstance>::Node* insertAnotherNode(CInstance* instance) {
+  return gInstanceHash.Insert(instance->id, instance);
+}
 
 // Frame count of a sprite for the image_index reset; 0 when it does not exist.
 bool spriteInfo(int32_t sprite, SSpriteCollisionInfo* info) {
@@ -293,6 +325,7 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
 
 CInstance::~CInstance() {
   if (!cleanedUp) Cleanup();
+  if (idNode.value) leaveHash();
   freeTrack();
   setSpriteField(-1);
 }
@@ -548,7 +581,7 @@ void CInstance::copyAlarms(const CInstance* source) {
 }
 
 void CInstance::freeAlarms() {
-  MemoryManager::ReleaseSmall(alarms, sizeof(int32_t) * INSTANCE_ALARM_COUNT);
+  if (alarms) MemoryManager::ReleaseSmall(alarms, sizeof(int32_t) * INSTANCE_ALARM_COUNT);
   alarms = nullptr;
 }
 
@@ -596,9 +629,9 @@ bool Instance_IsLiveId(int32_t id) { return gInstanceIds.Live(id); }
 
 void Instance_AddToHash(CInstance* instance) {
   if (!instance) return;
-  // Nodes made a little later (by the next instances) are fetched for writing now.
-  MemoryManager::PrefetchCarveAhead<sizeof(Hash<CInstance>::Node)>(kNodePrefetchAhead);
-  Hash<CInstance>::Node* node = gInstanceHash.Insert(instance->id, instance);
+  // The instance's own node, unless it is in the hash already.
+  Hash<CInstance>::Node* node = instance->idNode.value ? insertAnotherNode(instance)
+                                                       : gInstanceHash.Link(&instance->idNode, instance->id, instance);
   if (!gInstanceIds.Add(node, instance)) ++gIdChanges;
   // Instances are mostly made in the order of their ids: the entry of one made a little later is
   // fetched now, so that adding it does not wait for the memory.
@@ -620,6 +653,13 @@ void Instance_RemoveFromHash(CInstance* instance) {
   if (!n) return;
   ++gIdChanges;
   gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
+}
+
+// A record deleted while the hash still holds its own node (its id entry unknown, as after an id written
+// directly): the node leaves the hash, which must not run through the freed record.
+[[gnu::noinline]] void CInstance::leaveHash() {
+  Instance_RemoveFromHash(this);
+  if (idNode.value) gInstanceHash.DeleteNode(&idNode, HASH_KEEP_VALUE);
 }
 
 void Instance_FreeAll() {

@@ -9,6 +9,7 @@
 #include "engine/core/Base/Value.h"
 #include "engine/core/Platform/Hash.h"
 #include "engine/core/Platform/MemoryManager.h"
+#include "engine/core/Platform/SLinkedList.h"
 
 class CObject;
 class CCode;
@@ -270,6 +271,11 @@ class CInstance {
   int32_t timeline_index = -1;
   float sortedDepth = 0.0f;
   void* listNodes = nullptr;  // see listEpoch
+  // The nodes the instance lends the id hash (Instance_AddToHash) and its object's own list (see
+  // CObject::instances), free while their value is null: an instance listed once in each takes no node
+  // of the pool for either.
+  Hash<CInstance>::Node idNode = {};
+  SLinkedList<CInstance>::Node ownNode = {};
 
   // The path and time-line state (the defaults while the instance has none of its own).
   const SInstanceTrack& Track() const { return track ? *track : INSTANCE_TRACK_DEFAULTS; }
@@ -286,6 +292,7 @@ class CInstance {
   // while every alarm is -1.
   int32_t* alarms = nullptr;
   SInstanceTrack* track = nullptr;  // see Track
+  uint64_t unusedWord = 0;  // keeps the record's size a multiple of 32 bytes
   SInstanceTrack& makeTrack();
   void freeTrack();
   void copyAlarms(const CInstance* source);
@@ -301,6 +308,7 @@ class CInstance {
   void setSpriteField(int32_t index);
   int32_t spriteImageNumber();
   void freeVariables();
+  void leaveHash();
   void copyVariables(const CInstance* source);
   bool prepareCollisionBox();
   void noteBoxChange();

@@ -1,9 +1,11 @@
 #include "engine/world/Object/Object.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "engine/core/Base/Common.h"
 #include "engine/world/Object/Event.h"
+#include "engine/world/Object/Instance.h"
 #include "engine/world/Object/Instance_QueryGrid.h"
 #include "engine/world/Object/Object_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -30,6 +32,11 @@ CObject::CObject(int32_t objectIndex) {
   Clear();
   index = objectIndex;
   parentObject = nullptr;
+  // An instance has no virtual parts, so its own node lies at the same offset in every instance.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  instances.CarryNodes(static_cast<ptrdiff_t>(offsetof(CInstance, ownNode)));
+#pragma GCC diagnostic pop
   instancesRecursive.Follow(&instances);
 }
 
@@ -268,19 +275,18 @@ void Object_DropListing(CInstance* instance) {
   instance->listNodes = nullptr;
 }
 
-// The nodes are noted in the instance unless it has nodes noted that are still good (it is listed twice
-// then; the first listing's nodes are the ones a search finds first, and they stay noted), or it is listed
-// under another object than the one it names.
-void CObject::AddInstance(CInstance* instance) {
-  uint32_t epoch = Object_ListEpoch();
-  bool note = instance->ListedObject() == this && (!instance->listNodes || instance->listEpoch != epoch);
-  InstanceNode* own = instances.Add(instance);
+namespace {
+
+// AddInstance past the own list, for every case but the common one: the all-lists up the parent chain
+// take a node each (noted in a block when `note` is set and any keeps nodes of its own).
+[[gnu::noinline]] void listUpTheChain(CObject* object, CInstance* instance, InstanceNode* own, bool note,
+                                      uint32_t epoch) {
   if (!note) {
-    for (CObject* o = this; o; o = o->parentObject) o->instancesRecursive.Add(instance);
+    for (CObject* o = object; o; o = o->parentObject) o->instancesRecursive.Add(instance);
     return;
   }
   if (instance->listNodes) Object_DropListing(instance);  // a new instance has none
-  int32_t all = ownAllLists(this);
+  int32_t all = ownAllLists(object);
   uintptr_t* block = nullptr;
   if (all > 0) {
     block = static_cast<uintptr_t*>(MemoryManager::AllocateSmall(sizeof(uintptr_t) * (2 + all), false));
@@ -288,7 +294,7 @@ void CObject::AddInstance(CInstance* instance) {
     block[1] = reinterpret_cast<uintptr_t>(own);
   }
   int32_t k = 2;
-  for (CObject* o = this; o; o = o->parentObject) {
+  for (CObject* o = object; o; o = o->parentObject) {
     InstanceNode* node = o->instancesRecursive.Add(instance);
     if (block && node) block[k++] = reinterpret_cast<uintptr_t>(node);
   }
@@ -296,27 +302,50 @@ void CObject::AddInstance(CInstance* instance) {
   instance->listEpoch = epoch;
 }
 
-void CObject::RemoveInstance(CInstance* instance) {
-  bool noted = instance->listNodes && instance->listEpoch == Object_ListEpoch() && instance->ListedObject() == this;
+// RemoveInstance for every case but a single noted node.
+[[gnu::noinline]] void unlistUpTheChain(CObject* object, CInstance* instance, bool noted) {
   if (!noted) {
     // A search of each list. The noted nodes, if any, may be among those it frees: they are dropped.
     Object_DropListing(instance);
-    instances.Remove(instance);
-    for (CObject* o = this; o; o = o->parentObject) o->instancesRecursive.Remove(instance);
+    object->instances.Remove(instance);
+    for (CObject* o = object; o; o = o->parentObject) o->instancesRecursive.Remove(instance);
     return;
   }
   uintptr_t* block = blockOf(instance->listNodes);
-  if (!block) {
+  object->instances.RemoveNode(reinterpret_cast<InstanceNode*>(block[1]));
+  uintptr_t k = 2;
+  for (CObject* o = object; o && k <= block[0]; o = o->parentObject)
+    if (!o->instancesRecursive.Following())
+      o->instancesRecursive.RemoveNode(reinterpret_cast<InstanceNode*>(block[k++]));
+  Object_DropListing(instance);
+}
+
+}  // namespace
+
+// The nodes are noted in the instance unless it has nodes noted that are still good (it is listed twice
+// then; the first listing's nodes are the ones a search finds first, and they stay noted), or it is listed
+// under another object than the one it names. Mostly a new instance of an object without parent or child,
+// whose own node alone lists it.
+void CObject::AddInstance(CInstance* instance) {
+  uint32_t epoch = Object_ListEpoch();
+  bool note = instance->ListedObject() == this && (!instance->listNodes || instance->listEpoch != epoch);
+  InstanceNode* own = instances.Add(instance);
+  if (note && !instance->listNodes && !parentObject && instancesRecursive.Following()) [[likely]] {
+    instance->listNodes = own;
+    instance->listEpoch = epoch;
+    return;
+  }
+  listUpTheChain(this, instance, own, note, epoch);
+}
+
+void CObject::RemoveInstance(CInstance* instance) {
+  bool noted = instance->listNodes && instance->listEpoch == Object_ListEpoch() && instance->ListedObject() == this;
+  if (noted && !blockOf(instance->listNodes)) [[likely]] {
     instances.RemoveNode(static_cast<InstanceNode*>(instance->listNodes));
     instance->listNodes = nullptr;
     return;
   }
-  instances.RemoveNode(reinterpret_cast<InstanceNode*>(block[1]));
-  uintptr_t k = 2;
-  for (CObject* o = this; o && k <= block[0]; o = o->parentObject)
-    if (!o->instancesRecursive.Following())
-      o->instancesRecursive.RemoveNode(reinterpret_cast<InstanceNode*>(block[k++]));
-  Object_DropListing(instance);
+  unlistUpTheChain(this, instance, noted);
 }
 
 void CObject::PrepareForChild() {

@@ -125,7 +125,7 @@ class CObject {
   SObjectPoint* points = nullptr;
   CObject* parentObject = nullptr;
   SObjectEventList events[OBJECT_EVENT_TYPE_COUNT];
-  SLinkedList<CInstance> instances{true};            // own live, active instances, in order of addition
+  SLinkedList<CInstance> instances{true};  // own live, active instances, in order of addition (their own nodes)
   SLinkedList<CInstance> instancesRecursive{true};  // those of this object and of every descendant
   std::unique_ptr<CInstanceQueryGrid> queryGrid;    // the queries' grid over instancesRecursive, made on demand
   // A live instance of instancesRecursive, with the id changes (plus one) at which looking its id up was

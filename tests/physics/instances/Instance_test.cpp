@@ -370,9 +370,12 @@ TEST_F(Instances, IdHashHoldsEveryInstanceUntilFreed) {
   EXPECT_EQ(Instance_Get(100001), a);
   EXPECT_EQ(Instance_Get(100001 + INSTANCE_HASH_BUCKETS), b);
   EXPECT_EQ(Instance_Get(5), nullptr);
+  EXPECT_TRUE(Instance_IsLiveId(100001));
   Instance_RemoveFromHash(a);
   EXPECT_EQ(Instance_Get(100001), nullptr);
+  EXPECT_FALSE(Instance_IsLiveId(100001));
   EXPECT_EQ(Instance_Get(100001 + INSTANCE_HASH_BUCKETS), b);
+  EXPECT_TRUE(Instance_IsLiveId(100001 + INSTANCE_HASH_BUCKETS));
   delete a;
   Instance_FreeAll();
   EXPECT_EQ(Instance_Hash()->GetCount(), 0);
@@ -383,6 +386,40 @@ TEST_F(Instances, IdHashHoldsEveryInstanceUntilFreed) {
   CInstance fresh(0, 0, 1, 0, false);
   EXPECT_EQ(fresh.creationSerial, serial + 1);
   EXPECT_GT(fresh.creationSerial, serial);
+}
+
+// An instance added to the hash twice is in it twice (the second time in a node of the pool): walked
+// twice, found until it has left as often as it came in, and able to come in again after; a record
+// deleted while the hash still holds it leaves the hash and its id.
+TEST_F(Instances, AnInstanceAddedTwiceLeavesOnceAtATimeAndDeletedLeavesTheHash) {
+  CInstance* a = new CInstance(0, 0, 100001, 0, false);
+  CInstance* b = new CInstance(0, 0, 100001 + INSTANCE_HASH_BUCKETS, 0, false);
+  auto walk = [] {
+    std::vector<CInstance*> seen;
+    Hash<CInstance>::Iterator it = Instance_Hash()->Begin();
+    for (CInstance* i = it.First(); i; i = it.Next()) seen.push_back(i);
+    return seen;
+  };
+  Instance_AddToHash(a);
+  Instance_AddToHash(b);
+  Instance_AddToHash(a);
+  EXPECT_EQ(walk(), (std::vector<CInstance*>{a, b, a}));
+  EXPECT_EQ(Instance_Get(100001), a);
+  Instance_RemoveFromHash(a);
+  EXPECT_EQ(walk(), (std::vector<CInstance*>{b, a}));
+  EXPECT_EQ(Instance_Get(100001), a);
+  Instance_RemoveFromHash(a);
+  EXPECT_EQ(walk(), (std::vector<CInstance*>{b}));
+  EXPECT_EQ(Instance_Get(100001), nullptr);
+  Instance_AddToHash(a);
+  EXPECT_EQ(walk(), (std::vector<CInstance*>{b, a}));
+  delete a;
+  EXPECT_EQ(walk(), (std::vector<CInstance*>{b}));
+  EXPECT_EQ(Instance_Get(100001), nullptr);
+  EXPECT_EQ(Instance_Get(100001 + INSTANCE_HASH_BUCKETS), b);
+  b->id = 100002;  // written directly: the id entry no longer finds it, the hash still holds it
+  delete b;
+  EXPECT_TRUE(walk().empty());
 }
 
 // Reads the typed values of a buffer back in order.

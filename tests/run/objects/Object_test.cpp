@@ -432,6 +432,36 @@ TEST_F(Objects, ListingAgainAfterTheListsAreRemadeDropsTheStaleNote) {
   EXPECT_EQ(Object_Get(1)->instances.GetCount(), 0);
 }
 
+// An instance listed twice under its object (the second time in a node of the pool) is walked twice and
+// leaves one listing at a time, the first first; listed again after, it comes last.
+TEST_F(Objects, AnInstanceListedTwiceLeavesOneListingAtATime) {
+  GameDescription game;
+  game.objects = {object("oTop")};
+  ASSERT_TRUE(load(game));
+  CObject* oTop = Object_Get(0);
+  CInstance* a = new CInstance(0, 0, 100001, 0, true);
+  CInstance* b = new CInstance(0, 0, 100002, 0, true);
+  auto values = [&] {
+    std::vector<CInstance*> out;
+    for (auto* n = oTop->instances.GetFirst(); n; n = n->next) out.push_back(n->value);
+    return out;
+  };
+  oTop->AddInstance(a);
+  EXPECT_EQ(values(), (std::vector<CInstance*>{a, b, a}));
+  oTop->RemoveInstance(a);
+  EXPECT_EQ(values(), (std::vector<CInstance*>{b, a}));
+  oTop->RemoveInstance(a);
+  EXPECT_EQ(values(), (std::vector<CInstance*>{b}));
+  oTop->AddInstance(a);
+  oTop->AddInstance(b);
+  EXPECT_EQ(values(), (std::vector<CInstance*>{b, a, b}));
+  delete a;
+  EXPECT_EQ(values(), (std::vector<CInstance*>{b, b}));
+  oTop->RemoveInstance(b);
+  delete b;
+  EXPECT_EQ(oTop->instances.GetCount(), 0);
+}
+
 // The live collection of an object's list: destroyed and deactivated instances left out, the rest in list
 // order (descendants' too), appended after what the list held, growing it whenever it is full.
 TEST_F(Objects, CollectingLiveInstancesSkipsDestroyedAndDeactivatedInOrder) {
