@@ -811,8 +811,8 @@ const char* const kElementArguments[] = {
 // Elements read by local indices, compared for a branch and copied into elements as a merge pass does: reals
 // and texts in every comparison (equal, within the tolerance, one a prefix of the other), copies over reals, texts
 // and records, past the row's end, onto themselves, within one array and into an array another local shares;
-// texts made by a call stored over each of those. A text beside a real, or a string without text, goes the
-// single reads' way.
+// texts made by a call stored over each of those. (A string without text goes the single reads' way: the
+// in-place arguments' tests, whose world makes one.)
 const char* const kElementMerges[] = {
     "var a, i, j, r; a[0] = 1; a[1] = 2; a[2] = 1.00000000000000001; a[3] = 'ab' + ''; a[4] = 'abc' + ''; "
     "a[5] = 'b' + ''; r = ''; for (i = 0; i < 6; i += 1) for (j = 0; j < 6; j += 1) { if ((i < 3) == (j < 3)) { "
@@ -823,11 +823,9 @@ const char* const kElementMerges[] = {
     "c = b; j = 1; b[j] = a[j]; j = 2; b[i] = a[j]; i = 3; b[i] = a[i]; i = 6; j = 1; b[i] = a[j]; i = 7; b[i] = a[i - 7]; "
     "i = 0; j = 1; a[i] = a[j]; a[j] = a[j]; print(b[0], b[1], b[2], b[4], b[5], b[6], b[7], c[1], c[2], c[3], a[0], a[1], "
     "array_length_1d(b), array_length_1d(c))",
-    "var a, b, k, n; n = 0; for (k = 0; k < 5; k += 1) a[k] = string_lower('AB' + string(k)); a[1] = 3; a[2] = scr_rec2(1, 2); "
+    "var a, b, k, n; n = 0; for (k = 0; k < 5; k += 1) a[k] = scr_id('ab' + string(k)); a[1] = 3; a[2] = scr_rec2(1, 2); "
     "b = a; for (k = 0; k < 7; k += 1) a[k] = string(k * 11); print(a[0], a[1], a[2], a[3], a[6], b[0], b[1], b[3], "
     "array_length_1d(a), array_length_1d(b)); b[3] = 'x'; a = 0; b[9] = string(4); print(b[3], b[9], b[7])",
-    "var a, i, j, n; a[0] = none(); a[1] = '' + ''; a[2] = 3; i = 0; j = 1; n = 0; if (a[i] == a[j]) n += 1; "
-    "if (a[j] < a[i]) n += 2; a[j] = a[i]; if (a[j] == '') n += 4; print(n)",
     // Texts of 1 to 20 characters copied over texts of other lengths, longer and shorter, and back.
     "var a, b, i, j, k, r, t, u; t = ''; for (i = 0; i < 20; i += 1) { a[i] = t + string(i mod 10); t += 'x'; "
     "u = ''; for (k = 0; k < (i * 7) mod 20; k += 1) u += 'y'; b[i] = u; } "
@@ -853,6 +851,7 @@ TEST_F(Both, ElementComparisonsCombinedByLogicOpsAgree) {
 TEST_F(Both, ElementsComparedAndCopiedByLocalIndicesAgree) {
   for (const char* source : kElementMerges) {
     std::string tree = RunOn(false, source);
+    EXPECT_EQ(tree.rfind("compile error", 0), std::string::npos) << tree << "\n" << source;
     EXPECT_EQ(RunOn(true, source), tree) << source;
   }
   // A text compared with a real for a branch, and an element past the end: the errors of the single reads.
