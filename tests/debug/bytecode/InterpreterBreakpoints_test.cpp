@@ -24,6 +24,37 @@ using Interpreter = BytecodeTest;
 
 void quietHook(const char*) {}
 
+// Runs `run` once with a breakpoint at `offset` of `code` armed under the debugger's hooks: the offsets it
+// stopped at.
+std::vector<int32_t> StopsOfARun(CCode* code, int32_t offset, const std::function<void()>& run) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  EXPECT_TRUE(VM_AddBreakpoint(code, offset));
+  VM_ArmBreakpoints();
+  gStops.clear();
+  run();
+  VM_DisarmBreakpoints();
+  VM_ClearBreakpoints();
+  VM_SetDebugHooks(nullptr);
+  return gStops;
+}
+
+// Makes each text in turn the code of script `index` (compiled as `name`), of which `run` gives the sum
+// beside it twice: the call finds its replaced callee, then runs it as found.
+void ExpectSumsOfReplacedCallees(int32_t index, const char* name,
+                                 std::initializer_list<std::pair<const char*, double>> codes,
+                                 const std::function<double()>& run) {
+  for (auto [text, sum] : codes) {
+    CScript* script = Script_Get(index);
+    CCode* replaced = CCode::ConstructFromText(text, false);
+    ASSERT_TRUE(replaced->Compile(name));
+    delete script->code;
+    script->code = replaced;
+    EXPECT_EQ(run(), sum) << text;
+    EXPECT_EQ(run(), sum) << text;
+  }
+}
+
 // Each watcher of the running code keeps the one word that the fast paths test (Runner_Watched): its
 // setter switches it on, and each way of switching it off clears it again.
 TEST_F(Interpreter, EachWatcherKeepsTheWordOfWatchers) {
@@ -563,29 +594,13 @@ TEST_F(Interpreter, ACalleeOfOneRunOfArgumentOperationsIsWatchedAsItsCode) {
   int32_t offset = OffsetOf(callee->bytecode, "ret.v");
   ASSERT_GE(offset, 0) << Disassemble(callee->bytecode);
   EXPECT_EQ(run(), 14);
-  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
-  VM_SetDebugHooks(&hooks);
-  EXPECT_TRUE(VM_AddBreakpoint(callee, offset));
-  VM_ArmBreakpoints();
-  gStops.clear();
-  EXPECT_EQ(run(), 14);
-  EXPECT_EQ(gStops, std::vector<int32_t>(3, offset));
-  VM_DisarmBreakpoints();
-  VM_ClearBreakpoints();
-  VM_SetDebugHooks(nullptr);
-  const std::pair<const char*, double> codes[] = {{"return argument0 * argument0", 14},
-                                                  {"return argument0 - 1", 3},
-                                                  {"return argument0 * argument0 + 1", 17},
-                                                  {"return argument0 + argument0", 12}};
-  for (auto [text, sum] : codes) {
-    CScript* script = Script_Get(0);
-    CCode* replaced = CCode::ConstructFromText(text, false);
-    ASSERT_TRUE(replaced->Compile("Script.sq"));
-    delete script->code;
-    script->code = replaced;
-    EXPECT_EQ(run(), sum) << text;
-    EXPECT_EQ(run(), sum) << text;
-  }
+  EXPECT_EQ(StopsOfARun(callee, offset, [&] { EXPECT_EQ(run(), 14); }), std::vector<int32_t>(3, offset));
+  ExpectSumsOfReplacedCallees(0, "Script.sq",
+                              {{"return argument0 * argument0", 14},
+                               {"return argument0 - 1", 3},
+                               {"return argument0 * argument0 + 1", 17},
+                               {"return argument0 + argument0", 12}},
+                              run);
   delete caller;
 }
 
@@ -615,36 +630,19 @@ TEST_F(Interpreter, ACalleeOrderingTwoRecordsIsWatchedAsItsCode) {
     if (program->ops[i].kind == K_LOAD_ELEMENTS_TWO)
       marked += static_cast<const VMCallTarget*>(program->ops[i + 8].x.p)->orders != 0;
   EXPECT_EQ(marked, 1);
-  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
-  VM_SetDebugHooks(&hooks);
-  EXPECT_TRUE(VM_AddBreakpoint(callee, offset));
-  VM_ArmBreakpoints();
-  gStops.clear();
-  EXPECT_EQ(run(), 6);
-  EXPECT_EQ(gStops, std::vector<int32_t>(16, offset));
-  VM_DisarmBreakpoints();
-  VM_ClearBreakpoints();
-  VM_SetDebugHooks(nullptr);
+  EXPECT_EQ(StopsOfARun(callee, offset, [&] { EXPECT_EQ(run(), 6); }), std::vector<int32_t>(16, offset));
   std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), 6); });
   size_t calls = 0;
   const std::string line = "script call = Script.before\n";
   for (size_t at = traced.find(line); at != std::string::npos; at = traced.find(line, at + 1)) ++calls;
   EXPECT_EQ(calls, 16u);
-  const std::pair<const char*, double> codes[] = {
-      {"return 1", 16},
-      {"var p, q; q = argument0; p = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])", 6},
-      {"var p, q; p = argument0; q = argument1; return p[1] < q[1] || (p[1] == q[1] && p[0] < q[0])", 6},
-      {"var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] > q[1])", 6},
-      {ordering, 6}};
-  for (auto [text, sum] : codes) {
-    CScript* script = Script_Get(1);
-    CCode* replaced = CCode::ConstructFromText(text, false);
-    ASSERT_TRUE(replaced->Compile("Script.before"));
-    delete script->code;
-    script->code = replaced;
-    EXPECT_EQ(run(), sum) << text;
-    EXPECT_EQ(run(), sum) << text;
-  }
+  ExpectSumsOfReplacedCallees(1, "Script.before",
+                              {{"return 1", 16},
+                               {"var p, q; q = argument0; p = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])", 6},
+                               {"var p, q; p = argument0; q = argument1; return p[1] < q[1] || (p[1] == q[1] && p[0] < q[0])", 6},
+                               {"var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] > q[1])", 6},
+                               {ordering, 6}},
+                              run);
   delete caller;
 }
 
