@@ -633,6 +633,22 @@ void Fuser::markSelfByNameCalls() {
     if (i >= 3 && ops[i - 3].kind == K_LOAD_CONST_ELEMENT && (ops[i - 1].flags & VM_FLAG_LENT_ELEMENT) && (op.x.i & 1))
       ops[i - 3].kind = K_CALL_BY_ELEMENT_NAME;
   }
+  // `variable_local_set(n, variable_local_get(n) + c)` with n the same element: the read marked to step
+  // the variable where it lies.
+  for (int32_t i = 0; i + 10 < m_program->count; ++i)
+    if (stepsByName(i)) ops[i].t2 = VM_NAME_STEPPED;
+}
+
+bool Fuser::stepsByName(int32_t i) const {
+  const VMOp* ops = m_program->ops;
+  for (int32_t k = i + 1; k <= i + 10; ++k)
+    if (m_entered[static_cast<size_t>(k)]) return false;
+  const VMOp &read = ops[i], &get = ops[i + 3], &step = ops[i + 4], &name = ops[i + 6], &set = ops[i + 9];
+  bool constant = step.kind == K_CONST_ADD || step.kind == K_CONST_SUB || step.kind == K_CONST_MUL ||
+                  step.kind == K_CONST_REAL_ARITH;
+  return read.kind == K_CALL_BY_ELEMENT_NAME && get.kind == K_CALL_BY_NAME && get.b == 1 && constant &&
+         step.flags == 0 && name.kind == K_CALL_BY_ELEMENT_NAME && name.a == read.a && name.b == read.b &&
+         set.kind == K_CALL_BY_NAME && set.b == 2 && ops[i + 10].kind == K_POPZ && ops[i + 10].t1 == VM_TYPE_VARIABLE;
 }
 
 }  // namespace code_decode
