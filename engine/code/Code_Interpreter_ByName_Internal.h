@@ -58,8 +58,9 @@ struct VMNamedCall {
 // The common case of a K_CALL_BY_ELEMENT_NAME at op (see callByName), its name the text element that the
 // K_LOAD_CONST_ELEMENT it starts with reads (its record's owner claimed as that read claims it) and its
 // call op[3], whose other argument (the written real) lies at sp: taken where nodeNamedByElement finds the
-// node. A written call's result dropped right after it is dropped too. Nulls, with nothing done, for the
-// element's read and the call to run (the call's own way keeps what it finds in its cache).
+// node. A written call's result dropped right after it is dropped too, and a read marked VM_NAME_ADDED is
+// added into its local where the add would store it at once. Nulls, with nothing done, for the element's
+// read and the call to run (the call's own way keeps what it finds in its cache).
 [[gnu::always_inline]] inline VMNamedCall callByElementName(const VMExecContext* cx, const EntryWords& words,
                                                             VMSlot* base, const VMOp* op, VMSlot* sp) {
   const VMOp* call = op + 3;
@@ -70,6 +71,16 @@ struct VMNamedCall {
   if (!node || !takesNode(node, writes)) return {};
   SValueArray* record = array->value.array;
   if (!record->owner) record->owner = array;
+  if (op->t2 == VM_NAME_ADDED) {
+    // Added to the real below into a local that holds nothing to release, as the add and its pop leave it.
+    SValue* into = cached(base, call[1].b);
+    if (Value_Kind(&sp->v) == KIND_REAL && into && ownsNothing(Value_Kind(into))) {
+      ArrayIndexError.failed = false;
+      into->value.real = sp->v.value.real + node->value.value.real;
+      into->kind = sp->v.kind;
+      return {sp + 1, call + 3};
+    }
+  }
   if (!writes) --sp;
   takeNode(node, writes, &sp->v);
   if (writes && call[1].kind == K_POPZ && call[1].t1 == VM_TYPE_VARIABLE) return {sp + 1, call + 2};
