@@ -2,6 +2,7 @@
 // calls of Code_Interpreter_ByName.cpp and the loop's K_CALL_BY_ELEMENT_NAME share.
 #pragma once
 #include "engine/code/Code_Interpreter_Access_Internal.h"
+#include "engine/code/Code_Interpreter_Calls_Internal.h"
 
 namespace vmloop {
 
@@ -55,14 +56,22 @@ struct VMNamedCall {
   return id >= VARIABLE_LIST_MIN_ID ? heldNodeAt(self, cache->position, id) : nullptr;
 }
 
+// A K_CALL_BY_ELEMENT_NAME marked VM_NAME_STEPPED (`variable_local_set(n, variable_local_get(n) + c)`) at
+// op done at once where both calls' common cases take it: the real of self's variable stepped by the
+// arithmetic at op[4] where it lies, the set recorded as the built-in called last. False, with nothing
+// done, for the read and the calls to run.
+[[gnu::noinline]] bool steppedByName(VMExecContext* cx, const EntryWords& words, VMSlot* base, const VMOp* op);
+
 // The common case of a K_CALL_BY_ELEMENT_NAME at op (see callByName), its name the text element that the
 // K_LOAD_CONST_ELEMENT it starts with reads (its record's owner claimed as that read claims it) and its
 // call op[3], whose other argument (the written real) lies at sp: taken where nodeNamedByElement finds the
-// node. A written call's result dropped right after it is dropped too, and a read marked VM_NAME_ADDED is
-// added into its local where the add would store it at once. Nulls, with nothing done, for the element's
-// read and the call to run (the call's own way keeps what it finds in its cache).
-[[gnu::always_inline]] inline VMNamedCall callByElementName(const VMExecContext* cx, const EntryWords& words,
+// node, and the call recorded as the built-in called. A written call's result dropped right after it is
+// dropped too, and a read marked VM_NAME_ADDED is added into its local where the add would store it at
+// once; one marked VM_NAME_STEPPED is stepped where steppedByName takes it. Nulls, with nothing done, for
+// the element's read and the call to run (the call's own way keeps what it finds in its cache).
+[[gnu::always_inline]] inline VMNamedCall callByElementName(VMExecContext* cx, const EntryWords& words,
                                                             VMSlot* base, const VMOp* op, VMSlot* sp) {
+  if (op->t2 == VM_NAME_STEPPED && steppedByName(cx, words, base, op)) return {sp, op + 11};
   const VMOp* call = op + 3;
   bool writes = call->b == 2;
   if (writes && Value_Kind(&sp->v) != KIND_REAL) return {};
@@ -78,19 +87,15 @@ struct VMNamedCall {
       ArrayIndexError.failed = false;
       into->value.real = sp->v.value.real + node->value.value.real;
       into->kind = sp->v.kind;
+      enterBuiltIn(cx, call, words);
       return {sp + 1, call + 3};
     }
   }
   if (!writes) --sp;
   takeNode(node, writes, &sp->v);
+  enterBuiltIn(cx, call, words);
   if (writes && call[1].kind == K_POPZ && call[1].t1 == VM_TYPE_VARIABLE) return {sp + 1, call + 2};
   return {sp, call + 1};
 }
-
-// A K_CALL_BY_ELEMENT_NAME marked VM_NAME_STEPPED (`variable_local_set(n, variable_local_get(n) + c)`) at
-// op done at once where both calls' common cases take it: the real of self's variable stepped by the
-// arithmetic at op[4] where it lies, the set recorded as the built-in called last. False, with nothing
-// done, for the read and the calls to run.
-[[gnu::noinline]] bool steppedByName(VMExecContext* cx, const EntryWords& words, VMSlot* base, const VMOp* op);
 
 }  // namespace vmloop
