@@ -215,6 +215,12 @@ class Fuser {
   // K_CALL_BY_NAME; a K_LOAD_CONST_ELEMENT that lends its element to one as its name, K_CALL_BY_ELEMENT_NAME.
   // After every pass that looks for a K_CALL_BUILTIN or a K_LOAD_CONST_ELEMENT.
   void markSelfByNameCalls();
+  // Whether the K_CALL_BY_ELEMENT_NAME at i reads self's variable for a constant's arithmetic on it written
+  // back by the same element's name, its result dropped (none of the ten ops after it a branch's target).
+  bool stepsByName(int32_t i) const;
+  // Whether the one at i reads self's variable for the add of a v into a local right after the call, as
+  // `s += variable_local_get(n)` (none of the five ops after it a branch's target).
+  bool addsByName(int32_t i) const;
   // A sum, difference or product that ends a run of operand forms and whose real the plain pop of a v into
   // a local right after it takes: flagged VM_FLAG_INTO_LOCAL, so the run stores it there at once.
   void markStoresIntoLocals();

@@ -631,6 +631,34 @@ void Fuser::markSelfByNameCalls() {
     if (i >= 3 && ops[i - 3].kind == K_LOAD_CONST_ELEMENT && (ops[i - 1].flags & VM_FLAG_LENT_ELEMENT) && (op.x.i & 1))
       ops[i - 3].kind = K_CALL_BY_ELEMENT_NAME;
   }
+  // `variable_local_set(n, variable_local_get(n) + c)` with n the same element, and `s += variable_local_get(n)`:
+  // the read marked to step the variable where it lies, or to add it into the local.
+  for (int32_t i = 0; i + 5 < m_program->count; ++i) {
+    if (ops[i].kind != K_CALL_BY_ELEMENT_NAME) continue;
+    if (i + 10 < m_program->count && stepsByName(i)) ops[i].t2 = VM_NAME_STEPPED;
+    else if (addsByName(i)) ops[i].t2 = VM_NAME_ADDED;
+  }
+}
+
+bool Fuser::addsByName(int32_t i) const {
+  const VMOp* ops = m_program->ops;
+  for (int32_t k = i + 1; k <= i + 5; ++k)
+    if (m_entered[static_cast<size_t>(k)]) return false;
+  const VMOp &get = ops[i + 3], &add = ops[i + 4], &pop = ops[i + 5];
+  return get.kind == K_CALL_BY_NAME && get.b == 1 && add.kind == K_ADD_TEXT && add.t1 == VM_TYPE_VARIABLE &&
+         pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.b == add.b;
+}
+
+bool Fuser::stepsByName(int32_t i) const {
+  const VMOp* ops = m_program->ops;
+  for (int32_t k = i + 1; k <= i + 10; ++k)
+    if (m_entered[static_cast<size_t>(k)]) return false;
+  const VMOp &read = ops[i], &get = ops[i + 3], &step = ops[i + 4], &name = ops[i + 6], &set = ops[i + 9];
+  bool constant = step.kind == K_CONST_ADD || step.kind == K_CONST_SUB || step.kind == K_CONST_MUL ||
+                  step.kind == K_CONST_REAL_ARITH;
+  return read.kind == K_CALL_BY_ELEMENT_NAME && get.kind == K_CALL_BY_NAME && get.b == 1 && constant &&
+         step.flags == 0 && name.kind == K_CALL_BY_ELEMENT_NAME && name.a == read.a && name.b == read.b &&
+         set.kind == K_CALL_BY_NAME && set.b == 2 && ops[i + 10].kind == K_POPZ && ops[i + 10].t1 == VM_TYPE_VARIABLE;
 }
 
 }  // namespace code_decode

@@ -239,6 +239,7 @@ L_PUSHENV: {
 }
 
 L_POPENV:
+  if (nextInBlock(cx, sp)) JUMP(op->a);
   if (!leavesInPlace(cx, sp) && nextWith(cx, sp)) JUMP(op->a);
   sp += 2;
   NEXT();

@@ -2,6 +2,7 @@
 // running loop where the call finds what the built-ins' common case takes.
 #include "engine/code/Code_Function.h"
 #include "engine/code/Code_Interpreter_ByName_Internal.h"
+#include "engine/code/Code_Interpreter_Calls_Internal.h"
 #include "engine/code/Code_Interpreter_Machine_Internal.h"
 #include "engine/core/VarStore/Variable_Names.h"
 #include "engine/core/VarStore/Variable_Scope.h"
@@ -55,6 +56,21 @@ bool callByName(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   // The name is the stack's own unless lent; it was read, so it goes now.
   releaseValue(&sp->v);
   takeNode(node, writes, &sp[writes].v);
+  return true;
+}
+
+bool steppedByName(VMExecContext* cx, const EntryWords& words, VMSlot* base, const VMOp* op) {
+  // The set names the variable by the same element: nothing between the two reads stores.
+  const VMOp* set = op + 9;
+  if (words.selfByName[1] != set->a) return false;
+  SValue* array = nullptr;
+  SVariableNode* node = nodeNamedByElement(cx, words, base, op, op + 3, &array);
+  if (!node || Value_Kind(&node->value) != KIND_REAL) return false;
+  SValueArray* record = array->value.array;
+  if (!record->owner) record->owner = array;
+  ArrayIndexError.failed = false;
+  node->value.value.real = steppedReal(op[4], node->value.value.real);
+  enterBuiltIn(cx, set, words);
   return true;
 }
 

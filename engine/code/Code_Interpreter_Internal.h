@@ -461,6 +461,12 @@ inline constexpr uint8_t VM_LOGIC_ORDERS = 2;
 // The marks of a K_LOAD_ELEMENT's t2: the comparison and branch, or the store, it runs with (see K_LOAD_ELEMENT).
 inline constexpr uint8_t VM_ELEMENTS_COMPARED = 1;
 inline constexpr uint8_t VM_ELEMENT_COPIED = 2;
+// The marks of a K_CALL_BY_ELEMENT_NAME's t2: the variable it reads stepped by the constant's arithmetic
+// after the read and written back by the same name, the set's result dropped (see steppedByName); or the
+// variable read added into the local that the K_ADD_TEXT of a v and the K_POP_LOCAL after the call store
+// (see callByElementName).
+inline constexpr uint8_t VM_NAME_STEPPED = 1;
+inline constexpr uint8_t VM_NAME_ADDED = 2;
 
 inline constexpr uint8_t VM_FLAG_INDEX = 1;         // an array index is popped
 inline constexpr uint8_t VM_FLAG_TARGET_POPPED = 2;  // the target is popped

@@ -158,26 +158,6 @@ bool beginWith(VMExecContext* cx, int32_t target, VMSlot*& sp, bool* skip) {
   return true;
 }
 
-// Turns ahead of a visit at which the front of the instance's record (its list pointer among the first 32
-// bytes) is fetched, and at which the front of its variable list is (its pointer read kRecordAhead -
-// kListAhead turns after the record's fetch began). Measured at 100,000 instances: about 35 ns a visit,
-// so the record is asked for some 300 ns ahead and the list some 150 ns ahead.
-constexpr ptrdiff_t kRecordAhead = 8;
-constexpr ptrdiff_t kListAhead = 4;
-
-// Starts fetching what a visit a few turns on reads first: the record, and its list when the body reached
-// the variables of the instance it has just left (a body that reads built-in variables only leaves the
-// lists alone). Fetches only (inlined: a call that only fetches counts as having no effect, and the
-// compiler drops it); the list pointer read is of a record of the visit's own block, and a null one is
-// fetched harmlessly.
-[[gnu::always_inline]] inline void fetchAhead(CInstance** block, CInstance** cursor, bool lists) {
-  if (cursor - block <= kRecordAhead) return;
-  __builtin_prefetch(cursor[-kRecordAhead]);
-  if (!lists || !gVM.listField) return;
-  const char* soon = reinterpret_cast<const char*>(cursor[-kListAhead]);
-  __builtin_prefetch(*reinterpret_cast<const char* const*>(soon + gVM.listField));
-}
-
 bool nextWith(VMExecContext* cx, VMSlot* sp) {
   if (sp[0].pair.first) {
     auto** cursor = static_cast<CInstance**>(sp[0].pair.second) - 1;

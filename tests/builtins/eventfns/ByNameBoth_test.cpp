@@ -20,6 +20,23 @@ const char* const kPrograms[] = {
     "var names, s; names[0] = 'hits'; names[1] = 'n'; hits = 1; s = 0; repeat (5) { "
     "variable_local_set(names[0], variable_local_get(names[0]) + 1); s += variable_local_get(names[1]); } "
     "print(s, hits, variable_local_get('hi' + 'ts'))",
+    // A variable stepped by a constant through one element's name: each arithmetic, a built-in variable,
+    // a variable made by the first write, the element turned to another name and to a real, another
+    // element's name written.
+    "var names, i; names[0] = 'hits'; names[1] = 'x'; names[2] = 'fresh'; names[3] = 'more'; hits = 2; "
+    "for (i = 0; i < 4; i += 1) { "
+    "variable_local_set(names[0], variable_local_get(names[0]) - 1); "
+    "variable_local_set(names[0], variable_local_get(names[0]) * 3); "
+    "variable_local_set(names[0], variable_local_get(names[0]) / 0.5); "
+    "variable_local_set(names[1], variable_local_get(names[1]) + 2); "
+    "variable_local_set(names[2], variable_local_get(names[2]) + 1); "
+    "variable_local_set(names[3], variable_local_get(names[0]) + 10); "
+    "if (i == 1) names[0] = 'fresh'; if (i == 2) { names[0] = 'hits'; names[1] = 3; } print(hits, x, fresh, more); }",
+    // A variable read by an element's name added into a local: reals, a text appended to, a local that held
+    // a real appended to.
+    "var names, s, t; names[0] = 'hv'; names[1] = 'tv'; hv = 2; tv = 'a'; s = 1; t = 'b'; repeat (3) { "
+    "s += variable_local_get(names[0]); t += variable_local_get(names[1]); } print(s, t); "
+    "s = 'c'; s += variable_local_get(names[1]); print(s)",
     // A name element rewritten between the calls, to another name, a real and a text.
     "var names, i; names[0] = 'hits'; hits = 1; m = 2; for (i = 0; i < 6; i += 1) { "
     "print(variable_local_get(names[0])); variable_local_set(names[0], i); "

@@ -384,7 +384,8 @@ BUILTIN(NamedWrite) {
 }
 
 // The loop reads and writes self's variable named by a text element or constant itself while nobody
-// watches; the call trace and the profiler take every call whole, and a rebind drops the built-in's mark.
+// watches; the call trace and the profiler take every call whole, and a rebind drops the built-in's mark
+// (the read's, or the write's alone).
 TEST_F(InterpreterProfiling, ReadsAndWritesByNameAreTheLoopsOnlyWhileNobodyWatches) {
   Code_Function_Register("named_get", NamedRead, 1);
   Code_Function_Register("named_set", NamedWrite, 2);
@@ -418,6 +419,11 @@ TEST_F(InterpreterProfiling, ReadsAndWritesByNameAreTheLoopsOnlyWhileNobodyWatch
   EXPECT_EQ(run(), own);
   Code_Function_Rebind("named_get", NamedRead);
   EXPECT_EQ(run(), "6008 7008 7008 0\n");
+  // Both marked again, then the write's mark dropped alone: the reads the loop's, the writes the built-in's.
+  Code_Function_SetSelfByName("named_get", "named_set");
+  EXPECT_EQ(run(), own);
+  Code_Function_Rebind("named_set", NamedWrite);
+  EXPECT_EQ(run(), "7008 7008 7008 7\n");
   delete code;
 }
 
