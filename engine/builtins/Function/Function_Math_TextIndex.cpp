@@ -62,31 +62,7 @@ TextCursor* newCursor(const char* text, size_t bytes, int64_t chars) {
 
 uint32_t blockSize(KnownBlock& known, const char* text) { return Math_KnownBlockSize(known, text); }
 
-// memmove of n bytes (at most 16), which may overlap: read whole (the first and the last word of the widest
-// width that fits, overlapping in the middle) before anything is written.
-[[gnu::always_inline]] inline void moveFew(char* to, const char* from, size_t n) {
-  if (n >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n >= 2) {
-    uint16_t head, tail;
-    std::memcpy(&head, from, 2);
-    std::memcpy(&tail, from + n - 2, 2);
-    std::memcpy(to, &head, 2);
-    std::memcpy(to + n - 2, &tail, 2);
-  } else if (n == 1) {
-    to[0] = from[0];
-  }
-}
+
 
 }  // namespace
 
@@ -211,12 +187,10 @@ void Math_RecordMeasured(char* text, size_t bytes, int64_t chars, bool oneByte) 
   else newCursor(text, bytes, chars);
 }
 
-void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte) {
+void Math_StoreTextApart(SValue* into, const char* bytes, size_t n, bool oneByte) {
   char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
   if (old && blockSize(Math_StringState().lastStored, old) > n) {
-    // A few bytes (a word, a character) are stored without the call.
-    if (n <= 16) moveFew(old, bytes, n);
-    else std::memmove(old, bytes, n);
+    std::memmove(old, bytes, n);
     old[n] = '\0';
     // The record spoke of the old text.
     *TextRecord_Word(old) = 0;
