@@ -88,7 +88,8 @@ CDS_Map::~CDS_Map() {
   return nullptr;
 }
 
-MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
+// Written into the lookup past the memo, its only caller.
+[[gnu::always_inline]] inline MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
   if (MapNode* c = atCursor(key, keyHash)) return c;
   return findAt(key, keyHash, table.SlotOf(keyHash, *key));
 }
