@@ -149,37 +149,9 @@ namespace vmloop {
 
 // The text form writing its result into `into` from the n arguments from sp, read where they lie (a
 // lent local's own value); the arguments the stack owns are released after. False, with nothing
-// released, where the form declines (the general call then runs).
-// Three arguments (a text, a position and a count, the most common) are read in their slots: a lent one
-// has the variable's value copied over its marker, which a declining form gets back; the two others stay.
-[[gnu::always_inline]] inline bool textFormOfThree(BuiltInTextForm form, SValue* into, VMSlot* sp) {
-  const SValue* lent[3];
-  for (int32_t k = 0; k < 3; ++k) {
-    lent[k] = sp[k].v.kind == VM_KIND_LENT ? static_cast<const SValue*>(sp[k].v.value.ptr) : nullptr;
-    if (lent[k]) copyFields(&sp[k].v, lent[k]);
-  }
-  if (!form(into, 3, &sp->v)) [[unlikely]] {
-    for (int32_t k = 0; k < 3; ++k)
-      if (lent[k]) lendAgain(&sp[k].v, lent[k]);
-    return false;
-  }
-  for (int32_t k = 0; k < 3; ++k)
-    if (!lent[k]) releaseValue(&sp[k].v);
-  return true;
-}
-
-[[gnu::always_inline]] inline bool textFormInto(BuiltInTextForm form, SValue* into, VMSlot* sp, int32_t n) {
-  if (n == 3) return textFormOfThree(form, into, sp);
-  SValue read[4];
-  for (int32_t k = 0; k < n; ++k) {
-    const SValue* at = &sp[k].v;
-    copyFields(&read[k], at->kind == VM_KIND_LENT ? static_cast<const SValue*>(at->value.ptr) : at);
-  }
-  if (!form(into, n, read)) return false;
-  for (int32_t k = 0; k < n; ++k)
-    if (sp[k].v.kind != VM_KIND_LENT) releaseValue(&sp[k].v);
-  return true;
-}
+// released, where the form declines (the general call then runs). Out of the loop, whose registers then
+// stay as the labels around it leave them.
+[[gnu::noinline]] bool textFormInto(BuiltInTextForm form, SValue* into, VMSlot* sp, int32_t n);
 
 // The value of a script call of n arguments from sp by its callee's form (VMCallTarget::steps), into the
 // slot of its result (the last argument's), as the callee's run of operations would give it: true where
