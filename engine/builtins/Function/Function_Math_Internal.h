@@ -305,7 +305,7 @@ void Math_RecordText(char* text, size_t bytes, bool oneByte);
 // The same for a text of chars characters whose count is known (a tracked block start): a long text of
 // longer characters gets a cursor, so that its next measure does not walk it.
 void Math_RecordMeasured(char* text, size_t bytes, int64_t chars, bool oneByte);
-// Math_StoreText past its case of a few bytes.
+// Math_StoreText out of line, for callers that keep their registers few (one byte stored without a call).
 void Math_StoreTextApart(SValue* into, const char* bytes, size_t n, bool oneByte);
 // memmove of n bytes (at most 16), which may overlap: read whole (the first and the last word of the widest
 // width that fits, overlapping in the middle) before anything is written.

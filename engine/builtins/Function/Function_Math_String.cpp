@@ -534,7 +534,8 @@ bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args) {
     Value_SetStringOwned(into, nullptr);
     return true;
   }
-  Math_StoreText(into, at, static_cast<size_t>(end - at), oneByte);
+  // A character's bytes go through the whole store, which keeps this form's own registers few.
+  Math_StoreTextApart(into, at, static_cast<size_t>(end - at), oneByte);
   return true;
 }
 

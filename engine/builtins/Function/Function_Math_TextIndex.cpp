@@ -190,7 +190,9 @@ void Math_RecordMeasured(char* text, size_t bytes, int64_t chars, bool oneByte) 
 void Math_StoreTextApart(SValue* into, const char* bytes, size_t n, bool oneByte) {
   char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
   if (old && blockSize(Math_StringState().lastStored, old) > n) {
-    std::memmove(old, bytes, n);
+    // One byte, a character of ASCII text, is stored without the call.
+    if (n == 1) old[0] = bytes[0];
+    else std::memmove(old, bytes, n);
     old[n] = '\0';
     // The record spoke of the old text.
     *TextRecord_Word(old) = 0;
