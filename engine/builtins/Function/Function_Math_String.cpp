@@ -162,7 +162,9 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 
 // The characters string_copy copies (arguments checked): their first byte and byte count, from the
 // text's measure, and (when asked) their count; false when the start lies past the text.
-bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* oneByte, int64_t* chars = nullptr) {
+// Written into both string_copy's forms, whose registers it then shares.
+[[gnu::always_inline]] inline bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* oneByte,
+                                               int64_t* chars = nullptr) {
   int32_t index = Math_ArgWhole(args[1]);
   int32_t count = Math_ArgWhole(args[2]);
   int64_t start = (index > 1 ? index : 1) - 1;
@@ -532,7 +534,8 @@ bool F_StringCharAt_Text(SValue* into, int32_t argc, const SValue* args) {
     Value_SetStringOwned(into, nullptr);
     return true;
   }
-  Math_StoreText(into, at, static_cast<size_t>(end - at), oneByte);
+  // A character's bytes go through the whole store, which keeps this form's own registers few.
+  Math_StoreTextApart(into, at, static_cast<size_t>(end - at), oneByte);
   return true;
 }
 

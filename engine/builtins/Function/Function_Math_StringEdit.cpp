@@ -322,8 +322,9 @@ namespace {
 // The parts of a text that string_delete keeps (arguments of a string with text and a range that starts
 // inside it): the head's byte count, where the tail starts and its byte count, and (when asked) the
 // characters kept; false for any other case.
-bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tailBytes, bool* oneByte,
-               int64_t* keptChars = nullptr) {
+// Written into both string_delete's forms, whose registers it then shares.
+[[gnu::always_inline]] inline bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tailBytes,
+                                             bool* oneByte, int64_t* keptChars = nullptr) {
   const char* text = args[0].value.text;
   int64_t begin = static_cast<int64_t>(Math_ArgWhole(args[1])) - 1;
   int64_t count = Math_ArgWhole(args[2]);

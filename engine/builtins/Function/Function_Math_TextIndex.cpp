@@ -62,6 +62,8 @@ TextCursor* newCursor(const char* text, size_t bytes, int64_t chars) {
 
 uint32_t blockSize(KnownBlock& known, const char* text) { return Math_KnownBlockSize(known, text); }
 
+
+
 }  // namespace
 
 namespace {
@@ -185,7 +187,7 @@ void Math_RecordMeasured(char* text, size_t bytes, int64_t chars, bool oneByte) 
   else newCursor(text, bytes, chars);
 }
 
-void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneByte) {
+void Math_StoreTextApart(SValue* into, const char* bytes, size_t n, bool oneByte) {
   char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
   if (old && blockSize(Math_StringState().lastStored, old) > n) {
     // One byte, a character of ASCII text, is stored without the call.

@@ -88,17 +88,10 @@ CDS_Map::~CDS_Map() {
   return nullptr;
 }
 
-MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
+// Written into the lookup past the memo, its only caller.
+[[gnu::always_inline]] inline MapNode* CDS_Map::findNode(const SValue* key, uint32_t keyHash) const {
   if (MapNode* c = atCursor(key, keyHash)) return c;
   return findAt(key, keyHash, table.SlotOf(keyHash, *key));
-}
-
-// Value_Equal of two strings depends on their texts alone, so a string key equal to the memo's key finds
-// what the memo's lookup found: the same hash, and the same first equal node of its group.
-[[gnu::always_inline]] inline MapNode* CDS_Map::atMemo(const SValue* key) const {
-  MapNode* m = table.Memo();
-  if (!m || Value_Kind(key) != KIND_STRING) return nullptr;
-  return equalTexts(m->entry.key.value.text, key->value.text) ? m : nullptr;
 }
 
 inline void CDS_Map::remember(const SValue* key, MapNode* node) const {
@@ -124,8 +117,7 @@ inline uintptr_t* CDS_Map::probeForAdd(const SValue* key, uint32_t keyHash) {
   return table.SlotOfAdding(keyHash, *key);
 }
 
-MapEntry* CDS_Map::Find(const SValue* key) const {
-  if (MapNode* m = atMemo(key)) return &m->entry;
+MapEntry* CDS_Map::findApart(const SValue* key) const {
   MapNode* n = findNode(key, DS_MapKeyHash(key));
   if (!n) return nullptr;
   remember(key, n);
@@ -185,7 +177,7 @@ void CDS_Map::Set(const SValue* key, const SValue* value, SValue* out) {
   appendCopyAt(key, value, keyHash, table.MakeRoomAt(keyHash, *key, slot));
 }
 
-bool CDS_Map::Replace(const SValue* key, const SValue* value) {
+bool CDS_Map::replaceApart(const SValue* key, const SValue* value) {
   MapNode* c = atMemo(key);
   uint32_t keyHash = c ? 0 : DS_MapKeyHash(key);
   if (c || (c = atCursor(key, keyHash))) {

@@ -49,7 +49,10 @@ class CDS_Map final {
   static void operator delete(void* p, size_t size);
 
   // The first entry of the key's bucket with the same hash and a key equal by Value_Equal, or null.
-  MapEntry* Find(const SValue* key) const;
+  MapEntry* Find(const SValue* key) const {
+    if (MapNode* m = atMemo(key)) return &m->entry;
+    return findApart(key);
+  }
   bool Exists(const SValue* key) const { return Find(key) != nullptr; }
   // Adds copies of key and value; false (nothing changed) when the key is present.
   bool Add(const SValue* key, const SValue* value);
@@ -59,7 +62,15 @@ class CDS_Map final {
   // one when the key was absent (DS_CopyOut: without marks).
   void Set(const SValue* key, const SValue* value, SValue* out = nullptr);
   // True when the key existed (value replaced); false when it was added.
-  bool Replace(const SValue* key, const SValue* value);
+  bool Replace(const SValue* key, const SValue* value) {
+    // A real over a value that owns nothing, at the memo's node, is stored without the call.
+    MapNode* m = atMemo(key);
+    if (!m || Value_Kind(value) != KIND_REAL || Value_KindHoldsBlock(Value_Kind(&m->entry.value)))
+      return replaceApart(key, value);
+    m->entry.value.value = value->value;
+    m->entry.value.kind = value->kind;
+    return true;
+  }
   // Removes the entry (an owned structure is not destroyed); false when absent.
   bool Delete(const SValue* key);
   bool Empty() const { return table.Count() == 0; }
@@ -95,8 +106,19 @@ class CDS_Map final {
   friend class CDS_Reaper;
   friend class CDS_Cloner;
   MapNode* findNode(const SValue* key, uint32_t keyHash) const;
-  // The table's memo (MapTable::Memo) when a string key equal to its key is sought; else null.
-  MapNode* atMemo(const SValue* key) const;
+  // The table's memo (MapTable::Memo) when a string key equal to its key is sought; else null. Value_Equal
+  // of two strings depends on their texts alone, so such a key finds what the memo's lookup found: the
+  // same hash, and the same first equal node of its group.
+  MapNode* atMemo(const SValue* key) const {
+    MapNode* m = table.Memo();
+    if (!m || Value_Kind(key) != KIND_STRING) return nullptr;
+    const char* a = m->entry.key.value.text;
+    const char* b = key->value.text;
+    return a == b || (a && b && MapTextsEqual(a, b)) ? m : nullptr;
+  }
+  // Find and Replace past the memo.
+  MapEntry* findApart(const SValue* key) const;
+  bool replaceApart(const SValue* key, const SValue* value);
   // Makes a node found by a string key the table's memo.
   void remember(const SValue* key, MapNode* node) const;
   // The node that the last walk by key reached, when it is the one Find gives for the key; else null.

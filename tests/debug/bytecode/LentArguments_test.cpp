@@ -79,6 +79,28 @@ bool lentFirstForm(SValue* into, int32_t, const SValue* args) {
   return true;
 }
 
+// span(text, from, count): count bytes of the text from byte from (1-based), as a built-in and as a text
+// form of three arguments; the form leaves a count below 0 (the rest of the text) to the built-in.
+int64_t gSpanFormRuns = 0;
+
+std::string spanOf(const SValue* args) {
+  std::string text = Value_Kind(&args[0]) == KIND_STRING && args[0].value.text ? args[0].value.text : "";
+  auto from = static_cast<size_t>(args[1].value.real) - 1;
+  double n = args[2].value.real;
+  return from > text.size() ? "" : text.substr(from, n < 0 ? std::string::npos : static_cast<size_t>(n));
+}
+
+BUILTIN(LentSpan) { Value_SetString(&result, spanOf(args).c_str()); }
+
+bool lentSpanForm(SValue* into, int32_t, const SValue* args) {
+  if (args[2].value.real < 0) return false;
+  ++gSpanFormRuns;
+  std::string text = spanOf(args);
+  Value_Free(into);
+  Value_SetString(into, text.c_str());
+  return true;
+}
+
 // The address of its text argument's bytes, lent as read-only built-ins' arguments are.
 BUILTIN(LentWhere) {
   const char* text = Value_Kind(&args[0]) == KIND_STRING ? args[0].value.text : nullptr;
@@ -132,6 +154,9 @@ class LentArguments : public BytecodeTest {
     Code_Function_Register("first", LentFirst, 2);
     Code_Function_SetReadsOnly("first");
     Code_Function_SetTextForm("first", lentFirstForm);
+    Code_Function_Register("span", LentSpan, 3);
+    Code_Function_SetReadsOnly("span");
+    Code_Function_SetTextForm("span", lentSpanForm);
     Code_Function_Register("named", LentNamed, -1);
     Code_Function_SetReadsOnly("named");
     Code_Function_Register("live", LentLive, -1);
@@ -425,6 +450,33 @@ TEST_F(LentArguments, TextFormsStoreIntoTheLocalAfterTheCall) {
     gFirstFormRuns = 0;
     EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
     EXPECT_EQ(gFirstFormRuns, c.formRuns) << c.source;
+  }
+}
+
+TEST_F(LentArguments, ThreeArgumentTextFormsReadLentTextsInTheirSlots) {
+  struct Case {
+    const char* source;
+    const char* printed;
+    int64_t formRuns;
+  };
+  const Case cases[] = {
+      // A lent local read by the form, and the local read stored into.
+      {"var s, t; s = 'abc' + 'def'; t = 'xy' + 'z'; t = span(s, 2, 3); s = span(s, 1, 2); print(t, s)",
+       "bcd ab\n", 2},
+      // Where the form declines, the whole call takes the same lent local (neither freed nor copied by the
+      // stack), also the one stored into.
+      {"var s, t; s = 'abc' + 'def'; t = 'q' + ''; t = span(s, 3, -1); s = span(s, 2, -1); print(t, s)",
+       "cdef bcdef\n", 0},
+      // A text the stack owns, released once after the form and once after the call the form leaves: of
+      // the blocks made since mark(), only u's is left.
+      {"var s, t, u; s = 'ab' + 'c'; t = 'k' + ''; mark(); t = span(s + 'd', 2, 2); u = span(s + 'd', 2, -1); "
+       "print(t, u, live())",
+       "bc bcd 1\n", 1},
+  };
+  for (const Case& c : cases) {
+    gSpanFormRuns = 0;
+    EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+    EXPECT_EQ(gSpanFormRuns, c.formRuns) << c.source;
   }
 }
 
