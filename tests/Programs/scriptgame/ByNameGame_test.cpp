@@ -48,20 +48,11 @@ game_end();
 
 ProcessResult runByName() {
   TempDir dir;
-  GameDescription g;
-  g.header.displayName = "by_name_game_test";
-  ObjectDesc main;
-  main.name = "obj_main";
+  GameDescription g = RunnerGame_OneInstance("by_name_game_test", {});
   ObjectDesc dot;
   dot.name = "obj_dot";
-  g.objects = {main, dot};
-  RoomDesc r;
-  r.name = "room_main";
-  InstanceDesc m;
-  m.object = 0;
-  m.creationCode = CodeDesc{kByNameCode, -1};
-  r.instances.push_back(m);
-  g.rooms.push_back(r);
+  g.objects.push_back(dot);
+  g.rooms[0]->instances[0].creationCode = CodeDesc{kByNameCode, -1};
   return RunnerGame_Run(g, dir);
 }
 

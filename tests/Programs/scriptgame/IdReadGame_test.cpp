@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/RunnerGame.h"
 
@@ -32,27 +33,20 @@ game_end();
 
 ProcessResult runReads() {
   TempDir dir;
-  GameDescription g;
-  g.header.displayName = "id_read_game_test";
-  ObjectDesc main;
-  main.name = "obj_main";
+  GameDescription g = RunnerGame_OneInstance("id_read_game_test", {});
   ObjectDesc dot;
   dot.name = "obj_dot";
-  g.objects = {main, dot};
-  RoomDesc r;
-  r.name = "room_main";
-  for (int x : {10, 20, 30}) {
+  g.objects.push_back(dot);
+  std::vector<InstanceDesc>& placed = g.rooms[0]->instances;
+  placed[0].creationCode = CodeDesc{kIdReadsCode, -1};
+  // The dots are placed before the instance whose creation code reads them.
+  for (int x : {30, 20, 10}) {
     InstanceDesc i;
     i.object = 1;
     i.x = x;
     i.id = x == 30 ? 100051 : 100050;
-    r.instances.push_back(i);
+    placed.insert(placed.begin(), i);
   }
-  InstanceDesc m;
-  m.object = 0;
-  m.creationCode = CodeDesc{kIdReadsCode, -1};
-  r.instances.push_back(m);
-  g.rooms.push_back(r);
   return RunnerGame_Run(g, dir);
 }
 
@@ -85,23 +79,15 @@ game_end();
 TEST(IdReadGame, ReadsAndStoresThroughNewIdsGiveWhatTheLookupGives) {
   if (!std::getenv("RUNNER")) GTEST_SKIP() << "RUNNER not set";
   TempDir dir;
-  GameDescription g;
-  g.header.displayName = "id_created_game_test";
-  ObjectDesc main, dot, pair, gone;
-  main.name = "obj_main";
+  GameDescription g = RunnerGame_OneInstance("id_created_game_test", {});
+  ObjectDesc dot, pair, gone;
   dot.name = "obj_dot";
   pair.name = "obj_pair";
   pair.events.push_back(EventDesc{0, 0, {"made = instance_create(x + 20, 0, obj_dot);", -1}});
   gone.name = "obj_gone";
   gone.events.push_back(EventDesc{0, 0, {"vx = 0; instance_destroy();", -1}});
-  g.objects = {main, dot, pair, gone};
-  RoomDesc r;
-  r.name = "room_main";
-  InstanceDesc m;
-  m.object = 0;
-  m.creationCode = CodeDesc{kCreatedCode, -1};
-  r.instances.push_back(m);
-  g.rooms.push_back(r);
+  g.objects.insert(g.objects.end(), {dot, pair, gone});
+  g.rooms[0]->instances[0].creationCode = CodeDesc{kCreatedCode, -1};
   ProcessResult run = RunnerGame_Run(g, dir);
   EXPECT_NE(run.out.find("made: 55 61 80 7 1 1\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("never"), std::string::npos) << run.out;
