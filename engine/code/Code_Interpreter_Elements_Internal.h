@@ -198,6 +198,42 @@ inline int32_t realIndex(double index) { return _mm_cvttsd_si32(_mm_set_sd(index
   return Value_Kind(element) == KIND_REAL ? element : nullptr;
 }
 
+// The two records of one local's array that the reads of K_LOAD_ELEMENTS_TWO at op take by two real indices
+// (op's, then op[4]'s), the record claimed by the first read as it claims it; false where either index or
+// element is anything else, which the single reads take.
+[[gnu::always_inline]] inline bool twoArrayElements(VMSlot* base, const VMOp* op, const SValue** first,
+                                                    const SValue** second) {
+  SValue* array = cached(base, op->b);
+  const SValue* firstIndex = cached(base, op->a);
+  const SValue* secondIndex = cached(base, op[4].a);
+  if (!array || !firstIndex || !secondIndex) return false;
+  // Both indices reals whose kind words carry no flags: one test of the two.
+  static_assert(KIND_REAL == 0);
+  SValueArray* record = unflaggedRecord(array);
+  if ((firstIndex->kind | secondIndex->kind) != 0 || !record) return false;
+  // The columns as unsigned: a negative index or one out of range (truncated to INT64_MIN) lies past any row.
+  auto firstColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(firstIndex->value.real)));
+  auto secondColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(secondIndex->value.real)));
+  constexpr auto kStride = static_cast<uint64_t>(VALUE_ARRAY_ROW_STRIDE);
+  if (firstColumn >= kStride) return false;
+  // Claimed by the first read, as it claims it, before its element is looked at.
+  if (!record->owner) [[unlikely]] record->owner = array;
+  const SValueArrayRow* row = record->rows;
+  if (!row || secondColumn >= kStride) return false;
+  auto length = static_cast<uint64_t>(static_cast<uint32_t>(row->length));
+  if (firstColumn >= length || secondColumn >= length) return false;
+  *first = &row->elements[firstColumn];
+  *second = &row->elements[secondColumn];
+  return (((*first)->kind ^ KIND_ARRAY) | ((*second)->kind ^ KIND_ARRAY)) == 0;
+}
+
+// Whether a record comes before another by two real fields, from the differences of the first fields and
+// of the second ones: the first less, or equal within the tolerance and the second less.
+inline bool recordBefore(double firstDifference, double nextDifference) {
+  const double e = MathEpsilon;
+  return firstDifference < -e || (firstDifference > -e && firstDifference < e && nextDifference < -e);
+}
+
 // plainElement at an index given as a real: an index of the first row is reached without the row's
 // division; any other goes the general way. The record's owner is claimed before the element is looked
 // at: where no plain element is found, the general read that follows claims it all the same.

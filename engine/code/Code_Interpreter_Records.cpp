@@ -78,29 +78,12 @@ int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* t
   // The callee as found (a breakpoint armed in it since leaves its ops unfused: the call runs then).
   const VMOp* logic = target->ops + kOrderLogicAt;
   if (logic->kind != K_CONST_ELEMENTS_LOGIC) return -1;
-  // The two reads as pushTwoArrayElements makes them: the caller's record claimed by the first.
-  SValue* array = cached(base, op->b);
-  const SValue* first = cached(base, op->a);
-  const SValue* second = cached(base, op[4].a);
-  if (!array || !first || !second) return -1;
-  static_assert(KIND_REAL == 0);
-  SValueArray* record = unflaggedRecord(array);
-  if ((first->kind | second->kind) != 0 || !record) return -1;
-  auto firstColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(first->value.real)));
-  auto secondColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(second->value.real)));
-  constexpr auto kStride = static_cast<uint64_t>(VALUE_ARRAY_ROW_STRIDE);
-  if (firstColumn >= kStride) return -1;
-  if (!record->owner) [[unlikely]] record->owner = array;
-  const SValueArrayRow* row = record->rows;
-  if (!row || secondColumn >= kStride) return -1;
-  auto length = static_cast<uint64_t>(static_cast<uint32_t>(row->length));
-  if (firstColumn >= length || secondColumn >= length) return -1;
-  // The arguments are pushed last first: argument1 is the first read, argument0 the second. Each record is read
-  // where the element holds it, as the callee reads it through its argument (whose reference and claim of the
-  // record its return gives back).
-  const SValue* argument0 = &row->elements[secondColumn];
-  const SValue* argument1 = &row->elements[firstColumn];
-  if (((argument0->kind ^ KIND_ARRAY) | (argument1->kind ^ KIND_ARRAY)) != 0) return -1;
+  // The two reads as pushTwoArrayElements makes them (the caller's record claimed by the first). The arguments
+  // are pushed last first: argument1 is the first read, argument0 the second. Each record is read where the
+  // element holds it, as the callee reads it through its argument (whose reference and claim of the record its
+  // return gives back).
+  const SValue *argument1, *argument0;
+  if (!twoArrayElements(base, op, &argument1, &argument0)) return -1;
   uint8_t orders = target->orders;
   const SValueArray* leftRecord = ((orders & VM_ORDERS_LEFT_SECOND) ? argument1 : argument0)->value.array;
   const SValueArray* rightRecord = ((orders & VM_ORDERS_RIGHT_SECOND) ? argument1 : argument0)->value.array;
@@ -120,11 +103,7 @@ int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* t
   const SValue* rightNext = &rightRow->elements[rightNextColumn];
   if (((left->kind | leftNext->kind | right->kind | rightNext->kind) & VALUE_KIND_MASK) != KIND_REAL) return -1;
   ArrayIndexError.failed = false;
-  // As recordsOrdered gives it.
-  double e = MathEpsilon;
-  double firstDifference = left->value.real - right->value.real;
-  double next = leftNext->value.real - rightNext->value.real;
-  return firstDifference < -e || (firstDifference > -e && firstDifference < e && next < -e);
+  return recordBefore(left->value.real - right->value.real, leftNext->value.real - rightNext->value.real);
 }
 
 }  // namespace vmloop

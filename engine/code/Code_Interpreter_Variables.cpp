@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/code/Code.h"
+#include "engine/core/Base/ShortMove.h"
 #include "engine/core/Base/TextRecord.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "engine/core/VarStore/Variable_Hooks.h"
@@ -371,21 +372,6 @@ namespace {
 
 }  // namespace
 
-namespace {
-
-// need bytes (3 to 16) of from written to to as two words that overlap in the middle, both read before
-// either is written.
-template <typename Word>
-[[gnu::always_inline]] inline void moveTwoWords(char* to, const char* from, size_t need) {
-  Word head, tail;
-  std::memcpy(&head, from, sizeof(Word));
-  std::memcpy(&tail, from + need - sizeof(Word), sizeof(Word));
-  std::memcpy(to, &head, sizeof(Word));
-  std::memcpy(to + need - sizeof(Word), &tail, sizeof(Word));
-}
-
-}  // namespace
-
 bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from) {
   const char* text = from->value.text;
   if (Value_Kind(from) != KIND_STRING || !text) return false;
@@ -398,9 +384,7 @@ bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from) {
     // old one lies, as Value_CopyText writes it, without its choices among the cases.
     size_t need = !text[0] ? 1 : !text[1] ? 2 : std::strlen(text) + 1;
     if (need >= 3 && need <= 16 && MemoryManager::HoldsOrGrows(block, need)) {
-      if (need >= 8) moveTwoWords<uint64_t>(block, text, need);
-      else if (need >= 4) moveTwoWords<uint32_t>(block, text, need);
-      else moveTwoWords<uint16_t>(block, text, need);
+      ShortMove_Bytes(block, text, need);
       // The old block's record spoke of its old text.
       *TextRecord_Word(block) = 0;
       to->kind = from->kind;
@@ -426,28 +410,8 @@ VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VM
 }
 
 VMSlot* pushTwoArrayElements(VMSlot* base, const VMOp* op, VMSlot* sp) {
-  SValue* array = cached(base, op->b);
-  const SValue* first = cached(base, op->a);
-  const SValue* second = cached(base, op[4].a);
-  if (!array || !first || !second) return nullptr;
-  // Both indices reals whose kind words carry no flags (any other the single reads take): one test of the two.
-  static_assert(KIND_REAL == 0);
-  SValueArray* record = unflaggedRecord(array);
-  if ((first->kind | second->kind) != 0 || !record) return nullptr;
-  // The columns as unsigned: a negative index or one out of range (truncated to INT64_MIN) lies past any row.
-  auto leftColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(first->value.real)));
-  auto rightColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(second->value.real)));
-  constexpr auto kStride = static_cast<uint64_t>(VALUE_ARRAY_ROW_STRIDE);
-  if (leftColumn >= kStride) return nullptr;
-  // Claimed by the first read, as it claims it, before its element is looked at.
-  if (!record->owner) [[unlikely]] record->owner = array;
-  const SValueArrayRow* row = record->rows;
-  if (!row || rightColumn >= kStride) return nullptr;
-  auto length = static_cast<uint64_t>(static_cast<uint32_t>(row->length));
-  if (leftColumn >= length || rightColumn >= length) return nullptr;
-  const SValue* left = &row->elements[leftColumn];
-  const SValue* right = &row->elements[rightColumn];
-  if (((left->kind ^ KIND_ARRAY) | (right->kind ^ KIND_ARRAY)) != 0) return nullptr;
+  const SValue *left, *right;
+  if (!twoArrayElements(base, op, &left, &right)) return nullptr;
   ArrayIndexError.failed = false;
   takeArrayReference(&sp[-1].v, left);
   takeArrayReference(&sp[-2].v, right);
@@ -501,10 +465,7 @@ VMSlot* recordsOrdered(VMSlot* base, const VMOp* op, VMSlot* sp) {
   const SValue* leftNext = right ? realAt(leftRecord, op[14].a) : nullptr;
   const SValue* rightNext = leftNext ? realAt(rightRecord, op[17].a) : nullptr;
   if (!rightNext) return nullptr;
-  double e = MathEpsilon;
-  double first = left->value.real - right->value.real;
-  double next = leftNext->value.real - rightNext->value.real;
-  bool result = first < -e || (first > -e && first < e && next < -e);
+  bool result = recordBefore(left->value.real - right->value.real, leftNext->value.real - rightNext->value.real);
   --sp;
   if (!(op->t2 & VM_LOGIC_CONVERTED)) {
     sp->i = result;

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <locale.h>
 #include <string>
 
+#include "engine/core/Base/ShortMove.h"
 #include "engine/core/Base/TextRecord.h"
 #include "engine/core/Base/Value.h"
 #include "engine/code/Code_Function.h"
@@ -307,31 +307,6 @@ void Math_RecordText(char* text, size_t bytes, bool oneByte);
 void Math_RecordMeasured(char* text, size_t bytes, int64_t chars, bool oneByte);
 // Math_StoreText out of line, for callers that keep their registers few (one byte stored without a call).
 void Math_StoreTextApart(SValue* into, const char* bytes, size_t n, bool oneByte);
-// memmove of n bytes (at most 16), which may overlap: read whole (the first and the last word of the widest
-// width that fits, overlapping in the middle) before anything is written.
-[[gnu::always_inline]] inline void Math_MoveFew(char* to, const char* from, size_t n) {
-  if (n >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + n - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + n - 8, &tail, 8);
-  } else if (n >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + n - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + n - 4, &tail, 4);
-  } else if (n >= 2) {
-    uint16_t head, tail;
-    std::memcpy(&head, from, 2);
-    std::memcpy(&tail, from + n - 2, 2);
-    std::memcpy(to, &head, 2);
-    std::memcpy(to + n - 2, &tail, 2);
-  } else if (n == 1) {
-    to[0] = from[0];
-  }
-}
 // Stores a copy of n bytes (which may lie in the value's own text) as the text of a value that holds no
 // array: written over its own tracked block where they fit, otherwise into a new block, the old released.
 // A few bytes (a word, a character) over its own block are stored without a call.
@@ -339,7 +314,7 @@ inline void Math_StoreText(SValue* into, const char* bytes, size_t n, bool oneBy
   char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
   if (!old || n > 16 || Math_KnownBlockSize(Math_StringState().lastStored, old) <= n)
     return Math_StoreTextApart(into, bytes, n, oneByte);
-  Math_MoveFew(old, bytes, n);
+  ShortMove_Bytes(old, bytes, n);
   old[n] = '\0';
   // The record spoke of the old text.
   *TextRecord_Word(old) = 0;

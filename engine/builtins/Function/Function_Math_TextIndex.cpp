@@ -60,14 +60,6 @@ TextCursor* newCursor(const char* text, size_t bytes, int64_t chars) {
   return &c;
 }
 
-uint32_t blockSize(KnownBlock& known, const char* text) { return Math_KnownBlockSize(known, text); }
-
-
-
-}  // namespace
-
-namespace {
-
 // The span of a text of at least kLongText bytes from the tracked block of capacity bytes at it (0 when
 // none): a cursor or the record, else walked once and recorded.
 TextSpan measureLong(const char* text, uint32_t capacity) {
@@ -100,7 +92,7 @@ TextSpan measureLong(const char* text, uint32_t capacity) {
 // Math_Measure of any other text of at least kLongText bytes: only a block of the memory manager has a
 // record, and its start is asked of the manager every time.
 [[gnu::noinline]] TextSpan measureAgain(const char* text) {
-  return measureLong(text, blockSize(Math_StringState().lastLong, text));
+  return measureLong(text, Math_KnownBlockSize(Math_StringState().lastLong, text));
 }
 
 }  // namespace
@@ -189,7 +181,7 @@ void Math_RecordMeasured(char* text, size_t bytes, int64_t chars, bool oneByte) 
 
 void Math_StoreTextApart(SValue* into, const char* bytes, size_t n, bool oneByte) {
   char* old = Value_Kind(into) == KIND_STRING ? into->value.text : nullptr;
-  if (old && blockSize(Math_StringState().lastStored, old) > n) {
+  if (old && Math_KnownBlockSize(Math_StringState().lastStored, old) > n) {
     // One byte, a character of ASCII text, is stored without the call.
     if (n == 1) old[0] = bytes[0];
     else std::memmove(old, bytes, n);

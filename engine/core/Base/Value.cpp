@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/Base/Common.h"
+#include "engine/core/Base/ShortMove.h"
 #include "engine/core/Base/TextRecord.h"
 #include "engine/core/Base/Value_Internal.h"
 #include "engine/core/Platform/MemoryManager.h"
@@ -44,23 +45,6 @@ void Value_Free(SValue* v) {
 
 namespace {
 
-// need bytes (3 to 16) of from written to to as two words that overlap in the middle, both read before
-// either is written, so that a short text costs no call.
-template <typename Word>
-inline void moveTwoWords(char* to, const char* from, size_t need) {
-  Word head, tail;
-  std::memcpy(&head, from, sizeof(Word));
-  std::memcpy(&tail, from + need - sizeof(Word), sizeof(Word));
-  std::memcpy(to, &head, sizeof(Word));
-  std::memcpy(to + need - sizeof(Word), &tail, sizeof(Word));
-}
-
-inline void moveShortText(char* to, const char* from, size_t need) {
-  if (need >= 8) moveTwoWords<uint64_t>(to, from, need);
-  else if (need >= 4) moveTwoWords<uint32_t>(to, from, need);
-  else moveTwoWords<uint16_t>(to, from, need);
-}
-
 // Copies src's text into dst, reusing dst's tracked block when it is large enough.
 [[gnu::always_inline]] inline void copyText(SValue* dst, char* oldText, const char* srcText) {
   if (!srcText) {
@@ -82,7 +66,7 @@ inline void moveShortText(char* to, const char* from, size_t need) {
     block[0] = srcText[0];
     block[need - 1] = '\0';
   } else if (need <= 16) {
-    moveShortText(block, srcText, need);
+    ShortMove_Bytes(block, srcText, need);
   } else {
     std::memmove(block, srcText, need);
   }

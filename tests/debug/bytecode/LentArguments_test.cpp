@@ -141,6 +141,22 @@ bool lentPairForm(double* out, int32_t, const SValue* args) {
 
 class LentArguments : public BytecodeTest {
  protected:
+  // A program, what it prints, and how many times a text form ran for it.
+  struct FormCase {
+    const char* source;
+    const char* printed;
+    int64_t formRuns;
+  };
+  // Runs each case, the form's count of runs (`runs`) set to 0 before it.
+  template <size_t N>
+  void ExpectFormCases(const FormCase (&cases)[N], int64_t& runs) {
+    for (const FormCase& c : cases) {
+      runs = 0;
+      EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
+      EXPECT_EQ(runs, c.formRuns) << c.source;
+    }
+  }
+
   void SetUp() override {
     BytecodeTest::SetUp();
     Code_Function_Register("mark", LentMark, 0);
@@ -429,12 +445,7 @@ TEST_F(LentArguments, TextElementsByLocalIndicesAreLentMovedAndComparedWithoutAC
 }
 
 TEST_F(LentArguments, TextFormsStoreIntoTheLocalAfterTheCall) {
-  struct Case {
-    const char* source;
-    const char* printed;
-    int64_t formRuns;
-  };
-  const Case cases[] = {
+  const FormCase cases[] = {
       // Into a local holding a longer text, a shorter one and a real, from a lent local and from a computed
       // text (the call's own copy, freed after it); a local not set before takes the call as it is.
       {"var s, t, u, r, n; s = 'abc' + 'def'; t = 'w' + 'xyzw'; u = 'k'; r = 2; t = first(s, 2); u = first(s, 5); "
@@ -446,20 +457,11 @@ TEST_F(LentArguments, TextFormsStoreIntoTheLocalAfterTheCall) {
       {"var a, s; a[0] = 1; s = 'pq' + 'r'; a = first(s, 2); v = first(s, 1); s = first(s, -1); print(a, v, s)",
        "pq p pqr\n", 0},
   };
-  for (const Case& c : cases) {
-    gFirstFormRuns = 0;
-    EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
-    EXPECT_EQ(gFirstFormRuns, c.formRuns) << c.source;
-  }
+  ExpectFormCases(cases, gFirstFormRuns);
 }
 
 TEST_F(LentArguments, ThreeArgumentTextFormsReadLentTextsInTheirSlots) {
-  struct Case {
-    const char* source;
-    const char* printed;
-    int64_t formRuns;
-  };
-  const Case cases[] = {
+  const FormCase cases[] = {
       // A lent local read by the form, and the local read stored into.
       {"var s, t; s = 'abc' + 'def'; t = 'xy' + 'z'; t = span(s, 2, 3); s = span(s, 1, 2); print(t, s)",
        "bcd ab\n", 2},
@@ -473,20 +475,11 @@ TEST_F(LentArguments, ThreeArgumentTextFormsReadLentTextsInTheirSlots) {
        "print(t, u, live())",
        "bc bcd 1\n", 1},
   };
-  for (const Case& c : cases) {
-    gSpanFormRuns = 0;
-    EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
-    EXPECT_EQ(gSpanFormRuns, c.formRuns) << c.source;
-  }
+  ExpectFormCases(cases, gSpanFormRuns);
 }
 
 TEST_F(LentArguments, TextFormsStoreIntoTheInstanceVariableAfterTheCall) {
-  struct Case {
-    const char* source;
-    const char* printed;
-    int64_t formRuns;
-  };
-  const Case cases[] = {
+  const FormCase cases[] = {
       // Into variables of self, other, the globals and a globalvar name that held a longer text, a real and
       // a text, from a lent local, a lent instance variable and a computed text.
       {"var s; s = 'abc' + 'def'; u = 'w' + 'xyzw'; other.o = 3; global.g = 'k'; globalvar gv; gv = 1; "
@@ -503,11 +496,7 @@ TEST_F(LentArguments, TextFormsStoreIntoTheInstanceVariableAfterTheCall) {
        "nv = first(nv, -1); print(nv, ia)",
        "pqr pq\n", 2},
   };
-  for (const Case& c : cases) {
-    gFirstFormRuns = 0;
-    EXPECT_EQ(RunBytecode(c.source), c.printed) << c.source;
-    EXPECT_EQ(gFirstFormRuns, c.formRuns) << c.source;
-  }
+  ExpectFormCases(cases, gFirstFormRuns);
 }
 
 TEST_F(LentArguments, GlobalsAreLentAsInstanceVariablesAre) {
