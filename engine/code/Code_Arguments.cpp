@@ -1,6 +1,10 @@
 #include "engine/code/Code_Arguments.h"
 
+#include <cstring>
+
 #include "engine/core/Base/Value.h"
+#include "engine/core/VarStore/VariableList.h"
+#include "engine/core/VarStore/Variable_BuiltInTable.h"
 
 namespace {
 
@@ -60,4 +64,17 @@ void Code_FreeArguments() {
     Value_Free(&slot);
     Value_SetReal(&slot, 0.0);
   }
+}
+
+int32_t Code_ArgumentSlotOfVariable(int32_t id) {
+  if (id < 0 || id >= VARIABLE_LIST_MIN_ID) return -1;
+  const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
+  if (!entry || !entry->name || std::strncmp(entry->name, "argument", 8) != 0) return -1;
+  const char* digits = entry->name + 8;
+  if (digits[0] < '0' || digits[0] > '9') return -1;
+  int32_t slot = digits[0] - '0';
+  if (digits[1] >= '0' && digits[1] <= '9' && slot != 0) slot = slot * 10 + (digits[1] - '0');
+  else if (digits[1] != '\0') return -1;
+  if (digits[1] != '\0' && digits[2] != '\0') return -1;
+  return slot < 16 ? slot : -1;
 }

@@ -15,6 +15,8 @@ SValue* Code_Arguments();
 // owner): nothing is marked as in use, so a call's return and the next placement still pass over only the
 // slots its arguments took.
 SValue* Code_ArgumentsForRead();
+// The argument slot that a built-in variable reads, when it is one of argument0 to argument15; else -1.
+int32_t Code_ArgumentSlotOfVariable(int32_t id);
 // The slots with the argument count and the count of those in use: every slot at or above `high`
 // holds all zero bytes (a real 0). The bytecode interpreter clears only the slots in use when it places
 // a call's arguments; whoever writes a slot at or above `high` through this view raises it, and whoever

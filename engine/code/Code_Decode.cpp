@@ -15,6 +15,7 @@
 
 #include "engine/core/Base/Common.h"
 #include "engine/code/Code.h"
+#include "engine/code/Code_Arguments.h"
 #include "engine/code/Code_Function.h"
 #include "engine/code/Code_Decode_Internal.h"
 #include "engine/code/Code_Interpreter_Internal.h"
@@ -75,20 +76,6 @@ bool knownOpcode(uint32_t op) { return kOpcodes.known[op & 0xFF]; }
 bool validVariable(int32_t id) {
   if (id < VARIABLE_LIST_MIN_ID) return id < Variable_BuiltInCount();
   return id >= VARIABLE_USER_BASE && id - VARIABLE_USER_BASE < Variable_NameCount();
-}
-
-// The argument slot a built-in variable reads, when it is one of argument0 to argument15; else -1.
-int32_t argumentSlotOf(int32_t id) {
-  if (id < 0 || id >= VARIABLE_LIST_MIN_ID) return -1;
-  const SBuiltInVariable* entry = Variable_GetBuiltIn(id);
-  if (!entry || !entry->name || std::strncmp(entry->name, "argument", 8) != 0) return -1;
-  const char* digits = entry->name + 8;
-  if (digits[0] < '0' || digits[0] > '9') return -1;
-  int32_t slot = digits[0] - '0';
-  if (digits[1] >= '0' && digits[1] <= '9' && slot != 0) slot = slot * 10 + (digits[1] - '0');
-  else if (digits[1] != '\0') return -1;
-  if (digits[1] != '\0' && digits[2] != '\0') return -1;
-  return slot < 16 ? slot : -1;
 }
 
 using code_decode::TypeStack;
@@ -487,11 +474,11 @@ class Checker {
           } else if (op.b == SCOPE_GLOBAL && !(op.flags & VM_FLAG_INDEX)) {
             op.kind = K_PUSH_GLOBAL;
           } else if ((op.b == SCOPE_SELF || op.b == SCOPE_OTHER || op.b == SCOPE_GLOBALVAR) &&
-                     !(op.flags & VM_FLAG_INDEX) && argumentSlotOf(op.a) >= 0) {
+                     !(op.flags & VM_FLAG_INDEX) && Code_ArgumentSlotOfVariable(op.a) >= 0) {
             // argumentN reads its slot whatever the instance.
             op.kind = K_PUSH_ARGUMENT;
             op.t2 = 0;
-            op.x.bits = argumentSlotWord(argumentSlotOf(op.a));
+            op.x.bits = argumentSlotWord(Code_ArgumentSlotOfVariable(op.a));
           }
         }
         s.push_back(VM_TYPE_VARIABLE);

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "engine/code/Code.h"
+#include "engine/code/Code_Arguments.h"
 #include "engine/core/Base/ShortMove.h"
 #include "engine/core/Base/TextRecord.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
+#include "engine/core/VarStore/Variable_Global.h"
 #include "engine/core/VarStore/Variable_Hooks.h"
 
 namespace vmloop {
@@ -736,6 +738,15 @@ VMSlot* popVarApart(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
 
 namespace {
 
+// The slot of argumentN (variable id) read through self (named alone, or as self.) or other while that
+// instance is there, as its getter reads it; null for any other variable or scope.
+SValue* argumentHolder(const VMExecContext* cx, int32_t id, int32_t target) {
+  bool ofSelf = target == SCOPE_SELF || (target == SCOPE_GLOBALVAR && !Variable_IsGlobalVar(id));
+  if (id >= VARIABLE_LIST_MIN_ID || !(ofSelf ? cx->self : target == SCOPE_OTHER ? cx->other : nullptr)) return nullptr;
+  int32_t slot = Code_ArgumentSlotOfVariable(id);
+  return slot >= 0 ? &Code_ArgumentsForRead()[slot] : nullptr;
+}
+
 [[gnu::noinline]] VMSlot* pushVarGeneral(VMExecContext* cx, const VMOp* op, VMSlot* sp) {
   if (op->flags == 0 && op->a < VARIABLE_LIST_MIN_ID) {
     // A built-in variable's getter, called as the general read calls it (which runs it again on failure).
@@ -761,9 +772,11 @@ namespace {
   int32_t index = (op->flags & VM_FLAG_INDEX) ? (at++)->i : VALUE_WHOLE;
   int32_t target = (op->flags & VM_FLAG_TARGET_POPPED) ? (at++)->i : op->b;
   if (index != VALUE_WHOLE) {
-    // An element that exists and owns nothing is copied as the list's read would copy it.
-    SVariableNode* node = directNode(cx, op->cache, target, op->a, false);
-    if (SValue* element = node ? plainElement(&node->value, index) : nullptr) {
+    // An element that exists and owns nothing is copied as the list's read would copy it, or as argumentN's
+    // getter reads it from its slot (for self or other where that instance is there).
+    SVariableNode* node = op->a >= VARIABLE_LIST_MIN_ID ? directNode(cx, op->cache, target, op->a, false) : nullptr;
+    SValue* holder = node ? &node->value : argumentHolder(cx, op->a, target);
+    if (SValue* element = holder ? plainElement(holder, index) : nullptr) {
       ArrayIndexError.failed = false;
       sp = at - 1;
       copyFields(&sp->v, element);

@@ -138,6 +138,10 @@ class Both : public BytecodeTest {
         // compares them.
         ScriptDesc{"scr_rec2", {"var a; a[0] = argument0; a[1] = argument1; return a", -1}},
         ScriptDesc{"scr_apoke", {"argument0[1] = 9; return argument0[0] + argument0[1]", -1}},
+        // Two records ordered by their fields read through the arguments, and a 2-D argument read by cells.
+        ScriptDesc{"scr_fields", {"return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && "
+                                  "argument0[1] < argument1[1])", -1}},
+        ScriptDesc{"scr_cell", {"return argument0[1, 2] * 10 + argument0[0] + argument1[0]", -1}},
         ScriptDesc{"scr_lpoke", {"var a; a = argument0; a[0] = 7; return a[0] + a[1]", -1}},
         ScriptDesc{"scr_tpoke", {"var t; t = argument0; argument0[1] = 9; return t[1]", -1}},
         ScriptDesc{"scr_pass", {"return scr_before(argument0, argument1)", -1}},

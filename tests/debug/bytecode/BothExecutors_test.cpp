@@ -790,6 +790,10 @@ const char* const kElementLogic[] = {
 // written by the callee through its copy), and a record beside a real, two reals and a text, which the reads
 // take one by one.
 const char* const kElementArguments[] = {
+    // Fields read through the arguments (reals, texts), and cells of a 2-D argument.
+    "var a, s, p, q, g; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(1, 3); a[2] = scr_rec2(0, 'b'); "
+    "a[3] = scr_rec2(0, 'a'); s = ''; for (p = 0; p < 4; p += 1) for (q = 0; q < 4; q += 1) "
+    "if ((p < 2) == (q < 2)) s += string(scr_fields(a[p], a[q])); g[1, 2] = 5; g[0] = 7; print(s, scr_cell(g, g), scr_cell(g, a[2]))",
     "var a, p, q, r, t, s; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(1, 3); a[2] = 'x'; a[3] = 4.5; p = 0; q = 1; "
     "s = string(scr_before(a[p], a[q])) + string(scr_before(a[q], a[p])) + string(scr_before(a[p], a[p])) + "
     "string(scr_keep(a[q], a[p])); r = a[p]; t = a[q]; print(s, r[0], r[1], t[0], t[1]); q = 3; r = scr_rec2(a[p], a[q]); "
