@@ -95,6 +95,15 @@ const std::map<std::string, GameShape>& shapes() {
         "if (p >= mid) { b[k] = a[q]; q += 1; } else if (q >= hi) { b[k] = a[p]; p += 1; } "
         "else if (scr_before(a[q], a[p])) { b[k] = a[q]; q += 1; } else { b[k] = a[p]; p += 1; } } } "
         "t = a; a = b; b = t; t = 0; w *= 2; } s = 0; for (k = 0; k < 10; k += 1) { r = a[k]; s += r[1]; } return s;"}},
+      {"games: the same merge sort by a comparing script that reads its arguments' fields and a third one",
+       {"game_array_sort_fields", 2000, "",
+        "var a, b, t, w, lo, mid, hi, p, q, k, r, s; "
+        "for (k = 0; k < N; k += 1) a[k] = scr_record((k * 7919) mod 97, k); "
+        "b[N - 1] = 0; w = 1; while (w < N) { for (lo = 0; lo < N; lo += 2 * w) { mid = min(lo + w, N); "
+        "hi = min(lo + 2 * w, N); p = lo; q = mid; for (k = lo; k < hi; k += 1) { "
+        "if (p >= mid) { b[k] = a[q]; q += 1; } else if (q >= hi) { b[k] = a[p]; p += 1; } "
+        "else if (scr_before_fields(a[q], a[p], 0)) { b[k] = a[q]; q += 1; } else { b[k] = a[p]; p += 1; } } } "
+        "t = a; a = b; b = t; t = 0; w *= 2; } s = 0; for (k = 0; k < 10; k += 1) { r = a[k]; s += r[1]; } return s;"}},
       {"games: place_meeting and collision_rectangle from each instance over the others",
        {"game_place_meeting", 300, "var i; " MAKE_BOX,
         "var s; s = 0; with (obj_box) { if (place_meeting(x + 4, y, obj_box)) s += 1; "
@@ -308,6 +317,10 @@ GameDescription shapeGame() {
       ScriptDesc{"scr_record", {"var r; r[0] = argument0; r[1] = argument1; return r;", -1}},
       ScriptDesc{"scr_before",
                  {"var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1]);", -1}},
+      // The same order written another way: the fields read through the arguments, a third argument unused.
+      ScriptDesc{"scr_before_fields",
+                 {"return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] < argument1[1]);",
+                  -1}},
       ScriptDesc{"scr_measure", {"return string_length(argument0) + string_pos(\"e\", argument0);", -1}},
       ScriptDesc{"scr_st_idle",
                  {"if (argument_count > 1 && argument[1] > 3) return scr_st_walk; return scr_st_idle;", -1}},
@@ -394,6 +407,7 @@ GAME_ROW(gameArrayGrow, "games: 1-D arrays of 10000 grown past their end in a lo
 GAME_ROW(gameArrayRows, "games: a 2-D array grown row by row, 100 columns, summed")
 GAME_ROW(gameArrayScripts, "games: arrays of arrays made by a script and summed by another")
 GAME_ROW(gameArraySort, "games: an array of records made by a script, merge-sorted by a script comparing two records")
+GAME_ROW(gameArraySortFields, "games: the same merge sort by a comparing script that reads its arguments' fields and a third one")
 GAME_ROW(gamePlaceMeeting, "games: place_meeting and collision_rectangle from each instance over the others")
 GAME_ROW(gameDistanceToObject, "games: instance_place and distance_to_object from each instance over the others")
 GAME_ROW(gameCollisionPoint, "games: collision_point and collision_circle from each instance over the others")
@@ -433,6 +447,7 @@ BENCH_CASE("games: 1-D arrays of 10000 grown past their end in a local and an in
 BENCH_CASE("games: a 2-D array grown row by row, 100 columns, summed", gameArrayRows);
 BENCH_CASE("games: arrays of arrays made by a script and summed by another", gameArrayScripts);
 BENCH_CASE("games: an array of records made by a script, merge-sorted by a script comparing two records", gameArraySort);
+BENCH_CASE("games: the same merge sort by a comparing script that reads its arguments' fields and a third one", gameArraySortFields);
 BENCH_CASE("games: place_meeting and collision_rectangle from each instance over the others", gamePlaceMeeting);
 BENCH_CASE("games: instance_place and distance_to_object from each instance over the others", gameDistanceToObject);
 BENCH_CASE("games: collision_point and collision_circle from each instance over the others", gameCollisionPoint);
