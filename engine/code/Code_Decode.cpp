@@ -32,14 +32,20 @@ namespace {
 constexpr size_t kMaxRecordedState = size_t{1} << 24;
 
 // The decoded instructions start on a cache line, so that no 32-byte instruction straddles two: where
-// the heap happened to put them otherwise decided whether a tight loop ran fast or 20% slower.
-VMOp* allocateOps(size_t count) {
-  size_t bytes = (sizeof(VMOp) * count + 63) & ~size_t{63};
-  auto* ops = static_cast<VMOp*>(std::aligned_alloc(64, bytes));
-  if (!ops) MemoryManager::OutOfMemory();
-  return ops;
+// the heap happened to put them otherwise decided whether a tight loop ran fast or 20% slower. The line
+// before them holds their program (VM_ProgramOfOps), so that the loop and its frames keep the
+// instructions alone.
+constexpr size_t kOpsHead = 64;
+VMOp* allocateOps(size_t count, VMProgram* program) {
+  size_t bytes = kOpsHead + ((sizeof(VMOp) * count + 63) & ~size_t{63});
+  auto* block = static_cast<uint8_t*>(std::aligned_alloc(64, bytes));
+  if (!block) MemoryManager::OutOfMemory();
+  std::memcpy(block + kOpsHead - sizeof program, &program, sizeof program);
+  return reinterpret_cast<VMOp*>(block + kOpsHead);
 }
-void freeOps(VMOp* ops) { std::free(ops); }
+void freeOps(VMOp* ops) {
+  if (ops) std::free(reinterpret_cast<uint8_t*>(ops) - kOpsHead);
+}
 
 const char* const kErrorMessages[] = {
     "DoConv :: Execution Error",
@@ -157,7 +163,7 @@ class Checker {
     end.pc = m_words * 4;
     ops.push_back(end);
     m_program->count = static_cast<int32_t>(ops.size()) - 1;
-    m_program->ops = allocateOps(ops.size());
+    m_program->ops = allocateOps(ops.size(), m_program);
     std::memcpy(m_program->ops, ops.data(), sizeof(VMOp) * ops.size());
     auto* block = static_cast<int32_t*>(MEM_ALLOC_NOCLEAR(sizeof(int32_t) * (opAtWord.size() + ops.size())));
     std::memcpy(block, opAtWord.data(), sizeof(int32_t) * opAtWord.size());

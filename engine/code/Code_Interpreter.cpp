@@ -283,7 +283,7 @@ L_ERROR:
   FAIL();
 
 abort:
-  unwind(program, op, sp, base);
+  unwind(VM_ProgramOfOps(ops), op, sp, base);
 
 done:
   if (rearm) VM_ArmBreakpoints();

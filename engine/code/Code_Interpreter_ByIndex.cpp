@@ -50,14 +50,14 @@ inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp) {
 }  // namespace
 
 // Every call that the common way of enterByIndex leaves: asked again from the start.
-const VMCallTarget* enterApart(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, VMProgram* program,
+const VMCallTarget* enterApart(VMExecContext* cx, const VMOp* op, VMSlot* sp, VMSlot* base, const VMOp* ops,
                                const uint8_t* framesFloor, const VMSlot* valuesFloor) {
   VMCallTarget* target = indexTarget(op, sp);
   if (!target || cx->frame < framesFloor ||
       reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes)
     return nullptr;
   Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
-  enterTarget(cx, op, sp, base, program, target, f, op->b - 1, true);
+  enterTarget(cx, op, sp, base, ops, target, f, op->b - 1, true);
   if (target->prepare != VM_PREPARE_NONE)
     prepareCallee(cx, target, f, reinterpret_cast<VMSlot*>(reinterpret_cast<uint8_t*>(sp) + target->baseBytes));
   // Most often every frame below was counted named (the outermost code's call): this one is counted too,

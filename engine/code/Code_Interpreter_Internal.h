@@ -633,6 +633,13 @@ struct VMProgram {
   SValue* lentTexts = nullptr;  // the text constants lent to built-ins, as values that own nothing
 };
 
+// The program whose decoded instructions begin at ops (its VMProgram::ops), kept just before them.
+inline VMProgram* VM_ProgramOfOps(const VMOp* ops) {
+  VMProgram* program;
+  std::memcpy(&program, reinterpret_cast<const uint8_t*>(ops) - sizeof program, sizeof program);
+  return program;
+}
+
 // Checks and decodes a buffer's words (the buffer's breakpoints must be disarmed); a refused buffer
 // gives a program marked refused, with the reason in *why.
 VMProgram* VM_DecodeWords(VMBuffer* buffer, const char** why);

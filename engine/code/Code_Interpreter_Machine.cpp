@@ -244,7 +244,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
   releaseRecord(program, program->entryState[op - program->ops], base, 0);
   while (cx->depth > 0) {
     Frame* f = frameAt(cx->depth);
-    int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->program->ops);
+    int32_t callOp = static_cast<int32_t>(f->resume - 1 - f->ops);
     leaveLocals(cx, f);
     releaseArguments(gVM.arguments);
     argumentsAt(f->callerArguments);
@@ -252,7 +252,7 @@ void Machine::unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* bas
     cx->other = f->call.other;
     cx->locals = f->call.locals;
     if (cx->namedDepth == cx->depth) leaveNames(cx, f);
-    program = f->program;
+    program = VM_ProgramOfOps(f->ops);
     releaseRecord(program, program->entryState[callOp], f->base, f->resume[-1].b);
     --cx->depth;
   }

@@ -43,7 +43,7 @@ constexpr int32_t kMaxNestedExecutions = 256;         // executions started from
 struct Frame {
   VMCallFrame call;         // its names, pc and frameOffset are filled on demand (see VMExecContext)
   CCode* code;              // the code the call runs
-  VMProgram* program;       // the caller's
+  const VMOp* ops;          // the caller's instructions (its program: VM_ProgramOfOps)
   const VMOp* resume;       // the caller's next op (its call op is the one before)
   VMSlot* result;           // the caller's result slot (moved with the value stack when it grows)
   VMSlot* base;             // the caller's stack base, where its local cache lies (the same)
@@ -177,10 +177,10 @@ inline void showCallerArguments(Frame* f) {
   for (int32_t i = 0; i < outermost->high; ++i) shown->slots[i] = outermost->slots[i];
 }
 
-// Fills the frame f of a script call op (its result slot, the caller's base and argument slots given) and
-// makes it the running one. cx->pc is left alone: each instruction that may report an error or stop sets
-// it first.
-[[gnu::always_inline]] inline void enterFrame(VMExecContext* cx, Frame* f, CCode* code, VMProgram* caller,
+// Fills the frame f of a script call op (the caller's instructions, its result slot, the caller's base
+// and argument slots given) and makes it the running one. cx->pc is left alone: each instruction that
+// may report an error or stop sets it first.
+[[gnu::always_inline]] inline void enterFrame(VMExecContext* cx, Frame* f, CCode* code, const VMOp* caller,
                                               const VMOp* op, VMSlot* resultSlot, VMSlot* base,
                                               SArgumentSlots* callerArguments) {
   __m128i selfAndOther = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cx->self));
@@ -188,7 +188,7 @@ inline void showCallerArguments(Frame* f) {
   f->call.locals = cx->locals;
   f->callerArguments = callerArguments;
   f->code = code;
-  f->program = caller;
+  f->ops = caller;
   f->resume = op + 1;
   f->result = resultSlot;
   f->base = base;
