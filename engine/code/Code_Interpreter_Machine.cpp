@@ -128,8 +128,9 @@ void formOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
 
 // Whether a callee can read the n arguments (one to three) of a call where the call pushed them: every
 // instruction (as the debugger runs it) is one of those below, which read the arguments below n alone,
-// write none, alias none to a local, and run no built-in, extension or nested execution that could read
-// or write the running code's slots through another view; script calls place their own arguments.
+// write none, alias none to a local, and run no built-in but one of reals (which only computes its value),
+// extension or nested execution that could read or write the running code's slots through another view;
+// script calls place their own arguments. Its locals lie in their list, apart from the slots.
 bool readsArgumentsInPlace(const VMProgram* callee, int32_t n) {
   if (n < 1 || n > 3) return false;  // the counts the call's test of their kinds reads without a loop
   for (int32_t i = 0; i < callee->count; ++i) {
@@ -137,6 +138,12 @@ bool readsArgumentsInPlace(const VMProgram* callee, int32_t n) {
     switch (VM_UnfusedKind(&op)) {
       case K_PUSH_ARGUMENT:
         if (op.x.i < 0 || op.x.i >= n || op.kind == K_ARGUMENT_ALIAS || op.t2 == VM_ARGUMENT_ALIASED) return false;
+        break;
+      case K_CALL_BUILTIN:
+        if (op.kind != K_CALL_BUILTIN && op.kind != K_CALL_REALS_FORM && op.kind != K_CALL_REAL) return false;
+        if (!Code_Function_RealsForm(op.a)) return false;
+        break;
+      case K_PUSH_LOCAL: case K_POP_LOCAL:
         break;
       case K_PUSH_CONST: case K_DUP: case K_CONV: case K_CONV_V_B: case K_CONV_V_I: case K_CONV_I_V:
       case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_MUL_IV: case K_MOD_IV:

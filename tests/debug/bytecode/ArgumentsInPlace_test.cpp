@@ -7,6 +7,7 @@
 #include "engine/code/Script.h"
 #include "engine/core/Platform/MemoryManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,7 +32,16 @@ std::vector<int> inPlaceCallKinds(const CCode* code) {
 // Each case's call reads its arguments in place or places them, and gives the same value either way: an
 // argument at or above the count reads as 0 (not the caller's value pushed before the arguments), a text
 // argument is placed (and released), and a callee that runs a built-in or writes an argument is placed.
+// The lesser of two reals, as a built-in with a form for reals (which only computes its value).
+BUILTIN(Lesser) { Value_SetReal(&result, std::min(args[0].value.real, args[1].value.real)); }
+bool lesserOfReals(double* out, int32_t, const SValue* args) {
+  *out = std::min(args[0].value.real, args[1].value.real);
+  return true;
+}
+
 TEST_F(ArgumentsInPlace, CallsGiveTheirValuesWhereverTheArgumentsLie) {
+  Code_Function_Register("lesser", Lesser, 2);
+  Code_Function_SetRealsForm("lesser", lesserOfReals);
   GameDescription game;
   game.scripts = {
       ScriptDesc{"tak",
@@ -43,6 +53,13 @@ TEST_F(ArgumentsInPlace, CallsGiveTheirValuesWhereverTheArgumentsLie) {
       ScriptDesc{"pick", {"if (argument1 > 0) return argument0; return pick(argument0, argument1 + 1);", -1}},
       ScriptDesc{"absolute", {"if (argument0 < 0) { print('neg'); return -argument0; } return argument0;", -1}},
       ScriptDesc{"bump", {"argument0 += 1; if (argument0 > 2) return argument0; return argument1;", -1}},
+      // Locals of their own and a built-in of reals read beside the arguments where they lie.
+      ScriptDesc{"gap", {"var d; d = argument0 - argument1; if (d < 0) d = -d; return lesser(d, argument2);", -1}},
+      ScriptDesc{"spread",
+                 {"var lo, hi; lo = lesser(argument0, argument1); hi = argument0 + argument1 - lo; "
+                  "return gap(hi, lo, 100) * 10 + lo;",
+                  -1}},
+      ScriptDesc{"shown", {"var d; d = argument0; print(d); return d + 1;", -1}},
   };
   ASSERT_TRUE(LoadScripts(game));
   struct Case {
@@ -56,6 +73,9 @@ TEST_F(ArgumentsInPlace, CallsGiveTheirValuesWhereverTheArgumentsLie) {
       {"print(pick('abc', 0) + 'd', pick(4, 0))", "abcd 4\n", K_CALL_IN_PLACE},
       {"print(absolute(-3) + 7)", "neg\n10\n", K_CALL_SCRIPT},
       {"print(bump(2, 9) + 100)", "103\n", K_CALL_SCRIPT},
+      {"print(gap(3, 10, 5) + gap(10, 3, 9), gap(2, 2, 1))", "12 0\n", K_CALL_IN_PLACE},
+      {"print(spread(7, 2))", "52\n", K_CALL_IN_PLACE},
+      {"print(shown(4))", "4\n5\n", K_CALL_SCRIPT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
