@@ -144,9 +144,9 @@ struct WalkedEvent {
   return runHandler(memo->handler, memo->owner, self, other, type, number);
 }
 
-}  // namespace
-
-int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+// PerformEvent, written into each of the entries below.
+[[gnu::always_inline]] inline int32_t performEvent(CInstance* self, CInstance* other, int32_t objectIndex,
+                                                 int32_t type, int32_t number) {
   if (heldByRoomChange(type, self)) return 0;
   const SHandlerMemo* memo = gLastMemo;
   if (!memo->holds(objectIndex, type, number)) [[unlikely]]
@@ -155,9 +155,78 @@ int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int
   return runFoundHandler(memo->handler, memo->owner, self, other, type, number);
 }
 
+// PerformEvent for the event a running code asks for: such calls alternate between events and between
+// depths (an event that runs its parent's runs one a depth), so the memo used last seldom holds it and
+// this depth's memo is tried at once. It is left as it was: any memo that holds a key answers rightly.
+[[gnu::always_inline]] inline int32_t performAtDepth(CInstance* self, CInstance* other, int32_t objectIndex,
+                                                   int32_t type, int32_t number) {
+  if (heldByRoomChange(type, self)) return 0;
+  const SHandlerMemo& memo = memoFor(objectIndex, number);
+  if (!memo.holds(objectIndex, type, number)) [[unlikely]]
+    return lookUpAndRun(self, other, objectIndex, type, number);
+  if (!memo.handler) return 0;
+  return runFoundHandler(memo.handler, memo.owner, self, other, type, number);
+}
+
+// The parent of an object whose event runs its parent's (event_inherited), found last for that object:
+// a walk over a parent's instances meets few objects, each calling up its chain again and again. Looked
+// up again when the object differs or the object table or the event lists changed (a re-parenting
+// changes one of them).
+struct SParentMemo {
+  int32_t objectIndex = -1, parent = -2;
+  uint32_t objects = 0, lists = 0;
+};
+constexpr uint32_t kParentMemos = 4;
+SParentMemo gParents[kParentMemos];
+
+// The parent index of the object as its memo holds it (negative for none, -2 for no object), or -3 where
+// the memo holds another object or the tables changed since it was filled.
+inline int32_t memoizedParent(int32_t objectIndex) {
+  const SParentMemo& memo = gParents[static_cast<uint32_t>(objectIndex) & (kParentMemos - 1)];
+  if (memo.objectIndex == objectIndex && memo.objects == *gEventWords.objects && memo.lists == *gEventWords.lists)
+    return memo.parent;
+  return -3;
+}
+
+// PerformEventInherited past a memo that did not hold the running event's object: the memo filled from
+// the table first.
+[[gnu::noinline]] int32_t inheritedLookedUp(CInstance* self, CInstance* other, SEventContext running) {
+  SParentMemo& memo = gParents[static_cast<uint32_t>(running.objectIndex) & (kParentMemos - 1)];
+  const CObject* object = Object_Get(running.objectIndex);
+  memo.objectIndex = running.objectIndex;
+  memo.parent = object ? object->parent : -2;
+  memo.objects = *gEventWords.objects;
+  memo.lists = *gEventWords.lists;
+  if (memo.parent < 0) return 0;
+  return performAtDepth(self, other, memo.parent, running.type, running.number);
+}
+
+}  // namespace
+
+int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  return performEvent(self, other, objectIndex, type, number);
+}
+
 int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, int32_t number) {
   if (!self) return 0;
-  return PerformEvent(self, other, self->object_index, type, number);
+  return performEvent(self, other, self->object_index, type, number);
+}
+
+int32_t PerformEventCalled(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+  if (!self) return 0;
+  return performAtDepth(self, other, self->object_index, type, number);
+}
+
+int32_t PerformEventInherited(CInstance* self, CInstance* other) {
+  if (!self) return 0;
+  // PerformEvent puts the context back afterwards, so the running event is read once, before the call.
+  const SEventContext running = *gEventWords.context;
+  int32_t parent = memoizedParent(running.objectIndex);
+  if (parent == -3) [[unlikely]]
+    return inheritedLookedUp(self, other, running);
+  // A parent index with no object behind it finds no handler in PerformEvent, so it runs nothing.
+  if (parent < 0) return 0;
+  return performAtDepth(self, other, parent, running.type, running.number);
 }
 
 void PerformEventAll(int32_t type, int32_t number) {
