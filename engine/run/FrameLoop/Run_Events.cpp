@@ -85,6 +85,19 @@ struct SHandlerMemo {
     lists = *words.lists;
     handler = FindEventHandler(object, eventType, eventNumber, &owner);
   }
+  // As fill, for the handler that object's parent's chain gives (event_inherited): none where the object
+  // or its parent is missing.
+  void fillInherited(int32_t object, int32_t eventType, int32_t eventNumber) {
+    const EventWords& words = gEventWords;
+    objectIndex = object;
+    type = eventType;
+    number = eventNumber;
+    objects = *words.objects;
+    lists = *words.lists;
+    const CObject* found = Object_Get(object);
+    // A parent index with no object behind it finds no handler.
+    handler = found && found->parent >= 0 ? FindEventHandler(found->parent, eventType, eventNumber, &owner) : nullptr;
+  }
   CEvent* find(int32_t object, int32_t eventType, int32_t eventNumber, int32_t* ownerOut) {
     if (!holds(object, eventType, eventNumber)) fill(object, eventType, eventNumber);
     *ownerOut = owner;
@@ -106,12 +119,20 @@ SHandlerMemo gLastHandlers[kMemoDepths * kMemosPerDepth];
 // place.
 SHandlerMemo* gLastMemo = gLastHandlers;
 
-SHandlerMemo& memoFor(int32_t objectIndex, int32_t number) {
+// Memos of event_inherited, placed as those above but keyed by the object whose handler runs its
+// parent's: each holds what that object's parent's chain answers. One lookup then finds what a walk over
+// a parent's instances inherits at each depth, without the parent's own memo.
+SHandlerMemo gInheritedHandlers[kMemoDepths * kMemosPerDepth];
+
+// The memo of this depth in the table for the object and event number.
+SHandlerMemo& memoIn(SHandlerMemo* table, int32_t objectIndex, int32_t number) {
   uint32_t depth = static_cast<uint32_t>(gDepth);
   if (depth >= kMemoDepths) depth = kMemoDepths - 1;
   uint32_t slot = (static_cast<uint32_t>(objectIndex) + static_cast<uint32_t>(number)) & (kMemosPerDepth - 1);
-  return gLastHandlers[depth * kMemosPerDepth + slot];
+  return table[depth * kMemosPerDepth + slot];
 }
+
+SHandlerMemo& memoFor(int32_t objectIndex, int32_t number) { return memoIn(gLastHandlers, objectIndex, number); }
 
 // One event run for the instances of a walk, with a handler memo of its own.
 struct WalkedEvent {
@@ -168,37 +189,11 @@ struct WalkedEvent {
   return runFoundHandler(memo.handler, memo.owner, self, other, type, number);
 }
 
-// The parent of an object whose event runs its parent's (event_inherited), found last for that object:
-// a walk over a parent's instances meets few objects, each calling up its chain again and again. Looked
-// up again when the object differs or the object table or the event lists changed (a re-parenting
-// changes one of them).
-struct SParentMemo {
-  int32_t objectIndex = -1, parent = -2;
-  uint32_t objects = 0, lists = 0;
-};
-constexpr uint32_t kParentMemos = 4;
-SParentMemo gParents[kParentMemos];
-
-// The parent index of the object as its memo holds it (negative for none, -2 for no object), or -3 where
-// the memo holds another object or the tables changed since it was filled.
-inline int32_t memoizedParent(int32_t objectIndex) {
-  const SParentMemo& memo = gParents[static_cast<uint32_t>(objectIndex) & (kParentMemos - 1)];
-  if (memo.objectIndex == objectIndex && memo.objects == *gEventWords.objects && memo.lists == *gEventWords.lists)
-    return memo.parent;
-  return -3;
-}
-
-// PerformEventInherited past a memo that did not hold the running event's object: the memo filled from
-// the table first.
+// PerformEventInherited past a memo that held another object or event: the memo filled first.
 [[gnu::noinline]] int32_t inheritedLookedUp(CInstance* self, CInstance* other, SEventContext running) {
-  SParentMemo& memo = gParents[static_cast<uint32_t>(running.objectIndex) & (kParentMemos - 1)];
-  const CObject* object = Object_Get(running.objectIndex);
-  memo.objectIndex = running.objectIndex;
-  memo.parent = object ? object->parent : -2;
-  memo.objects = *gEventWords.objects;
-  memo.lists = *gEventWords.lists;
-  if (memo.parent < 0) return 0;
-  return performAtDepth(self, other, memo.parent, running.type, running.number);
+  SHandlerMemo& memo = memoIn(gInheritedHandlers, running.objectIndex, running.number);
+  memo.fillInherited(running.objectIndex, running.type, running.number);
+  return runHandler(memo.handler, memo.owner, self, other, running.type, running.number);
 }
 
 }  // namespace
@@ -221,12 +216,12 @@ int32_t PerformEventInherited(CInstance* self, CInstance* other) {
   if (!self) return 0;
   // PerformEvent puts the context back afterwards, so the running event is read once, before the call.
   const SEventContext running = *gEventWords.context;
-  int32_t parent = memoizedParent(running.objectIndex);
-  if (parent == -3) [[unlikely]]
+  if (heldByRoomChange(running.type, self)) return 0;
+  const SHandlerMemo& memo = memoIn(gInheritedHandlers, running.objectIndex, running.number);
+  if (!memo.holds(running.objectIndex, running.type, running.number)) [[unlikely]]
     return inheritedLookedUp(self, other, running);
-  // A parent index with no object behind it finds no handler in PerformEvent, so it runs nothing.
-  if (parent < 0) return 0;
-  return performAtDepth(self, other, parent, running.type, running.number);
+  if (!memo.handler) return 0;
+  return runFoundHandler(memo.handler, memo.owner, self, other, running.type, running.number);
 }
 
 void PerformEventAll(int32_t type, int32_t number) {
