@@ -214,7 +214,7 @@ int32_t PerformEventCalled(CInstance* self, CInstance* other, int32_t type, int3
 
 int32_t PerformEventInherited(CInstance* self, CInstance* other) {
   if (!self) return 0;
-  // PerformEvent puts the context back afterwards, so the running event is read once, before the call.
+  // The handler's run puts the context back afterwards, so the running event is read once, before it.
   const SEventContext running = *gEventWords.context;
   if (heldByRoomChange(running.type, self)) return 0;
   const SHandlerMemo& memo = memoIn(gInheritedHandlers, running.objectIndex, running.number);
