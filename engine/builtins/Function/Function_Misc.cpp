@@ -3,6 +3,7 @@
 #include "engine/builtins/Function/Function_Misc.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
@@ -10,8 +11,6 @@
 #include "engine/code/Code_ErrorReport.h"
 #include "engine/builtins/Function/Function_Misc_Internal.h"
 #include "engine/builtins/Function/Function_Platform.h"
-#include "engine/world/Object/Event.h"
-#include "engine/world/Object/Object.h"
 #include "engine/run/FrameLoop/Run_Events.h"
 #include "engine/core/Platform/MemoryManager.h"
 
@@ -165,14 +164,14 @@ void Misc_SetText(SValue& result, const char* text) { Value_SetString(&result, t
 
 BUILTIN(F_EventPerform) {
   if (argc < 2) return;
-  PerformEventInstance(self, other, Misc_ArgRound(args[0]), Misc_ArgRound(args[1]));
+  PerformEventCalled(self, other, Misc_ArgRound(args[0]), Misc_ArgRound(args[1]));
 }
 
 BUILTIN(F_EventUser) {
   if (argc < 1) return;
   int64_t number = static_cast<int64_t>(Misc_ArgRound(args[0])) + ev_user0;
   if (number > INT32_MAX) return;
-  PerformEventInstance(self, other, ev_other, static_cast<int32_t>(number));
+  PerformEventCalled(self, other, ev_other, static_cast<int32_t>(number));
 }
 
 BUILTIN(F_EventPerformObject) {
@@ -180,15 +179,7 @@ BUILTIN(F_EventPerformObject) {
   PerformEvent(self, other, Misc_ArgRound(args[0]), Misc_ArgRound(args[1]), Misc_ArgRound(args[2]));
 }
 
-BUILTIN(F_EventInherited) {
-  if (!self) return;
-  // PerformEvent puts the context back afterwards, so the running event is read once, before the call.
-  SEventContext running = Event_Context();
-  const CObject* object = Object_Get(running.objectIndex);
-  // A parent index with no object behind it finds no handler in PerformEvent, so it runs nothing.
-  if (!object || object->parent < 0) return;
-  PerformEvent(self, other, object->parent, running.type, running.number);
-}
+BUILTIN(F_EventInherited) { PerformEventInherited(self, other); }
 
 BUILTIN(F_ShowDebugMessage) {
   if (argc < 1) return;

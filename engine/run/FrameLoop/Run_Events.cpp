@@ -85,6 +85,19 @@ struct SHandlerMemo {
     lists = *words.lists;
     handler = FindEventHandler(object, eventType, eventNumber, &owner);
   }
+  // As fill, for the handler that object's parent's chain gives (event_inherited): none where the object
+  // or its parent is missing.
+  void fillInherited(int32_t object, int32_t eventType, int32_t eventNumber) {
+    const EventWords& words = gEventWords;
+    objectIndex = object;
+    type = eventType;
+    number = eventNumber;
+    objects = *words.objects;
+    lists = *words.lists;
+    const CObject* found = Object_Get(object);
+    // A parent index with no object behind it finds no handler.
+    handler = found && found->parent >= 0 ? FindEventHandler(found->parent, eventType, eventNumber, &owner) : nullptr;
+  }
   CEvent* find(int32_t object, int32_t eventType, int32_t eventNumber, int32_t* ownerOut) {
     if (!holds(object, eventType, eventNumber)) fill(object, eventType, eventNumber);
     *ownerOut = owner;
@@ -106,12 +119,20 @@ SHandlerMemo gLastHandlers[kMemoDepths * kMemosPerDepth];
 // place.
 SHandlerMemo* gLastMemo = gLastHandlers;
 
-SHandlerMemo& memoFor(int32_t objectIndex, int32_t number) {
+// Memos of event_inherited, placed as those above but keyed by the object whose handler runs its
+// parent's: each holds what that object's parent's chain answers. One lookup then finds what a walk over
+// a parent's instances inherits at each depth, without the parent's own memo.
+SHandlerMemo gInheritedHandlers[kMemoDepths * kMemosPerDepth];
+
+// The memo of this depth in the table for the object and event number.
+SHandlerMemo& memoIn(SHandlerMemo* table, int32_t objectIndex, int32_t number) {
   uint32_t depth = static_cast<uint32_t>(gDepth);
   if (depth >= kMemoDepths) depth = kMemoDepths - 1;
   uint32_t slot = (static_cast<uint32_t>(objectIndex) + static_cast<uint32_t>(number)) & (kMemosPerDepth - 1);
-  return gLastHandlers[depth * kMemosPerDepth + slot];
+  return table[depth * kMemosPerDepth + slot];
 }
+
+SHandlerMemo& memoFor(int32_t objectIndex, int32_t number) { return memoIn(gLastHandlers, objectIndex, number); }
 
 // One event run for the instances of a walk, with a handler memo of its own.
 struct WalkedEvent {
@@ -144,9 +165,9 @@ struct WalkedEvent {
   return runHandler(memo->handler, memo->owner, self, other, type, number);
 }
 
-}  // namespace
-
-int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+// PerformEvent, written into each of the entries below.
+[[gnu::always_inline]] inline int32_t performEvent(CInstance* self, CInstance* other, int32_t objectIndex,
+                                                 int32_t type, int32_t number) {
   if (heldByRoomChange(type, self)) return 0;
   const SHandlerMemo* memo = gLastMemo;
   if (!memo->holds(objectIndex, type, number)) [[unlikely]]
@@ -155,9 +176,52 @@ int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int
   return runFoundHandler(memo->handler, memo->owner, self, other, type, number);
 }
 
+// PerformEvent for the event a running code asks for: such calls alternate between events and between
+// depths (an event that runs its parent's runs one a depth), so the memo used last seldom holds it and
+// this depth's memo is tried at once. It is left as it was: any memo that holds a key answers rightly.
+[[gnu::always_inline]] inline int32_t performAtDepth(CInstance* self, CInstance* other, int32_t objectIndex,
+                                                   int32_t type, int32_t number) {
+  if (heldByRoomChange(type, self)) return 0;
+  const SHandlerMemo& memo = memoFor(objectIndex, number);
+  if (!memo.holds(objectIndex, type, number)) [[unlikely]]
+    return lookUpAndRun(self, other, objectIndex, type, number);
+  if (!memo.handler) return 0;
+  return runFoundHandler(memo.handler, memo.owner, self, other, type, number);
+}
+
+// PerformEventInherited past a memo that held another object or event: the memo filled first.
+[[gnu::noinline]] int32_t inheritedLookedUp(CInstance* self, CInstance* other, SEventContext running) {
+  SHandlerMemo& memo = memoIn(gInheritedHandlers, running.objectIndex, running.number);
+  memo.fillInherited(running.objectIndex, running.type, running.number);
+  return runHandler(memo.handler, memo.owner, self, other, running.type, running.number);
+}
+
+}  // namespace
+
+int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number) {
+  return performEvent(self, other, objectIndex, type, number);
+}
+
 int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, int32_t number) {
   if (!self) return 0;
-  return PerformEvent(self, other, self->object_index, type, number);
+  return performEvent(self, other, self->object_index, type, number);
+}
+
+int32_t PerformEventCalled(CInstance* self, CInstance* other, int32_t type, int32_t number) {
+  if (!self) return 0;
+  return performAtDepth(self, other, self->object_index, type, number);
+}
+
+int32_t PerformEventInherited(CInstance* self, CInstance* other) {
+  if (!self) return 0;
+  // The handler's run puts the context back afterwards, so the running event is read once, before it.
+  const SEventContext running = *gEventWords.context;
+  if (heldByRoomChange(running.type, self)) return 0;
+  const SHandlerMemo& memo = memoIn(gInheritedHandlers, running.objectIndex, running.number);
+  if (!memo.holds(running.objectIndex, running.type, running.number)) [[unlikely]]
+    return inheritedLookedUp(self, other, running);
+  if (!memo.handler) return 0;
+  return runFoundHandler(memo.handler, memo.owner, self, other, running.type, running.number);
 }
 
 void PerformEventAll(int32_t type, int32_t number) {

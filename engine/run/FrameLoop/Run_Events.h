@@ -25,6 +25,11 @@ class CInstance;
 int32_t PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t number);
 // PerformEvent with self's own object; 0 for a null self.
 int32_t PerformEventInstance(CInstance* self, CInstance* other, int32_t type, int32_t number);
+// PerformEventInstance for an event that a running code performs (event_user, event_perform).
+int32_t PerformEventCalled(CInstance* self, CInstance* other, int32_t type, int32_t number);
+// The running event's handler of the parent of the object that owns it (event_inherited), for self and
+// other; 0 for a null self, an owner without a parent, or as PerformEvent.
+int32_t PerformEventInherited(CInstance* self, CInstance* other);
 // The event for every live, active instance of the current room in active-list order (ascending depth),
 // each as self and other. Nothing while a room change is pending.
 void PerformEventAll(int32_t type, int32_t number);

@@ -2,6 +2,7 @@
 // called from inside running events through the built-in table.
 #include "builtins/eventfns/MiscTestSupport.h"
 #include "run/events/EventTestSupport.h"
+#include "engine/world/Object/Object.h"
 
 namespace {
 
@@ -120,6 +121,19 @@ TEST_F(EventFunctionTest, InheritedRunsTheParentsEventUpTheChain) {
         << "each level inherits from its own parent";
     EXPECT_EQ(contextAfter, (std::vector<int32_t>{1, self->object_index}));
     EXPECT_EQ(gCalls[2].self, self->id);
+  }
+
+  // A parent changed between runs is the one inherited from at the next: leaf under grand, under orphan,
+  // under none, and back under mid.
+  struct Reparent {
+    int32_t parent;
+    std::vector<int> codes;
+  };
+  for (const Reparent& r : {Reparent{0, {4, 6}}, Reparent{3, {4, 7}}, Reparent{-1, {4}}, Reparent{1, {4, 2, 6}}}) {
+    ASSERT_EQ(Object_SetParent(2, r.parent), 0);
+    gCalls.clear();
+    PerformEventInstance(leaf, other, ev_other, 11);
+    EXPECT_EQ(eventtest::EventTest::Codes(), r.codes) << "leaf under " << r.parent;
   }
 
   gCalls.clear();
