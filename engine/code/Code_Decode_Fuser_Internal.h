@@ -314,7 +314,9 @@ class Fuser {
   // After every pass that looks for a K_BOOL_BINARY.
   void markLogicBranches();
   // A read of argument_count or of argument[k] whose value only the comparison with a constant right after
-  // it takes (no branch landing on the comparison): K_ARGUMENT_COUNT_COMPARE, K_ARGUMENT_AT_COMPARE.
+  // it takes (no branch landing on the comparison): K_ARGUMENT_COUNT_COMPARE, K_ARGUMENT_AT_COMPARE; and a
+  // count's test joined with the argument's after it by a K_BOOL_BRANCH (VM_TESTS_JOINED). After
+  // markLogicBranches.
   void markArgumentComparisons();
 
   // A whole local or an argument pushed as the right operand of the add, sub or mul of two v's right

@@ -744,6 +744,13 @@ void Fuser::markArgumentComparisons() {
     if (ops[i].kind == K_PUSH_ARGUMENT_COUNT && compares(i + 1)) ops[i].kind = K_ARGUMENT_COUNT_COMPARE;
     if (ops[i].kind == K_PUSH_ARGUMENT_AT && compares(i + 3)) ops[i].kind = K_ARGUMENT_AT_COMPARE;
   }
+  // The count's test, the argument's after it and the logic op's branch after that, none of the two last
+  // landed on by a branch (the logic branch's own bf is not).
+  for (int32_t i = 0; i + 8 < m_program->count; ++i)
+    if (ops[i].kind == K_ARGUMENT_COUNT_COMPARE && ops[i + 3].kind == K_ARGUMENT_AT_COMPARE &&
+        ops[i + 8].kind == K_BOOL_BRANCH && !m_entered[static_cast<size_t>(i) + 3] &&
+        !m_entered[static_cast<size_t>(i) + 8])
+      ops[i].t2 = VM_TESTS_JOINED;
 }
 
 void Fuser::markOperandArithmetic() {

@@ -540,13 +540,15 @@ inline void keepResult(uint32_t type, SValue* returned, SValue* result) {
 // A comparison of two reals by their difference, with the equality tolerance.
 inline bool compareReal(uint32_t opcode, double diff) {
   double e = MathEpsilon;
-  // Tested in the order of their use, without a jump through a table.
+  // Tested in the order of their use, without a jump through a table. Equality and its negation are one
+  // test of the magnitude each: -e < diff < e is |diff| < e, and diff < -e or diff > e is |diff| > e (NaN
+  // false in both, as an exact +-e is).
   if (opcode == VM_SLT) return diff < -e;
-  if (opcode == VM_SEQ) return diff > -e && diff < e;
+  if (opcode == VM_SEQ) return std::fabs(diff) < e;
+  if (opcode == VM_SGT) return diff > e;
   if (opcode == VM_SGE) return diff >= -e;
   if (opcode == VM_SLE) return diff <= e;
-  if (opcode == VM_SNE) return diff < -e || diff > e;
-  return diff > e;
+  return std::fabs(diff) > e;
 }
 
 // A comparison's truth on the order of two texts (the sign of their strcmp), as VM_CompareTexts gives it.

@@ -90,6 +90,10 @@ TEST_P(ScriptGame, PrintsWhatTheCodeSays) {
       ScriptDesc{"st_test", {"if (argument_count > 2 && argument[1] > 3) return 1; if (argument_count <= 2 || "
                              "argument[0] == 2) { if (argument[1] != 0 || argument[0] >= 7) return 2; } "
                              "if (argument[0] < 0 ^^ argument[1] >= 1) return 3; return 4;", -1}},
+      // The count's test joined with an argument's by each logic op, given two arguments or three.
+      ScriptDesc{"st_joined", {"if ((argument_count >= 3) ^^ (argument[1] < 2)) return 1; if (argument_count < 3 || "
+                               "argument[1] == 2) return 2; if (argument_count > 2 && argument[2] != 0) return 3; "
+                               "return 4;", -1}},
   };
   // The bytecode interpreter (the default) and the tree executor (-oldexec) print the same.
   for (bool oldexec : {false, true}) {
@@ -143,6 +147,10 @@ const Case kCases[] = {
      "t += string(script_execute(s, a, b, i)) + string(script_execute(s, a * 4, b - 1)) + string(st_test(b, a)); } "
      "show_debug_message(\"OUT:\" + t + \" \" + string(st_test(9, 0.5)) + string(st_test(2, 0, 1)));",
      "432422324122222422422124342222422122344322222 24\n"},
+    {"StateTestsJoined",
+     "var s, i, t; s = st_joined; t = \"\"; for (i = 0; i < 8; i += 1) t += string(script_execute(s, 0, i mod 4)) + "
+     "string(script_execute(s, 0, i mod 4, i mod 3)) + string(st_joined(0, i, 0)); show_debug_message(\"OUT:\" + t);",
+     "144134211211131131211211\n"},
     {"Arrays", "var a; a[0] = 1; a[2] = 3; a[1, 1] = 5; show_debug_message(\"OUT:\" + string(a[0] + a[2] + a[1, 1]) + "
                "\" \" + string(array_length_1d(a)));",
      "9 3\n"},
@@ -306,12 +314,17 @@ TEST(ScriptGameArguments, ReadingAnArgumentNotGivenIsReported) {
   if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
   std::vector<ScriptDesc> scripts = {
       ScriptDesc{"arg_past", {"return string(argument[0]) + \"|\" + string(argument[2]) + \"|\" + string(argument_count);", -1}},
+      // The argument tested beside the count's test is read however the count's test comes out.
+      ScriptDesc{"arg_joined", {"if (argument_count > 1 && argument[1] > 3) return \"y\"; return \"n\";", -1}},
   };
   for (bool oldexec : {false, true}) {
     ProcessResult past = runGame("show_debug_message(\"OUT:\" + arg_past(5));", scripts, oldexec);
     EXPECT_EQ(printed(past), "5|0|1\n") << past.out;
     EXPECT_NE(past.out.find("illegal access of argument, argument is not provided to script"), std::string::npos)
         << (oldexec ? "-oldexec\n" : "") << past.out;
+    ProcessResult joined = runGame("show_debug_message(\"OUT:\" + arg_joined(5, 4) + arg_joined(5));", scripts, oldexec);
+    EXPECT_NE(joined.out.find("illegal access of argument, argument is not provided to script"), std::string::npos)
+        << (oldexec ? "-oldexec\n" : "") << joined.out;
   }
 }
 

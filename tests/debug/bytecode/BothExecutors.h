@@ -172,6 +172,13 @@ class Both : public BytecodeTest {
         // Orders two records as scr_before does, its locals taking the arguments the other way round.
         ScriptDesc{"scr_after", {"var a, t; t = argument0; a = argument1; "
                                  "return a[0] < t[0] || (a[0] == t[0] && a[1] < t[1])", -1}},
+        // The six comparisons of an argument with a constant, by a constant index and by name, as truths and as
+        // branches.
+        ScriptDesc{"scr_cmp6", {"var t; t = string(argument[1] < 3) + string(argument[1] <= 3) + string(argument[1] == 3) + "
+                                "string(argument[1] != 3) + string(argument[1] >= 3) + string(argument[1] > 3); "
+                                "if (argument0 < 3) t += 'a'; if (argument0 <= 3) t += 'b'; if (argument0 == 3) t += 'c'; "
+                                "if (argument0 != 3) t += 'd'; if (argument0 >= 3) t += 'e'; if (argument0 > 3) t += 'f'; "
+                                "return t", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
