@@ -197,6 +197,9 @@ class Fuser {
   // right after them (no branch landing on the second or the comparison): one K_CONST_ELEMENTS_COMPARE; three
   // of those and the two logic ops after them (no branch landing inside): one K_CONST_ELEMENTS_LOGIC.
   void markConstantIndexReads();
+  // Three comparisons of two K_LOAD_ARGUMENT_ELEMENTs each and the two logic ops right after them (no branch
+  // landing inside): one K_ARGUMENT_ELEMENTS_LOGIC, as markConstantIndexReads combines reads of locals.
+  void markArgumentElementLogic();
   // Two reads of elements of one local's array by local indices right before a script call (no branch landing
   // on the second or the call), as `f(a[q], a[p])` passes two records: one K_LOAD_ELEMENTS_TWO.
   void markElementArgumentPairs();

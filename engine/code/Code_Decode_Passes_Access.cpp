@@ -38,17 +38,26 @@ void Fuser::markArgumentReads() {
       op.kind = K_PUSH_ARGUMENT_COUNT;
       continue;
     }
-    // The pushes of the scope (self, other or a globalvar name) and of the index (an int constant naming one
-    // of the slots) right before, which no branch passes over.
+    // The pushes of the scope (self, other or a globalvar name, which no built-in variable is) and of the
+    // index (an int constant) right before, which no branch passes over: argument[k] naming one of the slots,
+    // or argumentN[k] of the first row.
     if (op.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED) || i < 2 || m_entered[i] || m_entered[i - 1] ||
-        !m_states[i - 2] || std::strcmp(entry->name, "argument") != 0)
+        !m_states[i - 2])
       continue;
     VMOp& scope = ops[i - 2];
     const VMOp& index = ops[i - 1];
     bool named = scope.kind == K_PUSH_CONST && scope.t1 == VM_TYPE_INT &&
                  (scope.x.i == SCOPE_SELF || scope.x.i == SCOPE_OTHER || scope.x.i == SCOPE_GLOBALVAR);
-    if (named && index.kind == K_PUSH_CONST && index.t1 == VM_TYPE_INT && index.x.i >= 0 && index.x.i < kArgumentSlots)
-      scope.kind = K_PUSH_ARGUMENT_AT;
+    if (!named || index.kind != K_PUSH_CONST || index.t1 != VM_TYPE_INT || index.x.i < 0) continue;
+    if (std::strcmp(entry->name, "argument") == 0) {
+      if (index.x.i < kArgumentSlots) scope.kind = K_PUSH_ARGUMENT_AT;
+      continue;
+    }
+    int32_t slot = Code_ArgumentSlotOfVariable(op.a);
+    if (slot < 0 || index.x.i >= VALUE_ARRAY_ROW_STRIDE) continue;
+    scope.kind = K_LOAD_ARGUMENT_ELEMENT;
+    scope.a = index.x.i;
+    scope.b = slot;
   }
 }
 

@@ -57,6 +57,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CONST_COMPARE:
     case K_PUSH_ARGUMENT_AT:
     case K_ARGUMENT_AT_COMPARE:
+    case K_LOAD_ARGUMENT_ELEMENT:
+    case K_ARGUMENT_ELEMENTS_LOGIC:
     case K_REPEAT_STEP:
       return K_PUSH_CONST;
     case K_CASE_BRANCH:

@@ -198,6 +198,23 @@ inline int32_t realIndex(double index) { return _mm_cvttsd_si32(_mm_set_sd(index
   return Value_Kind(element) == KIND_REAL ? element : nullptr;
 }
 
+// The element a K_LOAD_ARGUMENT_ELEMENT at read takes, as the general read of argumentN[k] finds it: for self or
+// other while that instance is there, in the plain array the slot holds, owning nothing (a real only, with
+// reals), the record claimed by the slot where the record has no owner; else null.
+template <bool kRealsOnly>
+[[gnu::always_inline]] inline const SValue* argumentElement(const VMExecContext* cx, SArgumentSlots* window,
+                                                            const VMOp* read) {
+  if (!(read->x.i == SCOPE_OTHER ? cx->other : cx->self)) return nullptr;
+  SValue* holder = &window->slots[read->b];
+  SValueArray* record = unflaggedRecord(holder);
+  const SValueArrayRow* rows = record ? record->rows : nullptr;
+  if (!rows || read->a >= rows->length) return nullptr;
+  const SValue* element = &rows->elements[read->a];
+  if (kRealsOnly ? Value_Kind(element) != KIND_REAL : !ownsNothing(Value_Kind(element))) return nullptr;
+  if (!record->owner) [[unlikely]] record->owner = holder;
+  return element;
+}
+
 // The two records of one local's array that the reads of K_LOAD_ELEMENTS_TWO at op take by two real indices
 // (op's, then op[4]'s), the record claimed by the first read as it claims it; false where either index or
 // element is anything else, which the single reads take.

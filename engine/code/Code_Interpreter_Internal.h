@@ -451,6 +451,17 @@ enum VMKind : uint8_t {
   // A K_PUSH_ARGUMENT_AT (as such, which it falls back to when the slot holds no real) whose value only the
   // K_CONST_COMPARE right after it reads, as `argument[1] > 3`: the truth pushed at once.
   K_ARGUMENT_AT_COMPARE,
+  // `argumentN[k]` with an int constant k of the first row: the push of the scope (self, other or a globalvar
+  // name; x as K_PUSH_CONST, which the form falls back to when there is no instance of the scope, the slot
+  // holds no plain array or the element owns something), the push of k and the indexed K_PUSH_VAR of
+  // argumentN after them. a: k, b: N. The element pushed at once, as the general read copies it.
+  K_LOAD_ARGUMENT_ELEMENT,
+  // Three comparisons of two K_LOAD_ARGUMENT_ELEMENTs each (the K_CMP_VV after each pair) and the two
+  // K_BOOL_BINARYs right after them, as K_CONST_ELEMENTS_LOGIC combines those of locals' elements (the same
+  // layout and t2; the first read's fields as such, which the form falls back to when any of the six elements
+  // is no real), as `argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] <
+  // argument1[1])` orders two records.
+  K_ARGUMENT_ELEMENTS_LOGIC,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

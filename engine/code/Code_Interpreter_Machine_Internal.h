@@ -761,6 +761,11 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // are reals; null, nothing pushed, otherwise (the records claimed up to the first read that is no real, as
 // the comparisons' reads claim them).
 [[gnu::noinline]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp);
+// The same for a K_ARGUMENT_ELEMENTS_LOGIC at op, its six reads of argument elements made as
+// argumentElement makes them.
+[[gnu::noinline]] VMSlot* argumentElementsLogic(const VMExecContext* cx, const VMOp* op, VMSlot* sp);
+// The same for one marked VM_LOGIC_ORDERS, its two records found once and four distinct reads made once each.
+[[gnu::noinline]] VMSlot* argumentRecordsOrdered(const VMExecContext* cx, const VMOp* op, VMSlot* sp);
 // The same for a K_CONST_ELEMENTS_LOGIC marked VM_LOGIC_ORDERS (one record's first element before the
 // other's, or equal and its second before), its four distinct reads made once each.
 [[gnu::noinline]] VMSlot* recordsOrdered(VMSlot* base, const VMOp* op, VMSlot* sp);

@@ -518,6 +518,62 @@ VMSlot* recordsOrdered(VMSlot* base, const VMOp* op, VMSlot* sp) {
   return sp;
 }
 
+namespace {
+
+// The real element at column of the first row of the plain array a slot holds, or null; the record claimed by
+// the slot where it has no owner, as argumentElement claims it.
+[[gnu::always_inline]] inline const SValue* argumentRecordReal(SValue* slot, int32_t column, SValueArray** record) {
+  *record = unflaggedRecord(slot);
+  const SValue* element = *record ? realAt(*record, column) : nullptr;
+  if (element && !(*record)->owner) [[unlikely]] (*record)->owner = slot;
+  return element;
+}
+
+}  // namespace
+
+VMSlot* argumentRecordsOrdered(const VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  // The reads' order of claims: the right record only after the left one's first element proved a real.
+  if (!(op->x.i == SCOPE_OTHER ? cx->other : cx->self)) return nullptr;
+  SValue* slots = gVM.arguments->slots;
+  SValueArray *leftRecord, *rightRecord;
+  const SValue* left = argumentRecordReal(&slots[op->b], op->a, &leftRecord);
+  const SValue* right = left ? argumentRecordReal(&slots[op[3].b], op[3].a, &rightRecord) : nullptr;
+  const SValue* leftNext = right ? realAt(leftRecord, op[14].a) : nullptr;
+  const SValue* rightNext = leftNext ? realAt(rightRecord, op[17].a) : nullptr;
+  if (!rightNext) return nullptr;
+  bool result = recordBefore(left->value.real - right->value.real, leftNext->value.real - rightNext->value.real);
+  ArrayIndexError.failed = false;
+  --sp;
+  if (!(op->t2 & VM_LOGIC_CONVERTED)) {
+    sp->i = result;
+    return sp;
+  }
+  sp->pair = {nullptr, nullptr};
+  Value_SetReal(&sp->v, result ? 1.0 : 0.0);
+  return sp;
+}
+
+VMSlot* argumentElementsLogic(const VMExecContext* cx, const VMOp* op, VMSlot* sp) {
+  SArgumentSlots* window = gVM.arguments;
+  int32_t truth[3];
+  for (int32_t k = 0; k < 3; ++k) {
+    const SValue* left = argumentElement<true>(cx, window, op + 7 * k);
+    const SValue* right = left ? argumentElement<true>(cx, window, op + 7 * k + 3) : nullptr;
+    if (!right) return nullptr;
+    truth[k] = compareReal(op[7 * k + 6].a, left->value.real - right->value.real);
+  }
+  ArrayIndexError.failed = false;
+  --sp;
+  int32_t result = logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2]));
+  if (!(op->t2 & VM_LOGIC_CONVERTED)) {
+    sp->i = result;
+    return sp;
+  }
+  sp->pair = {nullptr, nullptr};
+  Value_SetReal(&sp->v, result != 0 ? 1.0 : 0.0);
+  return sp;
+}
+
 VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot) {
   --sp;
   readWholeArray(&sp->v, slot);

@@ -142,6 +142,11 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_fields", {"return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && "
                                   "argument0[1] < argument1[1])", -1}},
         ScriptDesc{"scr_cell", {"return argument0[1, 2] * 10 + argument0[0] + argument1[0]", -1}},
+        // A field read through the argument alone, and one read before the callee writes its argument.
+        ScriptDesc{"scr_second", {"return argument0[1]", -1}},
+        ScriptDesc{"scr_mixed", {"return argument0[1] >= argument1[0] && (argument0[0] != argument1[1] || "
+                                 "argument0[1] > argument1[1])", -1}},
+        ScriptDesc{"scr_rpoke", {"var t; t = argument0[0]; argument0[1] = 9; return t + argument0[1]", -1}},
         ScriptDesc{"scr_lpoke", {"var a; a = argument0; a[0] = 7; return a[0] + a[1]", -1}},
         ScriptDesc{"scr_tpoke", {"var t; t = argument0; argument0[1] = 9; return t[1]", -1}},
         ScriptDesc{"scr_pass", {"return scr_before(argument0, argument1)", -1}},

@@ -596,6 +596,11 @@ const Difference kDifferences[] = {
      "run error: Error in code at line 1:\n   var a, i, j; a[1, 1] = 7; i = 0; j = 32001; print(a[i, j]); i = 2; "
      "j = -31999; print(a[i, j] + 1)\n\nat position 56: Array index >= 32000",
      "7\n8\n"},
+    // An argument's field past its record's end.
+    {"var a; a[0] = 1; print(scr_second(a))",
+     "run error: In script scr_second:\nError in code at line 1:\n   return argument0[1]\n\nat position 8: Unknown "
+     "variable argument0 or array index out of bounds",
+     "vm error: Push :: Execution Error - Variable Index [0,1] out of range [1,1] - -6.argument0(1,1)"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
     // A store through an id held in a local once the id names nothing (its instance destroyed, or noone): each
@@ -794,6 +799,16 @@ const char* const kElementArguments[] = {
     "var a, s, p, q, g; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(1, 3); a[2] = scr_rec2(0, 'b'); "
     "a[3] = scr_rec2(0, 'a'); s = ''; for (p = 0; p < 4; p += 1) for (q = 0; q < 4; q += 1) "
     "if ((p < 2) == (q < 2)) s += string(scr_fields(a[p], a[q])); g[1, 2] = 5; g[0] = 7; print(s, scr_cell(g, g), scr_cell(g, a[2]))",
+    // A field of a record a local holds and of one no local holds, of each kind, read before the callee writes
+    // its copy.
+    "var a, s, r; a[0] = 1; a[1] = 'x'; a[2] = scr_rec2(1, 2); s = scr_second(a) + scr_second(scr_rec2(2, 'y')); "
+    "r = scr_rpoke(a); print(s, r, a[1], scr_rpoke(scr_rec2(3, 4)), scr_second(scr_rec2(1, 5)), "
+    "scr_fields(scr_rec2(1, 2), scr_rec2(1, 3)), scr_fields(a[2], scr_rec2(1, 2)))",
+    // Fields of records of reals ordered, and compared other than in an order, within the tolerance too; records
+    // of texts compared.
+    "var a, s, p, q; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(2, 1); a[2] = scr_rec2(2, 2.00000000000001); "
+    "a[3] = scr_rec2(0.5, 9); a[4] = scr_rec2('x', 'y'); s = ''; for (p = 0; p < 4; p += 1) for (q = 0; q < 4; q += 1) "
+    "s += string(scr_mixed(a[p], a[q])) + string(scr_fields(a[p], a[q])); print(s, scr_mixed(a[4], a[4]))",
     "var a, p, q, r, t, s; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(1, 3); a[2] = 'x'; a[3] = 4.5; p = 0; q = 1; "
     "s = string(scr_before(a[p], a[q])) + string(scr_before(a[q], a[p])) + string(scr_before(a[p], a[p])) + "
     "string(scr_keep(a[q], a[p])); r = a[p]; t = a[q]; print(s, r[0], r[1], t[0], t[1]); q = 3; r = scr_rec2(a[p], a[q]); "

@@ -230,6 +230,10 @@ std::string GeneratedLoop(std::mt19937& random, const char* onlyBody = nullptr) 
       "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = scr_rec2(k mod 3, i); d[2] = string(k); d[3] = i; m = i mod 2; "
       "e = 1 - m; s += scr_before(d[m], d[e]) + scr_keep(d[e], d[m]); m = d[e]; s += m[0]; m = 2 + (i mod 2); e = 1; "
       "m = scr_rec2(d[m], d[e]); e = m[1]; t += string(m[0]) + string(e[1]); d = 0; e = 0; m = 0;",
+      // Records passed to scripts that read their fields through the arguments: ordered, compared, one field read
+      // alone and one read before the callee writes its copy.
+      "d = 0; d[0] = scr_rec2(i mod 3, k); d[1] = scr_rec2(k mod 3, i * 0.5); m = i mod 2; s += scr_fields(d[0], d[1]) "
+      "+ scr_mixed(d[1], d[0]) * 2 + scr_second(d[m]) + scr_rpoke(d[1]); m = d[1]; s += m[1]; d = 0; m = 0;",
       // Text elements read by computed indices into sums of texts the stack holds, a real element into a
       // sum of reals.
       "d = 0; d[0] = string(i mod 3) + 'b'; d[1] = ''; d[2] = 'xyzxyzxyzxyz' + string(k); d[3] = k; m = i mod 3; "

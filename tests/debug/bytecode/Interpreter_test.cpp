@@ -920,6 +920,17 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       // Three of them combined by the two logic ops right after them; not by a logic op between them.
       {"var p, q, s; p[0] = 1; q[0] = 2; s = p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])", K_CONST_ELEMENTS_LOGIC, true},
       {"var p, q, s; p[0] = 1; q[0] = 2; s = (p[0] < q[0] || p[0] == q[0]) && p[1] < q[1]", K_CONST_ELEMENTS_LOGIC, false},
+      // An argument's element by a constant index of the first row, alone or through self; not by a local
+      // index, not past the first row. Three such comparisons combined as a local's elements are.
+      {"return argument0[1] + self.argument1[0]", K_LOAD_ARGUMENT_ELEMENT, true},
+      {"var i; i = 1; return argument0[i]", K_LOAD_ARGUMENT_ELEMENT, false},
+      {"return argument0[32000]", K_LOAD_ARGUMENT_ELEMENT, false},
+      {"return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] < argument1[1])",
+       K_ARGUMENT_ELEMENTS_LOGIC, true},
+      {"return argument0[1] >= argument1[0] && (argument0[0] != argument1[1] || argument0[1] > argument1[1])",
+       K_ARGUMENT_ELEMENTS_LOGIC, true},
+      {"return (argument0[0] < argument1[0] || argument0[0] == argument1[0]) && argument0[1] < argument1[1]",
+       K_ARGUMENT_ELEMENTS_LOGIC, false},
       // A whole store of an argument into a local; not of an argument's sum, not into an element.
       {"var p, s; p = argument0; s = p", K_ARGUMENT_TO_LOCAL, true},
       {"var p; p = argument0 + 1; return p", K_ARGUMENT_TO_LOCAL, false},
