@@ -321,7 +321,9 @@ namespace {
 
 // The parts of a text that string_delete keeps (arguments of a string with text and a range that starts
 // inside it): the head's byte count, where the tail starts and its byte count, and (when asked) the
-// characters kept; false for any other case.
+// characters kept; false for any other case. Whether the kept characters are all one-byte ones, and how
+// many they are, is told only of a kept text of kShortText bytes or more: a shorter one's record keeps
+// neither.
 // Written into both string_delete's forms, whose registers it then shares.
 [[gnu::always_inline]] inline bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tailBytes,
                                              bool* oneByte, int64_t* keptChars = nullptr) {
@@ -329,6 +331,25 @@ namespace {
   int64_t begin = static_cast<int64_t>(Math_ArgWhole(args[1])) - 1;
   int64_t count = Math_ArgWhole(args[2]);
   if (!text || begin < 0 || count < 1) return false;
+  // A range near the start is read up to its end only, while its bytes are one-byte characters, and the
+  // tail after it is measured by its bytes alone where what is kept is short.
+  if (begin + count <= static_cast<int64_t>(kShortText)) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    int64_t end = begin + count, k = 0;
+    while (k < end && static_cast<uint8_t>(p[k] - 1) < 0x7F) ++k;
+    if (k == end || p[k] == 0) {
+      if (begin >= k) return false;
+      size_t rest = std::strlen(text + k);
+      if (static_cast<size_t>(begin) + rest < kShortText) {
+        *head = static_cast<size_t>(begin);
+        *tail = text + k;
+        *tailBytes = rest;
+        *oneByte = false;
+        if (keptChars) *keptChars = -1;
+        return true;
+      }
+    }
+  }
   // Only the characters up to the end of the range are walked, from the text's measure.
   TextSpan span = Math_Measure(text);
   if (begin >= span.chars) return false;
