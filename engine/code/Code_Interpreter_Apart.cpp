@@ -1,6 +1,6 @@
-// The loop's slow paths, out of its function: built-in calls traced or profiled, the message pump,
-// the release of a stack's record, the general reads and writes of locals, the append of texts, the
-// general comparison and the stop of a step.
+// The loop's slow paths, out of its function: built-in calls traced or profiled, the arguments of a text
+// form, the message pump, the release of a stack's record, the general reads and writes of locals, the
+// append of texts, the general comparison and the stop of a step.
 #include "engine/code/Code_Interpreter_Calls_Internal.h"
 
 namespace vmloop {
