@@ -1,7 +1,7 @@
-// The loop's slow paths, out of its function: built-in calls traced or profiled, the message pump,
-// the release of a stack's record, the general reads and writes of locals, the append of texts, the
-// general comparison and the stop of a step.
-#include "engine/code/Code_Interpreter_Access_Internal.h"
+// The loop's slow paths, out of its function: built-in calls traced or profiled, the arguments of a text
+// form, the message pump, the release of a stack's record, the general reads and writes of locals, the
+// append of texts, the general comparison and the stop of a step.
+#include "engine/code/Code_Interpreter_Calls_Internal.h"
 
 namespace vmloop {
 
@@ -17,6 +17,36 @@ namespace vmloop {
   CProfiler::Enter(kProfileBuiltIn, id);
   entry->fn(value, cx->self, cx->other, n, args);
   if (ProfilerActive()) CProfiler::Leave();
+}
+
+// Three arguments (a text, a position and a count, the most common) are read in their slots: a lent one
+// has the variable's value copied over its marker, which a declining form gets back; fewer or more are
+// copied aside, lent ones read through their markers.
+bool textFormInto(BuiltInTextForm form, SValue* into, VMSlot* sp, int32_t n) {
+  if (n == 3) {
+    const SValue* lent[3];
+    for (int32_t k = 0; k < 3; ++k) {
+      lent[k] = sp[k].v.kind == VM_KIND_LENT ? static_cast<const SValue*>(sp[k].v.value.ptr) : nullptr;
+      if (lent[k]) copyFields(&sp[k].v, lent[k]);
+    }
+    if (!form(into, 3, &sp->v)) [[unlikely]] {
+      for (int32_t k = 0; k < 3; ++k)
+        if (lent[k]) lendAgain(&sp[k].v, lent[k]);
+      return false;
+    }
+    for (int32_t k = 0; k < 3; ++k)
+      if (!lent[k]) releaseValue(&sp[k].v);
+    return true;
+  }
+  SValue read[4];
+  for (int32_t k = 0; k < n; ++k) {
+    const SValue* at = &sp[k].v;
+    copyFields(&read[k], at->kind == VM_KIND_LENT ? static_cast<const SValue*>(at->value.ptr) : at);
+  }
+  if (!form(into, n, read)) return false;
+  for (int32_t k = 0; k < n; ++k)
+    if (sp[k].v.kind != VM_KIND_LENT) releaseValue(&sp[k].v);
+  return true;
 }
 
 [[gnu::noinline]] void traceCall(const CCode* code) {

@@ -150,17 +150,8 @@ namespace vmloop {
 // The text form writing its result into `into` from the n arguments from sp, read where they lie (a
 // lent local's own value); the arguments the stack owns are released after. False, with nothing
 // released, where the form declines (the general call then runs).
-[[gnu::always_inline]] inline bool textFormInto(BuiltInTextForm form, SValue* into, VMSlot* sp, int32_t n) {
-  SValue read[4];
-  for (int32_t k = 0; k < n; ++k) {
-    const SValue* at = &sp[k].v;
-    copyFields(&read[k], at->kind == VM_KIND_LENT ? static_cast<const SValue*>(at->value.ptr) : at);
-  }
-  if (!form(into, n, read)) return false;
-  for (int32_t k = 0; k < n; ++k)
-    if (sp[k].v.kind != VM_KIND_LENT) releaseValue(&sp[k].v);
-  return true;
-}
+// Out of the loop, whose labels then keep their registers (Code_Interpreter_Apart.cpp).
+[[gnu::noinline]] bool textFormInto(BuiltInTextForm form, SValue* into, VMSlot* sp, int32_t n);
 
 // The value of a script call of n arguments from sp by its callee's form (VMCallTarget::steps), into the
 // slot of its result (the last argument's), as the callee's run of operations would give it: true where

@@ -160,30 +160,43 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
   return at;
 }
 
+// A range near the start of a text, read up to its end only, not measured with the rest of the text, while
+// its bytes are one-byte characters (a text that ends before the range's end ends the copy there): 1 with
+// its first byte and byte count, -1 when the start lies past the text, 0 for any other range.
+[[gnu::always_inline]] inline int nearRange(const char* text, int64_t start, int64_t n, const char** first,
+                                            size_t* bytes) {
+  if (start + n > static_cast<int64_t>(kNearRange)) return 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  int64_t k = 0;
+  while (k < start + n && static_cast<uint8_t>(p[k] - 1) < 0x7F) ++k;
+  if (k != start + n && p[k] != 0) return 0;
+  if (start > k) return -1;
+  *first = text + start;
+  *bytes = static_cast<size_t>(k - start);
+  return 1;
+}
+
+// The start and count of string_copy's range (arguments checked), from 0 and at least 0.
+[[gnu::always_inline]] inline void rangeOf(const SValue* args, int64_t* start, int64_t* n) {
+  int32_t index = Math_ArgWhole(args[1]);
+  int32_t count = Math_ArgWhole(args[2]);
+  *start = (index > 1 ? index : 1) - 1;
+  *n = count > 0 ? count : 0;
+}
+
 // The characters string_copy copies (arguments checked): their first byte and byte count, from the
 // text's measure, and (when asked) their count; false when the start lies past the text.
 // Written into both string_copy's forms, whose registers it then shares.
 [[gnu::always_inline]] inline bool copiedRange(const SValue* args, const char** first, size_t* bytes, bool* oneByte,
                                                int64_t* chars = nullptr) {
-  int32_t index = Math_ArgWhole(args[1]);
-  int32_t count = Math_ArgWhole(args[2]);
-  int64_t start = (index > 1 ? index : 1) - 1;
-  int64_t n = count > 0 ? count : 0;
+  int64_t start, n;
+  rangeOf(args, &start, &n);
   const char* text = Math_ArgText(args[0]);
-  // A range near the start is read up to its end only, not measured with the rest of the text, while its
-  // bytes are one-byte characters: a text that ends before the range's end ends the copy there.
-  if (start + n <= static_cast<int64_t>(kNearRange)) {
-    const auto* p = reinterpret_cast<const uint8_t*>(text);
-    int64_t k = 0;
-    while (k < start + n && static_cast<uint8_t>(p[k] - 1) < 0x7F) ++k;
-    if (k == start + n || p[k] == 0) {
-      if (start > k) return false;
-      *first = text + start;
-      if (chars) *chars = k - start;
-      *bytes = static_cast<size_t>(k - start);
-      *oneByte = true;
-      return true;
-    }
+  if (int near = nearRange(text, start, n, first, bytes)) {
+    if (near < 0) return false;
+    if (chars) *chars = static_cast<int64_t>(*bytes);
+    *oneByte = true;
+    return true;
   }
   // A range of the long one-byte text measured last is cut by its record's length, without the measure's call.
   size_t known;
@@ -482,12 +495,15 @@ BUILTIN(F_StringCopy) {
   Math_SetText(result, copy);
 }
 
-bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args) {
+namespace {
+
+// string_copy's text form past its common case.
+[[gnu::noinline]] bool copyTextApart(SValue* into, const SValue* args) {
   const char* first;
   size_t bytes;
   bool oneByte;
   int64_t chars;
-  if (!copyArguments(argc, args) || !copiedRange(args, &first, &bytes, &oneByte, &chars)) return false;
+  if (!copiedRange(args, &first, &bytes, &oneByte, &chars)) return false;
   char* text = args[0].value.text;
   if (Value_Kind(into) == KIND_STRING && into->value.text == text && first > text && bytes > 0) {
     // The variable read is the one stored into: the text before the copy is dropped from its block, the
@@ -502,6 +518,25 @@ bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args) {
   }
   Math_StoreText(into, first, bytes, oneByte);
   return true;
+}
+
+}  // namespace
+
+bool F_StringCopy_Text(SValue* into, int32_t argc, const SValue* args) {
+  if (!copyArguments(argc, args)) return false;
+  // The common case, in the few registers it needs: a near range of one-byte characters stored into a
+  // variable that holds another text than the one read.
+  int64_t start, n;
+  rangeOf(args, &start, &n);
+  const char* first;
+  size_t bytes;
+  const char* text = args[0].value.text;
+  if (Value_Kind(into) == KIND_STRING && into->value.text != text && text &&
+      nearRange(text, start, n, &first, &bytes) > 0) {
+    Math_StoreText(into, first, bytes, true);
+    return true;
+  }
+  return copyTextApart(into, args);
 }
 
 BUILTIN(F_StringCharAt) {

@@ -319,9 +319,30 @@ char* String_Replace(const char* text, const char* sub, const char* replacement,
 
 namespace {
 
+// A range of text from begin (from 0) of count characters (at least 1) near its start, read up to its end
+// only while its bytes are one-byte characters, and the tail after it measured by its bytes alone where
+// what is kept is short: 1 with where the tail starts and its byte count, -1 when the range starts past
+// the text, 0 for any other range.
+[[gnu::always_inline]] inline int nearKept(const char* text, int64_t begin, int64_t count, const char** tail,
+                                           size_t* tailBytes) {
+  if (begin + count > static_cast<int64_t>(kShortText)) return 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  int64_t end = begin + count, k = 0;
+  while (k < end && static_cast<uint8_t>(p[k] - 1) < 0x7F) ++k;
+  if (k != end && p[k] != 0) return 0;
+  if (begin >= k) return -1;
+  size_t rest = std::strlen(text + k);
+  if (static_cast<size_t>(begin) + rest >= kShortText) return 0;
+  *tail = text + k;
+  *tailBytes = rest;
+  return 1;
+}
+
 // The parts of a text that string_delete keeps (arguments of a string with text and a range that starts
 // inside it): the head's byte count, where the tail starts and its byte count, and (when asked) the
-// characters kept; false for any other case.
+// characters kept; false for any other case. Whether the kept characters are all one-byte ones, and how
+// many they are, is told only of a kept text of kShortText bytes or more: a shorter one's record keeps
+// neither.
 // Written into both string_delete's forms, whose registers it then shares.
 [[gnu::always_inline]] inline bool keptParts(const SValue* args, size_t* head, const char** tail, size_t* tailBytes,
                                              bool* oneByte, int64_t* keptChars = nullptr) {
@@ -329,6 +350,13 @@ namespace {
   int64_t begin = static_cast<int64_t>(Math_ArgWhole(args[1])) - 1;
   int64_t count = Math_ArgWhole(args[2]);
   if (!text || begin < 0 || count < 1) return false;
+  if (int near = nearKept(text, begin, count, tail, tailBytes)) {
+    if (near < 0) return false;
+    *head = static_cast<size_t>(begin);
+    *oneByte = false;
+    if (keptChars) *keptChars = -1;
+    return true;
+  }
   // Only the characters up to the end of the range are walked, from the text's measure.
   TextSpan span = Math_Measure(text);
   if (begin >= span.chars) return false;
@@ -372,7 +400,10 @@ BUILTIN(F_StringDelete) {
   Math_SetText(result, joined(text, head, tail, tailBytes, oneByte));
 }
 
-bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
+namespace {
+
+// string_delete's text form past its common case.
+[[gnu::noinline]] bool deleteTextApart(SValue* into, const SValue* args) {
   size_t head, tailBytes;
   const char* tail;
   bool oneByte;
@@ -400,6 +431,26 @@ bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
   Value_Free(into);
   Value_SetStringOwned(into, out);
   return true;
+}
+
+}  // namespace
+
+bool F_StringDelete_Text(SValue* into, int32_t, const SValue* args) {
+  // The common case, in the few registers it needs: a near range cut from the variable read, which is
+  // the one stored into, keeping a short text that closes up in place (its record then keeps nothing).
+  char* text = args[0].value.text;
+  if (Value_Kind(&args[0]) == KIND_STRING && text && Value_Kind(into) == KIND_STRING && into->value.text == text) {
+    int64_t begin = static_cast<int64_t>(Math_ArgWhole(args[1])) - 1;
+    int64_t count = Math_ArgWhole(args[2]);
+    const char* tail;
+    size_t tailBytes;
+    if (begin >= 0 && count >= 1 && nearKept(text, begin, count, &tail, &tailBytes) > 0) {
+      std::memmove(text + begin, tail, tailBytes + 1);
+      if (Math_KnownBlockSize(Math_StringState().lastClosed, text)) *TextRecord_Word(text) = 0;
+      return true;
+    }
+  }
+  return deleteTextApart(into, args);
 }
 
 BUILTIN(F_StringInsert) {

@@ -26,6 +26,9 @@ TEST_F(StringEdit, StringDeleteCountsCharacters) {
       {"hello", 2, 2, "hlo"},   {"hello", 4, 10, "hel"},  {"hello", 3, 0, "hello"},
       {"hello", 0, 2, "hello"}, {"hello", 6, 1, "hello"}, {"hello", 5, 1, "hell"},
       {"hello", 1.5, 1.5, "hlo"}, {"a\xC3\xA9\xE2\x82\xAC" "b", 2, 2, "ab"}, {"", 1, 1, ""},
+      // A range of one-byte characters before longer ones, and ranges up to and past a short text's end.
+      {"ab\xC3\xA9" "cd", 1, 2, "\xC3\xA9" "cd"}, {"ab\xC3\xA9" "cd", 2, 1, "a\xC3\xA9" "cd"},
+      {"ab\xC3\xA9" "cd", 2, 2, "acd"}, {"abc", 2, 5, "a"}, {"abc", 3, 1, "ab"}, {"abc", 4, 1, "abc"},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(Call("string_delete", {Text(c.text), Real(c.a), Real(c.b)}).text(), c.expected)

@@ -191,6 +191,20 @@ TEST_F(TextForms, ADeleteFromTheVariableItReadsStaysInItsBlock) {
   }
 }
 
+TEST_F(TextForms, AFrontCutFromTheVariableItReadsCountsTheCharactersItKeeps) {
+  // Of 64 characters, one of them longer: the rest keeps 64 bytes or fewer, read where it lies either way.
+  const std::string text = std::string(62, 'm') + "\xC3\xA9" + "n";
+  for (double count : {1.0, 2.0, 3.0}) {
+    SValue v = Text(text.c_str());
+    SValue args[] = {v, Real(1), Real(count)};
+    ASSERT_TRUE(F_StringDelete_Text(&v, 3, args));
+    EXPECT_EQ(textOf(v), text.substr(static_cast<size_t>(count)));
+    EXPECT_EQ(readInPlace("string_length", v.value.text), 64 - count) << count;
+    EXPECT_EQ(readInPlace("string_byte_length", v.value.text), 65 - count) << count;
+    Value_Free(&v);
+  }
+}
+
 TEST_F(TextForms, ABlockReleasedAndHandedOutAgainIsAskedItsSizeAfresh) {
   // A character stored over a block of eight bytes, which is released and handed out again (most
   // likely at the same address) for a text of one character: five characters no longer fit there.
