@@ -321,6 +321,12 @@ class Fuser {
   // count's test joined with the argument's after it by a K_BOOL_BRANCH (VM_TESTS_JOINED). After
   // markLogicBranches.
   void markArgumentComparisons();
+  // A whole local += a float field of self or other, its four instructions with no branch landing among
+  // them: K_LOCAL_ADD_FIELD.
+  void markFieldSums();
+  // Last of all, so that the passes before it find the calls as K_CALL_BUILTIN: a plain call whose result
+  // the drop after it takes becomes a K_CALL_BUILTIN_DROPPED.
+  void markDroppedCalls();
 
   // A whole local or an argument pushed as the right operand of the add, sub or mul of two v's right
   // after it. Last of the passes, so that the other forms find the plain pushes they look for.

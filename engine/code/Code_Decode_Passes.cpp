@@ -60,6 +60,8 @@ void Fuser::Run() {
   markSelfByNameCalls();
   markLogicBranches();
   markArgumentComparisons();
+  markFieldSums();
+  markDroppedCalls();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {
@@ -776,6 +778,38 @@ void Fuser::markArgumentComparisons() {
         ops[i + 8].kind == K_BOOL_BRANCH && !m_entered[static_cast<size_t>(i) + 3] &&
         !m_entered[static_cast<size_t>(i) + 8])
       ops[i].t2 = VM_TESTS_JOINED;
+}
+
+void Fuser::markFieldSums() {
+  if (!hasLocals() || !has(K_PUSH_VAR)) return;  // the field's read was a K_PUSH_VAR when the kinds were noted
+  VMOp* ops = m_program->ops;
+  auto plain = [&](int32_t k) { return m_states[k] && !m_entered[static_cast<size_t>(k)]; };
+  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    VMOp& push = ops[i];
+    const VMOp& add = ops[i + 2];
+    const VMOp& pop = ops[i + 3];
+    if (push.flags != 0 || !m_states[i] || ops[i + 1].kind != K_PUSH_FLOAT_FIELD || !plain(i + 1) || !plain(i + 2) ||
+        !plain(i + 3))
+      continue;
+    bool text = push.kind == K_PUSH_LOCAL_TEXT && add.kind == K_ADD_TEXT && add.t1 == VM_TYPE_VARIABLE;
+    bool real = push.kind == K_PUSH_LOCAL && add.kind == K_ADD_VV;
+    if (!(text || real) || pop.kind != K_POP_LOCAL || pop.a != push.a || pop.flags != 0 || pop.t2 != VM_TYPE_VARIABLE)
+      continue;
+    push.kind = K_LOCAL_ADD_FIELD;
+    push.t1 = text ? 1 : 0;
+  }
+}
+
+void Fuser::markDroppedCalls() {
+  if (!has(K_POPZ)) return;
+  VMOp* ops = m_program->ops;
+  for (int32_t c = 0; c + 1 < m_program->count; ++c) {
+    const VMOp& drop = ops[c + 1];
+    if (ops[c].kind != K_CALL_BUILTIN || !m_states[c] || drop.kind != K_POPZ || drop.t1 != VM_TYPE_VARIABLE ||
+        !m_states[c + 1] || m_entered[static_cast<size_t>(c) + 1])
+      continue;
+    ops[c].kind = K_CALL_BUILTIN_DROPPED;
+  }
 }
 
 void Fuser::markOperandArithmetic() {

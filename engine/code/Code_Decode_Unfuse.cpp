@@ -7,6 +7,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
   switch (op->kind) {
     case K_LOCAL_ADD_LOCAL:
     case K_LOOP_ADD_LOCAL:
+    case K_LOCAL_ADD_FIELD:
       return op->t1 ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOCAL_ADD_ELEMENT:
     case K_LOOP_ADD_ELEMENT:
@@ -97,6 +98,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_PUSH_STRING_LENT:
       return K_PUSH_STRING;
     case K_CALL_TEXT_INTO:
+    case K_CALL_BUILTIN_DROPPED:
       return K_CALL_BUILTIN;
     case K_CALL_TEXT_INTO_VAR:
     case K_CALL_REALS_FORM:

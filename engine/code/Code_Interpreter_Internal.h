@@ -462,6 +462,13 @@ enum VMKind : uint8_t {
   // is no real), as `argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] <
   // argument1[1])` orders two records.
   K_ARGUMENT_ELEMENTS_LOGIC,
+  // A K_CALL_BUILTIN (a, b, x as such) whose result only the K_POPZ of a v right after it drops, as a
+  // built-in called as a statement: the call made and its result released at once, the drop passed over.
+  K_CALL_BUILTIN_DROPPED,
+  // A whole local's push (a, b as K_PUSH_LOCAL, or as K_PUSH_LOCAL_TEXT with t1 1, which it falls back to when
+  // the local is no real or the instance is missing), the K_PUSH_FLOAT_FIELD after it, the add of the two and
+  // the pop back into the local, as `s += x`: the field added into the local in one step.
+  K_LOCAL_ADD_FIELD,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

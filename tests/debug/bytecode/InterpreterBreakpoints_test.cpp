@@ -6,6 +6,7 @@
 #include "engine/code/Code_Interpreter_Machine_Internal.h"
 #include "engine/code/Code_Function.h"
 #include "engine/code/Script.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "engine/core/Profiler/Profiler.h"
 #include "engine/core/VarStore/VariableList.h"
 #include "engine/debug/Debug_Dump.h"
@@ -1007,6 +1008,42 @@ TEST_F(Interpreter, ABranchOnAFloatFieldStopsAndStepsAsItsInstructions) {
   expectRunsStepsAndStops(AsInstance(self), AsInstance(other), source,
                           {"push.v -6.fx", "sgt.i.v", "sle.i.v", "add.v.v", "pop.v.v -6.fp"}, "32 6\n", 4);
   VM_SetDebugHooks(nullptr);
+}
+
+// Self's and other's float field added into a local (`s += fx`), and built-ins called for nothing (a text
+// and a real dropped), stop at each of their instructions and give the same results while a step is pending.
+TEST_F(Interpreter, AFieldAddedIntoALocalAndADroppedCallStopAndStepAsTheirInstructions) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  Variable_RegisterBuiltIn("fx", readFloatField<&FakeInstance::plain>, writeFloatField<&FakeInstance::plain>);
+  Variable_MarkBuiltInFloat(offsetof(FakeInstance, plain));
+  Code_Function_Register("head", Head, 1);
+  const char* source =
+      "var i, s; s = 0; fx = 1.5; other.fx = 2; for (i = 0; i < 3; i += 1) { s += fx; s += other.fx; "
+      "head('abc'); fx += 1; } print(s, fx)";
+  CCode* code = CCode::ConstructFromText(source, false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  const VMProgram* program = VM_Decode(code->bytecode, nullptr);
+  ASSERT_NE(program, nullptr);
+  int32_t sums = 0, drops = 0;
+  for (int32_t i = 0; i < program->count; ++i) {
+    sums += program->ops[i].kind == K_LOCAL_ADD_FIELD;
+    drops += program->ops[i].kind == K_CALL_BUILTIN_DROPPED;
+  }
+  EXPECT_EQ(sums, 2);
+  EXPECT_EQ(drops, 2);  // head and print
+  delete code;
+  expectRunsStepsAndStops(AsInstance(self), AsInstance(other), source,
+                          {"push.v -6.fx", "push.v -2.fx", "add.v.v", "popz.v"}, "13.50 4.50\n", 3);
+  VM_SetDebugHooks(nullptr);
+  // The texts the calls give for nothing are released: the blocks left do not grow with the turns.
+  auto blocksLeft = [this](int turns) {
+    int64_t before = MemoryManager::TotalBlocks();
+    RunBytecode(("repeat (" + std::to_string(turns) + ") head('abc');").c_str());
+    return MemoryManager::TotalBlocks() - before;
+  };
+  blocksLeft(1);
+  EXPECT_EQ(blocksLeft(60), blocksLeft(10));
 }
 
 // Reads and stores through an id held in a local (`o.hv`, `o.fx`, `o.hv = s`), which run as one form once
