@@ -288,6 +288,36 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   return elementAtReal(array, index->value.real);
 }
 
+// The two elements that the K_LOAD_ELEMENT at op marked VM_ELEMENTS_COMPARED and the one after it read, as
+// loadedElement reads each; false where either is not found. Two real indices of the first row of one local's
+// array, as a merge compares two of its elements, reach the record once (claimed as the first read claims it).
+[[gnu::always_inline]] inline bool comparedElements(VMSlot* base, const VMOp* op, const SValue** left,
+                                                    const SValue** right) {
+  SValue* array = cached(base, op->b);
+  const SValue* first = cached(base, op->a);
+  const SValue* second = cached(base, op[4].a);
+  SValueArray* record = array && op[4].b == op->b ? unflaggedRecord(array) : nullptr;
+  static_assert(KIND_REAL == 0);
+  if (record && first && second && (first->kind | second->kind) == 0) {
+    // The columns as unsigned: a negative index or one out of range (truncated to INT64_MIN) lies past any row.
+    auto firstColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(first->value.real)));
+    auto secondColumn = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(second->value.real)));
+    constexpr auto kStride = static_cast<uint64_t>(VALUE_ARRAY_ROW_STRIDE);
+    if (firstColumn < kStride && secondColumn < kStride) {
+      if (!record->owner) [[unlikely]] record->owner = array;
+      const SValueArrayRow* row = record->rows;
+      auto length = row ? static_cast<uint64_t>(static_cast<uint32_t>(row->length)) : 0;
+      if (firstColumn >= length || secondColumn >= length) return false;
+      *left = &row->elements[firstColumn];
+      *right = &row->elements[secondColumn];
+      return true;
+    }
+  }
+  *left = loadedElement(base, op);
+  *right = *left ? loadedElement(base, op + 4) : nullptr;
+  return *right != nullptr;
+}
+
 // The plain element a K_LOAD_VAR_ELEMENT at op reads at index: its variable found through the access op
 // three after it, as that access finds it (never added); null where either is not found.
 [[gnu::always_inline]] inline SValue* varElementAt(const VMExecContext* cx, const VMOp* op, double index) {

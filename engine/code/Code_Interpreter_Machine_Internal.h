@@ -561,6 +561,14 @@ inline bool orderTruth(uint32_t opcode, int order) {
   return order > 0;
 }
 
+// The order of two texts as strcmp gives its sign: most texts that differ do at their first byte, decided
+// without the call.
+[[gnu::always_inline]] inline int textOrder(const char* left, const char* right) {
+  auto a = static_cast<unsigned char>(left[0]), b = static_cast<unsigned char>(right[0]);
+  if (a != b) return a < b ? -1 : 1;
+  return a ? std::strcmp(left + 1, right + 1) : 0;
+}
+
 // The truth of a comparison op of the two texts on top (a lent local's among them), the texts the stack
 // owns freed; -1, with nothing done, where either operand is no text.
 [[gnu::always_inline]] inline int32_t compareTextOperands(const VMOp* op, VMSlot* sp) {

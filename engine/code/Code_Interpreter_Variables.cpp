@@ -335,7 +335,7 @@ namespace {
   if (then->kind == K_CMP_VV && sp->v.kind == VM_KIND_LENT && Value_Kind(left) == KIND_STRING && left->value.text) {
     // A lent text on the left (the element before, most often): the order of the two texts as two reals,
     // which the K_CMP_VV compares as it would the texts, without reading them again.
-    int order = std::strcmp(left->value.text, element->value.text);
+    int order = textOrder(left->value.text, element->value.text);
     double sign = order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0;
     if (op[5].kind == K_BT || op[5].kind == K_BF) {
       // The branch after the comparison takes its truth at once: left in the lent slot, which is popped.
@@ -374,6 +374,18 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The bytes with the terminator (3 to 16) of a short text in a tracked block whose record (word) gives its
+// length, as the copy below records it; 0 where the record gives none (a stamp reads as too long) or
+// another length, or the byte it names is no terminator.
+[[gnu::always_inline]] inline uint32_t recordedShortBytes(const char* text, uint32_t word) {
+  uint32_t n = word & ~TEXT_RECORD_ONE_BYTE;
+  return n - 3 <= 13 && text[n - 1] == '\0' ? n : 0;
+}
+
+}  // namespace
+
 bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from) {
   const char* text = from->value.text;
   if (Value_Kind(from) != KIND_STRING || !text) return false;
@@ -383,12 +395,19 @@ bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from) {
   char* block = kind == KIND_STRING ? to->value.text : nullptr;
   if (block && block != text) {
     // A short text over another in its own block, the common copy of a merge's pass: written where the
-    // old one lies, as Value_CopyText writes it, without its choices among the cases.
-    size_t need = !text[0] ? 1 : !text[1] ? 2 : std::strlen(text) + 1;
-    if (need >= 3 && need <= 16 && MemoryManager::HoldsOrGrows(block, need)) {
+    // old one lies, as Value_CopyText writes it, without its choices among the cases. A text this copy
+    // wrote is measured by its record, and its block holds what the record says it held.
+    uint32_t word = *TextRecord_Word(text);
+    size_t need = recordedShortBytes(text, word);
+    if (!need) {
+      need = !text[0] ? 1 : !text[1] ? 2 : std::strlen(text) + 1;
+      word = static_cast<uint32_t>(need);
+    }
+    if (need >= 3 && need <= 16 &&
+        (recordedShortBytes(block, *TextRecord_Word(block)) >= need || MemoryManager::HoldsOrGrows(block, need))) {
       ShortMove_Bytes(block, text, need);
-      // The old block's record spoke of its old text.
-      *TextRecord_Word(block) = 0;
+      // The record of the text now there: its length, one byte a character where the copied one's said so.
+      *TextRecord_Word(block) = word;
       to->kind = from->kind;
       ArrayIndexError.failed = false;
       return true;

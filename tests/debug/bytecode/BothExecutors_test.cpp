@@ -851,6 +851,18 @@ const char* const kElementMerges[] = {
     "for (i = 0; i < 20; i += 1) { j = 19 - i; b[i] = a[j]; } r = ''; for (i = 0; i < 20; i += 1) r += b[i] + ','; "
     "for (i = 0; i < 20; i += 1) { j = (i * 3) mod 20; a[i] = b[j]; } for (i = 0; i < 20; i += 1) r += a[i] + ';'; "
     "print(r)",
+    // Texts of shared beginnings, some of two-byte characters, copied back and forth three times (each copy
+    // measuring what the one before wrote), ordered pair by pair, then appended to where they lie.
+    "var a, b, i, j, k, r, t; t = ''; for (i = 0; i < 12; i += 1) { a[i] = 'ka\u00e9' + string((i * 7) mod 12) + t; "
+    "t += 'ro'; b[i] = ''; } for (k = 0; k < 3; k += 1) { for (i = 0; i < 12; i += 1) { j = (i * 5) mod 12; "
+    "b[i] = a[j]; } for (i = 0; i < 12; i += 1) { j = (i * 7) mod 12; a[i] = b[j]; } } r = ''; "
+    "for (i = 0; i < 12; i += 1) for (j = 0; j < 12; j += 1) { if (a[i] < a[j]) r += 'l'; else r += '.'; } "
+    "for (i = 0; i < 12; i += 1) { a[i] += 'z\u00e9'; r += a[i] + ','; } print(r)",
+    // Elements of two arrays compared, beside two of one array, texts and reals.
+    "var a, b, c, d, i, j, r; for (i = 0; i < 5; i += 1) { a[i] = 'm' + string(i); b[i] = 'm' + string(4 - i); "
+    "c[i] = i mod 3; d[i] = 2 - i mod 2; } r = ''; for (i = 0; i < 5; i += 1) for (j = 0; j < 5; j += 1) { "
+    "if (a[i] < b[j]) r += 'l'; else r += '.'; if (a[j] < a[i]) r += 's'; if (c[i] < d[j]) r += 'c'; "
+    "if (d[j] < d[i]) r += 'd'; } print(r)",
 };
 
 // The same where the last comparison's left element is out of its array: bytecode's error of that read.
