@@ -467,6 +467,18 @@ namespace {
 
 // The record of a K_LOAD_CONST_ELEMENT's local claimed as the read claims it, or null where the local holds
 // no plain array.
+// The truth of the logic ops pushed as they leave it, or as the conversion fused after them makes it a v.
+[[gnu::always_inline]] inline VMSlot* pushedTruth(const VMOp* op, VMSlot* sp, bool truth) {
+  --sp;
+  if (!(op->t2 & VM_LOGIC_CONVERTED)) {
+    sp->i = truth;
+    return sp;
+  }
+  sp->pair = {nullptr, nullptr};
+  Value_SetReal(&sp->v, truth ? 1.0 : 0.0);
+  return sp;
+}
+
 [[gnu::always_inline]] inline SValueArray* claimedRecord(VMSlot* base, const VMOp* read) {
   SValue* array = cached(base, read->b);
   SValueArray* record = array ? unflaggedRecord(array) : nullptr;
@@ -487,14 +499,7 @@ VMSlot* recordsOrdered(VMSlot* base, const VMOp* op, VMSlot* sp) {
   const SValue* rightNext = leftNext ? realAt(rightRecord, op[17].a) : nullptr;
   if (!rightNext) return nullptr;
   bool result = recordBefore(left->value.real - right->value.real, leftNext->value.real - rightNext->value.real);
-  --sp;
-  if (!(op->t2 & VM_LOGIC_CONVERTED)) {
-    sp->i = result;
-    return sp;
-  }
-  sp->pair = {nullptr, nullptr};
-  Value_SetReal(&sp->v, result ? 1.0 : 0.0);
-  return sp;
+  return pushedTruth(op, sp, result);
 }
 
 [[gnu::flatten]] VMSlot* constElementsLogic(VMSlot* base, const VMOp* op, VMSlot* sp) {
@@ -525,16 +530,7 @@ VMSlot* recordsOrdered(VMSlot* base, const VMOp* op, VMSlot* sp) {
   }
   int32_t truth[3];
   for (int32_t k = 0; k < 3; ++k) truth[k] = compareReal(op[7 * k + 6].a, difference[k]);
-  --sp;
-  int32_t result = logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2]));
-  if (!(op->t2 & VM_LOGIC_CONVERTED)) {
-    sp->i = result;
-    return sp;
-  }
-  // The conversion after the logic ops, as it makes a truth a v.
-  sp->pair = {nullptr, nullptr};
-  Value_SetReal(&sp->v, result != 0 ? 1.0 : 0.0);
-  return sp;
+  return pushedTruth(op, sp, logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2])) != 0);
 }
 
 namespace {
@@ -562,14 +558,7 @@ VMSlot* argumentRecordsOrdered(const VMExecContext* cx, const VMOp* op, VMSlot* 
   if (!rightNext) return nullptr;
   bool result = recordBefore(left->value.real - right->value.real, leftNext->value.real - rightNext->value.real);
   ArrayIndexError.failed = false;
-  --sp;
-  if (!(op->t2 & VM_LOGIC_CONVERTED)) {
-    sp->i = result;
-    return sp;
-  }
-  sp->pair = {nullptr, nullptr};
-  Value_SetReal(&sp->v, result ? 1.0 : 0.0);
-  return sp;
+  return pushedTruth(op, sp, result);
 }
 
 VMSlot* argumentElementsLogic(const VMExecContext* cx, const VMOp* op, VMSlot* sp) {
@@ -582,15 +571,7 @@ VMSlot* argumentElementsLogic(const VMExecContext* cx, const VMOp* op, VMSlot* s
     truth[k] = compareReal(op[7 * k + 6].a, left->value.real - right->value.real);
   }
   ArrayIndexError.failed = false;
-  --sp;
-  int32_t result = logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2]));
-  if (!(op->t2 & VM_LOGIC_CONVERTED)) {
-    sp->i = result;
-    return sp;
-  }
-  sp->pair = {nullptr, nullptr};
-  Value_SetReal(&sp->v, result != 0 ? 1.0 : 0.0);
-  return sp;
+  return pushedTruth(op, sp, logicOf(op[22].a, truth[0], logicOf(op[21].a, truth[1], truth[2])) != 0);
 }
 
 VMSlot* pushArgumentArray(VMSlot* sp, SValue* slot) {

@@ -76,24 +76,23 @@ struct SHandlerMemo {
     return object == objectIndex && eventType == type && eventNumber == number && objects == *words.objects &&
            lists == *words.lists;
   }
-  void fill(int32_t object, int32_t eventType, int32_t eventNumber) {
+  // The key of a new lookup, with the change counts it holds for.
+  void key(int32_t object, int32_t eventType, int32_t eventNumber) {
     const EventWords& words = gEventWords;
     objectIndex = object;
     type = eventType;
     number = eventNumber;
     objects = *words.objects;
     lists = *words.lists;
+  }
+  void fill(int32_t object, int32_t eventType, int32_t eventNumber) {
+    key(object, eventType, eventNumber);
     handler = FindEventHandler(object, eventType, eventNumber, &owner);
   }
   // As fill, for the handler that object's parent's chain gives (event_inherited): none where the object
   // or its parent is missing.
   void fillInherited(int32_t object, int32_t eventType, int32_t eventNumber) {
-    const EventWords& words = gEventWords;
-    objectIndex = object;
-    type = eventType;
-    number = eventNumber;
-    objects = *words.objects;
-    lists = *words.lists;
+    key(object, eventType, eventNumber);
     const CObject* found = Object_Get(object);
     // A parent index with no object behind it finds no handler.
     handler = found && found->parent >= 0 ? FindEventHandler(found->parent, eventType, eventNumber, &owner) : nullptr;
