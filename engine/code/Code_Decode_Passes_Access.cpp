@@ -104,9 +104,16 @@ void Fuser::markRealsFormCalls() {
     if (op.kind != K_CALL_BUILTIN || !Code_Function_RealsForm(op.a)) continue;
     if (op.b != 2 && op.b != 1) continue;
     op.kind = K_CALL_REALS_FORM;
-    // A return of the value right after, with nothing to release: the form's real goes straight back.
+    // What takes the form's real right after it: a return with nothing to release (the real goes straight
+    // back), a comparison with the value below and its branch, a drop, or an add into a local.
     const VMOp* next = i + 1 < m_program->count ? &ops[i + 1] : nullptr;
-    if (next && next->kind == K_RET && next->t1 == VM_TYPE_VARIABLE && next->b < 0) op.flags |= VM_FLAG_RETURNS;
+    const VMOp* after = i + 2 < m_program->count ? &ops[i + 2] : nullptr;
+    if (!next) continue;
+    if (next->kind == K_RET && next->t1 == VM_TYPE_VARIABLE && next->b < 0) op.flags |= VM_FLAG_RETURNS;
+    else if (next->kind == K_CMP_VV && after && (after->kind == K_BT || after->kind == K_BF)) op.flags |= VM_FLAG_TESTED;
+    else if (next->kind == K_POPZ && next->t1 == VM_TYPE_VARIABLE) op.flags |= VM_FLAG_DROPPED;
+    else if (next->kind == K_ADD_TEXT && next->t1 == VM_TYPE_VARIABLE && after && after->kind == K_POP_LOCAL)
+      op.flags |= VM_FLAG_ADDED_TO_LOCAL;
   }
 }
 
