@@ -59,6 +59,7 @@ void Fuser::Run() {
   markSelfByNameCalls();
   markLogicBranches();
   markArgumentComparisons();
+  markFormLoops();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -458,6 +458,11 @@ inline constexpr int32_t kLengthLoopBodySpan = 7;
 // the ops a plain ordering of two locals' records (see K_CONST_ELEMENTS_LOGIC).
 inline constexpr uint8_t VM_LOGIC_CONVERTED = 1;
 inline constexpr uint8_t VM_LOGIC_ORDERS = 2;
+// The t2 of a K_CALL_REALS_FORM marked VM_FLAG_TESTED that is the test of a loop of two built-ins' forms
+// (see loopOfForms): `for (; counter < measure(list); counter += constant) sum += read(list, counter)`.
+inline constexpr uint8_t VM_FORM_LOOP = 1;
+// Where such a loop's step lies after the first op of its body.
+inline constexpr int32_t kFormLoopStep = 6;
 // The marks of a K_LOAD_ELEMENT's t2: the comparison and branch, or the store, it runs with (see K_LOAD_ELEMENT).
 inline constexpr uint8_t VM_ELEMENTS_COMPARED = 1;
 inline constexpr uint8_t VM_ELEMENT_COPIED = 2;

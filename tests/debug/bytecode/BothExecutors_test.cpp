@@ -886,10 +886,16 @@ const char* const kFormResultsTaken[] = {
     "var i, s; s = 0; for (i = 0; i < duo(1, 2); i += 1) s += i; print(s, i); for (i = 5; i >= duo(0, 3); i -= 1) "
     "s -= 1; print(s, i); i = 0.5; while (i != duo(0, 4.5)) i += 1; print(i); if (i > duo(0.5, 1)) print('frac')",
     "var i, t; t = 'ab'; i = 0; if (tally(t) > i) print('lent'); if (i < tally2(t, 1)) print('two', tally2(t, 1))",
-    "var i, s; s = 0; for (i = 0; i < 4; i += 1) { duo(i, 1); tally(i); s += 1; } duo(0.5, 1); tally('x'); print(s, i); "
-    "repeat (3) { duo(s, 1); s += 1; } with (self) duo(s, 2); print(s)",
+    "var i, s; s = 0; for (i = 0; i < 4; i += 1) { duo(i, 1); tally(i); s += 1; } duo(0.5, 1); tally('x'); "
+    "print(s, i); repeat (3) { duo(s, 1); s += 1; } with (self) duo(s, 2); print(s)",
     "var i, s; s = 1; for (i = 0; i < 3; i += 1) s += duo(i, 2); print(s); s += duo(0.5, 1); s += tally('abc'); "
     "print(s); s = 'x'; s += string(duo(1, 1)); print(s)",
+    // A loop of two: tested by one form, summing the other, past the messages' turn; its read declining every
+    // other turn, its test declining, and its test given a text.
+    "var i, n, a, s; n = 1500; a = 2; s = 0; for (i = 0; i < twice(n); i += 1) s += duo(a, i); print(s, i); s = 0; "
+    "for (i = 0; i < twice(n / 500); i += 0.5) s += duo(i, a); print(s, i); n = 2.5; "
+    "for (i = 0; i < twice(n); i += 1) s += duo(a, i); print(s, i); n = 'abc'; "
+    "for (i = -3; i < twice(n); i += 1) s += duo(a, i); print(s, i)",
 };
 
 TEST_F(Both, ABuiltInsRealTakenByTheNextInstructionsAgrees) {
