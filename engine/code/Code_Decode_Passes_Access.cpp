@@ -109,9 +109,12 @@ void Fuser::markRealsFormCalls() {
     const VMOp* next = i + 1 < m_program->count ? &ops[i + 1] : nullptr;
     const VMOp* after = i + 2 < m_program->count ? &ops[i + 2] : nullptr;
     if (!next) continue;
-    if (next->kind == K_RET && next->t1 == VM_TYPE_VARIABLE && next->b < 0) op.flags |= VM_FLAG_RETURNS;
-    else if (next->kind == K_CMP_VV && after && (after->kind == K_BT || after->kind == K_BF)) op.flags |= VM_FLAG_TESTED;
-    else if (next->kind == K_POPZ && next->t1 == VM_TYPE_VARIABLE) op.flags |= VM_FLAG_DROPPED;
+    if (next->kind == K_RET && next->t1 == VM_TYPE_VARIABLE && next->b < 0)
+      op.flags |= VM_FLAG_RETURNS;
+    else if (next->kind == K_CMP_VV && after && (after->kind == K_BT || after->kind == K_BF))
+      op.flags |= VM_FLAG_TESTED;
+    else if (next->kind == K_POPZ && next->t1 == VM_TYPE_VARIABLE)
+      op.flags |= VM_FLAG_DROPPED;
     else if (next->kind == K_ADD_TEXT && next->t1 == VM_TYPE_VARIABLE && after && after->kind == K_POP_LOCAL)
       op.flags |= VM_FLAG_ADDED_TO_LOCAL;
   }

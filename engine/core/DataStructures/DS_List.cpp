@@ -189,8 +189,10 @@ void CDS_List::reapBlock(CDS_Reaper& reaper) {
   // it holds no block, and only the values from items to the count own structures.
   for (SValue *v = whole, *stop = whole ? whole + front + capacity : nullptr; v < stop; ++v) {
     if (v->kind == KIND_REAL) continue;
-    if (Value_KindHoldsBlock(Value_Kind(v))) Value_Free(v);
-    else if (DS_IsMarked(v) && v >= items && v < end) reaper.Take(v);
+    if (Value_KindHoldsBlock(Value_Kind(v)))
+      Value_Free(v);
+    else if (DS_IsMarked(v) && v >= items && v < end)
+      reaper.Take(v);
   }
   MEM_FREE(whole);
   items = nullptr;
