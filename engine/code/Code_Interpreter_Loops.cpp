@@ -461,17 +461,21 @@ const VMOp* loopOfForms(VMExecContext* cx, VMSlot* base, const VMOp* body, const
   const VMOp* test = body - 5;
   const VMOp* step = body + kFormLoopStep;
   BuiltInRealsForm measure = (*words.realsForms)[test[2].a], read = (*words.realsForms)[body[3].a];
-  if (!measure || !read) return body;
+  // The locals' values: the counter is the test's left operand too. No form makes or drops a local.
+  SValue* sum = cached(base, body->b);
+  SValue* counter = cached(base, step->b);
+  const SValue* x = cached(base, body[2].b);
+  const SValue* y = cached(base, body[1].b);
+  const SValue* list = cached(base, test[1].b);
+  if (!measure || !read || !sum || !counter || !x || !y || !list) return body;
+  const uint32_t comparison = static_cast<uint32_t>(test[3].a);
   uint32_t branches = gVM.branches;
   const VMOp* next;
   for (;;) {
     // sum += read(x, y), as the body's pushes and the call's form take them: reals without marks.
-    SValue* sum = cached(base, body->b);
-    const SValue* x = cached(base, body[2].b);
-    const SValue* y = cached(base, body[1].b);
     SValue args[2];
     double r;
-    if (!sum || !x || !y || Value_Kind(sum) != KIND_REAL || (x->kind | y->kind) != KIND_REAL) {
+    if (Value_Kind(sum) != KIND_REAL || (x->kind | y->kind) != KIND_REAL) {
       next = body;
       break;
     }
@@ -483,8 +487,7 @@ const VMOp* loopOfForms(VMExecContext* cx, VMSlot* base, const VMOp* body, const
     }
     enterBuiltIn(cx, body + 3, words);
     sum->value.real += r;
-    SValue* counter = cached(base, step->b);
-    if (!counter || Value_Kind(counter) != KIND_REAL) {
+    if (Value_Kind(counter) != KIND_REAL) {
       next = step;
       break;
     }
@@ -496,9 +499,7 @@ const VMOp* loopOfForms(VMExecContext* cx, VMSlot* base, const VMOp* body, const
     }
     ++branches;
     // counter <test> measure(list), as the test's pushes and its call's form take them.
-    const SValue* left = cached(base, test->b);
-    const SValue* list = cached(base, test[1].b);
-    if (!left || !list || Value_Kind(left) != KIND_REAL || list->kind != KIND_REAL) {
+    if (list->kind != KIND_REAL) {
       next = test;
       break;
     }
@@ -508,7 +509,7 @@ const VMOp* loopOfForms(VMExecContext* cx, VMSlot* base, const VMOp* body, const
       break;
     }
     enterBuiltIn(cx, test + 2, words);
-    bool truth = compareReal(static_cast<uint32_t>(test[3].a), left->value.real - r);
+    bool truth = compareReal(comparison, counter->value.real - r);
     ++branches;
     if (!truth) {
       next = ops + test[4].a;
