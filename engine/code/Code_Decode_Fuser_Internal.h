@@ -145,6 +145,8 @@ class Fuser {
   // Calls of one argument to built-ins with a real form, left as single calls by every other pass.
   void markRealCalls();
   void markRealsFormCalls();
+  // The test of a loop of two forms for reals, marked VM_FORM_LOOP (see loopOfForms); after every pass.
+  void markFormLoops();
 
   // The whole pushes of locals that are arguments of calls to built-ins that only read them: the value
   // reaches the call's slot untouched (straight-line code that no branch enters, no instruction reaching

@@ -62,6 +62,7 @@ void Fuser::Run() {
   markArgumentComparisons();
   markFieldSums();
   markDroppedCalls();
+  markFormLoops();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

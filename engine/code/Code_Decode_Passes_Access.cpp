@@ -113,9 +113,38 @@ void Fuser::markRealsFormCalls() {
     if (op.kind != K_CALL_BUILTIN || !Code_Function_RealsForm(op.a)) continue;
     if (op.b != 2 && op.b != 1) continue;
     op.kind = K_CALL_REALS_FORM;
-    // A return of the value right after, with nothing to release: the form's real goes straight back.
+    // What takes the form's real right after it: a return with nothing to release (the real goes straight
+    // back), a comparison with the value below and its branch, a drop, or an add into a local.
     const VMOp* next = i + 1 < m_program->count ? &ops[i + 1] : nullptr;
-    if (next && next->kind == K_RET && next->t1 == VM_TYPE_VARIABLE && next->b < 0) op.flags |= VM_FLAG_RETURNS;
+    const VMOp* after = i + 2 < m_program->count ? &ops[i + 2] : nullptr;
+    if (!next) continue;
+    if (next->kind == K_RET && next->t1 == VM_TYPE_VARIABLE && next->b < 0)
+      op.flags |= VM_FLAG_RETURNS;
+    else if (next->kind == K_CMP_VV && after && (after->kind == K_BT || after->kind == K_BF))
+      op.flags |= VM_FLAG_TESTED;
+    else if (next->kind == K_POPZ && next->t1 == VM_TYPE_VARIABLE)
+      op.flags |= VM_FLAG_DROPPED;
+    else if (next->kind == K_ADD_TEXT && next->t1 == VM_TYPE_VARIABLE && after && after->kind == K_POP_LOCAL)
+      op.flags |= VM_FLAG_ADDED_TO_LOCAL;
+  }
+}
+
+void Fuser::markFormLoops() {
+  VMOp* ops = m_program->ops;
+  for (int32_t c = 2; c + 3 + kFormLoopStep + 4 < m_program->count; ++c) {
+    VMOp& call = ops[c];
+    if (call.kind != K_CALL_REALS_FORM || call.b != 1 || !(call.flags & VM_FLAG_TESTED)) continue;
+    const int32_t test = c - 2, body = c + 3, step = body + kFormLoopStep;
+    const VMOp &counter = ops[test], &list = ops[test + 1], &sum = ops[body], &read = ops[body + 3];
+    bool loop = counter.kind == K_PUSH_LOCAL && counter.flags == 0 && list.kind == K_PUSH_LOCAL && list.flags == 0 &&
+                ops[c + 2].kind == K_BF && ops[c + 2].a == step + 5 && sum.kind == K_PUSH_LOCAL_TEXT &&
+                sum.flags == 0 && ops[body + 1].kind == K_CALL_LOCALS && ops[body + 1].x.i == 2 &&
+                ops[body + 2].kind == K_PUSH_LOCAL && read.kind == K_CALL_REALS_FORM && read.b == 2 &&
+                (read.flags & VM_FLAG_ADDED_TO_LOCAL) && ops[body + 4].b == sum.b && ops[body + 5].b == sum.b &&
+                ops[step].kind == K_LOCAL_ADD_CONST && ops[step].b == counter.b && ops[step + 4].kind == K_B &&
+                ops[step + 4].a == test;
+    for (int32_t k = test + 1; k <= step + 4 && loop; ++k) loop = !m_entered[static_cast<size_t>(k)];
+    if (loop) call.t2 = VM_FORM_LOOP;
   }
 }
 

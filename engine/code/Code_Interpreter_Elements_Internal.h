@@ -793,6 +793,13 @@ constexpr int32_t kLoopAddArithSpan = 6;
 // instructions do. The step's K_LOCAL_ADD_CONST follows the body; the b back to the test follows the step.
 [[gnu::noinline]] LoopExit loopToLength(const VMExecContext* cx, VMSlot* base, const VMOp* body, uint32_t test,
                                         double length);
+// The loop `for (; counter <test> measure(list); counter += constant) sum += read(x, y)` of two built-ins'
+// forms for reals, entered at the first op of its body after its test (a K_CALL_REALS_FORM of one argument
+// marked VM_FORM_LOOP, the counter and the list pushed whole before it) found it goes on: the turns run while
+// the four locals hold plain reals and both forms take them, each call recorded and the two branches counted
+// as the loop's own instructions do. Gives the op at which the single instructions go on.
+[[gnu::noinline]] const VMOp* loopOfForms(VMExecContext* cx, VMSlot* base, const VMOp* body, const VMOp* ops,
+                                          const EntryWords& words);
 // The scan of K_SCAN_VAR_ELEMENT at op, turn after turn while neither of a turn's two branches is the one
 // the messages are due at: kLoopDone when its test left it (that branch counted), else kLoopGeneral with
 // the next turn to run the general way.

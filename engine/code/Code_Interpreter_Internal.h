@@ -476,6 +476,11 @@ inline constexpr int32_t kLengthLoopBodySpan = 7;
 // the ops a plain ordering of two locals' records (see K_CONST_ELEMENTS_LOGIC).
 inline constexpr uint8_t VM_LOGIC_CONVERTED = 1;
 inline constexpr uint8_t VM_LOGIC_ORDERS = 2;
+// The t2 of a K_CALL_REALS_FORM marked VM_FLAG_TESTED that is the test of a loop of two built-ins' forms
+// (see loopOfForms): `for (; counter < measure(list); counter += constant) sum += read(list, counter)`.
+inline constexpr uint8_t VM_FORM_LOOP = 1;
+// Where such a loop's step lies after the first op of its body.
+inline constexpr int32_t kFormLoopStep = 6;
 // The marks of a K_LOAD_ELEMENT's t2: the comparison and branch, or the store, it runs with (see K_LOAD_ELEMENT).
 inline constexpr uint8_t VM_ELEMENTS_COMPARED = 1;
 inline constexpr uint8_t VM_ELEMENT_COPIED = 2;
@@ -505,7 +510,9 @@ inline constexpr uint8_t VM_FLAG_RETURNS = 8;
 // the form lends an element holding a text (a marker of kind VM_KIND_LENT naming it), as K_PUSH_LOCAL_LENT
 // lends a whole local; the push itself copies it as ever.
 inline constexpr uint8_t VM_FLAG_LENT_ELEMENT = 8;
-// A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose result the K_CONST_CMP_BRANCH right after it takes.
+// A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose result the K_CONST_CMP_BRANCH right after it takes; or
+// a K_CALL_REALS_FORM whose real the K_CMP_VV with the value below its arguments and the bt or bf right after
+// it take.
 inline constexpr uint8_t VM_FLAG_TESTED = 16;
 // The same bit on a K_ADD_VV or K_BINARY of a v that ends a run of operand forms (K_ARG_ARITH, K_LOCAL_ARITH):
 // its real result goes into the local that the plain K_POP_LOCAL of a v right after it names.
@@ -515,8 +522,13 @@ inline constexpr uint8_t VM_FLAG_INTO_LOCAL = 16;
 // of a v right after it takes.
 inline constexpr uint8_t VM_FLAG_INTO_VAR = 32;
 // A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose real result the K_ADD_TEXT after its operation
-// (`local +=` it) takes.
+// (`local +=` it) takes; or a K_CALL_REALS_FORM whose real the K_ADD_TEXT of a v and the K_POP_LOCAL right
+// after it take.
 inline constexpr uint8_t VM_FLAG_ADDED_TO_LOCAL = 64;
+// A K_CALL_REALS_FORM whose real the K_POPZ of a v right after it drops.
+inline constexpr uint8_t VM_FLAG_DROPPED = 32;
+// The flags of a K_CALL_REALS_FORM that name what takes its real: one of them at most.
+inline constexpr uint8_t VM_FORM_TAKEN = VM_FLAG_RETURNS | VM_FLAG_TESTED | VM_FLAG_DROPPED | VM_FLAG_ADDED_TO_LOCAL;
 // A K_CONST_ADD, _SUB, _MUL, _MOD or _REAL_ARITH whose real result the K_CONST_ADD or K_CONST_SUB right after
 // its operation takes (`x * 0.5 + 1`).
 inline constexpr uint8_t VM_FLAG_CHAINED = 128;

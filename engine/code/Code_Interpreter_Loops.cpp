@@ -4,6 +4,7 @@
 // are due (the step's own path then pumps them, the counter stepped and the two branches not yet
 // counted) or when a turn's body needs the general way (its own fused form then runs it, and the step
 // after it). Each turn counts the step's two branches as the step does.
+#include "engine/code/Code_Interpreter_Calls_Internal.h"
 #include "engine/code/Code_Interpreter_Elements_Internal.h"
 
 namespace vmloop {
@@ -455,5 +456,68 @@ LoopExit loopAddArith(VMSlot* base, const VMOp* op) {
 #undef LOOP_BEGIN
 #undef LOOP_STEP
 #undef LOOP_LEAVE
+
+const VMOp* loopOfForms(VMExecContext* cx, VMSlot* base, const VMOp* body, const VMOp* ops, const EntryWords& words) {
+  const VMOp* test = body - 5;
+  const VMOp* step = body + kFormLoopStep;
+  BuiltInRealsForm measure = (*words.realsForms)[test[2].a], read = (*words.realsForms)[body[3].a];
+  // The locals' values: the counter is the test's left operand too. No form makes or drops a local.
+  SValue* sum = cached(base, body->b);
+  SValue* counter = cached(base, step->b);
+  const SValue* x = cached(base, body[2].b);
+  const SValue* y = cached(base, body[1].b);
+  const SValue* list = cached(base, test[1].b);
+  if (!measure || !read || !sum || !counter || !x || !y || !list) return body;
+  const uint32_t comparison = static_cast<uint32_t>(test[3].a);
+  uint32_t branches = gVM.branches;
+  const VMOp* next;
+  for (;;) {
+    // sum += read(x, y), as the body's pushes and the call's form take them: reals without marks.
+    SValue args[2];
+    double r;
+    if (Value_Kind(sum) != KIND_REAL || (x->kind | y->kind) != KIND_REAL) {
+      next = body;
+      break;
+    }
+    copyFields(&args[0], x);
+    copyFields(&args[1], y);
+    if (!read(&r, 2, args)) {
+      next = body;
+      break;
+    }
+    enterBuiltIn(cx, body + 3, words);
+    sum->value.real += r;
+    if (Value_Kind(counter) != KIND_REAL) {
+      next = step;
+      break;
+    }
+    counter->value.real += step->x.d;
+    // The b back and the test's bf are counted here unless the messages are due at one of them.
+    if (((branches + 2) & 4095u) <= 1) {
+      next = step + 4;
+      break;
+    }
+    ++branches;
+    // counter <test> measure(list), as the test's pushes and its call's form take them.
+    if (list->kind != KIND_REAL) {
+      next = test;
+      break;
+    }
+    copyFields(&args[0], list);
+    if (!measure(&r, 1, args)) {
+      next = test;
+      break;
+    }
+    enterBuiltIn(cx, test + 2, words);
+    bool truth = compareReal(comparison, counter->value.real - r);
+    ++branches;
+    if (!truth) {
+      next = ops + test[4].a;
+      break;
+    }
+  }
+  gVM.branches = branches;
+  return next;
+}
 
 }  // namespace vmloop

@@ -182,6 +182,25 @@ void CDS_List::freeBlock() {
   front = 0;
 }
 
+void CDS_List::reapBlock(CDS_Reaper& reaper) {
+  SValue* whole = block();
+  const SValue* end = items + count;
+  // A plain real, the common slot, neither holds nor owns anything; a marked value is a real (DS_IsMarked), so
+  // it holds no block, and only the values from items to the count own structures.
+  for (SValue *v = whole, *stop = whole ? whole + front + capacity : nullptr; v < stop; ++v) {
+    if (v->kind == KIND_REAL) continue;
+    if (Value_KindHoldsBlock(Value_Kind(v)))
+      Value_Free(v);
+    else if (DS_IsMarked(v) && v >= items && v < end)
+      reaper.Take(v);
+  }
+  MEM_FREE(whole);
+  items = nullptr;
+  count = 0;
+  capacity = 0;
+  front = 0;
+}
+
 void CDS_List::takeBackFront() {
   if (front == 0) return;
   SValue* base = block();

@@ -82,6 +82,9 @@ class CDS_List {
   SValue* block() const { return items - front; }
   // Frees the block with its values (structures they own are left alone); the list is empty.
   void freeBlock();
+  // Gives the structures its values own to the reaper and frees the block with what the values hold, in one
+  // pass over the block; the list is empty.
+  void reapBlock(CDS_Reaper& reaper);
   // Gives the front slots back to the end of the list (moving the slots down); none are left.
   void takeBackFront();
   // Makes room for `slots` slots from items on; false, with the list as it was, when the memory manager

@@ -63,9 +63,8 @@ void CDS_Reaper::Run() {
       CDS_List* list = DS_ListAt(ref.index);
       if (!list || list->owner.clearing) continue;
       DS_ListDetach(ref.index);
-      for (int32_t i = 0; i < list->count; ++i) Take(&list->items[i]);
-      // Its values are taken: the deletion only frees what they hold.
-      list->count = 0;
+      // Its values taken and its block freed in one pass: the deletion has nothing left to free.
+      list->reapBlock(*this);
       delete list;
     }
   }

@@ -209,6 +209,8 @@ class Both : public BytecodeTest {
     Code_Function_Register("script_execute", ScriptRun, -1);
     Code_Function_SetRunsScriptByIndex("script_execute");
     Code_Function_SetRealsForm("duo", DuoOfReals);
+    Code_Function_Register("twice", Twice, 1);
+    Code_Function_SetRealsForm("twice", TwiceOfReals);
     for (const char* name : {"tally", "tally2"}) {
       Code_Function_Register(name, Tally, name[5] ? 2 : 1);
       Code_Function_SetRealsForm(name, TallyRead);
@@ -347,6 +349,14 @@ class Both : public BytecodeTest {
     for (int k = 0; k < 2; ++k)
       if (Value_Kind(&args[k]) == KIND_REAL) d[k] = args[k].value.real;
     Value_SetReal(&result, d[0] * 10 + d[1]);
+  }
+  // Twice a real (-1 for any other value); its form leaves a fraction to the built-in.
+  static BUILTIN(Twice) { Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL ? 2 * args[0].value.real : -1); }
+  static bool TwiceOfReals(double* out, int32_t, const SValue* args) {
+    double a = args[0].value.real;
+    if (a != std::floor(a)) return false;
+    *out = 2 * a;
+    return true;
   }
   static bool DuoOfReals(double* out, int32_t, const SValue* args) {
     double a = args[0].value.real;

@@ -900,3 +900,41 @@ TEST_F(Both, ElementsOfOneArrayPassedToAScriptAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace bytecodetest;
+using bothtest::Both;
+
+// A built-in's value for reals taken at once by what follows its call: a loop's test against a local, a dropped
+// result, and an add into a local; each beside the cases that leave it to the single instructions (the form
+// declining a fraction, a text or an array on the other side, a form that reads a text).
+const char* const kFormResultsTaken[] = {
+    "var i, s; s = 0; for (i = 0; i < duo(1, 2); i += 1) s += i; print(s, i); for (i = 5; i >= duo(0, 3); i -= 1) "
+    "s -= 1; print(s, i); i = 0.5; while (i != duo(0, 4.5)) i += 1; print(i); if (i > duo(0.5, 1)) print('frac')",
+    "var i, t; t = 'ab'; i = 0; if (tally(t) > i) print('lent'); if (i < tally2(t, 1)) print('two', tally2(t, 1))",
+    "var i, s; s = 0; for (i = 0; i < 4; i += 1) { duo(i, 1); tally(i); s += 1; } duo(0.5, 1); tally('x'); "
+    "print(s, i); repeat (3) { duo(s, 1); s += 1; } with (self) duo(s, 2); print(s)",
+    "var i, s; s = 1; for (i = 0; i < 3; i += 1) s += duo(i, 2); print(s); s += duo(0.5, 1); s += tally('abc'); "
+    "print(s); s = 'x'; s += string(duo(1, 1)); print(s)",
+    // A loop of two: tested by one form, summing the other, past the messages' turn; its read declining every
+    // other turn, its test declining, and its test given a text.
+    "var i, n, a, s; n = 1500; a = 2; s = 0; for (i = 0; i < twice(n); i += 1) s += duo(a, i); print(s, i); s = 0; "
+    "for (i = 0; i < twice(n / 500); i += 0.5) s += duo(i, a); print(s, i); n = 2.5; "
+    "for (i = 0; i < twice(n); i += 1) s += duo(a, i); print(s, i); n = 'abc'; "
+    "for (i = -3; i < twice(n); i += 1) s += duo(a, i); print(s, i)",
+};
+
+TEST_F(Both, ABuiltInsRealTakenByTheNextInstructionsAgrees) {
+  for (const char* source : kFormResultsTaken) {
+    std::string tree = RunOn(false, source);
+    EXPECT_EQ(tree.find("error"), std::string::npos) << tree << "\n" << source;
+    EXPECT_EQ(RunOn(true, source), tree) << source;
+  }
+  // A text compared with the value, and a text or an array added to: the single instructions' errors.
+  EXPECT_EQ(RunOn(true, "var t; t = 'a'; if (t < duo(1, 2)) print(1)"), "vm error: DoSet :: Invalid comparison type");
+  EXPECT_EQ(RunOn(true, "var t; t = 'a'; t += duo(1, 2); print(t)"), "vm error: DoAdd :: Execution Error");
+  EXPECT_EQ(RunOn(true, "var t; t[0] = 1; t += duo(1, 2); print(t)"), "vm error: illegal array use");
+}
+
+}  // namespace

@@ -204,7 +204,17 @@ TEST_F(Interpreter, WithOrderAndTheMessagePump) {
                {"var a, i, n; n = %d; for (i = 0; i < n; i += 1) a[i] = i; print(a[i - 1])", 1},
                {"var a, i, j, s; a[0] = 2; j = 0; s = 0; for (i = %d; i > 0; i -= 1) s += a[j]; print(s)", 2},
                {"var i, j, s; j = 2; s = 0; for (i = 0; i < %d; i += 1) s += i * j; print(s)", 3},
-               {"var i, s, n; s = 0; n = %d; for (i = 0; i < n; i += 1) s += i + i; print(s)", 3}};
+               {"var i, s, n; s = 0; n = %d; for (i = 0; i < n; i += 1) s += i + i; print(s)", 3},
+               {"var i, s, n; s = 0; n = %d; for (i = 0; i < first_of(n); i += 1) s += first_of(i, n); print(s)", 0}};
+  // A built-in whose form for reals gives its first argument, for a loop tested and summed by calls.
+  Code_Function_Register(
+      "first_of",
+      [](SValue& result, CInstance*, CInstance*, int, SValue* args) { Value_SetReal(&result, args[0].value.real); },
+      -1);
+  Code_Function_SetRealsForm("first_of", [](double* out, int32_t, const SValue* args) {
+    *out = args[0].value.real;
+    return true;
+  });
   const struct {
     int turns, pumps;
     const char* printed[4];
