@@ -331,8 +331,10 @@ namespace {
   while (k < end && static_cast<uint8_t>(p[k] - 1) < 0x7F) ++k;
   if (k != end && p[k] != 0) return 0;
   if (begin >= k) return -1;
-  size_t rest = std::strlen(text + k);
-  if (static_cast<size_t>(begin) + rest >= kShortText) return 0;
+  // Measured no further than a short text could reach: a long text's tail is left to its measure.
+  size_t limit = kShortText - static_cast<size_t>(begin);
+  size_t rest = strnlen(text + k, limit);
+  if (rest >= limit) return 0;
   *tail = text + k;
   *tailBytes = rest;
   return 1;
