@@ -1,14 +1,14 @@
 // Shapes of game code over many instances and growing values: queries of an object's instances, `with`
 // over them (nested, with `other`), collision queries from each instance over the others, arrays of
-// records sorted by a script, arrays grown past their end and passed to and from scripts, user events
-// performed, variables reached by name, paths planned over a grid with walls, texts measured and wrapped,
-// texts built by concatenation, a script's value in an expression, scripts calling built-ins, moving
-// their caller, looping over their argument and measuring texts, a switch on texts, a state machine of
-// scripts called by index, user events inherited from parents, platformer movement against solid walls,
-// words counted in a map, lists nested in lists and maps, steering maths and names sorted. Each runs in a
-// room of its own (a new process of this program per run) at n and at 10 n, beside its twins under Lua 5.4
-// and LuaJIT's interpreter given n (bench/scriptmark/lua/<name>.lua), with how each side grows for 10 times
-// the work.
+// records sorted by a script, arrays grown past their end, passed to and from scripts and read through
+// the argument by scripts, user events performed, variables reached by name, paths planned over a grid
+// with walls, texts measured and wrapped, texts built by concatenation, a script's value in an
+// expression, scripts calling built-ins, moving their caller, looping over their argument and measuring
+// texts, a switch on texts, a state machine of scripts called by index, user events inherited from
+// parents, platformer movement against solid walls, words counted in a map, lists nested in lists and
+// maps, steering maths and names sorted. Each runs in a room of its own (a new process of this program
+// per run) at n and at 10 n, beside its twins under Lua 5.4 and LuaJIT's interpreter given n
+// (bench/scriptmark/lua/<name>.lua), with how each side grows for 10 times the work.
 #include <map>
 
 #include "bench/bunnymark/InstanceWorld.h"
@@ -104,6 +104,10 @@ const std::map<std::string, GameShape>& shapes() {
         "if (p >= mid) { b[k] = a[q]; q += 1; } else if (q >= hi) { b[k] = a[p]; p += 1; } "
         "else if (scr_before_fields(a[q], a[p], 0)) { b[k] = a[q]; q += 1; } else { b[k] = a[p]; p += 1; } } } "
         "t = a; a = b; b = t; t = 0; w *= 2; } s = 0; for (k = 0; k < 10; k += 1) { r = a[k]; s += r[1]; } return s;"}},
+      {"games: arrays summed and scanned by scripts that index the array passed to them",
+       {"game_array_arguments", 1000, "",
+        "var rows, k, s; for (k = 0; k < N; k += 1) rows[k] = scr_make(100, k); s = 0; "
+        "for (k = 0; k < N; k += 1) s += scr_sum_argument(rows[k], 100) + scr_max_argument(rows[k]); return s;"}},
       {"games: place_meeting and collision_rectangle from each instance over the others",
        {"game_place_meeting", 300, "var i; " MAKE_BOX,
         "var s; s = 0; with (obj_box) { if (place_meeting(x + 4, y, obj_box)) s += 1; "
@@ -321,6 +325,13 @@ GameDescription shapeGame() {
       ScriptDesc{"scr_before_fields",
                  {"return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] < argument1[1]);",
                   -1}},
+      // Arrays read through the argument itself at a local index: summed up to a count, scanned for the largest.
+      ScriptDesc{"scr_sum_argument",
+                 {"var i, s; s = 0; for (i = 0; i < argument1; i += 1) s += argument0[i]; return s;", -1}},
+      ScriptDesc{"scr_max_argument",
+                 {"var i, m; m = argument0[0]; for (i = 1; i < array_length_1d(argument0); i += 1) "
+                  "if (argument0[i] > m) m = argument0[i]; return m;",
+                  -1}},
       ScriptDesc{"scr_measure", {"return string_length(argument0) + string_pos(\"e\", argument0);", -1}},
       ScriptDesc{"scr_st_idle",
                  {"if (argument_count > 1 && argument[1] > 3) return scr_st_walk; return scr_st_idle;", -1}},
@@ -408,6 +419,7 @@ GAME_ROW(gameArrayRows, "games: a 2-D array grown row by row, 100 columns, summe
 GAME_ROW(gameArrayScripts, "games: arrays of arrays made by a script and summed by another")
 GAME_ROW(gameArraySort, "games: an array of records made by a script, merge-sorted by a script comparing two records")
 GAME_ROW(gameArraySortFields, "games: the same merge sort by a comparing script that reads its arguments' fields and a third one")
+GAME_ROW(gameArrayArguments, "games: arrays summed and scanned by scripts that index the array passed to them")
 GAME_ROW(gamePlaceMeeting, "games: place_meeting and collision_rectangle from each instance over the others")
 GAME_ROW(gameDistanceToObject, "games: instance_place and distance_to_object from each instance over the others")
 GAME_ROW(gameCollisionPoint, "games: collision_point and collision_circle from each instance over the others")
@@ -448,6 +460,7 @@ BENCH_CASE("games: a 2-D array grown row by row, 100 columns, summed", gameArray
 BENCH_CASE("games: arrays of arrays made by a script and summed by another", gameArrayScripts);
 BENCH_CASE("games: an array of records made by a script, merge-sorted by a script comparing two records", gameArraySort);
 BENCH_CASE("games: the same merge sort by a comparing script that reads its arguments' fields and a third one", gameArraySortFields);
+BENCH_CASE("games: arrays summed and scanned by scripts that index the array passed to them", gameArrayArguments);
 BENCH_CASE("games: place_meeting and collision_rectangle from each instance over the others", gamePlaceMeeting);
 BENCH_CASE("games: instance_place and distance_to_object from each instance over the others", gameDistanceToObject);
 BENCH_CASE("games: collision_point and collision_circle from each instance over the others", gameCollisionPoint);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/code/Code.h"
+#include "engine/code/Code_Arguments.h"
 #include "engine/code/Code_Decode_Fuser_Internal.h"
 #include "engine/code/Code_Function.h"
 
@@ -247,9 +248,18 @@ void Fuser::markFusions() {
                  (first.x.i == SCOPE_SELF || first.x.i == SCOPE_OTHER || first.x.i == SCOPE_GLOBAL ||
                   first.x.i == SCOPE_GLOBALVAR);
     if (!scope || !wholeLocal(ops[i + 1]) || ops[i + 2].kind != K_CONV_V_I || entered[i + 1] || entered[i + 2] ||
-        entered[i + 3] || !m_states[i] || access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED) ||
-        access.a < VARIABLE_LIST_MIN_ID)
+        entered[i + 3] || !m_states[i] || access.flags != (VM_FLAG_INDEX | VM_FLAG_TARGET_POPPED))
       continue;
+    if (access.a < VARIABLE_LIST_MIN_ID) {
+      // argumentN[i] of self, other or a globalvar name.
+      bool read = access.kind == K_PUSH_VAR && first.x.i != SCOPE_GLOBAL;
+      int32_t slot = read ? Code_ArgumentSlotOfVariable(access.a) : -1;
+      if (slot < 0) continue;
+      first.kind = K_LOAD_ARGUMENT_AT_LOCAL;
+      first.a = ops[i + 1].b;
+      first.b = slot;
+      continue;
+    }
     if (access.kind == K_PUSH_VAR) first.kind = K_LOAD_VAR_ELEMENT;
     else if (access.kind == K_POP_VAR && access.t1 == VM_TYPE_VARIABLE && access.t2 == VM_TYPE_VARIABLE)
       first.kind = K_STORE_VAR_ELEMENT;

@@ -59,6 +59,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_PUSH_ARGUMENT_AT:
     case K_ARGUMENT_AT_COMPARE:
     case K_LOAD_ARGUMENT_ELEMENT:
+    case K_LOAD_ARGUMENT_AT_LOCAL:
     case K_ARGUMENT_ELEMENTS_LOGIC:
     case K_REPEAT_STEP:
       return K_PUSH_CONST;

@@ -215,6 +215,22 @@ template <bool kRealsOnly>
   return element;
 }
 
+// The element a K_LOAD_ARGUMENT_AT_LOCAL at read takes, as argumentElement takes it at a constant index: at
+// the column of the first row its index local's real gives; null where the local holds no real.
+[[gnu::always_inline]] inline const SValue* argumentElementAtLocal(const VMExecContext* cx, VMSlot* base,
+                                                                   SArgumentSlots* window, const VMOp* read) {
+  const SValue* index = cached(base, read->a);
+  if (!index || Value_Kind(index) != KIND_REAL || !(read->x.i == SCOPE_OTHER ? cx->other : cx->self)) return nullptr;
+  int64_t column = firstRowColumn(index->value.real);
+  SValue* holder = &window->slots[read->b];
+  SValueArray* record = unflaggedRecord(holder);
+  if (column < 0 || !record) return nullptr;
+  SValue* element = firstRowElement(record, column);
+  if (!element || !ownsNothing(Value_Kind(element))) return nullptr;
+  if (!record->owner) [[unlikely]] record->owner = holder;
+  return element;
+}
+
 // The two records of one local's array that the reads of K_LOAD_ELEMENTS_TWO at op take by two real indices
 // (op's, then op[4]'s), the record claimed by the first read as it claims it; false where either index or
 // element is anything else, which the single reads take.

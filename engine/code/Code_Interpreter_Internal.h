@@ -462,6 +462,12 @@ enum VMKind : uint8_t {
   // is no real), as `argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] <
   // argument1[1])` orders two records.
   K_ARGUMENT_ELEMENTS_LOGIC,
+  // `argumentN[i]` with a local i: the push of the scope (self, other or a globalvar name; x as K_PUSH_CONST,
+  // which the form falls back to when there is no instance of the scope, the local holds no real, the index
+  // is past the first row or its element, the slot holds no plain array or the element owns something), the
+  // push of i, its conversion and the indexed K_PUSH_VAR of argumentN after them. a: i's slot, b: N. The
+  // element pushed at once, as the general read copies it.
+  K_LOAD_ARGUMENT_AT_LOCAL,
   // A K_CALL_BUILTIN (a, b, x as such) whose result only the K_POPZ of a v right after it drops, as a
   // built-in called as a statement: the call made and its result released at once, the drop passed over.
   K_CALL_BUILTIN_DROPPED,

@@ -184,6 +184,11 @@ class Both : public BytecodeTest {
                                 "if (argument0 < 3) t += 'a'; if (argument0 <= 3) t += 'b'; if (argument0 == 3) t += 'c'; "
                                 "if (argument0 != 3) t += 'd'; if (argument0 >= 3) t += 'e'; if (argument0 > 3) t += 'f'; "
                                 "return t", -1}},
+        // An argument's element at an index a local holds: one read, a sum up to a count, and a read before the
+        // callee writes its argument at that index.
+        ScriptDesc{"scr_at", {"var t; t = argument1; return argument0[t]", -1}},
+        ScriptDesc{"scr_total", {"var t, n; n = 0; for (t = 0; t < argument1; t += 1) n += argument0[t]; return n", -1}},
+        ScriptDesc{"scr_ipoke", {"var a, t; t = 1; a = argument0[t]; argument0[t] = 9; return a + argument0[t]", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));

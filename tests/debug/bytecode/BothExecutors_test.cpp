@@ -601,6 +601,16 @@ const Difference kDifferences[] = {
      "run error: In script scr_second:\nError in code at line 1:\n   return argument0[1]\n\nat position 8: Unknown "
      "variable argument0 or array index out of bounds",
      "vm error: Push :: Execution Error - Variable Index [0,1] out of range [1,1] - -6.argument0(1,1)"},
+    // The same at an index a local holds, past the end and before the start.
+    {"var a; a[0] = 1; print(scr_at(a, 0)); print(scr_at(a, 1))",
+     "1\nrun error: In script scr_at:\nError in code at line 1:\n   var t; t = argument1; return argument0[t]\n\nat "
+     "position 30: Unknown variable argument0 or array index out of bounds",
+     "1\nvm error: Push :: Execution Error - Variable Index [0,1] out of range [1,1] - -6.argument0(1,1)"},
+    // An index with a fraction (the tree rounds it, bytecode truncates it) and a negative one.
+    {"var a; a[0] = 1; a[1] = 'x'; a[2] = 3; print(scr_at(a, 1.7)); print(scr_at(a, -1))",
+     "3\nrun error: In script scr_at:\nError in code at line 1:\n   var t; t = argument1; return argument0[t]\n\nat "
+     "position 40: Negative array index",
+     "x\n{ 1,x,3 }\n"},
     {"fps = 3", "run error: Error in code at line 1:\n   fps = 3\n\nat position 1: Cannot assign to the variable",
      "vm error: Pop :: Execution Error - Variable set failed fps - read only variable?"},
     // A store through an id held in a local once the id names nothing (its instance destroyed, or noone): each
@@ -804,6 +814,11 @@ const char* const kElementArguments[] = {
     "var a, s, r; a[0] = 1; a[1] = 'x'; a[2] = scr_rec2(1, 2); s = scr_second(a) + scr_second(scr_rec2(2, 'y')); "
     "r = scr_rpoke(a); print(s, r, a[1], scr_rpoke(scr_rec2(3, 4)), scr_second(scr_rec2(1, 5)), "
     "scr_fields(scr_rec2(1, 2), scr_rec2(1, 3)), scr_fields(a[2], scr_rec2(1, 2)))",
+    // Elements at a local index: reals summed, a text, a real and a record's field read one by one, an index
+    // between -1 and 0, and records written by the callee after its read.
+    "var a, r; a[0] = 1; a[1] = 'x'; a[2] = scr_rec2(3, 4); a[3] = 2.5; r = scr_rec2(5, 6); "
+    "print(scr_total(r, 2), scr_total(a, 1), scr_at(a, 1), scr_at(a, 3), scr_at(scr_at(a, 2), 1), "
+    "scr_at(a, -0.5), scr_ipoke(r), r[1], scr_ipoke(scr_rec2(1, 2)))",
     // Fields of records of reals ordered, and compared other than in an order, within the tolerance too; records
     // of texts compared.
     "var a, s, p, q; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(2, 1); a[2] = scr_rec2(2, 2.00000000000001); "

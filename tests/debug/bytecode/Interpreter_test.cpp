@@ -935,6 +935,10 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"return argument0[1] + self.argument1[0]", K_LOAD_ARGUMENT_ELEMENT, true},
       {"var i; i = 1; return argument0[i]", K_LOAD_ARGUMENT_ELEMENT, false},
       {"return argument0[32000]", K_LOAD_ARGUMENT_ELEMENT, false},
+      // By a local index, alone or through self or other; not by an index computed, not of a global.
+      {"var i; i = 1; return argument0[i] + self.argument1[i] + other.argument0[i]", K_LOAD_ARGUMENT_AT_LOCAL, true},
+      {"var i; i = 1; return argument0[i + 1]", K_LOAD_ARGUMENT_AT_LOCAL, false},
+      {"var i; i = 1; return global.argument0[i]", K_LOAD_ARGUMENT_AT_LOCAL, false},
       {"return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] < argument1[1])",
        K_ARGUMENT_ELEMENTS_LOGIC, true},
       {"return argument0[1] >= argument1[0] && (argument0[0] != argument1[1] || argument0[1] > argument1[1])",
