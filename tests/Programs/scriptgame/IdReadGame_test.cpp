@@ -63,14 +63,16 @@ TEST(IdReadGame, ReadsThroughFoundIdsGiveWhatTheLookupGives) {
 }
 
 // Reads and stores through the new instance's id at once: of a plain new instance, of one whose create event
-// makes another (both then reached in turn), and of one whose create event sets the variable and destroys
-// it, where the store fails as a store into any missing instance does.
+// makes another (both then reached in turn), of computed reals into a plain one, and of one whose create
+// event sets the variable and destroys it, where the store fails as a store into any missing instance does.
 const char* const kCreatedCode = R"(
 var o, p, s;
 o = instance_create(50, 0, obj_dot); o.vx = 3; o.vx += 2; s = string(o.vx + o.x);
 o = instance_create(60, 0, obj_pair); o.vx = 1; p = o.made; s += " " + string(o.vx + o.x) + " " + string(p.x);
 p.vx = 7; s += " " + string(p.vx) + " " + string(o.vx) + " " + string(o.made == p);
 show_debug_message("made: " + s);
+o = instance_create(90, 0, obj_dot); p = 2; o.vx = p * 3; o.hv = p + 1;
+show_debug_message("computed: " + string(o.vx) + " " + string(o.hv) + " " + string(o.x));
 o = instance_create(70, 0, obj_gone); o.vx = 1;
 show_debug_message("never");
 game_end();
@@ -90,6 +92,8 @@ TEST(IdReadGame, ReadsAndStoresThroughNewIdsGiveWhatTheLookupGives) {
   g.rooms[0]->instances[0].creationCode = CodeDesc{kCreatedCode, -1};
   ProcessResult run = RunnerGame_Run(g, dir);
   EXPECT_NE(run.out.find("made: 55 61 80 7 1 1\n"), std::string::npos) << run.out;
+  // Computed reals stored into a new instance: its first variable and one more.
+  EXPECT_NE(run.out.find("computed: 6 3 90\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("never"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Variable set failed vx"), std::string::npos) << run.out;
 }
