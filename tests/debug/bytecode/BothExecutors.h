@@ -184,6 +184,8 @@ class Both : public BytecodeTest {
                                 "if (argument0 < 3) t += 'a'; if (argument0 <= 3) t += 'b'; if (argument0 == 3) t += 'c'; "
                                 "if (argument0 != 3) t += 'd'; if (argument0 >= 3) t += 'e'; if (argument0 > 3) t += 'f'; "
                                 "return t", -1}},
+        // Arguments read as argument[k] and compared, as a state of a state machine reads them.
+        ScriptDesc{"scr_at", {"if (argument[1] > 3) return argument[1] * 10 + argument[0]; return argument[0] - argument[1]", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
