@@ -1,6 +1,8 @@
 // Scripts run by index (the built-in Code_Function_RunsScriptByIndex names) entered as script calls of the
 // running loop: the targets a call site keeps for the scripts it ran, and the mark of the frame entered.
+#include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "engine/code/Code_Interpreter_ByIndex_Internal.h"
 
@@ -18,7 +20,20 @@ VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op
   if (k < 0) k = static_cast<int32_t>(calls->next++ % VM_INDEX_TARGETS);
   // The callee's arguments follow the index, so its result slot is the call's last argument's, where the
   // built-in leaves its result: a script call's of b - 1 arguments.
-  calls->targets[k] = plainCallTarget(code, code->bytecode->program, op->b);
+  VMProgram* callee = code->bytecode->program;
+  calls->targets[k] = plainCallTarget(code, callee, op->b);
+  // A callee that reads its n arguments where they lie takes them so: above the index, whose slot holds
+  // their words then; the fields of a call of n that pushed them from there, moved to count from the index.
+  int32_t n = op->b - 1;
+  VMCallTarget& target = calls->targets[k];
+  target.inPlaceNeedBytes = INT64_MAX;
+  if (readsArgumentsInPlace(callee, n)) {
+    VMCallTarget above = plainCallTarget(code, callee, n);
+    target.middleBytes = above.middleBytes + static_cast<int32_t>(sizeof(VMSlot));
+    target.inPlaceBaseBytes = above.inPlaceBaseBytes + static_cast<int64_t>(sizeof(VMSlot));
+    target.inPlaceNeedBytes = above.inPlaceNeedBytes - static_cast<int64_t>(sizeof(VMSlot));
+    std::copy(std::begin(above.inPlaceWords), std::end(above.inPlaceWords), target.inPlaceWords);
+  }
   calls->index[k] = index;
   calls->reals[k] = std::bit_cast<uint64_t>(static_cast<double>(index));
   return &calls->targets[k];

@@ -126,6 +126,8 @@ void formOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
   }
 }
 
+}  // namespace
+
 // Whether a callee can read the n arguments (one to three) of a call where the call pushed them: every
 // instruction (as the debugger runs it) is one of those below, which read the arguments below n alone,
 // write none, alias none to a local, and run no built-in but one of reals (which only computes its value),
@@ -145,6 +147,15 @@ bool readsArgumentsInPlace(const VMProgram* callee, int32_t n) {
         break;
       case K_PUSH_LOCAL: case K_POP_LOCAL:
         break;
+      case K_PUSH_VAR:
+        // argument_count, which reads the count of the slots in use (the pushed ones' words keep it too), and
+        // the read of argument[k] that an element push of the slots begins; the general way of either moves
+        // the slots first.
+        if (op.kind == K_PUSH_ARGUMENT_COUNT || op.kind == K_ARGUMENT_COUNT_COMPARE) break;
+        if (op.kind != K_PUSH_VAR || i < 2 ||
+            (callee->ops[i - 2].kind != K_PUSH_ARGUMENT_AT && callee->ops[i - 2].kind != K_ARGUMENT_AT_COMPARE))
+          return false;
+        break;
       case K_PUSH_CONST: case K_DUP: case K_CONV: case K_CONV_V_B: case K_CONV_V_I: case K_CONV_I_V:
       case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_MUL_IV: case K_MOD_IV:
       case K_COMPARE: case K_CMP_IV: case K_CMP_VV: case K_UNARY: case K_BOOL_BINARY: case K_CALL_SCRIPT:
@@ -156,8 +167,6 @@ bool readsArgumentsInPlace(const VMProgram* callee, int32_t n) {
   }
   return true;
 }
-
-}  // namespace
 
 VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots) {
   // What the call makes ready for the callee (VM_PREPARE_...): a cache is there for locals only

@@ -666,6 +666,9 @@ inline double realModInt(double x, int32_t d) {
 // to callee, the program of code, as found now: its stack, frame and cache sizes, what it makes ready.
 VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots);
 
+// Whether callee can read the n arguments (one to three) of a call where the call pushed them.
+bool readsArgumentsInPlace(const VMProgram* callee, int32_t n);
+
 // Scripts run by index entered as script calls of the loop (Code_Interpreter_ByIndex.cpp).
 // The target of a K_CALL_SCRIPT_INDEX (op, its VMIndexCalls calls) for script index, found and kept in
 // calls: null, nothing kept, where the call must go to the built-in (no such script, or code that the

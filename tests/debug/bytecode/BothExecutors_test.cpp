@@ -421,6 +421,23 @@ TEST_F(Both, ScriptsRunByIndexSeeTheirOwnArgumentsOnly) {
   EXPECT_EQ(RunWithoutErrorHook(source), expected);
 }
 
+// Scripts run by an index read the reals pushed above the index where they lie: each argument, by name and
+// as argument[k], after calls at the same depth that placed more or fewer, with a run by index as an
+// argument; a text among them, or a callee that writes an argument or reads one beyond the count, has them
+// placed.
+TEST_F(Both, ScriptsRunByIndexReadTheRealsAboveTheIndex) {
+  const char* source =
+      "var s, c, m, i; s = scr_sum3; c = scr_state_at; m = scr_max; for (i = 0; i < 3; i += 1) "
+      "print(script_execute(s, i, 2, 3), script_execute(c, i, i * 3), script_execute(m, 4, i), "
+      "script_execute(c, script_execute(s, 1, i, 1), 9), script_execute(m, 'p', 'q'), script_execute(m, i * 3, 5), "
+      "script_execute(scr_beyond, i, 1, 2), script_execute(scr_clobber, 'q'), script_execute(scr_id, i))";
+  std::string tree = RunOn(false, source);
+  EXPECT_EQ(tree.find("error"), std::string::npos) << tree;
+  EXPECT_EQ(RunOn(true, source), tree);
+  EXPECT_EQ(RunWithoutErrorHook(source), tree);
+  EXPECT_EQ(tree, "5 0 4 92 q 5 20 qz 0\n6 -2 4 93 q 5 21 qz 1\n7 62 4 94 q 6 22 qz 2\n");
+}
+
 // An index that is a fraction, or -0, runs the script it rounds to, also from a call site that ran the whole
 // index next to it just before; the run with no error hook enters the scripts as frames.
 TEST_F(Both, AFractionOfAnIndexRunsTheScriptItRoundsTo) {
