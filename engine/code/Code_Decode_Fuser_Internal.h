@@ -202,6 +202,9 @@ class Fuser {
   // Three comparisons of two K_LOAD_ARGUMENT_ELEMENTs each and the two logic ops right after them (no branch
   // landing inside): one K_ARGUMENT_ELEMENTS_LOGIC, as markConstantIndexReads combines reads of locals.
   void markArgumentElementLogic();
+  // The two logic ops at i + 21 and i + 22 after three comparisons from i, no branch landing inside: the first
+  // op made kind, with VM_LOGIC_CONVERTED where the conversion of the truth to a v follows; false otherwise.
+  bool markLogicOfThree(int32_t i, VMKind kind);
   // Two reads of elements of one local's array by local indices right before a script call (no branch landing
   // on the second or the call), as `f(a[q], a[p])` passes two records: one K_LOAD_ELEMENTS_TWO.
   void markElementArgumentPairs();

@@ -500,18 +500,23 @@ void Fuser::markConstantIndexReads() {
   for (int32_t i = 0; i + 22 < m_program->count; ++i) {
     bool compares = ops[i].kind == K_CONST_ELEMENTS_COMPARE && ops[i + 7].kind == K_CONST_ELEMENTS_COMPARE &&
                     ops[i + 14].kind == K_CONST_ELEMENTS_COMPARE;
-    if (!compares || ops[i + 21].kind != K_BOOL_BINARY || ops[i + 22].kind != K_BOOL_BINARY) continue;
-    bool entered = false;
-    for (int32_t k = i + 1; k <= i + 22; ++k) entered = entered || m_entered[static_cast<size_t>(k)];
-    if (entered) continue;
-    ops[i].kind = K_CONST_ELEMENTS_LOGIC;
-    // The truth made a v by the conversion right after, as a script returns it: made so at once (t2 1).
-    const VMOp* conversion = i + 23 < m_program->count ? &ops[i + 23] : nullptr;
-    if (conversion && conversion->kind == K_CONV && conversion->t1 == VM_TYPE_BOOL && conversion->t2 == VM_TYPE_VARIABLE &&
-        !m_entered[static_cast<size_t>(i + 23)])
-      ops[i].t2 = VM_LOGIC_CONVERTED;
+    if (!compares || !markLogicOfThree(i, K_CONST_ELEMENTS_LOGIC)) continue;
     if (ordersRecords(&ops[i])) ops[i].t2 |= VM_LOGIC_ORDERS;
   }
+}
+
+bool Fuser::markLogicOfThree(int32_t i, VMKind kind) {
+  VMOp* ops = m_program->ops;
+  if (ops[i + 21].kind != K_BOOL_BINARY || ops[i + 22].kind != K_BOOL_BINARY) return false;
+  for (int32_t k = i + 1; k <= i + 22; ++k)
+    if (m_entered[static_cast<size_t>(k)]) return false;
+  ops[i].kind = kind;
+  // The truth made a v by the conversion right after, as a script returns it: made so at once.
+  const VMOp* conversion = i + 23 < m_program->count ? &ops[i + 23] : nullptr;
+  if (conversion && conversion->kind == K_CONV && conversion->t1 == VM_TYPE_BOOL && conversion->t2 == VM_TYPE_VARIABLE &&
+      !m_entered[static_cast<size_t>(i + 23)])
+    ops[i].t2 = VM_LOGIC_CONVERTED;
+  return true;
 }
 
 void Fuser::markArgumentElementLogic() {
@@ -521,16 +526,7 @@ void Fuser::markArgumentElementLogic() {
     for (int32_t k = 0; k < 3; ++k)
       reads = reads && ops[i + 7 * k].kind == K_LOAD_ARGUMENT_ELEMENT && ops[i + 7 * k + 3].kind == K_LOAD_ARGUMENT_ELEMENT &&
               ops[i + 7 * k + 6].kind == K_CMP_VV;
-    if (!reads || ops[i + 21].kind != K_BOOL_BINARY || ops[i + 22].kind != K_BOOL_BINARY) continue;
-    bool entered = false;
-    for (int32_t k = i + 1; k <= i + 22; ++k) entered = entered || m_entered[static_cast<size_t>(k)];
-    if (entered) continue;
-    ops[i].kind = K_ARGUMENT_ELEMENTS_LOGIC;
-    // The truth made a v by the conversion right after, as a script returns it: made so at once.
-    const VMOp* conversion = i + 23 < m_program->count ? &ops[i + 23] : nullptr;
-    if (conversion && conversion->kind == K_CONV && conversion->t1 == VM_TYPE_BOOL && conversion->t2 == VM_TYPE_VARIABLE &&
-        !m_entered[static_cast<size_t>(i + 23)])
-      ops[i].t2 = VM_LOGIC_CONVERTED;
+    if (!reads || !markLogicOfThree(i, K_ARGUMENT_ELEMENTS_LOGIC)) continue;
     // Two records ordered through the same instance's arguments: each record found once.
     bool oneScope = true;
     for (int32_t k : {3, 7, 10, 14, 17}) oneScope = oneScope && ops[i + k].x.i == ops[i].x.i;
