@@ -147,6 +147,10 @@ class Fuser {
   void markRealsFormCalls();
   // The test of a loop of two forms for reals, marked VM_FORM_LOOP (see loopOfForms); after every pass.
   void markFormLoops();
+  // A call of two arguments through its form for reals whose arguments are a whole local's push and, after
+  // it, another's or a text constant's: K_CALL_FORM_OF_LOCAL on the first push. After markFormLoops, whose
+  // loops keep their pushes.
+  void markFormCallsOfLocals();
 
   // The whole pushes of locals that are arguments of calls to built-ins that only read them: the value
   // reaches the call's slot untouched (straight-line code that no branch enters, no instruction reaching

@@ -148,6 +148,26 @@ void Fuser::markFormLoops() {
   }
 }
 
+void Fuser::markFormCallsOfLocals() {
+  VMOp* ops = m_program->ops;
+  auto plain = [&](int32_t k) { return m_states[k] && !m_entered[static_cast<size_t>(k)]; };
+  auto wholeLocal = [&](const VMOp& op) {
+    return (op.kind == K_PUSH_LOCAL || op.kind == K_PUSH_LOCAL_LENT) && op.flags == 0;
+  };
+  for (int32_t i = 0; i + 2 < m_program->count; ++i) {
+    VMOp& push = ops[i];
+    if (!wholeLocal(push) || !m_states[i] || !plain(i + 1)) continue;
+    int32_t text = ops[i + 1].kind == K_PUSH_STRING_LENT ? 1 : 0;
+    if (!text && !wholeLocal(ops[i + 1])) continue;
+    int32_t c = i + 2 + text;
+    if (c >= m_program->count || !plain(c) || (text && !plain(i + 2))) continue;
+    const VMOp& call = ops[c];
+    if (call.kind != K_CALL_REALS_FORM || call.b != 2 || call.flags != 0) continue;
+    push.t2 = static_cast<uint8_t>((push.kind == K_PUSH_LOCAL_LENT ? 1 : 0) | (text ? 2 : 0));
+    push.kind = K_CALL_FORM_OF_LOCAL;
+  }
+}
+
 void Fuser::markArrayLengths() {
   VMOp* ops = m_program->ops;
   for (int32_t c = 1; c < m_program->count; ++c) {

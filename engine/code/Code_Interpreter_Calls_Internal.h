@@ -103,6 +103,21 @@ namespace vmloop {
   return true;
 }
 
+// The real of the form for reals of the call op from its two arguments where they lie (the first, then the
+// second): false, with nothing done, where there is no form, the form takes reals only and either is none,
+// or it declines.
+[[gnu::always_inline]] inline bool formOfTwo(const EntryWords& words, const VMOp* call, const SValue* first,
+                                             const SValue* second, double* r) {
+  BuiltInRealsForm form = (*words.realsForms)[call->a];
+  if (!form) return false;
+  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  if ((first->kind | second->kind) != KIND_REAL && !(marks[call->a] & FUNCTION_MARK_ANY_KIND)) return false;
+  SValue args[2];
+  copyFields(&args[0], first);
+  copyFields(&args[1], second);
+  return form(r, 2, args);
+}
+
 // The text form of the built-in of index id (checked when decoding), read beside the real forms without a
 // call.
 [[gnu::always_inline]] inline BuiltInTextForm textFormOf(const EntryWords& words, int32_t id) {

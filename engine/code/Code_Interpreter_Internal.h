@@ -475,6 +475,12 @@ enum VMKind : uint8_t {
   // the local is no real or the instance is missing), the K_PUSH_FLOAT_FIELD after it, the add of the two and
   // the pop back into the local, as `s += x`: the field added into the local in one step.
   K_LOCAL_ADD_FIELD,
+  // A whole push of a local (a, b as K_PUSH_LOCAL, or as K_PUSH_LOCAL_LENT with t2 & 1, which it falls back
+  // to), then the whole push of another local or a text constant's lent push and its conversion (t2 & 2),
+  // and the K_CALL_REALS_FORM of two arguments that takes both, with nothing flagged after it and no branch
+  // landing among them, as `ds_map_find_value(m, key)` or `string_pos(" ", t)`: both values read where they
+  // lie by the form, its real pushed at once.
+  K_CALL_FORM_OF_LOCAL,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

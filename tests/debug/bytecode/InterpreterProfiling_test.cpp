@@ -320,6 +320,61 @@ TEST_F(InterpreterProfiling, AFormForRealsServesOnlyRealArgumentsOfAnUnwatchedCa
   delete code;
 }
 
+// A pair of figures, each argument a real or a text's length; the form for reals gives 1000 more and
+// declines a negative figure. The reals' form reads reals only; the other form reads texts too.
+double figureOf(const SValue& v) {
+  if (Value_Kind(&v) == KIND_REAL) return v.value.real;
+  return Value_Kind(&v) == KIND_STRING && v.value.text ? static_cast<double>(std::strlen(v.value.text)) : 0;
+}
+BUILTIN(Pair) { Value_SetReal(&result, figureOf(args[0]) * 10 + figureOf(args[1])); }
+bool pairOfValues(double* out, int32_t, const SValue* args) {
+  double first = figureOf(args[0]), second = figureOf(args[1]);
+  if (first < 0 || second < 0) return false;
+  *out = 1000 + first * 10 + second;
+  return true;
+}
+bool pairOfReals(double* out, int32_t, const SValue* args) {
+  *out = 1000 + args[0].value.real * 10 + args[1].value.real;
+  return true;
+}
+
+// A call of two arguments whose form reads them where the two locals, or a local and a text constant, lie:
+// each in its place, a text only for the form that reads any kind, and a declined one, the call trace, the
+// profiler and a rebind as the whole call.
+TEST_F(InterpreterProfiling, AFormOfTwoReadsTheLocalsAndTheConstantWhereTheyLie) {
+  for (const char* name : {"pair_any", "pair_reals"}) {
+    Code_Function_Register(name, Pair, 2);
+    Code_Function_SetReadsOnly(name);
+  }
+  Code_Function_SetRealsForm("pair_any", pairOfValues);
+  Code_Function_SetFormReadsAnyKind("pair_any");
+  Code_Function_SetRealsForm("pair_reals", pairOfReals);
+  CCode* code = CCode::ConstructFromText(
+      "var a, b, t, i; a = 1; b = 2; t = 'xyz'; for (i = 0; i < 2; i += 1) print(pair_any(a, t), "
+      "pair_any('pq', t), pair_any(t, b), pair_reals(a, t), pair_reals(b, t), pair_reals(a, b)); "
+      "a = -1; print(pair_any(a, t), pair_any('pq', a), pair_any(b, b))",
+      false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] { return Printed(code); };
+  const char* formed = "1013 1023 1032 13 23 1012\n1013 1023 1032 13 23 1012\n-7 19 1022\n";
+  const char* whole = "13 23 32 13 23 12\n13 23 32 13 23 12\n-7 19 22\n";
+  EXPECT_EQ(run(), formed);
+  const VMProgram* program = code->bytecode ? code->bytecode->program : nullptr;
+  int32_t fused = 0;
+  for (int32_t i = 0; program && i < program->count; ++i) fused += program->ops[i].kind == K_CALL_FORM_OF_LOCAL;
+  EXPECT_GE(fused, 6);
+  CallTraceOf([&] { EXPECT_EQ(run(), whole); });
+  int32_t any = -1;
+  ASSERT_TRUE(Code_Function_Resolve("pair_any", &any));
+  debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), whole); });
+  EXPECT_EQ(callsOfItem(r, r.S32(), any), 9u);
+  CProfiler::Shutdown();
+  EXPECT_EQ(run(), formed);
+  Code_Function_Rebind("pair_any", Pair);
+  EXPECT_EQ(run(), "13 23 32 13 23 1012\n13 23 32 13 23 1012\n-7 19 22\n");
+  delete code;
+}
+
 // A measure of an array's first row that gives 1000 more than the length, so that a run shows whether the
 // length was read from the array (the length) or the built-in was called (its figure).
 BUILTIN(Measure) {
