@@ -148,8 +148,9 @@ class Fuser {
   // The test of a loop of two forms for reals, marked VM_FORM_LOOP (see loopOfForms); after every pass.
   void markFormLoops();
   // A call of two arguments through its form for reals whose arguments are a whole local's push and, after
-  // it, another's or a text constant's: K_CALL_FORM_OF_LOCAL on the first push. After markFormLoops, whose
-  // loops keep their pushes.
+  // it, another's or a text constant's: K_CALL_FORM_OF_LOCAL on the first push; a call of three of a form
+  // reading any kind, the third below two such locals: K_CALL_FORM_OVER_VALUE. After markFormLoops, whose
+  // loops keep their pushes, and markDroppedCalls.
   void markFormCallsOfLocals();
 
   // The whole pushes of locals that are arguments of calls to built-ins that only read them: the value

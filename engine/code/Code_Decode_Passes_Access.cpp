@@ -159,6 +159,14 @@ void Fuser::markFormCallsOfLocals() {
     if (!wholeLocal(push) || !m_states[i] || !plain(i + 1)) continue;
     int32_t text = ops[i + 1].kind == K_PUSH_STRING_LENT ? 1 : 0;
     if (!text && !wholeLocal(ops[i + 1])) continue;
+    const VMOp& over = ops[i + 2];
+    bool dropped = over.kind == K_CALL_BUILTIN_DROPPED;
+    if (!text && plain(i + 2) && (over.kind == K_CALL_BUILTIN || dropped) && over.b == 3 && over.flags == 0 &&
+        Code_Function_RealsForm(over.a) && Code_Function_FormReadsAnyKind(over.a)) {
+      push.t2 = static_cast<uint8_t>((push.kind == K_PUSH_LOCAL_LENT ? 1 : 0) | (dropped ? 4 : 0));
+      push.kind = K_CALL_FORM_OVER_VALUE;
+      continue;
+    }
     int32_t c = i + 2 + text;
     if (c >= m_program->count || !plain(c) || (text && !plain(i + 2))) continue;
     const VMOp& call = ops[c];

@@ -118,6 +118,23 @@ namespace vmloop {
   return form(r, 2, args);
 }
 
+// formOfTwo for a call of three arguments, the third the value at sp (read through its marker when lent),
+// which is released after a form that took it where the stack owns it.
+[[gnu::always_inline]] inline bool formOverValue(const EntryWords& words, const VMOp* call, const SValue* first,
+                                                 const SValue* second, VMSlot* sp, double* r) {
+  BuiltInRealsForm form = (*words.realsForms)[call->a];
+  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  if (!form || !(marks[call->a] & FUNCTION_MARK_ANY_KIND)) return false;
+  bool lent = sp->v.kind == VM_KIND_LENT;
+  SValue args[3];
+  copyFields(&args[0], first);
+  copyFields(&args[1], second);
+  copyFields(&args[2], lent ? static_cast<const SValue*>(sp->v.value.ptr) : &sp->v);
+  if (!form(r, 3, args)) return false;
+  if (!lent) releaseValue(&sp->v);
+  return true;
+}
+
 // The text form of the built-in of index id (checked when decoding), read beside the real forms without a
 // call.
 [[gnu::always_inline]] inline BuiltInTextForm textFormOf(const EntryWords& words, int32_t id) {

@@ -481,6 +481,11 @@ enum VMKind : uint8_t {
   // landing among them, as `ds_map_find_value(m, key)` or `string_pos(" ", t)`: both values read where they
   // lie by the form, its real pushed at once.
   K_CALL_FORM_OF_LOCAL,
+  // The same two whole pushes of locals (t2 & 1 as such) before a K_CALL_BUILTIN of three arguments whose
+  // built-in had a form for reals reading any kind when decoded, or a K_CALL_BUILTIN_DROPPED of one (t2 & 4),
+  // the third argument the value below them, as `ds_map_replace(m, key, value)`: the three read where they
+  // lie by the form, its real put in the third's slot (or dropped with the K_POPZ after the call).
+  K_CALL_FORM_OVER_VALUE,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

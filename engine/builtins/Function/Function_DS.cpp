@@ -278,7 +278,8 @@ void InitDSFunctions() {
   Code_Function_SetRealsForm("ds_list_find_value", F_DsListFindValue_Reals);
   Code_Function_SetRealsForm("ds_map_exists", F_DsMapExists_Reals);
   Code_Function_SetRealsForm("ds_map_find_value", F_DsMapFindValue_Reals);
-  for (const char* name : {"ds_map_exists", "ds_map_find_value"}) Code_Function_SetFormReadsAnyKind(name);
+  Code_Function_SetRealsForm("ds_map_replace", F_DsMapReplace_Reals);
+  for (const char* name : {"ds_map_exists", "ds_map_find_value", "ds_map_replace"}) Code_Function_SetFormReadsAnyKind(name);
   Code_Function_SetRealsForm("ds_priority_empty", F_DsPriorityEmpty_Reals);
   Code_Function_SetRealsForm("ds_priority_add", F_DsPriorityAdd_Reals);
   DSFn_SetStackAndQueueForms();

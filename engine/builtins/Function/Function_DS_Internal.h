@@ -271,6 +271,8 @@ bool F_DsListFindValue_Reals(double* out, int32_t argc, const SValue* args);
 // find_value declines a value that is no real.
 bool F_DsMapExists_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsMapFindValue_Reals(double* out, int32_t argc, const SValue* args);
+// ds_map_replace's form for a key and a value of any kind, which it copies into the map as the built-in does.
+bool F_DsMapReplace_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsPriorityEmpty_Reals(double* out, int32_t argc, const SValue* args);
 bool F_DsPriorityAdd_Reals(double* out, int32_t argc, const SValue* args);
 // Gives the stack and queue built-ins that loops call most their forms for real arguments.

@@ -178,6 +178,13 @@ bool F_DsMapExists_Reals(double* out, int32_t argc, const SValue* args) {
   return true;
 }
 
+bool F_DsMapReplace_Reals(double* out, int32_t argc, const SValue* args) {
+  CDS_Map* map = DSFn_PlainHandle(argc, args, 3, DS_MapAt);
+  if (!map) return false;
+  *out = map->Replace(&args[1], &args[2]) ? 1.0 : 0.0;
+  return true;
+}
+
 bool F_DsMapFindValue_Reals(double* out, int32_t argc, const SValue* args) {
   CDS_Map* map = DSFn_PlainHandle(argc, args, 2, DS_MapAt);
   if (!map) return false;

@@ -136,6 +136,52 @@ TEST_F(DSMaps, FormsOfLookupsGiveWhatTheWholeCallsGive) {
     for (SValue& v : c.args) Value_Free(&v);
 }
 
+// ds_map_replace's form replaces or adds as the whole call does, on one map and its twin, and leaves a map
+// that does not exist to the call.
+TEST_F(DSMaps, TheFormOfReplaceChangesTheMapAsTheWholeCallDoes) {
+  double map = New("ds_map_create"), twin = New("ds_map_create");
+  for (double m : {map, twin}) {
+    Num("ds_map_add", {Real(m), Text("a"), Real(1)});
+    Num("ds_map_add", {Real(m), Text("b"), Text("text")});
+  }
+  int32_t id = -1;
+  ASSERT_TRUE(Code_Function_Resolve("ds_map_replace", &id));
+  ASSERT_TRUE(Code_Function_FormReadsAnyKind(id));
+  BuiltInRealsForm form = Code_Function_RealsForm(id);
+  ASSERT_NE(form, nullptr);
+  auto copied = [](const SValue& v) {
+    SValue copy{};
+    Value_Copy(&copy, &v);
+    return copy;
+  };
+  struct Case {
+    SValue key, value;
+    double result;
+  } cases[] = {{Text("a"), Real(5), 1}, {Text("b"), Real(6), 1}, {Text("a"), Text("word"), 1},
+               {Text("c"), Real(7), 0}, {Real(3), Text("three"), 0}};
+  for (Case& c : cases) {
+    double out = -7;
+    SValue args[3] = {Real(map), c.key, c.value};
+    ASSERT_TRUE(form(&out, 3, args));
+    EXPECT_EQ(out, c.result) << &c - cases;
+    EXPECT_EQ(Num("ds_map_replace", {Real(twin), copied(c.key), copied(c.value)}), c.result);
+  }
+  for (double m : {map, twin}) {
+    EXPECT_EQ(Str("ds_map_find_value", {Real(m), Text("a")}), "word");
+    EXPECT_EQ(Find(m, Text("b")), 6);
+    EXPECT_EQ(Find(m, Text("c")), 7);
+    EXPECT_EQ(Str("ds_map_find_value", {Real(m), Real(3)}), "three");
+    EXPECT_EQ(Num("ds_map_size", {Real(m)}), 4);
+  }
+  double out = -7;
+  SValue missing[3] = {Real(twin + 1), Text("a"), Real(1)};
+  EXPECT_FALSE(form(&out, 3, missing));
+  EXPECT_EQ(out, -7);
+  EXPECT_TRUE(NothingReported());
+  for (Case& c : cases) Value_Free(&c.key), Value_Free(&c.value);
+  for (SValue& v : missing) Value_Free(&v);
+}
+
 TEST_F(DSMaps, IterationWalksBucketsInOrder) {
   double one = New("ds_map_create");
   Call("ds_map_add", {Real(one), Text("k"), Real(1)});

@@ -4,6 +4,7 @@
 
 #include "engine/code/Code_Interpreter_Internal.h"
 #include "engine/code/Code_Function.h"
+#include "engine/core/Platform/MemoryManager.h"
 #include "engine/core/Profiler/Profiler.h"
 #include "engine/code/Script.h"
 #include "app/debugger/DebuggerTestSupport.h"
@@ -372,6 +373,66 @@ TEST_F(InterpreterProfiling, AFormOfTwoReadsTheLocalsAndTheConstantWhereTheyLie)
   EXPECT_EQ(run(), formed);
   Code_Function_Rebind("pair_any", Pair);
   EXPECT_EQ(run(), "13 23 32 13 23 1012\n13 23 32 13 23 1012\n-7 19 22\n");
+  delete code;
+}
+
+// Three figures as the pair's; the last figure given, which a call dropped leaves behind.
+double gTripleLast = 0;
+BUILTIN(Triple) {
+  gTripleLast = figureOf(args[0]) * 100 + figureOf(args[1]) * 10 + figureOf(args[2]);
+  Value_SetReal(&result, gTripleLast);
+}
+bool tripleOfValues(double* out, int32_t, const SValue* args) {
+  double f[3] = {figureOf(args[0]), figureOf(args[1]), figureOf(args[2])};
+  if (f[0] < 0 || f[1] < 0 || f[2] < 0) return false;
+  *out = gTripleLast = 1000 + f[0] * 100 + f[1] * 10 + f[2];
+  return true;
+}
+bool tripleOfReals(double* out, int32_t, const SValue* args) {
+  *out = 1000 + args[0].value.real * 100 + args[1].value.real * 10 + args[2].value.real;
+  return true;
+}
+BUILTIN(TripleLast) { Value_SetReal(&result, gTripleLast); }
+
+// A call of three arguments whose form reads any kind, two locals pushed above the third: a real, a lent
+// text and a text the stack owns (freed once) read where they lie, the result in the third's place or
+// dropped; a declined one, the call trace, the profiler, a rebind and a later form for reals only as the
+// whole call.
+TEST_F(InterpreterProfiling, AFormOfThreeReadsTheValueBelowTwoLocalsWhereItLies) {
+  Code_Function_Register("triple_any", Triple, 3);
+  Code_Function_SetReadsOnly("triple_any");
+  Code_Function_SetRealsForm("triple_any", tripleOfValues);
+  Code_Function_SetFormReadsAnyKind("triple_any");
+  Code_Function_Register("triple_last", TripleLast, 0);
+  CCode* code = CCode::ConstructFromText(
+      "var a, b, t, i; a = 1; b = 2; t = 'xyz'; for (i = 0; i < 2; i += 1) { print(triple_any(a, t, b), "
+      "triple_any(b, a, t), triple_any(a, b, t + 'w')); triple_any(b, t, a); print(triple_last()); } "
+      "i = 0; repeat (3) { triple_any(b, t, a); i += 1; } print(i); a = -1; print(triple_any(a, b, 4))",
+      false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  auto run = [&] { return Printed(code); };
+  const char* formed = "1132 1213 1124\n1231\n1132 1213 1124\n1231\n3\n-76\n";
+  const char* whole = "132 213 124\n231\n132 213 124\n231\n3\n-76\n";
+  EXPECT_EQ(run(), formed);
+  int64_t blocks = MemoryManager::TotalBlocks();
+  EXPECT_EQ(run(), formed);
+  EXPECT_EQ(MemoryManager::TotalBlocks(), blocks);
+  const VMProgram* program = code->bytecode ? code->bytecode->program : nullptr;
+  int32_t fused = 0;
+  for (int32_t i = 0; program && i < program->count; ++i) fused += program->ops[i].kind == K_CALL_FORM_OVER_VALUE;
+  EXPECT_EQ(fused, 6);
+  CallTraceOf([&] { EXPECT_EQ(run(), whole); });
+  int32_t triple = -1;
+  ASSERT_TRUE(Code_Function_Resolve("triple_any", &triple));
+  debuggertest::Reply r = profileOneFrame([&] { EXPECT_EQ(run(), whole); });
+  EXPECT_EQ(callsOfItem(r, r.S32(), triple), 12u);
+  CProfiler::Shutdown();
+  EXPECT_EQ(run(), formed);
+  Code_Function_Rebind("triple_any", Triple);
+  EXPECT_EQ(run(), whole);
+  // A form for reals only, given after the rebind, takes only the call of three reals.
+  Code_Function_SetRealsForm("triple_any", tripleOfReals);
+  EXPECT_EQ(run(), "132 213 124\n231\n132 213 124\n231\n3\n924\n");
   delete code;
 }
 
