@@ -687,6 +687,8 @@ void Fuser::markLoops() {
       first.kind = K_LOOP_TO_VAR_ELEMENT;
     else if (body + 7 == s && addsVarElement(body))
       first.kind = K_LOOP_ADD_VAR_ELEMENT;
+    else if (body + 7 == s && addsVarElement(body, K_LOAD_ARGUMENT_AT_LOCAL))
+      first.kind = K_LOOP_ADD_ARGUMENT_ELEMENT;
   }
   for (int32_t i = 0; i + 11 < m_program->count; ++i) {
     const VMOp& test = ops[i + 6];
@@ -723,12 +725,12 @@ void Fuser::markElementSwaps() {
   }
 }
 
-bool Fuser::addsVarElement(int32_t i) const {
+bool Fuser::addsVarElement(int32_t i, uint8_t load) const {
   const VMOp* ops = m_program->ops;
   const VMOp& push = ops[i];
   const VMOp& add = ops[i + 5];
   const VMOp& pop = ops[i + 6];
-  if (ops[i + 1].kind != K_LOAD_VAR_ELEMENT || pop.kind != K_POP_LOCAL || pop.a != push.a || pop.flags != 0 ||
+  if (ops[i + 1].kind != load || pop.kind != K_POP_LOCAL || pop.a != push.a || pop.flags != 0 ||
       pop.t2 != VM_TYPE_VARIABLE || push.flags != 0)
     return false;
   bool text = push.kind == K_PUSH_LOCAL_TEXT && add.kind == K_ADD_TEXT && add.t1 == VM_TYPE_VARIABLE;
