@@ -554,6 +554,16 @@ void Fuser::markElementComparisons() {
         !m_entered[static_cast<size_t>(i + 8)] && !m_entered[static_cast<size_t>(i + 9)])
       ops[i].t2 = VM_ELEMENTS_COMPARED;
   }
+  for (int32_t i = 0; i + 6 < m_program->count; ++i) {
+    // An argument's element by a local index compared with a local for a branch.
+    const VMOp& local = ops[i + 4];
+    const VMOp& branch = ops[i + 6];
+    if (ops[i].kind == K_LOAD_ARGUMENT_AT_LOCAL && local.kind == K_PUSH_LOCAL && local.flags == 0 &&
+        ops[i + 5].kind == K_CMP_VV && (branch.kind == K_BT || branch.kind == K_BF) &&
+        !m_entered[static_cast<size_t>(i + 4)] && !m_entered[static_cast<size_t>(i + 5)] &&
+        !m_entered[static_cast<size_t>(i + 6)])
+      ops[i].kind = K_ARGUMENT_ELEMENT_BRANCH;
+  }
 }
 
 void Fuser::markElementCopies() {

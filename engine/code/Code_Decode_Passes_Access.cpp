@@ -157,8 +157,8 @@ void Fuser::markArrayLengths() {
     if (push.kind == K_PUSH_ARGUMENT && push.t2 == VM_ARGUMENT_LENT && call.b == 1 &&
         Code_Function_MeasuresFirstRow(call.a)) {
       // An argument's first row, measured where the argument lies.
-      push.kind = K_ARRAY_LENGTH;
-      push.t2 = VM_LENGTH_OF_ARGUMENT | (summedToLength(c - 1) ? 2 : 0);
+      push.kind = K_ARGUMENT_LENGTH;
+      push.t2 = 0;
       continue;
     }
     if (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT) continue;

@@ -61,6 +61,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARGUMENT_AT_COMPARE:
     case K_LOAD_ARGUMENT_ELEMENT:
     case K_LOAD_ARGUMENT_AT_LOCAL:
+    case K_ARGUMENT_ELEMENT_BRANCH:
     case K_ARGUMENT_ELEMENTS_LOGIC:
     case K_REPEAT_STEP:
       return K_PUSH_CONST;
@@ -133,8 +134,9 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
     case K_PUSH_VAR_TEXT:
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
+    case K_ARGUMENT_LENGTH:
+      return K_PUSH_ARGUMENT;
     case K_ARRAY_LENGTH:
-      if (op->t2 & VM_LENGTH_OF_ARGUMENT) return K_PUSH_ARGUMENT;
       return (op->t2 & 1) ? K_PUSH_LOCAL : op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
     default:
       return op->kind;
@@ -145,10 +147,9 @@ void VM_Unfuse(VMProgram* program) {
   if (!program || !program->ops) return;
   for (int32_t i = 0; i < program->count; ++i) {
     VMOp& op = program->ops[i];
-    bool measured = op.kind == K_ARRAY_LENGTH;
     op.kind = VM_UnfusedKind(&op);
-    // An argument's push copies its text again, as the other lent pushes do unfused (a measured one too).
-    if (op.kind == K_PUSH_ARGUMENT && (op.t2 == VM_ARGUMENT_LENT || measured)) op.t2 = 0;
+    // An argument's push copies its text again, as the other lent pushes do unfused.
+    if (op.kind == K_PUSH_ARGUMENT && op.t2 == VM_ARGUMENT_LENT) op.t2 = 0;
     if (op.kind == K_PUSH_LOCAL || op.kind == K_PUSH_VAR) op.flags &= static_cast<uint8_t>(~VM_FLAG_LENT_ELEMENT);
   }
 }

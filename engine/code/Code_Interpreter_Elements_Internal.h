@@ -425,7 +425,7 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
   return &node->value;
 }
 
-// The argument's slot that a K_ARRAY_LENGTH of an argument at op measures while it holds an array, as its
+// The argument's slot that a K_ARGUMENT_LENGTH at op measures while it holds an array, as its
 // push would read it whole; null otherwise.
 [[gnu::always_inline]] inline const SValue* argumentArray(const SArgumentSlots* arguments, const VMOp* op) {
   const SValue* slot = argumentOf(arguments, op);

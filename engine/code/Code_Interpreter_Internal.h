@@ -344,9 +344,7 @@ enum VMKind : uint8_t {
   // the conversion and the indexed store into the same local (an append) follow the call. With t2 & 8 the call
   // is of two arguments to a built-in marked as giving a row's length, the row's index lent by the push right
   // before: that row's length is read from the array and the index dropped (a K_CMP_VV and the bt or bf
-  // after the call take it at once). With t2 & 16 (and neither 1 nor 8) the push is a lent K_PUSH_ARGUMENT
-  // (x as such, which it falls back to, copying a text, when the argument holds no array): the length read
-  // from the argument's array.
+  // after the call take it at once).
   K_ARRAY_LENGTH,
   // A whole push of a local (a, b as K_PUSH_LOCAL, which the form falls back to) whose id the K_CONV_V_I
   // after it gives the whole read or store through it right after that (a K_PUSH_VAR or K_POP_VAR whose
@@ -482,11 +480,18 @@ enum VMKind : uint8_t {
   // its three, the add and the pop into the same local, right before the step: run with the step after it as
   // one loop (as K_LOOP_ADD_VAR_ELEMENT).
   K_LOOP_ADD_ARGUMENT_ELEMENT,
+  // A K_LOAD_ARGUMENT_AT_LOCAL (its fields as such, which it falls back to when the element or the local is
+  // no real) whose element the K_CMP_VV right after a whole local's push (a K_PUSH_LOCAL) compares with that
+  // local, for the bt or bf after it, as `if (argument0[i] > m)`: the branch taken on the two reals at once.
+  K_ARGUMENT_ELEMENT_BRANCH,
+  // A K_ARRAY_LENGTH of the first row (of none of its marks) whose push is a lent K_PUSH_ARGUMENT (x as such,
+  // t2 0, which it falls back to, copying a text, when the argument holds no array, or the call trace or the
+  // profiler is on): the length read from the argument's array, tested at once by a K_CMP_VV and the bt or bf
+  // after the call, or pushed.
+  K_ARGUMENT_LENGTH,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
-// The t2 bit of a K_ARRAY_LENGTH that measures an argument's array (see K_ARRAY_LENGTH).
-inline constexpr uint8_t VM_LENGTH_OF_ARGUMENT = 16;
 // The marks of a K_CONST_ELEMENTS_LOGIC's t2: the conversion after the logic ops made in the same step, and
 // the ops a plain ordering of two locals' records (see K_CONST_ELEMENTS_LOGIC).
 inline constexpr uint8_t VM_LOGIC_CONVERTED = 1;

@@ -307,15 +307,17 @@ LoopExit loopAddArgumentElement(const VMExecContext* cx, VMSlot* base, const VMO
   const bool byCounter = index == counter;
   const double fixedIndex = index->value.real;
   double total = sum->value.real;
+  // Nothing in a turn grows or moves the first row: it is reached once.
+  const SValue* elements = record->rows ? record->rows->elements : nullptr;
+  const int64_t length = record->rows ? record->rows->length : 0;
   ArrayIndexError.failed = false;
   for (;;) {
     int64_t column = firstRowColumn(byCounter ? c : fixedIndex);
-    const SValue* element = column < 0 ? nullptr : firstRowElement(record, column);
-    if (!element || Value_Kind(element) != KIND_REAL) {
+    if (column < 0 || column >= length || Value_Kind(&elements[column]) != KIND_REAL) {
       leftBy = kLoopGeneral;
       goto addArgumentElementLeave;
     }
-    total += element->value.real;
+    total += elements[column].value.real;
     LOOP_STEP(addArgumentElementLeave);
   }
   LOOP_LEAVE(addArgumentElementLeave, sum->value.real = total);
