@@ -563,6 +563,11 @@ void Fuser::markElementComparisons() {
         !m_entered[static_cast<size_t>(i + 4)] && !m_entered[static_cast<size_t>(i + 5)] &&
         !m_entered[static_cast<size_t>(i + 6)])
       ops[i].kind = K_ARGUMENT_ELEMENT_BRANCH;
+    // Or stored whole into a local.
+    const VMOp& pop = ops[i + 4];
+    if (ops[i].kind == K_LOAD_ARGUMENT_AT_LOCAL && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
+        pop.t2 == VM_TYPE_VARIABLE && !m_entered[static_cast<size_t>(i + 4)])
+      ops[i].kind = K_ARGUMENT_ELEMENT_TO_LOCAL;
   }
 }
 

@@ -62,6 +62,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOAD_ARGUMENT_ELEMENT:
     case K_LOAD_ARGUMENT_AT_LOCAL:
     case K_ARGUMENT_ELEMENT_BRANCH:
+    case K_ARGUMENT_ELEMENT_TO_LOCAL:
     case K_ARGUMENT_ELEMENTS_LOGIC:
     case K_REPEAT_STEP:
       return K_PUSH_CONST;

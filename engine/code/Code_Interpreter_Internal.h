@@ -489,6 +489,10 @@ enum VMKind : uint8_t {
   // profiler is on): the length read from the argument's array, tested at once by a K_CMP_VV and the bt or bf
   // after the call, or pushed.
   K_ARGUMENT_LENGTH,
+  // A K_LOAD_ARGUMENT_AT_LOCAL (its fields as such, which it falls back to when the local is not found yet or
+  // holds something to release) whose element the whole pop of a v into a local right after it stores, as
+  // `m = argument0[i]`: the element stored as the pop stores what the read left.
+  K_ARGUMENT_ELEMENT_TO_LOCAL,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

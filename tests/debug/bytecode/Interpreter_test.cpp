@@ -946,6 +946,9 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       // Such an element compared with a local for a branch; not with a local's sum.
       {"var i, m; i = 1; m = 0; if (argument0[i] > m) m = 1; return m", K_ARGUMENT_ELEMENT_BRANCH, true},
       {"var i, m; i = 1; m = 0; if (argument0[i] > m + 1) m = 1; return m", K_ARGUMENT_ELEMENT_BRANCH, false},
+      // Or stored into a local; not into a local's element.
+      {"var i, m; i = 1; m = argument0[i]; return m", K_ARGUMENT_ELEMENT_TO_LOCAL, true},
+      {"var i, m; i = 1; m[0] = argument0[i]; return m", K_ARGUMENT_ELEMENT_TO_LOCAL, false},
       // An argument's first row measured; not a row of it.
       {"var i, s; s = 0; for (i = 0; i < length_of(argument0); i += 1) s += i; return s", K_ARGUMENT_LENGTH, true},
       {"var i, j, s; i = 0; s = 0; for (j = 0; j < row_of(argument0, i); j += 1) s += j; return s", K_ARGUMENT_LENGTH,
