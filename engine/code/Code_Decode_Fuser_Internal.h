@@ -114,9 +114,9 @@ class Fuser {
   void markLoops();
 
   // Whether the ops at i are local += an instance's or the global element by a local index: the local's
-  // whole push (or its push for texts), a K_LOAD_VAR_ELEMENT and its three, the add and the pop into the
-  // same local.
-  bool addsVarElement(int32_t i) const;
+  // whole push (or its push for texts), a K_LOAD_VAR_ELEMENT (or the load given, as a
+  // K_LOAD_ARGUMENT_AT_LOCAL) and its three, the add and the pop into the same local.
+  bool addsVarElement(int32_t i, uint8_t load = K_LOAD_VAR_ELEMENT) const;
 
   // The built-in variable a whole (unindexed) push or pop of self, other or a globalvar name reaches, or
   // null when the op reaches none.

@@ -555,6 +555,21 @@ void Fuser::markElementComparisons() {
         !m_entered[static_cast<size_t>(i + 8)] && !m_entered[static_cast<size_t>(i + 9)])
       ops[i].t2 = VM_ELEMENTS_COMPARED;
   }
+  for (int32_t i = 0; i + 6 < m_program->count; ++i) {
+    // An argument's element by a local index compared with a local for a branch.
+    const VMOp& local = ops[i + 4];
+    const VMOp& branch = ops[i + 6];
+    if (ops[i].kind == K_LOAD_ARGUMENT_AT_LOCAL && local.kind == K_PUSH_LOCAL && local.flags == 0 &&
+        ops[i + 5].kind == K_CMP_VV && (branch.kind == K_BT || branch.kind == K_BF) &&
+        !m_entered[static_cast<size_t>(i + 4)] && !m_entered[static_cast<size_t>(i + 5)] &&
+        !m_entered[static_cast<size_t>(i + 6)])
+      ops[i].kind = K_ARGUMENT_ELEMENT_BRANCH;
+    // Or stored whole into a local.
+    const VMOp& pop = ops[i + 4];
+    if (ops[i].kind == K_LOAD_ARGUMENT_AT_LOCAL && pop.kind == K_POP_LOCAL && pop.flags == 0 &&
+        pop.t2 == VM_TYPE_VARIABLE && !m_entered[static_cast<size_t>(i + 4)])
+      ops[i].kind = K_ARGUMENT_ELEMENT_TO_LOCAL;
+  }
 }
 
 void Fuser::markElementCopies() {
@@ -688,6 +703,8 @@ void Fuser::markLoops() {
       first.kind = K_LOOP_TO_VAR_ELEMENT;
     else if (body + 7 == s && addsVarElement(body))
       first.kind = K_LOOP_ADD_VAR_ELEMENT;
+    else if (body + 7 == s && addsVarElement(body, K_LOAD_ARGUMENT_AT_LOCAL))
+      first.kind = K_LOOP_ADD_ARGUMENT_ELEMENT;
   }
   for (int32_t i = 0; i + 11 < m_program->count; ++i) {
     const VMOp& test = ops[i + 6];
@@ -724,12 +741,12 @@ void Fuser::markElementSwaps() {
   }
 }
 
-bool Fuser::addsVarElement(int32_t i) const {
+bool Fuser::addsVarElement(int32_t i, uint8_t load) const {
   const VMOp* ops = m_program->ops;
   const VMOp& push = ops[i];
   const VMOp& add = ops[i + 5];
   const VMOp& pop = ops[i + 6];
-  if (ops[i + 1].kind != K_LOAD_VAR_ELEMENT || pop.kind != K_POP_LOCAL || pop.a != push.a || pop.flags != 0 ||
+  if (ops[i + 1].kind != load || pop.kind != K_POP_LOCAL || pop.a != push.a || pop.flags != 0 ||
       pop.t2 != VM_TYPE_VARIABLE || push.flags != 0)
     return false;
   bool text = push.kind == K_PUSH_LOCAL_TEXT && add.kind == K_ADD_TEXT && add.t1 == VM_TYPE_VARIABLE;

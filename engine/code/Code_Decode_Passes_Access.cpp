@@ -181,9 +181,15 @@ void Fuser::markArrayLengths() {
   for (int32_t c = 1; c < m_program->count; ++c) {
     const VMOp& call = ops[c];
     VMOp& push = ops[c - 1];
-    if (call.kind != K_CALL_BUILTIN || !(call.x.i & 1) || m_entered[static_cast<size_t>(c)] ||
-        (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT))
+    if (call.kind != K_CALL_BUILTIN || !(call.x.i & 1) || m_entered[static_cast<size_t>(c)]) continue;
+    if (push.kind == K_PUSH_ARGUMENT && push.t2 == VM_ARGUMENT_LENT && call.b == 1 &&
+        Code_Function_MeasuresFirstRow(call.a)) {
+      // An argument's first row, measured where the argument lies.
+      push.kind = K_ARGUMENT_LENGTH;
+      push.t2 = 0;
       continue;
+    }
+    if (push.kind != K_PUSH_LOCAL_LENT && push.kind != K_PUSH_VAR_LENT) continue;
     // A row's measure: the row's index lent by the push right before, no branch landing between (t2 & 8).
     if (call.b == 2 && c >= 2 && Code_Function_MeasuresRow(call.a) && (call.x.i & 2) &&
         ops[c - 2].kind == K_PUSH_LOCAL_LENT && !m_entered[static_cast<size_t>(c) - 1]) {

@@ -19,6 +19,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOOP_TO_VAR_ELEMENT:
       return K_PUSH_LOCAL;
     case K_LOOP_ADD_VAR_ELEMENT:
+    case K_LOOP_ADD_ARGUMENT_ELEMENT:
       return op[5].kind == K_ADD_TEXT ? K_PUSH_LOCAL_TEXT : K_PUSH_LOCAL;
     case K_LOCAL_ADD_CONST:
     case K_LOCAL_CMP_BRANCH:
@@ -60,6 +61,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_ARGUMENT_AT_COMPARE:
     case K_LOAD_ARGUMENT_ELEMENT:
     case K_LOAD_ARGUMENT_AT_LOCAL:
+    case K_ARGUMENT_ELEMENT_BRANCH:
+    case K_ARGUMENT_ELEMENT_TO_LOCAL:
     case K_ARGUMENT_ELEMENTS_LOGIC:
     case K_REPEAT_STEP:
       return K_PUSH_CONST;
@@ -134,6 +137,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
     case K_PUSH_VAR_TEXT:
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
+    case K_ARGUMENT_LENGTH:
+      return K_PUSH_ARGUMENT;
     case K_ARRAY_LENGTH:
       return (op->t2 & 1) ? K_PUSH_LOCAL : op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
     default:

@@ -425,6 +425,13 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
   return &node->value;
 }
 
+// The argument's slot that a K_ARGUMENT_LENGTH at op measures while it holds an array, as its
+// push would read it whole; null otherwise.
+[[gnu::always_inline]] inline const SValue* argumentArray(const SArgumentSlots* arguments, const VMOp* op) {
+  const SValue* slot = argumentOf(arguments, op);
+  return slot->kind == KIND_ARRAY ? slot : nullptr;
+}
+
 // Whether the built-in of index id (checked when decoding) still gives its argument's first row's length:
 // its marks are read beside its forms, so that a rebind since is seen.
 [[gnu::always_inline]] inline bool measuresFirstRow(const EntryWords& words, int32_t id) {
@@ -791,6 +798,9 @@ constexpr int32_t kLoopAddLocalSpan = 4, kLoopAddElementSpan = 7, kLoopToElement
 constexpr int32_t kLoopToVarElementSpan = 5, kLoopAddVarElementSpan = 7;
 [[gnu::noinline]] LoopExit loopToVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
 [[gnu::noinline]] LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
+// The loop of K_LOOP_ADD_ARGUMENT_ELEMENT at op (of K_LOOP_ADD_VAR_ELEMENT's span): the argument's record is
+// reached once, before the first turn (nothing in a turn stores into an argument or an array).
+[[gnu::noinline]] LoopExit loopAddArgumentElement(const VMExecContext* cx, VMSlot* base, const VMOp* op);
 // The truth of a K_LOCALS_MOD_BRANCH's test (an inequality or an equality) of diff, the remainder less
 // the constant, under the tolerance e, as compareReal gives it.
 [[gnu::always_inline]] inline bool moduloTruth(bool inequality, double diff, double e) {

@@ -486,6 +486,24 @@ enum VMKind : uint8_t {
   // the third argument the value below them, as `ds_map_replace(m, key, value)`: the three read where they
   // lie by the form, its real put in the third's slot (or dropped with the K_POPZ after the call).
   K_CALL_FORM_OVER_VALUE,
+  // A counted loop whose body is `local += argumentN[i]`: a whole local's push (a, b as K_PUSH_LOCAL, or as
+  // K_PUSH_LOCAL_TEXT when the add is a K_ADD_TEXT, which it falls back to), the K_LOAD_ARGUMENT_AT_LOCAL and
+  // its three, the add and the pop into the same local, right before the step: run with the step after it as
+  // one loop (as K_LOOP_ADD_VAR_ELEMENT).
+  K_LOOP_ADD_ARGUMENT_ELEMENT,
+  // A K_LOAD_ARGUMENT_AT_LOCAL (its fields as such, which it falls back to when the element or the local is
+  // no real) whose element the K_CMP_VV right after a whole local's push (a K_PUSH_LOCAL) compares with that
+  // local, for the bt or bf after it, as `if (argument0[i] > m)`: the branch taken on the two reals at once.
+  K_ARGUMENT_ELEMENT_BRANCH,
+  // A K_ARRAY_LENGTH of the first row (of none of its marks) whose push is a lent K_PUSH_ARGUMENT (x as such,
+  // t2 0, which it falls back to, copying a text, when the argument holds no array, or the call trace or the
+  // profiler is on): the length read from the argument's array, tested at once by a K_CMP_VV and the bt or bf
+  // after the call, or pushed.
+  K_ARGUMENT_LENGTH,
+  // A K_LOAD_ARGUMENT_AT_LOCAL (its fields as such, which it falls back to when the local is not found yet or
+  // holds something to release) whose element the whole pop of a v into a local right after it stores, as
+  // `m = argument0[i]`: the element stored as the pop stores what the read left.
+  K_ARGUMENT_ELEMENT_TO_LOCAL,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

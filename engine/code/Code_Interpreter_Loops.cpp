@@ -290,6 +290,39 @@ LoopExit loopAddVarElement(const VMExecContext* cx, VMSlot* base, const VMOp* op
   LOOP_LEAVE(addVarElementLeave, sum->value.real = total);
 }
 
+LoopExit loopAddArgumentElement(const VMExecContext* cx, VMSlot* base, const VMOp* op) {
+  SValue* sum = cached(base, op->b);
+  const VMOp* load = op + 1;
+  const SValue* index = cached(base, load->a);
+  if (!sum || !index || Value_Kind(sum) != KIND_REAL || Value_Kind(index) != KIND_REAL) return kLoopGeneral;
+  // The element's read as K_LOAD_ARGUMENT_AT_LOCAL takes it: for self or other while that instance is there,
+  // in the plain array the slot holds, its record claimed by the slot where it has no owner.
+  SValue* holder = &gVM.arguments->slots[load->b];
+  SValueArray* record = unflaggedRecord(holder);
+  if (!record || !(load->x.i == SCOPE_OTHER ? cx->other : cx->self)) return kLoopGeneral;
+  LOOP_BEGIN(kLoopAddVarElementSpan);
+  // The index is the counter or, neither sum nor counter, unchanging.
+  if (sum == counter || sum == index || sum == limitLocal) return kLoopGeneral;
+  if (!record->owner) [[unlikely]] record->owner = holder;
+  const bool byCounter = index == counter;
+  const double fixedIndex = index->value.real;
+  double total = sum->value.real;
+  // Nothing in a turn grows or moves the first row: it is reached once.
+  const SValue* elements = record->rows ? record->rows->elements : nullptr;
+  const int64_t length = record->rows ? record->rows->length : 0;
+  ArrayIndexError.failed = false;
+  for (;;) {
+    int64_t column = firstRowColumn(byCounter ? c : fixedIndex);
+    if (column < 0 || column >= length || Value_Kind(&elements[column]) != KIND_REAL) {
+      leftBy = kLoopGeneral;
+      goto addArgumentElementLeave;
+    }
+    total += elements[column].value.real;
+    LOOP_STEP(addArgumentElementLeave);
+  }
+  LOOP_LEAVE(addArgumentElementLeave, sum->value.real = total);
+}
+
 LoopExit loopToLength(const VMExecContext* cx, VMSlot* base, const VMOp* body, uint32_t test, double length) {
   const bool local = body->kind == K_LOCAL_ADD_ELEMENT;
   const VMOp* step = body + kLengthLoopBodySpan;

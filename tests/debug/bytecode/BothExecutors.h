@@ -189,6 +189,12 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_at", {"var t; t = argument1; return argument0[t]", -1}},
         ScriptDesc{"scr_total", {"var t, n; n = 0; for (t = 0; t < argument1; t += 1) n += argument0[t]; return n", -1}},
         ScriptDesc{"scr_ipoke", {"var a, t; t = 1; a = argument0[t]; argument0[t] = 9; return a + argument0[t]", -1}},
+        // The same sum at an index the counter is not, and onto a text; the largest element up to the argument's
+        // length.
+        ScriptDesc{"scr_total_at", {"var t, n, j; n = 0; j = argument2; for (t = 0; t < argument1; t += 1) n += argument0[j]; return n", -1}},
+        ScriptDesc{"scr_join", {"var t, n; n = ''; for (t = 0; t < argument1; t += 1) n += argument0[t]; return n", -1}},
+        ScriptDesc{"scr_longest", {"var t, n; n = -1; for (t = 0; t < array_length_1d(argument0); t += 1) "
+                                   "if (argument0[t] > n) n = argument0[t]; return n", -1}},
         // Arguments read as argument[k] and compared, as a state of a state machine reads them.
         ScriptDesc{"scr_state_at", {"if (argument[1] > 3) return argument[1] * 10 + argument[0]; return argument[0] - argument[1]", -1}},
     };

@@ -836,6 +836,12 @@ const char* const kElementArguments[] = {
     "var a, r; a[0] = 1; a[1] = 'x'; a[2] = scr_rec2(3, 4); a[3] = 2.5; r = scr_rec2(5, 6); "
     "print(scr_total(r, 2), scr_total(a, 1), scr_at(a, 1), scr_at(a, 3), scr_at(scr_at(a, 2), 1), "
     "scr_at(a, -0.5), scr_ipoke(r), r[1], scr_ipoke(scr_rec2(1, 2)))",
+    // Sums of an argument's elements: long enough for the messages to be due within the loop, up to a count with
+    // a fraction, at a fixed index, of texts, of none; the largest element of arrays and of a real and a text,
+    // which measure 0.
+    "var a, b, w, i; a[0] = 2; a[1] = 7.5; a[2] = 3; b[0] = 'p'; b[1] = 'q'; for (i = 0; i < 3000; i += 1) w[i] = i mod 7; "
+    "print(scr_total(w, 3000), scr_total(a, 2.5), scr_total_at(a, 4, 1), scr_join(b, 2), scr_total(a, 0), "
+    "scr_longest(a), scr_longest(w), scr_longest(5), scr_longest('abc'), a[1], b[0])",
     // Fields of records of reals ordered, and compared other than in an order, within the tolerance too; records
     // of texts compared.
     "var a, s, p, q; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(2, 1); a[2] = scr_rec2(2, 2.00000000000001); "

@@ -1142,6 +1142,44 @@ TEST_F(Interpreter, ASumOfTextElementsByComputedIndicesStopsAndStepsAsItsInstruc
   VM_SetDebugHooks(nullptr);
 }
 
+// The length of an array's first row (0 for anything else).
+BUILTIN(FirstRowLength) {
+  const SValueArray* record = Value_Kind(&args[0]) == KIND_ARRAY ? args[0].value.array : nullptr;
+  Value_SetReal(&result, record && record->rows ? record->rows->length : 0);
+}
+
+// A sum of an argument's elements up to a count, and a loop up to the argument's length testing its elements
+// against a local, stop at each of their instructions and give the same results while a step is pending.
+TEST_F(Interpreter, ASumOfAnArgumentsElementsAndItsLengthStopAndStepAsTheirInstructions) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  Code_Function_Register("first_row_length", FirstRowLength, 1);
+  Code_Function_SetReadsOnly("first_row_length");
+  Code_Function_SetMeasuresFirstRow("first_row_length");
+  const char* source = "var a, i, s, m, t; a[0] = 1; a[1] = 2.5; a[2] = 4; argument0 = a; argument1 = 3; s = 0; m = -1; "
+                       "for (i = 0; i < argument1; i += 1) s += argument0[i]; "
+                       "for (i = 0; i < first_row_length(argument0); i += 1) if (argument0[i] > m) { s *= 2; t = argument0[i]; } "
+                       "print(s, t)";
+  CCode* code = CCode::ConstructFromText(source, false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  const VMProgram* program = VM_Decode(code->bytecode, nullptr);
+  ASSERT_NE(program, nullptr);
+  int32_t sums = 0, lengths = 0, tests = 0, stores = 0;
+  for (int32_t i = 0; i < program->count; ++i) {
+    sums += program->ops[i].kind == K_LOOP_ADD_ARGUMENT_ELEMENT;
+    lengths += program->ops[i].kind == K_ARGUMENT_LENGTH;
+    tests += program->ops[i].kind == K_ARGUMENT_ELEMENT_BRANCH;
+    stores += program->ops[i].kind == K_ARGUMENT_ELEMENT_TO_LOCAL;
+  }
+  EXPECT_EQ(sums, 1);
+  EXPECT_EQ(lengths, 1);
+  EXPECT_EQ(tests, 1);
+  EXPECT_EQ(stores, 1);
+  delete code;
+  expectRunsStepsAndStops(AsInstance(self), AsInstance(other), source, {"add.v.v", "sgt.v.v", "mul.i.v", "pop.v.v -7.t"}, "60 4\n", 3);
+  VM_SetDebugHooks(nullptr);
+}
+
 // Breakpoints cleared while armed, on plain and fused instructions, leave the code as it was written:
 // a run with a step pending and a plain run after it give what the first run gave.
 TEST_F(Interpreter, BreakpointsClearedWhileArmedLeaveTheCodeAsWritten) {

@@ -939,6 +939,20 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var i; i = 1; return argument0[i] + self.argument1[i] + other.argument0[i]", K_LOAD_ARGUMENT_AT_LOCAL, true},
       {"var i; i = 1; return argument0[i + 1]", K_LOAD_ARGUMENT_AT_LOCAL, false},
       {"var i; i = 1; return global.argument0[i]", K_LOAD_ARGUMENT_AT_LOCAL, false},
+      // A counted loop summing such elements; not one summing them computed.
+      {"var i, s; s = 0; for (i = 0; i < argument1; i += 1) s += argument0[i]; return s", K_LOOP_ADD_ARGUMENT_ELEMENT, true},
+      {"var i, s; s = 0; for (i = 0; i < argument1; i += 1) s += argument0[i] * 2; return s", K_LOOP_ADD_ARGUMENT_ELEMENT,
+       false},
+      // Such an element compared with a local for a branch; not with a local's sum.
+      {"var i, m; i = 1; m = 0; if (argument0[i] > m) m = 1; return m", K_ARGUMENT_ELEMENT_BRANCH, true},
+      {"var i, m; i = 1; m = 0; if (argument0[i] > m + 1) m = 1; return m", K_ARGUMENT_ELEMENT_BRANCH, false},
+      // Or stored into a local; not into a local's element.
+      {"var i, m; i = 1; m = argument0[i]; return m", K_ARGUMENT_ELEMENT_TO_LOCAL, true},
+      {"var i, m; i = 1; m[0] = argument0[i]; return m", K_ARGUMENT_ELEMENT_TO_LOCAL, false},
+      // An argument's first row measured; not a row of it.
+      {"var i, s; s = 0; for (i = 0; i < length_of(argument0); i += 1) s += i; return s", K_ARGUMENT_LENGTH, true},
+      {"var i, j, s; i = 0; s = 0; for (j = 0; j < row_of(argument0, i); j += 1) s += j; return s", K_ARGUMENT_LENGTH,
+       false},
       {"return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] < argument1[1])",
        K_ARGUMENT_ELEMENTS_LOGIC, true},
       {"return argument0[1] >= argument1[0] && (argument0[0] != argument1[1] || argument0[1] > argument1[1])",
