@@ -64,6 +64,8 @@ void Fuser::Run() {
   markFieldSums();
   markDroppedCalls();
   markFormLoops();
+  markVariableSteps();
+  markVariableArithmetic();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -475,6 +475,16 @@ enum VMKind : uint8_t {
   // the local is no real or the instance is missing), the K_PUSH_FLOAT_FIELD after it, the add of the two and
   // the pop back into the local, as `s += x`: the field added into the local in one step.
   K_LOCAL_ADD_FIELD,
+  // `variable op= constant` on a variable of the lists of self or other: a whole K_PUSH_VAR (a, b as such,
+  // which the form falls back to when the variable is missing or holds no real), the K_CONST_ADD, _SUB,
+  // _MUL or _REAL_ARITH after it whose result the whole K_POP_VAR into the same variable takes: the real
+  // stepped where it lies, the three passed over.
+  K_VAR_STEP,
+  // `a = a op b` or `b = a op b` on two variables of the lists of self or other: the two whole K_PUSH_VARs
+  // (the first's a, b as such, which the form falls back to when either is missing or holds no real), the
+  // K_ADD_VV or the K_BINARY add, sub or mul of two v's after them whose result the whole K_POP_VAR into
+  // one of the two takes: the real stored where it lies, the four passed over.
+  K_VAR_ARITH_VAR,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
