@@ -352,6 +352,10 @@ class Fuser {
   // sub or mul of the two v's stored into a variable and the store, with no branch landing among them:
   // K_VAR_ARITH_VAR. After markStoresIntoVariables.
   void markVariableArithmetic();
+  // A coordinate of self's or other's position added to by a whole variable of the lists (`x += v`), its float
+  // read, the variable's, the add and the coordinate's store of the same instance, with no branch landing
+  // among them: K_FIELD_ADD_VAR. After markStoresIntoPositions.
+  void markFieldSumsOfVariables();
 
   bool plainVariableRead(const VMOp& push) const;
   bool plainVariableStore(int32_t k, int32_t a, int32_t b) const;

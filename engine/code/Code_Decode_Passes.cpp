@@ -66,6 +66,7 @@ void Fuser::Run() {
   markFormLoops();
   markVariableSteps();
   markVariableArithmetic();
+  markFieldSumsOfVariables();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -747,4 +747,19 @@ void Fuser::markVariableArithmetic() {
   }
 }
 
+void Fuser::markFieldSumsOfVariables() {
+  if (!has(K_PUSH_VAR) || !has(K_POP_VAR)) return;  // the field's read and the store were these when noted
+  VMOp* ops = m_program->ops;
+  auto plain = [&](int32_t k) { return m_states[k] && !m_entered[static_cast<size_t>(k)]; };
+  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    VMOp& read = ops[i];
+    const VMOp &add = ops[i + 2], &pop = ops[i + 3];
+    if (read.kind == K_PUSH_FLOAT_FIELD && m_states[i] && plainVariableRead(ops[i + 1]) && plain(i + 1) &&
+        add.kind == K_ADD_VV && add.flags == VM_FLAG_INTO_VAR && plain(i + 2) && plain(i + 3) &&
+        pop.kind == K_POP_POSITION && pop.flags == 0 && pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE &&
+        pop.b == read.b)
+      read.kind = K_FIELD_ADD_VAR;
+  }
+}
+
 }  // namespace code_decode

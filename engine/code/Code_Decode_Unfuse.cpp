@@ -129,6 +129,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_NEGATE:
       return K_PUSH_LOCAL;
     case K_FIELD_CMP_BRANCH:
+    case K_FIELD_ADD_VAR:
       return K_PUSH_FLOAT_FIELD;
     case K_PUSH_VAR_LENT:
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;

@@ -1,13 +1,14 @@
 // Instance variables of self and other stepped by a constant (`v += 2`) and computed from two of them
-// (`a += b`, `b = a - b`) in one step: the results on both executors, the fused forms the decoder chose,
-// and the single instructions' way where a value is no real or a variable is missing.
+// (`a += b`, `b = a - b`), and a coordinate of the position added to by one (`px += v`), in one step: the
+// results on both executors, the fused forms the decoder chose, and the single instructions' way where a
+// value is no real or a variable is missing.
 #include "debug/bytecode/BothExecutors.h"
 
 #include "engine/code/Code.h"
 #include "engine/code/Code_Interpreter_Internal.h"
 
+#include <array>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -19,6 +20,7 @@ struct Case {
   const char* printed;
   int steps;       // the K_VAR_STEPs its code decodes to
   int arithmetic;  // the K_VAR_ARITH_VARs
+  int moves = 0;   // the K_FIELD_ADD_VARs
 };
 
 const Case kCases[] = {
@@ -40,18 +42,25 @@ const Case kCases[] = {
     {"zz += 1; print(zz)", "1\n", 1, 0},
     {"x = 1; x += zz; print(x)", "1\n", 0, 1},
     {"x = 1; x = zz - x; print(x)", "-1\n", 0, 1},
+    // Coordinates moved by variables of self and other: a move marks the box unless it is marked already, a move
+    // by 0 does not; a missing variable takes the single instructions' way.
+    {"var b, c; px = 1; py = 2; b = boxes; vx = 0.5; other.vy = -3; px += vx; py += other.vy; c = boxes; vx = 0; "
+     "px += vx; print(px, py, b, c, boxes); with (other) { px = 2; px += vy; } print(other.px, px)",
+     "1.50 -1 0 1 1\n-1 1.50\n", 0, 0, 3},
+    {"px = 1; px += zz; print(px)", "1\n", 0, 0, 1},
 };
 
-// The fused forms of the variables a code's text decodes to: {steps, arithmetic}.
-std::pair<int, int> fusedForms(const char* source) {
+// The fused forms of the variables a code's text decodes to: {steps, arithmetic, moves}.
+std::array<int, 3> fusedForms(const char* source) {
   CCode* code = CCode::ConstructFromText(source, false);
-  std::pair<int, int> counts{-1, -1};
+  std::array<int, 3> counts{-1, -1, -1};
   const VMProgram* program = code->Compile("Steps") ? VM_Decode(code->bytecode, nullptr) : nullptr;
   if (program) {
-    counts = {0, 0};
+    counts = {0, 0, 0};
     for (int32_t i = 0; i < program->count; ++i) {
-      counts.first += program->ops[i].kind == K_VAR_STEP;
-      counts.second += program->ops[i].kind == K_VAR_ARITH_VAR;
+      counts[0] += program->ops[i].kind == K_VAR_STEP;
+      counts[1] += program->ops[i].kind == K_VAR_ARITH_VAR;
+      counts[2] += program->ops[i].kind == K_FIELD_ADD_VAR;
     }
   }
   delete code;
@@ -62,8 +71,10 @@ TEST_F(Both, VariablesSteppedAndComputedFromTwoAgree) {
   for (const Case& c : kCases) {
     EXPECT_EQ(RunOn(false, c.source), c.printed) << c.source;
     EXPECT_EQ(RunOn(true, c.source), c.printed) << c.source;
-    EXPECT_EQ(fusedForms(c.source), std::make_pair(c.steps, c.arithmetic)) << c.source;
+    EXPECT_EQ(fusedForms(c.source), (std::array<int, 3>{c.steps, c.arithmetic, c.moves})) << c.source;
   }
+  // A text added to a coordinate fails as the add of the single instructions fails.
+  EXPECT_EQ(RunOn(true, "t = 'a'; px = 1; px += t; print(px)"), "vm error: DoAdd :: Execution Error");
 }
 
 }  // namespace
