@@ -36,6 +36,8 @@ const Case kCases[] = {
     // Inside a `with`, where self is the other instance.
     {"q = 1; other.q = 5; other.r = 2; with (other) { q += 2; q = q * r; r -= q; } print(q, other.q, other.r)",
      "1 14 -12\n", 1, 2},
+    // A name declared globalvar, which the scope of self's names reaches in the globals.
+    {"globalvar gw; gw = 1; gw += 2; gw *= 3; x = 4; gw = gw - x; print(gw, global.gw)", "5 5\n", 2, 1},
     // Texts: the single instructions add them.
     {"t = 'ab'; u = 'c'; t += u; u += t; print(t, u)", "abc cabc\n", 0, 2},
     // A variable not set yet, stepped, read first and read second: the single instructions read it as 0.
