@@ -349,6 +349,22 @@ class Fuser {
   // built-in with a four-real form: the call runs through the form.
   void markThreeRealCalls();
 
+  // `variable op= constant` on a whole variable of the lists of self or other, its push, the constant's
+  // add, sub, mul or real operation stored into the variable and the store, with no branch landing among
+  // them: K_VAR_STEP. After markStoresIntoVariables, which marks the operation's store.
+  void markVariableSteps();
+  // `a = a op b` and `b = a op b` of two whole variables of the lists of self or other, their pushes, the add,
+  // sub or mul of the two v's stored into a variable and the store, with no branch landing among them:
+  // K_VAR_ARITH_VAR. After markStoresIntoVariables.
+  void markVariableArithmetic();
+  // A coordinate of self's or other's position added to by a whole variable of the lists (`x += v`), its float
+  // read, the variable's, the add and the coordinate's store of the same instance, with no branch landing
+  // among them: K_FIELD_ADD_VAR. After markStoresIntoPositions.
+  void markFieldSumsOfVariables();
+
+  bool plainVariableRead(const VMOp& push) const;
+  bool plainVariableStore(int32_t k, int32_t a, int32_t b) const;
+
   VMProgram* m_program;
   const std::pmr::vector<TypeStack*>& m_states;
   std::pmr::vector<int32_t>& m_locals;

@@ -65,6 +65,9 @@ void Fuser::Run() {
   markDroppedCalls();
   markFormLoops();
   markFormCallsOfLocals();
+  markVariableSteps();
+  markVariableArithmetic();
+  markFieldSumsOfVariables();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

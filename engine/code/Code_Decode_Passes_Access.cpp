@@ -733,4 +733,67 @@ bool Fuser::stepsByName(int32_t i) const {
          set.kind == K_CALL_BY_NAME && set.b == 2 && ops[i + 10].kind == K_POPZ && ops[i + 10].t1 == VM_TYPE_VARIABLE;
 }
 
+// A whole read of a variable of the lists of self or other (as K_PUSH_VAR reads it at once).
+bool Fuser::plainVariableRead(const VMOp& push) const {
+  bool self = push.b == SCOPE_SELF || push.b == SCOPE_OTHER || push.b == SCOPE_GLOBALVAR;
+  return push.kind == K_PUSH_VAR && push.flags == 0 && push.a >= VARIABLE_LIST_MIN_ID && self;
+}
+
+// The whole store of a v into the variable of the lists at a and b, with no branch landing on it.
+bool Fuser::plainVariableStore(int32_t k, int32_t a, int32_t b) const {
+  const VMOp& pop = m_program->ops[k];
+  return m_states[k] && !m_entered[static_cast<size_t>(k)] && pop.kind == K_POP_VAR && pop.flags == 0 &&
+         pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE && pop.a == a && pop.b == b;
+}
+
+void Fuser::markVariableSteps() {
+  if (!has(K_PUSH_VAR) || !has(K_POP_VAR)) return;
+  VMOp* ops = m_program->ops;
+  auto plain = [&](int32_t k) { return m_states[k] && !m_entered[static_cast<size_t>(k)]; };
+  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    VMOp& push = ops[i];
+    const VMOp& step = ops[i + 1];
+    bool constant = step.kind == K_CONST_ADD || step.kind == K_CONST_SUB || step.kind == K_CONST_MUL ||
+                    step.kind == K_CONST_REAL_ARITH;
+    if (plainVariableRead(push) && m_states[i] && constant && step.flags == VM_FLAG_INTO_VAR && plain(i + 1) &&
+        plain(i + 2) && plainVariableStore(i + 3, push.a, push.b))
+      push.kind = K_VAR_STEP;
+  }
+}
+
+void Fuser::markVariableArithmetic() {
+  if (!has(K_PUSH_VAR) || !has(K_POP_VAR)) return;
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    VMOp& push = ops[i];
+    const VMOp &second = ops[i + 1], &arith = ops[i + 2];
+    bool vs = arith.t1 == VM_TYPE_VARIABLE && arith.t2 == VM_TYPE_VARIABLE;
+    bool operation = arith.kind == K_ADD_VV ||
+                     (arith.kind == K_BINARY && vs && (arith.a == static_cast<int32_t>(VM_ADD) ||
+                                                       arith.a == static_cast<int32_t>(VM_SUB) ||
+                                                       arith.a == static_cast<int32_t>(VM_MUL)));
+    if (!plainVariableRead(push) || !m_states[i] || !plainVariableRead(second) || !m_states[i + 1] ||
+        m_entered[static_cast<size_t>(i) + 1] || !operation || arith.flags != VM_FLAG_INTO_VAR ||
+        !m_states[i + 2] || m_entered[static_cast<size_t>(i) + 2])
+      continue;
+    if (plainVariableStore(i + 3, push.a, push.b) || plainVariableStore(i + 3, second.a, second.b))
+      push.kind = K_VAR_ARITH_VAR;
+  }
+}
+
+void Fuser::markFieldSumsOfVariables() {
+  if (!has(K_PUSH_VAR) || !has(K_POP_VAR)) return;  // the field's read and the store were these when noted
+  VMOp* ops = m_program->ops;
+  auto plain = [&](int32_t k) { return m_states[k] && !m_entered[static_cast<size_t>(k)]; };
+  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    VMOp& read = ops[i];
+    const VMOp &add = ops[i + 2], &pop = ops[i + 3];
+    if (read.kind == K_PUSH_FLOAT_FIELD && m_states[i] && plainVariableRead(ops[i + 1]) && plain(i + 1) &&
+        add.kind == K_ADD_VV && add.flags == VM_FLAG_INTO_VAR && plain(i + 2) && plain(i + 3) &&
+        pop.kind == K_POP_POSITION && pop.flags == 0 && pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE &&
+        pop.b == read.b)
+      read.kind = K_FIELD_ADD_VAR;
+  }
+}
+
 }  // namespace code_decode

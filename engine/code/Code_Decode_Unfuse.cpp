@@ -117,6 +117,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_VAR_TEXT_CONST_COMPARE:
     case K_PUSH_ARGUMENT_COUNT:
     case K_ARGUMENT_COUNT_COMPARE:
+    case K_VAR_STEP:
+    case K_VAR_ARITH_VAR:
       return K_PUSH_VAR;
     case K_DUP_TEXT_CONST_COMPARE:
     case K_TEXT_CASE_BRANCH:
@@ -132,6 +134,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_NEGATE:
       return K_PUSH_LOCAL;
     case K_FIELD_CMP_BRANCH:
+    case K_FIELD_ADD_VAR:
       return K_PUSH_FLOAT_FIELD;
     case K_PUSH_VAR_LENT:
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;

@@ -265,6 +265,26 @@ inline const SBuiltInVariable* builtInOf(const VMExecContext* cx, VMVarCache* ca
   }
 }
 
+static_assert(offsetof(VMOp, b) == offsetof(VMOp, a) + 4);
+// The result of a K_VAR_ARITH_VAR's operation on the reals of its two nodes, stored as the store after it
+// leaves it: into the node of the variable it names, with the kind the sum's left operand has, or a real's.
+[[gnu::always_inline]] inline void storeVarsArithmetic(const VMOp* op, SVariableNode* left, const SVariableNode* right) {
+  // The store names the first variable when its id and target (a and b, side by side) are the first push's.
+  uint64_t first, stored;
+  std::memcpy(&first, &op->a, sizeof first);
+  std::memcpy(&stored, &op[3].a, sizeof stored);
+  SVariableNode* into = stored == first ? left : const_cast<SVariableNode*>(right);
+  double l = left->value.value.real, r = right->value.value.real;
+  if (op[2].kind == K_ADD_VV) {
+    into->value.kind = left->value.kind;
+    into->value.value.real = l + r;
+    return;
+  }
+  into->value.value.bits = 0;
+  into->value.value.real = op[2].a == VM_ADD ? l + r : op[2].a == VM_SUB ? l - r : l * r;
+  into->value.kind = KIND_REAL;
+}
+
 // A real right operand added into a local as a K_ADD_TEXT of a v and its pop leave it, when the left operand
 // on the top slot is a real and the local holds nothing to release; false, with nothing done, otherwise.
 [[gnu::always_inline]] inline bool addedIntoLocal(SValue* local, const VMSlot* sp, double right) {

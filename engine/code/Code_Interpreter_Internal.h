@@ -504,6 +504,21 @@ enum VMKind : uint8_t {
   // holds something to release) whose element the whole pop of a v into a local right after it stores, as
   // `m = argument0[i]`: the element stored as the pop stores what the read left.
   K_ARGUMENT_ELEMENT_TO_LOCAL,
+  // `variable op= constant` on a variable of the lists of self or other: a whole K_PUSH_VAR (a, b as such,
+  // which the form falls back to when the variable is missing or holds no real), the K_CONST_ADD, _SUB,
+  // _MUL or _REAL_ARITH after it whose result the whole K_POP_VAR into the same variable takes: the real
+  // stepped where it lies, the three passed over.
+  K_VAR_STEP,
+  // `a = a op b` or `b = a op b` on two variables of the lists of self or other: the two whole K_PUSH_VARs
+  // (the first's a, b as such, which the form falls back to when either is missing or holds no real), the
+  // K_ADD_VV or the K_BINARY add, sub or mul of two v's after them whose result the whole K_POP_VAR into
+  // one of the two takes: the real stored where it lies, the four passed over.
+  K_VAR_ARITH_VAR,
+  // `x += v` on a coordinate of the position of self or other: a K_PUSH_FLOAT_FIELD (as such, which the form
+  // falls back to when there is no such instance or the variable is missing or holds no real), the whole
+  // K_PUSH_VAR of a variable of the lists of self or other, the K_ADD_VV after them and the K_POP_POSITION of
+  // the same instance that takes the sum: the coordinate stored as its setter stores it, the four passed over.
+  K_FIELD_ADD_VAR,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

@@ -1046,6 +1046,24 @@ TEST_F(Interpreter, AFieldAddedIntoALocalAndADroppedCallStopAndStepAsTheirInstru
   EXPECT_EQ(blocksLeft(60), blocksLeft(10));
 }
 
+// Variables of self and other stepped by a constant (`a += 2`, `other.c *= 3`) and computed from two of
+// them (`b = a - b`), and a coordinate moved by one (`fp += a`), which run as one form each: they stop at
+// each of their instructions and give the same results while a step is pending.
+TEST_F(Interpreter, VariablesSteppedAndComputedFromTwoStopAndStepAsTheirInstructions) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  Variable_RegisterBuiltIn("fp", readFloatField<&FakeInstance::posX>, writeFloatField<&FakeInstance::posX>);
+  Variable_MarkBuiltInFloat(offsetof(FakeInstance, posX));
+  Variable_MarkBuiltInStore(BUILTIN_STORE_POSITION, offsetof(FakeInstance, posX), offsetof(FakeInstance, posY),
+                            offsetof(FakeInstance, boxDirty), markFieldBox);
+  const char* source = "var i; a = 0; b = 1; other.c = 1; fp = 0; for (i = 0; i < 3; i += 1) { a += 2; b = a - b; "
+                       "other.c *= 3; fp += a; } print(a, b, other.c, fp)";
+  expectRunsStepsAndStops(AsInstance(self), AsInstance(other), source,
+                          {"push.v -6.a", "push.v -6.b", "sub.v.v", "push.v -2.c", "mul.i.v", "push.v -6.fp", "add.v.v"},
+                          "6 3 27 12\n", 3);
+  VM_SetDebugHooks(nullptr);
+}
+
 // Reads and stores through an id held in a local (`o.hv`, `o.fx`, `o.hv = s`), which run as one form once
 // the id names the instance the interpreter kept: they stop at each of their instructions and give the same
 // results while a step is pending.
