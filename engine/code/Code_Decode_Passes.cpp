@@ -64,6 +64,7 @@ void Fuser::Run() {
   markFieldSums();
   markDroppedCalls();
   markFormLoops();
+  markStoredTests();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -128,6 +128,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_PUSH_LOCAL;
     case K_FIELD_CMP_BRANCH:
       return K_PUSH_FLOAT_FIELD;
+    case K_POP_LOCAL_CMP_BRANCH:
+      return K_POP_LOCAL;
     case K_PUSH_VAR_LENT:
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;
     case K_PUSH_VAR_TEXT:
