@@ -475,8 +475,8 @@ enum VMKind : uint8_t {
   // the local is no real or the instance is missing), the K_PUSH_FLOAT_FIELD after it, the add of the two and
   // the pop back into the local, as `s += x`: the field added into the local in one step.
   K_LOCAL_ADD_FIELD,
-  // A K_POP_LOCAL of a v (a, b as such, which it falls back to when the value is no real or the local holds
-  // a text or an array) that a script's or a built-in's call leaves its result to, and the K_LOCAL_CMP_BRANCH
+  // A K_POP_LOCAL of a v (a, b as such, which it falls back to when the value or the local's value is no
+  // real) that a script's or a built-in's call leaves its result to, and the K_LOCAL_CMP_BRANCH
   // on the same local right after it (no branch landing on it), as `st = f(); if (st == c)`: the real stored
   // and tested in one step.
   K_POP_LOCAL_CMP_BRANCH,
