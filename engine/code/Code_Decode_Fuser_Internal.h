@@ -337,6 +337,10 @@ class Fuser {
   // Last of all, so that the passes before it find the calls as K_CALL_BUILTIN: a plain call whose result
   // the drop after it takes becomes a K_CALL_BUILTIN_DROPPED.
   void markDroppedCalls();
+  // The store of a call's result into a whole local that the test of the same local against a constant and
+  // its branch take right after it (no branch landing on the test): K_POP_LOCAL_CMP_BRANCH. After every
+  // pass, so that the forms that store into a local find its pop as a K_POP_LOCAL.
+  void markStoredTests();
 
   // A whole local or an argument pushed as the right operand of the add, sub or mul of two v's right
   // after it. Last of the passes, so that the other forms find the plain pushes they look for.

@@ -68,6 +68,7 @@ void Fuser::Run() {
   markVariableSteps();
   markVariableArithmetic();
   markFieldSumsOfVariables();
+  markStoredTests();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {
@@ -800,11 +801,12 @@ void Fuser::markArgumentComparisons() {
     if (ops[i].kind == K_PUSH_ARGUMENT_AT && compares(i + 3)) ops[i].kind = K_ARGUMENT_AT_COMPARE;
   }
   // The count's test, the argument's after it and the logic op's branch after that, none of the two last
-  // landed on by a branch (the logic branch's own bf is not).
+  // landed on by a branch (the logic branch's own bf is not), both of one scope (other, or self for the
+  // rest), whose instance the count's test then finds for both.
   for (int32_t i = 0; i + 8 < m_program->count; ++i)
     if (ops[i].kind == K_ARGUMENT_COUNT_COMPARE && ops[i + 3].kind == K_ARGUMENT_AT_COMPARE &&
         ops[i + 8].kind == K_BOOL_BRANCH && !m_entered[static_cast<size_t>(i) + 3] &&
-        !m_entered[static_cast<size_t>(i) + 8])
+        !m_entered[static_cast<size_t>(i) + 8] && (ops[i].b == SCOPE_OTHER) == (ops[i + 3].x.i == SCOPE_OTHER))
       ops[i].t2 = VM_TESTS_JOINED;
 }
 

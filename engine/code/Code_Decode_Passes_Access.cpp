@@ -176,6 +176,24 @@ void Fuser::markFormCallsOfLocals() {
   }
 }
 
+void Fuser::markStoredTests() {
+  if (!hasLocals()) return;
+  VMOp* ops = m_program->ops;
+  // Calls whose run leaves the result in its slot for the pop and never looks at the instruction after it.
+  auto leavesResult = [](const VMOp& call) {
+    return call.kind == K_CALL_SCRIPT || call.kind == K_CALL_SCRIPT_INDEX || call.kind == K_CALL_BUILTIN ||
+           call.kind == K_CALL_REAL || (call.kind == K_CALL_REALS_FORM && !(call.flags & VM_FORM_TAKEN));
+  };
+  for (int32_t i = 1; i + 1 < m_program->count; ++i) {
+    VMOp& pop = ops[i];
+    const VMOp& test = ops[i + 1];
+    if (pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && leavesResult(ops[i - 1]) &&
+        test.kind == K_LOCAL_CMP_BRANCH && test.b == pop.b && test.a == pop.a &&
+        !m_entered[static_cast<size_t>(i) + 1])
+      pop.kind = K_POP_LOCAL_CMP_BRANCH;
+  }
+}
+
 void Fuser::markArrayLengths() {
   VMOp* ops = m_program->ops;
   for (int32_t c = 1; c < m_program->count; ++c) {

@@ -519,6 +519,11 @@ enum VMKind : uint8_t {
   // K_PUSH_VAR of a variable of the lists of self or other, the K_ADD_VV after them and the K_POP_POSITION of
   // the same instance that takes the sum: the coordinate stored as its setter stores it, the four passed over.
   K_FIELD_ADD_VAR,
+  // A K_POP_LOCAL of a v (a, b as such, which it falls back to when the value or the local's value is no
+  // real) that a script's or a built-in's call leaves its result to, and the K_LOCAL_CMP_BRANCH
+  // on the same local right after it (no branch landing on it), as `st = f(); if (st == c)`: the real stored
+  // and tested in one step.
+  K_POP_LOCAL_CMP_BRANCH,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

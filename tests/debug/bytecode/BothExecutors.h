@@ -197,6 +197,8 @@ class Both : public BytecodeTest {
                                    "if (argument0[t] > n) n = argument0[t]; return n", -1}},
         // Arguments read as argument[k] and compared, as a state of a state machine reads them.
         ScriptDesc{"scr_state_at", {"if (argument[1] > 3) return argument[1] * 10 + argument[0]; return argument[0] - argument[1]", -1}},
+        // Reads an argument where a run by index pushed it, whatever it holds.
+        ScriptDesc{"scr_middle", {"return argument[1]", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));

@@ -464,6 +464,30 @@ TEST_F(Both, RunsByIndexInALoopEachCountBackTheirNesting) {
   EXPECT_EQ(RunWithoutErrorHook(source), tree);
 }
 
+// A text among the arguments of a script run by index whose callee reads the reals above the index where
+// they lie is placed instead, so that the return releases it: in the first, the middle and the last place,
+// the blocks a loop of such runs leaves do not grow with its turns. No error hook is set, so that the runs
+// are entered as frames of the loop.
+TEST_F(Both, TextArgumentsOfARunByIndexAreReleasedByTheReturn) {
+  RunOn(true, "");
+  for (const char* arguments : {"t + string(k), 1, 2", "1, t + string(k), 2", "1, 2, t + string(k)"}) {
+    SCOPED_TRACE(arguments);
+    auto blocksLeft = [&](int turns) {
+      std::string source = "var s, t, k, r; s = scr_middle; t = 'a text longer than a slot holds inside'; "
+                           "for (k = 0; k < " + std::to_string(turns) + "; k += 1) r = script_execute(s, " +
+                           arguments + "); print(r)";
+      int64_t before = MemoryManager::TotalBlocks();
+      std::string last = arguments[0] == 't'   ? "1"
+                         : arguments[3] == 't' ? "a text longer than a slot holds inside" + std::to_string(turns - 1)
+                                               : "2";
+      EXPECT_EQ(RunWithoutErrorHook(source.c_str()), last + "\n");
+      return MemoryManager::TotalBlocks() - before;
+    };
+    blocksLeft(20);
+    EXPECT_EQ(blocksLeft(200), blocksLeft(20));
+  }
+}
+
 // A script run by index that fails under an error hook ends alone, as a run of its own: its value is 0 and
 // its caller goes on, also from inside a script run by index, and the next run from the same call runs.
 TEST_F(Both, AFailedScriptRunByIndexEndsAloneAndItsCallerGoesOn) {

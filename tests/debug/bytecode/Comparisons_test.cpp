@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/core/Platform/MemoryManager.h"
+
 namespace {
 
 using bothtest::Both;
@@ -41,6 +44,55 @@ TEST_F(Both, RealsCompareAtTheEdgesOfTheTolerance) {
             "000111 !=>=>mmmlllqqqppp 000111def | 000111 !=>=>mmmlllqqqppp 000111def | "
             "000000 mmmmmmqqqqqq 000000 | \n")
       << source;
+}
+
+// A call's value stored into a local and tested against a constant right after (`st = f(); if (st == 3)`),
+// which the interpreter does in one step: each of the six operators on both sides of the constant and at
+// it, a built-in's value and a script's run by index, a loop's test at its end, and the values it takes
+// apart (a local that held a text, a text stored) give what the tree executor gives, and the local holds
+// the value after its test; a test of another local after the store is its own.
+TEST_F(Both, ACallsValueStoredAndTestedAtOnce) {
+  std::string tests;
+  for (const char* op : {"<", "<=", "==", "!=", ">=", ">"})
+    tests += std::string("st = scr_id(v); if (st ") + op + " 3) s += '" + op + "'; else s += string(st); ";
+  const std::string source =
+      "var k, v, st, s, t; s = ''; t = scr_id; for (k = 0; k < 6; k += 1) { v = 2 + k * 0.5; " + tests +
+      "st = twice(v); if (st == 6) s += 'z'; st = is_undefined(v); if (st == 0) s += 'y'; "
+      "st = script_execute(t, v); if (st > 3) s += string(st); st = scr_id(v); if (k == 2) s += 'k'; s += ' '; } "
+      "st = 'a text held before'; st = scr_id(3); if (st == 3) s += 'held'; k = 0; "
+      "do { k += 1; st = scr_id(k); } until (st >= 4); print(s, k, st)";
+  std::string tree = RunOn(false, source.c_str());
+  EXPECT_EQ(tree.find("error"), std::string::npos) << tree;
+  EXPECT_EQ(RunOn(true, source.c_str()), tree);
+  EXPECT_EQ(RunWithoutErrorHook(source.c_str()), tree);
+  // The stores and tests above are the fused ones.
+  CCode* code = CCode::ConstructFromText(source.c_str(), false);
+  ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
+  EXPECT_EQ(Printed(code), tree);
+  int fused = 0;
+  for (int32_t i = 0; i < code->bytecode->program->count; ++i)
+    fused += code->bytecode->program->ops[i].kind == K_POP_LOCAL_CMP_BRANCH;
+  EXPECT_EQ(fused, 11);
+  delete code;
+  // A text stored is tested as the general comparison tests it, which refuses it.
+  EXPECT_EQ(RunOn(true, "var st; st = 0; st = scr_id('p'); if (st < 3) print('less'); print(st)"),
+            "vm error: DoSet :: Invalid comparison type");
+}
+
+// A text that a local held before a call's value is stored and tested in one step is let go: the blocks a
+// loop of such stores leaves do not grow with its turns.
+TEST_F(Both, ATextHeldBeforeAValueStoredAndTestedIsLetGo) {
+  RunOn(true, "");
+  auto blocksLeft = [&](int turns) {
+    std::string source = "var k, st, n; n = 0; for (k = 0; k < " + std::to_string(turns) +
+                         "; k += 1) { st = 'a text longer than a slot holds inside' + string(k); st = scr_id(k); "
+                         "if (st == 3) n += 1; } print(n)";
+    int64_t before = MemoryManager::TotalBlocks();
+    EXPECT_EQ(RunBytecode(source.c_str()), "1\n");
+    return MemoryManager::TotalBlocks() - before;
+  };
+  blocksLeft(20);
+  EXPECT_EQ(blocksLeft(200), blocksLeft(20));
 }
 
 }  // namespace
