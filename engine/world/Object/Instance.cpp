@@ -343,7 +343,8 @@ void CInstance::setSpriteField(int32_t index) {
   sprite_index = index;
 }
 
-void CInstance::takeObjectFields() {
+// Inlined into the constructor, which every instance_create runs.
+[[gnu::always_inline]] inline void CInstance::takeObjectFields() {
   if (!object) return;
   mask_index = object->mask;
   depth = static_cast<float>(object->depth);
