@@ -245,6 +245,14 @@ class CIdTable {
 CIdTable gInstanceIds;
 constexpr int32_t kIdPrefetchAhead = 16;
 
+// Instance_RemoveFromHash of a record, inlined into the deletion of one too.
+[[gnu::always_inline]] inline void removeFromHash(const CInstance* instance) {
+  Hash<CInstance>::Node* n = gInstanceIds.Remove(instance);
+  if (!n) return;
+  ++gIdChanges;
+  gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
+}
+
 
 // A node of the pool for an instance whose own node is in the hash already (added twice).
 [[gnu::noinline]] Hash<CInstance>::Node* insertAnotherNode(CInstance* instance) {
@@ -335,7 +343,8 @@ void CInstance::setSpriteField(int32_t index) {
   sprite_index = index;
 }
 
-void CInstance::takeObjectFields() {
+// Inlined into the constructor, which every instance_create runs.
+[[gnu::always_inline]] inline void CInstance::takeObjectFields() {
   if (!object) return;
   mask_index = object->mask;
   depth = static_cast<float>(object->depth);
@@ -370,7 +379,8 @@ CVariableList* CInstance::VariableList() {
   return variables;
 }
 
-void CInstance::freeVariables() {
+// Inlined into the clean-up, which a sweep runs for every record it deletes.
+[[gnu::always_inline]] inline void CInstance::freeVariables() {
   deleteVariableList(variables);
   variables = nullptr;
   keepsList = false;
@@ -454,7 +464,16 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   if (addToLists && object) object->AddInstance(this);
 }
 
-void CInstance::Cleanup() {
+void CInstance::Cleanup() { cleanUp(); }
+
+void CInstance::Delete(CInstance* instance) {
+  removeFromHash(instance);
+  instance->cleanUp();
+  delete instance;
+}
+
+// Cleanup's work, written once for Cleanup and for Delete, which runs it in the same pass as the rest.
+[[gnu::always_inline]] inline void CInstance::cleanUp() {
   cleanedUp = true;
   if (CObject* old = ListedObject()) old->RemoveInstance(this);
   if (listNodes) Object_DropListing(this);  // mostly dropped by leaving the lists already
@@ -648,11 +667,7 @@ void Instance_ReserveIds(int32_t count) {
 }
 
 void Instance_RemoveFromHash(CInstance* instance) {
-  if (!instance) return;
-  Hash<CInstance>::Node* n = gInstanceIds.Remove(instance);
-  if (!n) return;
-  ++gIdChanges;
-  gInstanceHash.DeleteNode(n, HASH_KEEP_VALUE);
+  if (instance) removeFromHash(instance);
 }
 
 // A record deleted while the hash still holds its own node (its id entry unknown, as after an id written

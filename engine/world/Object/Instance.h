@@ -104,6 +104,9 @@ class CInstance {
   void CopyFrom(const CInstance* source, bool addToLists);
   // Leaves the object's lists, destroys the physics body, frees the variables and the skeleton state.
   void Cleanup();
+  // Deletes a record that is in no room list: it leaves the id hash (Instance_RemoveFromHash), runs
+  // Cleanup and is freed, in one pass (a sweep deletes many records one after another).
+  static void Delete(CInstance* instance);
   // instance_change, first phase: queues the object change and the depth change, remembers the old
   // object, takes the new one's fields without touching any list.
   void ChangeObject(int32_t objectIndex);
@@ -308,6 +311,7 @@ class CInstance {
   void setSpriteField(int32_t index);
   int32_t spriteImageNumber();
   void freeVariables();
+  void cleanUp();
   void leaveHash();
   void copyVariables(const CInstance* source);
   bool prepareCollisionBox();

@@ -17,6 +17,8 @@ constexpr uint32_t kMaxEventNumber = 65536;
 // Parent indices that Object_LinkParents and CObject::SetParent resolve.
 constexpr int32_t kLinkParentLimit = 99999;
 constexpr int32_t kSetParentLimit = 999999;
+// The lists' epoch (Object_ListEpoch), read in place by every instance joining or leaving the lists.
+const uint32_t* const gListEpoch = Object_ListEpochWord();
 
 bool eventExists(const CEvent* e) { return e != nullptr && e->text != nullptr; }
 
@@ -327,7 +329,7 @@ namespace {
 // under another object than the one it names. Mostly a new instance of an object without parent or child,
 // whose own node alone lists it.
 void CObject::AddInstance(CInstance* instance) {
-  uint32_t epoch = Object_ListEpoch();
+  uint32_t epoch = *gListEpoch;
   bool note = instance->ListedObject() == this && (!instance->listNodes || instance->listEpoch != epoch);
   InstanceNode* own = instances.Add(instance);
   if (note && !instance->listNodes && !parentObject && instancesRecursive.Following()) [[likely]] {
@@ -339,7 +341,7 @@ void CObject::AddInstance(CInstance* instance) {
 }
 
 void CObject::RemoveInstance(CInstance* instance) {
-  bool noted = instance->listNodes && instance->listEpoch == Object_ListEpoch() && instance->ListedObject() == this;
+  bool noted = instance->listNodes && instance->listEpoch == *gListEpoch && instance->ListedObject() == this;
   if (noted && !blockOf(instance->listNodes)) [[likely]] {
     instances.RemoveNode(static_cast<InstanceNode*>(instance->listNodes));
     instance->listNodes = nullptr;

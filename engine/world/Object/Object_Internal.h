@@ -7,6 +7,8 @@ void Object_NoteSpriteFlag();
 // instance's own AddInstance and RemoveInstance (lists cleared, followed or not, parents changed): the
 // nodes an instance noted at another count are not trusted.
 uint32_t Object_ListEpoch();
+// The word Object_ListEpoch reads; it never moves.
+const uint32_t* Object_ListEpochWord();
 void Object_NoteListsRemade();
 // Counts the destroyed records whose flag was cleared again (a copy or a saved record written over
 // them): the with copies' counts of items destroyed (CObject::SListCopy) hold only while it stays.

@@ -69,6 +69,7 @@ void unlistFromAncestors(CObject* object) {
 
 void Object_NoteSpriteFlag() { gTable.spriteFlag = true; }
 uint32_t Object_ListEpoch() { return gTable.listEpoch; }
+const uint32_t* Object_ListEpochWord() { return &gTable.listEpoch; }
 void Object_NoteListsRemade() {
   if (++gTable.listEpoch == 0) gTable.listEpoch = 1;
 }

@@ -56,11 +56,10 @@ const CInstance* headOf(const CInstance* instance) {
   return instance;
 }
 
-// Runs the clean-up and frees an instance that is in no list and out of the id hash.
+// Takes an instance that is in no list out of the id hash, runs the clean-up and frees it.
 void destroyInstance(CInstance* instance) {
   if (gHooks.forgetInstance) gHooks.forgetInstance(instance);
-  instance->Cleanup();
-  delete instance;
+  CInstance::Delete(instance);
 }
 
 }  // namespace
@@ -176,7 +175,6 @@ CInstance* CRoom::CreateInstance(float px, float py, int32_t object, CObject* fo
 
 void CRoom::DeleteInstance(CInstance* instance) {
   if (!instance) return;
-  Instance_RemoveFromHash(instance);
   // The list is found from the links: the deactivated flag may already be changed before
   // ApplyActivations has moved the instance.
   const CInstance* head = headOf(instance);
@@ -198,7 +196,6 @@ void CRoom::DestroyMarkedInstances() {
   for (CInstance* instance = activeFirst; instance;) {
     CInstance* next = instance->next;
     if (instance->destroyed) {
-      Instance_RemoveFromHash(instance);
       unlink(instance, activeFirst, activeLast, activeCount);
       ++listChanges;
       destroyInstance(instance);
@@ -210,7 +207,6 @@ void CRoom::DestroyMarkedInstances() {
 void CRoom::deleteList(CInstance*& first, CInstance*& last, int32_t& count) {
   while (first) {
     CInstance* instance = first;
-    Instance_RemoveFromHash(instance);
     unlink(instance, first, last, count);
     ++listChanges;
     destroyInstance(instance);
