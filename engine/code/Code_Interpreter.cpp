@@ -72,7 +72,7 @@ void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_CALL_BY_ELEMENT_NAME, &&L_RETURN_REAL, &&L_BOOL_BRANCH,
       &&L_ARGUMENT_COUNT_COMPARE, &&L_ARGUMENT_AT_COMPARE,
       &&L_LOAD_ARGUMENT_ELEMENT, &&L_ARGUMENT_ELEMENTS_LOGIC,
-      &&L_LOAD_ARGUMENT_AT_LOCAL, &&L_CALL_BUILTIN_DROPPED, &&L_LOCAL_ADD_FIELD};
+      &&L_LOAD_ARGUMENT_AT_LOCAL, &&L_CALL_BUILTIN_DROPPED, &&L_LOCAL_ADD_FIELD, &&L_CALL_OF_REALS};
   // One label for each kind, in the kinds' order: a kind without its label would jump to null.
   static_assert(sizeof(normal) / sizeof(normal[0]) == K_COUNT);
   static const void* debugTable[K_COUNT];

@@ -475,6 +475,11 @@ enum VMKind : uint8_t {
   // the local is no real or the instance is missing), the K_PUSH_FLOAT_FIELD after it, the add of the two and
   // the pop back into the local, as `s += x`: the field added into the local in one step.
   K_LOCAL_ADD_FIELD,
+  // A K_CALL_SCRIPT (as such; it falls back to the K_CALL_IN_PLACE its callee takes too) whose callee
+  // computes a real from real arguments alone (see computesRealCallee): the value computed without a frame
+  // where the whole call would find room at once and every value it reads is a real. Made by the call when it
+  // finds its target, never by the decoder.
+  K_CALL_OF_REALS,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
