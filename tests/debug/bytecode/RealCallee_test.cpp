@@ -7,10 +7,12 @@
 #include "engine/code/Code_Interpreter_Internal.h"
 #include "engine/code/Code_Interpreter_Machine_Internal.h"
 #include "engine/code/Script.h"
+#include "engine/core/Profiler/Profiler.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +37,13 @@ int lastCallKind(const CCode* code) {
   return kind;
 }
 
+// The same built-in, whose form gives 1000 more than its whole call: which of the two ran shows.
+BUILTIN(Marked) { Value_SetReal(&result, std::min(args[0].value.real, args[1].value.real)); }
+bool markedOfReals(double* out, int32_t, const SValue* args) {
+  *out = 1000 + std::min(args[0].value.real, args[1].value.real);
+  return true;
+}
+
 const char* const kGap = "var d; d = argument0 - argument1; if (d < 0) d = -d; return smaller(d, argument2);";
 
 class RealCallees : public BytecodeTest {
@@ -45,6 +54,8 @@ class RealCallees : public BytecodeTest {
 bool RealCallees::LoadRealCallees() {
   Code_Function_Register("smaller", Smaller, 2);
   Code_Function_SetRealsForm("smaller", smallerOfReals);
+  Code_Function_Register("marked", Marked, 2);
+  Code_Function_SetRealsForm("marked", markedOfReals);
   GameDescription game;
   game.scripts = {
       ScriptDesc{"gap", {kGap, -1}},
@@ -53,6 +64,7 @@ bool RealCallees::LoadRealCallees() {
                  {"var d, e; d = argument0 + argument1; e = argument1 - argument0; if (d == 3) e = -e; "
                   "return smaller(e, argument1);",
                   -1}},
+      ScriptDesc{"marked_gap", {"var d; d = argument0 - argument1; if (d < 0) d = -d; return marked(d, argument2);", -1}},
       // e is stored on one way to its read only: the call runs, which reads it on the other way as unset.
       ScriptDesc{"unset",
                  {"var d, e; d = argument0 - argument1; if (d < 0) e = argument0 + argument1; "
@@ -86,9 +98,51 @@ TEST_F(RealCallees, CallsGiveTheCalleesValueOrRunTheCall) {
     EXPECT_EQ(lastCallKind(code), c.kind);
     delete code;
   }
+  // The callee replaced after the call found it: the call finds it again, computed so or not.
+  CCode* caller = CCode::ConstructFromText("var s, i; s = 0; for (i = 0; i < 3; i += 1) s += gap(i, 1, 5); return s", false);
+  ASSERT_TRUE(caller->Compile("Script.s"));
+  EXPECT_EQ(RealOf(caller), 2);
+  EXPECT_EQ(lastCallKind(caller), K_CALL_OF_REALS);
+  const std::pair<const char*, double> replacements[] = {
+      // Longer than the code it replaces, so that its ops lie elsewhere.
+      {"var d, e; d = argument0 + argument1; e = argument0 * argument2; if (d > 2) d = -d; if (e >= 4) e = -e; "
+       "return smaller(d, argument2);",
+       0},
+      {"return argument0 * 10 + argument1", 33},
+      {kGap, 2},
+  };
+  for (auto [text, sum] : replacements) {
+    CScript* script = Script_Get(0);
+    CCode* replaced = CCode::ConstructFromText(text, false);
+    ASSERT_TRUE(replaced->Compile("Script.gap"));
+    delete script->code;
+    script->code = replaced;
+    EXPECT_EQ(RealOf(caller), sum) << text;
+    EXPECT_EQ(RealOf(caller), sum) << text;
+  }
+  EXPECT_EQ(lastCallKind(caller), K_CALL_OF_REALS);
+  delete caller;
   // A text among the arguments after the kind was found.
   EXPECT_EQ(RunBytecode("var k, a; a = 3; for (k = 0; k < 3; k += 1) { if (k == 2) a = 'a'; print(gap(a, 1, 5)); }"),
             "2\n2\nvm error: DoSub :: Execution Engine - Cannot operate on string type");
+}
+
+// While the profiler or the call trace is on, the callee runs as its instructions, its built-in a whole call.
+TEST_F(RealCallees, AWatchedCallRunsTheCalleeAndItsBuiltIn) {
+  ASSERT_TRUE(LoadRealCallees());
+  CCode* code = CCode::ConstructFromText("print(marked_gap(1, 3, 5), marked_gap(9, 3, 4))", false);
+  ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
+  EXPECT_EQ(Printed(code), "1002 1004\n");
+  EXPECT_EQ(lastCallKind(code), K_CALL_OF_REALS);
+  CProfiler::Init();
+  CProfiler::SetEnabled(true);
+  CProfiler::BeginFrame();
+  EXPECT_EQ(Printed(code), "2 4\n");
+  CProfiler::Shutdown();
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(Printed(code), "2 4\n"); });
+  EXPECT_NE(traced.find("script call = Script.marked_gap"), std::string::npos) << traced;
+  EXPECT_EQ(Printed(code), "1002 1004\n");
+  delete code;
 }
 
 // The names of the codes a step stopped in; each stop steps into the next line again.
