@@ -113,6 +113,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_CALL_BUILTIN;
     case K_CALL_FORM:
     case K_CALL_IN_PLACE:
+    case K_CALL_OF_REALS:
       return K_CALL_SCRIPT;
     case K_VAR_TEXT_CONST_COMPARE:
     case K_PUSH_ARGUMENT_COUNT:

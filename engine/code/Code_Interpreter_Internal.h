@@ -524,6 +524,11 @@ enum VMKind : uint8_t {
   // on the same local right after it (no branch landing on it), as `st = f(); if (st == c)`: the real stored
   // and tested in one step.
   K_POP_LOCAL_CMP_BRANCH,
+  // A K_CALL_SCRIPT (as such; it falls back to the K_CALL_IN_PLACE its callee takes too) whose callee
+  // computes a real from real arguments alone (see computesRealCallee): the value computed without a frame
+  // where the whole call would find room at once and every value it reads is a real. Made by the call when it
+  // finds its target, never by the decoder.
+  K_CALL_OF_REALS,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

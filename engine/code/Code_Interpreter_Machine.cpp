@@ -219,8 +219,10 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* cal
   formOfCallee(callee, op->b, target);
   ordersOfCallee(callee, op->b, target);
   // Any other callee that reads its arguments where they lie takes them so.
-  if (op->kind == K_CALL_SCRIPT || op->kind == K_CALL_FORM || op->kind == K_CALL_IN_PLACE)
+  if (op->kind == K_CALL_SCRIPT || op->kind == K_CALL_FORM || op->kind == K_CALL_IN_PLACE ||
+      op->kind == K_CALL_OF_REALS)
     const_cast<VMOp*>(op)->kind = target->steps                           ? K_CALL_FORM
+                                  : computesRealCallee(callee, op->b)    ? K_CALL_OF_REALS
                                   : readsArgumentsInPlace(callee, op->b) ? K_CALL_IN_PLACE
                                                                           : K_CALL_SCRIPT;
   if (!caller->found) {

@@ -669,6 +669,19 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots);
 // Whether callee can read the n arguments (one to three) of a call where the call pushed them.
 bool readsArgumentsInPlace(const VMProgram* callee, int32_t n);
 
+// Script calls whose callee computes a real from real arguments alone (Code_Interpreter_RealCallee.cpp).
+// Whether callee, called with n arguments, is such: it reads them in place, and its whole code is a run of
+// steps, each one of its fused forms, that reads only those arguments and its locals and writes only its
+// locals, branches only forward and ends by returning the value of a built-in's form for two reals. Nothing
+// in it can report an error, stop or be seen from outside before it returns.
+bool computesRealCallee(const VMProgram* callee, int32_t n);
+// The value of a call of n arguments from sp of such a target, into the slot of its result (the last
+// argument's), as its fused ops would compute and return it, their branches counted: true where the callee is
+// still fused, every value it reads is a real, each local it reads was stored before, the form takes the reals,
+// nobody profiles and no branch pumps the messages; false, with nothing done, for the call to run it. The
+// caller tests that the whole call would find room at once (the call trace leaves none).
+[[gnu::noinline]] bool realCalleeValue(const VMCallTarget* target, VMSlot* sp, int32_t n, const EntryWords& words);
+
 // Scripts run by index entered as script calls of the loop (Code_Interpreter_ByIndex.cpp).
 // The target of a K_CALL_SCRIPT_INDEX (op, its VMIndexCalls calls) for script index, found and kept in
 // calls: null, nothing kept, where the call must go to the built-in (no such script, or code that the

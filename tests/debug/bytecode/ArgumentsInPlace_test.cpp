@@ -24,7 +24,8 @@ std::vector<int> inPlaceCallKinds(const CCode* code) {
   const VMProgram* program = code->bytecode ? code->bytecode->program : nullptr;
   for (int32_t i = 0; program && i < program->count; ++i) {
     int kind = program->ops[i].kind;
-    if (kind == K_CALL_SCRIPT || kind == K_CALL_IN_PLACE || kind == K_CALL_FORM) kinds.push_back(kind);
+    if (kind == K_CALL_SCRIPT || kind == K_CALL_IN_PLACE || kind == K_CALL_FORM || kind == K_CALL_OF_REALS)
+      kinds.push_back(kind);
   }
   return kinds;
 }
@@ -73,7 +74,7 @@ TEST_F(ArgumentsInPlace, CallsGiveTheirValuesWhereverTheArgumentsLie) {
       {"print(pick('abc', 0) + 'd', pick(4, 0))", "abcd 4\n", K_CALL_IN_PLACE},
       {"print(absolute(-3) + 7)", "neg\n10\n", K_CALL_SCRIPT},
       {"print(bump(2, 9) + 100)", "103\n", K_CALL_SCRIPT},
-      {"print(gap(3, 10, 5) + gap(10, 3, 9), gap(2, 2, 1))", "12 0\n", K_CALL_IN_PLACE},
+      {"print(gap(3, 10, 5) + gap(10, 3, 9), gap(2, 2, 1))", "12 0\n", K_CALL_OF_REALS},
       {"print(spread(7, 2))", "52\n", K_CALL_IN_PLACE},
       {"print(shown(4))", "4\n5\n", K_CALL_SCRIPT},
   };
