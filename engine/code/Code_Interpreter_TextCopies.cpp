@@ -39,10 +39,12 @@ namespace {
   const char* text = from->value.text;
   uint32_t kind = Value_Kind(to);
   char* block = kind == KIND_STRING ? to->value.text : nullptr;
-  if (block && block != text) {
+  if (!block && !ownsNothing(kind)) {
+    if (kind != KIND_STRING) return false;
+  } else if (block != text) {
     // A short text over another in its own block, the common copy of a merge's pass: written where the
-    // old one lies, as Value_CopyText writes it, without its choices among the cases. A block sized here
-    // takes the whole room of a short text, which its record then says, so that the next copy into it
+    // old one lies, as Value_CopyText writes it, without its choices among the cases. A block sized or made
+    // here takes the whole room of a short text, which its record then says, so that the next copy into it
     // asks no more.
     uint32_t word = *TextRecord_Word(text);
     uint32_t need = recordedShortBytes(text, word);
@@ -51,8 +53,14 @@ namespace {
       need = measured <= TEXT_RECORD_ROOMY_BYTES ? static_cast<uint32_t>(measured) : 0;
       word = need;
     }
-    uint32_t blockWord = *TextRecord_Word(block);
-    if (need >= 3) {
+    if (need >= 3 && !block) {
+      // Over a value that owns nothing: a block of the whole room (the same slot as one of the text's size).
+      block = static_cast<char*>(MEM_ALLOC_NOCLEAR(TEXT_RECORD_ROOMY_BYTES));
+      to->value.bits = 0;
+      to->value.text = block;
+      word = TEXT_RECORD_ROOMY | need;
+    } else if (need >= 3) {
+      uint32_t blockWord = *TextRecord_Word(block);
       if (holdsShortText(block, blockWord, need)) {
         word = copiedShortRecord(blockWord, word, need);
       } else if (MemoryManager::HoldsOrGrows(block, TEXT_RECORD_ROOMY_BYTES)) {
@@ -70,8 +78,6 @@ namespace {
       ArrayIndexError.failed = false;
       return true;
     }
-  } else if (!ownsNothing(kind) && kind != KIND_STRING) {
-    return false;
   }
   ArrayIndexError.failed = false;
   Value_CopyText(to, from);
