@@ -304,6 +304,26 @@ inline SValue* plainElementAtReal(SValue* holder, double index) {
   return elementAtReal(array, index->value.real);
 }
 
+// The element of the first row that the K_STORE_ELEMENT at store replaces in place whatever it holds: its index
+// local holds a plain real of the first row, its local a plain array that it owns or holds alone, and the
+// element exists (the record claimed as the store claims it). Null where the store's own way is needed. A
+// record's rows block is null exactly while it has no row; the column is taken unsigned, so that a negative
+// index or one out of range (truncated to INT64_MIN) lies past any row.
+[[gnu::always_inline]] inline SValue* replacedFirstRowElement(VMSlot* base, const VMOp* store) {
+  const SValue* index = cached(base, store->a);
+  SValue* holder = cached(base, store->b);
+  if (!index || !holder || index->kind != KIND_REAL) return nullptr;
+  SValueArray* record = unflaggedRecord(holder);
+  auto column = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(index->value.real)));
+  const SValueArrayRow* row = record ? record->rows : nullptr;
+  if (column >= static_cast<uint64_t>(VALUE_ARRAY_ROW_STRIDE) || !row ||
+      column >= static_cast<uint64_t>(static_cast<uint32_t>(row->length)) ||
+      (record->owner != holder && record->refCount != 1))
+    return nullptr;
+  if (!record->owner) record->owner = holder;
+  return &row->elements[column];
+}
+
 // The two elements that the K_LOAD_ELEMENT at op marked VM_ELEMENTS_COMPARED and the one after it read, as
 // loadedElement reads each; false where either is not found. Two real indices of the first row of one local's
 // array, as a merge compares two of its elements, reach the record once (claimed as the first read claims it).

@@ -31,22 +31,9 @@ int32_t aliasedArgument(const VMOp* alias, int32_t slot) {
 
 VMSlot* arrayElementCopied(VMSlot* base, const VMOp* op, const SValue* from, VMSlot* sp) {
   const VMOp* store = op + 4;
-  const SValue* index = cached(base, store->a);
-  SValue* holder = cached(base, store->b);
-  if (from->kind != KIND_ARRAY || store->kind != K_STORE_ELEMENT || !index || !holder) return loadElementApart(base, op, from, sp);
-  // The element the store replaces, as storedElement finds it (a record without rows has no rows block), its
-  // column unsigned: a negative index or one out of range (truncated to INT64_MIN) lies past any row.
-  SValueArray* record = unflaggedRecord(holder);
-  if (index->kind != KIND_REAL || !record) return loadElementApart(base, op, from, sp);
-  auto column = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_set_sd(index->value.real)));
-  const SValueArrayRow* row = record->rows;
-  if (column >= static_cast<uint64_t>(VALUE_ARRAY_ROW_STRIDE) || !row ||
-      column >= static_cast<uint64_t>(static_cast<uint32_t>(row->length)) ||
-      (record->owner != holder && record->refCount != 1))
-    return loadElementApart(base, op, from, sp);
-  if (!record->owner) record->owner = holder;
+  SValue* to = from->kind == KIND_ARRAY && store->kind == K_STORE_ELEMENT ? replacedFirstRowElement(base, store) : nullptr;
+  if (!to) return loadElementApart(base, op, from, sp);
   ArrayIndexError.failed = false;
-  SValue* to = &row->elements[column];
   // In the store's own order: the reference taken, then what the element held released where it lies (a record
   // that other values still hold, as a merge pass replaces them, only given up at once).
   SValueArray* taken = from->value.array;

@@ -7,7 +7,6 @@
 
 #include "engine/code/Code.h"
 #include "engine/code/Code_Arguments.h"
-#include "engine/core/Base/ShortMove.h"
 #include "engine/core/Base/TextRecord.h"
 #include "engine/core/VarStore/Variable_BuiltInTable.h"
 #include "engine/core/VarStore/Variable_Global.h"
@@ -373,52 +372,6 @@ namespace {
 }
 
 }  // namespace
-
-namespace {
-
-// The bytes with the terminator (3 to 16) of a short text in a tracked block whose record (word) gives its
-// length, as the copy below records it; 0 where the record gives none (a stamp reads as too long) or
-// another length, or the byte it names is no terminator.
-[[gnu::always_inline]] inline uint32_t recordedShortBytes(const char* text, uint32_t word) {
-  uint32_t n = word & ~TEXT_RECORD_ONE_BYTE;
-  return n - 3 <= 13 && text[n - 1] == '\0' ? n : 0;
-}
-
-}  // namespace
-
-bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from) {
-  const char* text = from->value.text;
-  if (Value_Kind(from) != KIND_STRING || !text) return false;
-  SValue* to = storedElement(base, op + 4);
-  if (!to) return false;
-  uint32_t kind = Value_Kind(to);
-  char* block = kind == KIND_STRING ? to->value.text : nullptr;
-  if (block && block != text) {
-    // A short text over another in its own block, the common copy of a merge's pass: written where the
-    // old one lies, as Value_CopyText writes it, without its choices among the cases. A text this copy
-    // wrote is measured by its record, and its block holds what the record says it held.
-    uint32_t word = *TextRecord_Word(text);
-    size_t need = recordedShortBytes(text, word);
-    if (!need) {
-      need = !text[0] ? 1 : !text[1] ? 2 : std::strlen(text) + 1;
-      word = static_cast<uint32_t>(need);
-    }
-    if (need >= 3 && need <= 16 &&
-        (recordedShortBytes(block, *TextRecord_Word(block)) >= need || MemoryManager::HoldsOrGrows(block, need))) {
-      ShortMove_Bytes(block, text, need);
-      // The record of the text now there: its length, one byte a character where the copied one's said so.
-      *TextRecord_Word(block) = word;
-      to->kind = from->kind;
-      ArrayIndexError.failed = false;
-      return true;
-    }
-  } else if (!ownsNothing(kind) && kind != KIND_STRING) {
-    return false;
-  }
-  ArrayIndexError.failed = false;
-  Value_CopyText(to, from);
-  return true;
-}
 
 VMSlot* loadElementApart(VMSlot* base, const VMOp* op, const SValue* element, VMSlot* sp) {
   if (element->kind != KIND_ARRAY) return takeTextElement(base, op, element, sp);

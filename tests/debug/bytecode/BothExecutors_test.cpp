@@ -920,6 +920,13 @@ const char* const kElementMerges[] = {
     "b[i] = a[j]; } for (i = 0; i < 12; i += 1) { j = (i * 7) mod 12; a[i] = b[j]; } } r = ''; "
     "for (i = 0; i < 12; i += 1) for (j = 0; j < 12; j += 1) { if (a[i] < a[j]) r += 'l'; else r += '.'; } "
     "for (i = 0; i < 12; i += 1) { a[i] += 'z\u00e9'; r += a[i] + ','; } print(r)",
+    // Texts of 1 to 16 characters copied over texts and reals, back and forth four times along two
+    // permutations, so that each block takes longer and shorter texts in turn once it has been sized or
+    // made; then appended to where they lie.
+    "var a, b, i, j, k, r, t; t = ''; for (i = 0; i < 16; i += 1) { a[i] = t + string(i mod 10); t += 'q'; "
+    "if (i mod 2) b[i] = i; else b[i] = 'x' + ''; } for (k = 0; k < 4; k += 1) { for (i = 0; i < 16; i += 1) { j = (i * 5 + k) mod 16; "
+    "b[i] = a[j]; } for (i = 0; i < 16; i += 1) { j = (i * 7 + k) mod 16; a[i] = b[j]; } } r = ''; "
+    "for (i = 0; i < 16; i += 1) { a[i] += 'z\u00e9'; b[i] += 'w'; r += a[i] + b[i] + ';'; } print(r)",
     // Elements of two arrays compared, beside two of one array, texts and reals.
     "var a, b, c, d, i, j, r; for (i = 0; i < 5; i += 1) { a[i] = 'm' + string(i); b[i] = 'm' + string(4 - i); "
     "c[i] = i mod 3; d[i] = 2 - i mod 2; } r = ''; for (i = 0; i < 5; i += 1) for (j = 0; j < 5; j += 1) { "
