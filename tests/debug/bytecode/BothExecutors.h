@@ -191,6 +191,9 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_ipoke", {"var a, t; t = 1; a = argument0[t]; argument0[t] = 9; return a + argument0[t]", -1}},
         // Arguments read as argument[k] and compared, as a state of a state machine reads them.
         ScriptDesc{"scr_state_at", {"if (argument[1] > 3) return argument[1] * 10 + argument[0]; return argument[0] - argument[1]", -1}},
+        // Orders two records as scr_fields does, reading them through other and the other way round.
+        ScriptDesc{"scr_ofields", {"return other.argument1[0] < other.argument0[0] || (other.argument1[0] == other.argument0[0] && "
+                                   "other.argument1[1] < other.argument0[1])", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
