@@ -30,11 +30,11 @@ int32_t aliasedArgument(const VMOp* alias, int32_t slot) {
   return alias[1].b == slot && (alias->x.i == 0 || alias->x.i == 1) ? alias->x.i : -1;
 }
 
-// The orders found for a callee's ordering form (logic, its comparisons) stored at to, with the columns they read.
+// The orders found for a callee's ordering form (logic, its comparisons) stored at to, with the row lengths the
+// columns they read need.
 void ordersFound(VMCallTarget* target, uint8_t* to, uint8_t orders, const VMOp* logic) {
   *to = orders;
   const int32_t columns[4] = {logic->a, logic[3].a, logic[14].a, logic[17].a};
-  for (int32_t k = 0; k < 4; ++k) target->orderColumns[k] = static_cast<int16_t>(columns[k]);
   target->orderReach[0] = static_cast<int16_t>(std::max(columns[0], columns[2]) + 1);
   target->orderReach[1] = static_cast<int16_t>(std::max(columns[1], columns[3]) + 1);
 }
@@ -108,10 +108,10 @@ void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
 
 namespace {
 
-// The truth of an ordering form (its orders given) for the two records the K_LOAD_ELEMENTS_TWO at op reads, as
-// recordsOrderedByCall gives it.
+// The truth of an ordering form (its orders and its comparisons, logic, given) for the two records the
+// K_LOAD_ELEMENTS_TWO at op reads, as recordsOrderedByCall gives it.
 [[gnu::always_inline]] inline int32_t recordsOrderedBy(VMSlot* base, const VMOp* op, const VMCallTarget* target,
-                                                       uint8_t orders) {
+                                                       uint8_t orders, const VMOp* logic) {
   // The two reads as pushTwoArrayElements makes them (the caller's record claimed by the first). The arguments
   // are pushed last first: argument1 is the first read, argument0 the second. Each record is read where the
   // element holds it, as the callee reads it through its argument (whose reference and claim of the record its
@@ -127,10 +127,10 @@ namespace {
   const SValueArrayRow* rightRow = rightRecord->rows;
   if (!leftRow || !rightRow) return -1;
   if (target->orderReach[0] > leftRow->length || target->orderReach[1] > rightRow->length) return -1;
-  const SValue* left = &leftRow->elements[target->orderColumns[0]];
-  const SValue* right = &rightRow->elements[target->orderColumns[1]];
-  const SValue* leftNext = &leftRow->elements[target->orderColumns[2]];
-  const SValue* rightNext = &rightRow->elements[target->orderColumns[3]];
+  const SValue* left = &leftRow->elements[logic->a];
+  const SValue* right = &rightRow->elements[logic[3].a];
+  const SValue* leftNext = &leftRow->elements[logic[14].a];
+  const SValue* rightNext = &rightRow->elements[logic[17].a];
   if (((left->kind | leftNext->kind | right->kind | rightNext->kind) & VALUE_KIND_MASK) != KIND_REAL) return -1;
   ArrayIndexError.failed = false;
   return recordBefore(left->value.real - right->value.real, leftNext->value.real - rightNext->value.real);
@@ -140,8 +140,9 @@ namespace {
 
 int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target) {
   // The callee as found (a breakpoint armed in it since leaves its ops unfused: the call runs then).
-  if (target->ops[kOrderLogicAt].kind != K_CONST_ELEMENTS_LOGIC) return -1;
-  return recordsOrderedBy(base, op, target, target->orders);
+  const VMOp* logic = target->ops + kOrderLogicAt;
+  if (logic->kind != K_CONST_ELEMENTS_LOGIC) return -1;
+  return recordsOrderedBy(base, op, target, target->orders, logic);
 }
 
 int32_t fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, const VMSlot* sp,
@@ -152,7 +153,7 @@ int32_t fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* o
   if (target->ops->kind != K_ARGUMENT_ELEMENTS_LOGIC || !((orders & VM_ORDERS_OTHER) ? cx->other : cx->self)) return -1;
   for (int32_t k = 0; k < op[8].b - 2; ++k)
     if (!ownsNothing(Value_Kind(&sp[k].v))) return -1;
-  return recordsOrderedBy(base, op, target, orders);
+  return recordsOrderedBy(base, op, target, orders, target->ops);
 }
 
 }  // namespace vmloop
