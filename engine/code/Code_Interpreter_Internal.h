@@ -671,12 +671,22 @@ struct VMCallTarget {
   // For a call of two arguments whose callee's whole code orders two records, each an argument aliased to a
   // local (see ordersOfCallee): VM_ORDERS_FORM, with which argument each of the records is; 0 otherwise.
   uint8_t orders;
+  // For a call of two arguments or more whose callee's whole code orders the first two by their fields read
+  // through the arguments: the marks of orders, with VM_ORDERS_OTHER where it reads other's; 0 otherwise.
+  uint8_t fieldOrders;
+  // For an ordering form: the row length each record needs for the columns its comparisons read (the left
+  // one's, the right one's).
+  int16_t orderReach[2];
 };
+// Two cache lines, stepped over by a shift where a call site holds several (VMIndexCalls).
+static_assert(sizeof(VMCallTarget) == 128);
 // The marks of a VMCallTarget's orders: the form found, the left record argument1 (else argument0), the right
 // record argument1.
 inline constexpr uint8_t VM_ORDERS_FORM = 1;
 inline constexpr uint8_t VM_ORDERS_LEFT_SECOND = 2;
 inline constexpr uint8_t VM_ORDERS_RIGHT_SECOND = 4;
+// The mark of fieldOrders for a callee that reads other's arguments (else self's).
+inline constexpr uint8_t VM_ORDERS_OTHER = 8;
 
 // What a K_CALL_SCRIPT_INDEX found for the last scripts it ran (one call site often runs several, as a
 // state machine does): index[k] the script of targets[k] (-1: none), valid while its generation stays,

@@ -194,7 +194,9 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots) {
                       -static_cast<int64_t>(callee->cacheSlots + 1) * int64_t{sizeof(VMSlot)},
                       static_cast<int64_t>(slots + 1) * int64_t{sizeof(VMSlot)} + stackBytes,
                       {slots, slots, 0, 1},
-                      0};
+                      0,
+                      0,
+                      {}};
 }
 
 int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller) {

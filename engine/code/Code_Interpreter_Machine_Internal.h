@@ -795,7 +795,9 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 [[gnu::noinline]] VMSlot* recordsOrdered(VMSlot* base, const VMOp* op, VMSlot* sp);
 // Fills target's orders for a call of n arguments whose callee's whole code is two argument aliases (each with
 // its pop) into two locals, the K_CONST_ELEMENTS_LOGIC of their records marked VM_LOGIC_ORDERS and
-// VM_LOGIC_CONVERTED, and the return of that truth with nothing to release; 0 for any other callee.
+// VM_LOGIC_CONVERTED, and the return of that truth with nothing to release; and its fieldOrders for two arguments
+// or more where that code is such a K_ARGUMENT_ELEMENTS_LOGIC of argument0 and argument1 and that return; 0 for
+// any other callee.
 void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target);
 // The truth (0 or 1) the call after a K_LOAD_ELEMENTS_TWO at op would return as a real, for a target of the
 // ordering form (orders) whose callee still holds its fused ops: both elements arrays of the first row, their
@@ -803,6 +805,10 @@ void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target);
 // first read claims it. -1, nothing done, otherwise (the call then runs). The caller tests that the whole call
 // would find room at once.
 [[gnu::noinline]] int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target);
+// The same for a target whose callee orders them by their fields read through the arguments (fieldOrders), where
+// the instance of their scope is there and the arguments pushed before the two records (from sp up) own nothing.
+[[gnu::noinline]] int32_t fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, const VMSlot* sp,
+                                              const VMCallTarget* target);
 // The two array elements of a K_LOAD_ELEMENTS_TWO at op pushed, each as one more reference to its record, where
 // both indices are reals of the first row and both elements arrays; null, nothing pushed, otherwise (the
 // record's owner claimed as the reads claim it).

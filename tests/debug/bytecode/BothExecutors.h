@@ -199,6 +199,9 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_state_at", {"if (argument[1] > 3) return argument[1] * 10 + argument[0]; return argument[0] - argument[1]", -1}},
         // Reads an argument where a run by index pushed it, whatever it holds.
         ScriptDesc{"scr_middle", {"return argument[1]", -1}},
+        // Orders two records as scr_fields does, reading them through other and the other way round.
+        ScriptDesc{"scr_ofields", {"return other.argument1[0] < other.argument0[0] || (other.argument1[0] == other.argument0[0] && "
+                                   "other.argument1[1] < other.argument0[1])", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));

@@ -887,6 +887,15 @@ const char* const kElementArguments[] = {
     "s += string(scr_before(a[q], a[p])); a[0] = scr_rec2(1, 'b'); a[1] = scr_rec2(1, 'a'); for (p = 0; p < 2; p += 1) "
     "for (q = 0; q < 2; q += 1) s += string(scr_after(a[q], a[p])); p = 0; q = 1; "
     "print(s, r[1], t[1], scr_before(a[q], a[p]), scr_after(a[q], a[p]))",
+    // Passed to scripts that order them by their fields read through the arguments, with more arguments beside
+    // them: reals (by a branch and as a value, in either order, through other), a text and an array, which the
+    // call takes as it takes them; records within the tolerance and of texts.
+    "var a, s, p, q, r; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(1, 3); a[2] = scr_rec2(0.5, 9); "
+    "a[3] = scr_rec2(1.0000000000001, 1); a[4] = scr_rec2(1, 'x'); a[5] = scr_rec2(1, 'y'); s = ''; r = 'x' + ''; "
+    "for (p = 0; p < 4; p += 1) for (q = 0; q < 4; q += 1) { if (scr_fields(a[q], a[p], 0)) s += '<'; else s += '.'; "
+    "s += string(scr_fields(a[p], a[q], 1, 2) + scr_ofields(a[q], a[p], 7) * 2 + scr_fields(a[q], a[p], r) * 4 + "
+    "scr_fields(a[p], a[q], a) * 8); } p = 4; q = 5; "
+    "print(s, r, scr_fields(a[p], a[q], 0), scr_ofields(a[p], a[q], 0), scr_fields(a[q], a[p], 0, r))",
 };
 
 // Elements read by local indices, compared for a branch and copied into elements as a merge pass does: reals
@@ -966,6 +975,19 @@ TEST_F(Both, ElementsOfOneArrayPassedToAScriptAgree) {
     std::string tree = RunOn(false, source);
     EXPECT_EQ(RunOn(true, source), tree) << source;
   }
+  // A record shorter than the fields its ordering script reads, on either side, after calls that found the
+  // script: the error of the read, through a local and through the argument.
+  const std::string shortRecord = "var a, p, q, r; r[0] = 1; a[0] = scr_rec2(1, 2); a[1] = scr_rec2(1, 3); a[2] = r; "
+                                  "q = 1; for (p = 0; p < 3; p += 1) print(";
+  const std::string error = "vm error: Push :: Execution Error - Variable Index [0,1] out of range [1,1] - ";
+  const std::pair<const char*, std::string> shortCalls[] = {
+      {"scr_before(a[q], a[p])", "0\n0\n" + error + "-7.t(100003,1)"},
+      {"scr_fields(a[q], a[p], 0)", "0\n0\n" + error + "-6.argument1(2,1)"},
+      {"scr_before(a[p], a[q])", "1\n0\n" + error + "-7.a(100001,1)"},
+      {"scr_fields(a[p], a[q], 0)", "1\n0\n" + error + "-6.argument0(1,1)"},
+  };
+  for (const auto& [call, printed] : shortCalls)
+    EXPECT_EQ(RunOn(true, (shortRecord + call + ")").c_str()), printed) << call;
 }
 
 }  // namespace

@@ -605,46 +605,66 @@ TEST_F(Interpreter, ACalleeOfOneRunOfArgumentOperationsIsWatchedAsItsCode) {
   delete caller;
 }
 
-// A callee whose whole code orders two records of the caller's array gives its truth at once from the call
-// that found it on (its target so marked): a breakpoint armed in it after that stops each call, the call trace
-// meets each call, and a callee replaced by other code runs, or gives its truth again where it orders them.
+// A callee whose whole code orders two records of the caller's array (through locals, or through its arguments
+// with a third one passed beside them) gives its truth at once from the call that found it on (its target so
+// marked): a breakpoint armed in it after that stops each call, the call trace meets each call, and a callee
+// replaced by other code runs, or gives its truth again where it orders them.
 TEST_F(Interpreter, ACalleeOrderingTwoRecordsIsWatchedAsItsCode) {
-  GameDescription game;
-  const char* ordering = "var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])";
-  game.scripts = {ScriptDesc{"rec", {"var r; r[0] = argument0; r[1] = argument1; return r", -1}},
-                  ScriptDesc{"before", {ordering, -1}}};
-  ASSERT_TRUE(LoadScripts(game));
-  CCode* caller = CCode::ConstructFromText(
-      "var a, k, p, q, s; for (k = 0; k < 4; k += 1) a[k] = rec(k mod 2, k); s = 0; for (p = 0; p < 4; p += 1) "
-      "for (q = 0; q < 4; q += 1) if (before(a[q], a[p])) s += 1; return s",
-      false);
-  ASSERT_TRUE(caller->Compile("Script.s"));
-  auto run = [&] { return RealOf(caller); };
-  CCode* callee = Script_Get(1)->code;
-  int32_t offset = OffsetOf(callee->bytecode, "ret.v");
-  ASSERT_GE(offset, 0) << Disassemble(callee->bytecode);
-  EXPECT_EQ(run(), 6);
-  const VMProgram* program = VM_Decode(caller->bytecode, nullptr);
-  ASSERT_NE(program, nullptr);
-  int32_t marked = 0;
-  for (int32_t i = 0; i + 8 < program->count; ++i)
-    if (program->ops[i].kind == K_LOAD_ELEMENTS_TWO)
-      marked += static_cast<const VMCallTarget*>(program->ops[i + 8].x.p)->orders != 0;
-  EXPECT_EQ(marked, 1);
-  EXPECT_EQ(StopsOfARun(callee, offset, [&] { EXPECT_EQ(run(), 6); }), std::vector<int32_t>(16, offset));
-  std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), 6); });
-  size_t calls = 0;
-  const std::string line = "script call = Script.before\n";
-  for (size_t at = traced.find(line); at != std::string::npos; at = traced.find(line, at + 1)) ++calls;
-  EXPECT_EQ(calls, 16u);
-  ExpectSumsOfReplacedCallees(1, "Script.before",
-                              {{"return 1", 16},
-                               {"var p, q; q = argument0; p = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])", 6},
-                               {"var p, q; p = argument0; q = argument1; return p[1] < q[1] || (p[1] == q[1] && p[0] < q[0])", 6},
-                               {"var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] > q[1])", 6},
-                               {ordering, 6}},
-                              run);
-  delete caller;
+  const char* byLocals = "var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])";
+  const char* byFields =
+      "return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] < argument1[1])";
+  struct Case {
+    const char* ordering;
+    const char* call;
+    std::initializer_list<std::pair<const char*, double>> replaced;
+  };
+  const Case cases[] = {
+      {byLocals, "before(a[q], a[p])",
+       {{"return 1", 16},
+        {"var p, q; q = argument0; p = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])", 6},
+        {"var p, q; p = argument0; q = argument1; return p[1] < q[1] || (p[1] == q[1] && p[0] < q[0])", 6},
+        {"var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] > q[1])", 6},
+        {byLocals, 6}}},
+      {byFields, "before(a[q], a[p], 0)",
+       {{"return 1", 16},
+        {"return argument1[0] < argument0[0] || (argument1[0] == argument0[0] && argument1[1] < argument0[1])", 6},
+        {"return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] < argument1[argument2])", 4},
+        {byFields, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    GameDescription game;
+    game.scripts = {ScriptDesc{"rec", {"var r; r[0] = argument0; r[1] = argument1; return r", -1}},
+                    ScriptDesc{"before", {c.ordering, -1}}};
+    ASSERT_TRUE(LoadScripts(game));
+    std::string source = "var a, k, p, q, s; for (k = 0; k < 4; k += 1) a[k] = rec(k mod 2, k); s = 0; "
+                         "for (p = 0; p < 4; p += 1) for (q = 0; q < 4; q += 1) if (" +
+                         std::string(c.call) + ") s += 1; return s";
+    CCode* caller = CCode::ConstructFromText(source.c_str(), false);
+    ASSERT_TRUE(caller->Compile("Script.s"));
+    auto run = [&] { return RealOf(caller); };
+    CCode* callee = Script_Get(1)->code;
+    int32_t offset = OffsetOf(callee->bytecode, "ret.v");
+    ASSERT_GE(offset, 0) << Disassemble(callee->bytecode);
+    EXPECT_EQ(run(), 6);
+    const VMProgram* program = VM_Decode(caller->bytecode, nullptr);
+    ASSERT_NE(program, nullptr);
+    int32_t marked = 0;
+    for (int32_t i = 0; i + 8 < program->count; ++i) {
+      if (program->ops[i].kind != K_LOAD_ELEMENTS_TWO) continue;
+      const auto* target = static_cast<const VMCallTarget*>(program->ops[i + 8].x.p);
+      marked += target->orders != 0 || target->fieldOrders != 0;
+    }
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(StopsOfARun(callee, offset, [&] { EXPECT_EQ(run(), 6); }), std::vector<int32_t>(16, offset));
+    std::string traced = CallTraceOf([&] { EXPECT_EQ(run(), 6); });
+    size_t calls = 0;
+    const std::string line = "script call = Script.before\n";
+    for (size_t at = traced.find(line); at != std::string::npos; at = traced.find(line, at + 1)) ++calls;
+    EXPECT_EQ(calls, 16u);
+    ExpectSumsOfReplacedCallees(1, "Script.before", c.replaced, run);
+    delete caller;
+  }
 }
 
 // A branch on two arguments that falls through to returning an argument: a breakpoint on each of its
