@@ -600,6 +600,7 @@ void VM_FreeProgram(VMProgram* program) {
   MEM_FREE(program->indexCalls);
   MEM_FREE(program->variables);
   MEM_FREE(program->lentTexts);
+  delete program->realPlan;
   delete program;
 }
 

@@ -154,6 +154,9 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
 
 void VM_Unfuse(VMProgram* program) {
   if (!program || !program->ops) return;
+  delete program->realPlan;
+  program->realPlan = nullptr;
+  program->realPlanAsked = true;
   for (int32_t i = 0; i < program->count; ++i) {
     VMOp& op = program->ops[i];
     op.kind = VM_UnfusedKind(&op);

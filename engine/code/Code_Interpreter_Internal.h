@@ -713,6 +713,31 @@ struct VMVarCache {
 };
 
 // The decoded form of one bytecode buffer, made at its first run and kept with the buffer.
+// The steps of a callee that computes a real from real arguments alone (see computesRealCallee), on an array
+// of reals that holds its arguments, its locals, the values its stack holds at each depth and its constants:
+// each step computes an operation, a comparison, a move or a built-in's form of some of them into one, branches
+// forward to a step or returns one.
+struct VMRealStep {
+  uint8_t code;     // what the step does (the codes of Code_Interpreter_RealCallee.cpp)
+  uint8_t count;    // the values a form takes
+  uint8_t into;     // the reals the step reads and the one it writes
+  uint8_t left;
+  uint8_t right;
+  uint8_t third;
+  int16_t to;       // a branch's step
+  int32_t index;    // the comparison's opcode or the built-in
+};
+inline constexpr int32_t VM_REAL_STEPS = 48;
+inline constexpr int32_t VM_REAL_CONSTANTS = 8;
+struct VMRealPlan {
+  int32_t count = 0;
+  int32_t arguments = 0;  // one more than the highest argument read
+  int32_t branches = 0;   // the most branches a run takes (all go forward)
+  int32_t constants = 0;
+  double constant[VM_REAL_CONSTANTS] = {};
+  VMRealStep steps[VM_REAL_STEPS];
+};
+
 struct VMProgram {
   VMOp* ops = nullptr;          // count instructions, then the end marker
   int32_t count = 0;
@@ -736,6 +761,10 @@ struct VMProgram {
   bool refused = false;
   char* why = nullptr;          // the reason a buffer was refused
   SValue* lentTexts = nullptr;  // the text constants lent to built-ins, as values that own nothing
+  // The steps a call computes the code's real by where it is such a callee, made on the first call that asks
+  // (realPlanAsked); gone once the code is unfused, so that such calls run it from then on.
+  VMRealPlan* realPlan = nullptr;
+  bool realPlanAsked = false;
 };
 
 // The program whose decoded instructions begin at ops (its VMProgram::ops), kept just before them.

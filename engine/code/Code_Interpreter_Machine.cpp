@@ -145,6 +145,9 @@ bool readsArgumentsInPlace(const VMProgram* callee, int32_t n) {
         if (op.kind != K_CALL_BUILTIN && op.kind != K_CALL_REALS_FORM && op.kind != K_CALL_REAL) return false;
         if (!Code_Function_RealsForm(op.a)) return false;
         break;
+      case K_CALL_REAL:
+        if (!Code_Function_RealForm(op.a)) return false;
+        break;
       case K_PUSH_LOCAL: case K_POP_LOCAL:
         break;
       case K_PUSH_VAR:

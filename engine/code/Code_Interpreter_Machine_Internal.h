@@ -670,16 +670,18 @@ VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots);
 bool readsArgumentsInPlace(const VMProgram* callee, int32_t n);
 
 // Script calls whose callee computes a real from real arguments alone (Code_Interpreter_RealCallee.cpp).
-// Whether callee, called with n arguments, is such: it reads them in place, and its whole code is a run of
-// steps, each one of its fused forms, that reads only those arguments and its locals and writes only its
-// locals, branches only forward and ends by returning the value of a built-in's form for two reals. Nothing
-// in it can report an error, stop or be seen from outside before it returns.
-bool computesRealCallee(const VMProgram* callee, int32_t n);
+// Whether callee, called with n arguments, is such: it reads them in place, and its whole code pushes
+// constants, those arguments and its locals, stores only into its locals, adds, subtracts, multiplies,
+// divides, negates and compares reals, calls built-ins' forms for reals, branches only forward and returns a
+// real. Its steps on a stack of reals are made and kept with the callee (VMProgram::realPlan) on the first
+// call that asks. Nothing in it can report an error, stop or be seen from outside before it returns.
+bool computesRealCallee(VMProgram* callee, int32_t n);
 // The value of a call of n arguments from sp of such a target, into the slot of its result (the last
-// argument's), as its fused ops would compute and return it, their branches counted: true where the callee is
-// still fused, every value it reads is a real, each local it reads was stored before, the form takes the reals,
-// nobody profiles and no branch pumps the messages; false, with nothing done, for the call to run it. The
-// caller tests that the whole call would find room at once (the call trace leaves none).
+// argument's), as its instructions would compute and return it, their branches counted: true where the callee
+// still has its steps (unfusing it drops them), every value it reads is a real, nothing divides by zero, the
+// forms take the reals, nobody profiles and no branch pumps the messages; false, with nothing done that a run
+// of the call does again, for the call to run it. The caller tests that the whole call would find room at once
+// (the call trace leaves none).
 [[gnu::noinline]] bool realCalleeValue(const VMCallTarget* target, VMSlot* sp, int32_t n, const EntryWords& words);
 
 // Scripts run by index entered as script calls of the loop (Code_Interpreter_ByIndex.cpp).

@@ -10,6 +10,7 @@
 #include "engine/core/Profiler/Profiler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -44,6 +45,28 @@ bool markedOfReals(double* out, int32_t, const SValue* args) {
   return true;
 }
 
+// Built-ins of one real and of three, with forms for reals (clamp changes nothing, by its name).
+BUILTIN(Magnitude) { Value_SetReal(&result, std::fabs(args[0].value.real)); }
+double magnitudeOfReal(double x) { return std::fabs(x); }
+BUILTIN(Signum) { Value_SetReal(&result, args[0].value.real > 0 ? 1 : args[0].value.real < 0 ? -1 : 0); }
+double signumOfReal(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
+BUILTIN(Clamp) { Value_SetReal(&result, std::clamp(args[0].value.real, args[1].value.real, args[2].value.real)); }
+bool clampOfReals(double* out, int32_t, const SValue* args) {
+  *out = std::clamp(args[0].value.real, args[1].value.real, args[2].value.real);
+  return true;
+}
+// A built-in that counts its calls, by either way: a run that calls it must not give up after it.
+int gCounted = 0;
+BUILTIN(Counted) {
+  ++gCounted;
+  Value_SetReal(&result, args[0].value.real);
+}
+bool countedOfReals(double* out, int32_t, const SValue* args) {
+  ++gCounted;
+  *out = args[0].value.real;
+  return true;
+}
+
 const char* const kGap = "var d; d = argument0 - argument1; if (d < 0) d = -d; return smaller(d, argument2);";
 
 class RealCallees : public BytecodeTest {
@@ -56,6 +79,14 @@ bool RealCallees::LoadRealCallees() {
   Code_Function_SetRealsForm("smaller", smallerOfReals);
   Code_Function_Register("marked", Marked, 2);
   Code_Function_SetRealsForm("marked", markedOfReals);
+  Code_Function_Register("abs", Magnitude, 1);
+  Code_Function_SetRealForm("abs", magnitudeOfReal);
+  Code_Function_Register("sign", Signum, 1);
+  Code_Function_SetRealForm("sign", signumOfReal);
+  Code_Function_Register("clamp", Clamp, 3);
+  Code_Function_SetRealsForm("clamp", clampOfReals);
+  Code_Function_Register("counted", Counted, 2);
+  Code_Function_SetRealsForm("counted", countedOfReals);
   GameDescription game;
   game.scripts = {
       ScriptDesc{"gap", {kGap, -1}},
@@ -70,6 +101,11 @@ bool RealCallees::LoadRealCallees() {
                  {"var d, e; d = argument0 - argument1; if (d < 0) e = argument0 + argument1; "
                   "return smaller(e, argument1);",
                   -1}},
+      ScriptDesc{"shape", {"return clamp(argument0 * 2 - 1, -1, 1) * abs(argument1) + sign(argument0 - 1);", -1}},
+      ScriptDesc{"ratio", {"var t; t = 3 - argument1 * argument0; if (t > 1) t = t / 2; return t;", -1}},
+      ScriptDesc{"share", {"return (argument0 + 1) / argument1;", -1}},
+      ScriptDesc{"counted_share", {"return counted(argument0, argument1) / argument1;", -1}},
+      ScriptDesc{"deep", {"if (argument0 < 1) return 0; return deep(argument0 - 1) + 0.5;", -1}},
   };
   return BytecodeTest::LoadScripts(game);
 }
@@ -88,6 +124,13 @@ TEST_F(RealCallees, CallsGiveTheCalleesValueOrRunTheCall) {
       {"print(far(1, 3), far(2, 3), far(-1, 2))", "1 -6 -2\n", K_CALL_OF_REALS},
       {"print(pair(1, 2), pair(2, 5))", "-1 3\n", K_CALL_OF_REALS},
       {"print(unset(1, 5), unset(0, 0))", "5 0\n", K_CALL_IN_PLACE},
+      // Constants, arguments in any order, built-ins of one and three reals, a division, a return of an
+      // expression.
+      {"print(shape(0.5, -3), shape(2, 2), shape(0.75, 1))", "-1 3 -0.50\n", K_CALL_OF_REALS},
+      {"print(ratio(1, 1), ratio(2, 2), ratio(0, 5))", "1 -1 1.50\n", K_CALL_OF_REALS},
+      {"print(share(3, 2), share(0, 4))", "2 0.25\n", K_CALL_OF_REALS},
+      // A script calling a script (itself) is no such callee.
+      {"print(deep(0), deep(3))", "0 1.50\n", K_CALL_IN_PLACE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -125,6 +168,21 @@ TEST_F(RealCallees, CallsGiveTheCalleesValueOrRunTheCall) {
   // A text among the arguments after the kind was found.
   EXPECT_EQ(RunBytecode("var k, a; a = 3; for (k = 0; k < 3; k += 1) { if (k == 2) a = 'a'; print(gap(a, 1, 5)); }"),
             "2\n2\nvm error: DoSub :: Execution Engine - Cannot operate on string type");
+}
+
+// A run gives up, for the call to run, only before it called a built-in that may change something: a division
+// by zero is the call's own error, and a built-in called before a division is called once a call.
+TEST_F(RealCallees, ARunGivesUpBeforeItChangesAnything) {
+  ASSERT_TRUE(LoadRealCallees());
+  EXPECT_EQ(RunBytecode("var k; for (k = 2; k >= 0; k -= 1) print(share(3, k));"), "2\n4\nvm error: DoDiv :: Divide by zero");
+  CCode* code = CCode::ConstructFromText("var s, i; s = 0; for (i = 0; i < 3; i += 1) s += counted_share(4, 2); print(s)", false);
+  ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
+  gCounted = 0;
+  EXPECT_EQ(Printed(code), "6\n");
+  EXPECT_EQ(Printed(code), "6\n");
+  EXPECT_EQ(gCounted, 6);
+  EXPECT_EQ(lastCallKind(code), K_CALL_IN_PLACE);
+  delete code;
 }
 
 // While the profiler or the call trace is on, the callee runs as its instructions, its built-in a whole call.
