@@ -834,8 +834,14 @@ void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target);
 // and its pop) into a variable of the lists of the live instance the id names, found or added, that holds
 // nothing to release, as the three store it. False, nothing done, for any other store, which they then make.
 // kept: the instance kept for the local's id when the loop found it so (null: looked up here).
+// The loop tries storedIntoNewList first for a kept instance: this does not.
 [[gnu::noinline]] bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local,
                                             const CInstance* kept);
+// The real on the top slot stored into the variable a K_LOCAL_ID_POP_VAR names (two ops on) of the instance
+// kept for the local's id when it has no list yet (one just made, mostly): the list made as the general
+// store makes it, through the world, and the variable appended to it in one write. False, nothing stored,
+// where the instance has a list already or the world's list holds other variables.
+[[gnu::noinline]] bool storedIntoNewList(const VMOp* op, const VMSlot* sp, const CInstance* kept);
 // For a read through the id a real local holds (a K_LOCAL_ID_PUSH_VAR, its conversion and its push), as the
 // three find it: the live instance the id names, or null; and the node of the variable of the lists the
 // read names (two ops on, its position hint kept) in that instance, when it holds a real, or null.

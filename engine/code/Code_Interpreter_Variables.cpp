@@ -680,13 +680,8 @@ CInstance* instanceOfIdLookedUp(int32_t target) {
   return instance;
 }
 
-namespace {
-
-// The real on the top slot stored into the variable a K_LOCAL_ID_POP_VAR names (two ops on) of an instance
-// kept for the local's id that has no list yet (one just made, mostly): the list made as the general store
-// makes it, through the world, and the variable appended to it in one write. False, nothing stored, where
-// the instance has a list already or the world's list holds other variables (the general way then).
-bool storedIntoNewList(const VMOp* op, const VMSlot* sp, CInstance* instance) {
+bool storedIntoNewList(const VMOp* op, const VMSlot* sp, const CInstance* kept) {
+  auto* instance = const_cast<CInstance*>(kept);
   if (storedList(instance, CVariableList::Changes())) return false;
   CVariableList* list = Variable_Hooks().variableList(instance);
   if (!list || list->count != 0) return false;
@@ -698,11 +693,8 @@ bool storedIntoNewList(const VMOp* op, const VMSlot* sp, CInstance* instance) {
   return true;
 }
 
-}  // namespace
-
 bool storedThroughLocalId(const VMOp* op, const VMSlot* sp, const SValue* local, const CInstance* kept) {
   // The loop keeps an instance only for a real local and stores only a real through it.
-  if (kept && storedIntoNewList(op, sp, const_cast<CInstance*>(kept))) return true;
   if (!local || Value_Kind(local) != KIND_REAL || Value_Kind(&sp->v) != KIND_REAL) return false;
   CInstance* instance =
       kept ? const_cast<CInstance*>(kept) : instanceOfIdLookedUp(Convert_RealToInt32(local->value.real));

@@ -48,8 +48,8 @@ Hash<CInstance>::Node* nextWithKey(Hash<CInstance>::Node* from) {
 // The entries by id. Ids are handed out one after another, so a room's ids fill a window [base, base +
 // size) densely: their entries lie in a plain array by id (both null while the id is not held), and
 // finding one reads a single entry among its neighbours. The window starts at the first id added to an
-// empty table and grows by doubling while it stays no more than eight times the ids held; the entries
-// of ids outside it, with how many nodes have each, are kept in an open-addressed index. An id of the
+// empty table and grows while its storage, which doubles, stays no more than eight times the ids held;
+// the entries of ids outside it, with how many nodes have each, are kept in an open-addressed index. An id of the
 // window that more than one node has is counted in a second index (its nodes beyond the first), which
 // stays empty unless ids are shared. Beside the window, one bit per id says whether the instance there
 // is neither destroyed nor deactivated, so that asking whether an id is live reads neither the entry
@@ -133,6 +133,7 @@ class CIdTable {
     m_window = nullptr;
     m_live = nullptr;
     m_size = 0;
+    m_capacity = 0;
     m_covered = 0;
   }
 
@@ -195,6 +196,7 @@ class CIdTable {
     return n;
   }
   static constexpr uint32_t kFirstSize = 1024;  // a multiple of the 64 bits of a word of m_live
+  static constexpr uint32_t kPiece = 128;       // the places cleared at once (2 KB, two words of m_live)
   void setLive(uint32_t offset, bool live) {
     uint64_t bit = uint64_t{1} << (offset & 63);
     uint64_t& word = m_live[offset >> 6];
@@ -206,18 +208,13 @@ class CIdTable {
     std::abort();
   }
   // Grows the window to hold offset when it stays in proportion to the ids held, moving the entries of
-  // the ids it comes to hold out of the index.
+  // the ids it comes to hold out of the index. Its storage is cleared a piece at a time, up to the piece
+  // holding offset: ids mostly come one after another, so each piece is cleared just before its entries
+  // are written, while it is in the cache, and no part of the storage is cleared long before its use.
   void cover(uint32_t offset) {
-    uint64_t size = m_size ? m_size : kFirstSize;
-    while (size <= offset) size *= 2;
-    uint64_t held = static_cast<uint64_t>(m_entries.Count()) + static_cast<uint64_t>(m_covered);
-    if (size > 8 * (held + kFirstSize) || size > (uint64_t{1} << 31)) return;
-    auto* grown = static_cast<SIdEntry*>(std::realloc(m_window, sizeof(SIdEntry) * size));
-    if (!grown) MemoryManager::OutOfMemory();
-    m_window = grown;
-    auto* bits = static_cast<uint64_t*>(std::realloc(m_live, sizeof(uint64_t) * (size / 64)));
-    if (!bits) MemoryManager::OutOfMemory();
-    m_live = bits;
+    if (offset >= m_capacity && !reserveStorage(offset)) return;
+    uint64_t size = (static_cast<uint64_t>(offset) / kPiece + 1) * kPiece;
+    if (size > m_capacity) size = m_capacity;
     std::memset(m_window + m_size, 0, sizeof(SIdEntry) * (size - m_size));
     std::memset(m_live + m_size / 64, 0, sizeof(uint64_t) * ((size - m_size) / 64));
     // Ids are mostly added one after another: then no id of the new part is held outside.
@@ -225,7 +222,7 @@ class CIdTable {
       int32_t id = static_cast<int32_t>(static_cast<uint32_t>(m_base) + static_cast<uint32_t>(k));
       auto* entry = m_entries.Find(id);
       if (!entry) continue;
-      grown[k] = entry->value;
+      m_window[k] = entry->value;
       ++m_covered;
       if (isLive(entry->value.instance)) setLive(static_cast<uint32_t>(k), true);
       if (entry->count > 1) m_shared.FindOrAdd(id)->count = entry->count - 1;
@@ -233,14 +230,31 @@ class CIdTable {
     }
     m_size = static_cast<uint32_t>(size);
   }
+  // The storage doubled until it holds offset, uncleared past the window; false, nothing changed, when
+  // that would be out of proportion to the ids held.
+  bool reserveStorage(uint32_t offset) {
+    uint64_t capacity = m_capacity ? m_capacity : kFirstSize;
+    while (capacity <= offset) capacity *= 2;
+    uint64_t held = static_cast<uint64_t>(m_entries.Count()) + static_cast<uint64_t>(m_covered);
+    if (capacity > 8 * (held + kFirstSize) || capacity > (uint64_t{1} << 31)) return false;
+    auto* grown = static_cast<SIdEntry*>(std::realloc(m_window, sizeof(SIdEntry) * capacity));
+    if (!grown) MemoryManager::OutOfMemory();
+    m_window = grown;
+    auto* bits = static_cast<uint64_t*>(std::realloc(m_live, sizeof(uint64_t) * (capacity / 64)));
+    if (!bits) MemoryManager::OutOfMemory();
+    m_live = bits;
+    m_capacity = static_cast<uint32_t>(capacity);
+    return true;
+  }
 
   IdIndex<SIdEntry> m_entries;  // ids outside the window, with how many nodes have each
   IdIndex<SNoValue> m_shared;   // ids of the window more than one node has: the count beyond the first
   SIdEntry* m_window = nullptr;
   uint64_t* m_live = nullptr;  // a bit per place of the window, lowest bit first
   int32_t m_base = 0;
-  uint32_t m_size = 0;
-  int64_t m_covered = 0;  // ids the window holds
+  uint32_t m_size = 0;      // the places of the window, all cleared before use
+  uint32_t m_capacity = 0;  // the places its storage has room for
+  int64_t m_covered = 0;    // ids the window holds
 };
 CIdTable gInstanceIds;
 constexpr int32_t kIdPrefetchAhead = 16;

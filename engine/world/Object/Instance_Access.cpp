@@ -5,8 +5,7 @@
 #include "engine/world/Object/Instance.h"
 
 CVariableList* Instance_GetVariableList(CInstance* instance) {
-  if (!instance) return nullptr;
-  return instance->variables ? instance->variables : instance->VariableList();
+  return instance ? instance->VariableList() : nullptr;
 }
 
 // An instance has no virtual parts, so the pointer's offset is the same in every instance.
