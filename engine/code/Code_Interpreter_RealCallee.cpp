@@ -341,6 +341,25 @@ class Planner {
 
 }  // namespace
 
+namespace {
+
+// The built-in's form for reals of step s called on the step's values into *out, noted as the built-in
+// running; false where it has no such form or the form declines.
+[[gnu::always_inline]] inline bool stepRealsForm(const VMRealStep* s, const double* v, const EntryWords& words,
+                                                 double* out) {
+  BuiltInRealsForm form = (*words.realsForms)[s->index];
+  if (!form) return false;
+  SValue pushed[3];
+  storeRealWhole(&pushed[0], v[s->left]);
+  storeRealWhole(&pushed[1], v[s->right]);
+  storeRealWhole(&pushed[2], v[s->third]);
+  if (!form(out, s->count, pushed)) return false;
+  *words.currentBuiltIn = s->index;
+  return true;
+}
+
+}  // namespace
+
 bool computesRealCallee(VMProgram* callee, int32_t n) {
   if (!callee->realPlanAsked) {
     callee->realPlanAsked = true;
@@ -425,17 +444,9 @@ form: {
   *words.currentBuiltIn = s->index;
   NEXT_STEP();
 }
-forms: {
-  BuiltInRealsForm form = (*words.realsForms)[s->index];
-  if (!form) return false;
-  SValue pushed[3];
-  storeRealWhole(&pushed[0], v[s->left]);
-  storeRealWhole(&pushed[1], v[s->right]);
-  storeRealWhole(&pushed[2], v[s->third]);
-  if (!form(&v[s->into], s->count, pushed)) return false;
-  *words.currentBuiltIn = s->index;
+forms:
+  if (!stepRealsForm(s, v, words, &v[s->into])) return false;
   NEXT_STEP();
-}
 addReturn:
   r = v[s->left] + v[s->right];
   goto done;
@@ -452,17 +463,9 @@ formReturn: {
   *words.currentBuiltIn = s->index;
   goto done;
 }
-formsReturn: {
-  BuiltInRealsForm form = (*words.realsForms)[s->index];
-  if (!form) return false;
-  SValue pushed[3];
-  storeRealWhole(&pushed[0], v[s->left]);
-  storeRealWhole(&pushed[1], v[s->right]);
-  storeRealWhole(&pushed[2], v[s->third]);
-  if (!form(&r, s->count, pushed)) return false;
-  *words.currentBuiltIn = s->index;
+formsReturn:
+  if (!stepRealsForm(s, v, words, &r)) return false;
   goto done;
-}
 returns:
   r = v[s->left];
 done: {
