@@ -338,7 +338,8 @@ class Fuser {
   // the drop after it takes becomes a K_CALL_BUILTIN_DROPPED.
   void markDroppedCalls();
   // The store of a call's result into a whole local that the test of the same local against a constant and
-  // its branch take right after it (no branch landing on the test): K_POP_LOCAL_CMP_BRANCH. After every
+  // its branch take right after it (no branch landing on the test): K_POP_LOCAL_CMP_BRANCH, or
+  // K_POP_LOCAL_EQ_BRANCH for a test of equality. After every
   // pass, so that the forms that store into a local find its pop as a K_POP_LOCAL.
   void markStoredTests();
 

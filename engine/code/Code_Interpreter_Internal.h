@@ -529,6 +529,9 @@ enum VMKind : uint8_t {
   // where the whole call would find room at once and every value it reads is a real. Made by the call when it
   // finds its target, never by the decoder.
   K_CALL_OF_REALS,
+  // A K_POP_LOCAL_CMP_BRANCH whose test is an equality (`st = f(); if (st == c)`): the operator decided when
+  // it was made, the test that of == alone.
+  K_POP_LOCAL_EQ_BRANCH,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
