@@ -552,6 +552,9 @@ inline constexpr uint8_t VM_ELEMENT_COPIED = 2;
 // argument that may be missing: both tests and the branch made in one step where the argument is a real
 // below the count.
 inline constexpr uint8_t VM_TESTS_JOINED = 1;
+// Such a join where the count's test is `argument_count > k` and the join an and: the count's test made on
+// the ints.
+inline constexpr uint8_t VM_TESTS_GUARDED = 2;
 // The marks of a K_CALL_BY_ELEMENT_NAME's t2: the variable it reads stepped by the constant's arithmetic
 // after the read and written back by the same name, the set's result dropped (see steppedByName); or the
 // variable read added into the local that the K_ADD_TEXT of a v and the K_POP_LOCAL after the call store
