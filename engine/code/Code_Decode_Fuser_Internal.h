@@ -328,7 +328,8 @@ class Fuser {
   void markLogicBranches();
   // A read of argument_count or of argument[k] whose value only the comparison with a constant right after
   // it takes (no branch landing on the comparison): K_ARGUMENT_COUNT_COMPARE, K_ARGUMENT_AT_COMPARE; and a
-  // count's test joined with the argument's after it by a K_BOOL_BRANCH (VM_TESTS_JOINED). After
+  // count's test joined with the argument's after it by a K_BOOL_BRANCH (VM_TESTS_JOINED, VM_TESTS_GUARDED
+  // for `argument_count > k && ...`). After
   // markLogicBranches.
   void markArgumentComparisons();
   // A whole local += a float field of self or other, its four instructions with no branch landing among
@@ -338,7 +339,8 @@ class Fuser {
   // the drop after it takes becomes a K_CALL_BUILTIN_DROPPED.
   void markDroppedCalls();
   // The store of a call's result into a whole local that the test of the same local against a constant and
-  // its branch take right after it (no branch landing on the test): K_POP_LOCAL_CMP_BRANCH. After every
+  // its branch take right after it (no branch landing on the test): K_POP_LOCAL_CMP_BRANCH, or
+  // K_POP_LOCAL_EQ_BRANCH for a test of equality. After every
   // pass, so that the forms that store into a local find its pop as a K_POP_LOCAL.
   void markStoredTests();
 

@@ -807,7 +807,7 @@ void Fuser::markArgumentComparisons() {
     if (ops[i].kind == K_ARGUMENT_COUNT_COMPARE && ops[i + 3].kind == K_ARGUMENT_AT_COMPARE &&
         ops[i + 8].kind == K_BOOL_BRANCH && !m_entered[static_cast<size_t>(i) + 3] &&
         !m_entered[static_cast<size_t>(i) + 8] && (ops[i].b == SCOPE_OTHER) == (ops[i + 3].x.i == SCOPE_OTHER))
-      ops[i].t2 = VM_TESTS_JOINED;
+      ops[i].t2 = ops[i + 1].t2 == VM_SGT && ops[i + 8].a == VM_AND ? VM_TESTS_GUARDED : VM_TESTS_JOINED;
 }
 
 void Fuser::markFieldSums() {

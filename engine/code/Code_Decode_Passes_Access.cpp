@@ -190,7 +190,7 @@ void Fuser::markStoredTests() {
     if (pop.kind == K_POP_LOCAL && pop.flags == 0 && pop.t2 == VM_TYPE_VARIABLE && leavesResult(ops[i - 1]) &&
         test.kind == K_LOCAL_CMP_BRANCH && test.b == pop.b && test.a == pop.a &&
         !m_entered[static_cast<size_t>(i) + 1])
-      pop.kind = K_POP_LOCAL_CMP_BRANCH;
+      pop.kind = test.t2 == VM_SEQ ? K_POP_LOCAL_EQ_BRANCH : K_POP_LOCAL_CMP_BRANCH;
   }
 }
 

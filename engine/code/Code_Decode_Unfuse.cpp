@@ -138,6 +138,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_FIELD_ADD_VAR:
       return K_PUSH_FLOAT_FIELD;
     case K_POP_LOCAL_CMP_BRANCH:
+    case K_POP_LOCAL_EQ_BRANCH:
       return K_POP_LOCAL;
     case K_PUSH_VAR_LENT:
       return op->b == SCOPE_GLOBAL ? K_PUSH_GLOBAL : K_PUSH_VAR;

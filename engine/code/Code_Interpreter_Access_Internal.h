@@ -11,6 +11,17 @@ namespace vmloop {
 
 inline bool ownsNothing(uint32_t kind) { return !Value_KindHoldsBlock(kind); }
 
+// The whole store of the real on top into a local that holds a real, its real given; false, with nothing
+// done, for a local not found yet or either value no real.
+[[gnu::always_inline]] inline bool storesRealPopped(SValue* whole, const VMSlot* sp, double* value) {
+  static_assert(KIND_REAL == 0);
+  if (!whole || ((whole->kind | sp->v.kind) & VALUE_KIND_MASK) != KIND_REAL) return false;
+  *value = sp->v.value.real;
+  whole->value = sp->v.value;
+  whole->kind = sp->v.kind;
+  return true;
+}
+
 // The other operand of a test of a local against another local (x, its slot, 0 or more) or against an
 // argument (x, -1 - N for argumentN): its value, or null for a local not found yet.
 [[gnu::always_inline]] inline const SValue* comparedWith(VMSlot* base, int32_t x) {

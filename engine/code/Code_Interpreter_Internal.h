@@ -529,6 +529,9 @@ enum VMKind : uint8_t {
   // where the whole call would find room at once and every value it reads is a real. Made by the call when it
   // finds its target, never by the decoder.
   K_CALL_OF_REALS,
+  // A K_POP_LOCAL_CMP_BRANCH whose test is an equality (`st = f(); if (st == c)`): the operator decided when
+  // it was made, the test that of == alone.
+  K_POP_LOCAL_EQ_BRANCH,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
@@ -549,6 +552,9 @@ inline constexpr uint8_t VM_ELEMENT_COPIED = 2;
 // argument that may be missing: both tests and the branch made in one step where the argument is a real
 // below the count.
 inline constexpr uint8_t VM_TESTS_JOINED = 1;
+// Such a join where the count's test is `argument_count > k` and the join an and: the count's test made on
+// the ints.
+inline constexpr uint8_t VM_TESTS_GUARDED = 2;
 // The marks of a K_CALL_BY_ELEMENT_NAME's t2: the variable it reads stepped by the constant's arithmetic
 // after the read and written back by the same name, the set's result dropped (see steppedByName); or the
 // variable read added into the local that the K_ADD_TEXT of a v and the K_POP_LOCAL after the call store

@@ -638,12 +638,13 @@ inline int32_t cacheSlots(const VMProgram* program) { return program->cacheSlots
 // x mod d for a real x and a non-zero d, as fmod gives it: a whole number within the exact range of a
 // double divides as an integer, with the sign of the dividend (-0 included).
 inline double realModInt(double x, int32_t d) {
-  // The truncation gives INT32_MIN for a real out of range (and NaN), which the test then refuses: so
-  // the narrower division never sees INT32_MIN % -1.
+  // The truncation gives INT32_MIN for a real out of range (and NaN), which the test then refuses; a real of
+  // exactly INT32_MIN divides in 64 bits, where INT32_MIN % -1 is 0. A remainder that is not 0 has the
+  // dividend's sign already, so x's sign bit or'ed in only signs a 0 (as fmod gives -0 for -0 and below 0).
   int32_t whole = _mm_cvttsd_si32(_mm_set_sd(x));
-  if (static_cast<double>(whole) == x && whole != INT32_MIN) {
-    int32_t r = whole % d;  // the narrower division where it gives the same
-    return r == 0 ? std::copysign(0.0, x) : static_cast<double>(r);
+  if (static_cast<double>(whole) == x) [[likely]] {
+    __m128d r = _mm_cvtsi32_sd(_mm_setzero_pd(), static_cast<int32_t>(static_cast<int64_t>(whole) % d));
+    return _mm_cvtsd_f64(_mm_or_pd(r, _mm_and_pd(_mm_set_sd(x), _mm_set_sd(-0.0))));
   }
   if (x >= -9007199254740992.0 && x <= 9007199254740992.0 && x == static_cast<double>(static_cast<int64_t>(x))) {
     int64_t r = static_cast<int64_t>(x) % d;

@@ -141,12 +141,14 @@ const Case kCases[] = {
      "with (obj_main) s += string(script_execute(walk_back, 1.4)); "
      "show_debug_message(\"OUT:\" + s + \" \" + string(x) + \" \" + string(script_execute(2.6, 1, 2, 3)));",
      "0101011111 43 31\n"},
-    // The tests of a state run by index from locals, by index from sums and directly, on either side of each.
+    // The tests of a state run by index from locals, by index from sums and directly, on either side of each,
+    // and the count at its bound and past it with an argument past its own.
     {"StateTests",
      "var s, a, b, i, t; s = st_test; t = \"\"; for (i = 0; i < 15; i += 1) { a = i mod 5 - 2; b = i mod 4 + 1; "
      "t += string(script_execute(s, a, b, i)) + string(script_execute(s, a * 4, b - 1)) + string(st_test(b, a)); } "
-     "show_debug_message(\"OUT:\" + t + \" \" + string(st_test(9, 0.5)) + string(st_test(2, 0, 1)));",
-     "432422324122222422422124342222422122344322222 24\n"},
+     "show_debug_message(\"OUT:\" + t + \" \" + string(st_test(9, 0.5)) + string(st_test(2, 0, 1)) + "
+     "string(st_test(0, 5)) + string(st_test(0, 5, 0)));",
+     "432422324122222422422124342222422122344322222 2421\n"},
     {"StateTestsJoined",
      "var s, i, t; s = st_joined; t = \"\"; for (i = 0; i < 8; i += 1) t += string(script_execute(s, 0, i mod 4)) + "
      "string(script_execute(s, 0, i mod 4, i mod 3)) + string(st_joined(0, i, 0)); show_debug_message(\"OUT:\" + t);",

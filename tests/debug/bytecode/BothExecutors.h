@@ -218,6 +218,7 @@ class Both : public BytecodeTest {
     Code_Function_SetMeasuresRow("array_length_2d");
     Code_Function_Register("is_undefined", IsUndefined, 1);
     Code_Function_Register("not_a_number", NotANumber, 0);
+    Code_Function_Register("sign_bit", SignBit, 1);
     Code_Function_Register("int64", Int64Of, 1);
     Code_Function_Register("trio", Trio, 3);
     Code_Function_SetThreeRealForm("trio", TrioOfReals);
@@ -330,6 +331,8 @@ class Both : public BytecodeTest {
   }
   static BUILTIN(IsUndefined) { Value_SetReal(&result, Value_Kind(&args[0]) == KIND_UNDEFINED ? 1 : 0); }
   static BUILTIN(NotANumber) { Value_SetReal(&result, std::nan("")); }
+  // 1 for a real whose sign bit is set (-0 too), else 0: the sign of a zero, which printing does not show.
+  static BUILTIN(SignBit) { Value_SetReal(&result, Value_Kind(&args[0]) == KIND_REAL && std::signbit(args[0].value.real)); }
   // A real argument as an int64 value (0 for anything else).
   static BUILTIN(Int64Of) {
     Value_SetInt64(&result, argc > 0 && Value_Kind(&args[0]) == KIND_REAL ? static_cast<int64_t>(args[0].value.real) : 0);

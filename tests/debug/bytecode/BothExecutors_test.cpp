@@ -400,6 +400,17 @@ TEST_F(Both, SameOutput) {
   }
 }
 
+// A remainder of 0 keeps the dividend's sign as the interpreter's mod gives it (-0 for a dividend below 0
+// or of -0, whole in the int range, at its low end, or beyond it), through a local's mod by a constant, a
+// computed value's and a local's by a local. (The tree executor gives every 0 unsigned.)
+TEST_F(Both, ARemainderOfZeroKeepsTheDividendsSign) {
+  EXPECT_EQ(RunBytecode("var a, b, c, d; a = -6; b = 0; b = -b; c = -2147483648; d = 3; "
+                        "print(sign_bit(a mod 3), sign_bit(b mod 5), sign_bit((a - 3) mod 3), sign_bit(a mod d), "
+                        "sign_bit(6 mod -3), sign_bit(c mod -1), sign_bit(c * 4 mod 8), sign_bit(-7 mod 3), "
+                        "sign_bit(b mod d))"),
+            "1 1 1 1 0 1 1 1 1\n");
+}
+
 // script_execute of an index held in a variable, at the top and inside a script: a callee writing slots
 // beyond its count, callees after it reading those slots (zero again, also where one call site runs again
 // after another placed more), and each caller's slots as they were, run apart (under the error hook) and

@@ -12,18 +12,20 @@ namespace {
 using bothtest::Both;
 
 // Each of the six operators between v and 3 as a truth and as a branch, between two locals, between a
-// computed value and a constant, and in a script's arguments (scr_cmp6).
+// computed value and a constant, on a call's value stored into a local and tested at once, and in a
+// script's arguments (scr_cmp6).
 std::string comparingProgram() {
   const char* const ops[] = {"<", "<=", "==", "!=", ">=", ">"};
-  std::string truths, branches, locals, computed;
+  std::string truths, branches, locals, computed, stored;
   for (const char* op : ops) {
     truths += std::string(truths.empty() ? "" : " + ") + "string(v " + op + " 3)";
     branches += std::string("if (v ") + op + " 3) s += '" + op + "'; ";
     locals += std::string("if (v ") + op + " w) s += 'l'; else s += 'm'; ";
     computed += std::string("if (v * 1 ") + op + " 3) s += 'p'; else s += 'q'; ";
+    stored += std::string("st = scr_id(v); if (st ") + op + " 3) s += 'n'; else s += 'o'; ";
   }
-  return "var k, v, w, s; w = 3; s = ''; for (k = 0; k < 7; k += 1) { v = 3 + (k - 2) * 0.25; "
-         "if (k == 6) v = not_a_number(); s += " + truths + " + ' '; " + branches + locals + computed +
+  return "var k, v, w, s, st; w = 3; s = ''; for (k = 0; k < 7; k += 1) { v = 3 + (k - 2) * 0.25; "
+         "if (k == 6) v = not_a_number(); s += " + truths + " + ' '; " + branches + locals + computed + stored +
          "s += ' ' + scr_cmp6(v, v) + ' | '; } print(s)";
 }
 
@@ -39,10 +41,10 @@ TEST_F(Both, RealsCompareAtTheEdgesOfTheTolerance) {
   std::string printed = RunBytecode(source.c_str());
   MathEpsilon = kept;
   EXPECT_EQ(printed,
-            "110100 <<=!=llmlmmppqpqq 110100abd | 010010 <=>=mlmmlmqpqqpq 010010be | "
-            "011010 <===>=mllmlmqppqpq 011010bce | 010010 <=>=mlmmlmqpqqpq 010010be | "
-            "000111 !=>=>mmmlllqqqppp 000111def | 000111 !=>=>mmmlllqqqppp 000111def | "
-            "000000 mmmmmmqqqqqq 000000 | \n")
+            "110100 <<=!=llmlmmppqpqqnnonoo 110100abd | 010010 <=>=mlmmlmqpqqpqonoono 010010be | "
+            "011010 <===>=mllmlmqppqpqonnono 011010bce | 010010 <=>=mlmmlmqpqqpqonoono 010010be | "
+            "000111 !=>=>mmmlllqqqpppooonnn 000111def | 000111 !=>=>mmmlllqqqpppooonnn 000111def | "
+            "000000 mmmmmmqqqqqqoooooo 000000 | \n")
       << source;
 }
 
@@ -65,14 +67,17 @@ TEST_F(Both, ACallsValueStoredAndTestedAtOnce) {
   EXPECT_EQ(tree.find("error"), std::string::npos) << tree;
   EXPECT_EQ(RunOn(true, source.c_str()), tree);
   EXPECT_EQ(RunWithoutErrorHook(source.c_str()), tree);
-  // The stores and tests above are the fused ones.
+  // The stores and tests above are the fused ones, the four of equality in their own kind.
   CCode* code = CCode::ConstructFromText(source.c_str(), false);
   ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
   EXPECT_EQ(Printed(code), tree);
-  int fused = 0;
-  for (int32_t i = 0; i < code->bytecode->program->count; ++i)
+  int fused = 0, equal = 0;
+  for (int32_t i = 0; i < code->bytecode->program->count; ++i) {
     fused += code->bytecode->program->ops[i].kind == K_POP_LOCAL_CMP_BRANCH;
-  EXPECT_EQ(fused, 11);
+    equal += code->bytecode->program->ops[i].kind == K_POP_LOCAL_EQ_BRANCH;
+  }
+  EXPECT_EQ(fused, 7);
+  EXPECT_EQ(equal, 4);
   delete code;
   // A text stored is tested as the general comparison tests it, which refuses it.
   EXPECT_EQ(RunOn(true, "var st; st = 0; st = scr_id('p'); if (st < 3) print('less'); print(st)"),
