@@ -405,7 +405,7 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
   *gVM.errorFlag = false;
   VMProgram* program = code->bytecode->program;
   int32_t nesting = gVM.nesting;
-  if (*gVM.words.profiling || *gVM.watchers || !program || program->refused || nesting >= kMaxNestedExecutions)
+  if (*gVM.profiling || *gVM.watchers || !program || program->refused || nesting >= kMaxNestedExecutions)
       [[unlikely]]
     return execCodeApart(self, other, code, result);
   if (nesting == 0) gVM.stopRequested = false;

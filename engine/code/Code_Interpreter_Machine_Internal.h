@@ -390,22 +390,6 @@ struct LocalsPool {
 // would have placed them in), which then become the running code's (Code_SetArgumentsSettler).
 void settleInPlaceArguments();
 
-// The words every run of a code reads, found once: none of them ever moves (InterpreterState::words).
-struct EntryWords {
-  bool* errorFlag;
-  const bool* profiling;
-  const uint8_t* callTrace;
-  const int32_t* stepKind;
-  SBuiltInFunction* const* builtIns;  // the built-in table's address
-  BuiltInRealForm* const* realForms;  // and that of the real forms beside it
-  int32_t* currentBuiltIn;
-  const int32_t* formCapacity;  // the table's capacity: the distance between one kind of form and the next
-  BuiltInRealsForm* const* realsForms;  // the forms for real arguments, one per entry
-  const bool* debuggerEvaluating;       // Error_DebuggerEvaluating()
-  const int32_t* breakpointCount;       // VM_BreakpointCount()
-  const int32_t* selfByName;            // Code_Function_SelfByNameWords()
-  const SRecentName* recentNames;       // Code_Variable_RecentNames()
-};
 
 struct InterpreterState {
   VMExecContext* running = nullptr;
@@ -442,17 +426,11 @@ struct InterpreterState {
     uint64_t listChanges = 0;
     int32_t id = 0;
   } idFound;
-  // The error flag and the word of the run's watchers (words has them too): addresses only, known before
-  // either is made.
+  // The error flag, the word of the run's watchers and the profiler's (EntryWords has them too), for code
+  // that reads them without the guard of entryWords(): addresses only, known before any is made.
   bool* errorFlag = Error_FlagWord();
   const uint8_t* watchers = &Runner_Settings().callTrace;
-  // Addresses only too, taken when the state is made.
-  const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
-                         VM_StepKindWord(),     Code_Function_TableWord(),
-                         Code_Function_RealFormsWord(), VM_CurrentBuiltInWord(),
-                         Code_Function_CapacityWord(),  Code_Function_RealsFormsWord(),
-                         Error_DebuggerEvaluatingWord(), VM_BreakpointCountWord(),
-                         Code_Function_SelfByNameWords(), Code_Variable_RecentNames()};
+  const bool* profiling = Profiler_ActiveWord();
   // The machine of each level (levels[i]'s is machines[i]).
   Machine machines[kMaxNestedExecutions];
   InterpreterState() {
@@ -470,7 +448,31 @@ inline void Machine::leaveLevel() {
   gVM.running = m_previous;
 }
 
-inline const EntryWords& entryWords() { return gVM.words; }
+// The words every run of a code reads, found once: none of them ever moves.
+struct EntryWords {
+  bool* errorFlag;
+  const bool* profiling;
+  const uint8_t* callTrace;
+  const int32_t* stepKind;
+  SBuiltInFunction* const* builtIns;  // the built-in table's address
+  BuiltInRealForm* const* realForms;  // and that of the real forms beside it
+  int32_t* currentBuiltIn;
+  const int32_t* formCapacity;  // the table's capacity: the distance between one kind of form and the next
+  BuiltInRealsForm* const* realsForms;  // the forms for real arguments, one per entry
+  const bool* debuggerEvaluating;       // Error_DebuggerEvaluating()
+  const int32_t* breakpointCount;       // VM_BreakpointCount()
+  const int32_t* selfByName;            // Code_Function_SelfByNameWords()
+  const SRecentName* recentNames;       // Code_Variable_RecentNames()
+};
+inline const EntryWords& entryWords() {
+  static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
+                                VM_StepKindWord(),     Code_Function_TableWord(),
+                                Code_Function_RealFormsWord(), VM_CurrentBuiltInWord(),
+                                Code_Function_CapacityWord(),  Code_Function_RealsFormsWord(),
+                                Error_DebuggerEvaluatingWord(), VM_BreakpointCountWord(),
+                                Code_Function_SelfByNameWords(), Code_Variable_RecentNames()};
+  return words;
+}
 inline bool stepPending() { return *entryWords().stepKind >= 0; }
 // Whether anything watches the running code: the call trace's byte and the watchers' beside it, read as
 // one word (Runner_Watched).
