@@ -13,7 +13,7 @@
 
 namespace vmloop {
 
-void Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
+bool Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
                    int32_t savedArgumentCount) {
   VMExecContext* cx = m_context;
   if (program->cacheSlots > 0)
@@ -296,6 +296,8 @@ done:
   if (gVM.kept.held) [[unlikely]] freeKeptTexts(&gVM.kept);
   if (cx->locals) VM_ReleaseLocals();
   cx->arguments->count = savedArgumentCount;
+  leaveLevel();
+  return true;
 
 #undef DISPATCH
 #undef NEXT
@@ -316,30 +318,25 @@ void VM_Interpret(VMExecContext* context, SValue* result) {
     Dialogs_MessageBox(context->name ? context->name : "", "Stack overflow...");
     return;
   }
-  VMExecContext* previous = gVM.running;
   context->code = context->bytecode->data;
   context->codeSize = context->bytecode->size;
+  Machine& machine = gVM.machines[gVM.nesting++];
+  machine.enter(gVM.running);
   gVM.running = context;
-  Level* level = &gVM.levels[gVM.nesting++];
-  Machine(context, level).Run(result);
-  --gVM.nesting;
-  gVM.running = previous;
+  machine.RunOther(context, result);
 }
 
 namespace {
 
 // A run of a code that the entry leaves to the general path: profiled, traced, not decoded yet, refused
 // or nested too deep.
-[[gnu::noinline]] void execCodeApart(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
+[[gnu::noinline]] bool execCodeApart(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
   bool profiled = ProfilerActive();
   if (profiled) CProfiler::Enter(kProfileCode, code->codeIndex);
   VM_Exec(code->name, self, other, code->bytecode, result, code->debugInfo, code->text);
   if (profiled && ProfilerActive()) CProfiler::Leave();
+  return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Sets every field of a fresh context by name: a cleared whole would be one long string store on each
 // entry. code and codeSize stay empty until the decoded form is known.
@@ -362,45 +359,15 @@ inline void startContext(VMExecContext* cx, const char* name, CInstance* self, C
   cx->namedDepth = 0;
 }
 
-// Makes self's list the one asked for last, where the accesses of its variables look first (the entry
-// found it was not).
-[[gnu::noinline]] void askForList(CInstance* self) {
-  if (!self) return;
-  CVariableList* list = Variable_Hooks().variableList(self);
-  if (!list) return;
-  gVM.listOwner = self;
-  gVM.ownerList = list;
-  gVM.listChanges = CVariableList::Changes();
-}
-
-}  // namespace
-
-bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
-  const EntryWords& words = entryWords();
-  *words.errorFlag = false;
-  VMBuffer* bytecode = code->bytecode;
-  VMProgram* program = bytecode->program;
-  int32_t nesting = gVM.nesting;
-  if (*words.profiling || *words.callTrace || !program || program->refused || nesting >= kMaxNestedExecutions)
-      [[unlikely]] {
-    execCodeApart(self, other, code, result);
-    return true;
-  }
-  if (nesting == 0) gVM.stopRequested = false;
-  if (program->selfVariables && self) {
-    uint64_t changes = CVariableList::Changes();
-    if (self != gVM.listOwner || changes != gVM.listChanges) {
-      if (CVariableList* list = vmloop::storedList(self, changes)) {
-        gVM.listOwner = self;
-        gVM.ownerList = list;
-        gVM.listChanges = changes;
-      } else {
-        askForList(self);
-      }
-    }
-  }
+// The run of program decoded from code's bytecode at the level of nesting, in the context the level's
+// machine keeps. The machine puts the running execution and the nesting back at the end, so that the
+// run is the last thing done here.
+[[gnu::always_inline]] inline bool runAtLevel(CInstance* self, CInstance* other, const CCode* code, SValue* result,
+                                              VMProgram* program, int32_t nesting) {
   // The fields the loop sets at its start (its stack, frames, depths, pc and locals) are left to it.
-  VMExecContext context;
+  Machine& machine = gVM.machines[nesting];
+  VMExecContext& context = *machine.ownContext();
+  VMBuffer* bytecode = code->bytecode;
   context.self = self;
   context.other = other;
   context.bytecode = bytecode;
@@ -409,13 +376,54 @@ bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* r
   context.text = code->text;
   context.code = bytecode->data;
   context.codeSize = bytecode->size;
-  VMExecContext* previous = gVM.running;
+  machine.enter(gVM.running);
   gVM.running = &context;
   gVM.nesting = nesting + 1;
-  Machine(&context, &gVM.levels[nesting]).Run(result, program);
-  --gVM.nesting;
-  gVM.running = previous;
-  return true;
+  return machine.Run(result, program);
+}
+
+// The entry's way when self's list is not the one asked for last and the world does not keep it in
+// place (or its words moved): asked of the world, then run.
+[[gnu::noinline]] bool runAskingList(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
+  uint64_t changes = CVariableList::Changes();
+  if (CVariableList* list = vmloop::storedList(self, changes)) {
+    gVM.listOwner = self;
+    gVM.ownerList = list;
+    gVM.listChanges = changes;
+  } else if (CVariableList* asked = Variable_Hooks().variableList(self)) {
+    gVM.listOwner = self;
+    gVM.ownerList = asked;
+    gVM.listChanges = CVariableList::Changes();
+  }
+  return runAtLevel(self, other, code, result, code->bytecode->program, gVM.nesting);
+}
+
+}  // namespace
+
+// Every call the fast way makes is its last: nothing of the caller's registers is kept across it.
+bool VM_ExecCode(CInstance* self, CInstance* other, const CCode* code, SValue* result) {
+  *gVM.errorFlag = false;
+  VMProgram* program = code->bytecode->program;
+  int32_t nesting = gVM.nesting;
+  if (*gVM.profiling || *gVM.watchers || !program || program->refused || nesting >= kMaxNestedExecutions)
+      [[unlikely]]
+    return execCodeApart(self, other, code, result);
+  if (nesting == 0) gVM.stopRequested = false;
+  if (program->selfVariables && self) {
+    uint64_t changes = CVariableList::Changes();
+    if (self != gVM.listOwner || changes != gVM.listChanges) {
+      // The world's words as they were read last and the list in place: the list taken at once.
+      CVariableList* list = nullptr;
+      if (changes != gVM.fieldChanges || !gVM.listField ||
+          !(list = *reinterpret_cast<CVariableList* const*>(reinterpret_cast<const char*>(self) + gVM.listField)))
+          [[unlikely]]
+        return runAskingList(self, other, code, result);
+      gVM.listOwner = self;
+      gVM.ownerList = list;
+      gVM.listChanges = changes;
+    }
+  }
+  return runAtLevel(self, other, code, result, program, nesting);
 }
 
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* bytecode, SValue* result,

@@ -287,9 +287,25 @@ void Machine::Run(SValue* result) {
   VMProgram* program = VM_Decode(cx->bytecode, &why);
   if (!program) {
     VM_Error(cx, "Bytecode of %s refused: %s", cx->name ? cx->name : "<null>", why ? why : "");
+    leaveLevel();
     return;
   }
   Run(result, program);
+}
+
+bool Machine::runMakingRoom(SValue* result, VMProgram* program) {
+  if (makeRoom(program)) return Run(result, program);
+  // The state the loop would have set at its start, for the report.
+  m_context->stackBase = nullptr;
+  m_context->stackSize = 0;
+  m_context->frame = nullptr;
+  m_context->locals = nullptr;
+  m_context->pc = 0;
+  m_context->depth = 0;
+  m_context->namedDepth = 0;
+  stackOverflow();
+  leaveLevel();
+  return true;
 }
 
 bool Machine::makeRoom(const VMProgram* program) {

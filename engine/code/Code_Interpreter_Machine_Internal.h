@@ -290,6 +290,77 @@ struct Level {
   Region frames;
 };
 
+// The runs of the loop at one level, each over a context whose code, self, other and names are set. Each
+// level keeps its own (InterpreterState::machines): the bounds of the level's regions stay as they last
+// moved, and the context of the codes VM_ExecCode runs there is kept in it, so that nothing of either is
+// on the stack of the run's caller.
+class alignas(256) Machine {  // a power of two: a level's machine is found by a shift
+ public:
+  // Makes this level's machine, its own context the one it runs.
+  void bind(Level* level) {
+    m_level = level;
+    m_context = &m_own;
+  }
+  VMExecContext* ownContext() { return &m_own; }
+  // Runs context (the debugger's, say) instead of the own one, then takes the own one back.
+  void RunOther(VMExecContext* context, SValue* result) {
+    m_context = context;
+    Run(result);
+    m_context = &m_own;
+  }
+  // Starts a run of the level: previous is the execution running before it, put back with the
+  // nesting when the run ends (the caller counted the run in both).
+  void enter(VMExecContext* previous) { m_previous = previous; }
+  // Runs a program already decoded from the context's bytecode; always true.
+  bool Run(SValue* result, VMProgram* program);
+  // Run's way when the level's regions lack room for program: made first (or the overflow shown).
+  [[gnu::noinline]] bool runMakingRoom(SValue* result, VMProgram* program);
+
+ private:
+  VMSlot* valuesEnd() const { return m_valuesEnd; }
+  uint8_t* framesEnd() const { return m_framesEnd; }
+  // Takes the regions' bounds again after either moved.
+  void regionsMoved() {
+    m_valuesBase = reinterpret_cast<VMSlot*>(m_level->values.base);
+    m_valuesEnd = reinterpret_cast<VMSlot*>(m_level->values.end());
+    m_framesBase = m_level->frames.base;
+    m_framesEnd = m_level->frames.end();
+  }
+  void Run(SValue* result);
+  // The end of a run: the execution running before it and the nesting put back.
+  inline void leaveLevel();
+  Frame* frameAt(int32_t depth) const {
+    return reinterpret_cast<Frame*>(framesEnd() - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
+  }
+  // Makes room for slotsBelow slots below sp (and 8 more); the frames up to depth follow the stack
+  // when it moves.
+  bool ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32_t depth);
+  bool ensureFrames(int32_t depth);
+  // Grows the regions for a run of program at depth 0; false when they would pass the limit.
+  [[gnu::noinline]] bool makeRoom(const VMProgram* program);
+  [[gnu::noinline]] bool Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
+                              int32_t savedArgumentCount);
+  void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
+  // Looks up what a script call op of caller runs, at its first run or after buffers were forgotten: 0
+  // with target filled (caller then on the list of found ones), 1 for a script without code (nothing
+  // kept), -1 after a reported error.
+  [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller);
+  // Grows the regions for a script call op of callee; false after the overflow was shown.
+  [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
+  static inline void argumentsAt(SArgumentSlots* arguments);
+  void stackOverflow();
+
+  VMExecContext* m_context = nullptr;
+  Level* m_level = nullptr;
+  // The regions' bounds, taken by regionsMoved whenever the regions move (null before the first run).
+  VMSlot* m_valuesBase = nullptr;
+  VMSlot* m_valuesEnd = nullptr;
+  uint8_t* m_framesBase = nullptr;
+  uint8_t* m_framesEnd = nullptr;
+  VMExecContext* m_previous = nullptr;
+  VMExecContext m_own{};
+};
+
 // Text blocks that returning calls' arguments gave back, one per callee depth below kKeptDepths, for the
 // copy of a text pushed for the next call at that depth to be written into instead of a fresh block.
 // Each block is owned here alone (no slot or value shows it) until a push takes it; those still here
@@ -318,6 +389,7 @@ struct LocalsPool {
 // Moves the running call's arguments, read where its caller pushed them, to its own slots (those the call
 // would have placed them in), which then become the running code's (Code_SetArgumentsSettler).
 void settleInPlaceArguments();
+
 
 struct InterpreterState {
   VMExecContext* running = nullptr;
@@ -354,17 +426,27 @@ struct InterpreterState {
     uint64_t listChanges = 0;
     int32_t id = 0;
   } idFound;
-  // The error flag and the word of the run's watchers (EntryWords has them too), for code that reads them
-  // without the guard of entryWords(): addresses only, known before either is made.
+  // The error flag, the word of the run's watchers and the profiler's (EntryWords has them too), for code
+  // that reads them without the guard of entryWords(): addresses only, known before any is made.
   bool* errorFlag = Error_FlagWord();
   const uint8_t* watchers = &Runner_Settings().callTrace;
+  const bool* profiling = Profiler_ActiveWord();
+  // The machine of each level (levels[i]'s is machines[i]).
+  Machine machines[kMaxNestedExecutions];
   InterpreterState() {
     Code_MoveArgumentsWindow(&arguments);
     Code_SetArgumentsSettler(&settleInPlaceArguments);
+    for (int32_t i = 0; i < kMaxNestedExecutions; ++i) machines[i].bind(&levels[i]);
   }
 };
 // The interpreter's state (Code_Interpreter_State.cpp).
 extern InterpreterState gVM;
+
+inline void Machine::argumentsAt(SArgumentSlots* arguments) { gVM.arguments = arguments; }
+inline void Machine::leaveLevel() {
+  --gVM.nesting;
+  gVM.running = m_previous;
+}
 
 // The words every run of a code reads, found once: none of them ever moves.
 struct EntryWords {
@@ -849,78 +931,17 @@ void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target);
 [[gnu::noinline]] CInstance* instanceThroughLocalId(const SValue* local);
 [[gnu::noinline]] SVariableNode* realNodeThroughLocalId(const VMOp* op, const SValue* local);
 
-// One run of the loop over a context whose code, self, other and names are set.
-class Machine {
- public:
-  Machine(VMExecContext* context, Level* level)
-      : m_context(context), m_level(level) {}
-  void Run(SValue* result);
-  // Runs a program already decoded from the context's bytecode.
-  void Run(SValue* result, VMProgram* program);
-
- private:
-  VMSlot* valuesEnd() const { return m_valuesEnd; }
-  uint8_t* framesEnd() const { return m_framesEnd; }
-  // Takes the regions' bounds again after either moved.
-  void regionsMoved() {
-    m_valuesBase = reinterpret_cast<VMSlot*>(m_level->values.base);
-    m_valuesEnd = reinterpret_cast<VMSlot*>(m_level->values.end());
-    m_framesBase = m_level->frames.base;
-    m_framesEnd = m_level->frames.end();
-  }
-  Frame* frameAt(int32_t depth) const {
-    return reinterpret_cast<Frame*>(framesEnd() - kFrameTail - static_cast<size_t>(depth) * sizeof(Frame));
-  }
-  // Makes room for slotsBelow slots below sp (and 8 more); the frames up to depth follow the stack
-  // when it moves.
-  bool ensureValues(VMSlot*& sp, VMSlot*& base, int64_t slotsBelow, int32_t depth);
-  bool ensureFrames(int32_t depth);
-  // Grows the regions for a run of program at depth 0; false when they would pass the limit.
-  [[gnu::noinline]] bool makeRoom(const VMProgram* program);
-  [[gnu::noinline]] void Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
-                              int32_t savedArgumentCount);
-  void unwind(VMProgram* program, const VMOp* op, VMSlot* sp, VMSlot* base);
-  // Looks up what a script call op of caller runs, at its first run or after buffers were forgotten: 0
-  // with target filled (caller then on the list of found ones), 1 for a script without code (nothing
-  // kept), -1 after a reported error.
-  [[gnu::noinline]] int32_t findTarget(const VMOp* op, VMCallTarget* target, VMProgram* caller);
-  // Grows the regions for a script call op of callee; false after the overflow was shown.
-  [[gnu::noinline]] bool roomForCall(VMSlot*& sp, VMSlot*& base, const VMProgram* callee, const VMOp* op);
-  static void argumentsAt(SArgumentSlots* arguments) { gVM.arguments = arguments; }
-  void stackOverflow();
-
-  VMExecContext* m_context;
-  Level* m_level;
-  // The regions' bounds, taken by regionsMoved before anything reads them.
-  VMSlot* m_valuesBase;
-  VMSlot* m_valuesEnd;
-  uint8_t* m_framesBase;
-  uint8_t* m_framesEnd;
-};
-
-inline void Machine::Run(SValue* result, VMProgram* program) {
-  // A level's regions are made at its first run and only grow: most runs find room at once.
+inline bool Machine::Run(SValue* result, VMProgram* program) {
+  // A level's regions are made at its first run and only grow: most runs find room at once, the
+  // bounds taken when they last moved.
   // The cache, the stack and 8 slots: a call's need but its result slot.
   size_t need = static_cast<size_t>(program->stackNeed - 1) * sizeof(VMSlot);
-  if (m_level->values.size < need || m_level->frames.size < kFrameTail + sizeof(Frame)) [[unlikely]] {
-    if (!makeRoom(program)) {
-      // The state the loop would have set at its start, for the report.
-      m_context->stackBase = nullptr;
-      m_context->stackSize = 0;
-      m_context->frame = nullptr;
-      m_context->locals = nullptr;
-      m_context->pc = 0;
-      m_context->depth = 0;
-      m_context->namedDepth = 0;
-      stackOverflow();
-      return;
-    }
-  }
-  regionsMoved();
+  if (m_level->values.size < need || m_level->frames.size < kFrameTail + sizeof(Frame)) [[unlikely]]
+    return runMakingRoom(result, program);
   m_context->arguments = gVM.arguments;
   VMSlot* sp = valuesEnd();
   // The loop's own copies: nothing takes their addresses, so they can stay in registers.
-  Loop(result, program, sp, sp - cacheSlots(program), m_context->arguments->count);
+  return Loop(result, program, sp, sp - cacheSlots(program), m_context->arguments->count);
 }
 
 }  // namespace vmloop

@@ -555,7 +555,10 @@ TEST_F(Interpreter, TextArgumentsWrittenIntoBlocksOfEarlierCallsStayTheCalleesOw
 CCode* gEntered = nullptr;
 BUILTIN(Enter) {
   SValue inner{};
+  const VMExecContext* running = VM_CurrentContext();
   Code_Execute(other, self, gEntered, &inner);
+  // The built-in's caller is the running code again once the entered one ends.
+  if (VM_CurrentContext() != running) gPlaces.push_back("<the caller's context not put back>");
   Value_Free(&inner);
   Value_SetReal(&result, 0);
 }
@@ -576,7 +579,9 @@ TEST_F(Interpreter, ACodeEnteredFromABuiltInLeavesItsCallerAsItWas) {
   gPlaces.clear();
   gPrinted.clear();
   SValue result{};
+  const VMExecContext* before = VM_CurrentContext();
   EXPECT_TRUE(Code_Execute(AsInstance(self), AsInstance(other), outer, &result));
+  EXPECT_EQ(VM_CurrentContext(), before);
   EXPECT_EQ(gPrinted, "5\n10\n5\n");
   EXPECT_EQ(gPlaces, (std::vector<std::string>{"Script.inner", "Script.outer", "Script.inner"}));
   // The same code entered again from inside itself, three levels deep, for self, other and self.
