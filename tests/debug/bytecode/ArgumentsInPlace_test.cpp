@@ -1,6 +1,7 @@
 // Script calls whose callees read the arguments where the caller pushed them: what they compute, the
 // calls that must place their arguments instead, and what the call stack shows of such a caller.
 #include "debug/bytecode/BytecodeTestSupport.h"
+#include "debug/bytecode/ScriptCallKinds.h"
 
 #include "engine/code/Code_Function.h"
 #include "engine/code/Code_Interpreter_Internal.h"
@@ -17,18 +18,6 @@ namespace {
 using namespace bytecodetest;
 
 using ArgumentsInPlace = BytecodeTest;
-
-// The kinds the calls of a compiled code took, in order, after it ran.
-std::vector<int> inPlaceCallKinds(const CCode* code) {
-  std::vector<int> kinds;
-  const VMProgram* program = code->bytecode ? code->bytecode->program : nullptr;
-  for (int32_t i = 0; program && i < program->count; ++i) {
-    int kind = program->ops[i].kind;
-    if (kind == K_CALL_SCRIPT || kind == K_CALL_IN_PLACE || kind == K_CALL_FORM || kind == K_CALL_OF_REALS)
-      kinds.push_back(kind);
-  }
-  return kinds;
-}
 
 // Each case's call reads its arguments in place or places them, and gives the same value either way: an
 // argument at or above the count reads as 0 (not the caller's value pushed before the arguments), a text
@@ -81,14 +70,7 @@ TEST_F(ArgumentsInPlace, CallsGiveTheirValuesWhereverTheArgumentsLie) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     // The first run of a call finds its callee and places the arguments; the second takes the kind found.
-    std::string twice = std::string("repeat (2) { ") + c.source + " }";
-    CCode* code = CCode::ConstructFromText(twice.c_str(), false);
-    ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
-    EXPECT_EQ(Printed(code), std::string(c.printed) + c.printed);
-    std::vector<int> kinds = inPlaceCallKinds(code);
-    ASSERT_FALSE(kinds.empty());
-    EXPECT_EQ(kinds.back(), c.kind);
-    delete code;
+    EXPECT_EQ(KindAfterTwoRuns(c.source, c.printed, [&](CCode* code) { return Printed(code); }), c.kind);
   }
 }
 
@@ -116,7 +98,7 @@ TEST_F(ArgumentsInPlace, TextArgumentsAreReleasedByTheReturn) {
     CCode* code = CCode::ConstructFromText(twice.c_str(), false);
     ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
     Printed(code);
-    EXPECT_EQ(inPlaceCallKinds(code), std::vector<int>{K_CALL_IN_PLACE});
+    EXPECT_EQ(ScriptCallKinds(code), std::vector<int>{K_CALL_IN_PLACE});
     delete code;
   }
 }

@@ -2,6 +2,7 @@
 // them and a built-in's form for reals): the values they give, which callees are computed so, and what the
 // debugger, the call trace and the message pump see of such calls.
 #include "debug/bytecode/BytecodeTestSupport.h"
+#include "debug/bytecode/ScriptCallKinds.h"
 
 #include "engine/code/Code_Function.h"
 #include "engine/code/Code_Interpreter_Internal.h"
@@ -29,13 +30,8 @@ bool smallerOfReals(double* out, int32_t, const SValue* args) {
 
 // The kind the last script call of a compiled code took after it ran.
 int lastCallKind(const CCode* code) {
-  const VMProgram* program = code->bytecode ? code->bytecode->program : nullptr;
-  int kind = -1;
-  for (int32_t i = 0; program && i < program->count; ++i) {
-    int k = program->ops[i].kind;
-    if (k == K_CALL_SCRIPT || k == K_CALL_IN_PLACE || k == K_CALL_FORM || k == K_CALL_OF_REALS) kind = k;
-  }
-  return kind;
+  std::vector<int> kinds = ScriptCallKinds(code);
+  return kinds.empty() ? -1 : kinds.back();
 }
 
 // The same built-in, whose form gives 1000 more than its whole call: which of the two ran shows.
@@ -134,12 +130,7 @@ TEST_F(RealCallees, CallsGiveTheCalleesValueOrRunTheCall) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    std::string twice = std::string("repeat (2) { ") + c.source + " }";
-    CCode* code = CCode::ConstructFromText(twice.c_str(), false);
-    ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
-    EXPECT_EQ(Printed(code), std::string(c.printed) + c.printed);
-    EXPECT_EQ(lastCallKind(code), c.kind);
-    delete code;
+    EXPECT_EQ(KindAfterTwoRuns(c.source, c.printed, [&](CCode* code) { return Printed(code); }), c.kind);
   }
   // The callee replaced after the call found it: the call finds it again, computed so or not.
   CCode* caller = CCode::ConstructFromText("var s, i; s = 0; for (i = 0; i < 3; i += 1) s += gap(i, 1, 5); return s", false);
