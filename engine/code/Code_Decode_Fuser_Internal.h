@@ -368,6 +368,8 @@ class Fuser {
   // among them: K_FIELD_ADD_VAR. After markStoresIntoPositions.
   void markFieldSumsOfVariables();
 
+  // Whether instruction k is reached (its types are known) and no branch lands on it.
+  bool plainAt(int32_t k) const { return m_states[k] && !m_entered[static_cast<size_t>(k)]; }
   bool plainVariableRead(const VMOp& push) const;
   bool plainVariableStore(int32_t k, int32_t a, int32_t b) const;
 

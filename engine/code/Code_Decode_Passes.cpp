@@ -794,7 +794,7 @@ void Fuser::markLogicBranches() {
 void Fuser::markArgumentComparisons() {
   VMOp* ops = m_program->ops;
   auto compares = [&](int32_t i) {
-    return i < m_program->count && ops[i].kind == K_CONST_COMPARE && m_states[i] && !m_entered[static_cast<size_t>(i)];
+    return i < m_program->count && ops[i].kind == K_CONST_COMPARE && plainAt(i);
   };
   for (int32_t i = 0; i < m_program->count; ++i) {
     if (ops[i].kind == K_PUSH_ARGUMENT_COUNT && compares(i + 1)) ops[i].kind = K_ARGUMENT_COUNT_COMPARE;
@@ -813,13 +813,12 @@ void Fuser::markArgumentComparisons() {
 void Fuser::markFieldSums() {
   if (!hasLocals() || !has(K_PUSH_VAR)) return;  // the field's read was a K_PUSH_VAR when the kinds were noted
   VMOp* ops = m_program->ops;
-  auto plain = [&](int32_t k) { return m_states[k] && !m_entered[static_cast<size_t>(k)]; };
   for (int32_t i = 0; i + 3 < m_program->count; ++i) {
     VMOp& push = ops[i];
     const VMOp& add = ops[i + 2];
     const VMOp& pop = ops[i + 3];
-    if (push.flags != 0 || !m_states[i] || ops[i + 1].kind != K_PUSH_FLOAT_FIELD || !plain(i + 1) || !plain(i + 2) ||
-        !plain(i + 3))
+    if (push.flags != 0 || !m_states[i] || ops[i + 1].kind != K_PUSH_FLOAT_FIELD || !plainAt(i + 1) || !plainAt(i + 2) ||
+        !plainAt(i + 3))
       continue;
     bool text = push.kind == K_PUSH_LOCAL_TEXT && add.kind == K_ADD_TEXT && add.t1 == VM_TYPE_VARIABLE;
     bool real = push.kind == K_PUSH_LOCAL && add.kind == K_ADD_VV;
@@ -904,7 +903,7 @@ void Fuser::markConstantOperands() {
       push.flags = 1;
       push.b = pop.b;
     } else if (arithmetic && i + 2 < m_program->count && pop.kind == K_ADD_TEXT && pop.t1 == VM_TYPE_VARIABLE &&
-               m_states[i + 2] && !m_entered[i + 2]) {
+               plainAt(i + 2)) {
       push.flags = VM_FLAG_ADDED_TO_LOCAL;
     }
   }

@@ -150,25 +150,24 @@ void Fuser::markFormLoops() {
 
 void Fuser::markFormCallsOfLocals() {
   VMOp* ops = m_program->ops;
-  auto plain = [&](int32_t k) { return m_states[k] && !m_entered[static_cast<size_t>(k)]; };
   auto wholeLocal = [&](const VMOp& op) {
     return (op.kind == K_PUSH_LOCAL || op.kind == K_PUSH_LOCAL_LENT) && op.flags == 0;
   };
   for (int32_t i = 0; i + 2 < m_program->count; ++i) {
     VMOp& push = ops[i];
-    if (!wholeLocal(push) || !m_states[i] || !plain(i + 1)) continue;
+    if (!wholeLocal(push) || !m_states[i] || !plainAt(i + 1)) continue;
     int32_t text = ops[i + 1].kind == K_PUSH_STRING_LENT ? 1 : 0;
     if (!text && !wholeLocal(ops[i + 1])) continue;
     const VMOp& over = ops[i + 2];
     bool dropped = over.kind == K_CALL_BUILTIN_DROPPED;
-    if (!text && plain(i + 2) && (over.kind == K_CALL_BUILTIN || dropped) && over.b == 3 && over.flags == 0 &&
+    if (!text && plainAt(i + 2) && (over.kind == K_CALL_BUILTIN || dropped) && over.b == 3 && over.flags == 0 &&
         Code_Function_RealsForm(over.a) && Code_Function_FormReadsAnyKind(over.a)) {
       push.t2 = static_cast<uint8_t>((push.kind == K_PUSH_LOCAL_LENT ? 1 : 0) | (dropped ? 4 : 0));
       push.kind = K_CALL_FORM_OVER_VALUE;
       continue;
     }
     int32_t c = i + 2 + text;
-    if (c >= m_program->count || !plain(c) || (text && !plain(i + 2))) continue;
+    if (c >= m_program->count || !plainAt(c) || (text && !plainAt(i + 2))) continue;
     const VMOp& call = ops[c];
     if (call.kind != K_CALL_REALS_FORM || call.b != 2 || call.flags != 0) continue;
     push.t2 = static_cast<uint8_t>((push.kind == K_PUSH_LOCAL_LENT ? 1 : 0) | (text ? 2 : 0));
@@ -760,21 +759,20 @@ bool Fuser::plainVariableRead(const VMOp& push) const {
 // The whole store of a v into the variable of the lists at a and b, with no branch landing on it.
 bool Fuser::plainVariableStore(int32_t k, int32_t a, int32_t b) const {
   const VMOp& pop = m_program->ops[k];
-  return m_states[k] && !m_entered[static_cast<size_t>(k)] && pop.kind == K_POP_VAR && pop.flags == 0 &&
+  return plainAt(k) && pop.kind == K_POP_VAR && pop.flags == 0 &&
          pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE && pop.a == a && pop.b == b;
 }
 
 void Fuser::markVariableSteps() {
   if (!has(K_PUSH_VAR) || !has(K_POP_VAR)) return;
   VMOp* ops = m_program->ops;
-  auto plain = [&](int32_t k) { return m_states[k] && !m_entered[static_cast<size_t>(k)]; };
   for (int32_t i = 0; i + 3 < m_program->count; ++i) {
     VMOp& push = ops[i];
     const VMOp& step = ops[i + 1];
     bool constant = step.kind == K_CONST_ADD || step.kind == K_CONST_SUB || step.kind == K_CONST_MUL ||
                     step.kind == K_CONST_REAL_ARITH;
-    if (plainVariableRead(push) && m_states[i] && constant && step.flags == VM_FLAG_INTO_VAR && plain(i + 1) &&
-        plain(i + 2) && plainVariableStore(i + 3, push.a, push.b))
+    if (plainVariableRead(push) && m_states[i] && constant && step.flags == VM_FLAG_INTO_VAR && plainAt(i + 1) &&
+        plainAt(i + 2) && plainVariableStore(i + 3, push.a, push.b))
       push.kind = K_VAR_STEP;
   }
 }
@@ -802,12 +800,11 @@ void Fuser::markVariableArithmetic() {
 void Fuser::markFieldSumsOfVariables() {
   if (!has(K_PUSH_VAR) || !has(K_POP_VAR)) return;  // the field's read and the store were these when noted
   VMOp* ops = m_program->ops;
-  auto plain = [&](int32_t k) { return m_states[k] && !m_entered[static_cast<size_t>(k)]; };
   for (int32_t i = 0; i + 3 < m_program->count; ++i) {
     VMOp& read = ops[i];
     const VMOp &add = ops[i + 2], &pop = ops[i + 3];
-    if (read.kind == K_PUSH_FLOAT_FIELD && m_states[i] && plainVariableRead(ops[i + 1]) && plain(i + 1) &&
-        add.kind == K_ADD_VV && add.flags == VM_FLAG_INTO_VAR && plain(i + 2) && plain(i + 3) &&
+    if (read.kind == K_PUSH_FLOAT_FIELD && m_states[i] && plainVariableRead(ops[i + 1]) && plainAt(i + 1) &&
+        add.kind == K_ADD_VV && add.flags == VM_FLAG_INTO_VAR && plainAt(i + 2) && plainAt(i + 3) &&
         pop.kind == K_POP_POSITION && pop.flags == 0 && pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE &&
         pop.b == read.b)
       read.kind = K_FIELD_ADD_VAR;

@@ -183,6 +183,14 @@ inline const char* Math_ArgText(const SValue& arg) {
   if (Value_Kind(&arg) != KIND_STRING) return nullptr;
   return arg.value.text ? arg.value.text : "";
 }
+// How many of the first end bytes of text are one-byte characters read one after another: end, or fewer
+// where the text ends first; -1 where a character of more bytes comes before end.
+[[gnu::always_inline]] inline int64_t Math_OneBytePrefix(const char* text, int64_t end) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  int64_t k = 0;
+  while (k < end && static_cast<uint8_t>(p[k] - 1) < 0x7F) ++k;
+  return k == end || p[k] == 0 ? k : -1;
+}
 // Reports a run-time error formatted printf-style (any length) through the run-time error report.
 void Math_Report(bool fatal, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

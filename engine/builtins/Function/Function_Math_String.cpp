@@ -166,10 +166,8 @@ bool kindIs(const SValue& v, ValueKind kind) { return Value_Kind(&v) == kind; }
 [[gnu::always_inline]] inline int nearRange(const char* text, int64_t start, int64_t n, const char** first,
                                             size_t* bytes) {
   if (start + n > static_cast<int64_t>(kNearRange)) return 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(text);
-  int64_t k = 0;
-  while (k < start + n && static_cast<uint8_t>(p[k] - 1) < 0x7F) ++k;
-  if (k != start + n && p[k] != 0) return 0;
+  int64_t k = Math_OneBytePrefix(text, start + n);
+  if (k < 0) return 0;
   if (start > k) return -1;
   *first = text + start;
   *bytes = static_cast<size_t>(k - start);

@@ -326,10 +326,8 @@ namespace {
 [[gnu::always_inline]] inline int nearKept(const char* text, int64_t begin, int64_t count, const char** tail,
                                            size_t* tailBytes) {
   if (begin + count > static_cast<int64_t>(kShortText)) return 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(text);
-  int64_t end = begin + count, k = 0;
-  while (k < end && static_cast<uint8_t>(p[k] - 1) < 0x7F) ++k;
-  if (k != end && p[k] != 0) return 0;
+  int64_t k = Math_OneBytePrefix(text, begin + count);
+  if (k < 0) return 0;
   if (begin >= k) return -1;
   // Measured no further than a short text could reach: a long text's tail is left to its measure.
   size_t limit = kShortText - static_cast<size_t>(begin);
