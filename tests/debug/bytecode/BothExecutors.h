@@ -202,6 +202,15 @@ class Both : public BytecodeTest {
         // Orders two records as scr_fields does, reading them through other and the other way round.
         ScriptDesc{"scr_ofields", {"return other.argument1[0] < other.argument0[0] || (other.argument1[0] == other.argument0[0] && "
                                    "other.argument1[1] < other.argument0[1])", -1}},
+        // The count's test and an argument's, joined by each logic op for a branch, as a state machine's states
+        // test them; the same read through other, and with the two reads through different instances.
+        ScriptDesc{"scr_tjoin", {"if (argument_count > 1 && argument[1] > 3) return 1; if (argument_count < 2 || "
+                                 "argument[0] == 2) return 2; if ((argument_count >= 3) ^^ (argument[1] < 2)) return 3; "
+                                 "return 4", -1}},
+        ScriptDesc{"scr_tjoin_other", {"if (other.argument_count > 2 && other.argument[1] > 3) return 3; "
+                                       "if (other.argument_count > 1 && other.argument[1] > 3) return 1; return 2", -1}},
+        ScriptDesc{"scr_tjoin_apart", {"if (argument_count > 1 && other.argument[1] > 3) return 1; "
+                                       "if (other.argument_count >= 1 || argument[0] == 7) return 2; return 3", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
