@@ -5,25 +5,10 @@
 #include <array>
 #include <string>
 
-#include "engine/code/Code_Interpreter_Internal.h"
-
 namespace {
 
-using bothtest::Both;
-
-// The world of the executors' tests, with argument_count the library's variable too (the count of the
-// running script), so that the decoder takes both reads as the interpreter's own.
-class ArgumentTests : public Both {
+class ArgumentTests : public bothtest::BothCounted {
  protected:
-  void SetUp() override {
-    Both::SetUp();
-    Variable_RegisterBuiltIn("argument_count", GetArgumentCount, nullptr);
-  }
-  static bool GetArgumentCount(CInstance*, int32_t, SValue* out) {
-    Value_SetReal(out, Code_GetArgumentCount());
-    return true;
-  }
-
   // Runs a program on one executor in a fresh world, with no other instance when otherMissing.
   std::string RunAlone(bool bytecode, const char* source, bool otherMissing) {
     TearDown();
@@ -37,23 +22,6 @@ class ArgumentTests : public Both {
     return out;
   }
 };
-
-// The kinds the decoder chose for a script's text: {count tests, argument tests, joined, guarded}.
-std::array<int, 4> ArgumentTestKinds(const char* source) {
-  CCode* code = CCode::ConstructFromText(source, false);
-  std::array<int, 4> counts{-1, -1, -1, -1};
-  const VMProgram* program = code->Compile("Script.kinds") ? VM_Decode(code->bytecode, nullptr) : nullptr;
-  for (int32_t i = 0; program && i < program->count; ++i) {
-    if (i == 0) counts = {0, 0, 0, 0};
-    const VMOp& op = program->ops[i];
-    counts[0] += op.kind == K_ARGUMENT_COUNT_COMPARE;
-    counts[1] += op.kind == K_ARGUMENT_AT_COMPARE;
-    counts[2] += op.kind == K_ARGUMENT_COUNT_COMPARE && op.t2 == VM_TESTS_JOINED;
-    counts[3] += op.kind == K_ARGUMENT_COUNT_COMPARE && op.t2 == VM_TESTS_GUARDED;
-  }
-  delete code;
-  return counts;
-}
 
 // Each join of the count's test with an argument's takes its own step where the argument is a real below
 // the count, and falls back to the two tests apart where it is not; the two reads through different
@@ -89,17 +57,11 @@ TEST_F(ArgumentTests, JoinedTestsOfTheCountAndAnArgumentAgree) {
   EXPECT_EQ(RunAlone(true, "print(scr_tjoin_apart(1, 5), scr_tjoin_apart(1, 2), scr_tjoin_apart(7, 0))", true),
             "1 2 2\n");
 
-  // The kinds the scripts' texts decode to: the joins of one scope each, none where the scopes differ.
-  RunAlone(true, "", false);
-  const char* joined = "if (argument_count > 1 && argument[1] > 3) return 1; if (argument_count < 2 || "
-                       "argument[0] == 2) return 2; if ((argument_count >= 3) ^^ (argument[1] < 2)) return 3; return 4";
-  EXPECT_EQ(ArgumentTestKinds(joined), (std::array<int, 4>{3, 3, 2, 1}));
-  EXPECT_EQ(ArgumentTestKinds("if (other.argument_count > 2 && other.argument[1] > 3) return 3; "
-                              "if (other.argument_count > 1 && other.argument[1] > 3) return 1; return 2"),
-            (std::array<int, 4>{2, 2, 0, 2}));
-  EXPECT_EQ(ArgumentTestKinds("if (argument_count > 1 && other.argument[1] > 3) return 1; "
-                              "if (other.argument_count >= 1 || argument[0] == 7) return 2; return 3"),
-            (std::array<int, 4>{2, 2, 0, 0}));
+  // The kinds the scripts took: the joins of one scope each, none where the scopes differ.
+  RunAlone(true, "scr_tjoin(1, 2); scr_tjoin_other(1, 2); scr_tjoin_apart(1, 2)", false);
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin"), (std::array<int, 4>{3, 3, 2, 1}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_other"), (std::array<int, 4>{2, 2, 0, 2}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_apart"), (std::array<int, 4>{2, 2, 0, 0}));
 }
 
 }  // namespace
