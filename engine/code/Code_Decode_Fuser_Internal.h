@@ -343,6 +343,10 @@ class Fuser {
   // K_POP_LOCAL_EQ_BRANCH for a test of equality. After every
   // pass, so that the forms that store into a local find its pop as a K_POP_LOCAL.
   void markStoredTests();
+  // The push of the local scope as the target of an element a chain of text cases tests at a local's mod by a
+  // constant, the mod and the element's push right after it and no branch landing on them:
+  // K_MOD_ELEMENT_CASES.
+  void markModElementCases();
 
   // A whole local or an argument pushed as the right operand of the add, sub or mul of two v's right
   // after it. Last of the passes, so that the other forms find the plain pushes they look for.

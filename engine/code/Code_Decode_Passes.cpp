@@ -69,6 +69,7 @@ void Fuser::Run() {
   markVariableArithmetic();
   markFieldSumsOfVariables();
   markStoredTests();
+  markModElementCases();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -193,6 +193,20 @@ void Fuser::markStoredTests() {
   }
 }
 
+void Fuser::markModElementCases() {
+  if (!hasLocals()) return;
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 1; i + 4 < m_program->count; ++i) {
+    VMOp& target = ops[i - 1];
+    const VMOp& cases = ops[i + 4];
+    bool joined = target.kind == K_PUSH_CONST && target.t1 == VM_TYPE_INT && target.x.i == SCOPE_LOCAL &&
+                  ops[i].kind == K_LOCAL_MOD_INDEX && ops[i].t2 == 0 && cases.kind == K_PUSH_ELEMENT_CASES &&
+                  (cases.flags & VM_FLAG_TARGET_SKIPPED);
+    for (int32_t k = i; k <= i + 4 && joined; ++k) joined = !m_entered[static_cast<size_t>(k)];
+    if (joined) target.kind = K_MOD_ELEMENT_CASES;
+  }
+}
+
 void Fuser::markArrayLengths() {
   VMOp* ops = m_program->ops;
   for (int32_t c = 1; c < m_program->count; ++c) {

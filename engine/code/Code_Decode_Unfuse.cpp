@@ -103,6 +103,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_TEXT_CONST_COMPARE:
     case K_PUSH_STRING_LENT:
       return K_PUSH_STRING;
+    case K_MOD_ELEMENT_CASES:
+      return K_PUSH_CONST;
     case K_CALL_TEXT_INTO:
     case K_CALL_BUILTIN_DROPPED:
       return K_CALL_BUILTIN;

@@ -76,7 +76,8 @@ bool Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_CALL_FORM_OF_LOCAL, &&L_CALL_FORM_OVER_VALUE,
       &&L_LOOP_ADD_ARGUMENT_ELEMENT, &&L_ARGUMENT_ELEMENT_BRANCH, &&L_ARGUMENT_LENGTH,
       &&L_ARGUMENT_ELEMENT_TO_LOCAL, &&L_VAR_STEP, &&L_VAR_ARITH_VAR, &&L_FIELD_ADD_VAR,
-      &&L_POP_LOCAL_CMP_BRANCH, &&L_CALL_OF_REALS, &&L_POP_LOCAL_EQ_BRANCH};
+      &&L_POP_LOCAL_CMP_BRANCH, &&L_CALL_OF_REALS, &&L_POP_LOCAL_EQ_BRANCH,
+      &&L_MOD_ELEMENT_CASES};
   // One label for each kind, in the kinds' order: a kind without its label would jump to null.
   static_assert(sizeof(normal) / sizeof(normal[0]) == K_COUNT);
   static const void* debugTable[K_COUNT];
@@ -169,6 +170,22 @@ L_PUSH_ELEMENT_CASES: {
   const VMOp* next = elementCasesNext(cached(base, op->b), sp->i, op + 1, ops);
   if (!next) goto L_PUSH_LOCAL;
   sp += (op->flags & VM_FLAG_TARGET_SKIPPED) ? 1 : 0;
+  sp->v.kind = KIND_REAL;
+  sp->v.value.real = 0;
+  op = next;
+  DISPATCH();
+}
+
+L_MOD_ELEMENT_CASES: {
+  // The local's mod (op[1]) goes straight to the tests of the element (op[5]: its push), and the real that
+  // stands for the element takes the target's slot, which that push would have dropped.
+  const SValue* slot = cached(base, op[1].b);
+  const VMOp* cases = op + 5;
+  const VMOp* next = slot && Value_Kind(slot) == KIND_REAL
+                         ? elementCasesNext(cached(base, cases->b), modIndexOf(slot->value.real, op[2].x.i), cases + 1, ops)
+                         : nullptr;
+  if (!next) goto L_PUSH_CONST;
+  --sp;
   sp->v.kind = KIND_REAL;
   sp->v.value.real = 0;
   op = next;

@@ -532,6 +532,11 @@ enum VMKind : uint8_t {
   // A K_POP_LOCAL_CMP_BRANCH whose test is an equality (`st = f(); if (st == c)`): the operator decided when
   // it was made, the test that of == alone.
   K_POP_LOCAL_EQ_BRANCH,
+  // A K_PUSH_CONST of the local scope (as such, which it falls back to) that the K_PUSH_ELEMENT_CASES after
+  // the K_LOCAL_MOD_INDEX right after it drops as its target, no branch landing between them, as
+  // `switch (names[i mod 5])` tests an element: the index computed and the element's text tested at once,
+  // the real that stands for the element pushed.
+  K_MOD_ELEMENT_CASES,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

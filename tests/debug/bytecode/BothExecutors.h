@@ -3,6 +3,7 @@
 #pragma once
 #include "debug/bytecode/BytecodeTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -10,7 +11,9 @@
 #include <iterator>
 #include <string>
 
+#include "engine/code/Code_Bytecode.h"
 #include "engine/code/Code_Function.h"
+#include "engine/code/Code_Interpreter_Internal.h"
 #include "engine/code/Script.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/TextRecord.h"
@@ -202,6 +205,15 @@ class Both : public BytecodeTest {
         // Orders two records as scr_fields does, reading them through other and the other way round.
         ScriptDesc{"scr_ofields", {"return other.argument1[0] < other.argument0[0] || (other.argument1[0] == other.argument0[0] && "
                                    "other.argument1[1] < other.argument0[1])", -1}},
+        // The count's test and an argument's, joined by each logic op for a branch, as a state machine's states
+        // test them; the same read through other, and with the two reads through different instances.
+        ScriptDesc{"scr_tjoin", {"if (argument_count > 1 && argument[1] > 3) return 1; if (argument_count < 2 || "
+                                 "argument[0] == 2) return 2; if ((argument_count >= 3) ^^ (argument[1] < 2)) return 3; "
+                                 "return 4", -1}},
+        ScriptDesc{"scr_tjoin_other", {"if (other.argument_count > 2 && other.argument[1] > 3) return 3; "
+                                       "if (other.argument_count > 1 && other.argument[1] > 3) return 1; return 2", -1}},
+        ScriptDesc{"scr_tjoin_apart", {"if (argument_count > 1 && other.argument[1] > 3) return 1; "
+                                       "if (other.argument_count >= 1 || argument[0] == 7) return 2; return 3", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -435,6 +447,40 @@ class Both : public BytecodeTest {
     std::string out = RunBytecode(source);
     VM_SetErrorHook(hook);
     return out;
+  }
+};
+
+// The same world with argument_count the library's variable too (the count of the running script), so that
+// the decoder takes it and argument[k] as the interpreter's own reads.
+class BothCounted : public Both {
+ protected:
+  void SetUp() override {
+    Both::SetUp();
+    Variable_RegisterBuiltIn("argument_count", GetArgumentCount, nullptr);
+  }
+  static bool GetArgumentCount(CInstance*, int32_t, SValue* out) {
+    Value_SetReal(out, Code_GetArgumentCount());
+    return true;
+  }
+
+  // The kinds a script's code took when it last ran: {count tests, argument tests, of them joined, guarded};
+  // -1s for a script not run on the interpreter.
+  static std::array<int, 4> ArgumentTestKinds(const char* script) {
+    const VMProgram* program = nullptr;
+    for (int32_t k = 0; k < Script_Count() && !program; ++k) {
+      CCode* code = std::strcmp(Script_GetName(k), script) == 0 ? Script_Get(k)->GetCode() : nullptr;
+      program = code && code->bytecode ? code->bytecode->program : nullptr;
+    }
+    if (!program) return {-1, -1, -1, -1};
+    std::array<int, 4> counts{};
+    for (int32_t i = 0; i < program->count; ++i) {
+      const VMOp& op = program->ops[i];
+      counts[0] += op.kind == K_ARGUMENT_COUNT_COMPARE;
+      counts[1] += op.kind == K_ARGUMENT_AT_COMPARE;
+      counts[2] += op.kind == K_ARGUMENT_COUNT_COMPARE && op.t2 == VM_TESTS_JOINED;
+      counts[3] += op.kind == K_ARGUMENT_COUNT_COMPARE && op.t2 == VM_TESTS_GUARDED;
+    }
+    return counts;
   }
 };
 

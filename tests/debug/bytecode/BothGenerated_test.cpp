@@ -7,6 +7,7 @@
 namespace {
 
 using bothtest::Both;
+using bothtest::BothCounted;
 
 // Loop programs made from a fixed seed: a loop form (for up or down, while against a local limit, repeat,
 // do-until) around one to three statements on locals, instance variables of self and other, globals,
@@ -289,6 +290,34 @@ TEST_F(Both, GeneratedLoopsAgree) {
       EXPECT_EQ(tree, RunOn(true, source.c_str())) << source;
     }
   }
+}
+
+// The same programs with argument_count the library's variable, so that the scripts' tests of the count and
+// of argument[k] take the interpreter's fused forms, and loops of one statement calling the scripts whose
+// tests are joined: directly, by index, as nested arguments and from inside a with.
+TEST_F(BothCounted, GeneratedLoopsWithTheLibraryCountAgree) {
+  std::mt19937 random(20261221);
+  for (int k = 0; k < 30; ++k) {
+    std::string source = GeneratedLoop(random);
+    std::string tree = RunOn(false, source.c_str());
+    EXPECT_EQ(tree, RunOn(true, source.c_str())) << source;
+    EXPECT_EQ(tree.find("error"), std::string::npos) << source << "\n" << tree;
+  }
+  for (const char* only : {"s += scr_tjoin(i mod 4, i mod 6) + scr_tjoin(k, i mod 5, i) * 10 + scr_beyond(i, k, 1);",
+                           "iv += scr_tjoin_other(i mod 3, i mod 7) + scr_tjoin_apart(i mod 9, k, i) * 4 + "
+                           "script_execute(scr_tjoin, 2, i mod 5) * 16;",
+                           "with (other) s += scr_tjoin(scr_tjoin_other(k, i mod 6), scr_add(i mod 4, 1)) + "
+                           "scr_state_at(i, k) + scr_tjoin_apart(7, i * 0.5);"}) {
+    for (int k = 0; k < 8; ++k) {
+      std::string source = GeneratedLoop(random, only);
+      std::string tree = RunOn(false, source.c_str());
+      EXPECT_EQ(tree, RunOn(true, source.c_str())) << source;
+      EXPECT_EQ(tree.find("error"), std::string::npos) << source << "\n" << tree;
+    }
+  }
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin"), (std::array<int, 4>{3, 3, 2, 1}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_other"), (std::array<int, 4>{2, 2, 0, 2}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_apart"), (std::array<int, 4>{2, 2, 0, 0}));
 }
 
 }  // namespace
