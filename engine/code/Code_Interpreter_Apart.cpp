@@ -23,6 +23,18 @@ namespace vmloop {
 // has the variable's value copied over its marker, which a declining form gets back; fewer or more are
 // copied aside, lent ones read through their markers.
 bool textFormInto(BuiltInTextForm form, SValue* into, VMSlot* sp, int32_t n) {
+  // A text and two reals, the most common: only the text may be lent, and only it may be the stack's to
+  // release.
+  if (n == 3 && (sp[1].v.kind | sp[2].v.kind) == KIND_REAL) {
+    const SValue* lent = sp->v.kind == VM_KIND_LENT ? static_cast<const SValue*>(sp->v.value.ptr) : nullptr;
+    if (lent) copyFields(&sp->v, lent);
+    if (form(into, 3, &sp->v)) [[likely]] {
+      if (!lent) releaseValue(&sp->v);
+      return true;
+    }
+    if (lent) lendAgain(&sp->v, lent);
+    return false;
+  }
   if (n == 3) {
     const SValue* lent[3];
     for (int32_t k = 0; k < 3; ++k) {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <locale.h>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Base/ShortMove.h"
 #include "engine/core/Base/TextRecord.h"
@@ -173,8 +176,15 @@ int32_t Math_ArgRound(const SValue& arg);
 inline int32_t Math_ArgWhole(const SValue& arg) {
   if (Value_Kind(&arg) == KIND_REAL) {
     double x = arg.value.real;
+#if defined(__SSE2__)
+    // The truncation gives INT32_MIN for anything out of range or not a number, which then differs from
+    // the real unless the real is INT32_MIN itself: no range test is needed.
+    int32_t whole = _mm_cvttsd_si32(_mm_set_sd(x));
+    if (static_cast<double>(whole) == x) return whole;
+#else
     if (x > -2147483649.0 && x < 2147483648.0 && static_cast<double>(static_cast<int32_t>(x)) == x)
       return static_cast<int32_t>(x);
+#endif
   }
   return Math_ArgRound(arg);
 }
