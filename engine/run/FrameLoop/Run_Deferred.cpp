@@ -46,10 +46,14 @@ bool holdsAny(const List<CInstance>* list) { return list && list->GetCount() > 0
   if (gActivations) gActivations->Remove(instance);
 }
 
+// Whether any instance waits in a deferred list (a room's sweep asks once, and deletes without asking
+// each record to leave them while none does).
+bool holdsDeferred() { return holdsAny(gObjectChanges) || holdsAny(gDepthChanges) || holdsAny(gActivations); }
+
 // An instance about to be deleted leaves every deferred list. Mostly all are empty (a wave destroyed by a
 // with changes nothing deferred): then nothing is searched, and no registers are saved.
 void forgetInstance(CInstance* instance) {
-  if (holdsAny(gObjectChanges) || holdsAny(gDepthChanges) || holdsAny(gActivations)) forgetListedInstance(instance);
+  if (holdsDeferred()) forgetListedInstance(instance);
 }
 
 bool visitRoomLists(CRoom* room, bool (*visit)(CInstance*, void*), void* context) {
@@ -158,6 +162,6 @@ void Run_InstallHooks() {
   hooks.resortInRoom = Room_ResortInstance;
   hooks.forEachStoredInstance = forEachStoredInstance;
   Instance_SetHooks(&hooks);
-  SRoomHooks roomHooks{forgetInstance};
+  SRoomHooks roomHooks{forgetInstance, holdsDeferred};
   Room_SetHooks(&roomHooks);
 }

@@ -193,15 +193,34 @@ void CRoom::DestroyMarkedInstancesIfAny() {
 
 void CRoom::DestroyMarkedInstances() {
   sweptMarks = Instance_DestroyMarks();  // marks made during the sweep are seen by the next one
-  for (CInstance* instance = activeFirst; instance;) {
+  // Deleting records defers nothing: while nothing waits in the frame's lists, none is searched.
+  bool forget = gHooks.forgetInstance && (!gHooks.holdsDeferred || gHooks.holdsDeferred());
+  for (CInstance* instance = activeFirst; instance;)
+    instance = instance->destroyed ? deleteMarkedRun(instance, forget) : instance->next;
+}
+
+// Deletes the marked records from `first` up to the next one not marked, in list order, and gives that
+// one (null at the list's end). While they are deleted the forward links skip each one gone, so that a
+// walk from the head meets none; the back link of the record after them is set once, at the end.
+CInstance* CRoom::deleteMarkedRun(CInstance* first, bool forget) {
+  CInstance* before = first->prev;
+  CInstance*& link = before ? before->next : activeFirst;
+  CInstance* instance = first;
+  int32_t run = 0;
+  do {
     CInstance* next = instance->next;
-    if (instance->destroyed) {
-      unlink(instance, activeFirst, activeLast, activeCount);
-      ++listChanges;
-      destroyInstance(instance);
-    }
+    link = next;
+    instance->next = nullptr;
+    instance->prev = nullptr;
+    if (forget) gHooks.forgetInstance(instance);
+    CInstance::Delete(instance);
+    ++run;
     instance = next;
-  }
+  } while (instance && instance->destroyed);
+  (instance ? instance->prev : activeLast) = before;
+  activeCount -= run;
+  listChanges += static_cast<uint64_t>(run);
+  return instance;
 }
 
 void CRoom::deleteList(CInstance*& first, CInstance*& last, int32_t& count) {

@@ -232,6 +232,7 @@ class CRoom {
   bool ownsCreationCode = false;  // resources own their code; rooms built from them share it
   void clearSettings();
   void deleteList(CInstance*& first, CInstance*& last, int32_t& count);
+  CInstance* deleteMarkedRun(CInstance* first, bool forget);
   void buildFromRecord();
   void copyInstancesOf(const CRoom* resource);
   void appendNewInstance(CInstance* instance);
@@ -242,10 +243,13 @@ class CRoom {
   void reserveTiles(int32_t count);
 };
 
-// What a room asks of the frame: an instance about to be deleted leaves the frame's deferred lists.
-// A null entry does nothing.
+// What a room asks of the frame: an instance about to be deleted leaves the frame's deferred lists, and
+// whether those lists hold any instance at all (deleting instances adds none, so a sweep asks once and
+// skips the first for every record while they are empty). A null entry does nothing; without the
+// second, every record is handed to the first.
 struct SRoomHooks {
   void (*forgetInstance)(CInstance* instance);
+  bool (*holdsDeferred)();
 };
 // Puts the hooks in place (copied); null clears them.
 void Room_SetHooks(const SRoomHooks* hooks);

@@ -86,6 +86,27 @@ TEST_F(InstanceCommandTest, ChangeRunsTheEventsWhenAskedAndCountsForBothObjectsU
   EXPECT_EQ(a->object_index, 0);
 }
 
+// A changed instance destroyed before the change is applied leaves both lists the change put it in when
+// the room sweeps it; the other changed instance's change still applies.
+TEST_F(InstanceCommandTest, ASweptInstanceLeavesTheDeferredListsItWaitsIn) {
+  ASSERT_TRUE(Start());
+  CInstance* a = Command_InstanceCreate(0, 0, 0);
+  CInstance* b = Command_InstanceCreate(0, 0, 0);
+  CInstance* c = Command_InstanceCreate(0, 0, 0);
+  Command_InstanceChange(a, 1, false);
+  Command_InstanceChange(b, 1, false);
+  Command_InstanceDestroy(b);
+  Command_InstanceDestroy(c);
+  ASSERT_EQ(Run_ObjectChangeCount(), 2);
+  ASSERT_EQ(Run_DepthChangeCount(), 2);
+  Room_GetCurrent()->DestroyMarkedInstances();
+  EXPECT_EQ(Run_ObjectChangeCount(), 1);
+  EXPECT_EQ(Run_DepthChangeCount(), 1);
+  Run_ProcessDeferred();
+  EXPECT_EQ(Command_InstanceNumber(0), 0);
+  EXPECT_EQ(Command_InstanceNumber(1), 1);
+}
+
 TEST_F(InstanceCommandTest, NumberCountsByTarget) {
   ASSERT_TRUE(Start());
   CInstance* a = Command_InstanceCreate(0, 0, 0);

@@ -69,6 +69,49 @@ TEST_F(RoomTest, DestroyedInstancesLeaveAtTheSafePoint) {
   EXPECT_EQ(gForgotten[1], last);
 }
 
+bool gDeferredHeld = false;
+bool deferredHeld() { return gDeferredHeld; }
+
+// Marked records in runs at the head, in the middle, at the tail and over the whole list leave both
+// links, the count, the object's list and the id hash right; each is handed to the frame's lists, in
+// list order, only while those hold something.
+TEST_F(RoomTest, MarkedRunsLeaveTheListWhole) {
+  makeObjects({0});
+  SRoomHooks hooks{rememberForgotten, deferredHeld};
+  Room_SetHooks(&hooks);
+  const std::vector<std::vector<int>> cases = {{}, {0, 1}, {2, 3}, {4, 5}, {0, 2, 3, 5}, {1, 4}, {0, 1, 2, 3, 4, 5}};
+  for (bool held : {true, false}) {
+    for (const std::vector<int>& marked : cases) {
+      SCOPED_TRACE(::testing::Message() << "held " << held << ", marks " << marked.size());
+      gDeferredHeld = held;
+      gForgotten.clear();
+      CRoom room;
+      std::vector<CInstance*> made;
+      for (int i = 0; i < 6; ++i) made.push_back(room.CreateInstance(0, 0, 0));
+      std::vector<int32_t> kept, gone;
+      std::vector<CInstance*> forgotten;
+      for (int i = 0; i < 6; ++i) {
+        bool mark = std::find(marked.begin(), marked.end(), i) != marked.end();
+        if (mark) Instance_MarkDestroyed(made[i]), gone.push_back(made[i]->id), forgotten.push_back(made[i]);
+        else kept.push_back(made[i]->id);
+      }
+      uint64_t changes = room.listChanges;
+      room.DestroyMarkedInstances();
+      EXPECT_EQ(ActiveIds(&room), kept);
+      std::vector<int32_t> back;
+      for (const CInstance* i = room.activeLast; i; i = i->prev) back.insert(back.begin(), i->id);
+      EXPECT_EQ(back, kept);
+      EXPECT_EQ(room.activeCount, static_cast<int32_t>(kept.size()));
+      EXPECT_EQ(room.listChanges, changes + gone.size());
+      EXPECT_EQ(ObjectIds(Object_Get(0)), kept);
+      for (int32_t id : gone) EXPECT_EQ(Instance_Get(id), nullptr);
+      EXPECT_EQ(gForgotten, held ? forgotten : std::vector<CInstance*>{});
+      room.DeleteAllInstances();
+    }
+  }
+  Room_SetHooks(nullptr);
+}
+
 TEST_F(RoomTest, ActivationMovesBetweenTheLists) {
   makeObjects({0, 5});
   CRoom room;
