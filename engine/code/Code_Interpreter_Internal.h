@@ -533,8 +533,8 @@ enum VMKind : uint8_t {
   // it was made, the test that of == alone.
   K_POP_LOCAL_EQ_BRANCH,
   // A K_CALL_SCRIPT of one argument (as such) whose callee reads that argument only through pushes and
-  // built-ins of reals and calls no script (see readsArgumentsInPlace): the text element of a local's array
-  // pushed right before it is lent (a VM_KIND_LENT marker), and the callee reads the element's own text in
+  // built-ins of reals and calls no script (see readsArgumentsInPlace): a local's text or the text element of a
+  // local's array pushed right before it is lent (a VM_KIND_LENT marker), and the callee reads that text in
   // the argument's slot, where the call pushed it, with nothing to release at the return. Any other argument
   // takes the K_CALL_IN_PLACE. Made by the call when it finds its target, never by the decoder.
   K_CALL_LENT_TEXT,

@@ -109,6 +109,13 @@ SValue* firstStoreOfRecord(SValue* slot, int32_t index) {
     SVariableNode* node = cx->locals->Find(op->a);
     if (node) slot = cached(base, op->b) = &node->value;
   }
+  if (op->flags == 0 && op[1].kind == K_CALL_LENT_TEXT && slot && Value_Kind(slot) == KIND_STRING && slot->value.text) {
+    // A whole local's text, lent as an element is to a call whose callee only reads it.
+    --sp;
+    sp->v.value.ptr = slot;
+    sp->v.kind = VM_KIND_LENT;
+    return sp;
+  }
   SValue value;
   if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
     value = *slot;

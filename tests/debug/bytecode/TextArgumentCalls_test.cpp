@@ -1,6 +1,6 @@
-// Text elements of a local's array passed to scripts: lent to a callee that only reads its argument, copied
-// for one that writes it, changes the caller's variables or fails, on both executors alike; and the kinds the
-// calls took, and the same values under the call trace and while stepping.
+// Texts of locals and of local arrays' elements passed to scripts: lent to a callee that only reads its
+// argument, copied for one that writes it, changes the caller's variables or fails, on both executors alike;
+// and the kinds the calls took, and the same values under the call trace and while stepping.
 #include "debug/bytecode/BothExecutors.h"
 #include "debug/bytecode/ScriptCallKinds.h"
 
@@ -25,6 +25,9 @@ const char* const kTextCalls[] = {
     // The caller's own instance variable written by the callee through self and through other while passed.
     "var i, s; ig[0] = 'abc'; ov = 'near'; for (i = 0; i < 3; i += 1) { s = scr_tself(ig[i * 0]); print(s, ig[0]); } "
     "ig[0] = 'xy'; for (i = 0; i < 3; i += 1) { s = scr_tother(ig[i * 0]); print(s, ig[0], ov, other.ov); }",
+    // A local's whole text, the same local stored over and lent again.
+    "var t, i, s; t = 'cyan' + ''; s = 0; for (i = 0; i < 5; i += 1) { s += scr_tcopy(t) + scr_tread(t); "
+    "if (i == 2) t = 'a' + t; } print(s, t)",
     // The element stored over and the array freed after calls that found their callee.
     "var a, i, s; s = 0; for (i = 0; i < 4; i += 1) { a[0] = 'ab' + string(i); s += scr_tread(a[i * 0]); } "
     "a = 0; print(s, a)",
@@ -52,6 +55,7 @@ TEST_F(Both, ACalleeThatOnlyReadsItsTextArgumentIsLentIt) {
   const Case cases[] = {
       {"var a, i; a[0] = 'red'; i = 0; print(scr_tread(a[i]))", "507\n", K_CALL_LENT_TEXT},
       {"var a, i; a[0] = 'red'; i = 0; print(scr_tcopy(a[i]))", "43\n", K_CALL_LENT_TEXT},
+      {"var t; t = 'red' + ''; print(scr_tcopy(t), t)", "43 red\n", K_CALL_LENT_TEXT},
       {"var a, i; a[0] = 'red'; i = 0; print(scr_twrite(a[i]), a[i])", "8 red\n", K_CALL_SCRIPT},
       {"var a, i; a[0] = 'red'; i = 0; print(scr_tself(a[i]))", "10\n", K_CALL_SCRIPT},
       {"var a, i; a[0] = 'red'; i = 0; print(scr_tother(a[i]))", "3\n", K_CALL_SCRIPT},
