@@ -116,6 +116,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_CALL_FORM:
     case K_CALL_IN_PLACE:
     case K_CALL_OF_REALS:
+    case K_CALL_LENT_TEXT:
       return K_CALL_SCRIPT;
     case K_VAR_TEXT_CONST_COMPARE:
     case K_PUSH_ARGUMENT_COUNT:

@@ -537,6 +537,12 @@ enum VMKind : uint8_t {
   // `switch (names[i mod 5])` tests an element: the index computed and the element's text tested at once,
   // the real that stands for the element pushed.
   K_MOD_ELEMENT_CASES,
+  // A K_CALL_SCRIPT of one argument (as such) whose callee reads that argument only through pushes and
+  // built-ins of reals and calls no script (see readsArgumentsInPlace): a local's text or the text element of a
+  // local's array pushed right before it is lent (a VM_KIND_LENT marker), and the callee reads that text in
+  // the argument's slot, where the call pushed it, with nothing to release at the return. Any other argument
+  // takes the K_CALL_IN_PLACE. Made by the call when it finds its target, never by the decoder.
+  K_CALL_LENT_TEXT,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

@@ -132,12 +132,19 @@ void formOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
 // instruction (as the debugger runs it) is one of those below, which read the arguments below n alone,
 // write none, alias none to a local, and run no built-in but one of reals (which only computes its value),
 // extension or nested execution that could read or write the running code's slots through another view;
-// script calls place their own arguments. Its locals lie in their list, apart from the slots.
-bool readsArgumentsInPlace(const VMProgram* callee, int32_t n) {
+// script calls place their own arguments. Its locals lie in their list, apart from the slots. A callee
+// that borrows a text argument (lent) also pushes text constants, which the stack owns, and calls no script.
+bool readsArgumentsInPlace(const VMProgram* callee, int32_t n, bool lent) {
   if (n < 1 || n > 3) return false;  // the counts the call's test of their kinds reads without a loop
   for (int32_t i = 0; i < callee->count; ++i) {
     const VMOp& op = callee->ops[i];
     switch (VM_UnfusedKind(&op)) {
+      case K_PUSH_STRING:
+        if (!lent || (op.kind != K_PUSH_STRING && op.kind != K_PUSH_STRING_LENT)) return false;
+        break;
+      case K_CALL_SCRIPT:
+        if (lent) return false;
+        break;
       case K_PUSH_ARGUMENT:
         if (op.x.i < 0 || op.x.i >= n || op.kind == K_ARGUMENT_ALIAS || op.t2 == VM_ARGUMENT_ALIASED) return false;
         break;
@@ -161,7 +168,7 @@ bool readsArgumentsInPlace(const VMProgram* callee, int32_t n) {
         break;
       case K_PUSH_CONST: case K_DUP: case K_CONV: case K_CONV_V_B: case K_CONV_V_I: case K_CONV_I_V:
       case K_BINARY: case K_ADD_VV: case K_ADD_IV: case K_SUB_IV: case K_ADD_II: case K_MUL_IV: case K_MOD_IV:
-      case K_COMPARE: case K_CMP_IV: case K_CMP_VV: case K_UNARY: case K_BOOL_BINARY: case K_CALL_SCRIPT:
+      case K_COMPARE: case K_CMP_IV: case K_CMP_VV: case K_UNARY: case K_BOOL_BINARY:
       case K_RET: case K_EXIT: case K_END: case K_POPZ: case K_B: case K_BT: case K_BF: case K_NOP:
         break;
       default:
@@ -224,12 +231,14 @@ int32_t Machine::findTarget(const VMOp* op, VMCallTarget* target, VMProgram* cal
   formOfCallee(callee, op->b, target);
   ordersOfCallee(callee, op->b, target);
   // Any other callee that reads its arguments where they lie takes them so.
+  // A callee of one argument that borrows it takes a text element lent where the push before lends it.
   if (op->kind == K_CALL_SCRIPT || op->kind == K_CALL_FORM || op->kind == K_CALL_IN_PLACE ||
-      op->kind == K_CALL_OF_REALS)
-    const_cast<VMOp*>(op)->kind = target->steps                           ? K_CALL_FORM
-                                  : computesRealCallee(callee, op->b)    ? K_CALL_OF_REALS
-                                  : readsArgumentsInPlace(callee, op->b) ? K_CALL_IN_PLACE
-                                                                          : K_CALL_SCRIPT;
+      op->kind == K_CALL_OF_REALS || op->kind == K_CALL_LENT_TEXT)
+    const_cast<VMOp*>(op)->kind = target->steps                                                ? K_CALL_FORM
+                                  : computesRealCallee(callee, op->b)                         ? K_CALL_OF_REALS
+                                  : op->b == 1 && readsArgumentsInPlace(callee, 1, true)      ? K_CALL_LENT_TEXT
+                                  : readsArgumentsInPlace(callee, op->b)                      ? K_CALL_IN_PLACE
+                                                                                              : K_CALL_SCRIPT;
   if (!caller->found) {
     caller->found = true;
     caller->nextFound = gVM.found;

@@ -750,7 +750,7 @@ inline double realModInt(double x, int32_t d) {
 VMCallTarget plainCallTarget(CCode* code, VMProgram* callee, int32_t slots);
 
 // Whether callee can read the n arguments (one to three) of a call where the call pushed them.
-bool readsArgumentsInPlace(const VMProgram* callee, int32_t n);
+bool readsArgumentsInPlace(const VMProgram* callee, int32_t n, bool lent = false);
 
 // Script calls whose callee computes a real from real arguments alone (Code_Interpreter_RealCallee.cpp).
 // Whether callee, called with n arguments, is such: it reads them in place, and its whole code pushes
@@ -828,6 +828,10 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // The general ways of the variable instructions (Code_Interpreter_Variables.cpp): a local's push and pop,
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
 [[gnu::noinline]] VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
+// The text (a local's or an element's) that the push before a K_CALL_LENT_TEXT lent at sp, copied there as
+// the push copies it
+// for a call that does not lend (a call placing its arguments, one run by the debugger).
+[[gnu::noinline]] void copyLentArgument(const VMExecContext* cx, VMSlot* sp);
 [[gnu::noinline]] VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
 // The text at a column of the first row of a local's array (holder), lent at `to` to the built-in that only
 // reads it (a marker of kind VM_KIND_LENT naming the element, the record's owner claimed as a read claims

@@ -109,6 +109,13 @@ SValue* firstStoreOfRecord(SValue* slot, int32_t index) {
     SVariableNode* node = cx->locals->Find(op->a);
     if (node) slot = cached(base, op->b) = &node->value;
   }
+  if (op->flags == 0 && op[1].kind == K_CALL_LENT_TEXT && slot && Value_Kind(slot) == KIND_STRING && slot->value.text) {
+    // A whole local's text, lent as an element is to a call whose callee only reads it.
+    --sp;
+    sp->v.value.ptr = slot;
+    sp->v.kind = VM_KIND_LENT;
+    return sp;
+  }
   SValue value;
   if (slot && index == VALUE_WHOLE && ownsNothing(Value_Kind(slot))) {
     value = *slot;
@@ -180,6 +187,10 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
     takeArrayReference(&to->v, element);
   } else if (op[1].kind == K_ADD_VV && appendedToLeft(to, element)) {
     // Added at once to the text below it: the add after the push adds nothing more.
+  } else if (op[1].kind == K_CALL_LENT_TEXT) {
+    // The argument of a call whose callee only reads it: lent, the call copying it where it cannot lend.
+    to->v.value.ptr = const_cast<SValue*>(element);
+    to->v.kind = VM_KIND_LENT;
   } else {
     // A text, most often an argument of the call that follows: into the block its depth kept.
     to->v.value.bits = 0;
@@ -187,6 +198,13 @@ VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* 
     to->v.kind = kind;
   }
   return to;
+}
+
+void copyLentArgument(const VMExecContext* cx, VMSlot* sp) {
+  const auto* element = static_cast<const SValue*>(sp->v.value.ptr);
+  sp->v.value.bits = 0;
+  sp->v.value.text = copyTextForCall(element->value.text, cx->depth);
+  sp->v.kind = element->kind;
 }
 
 bool lendTextElement(SValue* holder, int64_t column, VMSlot* to) {

@@ -214,6 +214,15 @@ class Both : public BytecodeTest {
                                        "if (other.argument_count > 1 && other.argument[1] > 3) return 1; return 2", -1}},
         ScriptDesc{"scr_tjoin_apart", {"if (argument_count > 1 && other.argument[1] > 3) return 1; "
                                        "if (other.argument_count >= 1 || argument[0] == 7) return 2; return 3", -1}},
+        // A text argument only read, by forms that take it and by one that declines a long text; one written
+        // by the callee; the caller's variable changed by the callee through self and through other; and a
+        // callee failing after it read its argument.
+        ScriptDesc{"scr_tread", {"return tally(argument0) + tally2(argument0, 'ab') + tally2('e', argument0)", -1}},
+        ScriptDesc{"scr_twrite", {"argument0 += 'w'; return tally(argument0) + tally(argument0)", -1}},
+        ScriptDesc{"scr_tself", {"ig[0] = 'changed'; return tally(argument0) + tally(ig[0])", -1}},
+        ScriptDesc{"scr_tother", {"with (other) ov = 'far'; return tally(argument0)", -1}},
+        ScriptDesc{"scr_tfail", {"return tally(argument0) + argument0 * 2", -1}},
+        ScriptDesc{"scr_tcopy", {"var t; t = argument0 + 'z'; return tally(t) * 10 + tally(argument0)", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));

@@ -17,7 +17,8 @@ inline std::vector<int> ScriptCallKinds(const CCode* code) {
   const VMProgram* program = code->bytecode ? code->bytecode->program : nullptr;
   for (int32_t i = 0; program && i < program->count; ++i) {
     int kind = program->ops[i].kind;
-    if (kind == K_CALL_SCRIPT || kind == K_CALL_IN_PLACE || kind == K_CALL_FORM || kind == K_CALL_OF_REALS)
+    if (kind == K_CALL_SCRIPT || kind == K_CALL_IN_PLACE || kind == K_CALL_FORM || kind == K_CALL_OF_REALS ||
+        kind == K_CALL_LENT_TEXT)
       kinds.push_back(kind);
   }
   return kinds;
