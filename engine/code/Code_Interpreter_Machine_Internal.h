@@ -888,12 +888,20 @@ void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target);
 // ordering form (orders) whose callee still holds its fused ops: both elements arrays of the first row, their
 // records read where they lie, each element the comparisons read a real; the caller's record claimed as the
 // first read claims it. -1, nothing done, otherwise (the call then runs). The caller tests that the whole call
-// would find room at once.
-[[gnu::noinline]] int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target);
+// would find room at once. The two elements read are left in read (the first read's, the second's) wherever the
+// reads found both.
+[[gnu::noinline]] int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target,
+                                               const SValue** read);
 // The same for a target whose callee orders them by their fields read through the arguments (fieldOrders), where
 // the instance of their scope is there and the arguments pushed before the two records (from sp up) own nothing.
 [[gnu::noinline]] int32_t fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, const VMSlot* sp,
-                                              const VMCallTarget* target);
+                                              const VMCallTarget* target, const SValue** read);
+// Where the branch on the truth of an ordering call after the K_LOAD_ELEMENTS_TWO at two lands on a copy of one of
+// its two records (a K_LOAD_ELEMENT marked VM_ELEMENT_COPIED of the same local's array by one of its index locals),
+// that copy made from the element read found (read as recordsOrderedByCall leaves it), as arrayElementCopied
+// makes it; null, nothing done, for any other landing.
+[[gnu::noinline]] VMSlot* orderedRecordCopied(VMSlot* base, const VMOp* two, const VMOp* landing, const SValue* const* read,
+                                              VMSlot* sp);
 // The two array elements of a K_LOAD_ELEMENTS_TWO at op pushed, each as one more reference to its record, where
 // both indices are reals of the first row and both elements arrays; null, nothing pushed, otherwise (the
 // record's owner claimed as the reads claim it).

@@ -98,13 +98,15 @@ namespace {
 // The truth of an ordering form (its orders and its comparisons, logic, given) for the two records the
 // K_LOAD_ELEMENTS_TWO at op reads, as recordsOrderedByCall gives it.
 [[gnu::always_inline]] inline int32_t recordsOrderedBy(VMSlot* base, const VMOp* op, const VMCallTarget* target,
-                                                       uint8_t orders, const VMOp* logic) {
+                                                       uint8_t orders, const VMOp* logic, const SValue** read) {
   // The two reads as pushTwoArrayElements makes them (the caller's record claimed by the first). The arguments
   // are pushed last first: argument1 is the first read, argument0 the second. Each record is read where the
   // element holds it, as the callee reads it through its argument (whose reference and claim of the record its
   // return gives back).
   const SValue *argument1, *argument0;
   if (!twoArrayElements(base, op, &argument1, &argument0)) return -1;
+  read[0] = argument1;
+  read[1] = argument0;
   const SValueArray* leftRecord = ((orders & VM_ORDERS_LEFT_SECOND) ? argument1 : argument0)->value.array;
   const SValueArray* rightRecord = ((orders & VM_ORDERS_RIGHT_SECOND) ? argument1 : argument0)->value.array;
   if (!leftRecord || !rightRecord) return -1;
@@ -125,22 +127,29 @@ namespace {
 
 }  // namespace
 
-int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target) {
+int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target, const SValue** read) {
   // The callee as found (a breakpoint armed in it since leaves its ops unfused: the call runs then).
   const VMOp* logic = target->ops + kOrderLogicAt;
   if (logic->kind != K_CONST_ELEMENTS_LOGIC) return -1;
-  return recordsOrderedBy(base, op, target, target->orders, logic);
+  return recordsOrderedBy(base, op, target, target->orders, logic, read);
 }
 
 int32_t fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, const VMSlot* sp,
-                            const VMCallTarget* target) {
+                            const VMCallTarget* target, const SValue** read) {
   // The callee as found; its reads through the arguments need their scope's instance. The arguments pushed
   // before the two records, which the callee never reads, go with the call where they own nothing.
   uint8_t orders = target->fieldOrders;
   if (target->ops->kind != K_ARGUMENT_ELEMENTS_LOGIC || !((orders & VM_ORDERS_OTHER) ? cx->other : cx->self)) return -1;
   for (int32_t k = 0; k < op[8].b - 2; ++k)
     if (!ownsNothing(Value_Kind(&sp[k].v))) return -1;
-  return recordsOrderedBy(base, op, target, orders, target->ops);
+  return recordsOrderedBy(base, op, target, orders, target->ops, read);
+}
+
+VMSlot* orderedRecordCopied(VMSlot* base, const VMOp* two, const VMOp* landing, const SValue* const* read, VMSlot* sp) {
+  if (landing->kind != K_LOAD_ELEMENT || landing->t2 != VM_ELEMENT_COPIED || landing->b != two->b) return nullptr;
+  // The read of the same local's array by the same index local finds the element the call's reads found.
+  const SValue* from = landing->a == two->a ? read[0] : landing->a == two[4].a ? read[1] : nullptr;
+  return from ? arrayElementCopied(base, landing, from, sp) : nullptr;
 }
 
 }  // namespace vmloop
