@@ -140,8 +140,12 @@ int32_t fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* o
   // before the two records, which the callee never reads, go with the call where they own nothing.
   uint8_t orders = target->fieldOrders;
   if (target->ops->kind != K_ARGUMENT_ELEMENTS_LOGIC || !((orders & VM_ORDERS_OTHER) ? cx->other : cx->self)) return -1;
-  for (int32_t k = 0; k < op[8].b - 2; ++k)
-    if (!ownsNothing(Value_Kind(&sp[k].v))) return -1;
+  // Mostly one plain real beside them, taken by one test.
+  static_assert(KIND_REAL == 0);
+  const int32_t beside = op[8].b - 2;
+  if (beside != 1 || sp->v.kind != KIND_REAL)
+    for (int32_t k = 0; k < beside; ++k)
+      if (!ownsNothing(Value_Kind(&sp[k].v))) return -1;
   return recordsOrderedBy(base, op, target, orders, target->ops, read);
 }
 
