@@ -85,7 +85,6 @@ bool Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
   const void* const* table = stepping() ? debugTable : normal;
   SValue returned{};
   double computed = 0;
-  const SValue* recordsRead[2] = {};  // the two records an ordering call's reads found (recordsOrderedByCall)
   VMCallTarget* callTarget = nullptr;  // the script call's, from its first instruction to its entry
   const VMOp* calleeStart = nullptr;   // where an in-place call's callee begins (its first op or further)
 

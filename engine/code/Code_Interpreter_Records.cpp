@@ -56,9 +56,8 @@ uint8_t fieldOrdersOf(const VMProgram* callee) {
                               (right ? VM_ORDERS_RIGHT_SECOND : 0) | (logic->x.i == SCOPE_OTHER ? VM_ORDERS_OTHER : 0));
 }
 
-}  // namespace
-
-VMSlot* arrayElementCopied(VMSlot* base, const VMOp* op, const SValue* from, VMSlot* sp) {
+// arrayElementCopied's work, also made where an ordering call's branch lands on the copy.
+[[gnu::always_inline]] inline VMSlot* elementCopiedFrom(VMSlot* base, const VMOp* op, const SValue* from, VMSlot* sp) {
   const VMOp* store = op + 4;
   SValue* to = from->kind == KIND_ARRAY && store->kind == K_STORE_ELEMENT ? replacedFirstRowElement(base, store) : nullptr;
   if (!to) return loadElementApart(base, op, from, sp);
@@ -71,6 +70,12 @@ VMSlot* arrayElementCopied(VMSlot* base, const VMOp* op, const SValue* from, VMS
   to->value.array = taken;
   to->kind = KIND_ARRAY;
   return sp;
+}
+
+}  // namespace
+
+VMSlot* arrayElementCopied(VMSlot* base, const VMOp* op, const SValue* from, VMSlot* sp) {
+  return elementCopiedFrom(base, op, from, sp);
 }
 
 void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
@@ -127,33 +132,58 @@ namespace {
 
 }  // namespace
 
-int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target, const SValue** read) {
-  // The callee as found (a breakpoint armed in it since leaves its ops unfused: the call runs then).
-  const VMOp* logic = target->ops + kOrderLogicAt;
-  if (logic->kind != K_CONST_ELEMENTS_LOGIC) return -1;
-  return recordsOrderedBy(base, op, target, target->orders, logic, read);
+namespace {
+
+// Where the truth (0 or 1) of the ordering call after the K_LOAD_ELEMENTS_TWO at two leads, the two elements its
+// reads found in read, sp where the call leaves its value (see recordsOrderedByCall).
+[[gnu::always_inline]] inline VMOrderedStep orderedStep(VMSlot* base, const VMOp* two, VMSlot* sp, int32_t truth,
+                                                        const SValue* const* read, const VMOp* ops) {
+  const VMOp* test = two + 9;
+  const VMOp& branch = test[1];
+  if (test->kind != K_CONV_V_B || (branch.kind != K_BT && branch.kind != K_BF) || ((gVM.branches + 1) & 4095u) == 0) {
+    --sp;
+    sp->pair = {nullptr, nullptr};
+    Value_SetReal(&sp->v, truth);
+    return {test, sp};
+  }
+  ++gVM.branches;
+  const VMOp* landing = (truth != 0) == (branch.kind == K_BT) ? ops + branch.a : test + 2;
+  if (landing->kind != K_LOAD_ELEMENT || landing->t2 != VM_ELEMENT_COPIED || landing->b != two->b) return {landing, sp};
+  // The read of the same local's array by the same index local finds the element the call's reads found.
+  const SValue* from = landing->a == two->a ? read[0] : landing->a == two[4].a ? read[1] : nullptr;
+  VMSlot* pushed = from ? elementCopiedFrom(base, landing, from, sp) : nullptr;
+  if (!pushed) return {landing, sp};
+  return {landing + (pushed == sp ? 8 : 4), pushed};
 }
 
-int32_t fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, const VMSlot* sp,
-                            const VMCallTarget* target, const SValue** read) {
+}  // namespace
+
+VMOrderedStep recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target, VMSlot* sp,
+                                   const VMOp* ops) {
+  // The callee as found (a breakpoint armed in it since leaves its ops unfused: the call runs then).
+  const VMOp* logic = target->ops + kOrderLogicAt;
+  const SValue* read[2];
+  int32_t truth = logic->kind == K_CONST_ELEMENTS_LOGIC ? recordsOrderedBy(base, op, target, target->orders, logic, read) : -1;
+  if (truth < 0) return {};
+  return orderedStep(base, op, sp, truth, read, ops);
+}
+
+VMOrderedStep fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp,
+                                  const VMCallTarget* target, const VMOp* ops) {
   // The callee as found; its reads through the arguments need their scope's instance. The arguments pushed
   // before the two records, which the callee never reads, go with the call where they own nothing.
   uint8_t orders = target->fieldOrders;
-  if (target->ops->kind != K_ARGUMENT_ELEMENTS_LOGIC || !((orders & VM_ORDERS_OTHER) ? cx->other : cx->self)) return -1;
+  if (target->ops->kind != K_ARGUMENT_ELEMENTS_LOGIC || !((orders & VM_ORDERS_OTHER) ? cx->other : cx->self)) return {};
   // Mostly one plain real beside them, taken by one test.
   static_assert(KIND_REAL == 0);
   const int32_t beside = op[8].b - 2;
   if (beside != 1 || sp->v.kind != KIND_REAL)
     for (int32_t k = 0; k < beside; ++k)
-      if (!ownsNothing(Value_Kind(&sp[k].v))) return -1;
-  return recordsOrderedBy(base, op, target, orders, target->ops, read);
-}
-
-VMSlot* orderedRecordCopied(VMSlot* base, const VMOp* two, const VMOp* landing, const SValue* const* read, VMSlot* sp) {
-  if (landing->kind != K_LOAD_ELEMENT || landing->t2 != VM_ELEMENT_COPIED || landing->b != two->b) return nullptr;
-  // The read of the same local's array by the same index local finds the element the call's reads found.
-  const SValue* from = landing->a == two->a ? read[0] : landing->a == two[4].a ? read[1] : nullptr;
-  return from ? arrayElementCopied(base, landing, from, sp) : nullptr;
+      if (!ownsNothing(Value_Kind(&sp[k].v))) return {};
+  const SValue* read[2];
+  int32_t truth = recordsOrderedBy(base, op, target, orders, target->ops, read);
+  if (truth < 0) return {};
+  return orderedStep(base, op, sp + beside, truth, read, ops);
 }
 
 }  // namespace vmloop
