@@ -888,16 +888,27 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // or more where that code is such a K_ARGUMENT_ELEMENTS_LOGIC of argument0 and argument1 and that return; 0 for
 // any other callee.
 void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target);
+// Where an ordering call's truth leads the loop: the next op and the stack; a null op where the call runs.
+struct VMOrderedStep {
+  const VMOp* op;
+  VMSlot* sp;
+};
 // The truth (0 or 1) the call after a K_LOAD_ELEMENTS_TWO at op would return as a real, for a target of the
 // ordering form (orders) whose callee still holds its fused ops: both elements arrays of the first row, their
 // records read where they lie, each element the comparisons read a real; the caller's record claimed as the
-// first read claims it. -1, nothing done, otherwise (the call then runs). The caller tests that the whole call
-// would find room at once.
-[[gnu::noinline]] int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target);
+// first read claims it. The caller tests that the whole call would find room at once. A conversion to a truth and
+// a branch right after the call take it at once where the messages' turn is not due (the branch counted; only that
+// turn changes the table the fused reads ran under, or anything the elements found lie in), and a landing on a copy
+// of one of the two records (a K_LOAD_ELEMENT marked VM_ELEMENT_COPIED of the same local's array by one of the
+// two index locals) makes that copy from the element found, as arrayElementCopied makes it; otherwise the truth is
+// pushed where the call leaves its value (ops: the code's). A null op, nothing done, where the call runs.
+[[gnu::noinline]] VMOrderedStep recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target, VMSlot* sp,
+                                                     const VMOp* ops);
 // The same for a target whose callee orders them by their fields read through the arguments (fieldOrders), where
-// the instance of their scope is there and the arguments pushed before the two records (from sp up) own nothing.
-[[gnu::noinline]] int32_t fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, const VMSlot* sp,
-                                              const VMCallTarget* target);
+// the instance of their scope is there and the arguments pushed before the two records (from sp up) own nothing:
+// those go with the call (its value lies in the last one's slot).
+[[gnu::noinline]] VMOrderedStep fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp,
+                                                    const VMCallTarget* target, const VMOp* ops);
 // The two array elements of a K_LOAD_ELEMENTS_TWO at op pushed, each as one more reference to its record, where
 // both indices are reals of the first row and both elements arrays; null, nothing pushed, otherwise (the
 // record's owner claimed as the reads claim it).

@@ -56,9 +56,8 @@ uint8_t fieldOrdersOf(const VMProgram* callee) {
                               (right ? VM_ORDERS_RIGHT_SECOND : 0) | (logic->x.i == SCOPE_OTHER ? VM_ORDERS_OTHER : 0));
 }
 
-}  // namespace
-
-VMSlot* arrayElementCopied(VMSlot* base, const VMOp* op, const SValue* from, VMSlot* sp) {
+// arrayElementCopied's work, also made where an ordering call's branch lands on the copy.
+[[gnu::always_inline]] inline VMSlot* elementCopiedFrom(VMSlot* base, const VMOp* op, const SValue* from, VMSlot* sp) {
   const VMOp* store = op + 4;
   SValue* to = from->kind == KIND_ARRAY && store->kind == K_STORE_ELEMENT ? replacedFirstRowElement(base, store) : nullptr;
   if (!to) return loadElementApart(base, op, from, sp);
@@ -71,6 +70,12 @@ VMSlot* arrayElementCopied(VMSlot* base, const VMOp* op, const SValue* from, VMS
   to->value.array = taken;
   to->kind = KIND_ARRAY;
   return sp;
+}
+
+}  // namespace
+
+VMSlot* arrayElementCopied(VMSlot* base, const VMOp* op, const SValue* from, VMSlot* sp) {
+  return elementCopiedFrom(base, op, from, sp);
 }
 
 void ordersOfCallee(const VMProgram* callee, int32_t n, VMCallTarget* target) {
@@ -98,13 +103,15 @@ namespace {
 // The truth of an ordering form (its orders and its comparisons, logic, given) for the two records the
 // K_LOAD_ELEMENTS_TWO at op reads, as recordsOrderedByCall gives it.
 [[gnu::always_inline]] inline int32_t recordsOrderedBy(VMSlot* base, const VMOp* op, const VMCallTarget* target,
-                                                       uint8_t orders, const VMOp* logic) {
+                                                       uint8_t orders, const VMOp* logic, const SValue** read) {
   // The two reads as pushTwoArrayElements makes them (the caller's record claimed by the first). The arguments
   // are pushed last first: argument1 is the first read, argument0 the second. Each record is read where the
   // element holds it, as the callee reads it through its argument (whose reference and claim of the record its
   // return gives back).
   const SValue *argument1, *argument0;
   if (!twoArrayElements(base, op, &argument1, &argument0)) return -1;
+  read[0] = argument1;
+  read[1] = argument0;
   const SValueArray* leftRecord = ((orders & VM_ORDERS_LEFT_SECOND) ? argument1 : argument0)->value.array;
   const SValueArray* rightRecord = ((orders & VM_ORDERS_RIGHT_SECOND) ? argument1 : argument0)->value.array;
   if (!leftRecord || !rightRecord) return -1;
@@ -125,22 +132,58 @@ namespace {
 
 }  // namespace
 
-int32_t recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target) {
-  // The callee as found (a breakpoint armed in it since leaves its ops unfused: the call runs then).
-  const VMOp* logic = target->ops + kOrderLogicAt;
-  if (logic->kind != K_CONST_ELEMENTS_LOGIC) return -1;
-  return recordsOrderedBy(base, op, target, target->orders, logic);
+namespace {
+
+// Where the truth (0 or 1) of the ordering call after the K_LOAD_ELEMENTS_TWO at two leads, the two elements its
+// reads found in read, sp where the call leaves its value (see recordsOrderedByCall).
+[[gnu::always_inline]] inline VMOrderedStep orderedStep(VMSlot* base, const VMOp* two, VMSlot* sp, int32_t truth,
+                                                        const SValue* const* read, const VMOp* ops) {
+  const VMOp* test = two + 9;
+  const VMOp& branch = test[1];
+  if (test->kind != K_CONV_V_B || (branch.kind != K_BT && branch.kind != K_BF) || ((gVM.branches + 1) & 4095u) == 0) {
+    --sp;
+    sp->pair = {nullptr, nullptr};
+    Value_SetReal(&sp->v, truth);
+    return {test, sp};
+  }
+  ++gVM.branches;
+  const VMOp* landing = (truth != 0) == (branch.kind == K_BT) ? ops + branch.a : test + 2;
+  if (landing->kind != K_LOAD_ELEMENT || landing->t2 != VM_ELEMENT_COPIED || landing->b != two->b) return {landing, sp};
+  // The read of the same local's array by the same index local finds the element the call's reads found.
+  const SValue* from = landing->a == two->a ? read[0] : landing->a == two[4].a ? read[1] : nullptr;
+  VMSlot* pushed = from ? elementCopiedFrom(base, landing, from, sp) : nullptr;
+  if (!pushed) return {landing, sp};
+  return {landing + (pushed == sp ? 8 : 4), pushed};
 }
 
-int32_t fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, const VMSlot* sp,
-                            const VMCallTarget* target) {
+}  // namespace
+
+VMOrderedStep recordsOrderedByCall(VMSlot* base, const VMOp* op, const VMCallTarget* target, VMSlot* sp,
+                                   const VMOp* ops) {
+  // The callee as found (a breakpoint armed in it since leaves its ops unfused: the call runs then).
+  const VMOp* logic = target->ops + kOrderLogicAt;
+  const SValue* read[2];
+  int32_t truth = logic->kind == K_CONST_ELEMENTS_LOGIC ? recordsOrderedBy(base, op, target, target->orders, logic, read) : -1;
+  if (truth < 0) return {};
+  return orderedStep(base, op, sp, truth, read, ops);
+}
+
+VMOrderedStep fieldsOrderedByCall(const VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp,
+                                  const VMCallTarget* target, const VMOp* ops) {
   // The callee as found; its reads through the arguments need their scope's instance. The arguments pushed
   // before the two records, which the callee never reads, go with the call where they own nothing.
   uint8_t orders = target->fieldOrders;
-  if (target->ops->kind != K_ARGUMENT_ELEMENTS_LOGIC || !((orders & VM_ORDERS_OTHER) ? cx->other : cx->self)) return -1;
-  for (int32_t k = 0; k < op[8].b - 2; ++k)
-    if (!ownsNothing(Value_Kind(&sp[k].v))) return -1;
-  return recordsOrderedBy(base, op, target, orders, target->ops);
+  if (target->ops->kind != K_ARGUMENT_ELEMENTS_LOGIC || !((orders & VM_ORDERS_OTHER) ? cx->other : cx->self)) return {};
+  // Mostly one plain real beside them, taken by one test.
+  static_assert(KIND_REAL == 0);
+  const int32_t beside = op[8].b - 2;
+  if (beside != 1 || sp->v.kind != KIND_REAL)
+    for (int32_t k = 0; k < beside; ++k)
+      if (!ownsNothing(Value_Kind(&sp[k].v))) return {};
+  const SValue* read[2];
+  int32_t truth = recordsOrderedBy(base, op, target, orders, target->ops, read);
+  if (truth < 0) return {};
+  return orderedStep(base, op, sp + beside, truth, read, ops);
 }
 
 }  // namespace vmloop

@@ -907,6 +907,19 @@ const char* const kElementArguments[] = {
     "s += string(scr_fields(a[p], a[q], 1, 2) + scr_ofields(a[q], a[p], 7) * 2 + scr_fields(a[q], a[p], r) * 4 + "
     "scr_fields(a[p], a[q], a) * 8); } p = 4; q = 5; "
     "print(s, r, scr_fields(a[p], a[q], 0), scr_ofields(a[p], a[q], 0), scr_fields(a[q], a[p], 0, r))",
+    // A merge pass whose branches on the order copy one of the two records into another array (through locals
+    // and through the arguments), branches landing on a copy of the other array's or of another index's element,
+    // and the records written through the copies afterwards.
+    "var a, b, c, p, q, k, r, s, t; for (k = 0; k < 6; k += 1) a[k] = scr_rec2((k * 5) mod 3, k); b[5] = 0; c[5] = 0; "
+    "p = 0; q = 3; for (k = 0; k < 6; k += 1) { if (p >= 3) { b[k] = a[q]; q += 1; } else if (q >= 6) { b[k] = a[p]; "
+    "p += 1; } else if (scr_before(a[q], a[p])) { b[k] = a[q]; q += 1; } else { b[k] = a[p]; p += 1; } } "
+    "for (k = 0; k < 6; k += 1) { r = 5 - k; if (scr_fields(a[r], a[k], 0)) c[k] = a[r]; else c[k] = a[k]; } s = ''; "
+    "for (k = 0; k < 6; k += 1) { t = b[k]; s += string(t[1]); t = c[k]; s += string(t[1]); } "
+    "for (k = 0; k < 6; k += 1) { r = 5 - k; if (scr_before(a[r], a[k])) c[k] = b[k]; else c[k] = b[r]; } "
+    "for (k = 0; k < 6; k += 1) { t = c[k]; s += string(t[1]); } t = b[0]; t[1] = 9; r = c[0]; t = a[0]; "
+    "print(s, r[1], t[1]); s = ''; for (k = 0; k < 6; k += 1) { r = 5 - k; if (scr_before(a[r], a[k])) t = a[r]; "
+    "else { c[k] = a[k]; t = c[k]; } s += string(t[1]); if (scr_before(a[k], a[r])) { t = a[k]; s += string(t[0]); } "
+    "if (scr_fields(a[k], a[r], 1)) s += 'y'; else t = a[k]; } print(s, t[1])",
 };
 
 // Elements read by local indices, compared for a branch and copied into elements as a merge pass does: reals

@@ -11,6 +11,7 @@
 #include "engine/core/VarStore/VariableList.h"
 #include "engine/debug/Debug_Dump.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -665,6 +666,74 @@ TEST_F(Interpreter, ACalleeOrderingTwoRecordsIsWatchedAsItsCode) {
     ExpectSumsOfReplacedCallees(1, "Script.before", c.replaced, run);
     delete caller;
   }
+}
+
+// A merge by a callee ordering two records (through locals, or through its arguments with a third one beside them)
+// whose branches land on copies of one of the two: the branches counted and the messages' turns are those of the
+// callee run as its instructions under a breakpoint, and a breakpoint on a copy stops each time a branch lands on it.
+TEST_F(Interpreter, ACopyOfAnOrderedRecordCountsItsBranchAndStops) {
+  VMDebugHooks hooks{serverRunning, waitWhilePaused, nullptr};
+  VM_SetDebugHooks(&hooks);
+  static int pumps = 0;
+  VM_SetMessagePump([] { ++pumps; });
+  const char* byLocals = "var p, q; p = argument0; q = argument1; return p[0] < q[0] || (p[0] == q[0] && p[1] < q[1])";
+  const char* byFields =
+      "return argument0[0] < argument1[0] || (argument0[0] == argument1[0] && argument0[1] < argument1[1])";
+  for (auto [ordering, call] : {std::pair{byLocals, "before(a[q], a[p])"}, std::pair{byFields, "before(a[q], a[p], 0)"}}) {
+    SCOPED_TRACE(call);
+    GameDescription game;
+    game.scripts = {ScriptDesc{"rec", {"var r; r[0] = argument0; r[1] = argument1; return r", -1}},
+                    ScriptDesc{"before", {ordering, -1}}};
+    ASSERT_TRUE(LoadScripts(game));
+    std::string source =
+        "var a, b, t, w, lo, mid, hi, p, q, k, n, s, c; n = 2000; c = 0; "
+        "for (k = 0; k < n; k += 1) a[k] = rec((k * 37) mod 11, k); b[n - 1] = 0; w = 1; while (w < n) { "
+        "for (lo = 0; lo < n; lo += 2 * w) { mid = lo + w; if (mid > n) mid = n; hi = mid + w; if (hi > n) hi = n; "
+        "p = lo; q = mid; for (k = lo; k < hi; k += 1) { if (p >= mid) { b[k] = a[q]; q += 1; } "
+        "else if (q >= hi) { b[k] = a[p]; p += 1; } else if (" + std::string(call) + ") { b[k] = a[q]; q += 1; c += 1; } "
+        "else { b[k] = a[p]; p += 1; } } } t = a; a = b; b = t; w *= 2; } s = 0; "
+        "for (k = 0; k < n; k += 1) { t = a[k]; s = (s * 31 + t[0] * 1000 + t[1]) mod 1000003; } return s * 100000 + c";
+    CCode* code = CCode::ConstructFromText(source.c_str(), false);
+    ASSERT_TRUE(code->Compile("Script.s"));
+    auto run = [&] { return RealOf(code); };
+    const double sorted = run();
+    const auto landings = static_cast<size_t>(std::fmod(sorted, 100000));
+    ASSERT_GT(landings, 1000u);
+    // Run with the callee found, then with a breakpoint at its first instruction, which runs it as its
+    // instructions: the same value, branches and turns from the same start.
+    CCode* callee = Script_Get(1)->code;
+    uint32_t branches[2] = {};
+    int pumped[2] = {};
+    for (int single = 0; single < 2; ++single) {
+      VM_Init();
+      if (single) {
+        EXPECT_TRUE(VM_AddBreakpoint(callee, 0));
+        VM_ArmBreakpoints();
+      }
+      EXPECT_EQ(run(), sorted);
+      pumps = 0;
+      uint32_t before = vmloop::gVM.branches;
+      EXPECT_EQ(run(), sorted);
+      branches[single] = vmloop::gVM.branches - before;
+      pumped[single] = pumps;
+    }
+    VM_ClearBreakpoints();
+    EXPECT_EQ(branches[0], branches[1]);
+    EXPECT_GT(pumped[0], 10);
+    EXPECT_EQ(pumped[0], pumped[1]);
+    // The copy the branch lands on where the order holds: the first instruction after the call's test.
+    const std::string called = std::string("call.i 100001(") + (ordering == byLocals ? "2)" : "3)");
+    int32_t after = OffsetOf(code->bytecode, called);
+    int32_t landing = -1;
+    for (int32_t n = 0; landing <= after; ++n) {
+      landing = OffsetOf(code->bytecode, "push.e -7", n);
+      ASSERT_GE(landing, 0) << Disassemble(code->bytecode);
+    }
+    EXPECT_EQ(StopsOfARun(code, landing, [&] { EXPECT_EQ(run(), sorted); }), std::vector<int32_t>(landings, landing));
+    delete code;
+  }
+  VM_SetMessagePump(nullptr);
+  VM_SetDebugHooks(nullptr);
 }
 
 // A branch on two arguments that falls through to returning an argument: a breakpoint on each of its
