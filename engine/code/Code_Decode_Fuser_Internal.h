@@ -314,8 +314,8 @@ class Fuser {
   // Marks code whose `with` changes self and other, and the values the next instruction returns.
   void markReturnsAndWith();
 
-  // An int constant pushed and made a v at once (a literal argument or value), K_RETURN_REAL where the
-  // return of that value follows. Last of the passes, so that every other form finds the plain push it
+  // An int or real constant pushed and made a v at once (a literal argument or value), K_RETURN_REAL where
+  // the return of that value follows. Last of the passes, so that every other form finds the plain push it
   // looks for.
   void markConstantValues();
   // Whether instruction i is the return of the v on top with nothing to release.

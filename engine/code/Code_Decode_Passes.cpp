@@ -777,9 +777,13 @@ void Fuser::markConstantValues() {
   VMOp* ops = m_program->ops;
   for (int32_t i = 0; i + 1 < m_program->count; ++i) {
     VMOp& push = ops[i];
-    if (push.kind == K_PUSH_CONST && push.t1 == VM_TYPE_INT && m_states[i] && ops[i + 1].kind == K_CONV_I_V) {
+    const VMOp& conv = ops[i + 1];
+    bool real = push.t1 == VM_TYPE_DOUBLE && conv.kind == K_CONV && conv.t1 == VM_TYPE_DOUBLE &&
+                conv.t2 == VM_TYPE_VARIABLE;
+    if (push.kind == K_PUSH_CONST && m_states[i] && ((push.t1 == VM_TYPE_INT && conv.kind == K_CONV_I_V) || real)) {
       push.kind = returnsValue(i + 2) ? K_RETURN_REAL : K_CONST_REAL;
-      ops[i + 1].x.d = push.x.i;  // the real pushed, made once here (the conversion reads no x)
+      // The real pushed, made once here (the conversion reads no x).
+      ops[i + 1].x.d = real ? push.x.d : push.x.i;
     }
   }
 }

@@ -185,8 +185,8 @@ enum VMKind : uint8_t {
   // Two whole locals' pushes (a, b as K_PUSH_LOCAL for the first, which the form falls back to when either
   // is no real) and the add, sub or mul of the two v's after them.
   K_LOCAL_LOCAL_ARITH,
-  // An int constant's push and its conversion to a v right after it (x: the constant; the conversion's x.d: it as
-  // a real), as a real v.
+  // An int or real constant's push and its conversion to a v right after it (x: the constant; the conversion's
+  // x.d: it as a real), as a real v.
   K_CONST_REAL,
   // A whole local's push (a, b as K_PUSH_LOCAL) or an argument's (as K_PUSH_ARGUMENT), which the form
   // falls back to when the operand or the v below it is no real, taken as the right operand by the add,

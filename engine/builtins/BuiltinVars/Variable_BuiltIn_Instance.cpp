@@ -224,8 +224,9 @@ bool setImageBlend(CInstance* self, int32_t, const SValue* value) {
 }
 
 // A getter that only reads a float field names the field's offset, so that readers may take the float
-// without the call. Rows whose setter is setFloat or setX/setY say so, so that writers given a number may
-// store it without the call.
+// without the call. Rows whose setter is setFloat, setX/setY or a method that stores a float of the box
+// (the scales and the angle, each its own pair) say so, so that writers given a number may store it
+// without the call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constexpr SBuiltInRow kInstanceRows[] = {
@@ -263,9 +264,12 @@ constexpr SBuiltInRow kInstanceRows[] = {
     {"sprite_height", getSpriteSize<false>, nullptr},
     {"sprite_xoffset", getSpriteOffset<true>, nullptr},
     {"sprite_yoffset", getSpriteOffset<false>, nullptr},
-    {"image_xscale", getFloat<&CInstance::image_xscale>, callFloat<&CInstance::SetImageXScale>, offsetof(CInstance, image_xscale)},
-    {"image_yscale", getFloat<&CInstance::image_yscale>, callFloat<&CInstance::SetImageYScale>, offsetof(CInstance, image_yscale)},
-    {"image_angle", getFloat<&CInstance::image_angle>, callFloat<&CInstance::SetImageAngle>, offsetof(CInstance, image_angle)},
+    {"image_xscale", getFloat<&CInstance::image_xscale>, callFloat<&CInstance::SetImageXScale>, offsetof(CInstance, image_xscale),
+     BUILTIN_STORE_POSITION, offsetof(CInstance, image_xscale), offsetof(CInstance, bboxDirty), markBox},
+    {"image_yscale", getFloat<&CInstance::image_yscale>, callFloat<&CInstance::SetImageYScale>, offsetof(CInstance, image_yscale),
+     BUILTIN_STORE_POSITION, offsetof(CInstance, image_yscale), offsetof(CInstance, bboxDirty), markBox},
+    {"image_angle", getFloat<&CInstance::image_angle>, callFloat<&CInstance::SetImageAngle>, offsetof(CInstance, image_angle),
+     BUILTIN_STORE_POSITION, offsetof(CInstance, image_angle), offsetof(CInstance, bboxDirty), markBox},
     floatRow<&CInstance::image_alpha>("image_alpha", offsetof(CInstance, image_alpha)),
     {"image_blend", getImageBlend, setImageBlend},
     floatRow<&CInstance::image_speed>("image_speed", offsetof(CInstance, image_speed)),

@@ -148,6 +148,9 @@ void InitMathFunctions() {
   Code_Function_SetRealsForm("lerp", Math_LerpOfReals);
   Code_Function_SetRealsForm("point_distance", Math_PointDistanceOfReals);
   Code_Function_SetRealsForm("point_direction", Math_PointDirectionOfReals);
+  Code_Function_SetRealsForm("lengthdir_x", Math_LengthdirXOfReals);
+  Code_Function_SetRealsForm("lengthdir_y", Math_LengthdirYOfReals);
+  Code_Function_SetRealsForm("angle_difference", Math_AngleDifferenceOfReals);
   // Measures of texts that give reals: their forms take the texts where they lie.
   Code_Function_SetRealsForm("string_length", F_StringLength_Read);
   Code_Function_SetRealsForm("string_pos", F_StringPos_Read);

@@ -63,12 +63,16 @@ double Math_ExpForm(double x);
 // the smallest or largest; a call without arguments is left to the built-in.
 bool Math_MinOfReals(double* out, int32_t argc, const SValue* args);
 bool Math_MaxOfReals(double* out, int32_t argc, const SValue* args);
-// The same for clamp, lerp, point_distance and point_direction, which give what their built-ins give for
-// reals; a call of another argument count is left to the built-in.
+// The same for clamp, lerp, point_distance, point_direction, lengthdir_x, lengthdir_y and
+// angle_difference, which give what their built-ins give for reals; a call of another argument count is
+// left to the built-in.
 bool Math_ClampOfReals(double* out, int32_t argc, const SValue* args);
 bool Math_LerpOfReals(double* out, int32_t argc, const SValue* args);
 bool Math_PointDistanceOfReals(double* out, int32_t argc, const SValue* args);
 bool Math_PointDirectionOfReals(double* out, int32_t argc, const SValue* args);
+bool Math_LengthdirXOfReals(double* out, int32_t argc, const SValue* args);
+bool Math_LengthdirYOfReals(double* out, int32_t argc, const SValue* args);
+bool Math_AngleDifferenceOfReals(double* out, int32_t argc, const SValue* args);
 double Math_LnForm(double x);
 double Math_Log2Form(double x);
 double Math_Log10Form(double x);

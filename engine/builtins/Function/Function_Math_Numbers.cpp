@@ -48,10 +48,37 @@ float argF(const SValue* args, int i) { return f32(Math_ArgReal(args[i])); }
 
 float trigSnap(float r) { return std::fabs(r) < kTrigSnap ? 0.0f : r; }
 
+// v, or its integer part where its fraction is smaller than the snap. The integer part is taken through an
+// int where v has a fraction at all (under 2^23), its sign kept for the zero of a small negative v; a larger
+// v, an infinity or a NaN is its own integer part (or gives itself back either way).
 float directionSnap(float v) {
-  float whole;
-  float fraction = std::modf(v, &whole);
+  if (!(std::fabs(v) < 8388608.0f)) return v;
+  float whole = std::copysign(static_cast<float>(static_cast<int32_t>(v)), v);
+  float fraction = v - whole;  // exact
   return std::fabs(fraction) < kDirectionSnap ? whole : v;
+}
+
+// fmod(x, 360), which is exact: x itself below 360 in magnitude, and for 360 <= x < 1080 the difference
+// with 360 or 720, exact too as each lies within twice the other; the library's fmod for the rest (NaN
+// included).
+double mod360(double x) {
+  if (x >= 0.0) {
+    if (x < 360.0) return x;
+    if (x < 720.0) return x - 360.0;
+    if (x < 1080.0) return x - 720.0;
+  } else if (x > -360.0) {
+    return x;
+  }
+  return std::fmod(x, 360.0);
+}
+
+// The signed difference of two angles in degrees, in single precision as angle_difference gives it.
+double angleDifference(float a, float b) {
+  float d = f32(static_cast<double>(a) - static_cast<double>(b));
+  d = f32(mod360(static_cast<double>(d)));
+  d = f32(static_cast<double>(d) + 540.0);
+  d = f32(mod360(static_cast<double>(d)));
+  return static_cast<double>(d) - 180.0;
 }
 
 // Degrees to radians in single precision: float(float(x) * pi / 180).
@@ -394,14 +421,28 @@ BUILTIN(F_LengthdirX) { Value_SetReal(&result, F_LengthdirX_Direct(argF(args, 0)
 
 BUILTIN(F_LengthdirY) { Value_SetReal(&result, F_LengthdirY_Direct(argF(args, 0), argF(args, 1))); }
 
+bool Math_LengthdirXOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc != 2) return false;
+  *out = F_LengthdirX_Direct(f32(args[0].value.real), f32(args[1].value.real));
+  return true;
+}
+
+bool Math_LengthdirYOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc != 2) return false;
+  *out = F_LengthdirY_Direct(f32(args[0].value.real), f32(args[1].value.real));
+  return true;
+}
+
+bool Math_AngleDifferenceOfReals(double* out, int32_t argc, const SValue* args) {
+  if (argc != 2) return false;
+  *out = angleDifference(f32(args[0].value.real), f32(args[1].value.real));
+  return true;
+}
+
 BUILTIN(F_AngleDifference) {
   if (argc != 2 || Value_Kind(&args[0]) != KIND_REAL || Value_Kind(&args[1]) != KIND_REAL) {
     Error_ShowRuntime("angle_difference: illegal argument or argument count", true);
     return;
   }
-  float d = f32(static_cast<double>(argF(args, 0)) - static_cast<double>(argF(args, 1)));
-  d = f32(std::fmod(static_cast<double>(d), 360.0));
-  d = f32(static_cast<double>(d) + 540.0);
-  d = f32(std::fmod(static_cast<double>(d), 360.0));
-  Value_SetReal(&result, static_cast<double>(d) - 180.0);
+  Value_SetReal(&result, angleDifference(argF(args, 0), argF(args, 1)));
 }

@@ -35,7 +35,8 @@ enum BuiltInStoreKind : uint8_t {
   // A coordinate of the position: with s the number's single, the float at storeOffset the coordinate and
   // the float at pairOffset the other one, nothing changes when s equals the coordinate and the other one
   // equals itself (is not NaN); else s is written and, when the bool at boxDirtyOffset is false, markBox
-  // is called with the instance.
+  // is called with the instance. Another float of the box (a scale, the angle) is its own pair: nothing
+  // changes when s equals it.
   BUILTIN_STORE_POSITION,
 };
 

@@ -237,6 +237,12 @@ TEST_F(InstanceVarTest, StoresToFloatVariablesAgreeBetweenExecutors) {
       // With y not a number, an x store that leaves x as it is still marks the box.
       "z = 1000000000000000000000000000000000000000; z = z * z * z * z * z * z * z * z * z; y = z - z; "
       "w = bbox_left; x = 10;",
+      // The scales and the angle mark the box only when they change, a NaN always.
+      "image_angle += 30; image_xscale = 2; image_yscale = -0.5;",
+      "w = bbox_left; image_angle = image_angle; image_xscale *= 1; image_yscale = 1; z = -0.5; "
+      "image_angle = z * 0;",
+      "z = 1000000000000000000000000000000000000000; z = z * z; w = bbox_left; image_xscale = z - z;",
+      "w = bbox_left; image_angle = 45;",
   };
   // The floats as bits (a NaN and a negative zero count), the box's flag and the result.
   using Fields = std::vector<uint32_t>;
@@ -250,6 +256,8 @@ TEST_F(InstanceVarTest, StoresToFloatVariablesAgreeBetweenExecutors) {
       self->SetPosition(10, 20);
       self->xstart = self->ystart = self->image_alpha = self->gravity = self->friction = 2;
       self->xprevious = self->EditTrack().timeline_speed = self->image_speed = self->EditTrack().path_scale = 2;
+      self->image_angle = 0;
+      self->image_xscale = self->image_yscale = 1;
       Get("bbox_left", self);  // a clean box
       ok = Code_Execute(self, self, code, &result);
     }
@@ -258,7 +266,8 @@ TEST_F(InstanceVarTest, StoresToFloatVariablesAgreeBetweenExecutors) {
     Runner_Settings().runtimeCodeOnBytecode = 1;
     Fields fields;
     for (float f : {self->x, self->y, self->xstart, self->ystart, self->image_alpha, self->gravity, self->friction,
-                    self->xprevious, self->Track().timeline_speed, self->image_speed, self->Track().path_scale}) {
+                    self->xprevious, self->Track().timeline_speed, self->image_speed, self->Track().path_scale,
+                    self->image_angle, self->image_xscale, self->image_yscale}) {
       uint32_t bits;
       std::memcpy(&bits, &f, sizeof bits);
       fields.push_back(bits);

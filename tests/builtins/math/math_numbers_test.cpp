@@ -96,7 +96,10 @@ TEST_F(MathNumbers, RealsFormsGiveTheBuiltInsResults) {
   const struct {
     const char* name;
     int32_t count;
-  } calls[] = {{"min", 2}, {"max", 2}, {"min", 3}, {"clamp", 3}, {"lerp", 3}, {"point_distance", 4}, {"point_direction", 4}};
+  } calls[] = {{"min", 2},         {"max", 2},         {"min", 3},
+               {"clamp", 3},       {"lerp", 3},        {"point_distance", 4},
+               {"point_direction", 4}, {"lengthdir_x", 2}, {"lengthdir_y", 2},
+               {"angle_difference", 2}};
   const double inputs[] = {-2.5, -0.0, 0, 1, 3e9, kInf, kNaN};
   constexpr int32_t kInputs = sizeof inputs / sizeof inputs[0];
   for (const auto& call : calls) {

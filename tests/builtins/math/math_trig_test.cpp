@@ -1,4 +1,6 @@
 // Trigonometry, geometry and angle differences: single-precision results with their snaps.
+#include <cstring>
+
 #include "builtins/math/MathTestSupport.h"
 
 namespace {
@@ -135,6 +137,45 @@ TEST_F(MathTrig, AngleDifference) {
       {"angle_difference", {1e10, 0}, -80},
   };
   for (const Case& c : cases) EXPECT_EQ(Call(c.name, RealArgs(c.args)).real(), c.expected) << describe(c);
+  EXPECT_TRUE(NothingReported());
+}
+
+// angle_difference and lengthdir take their remainders and integer parts without the C library where
+// they can: over angles around every multiple of 360 they take apart, and lengths with and without
+// fractions, they give, bit for bit, what the single-precision formulas give through fmod and modf.
+TEST_F(MathTrig, AngleDifferenceAndLengthdirGiveTheLibraryFormulasBitForBit) {
+  const double nan = std::nan(""), inf = INFINITY;
+  auto f = [](double x) { return static_cast<double>(static_cast<float>(x)); };
+  auto bits = [](double x) { uint64_t b; std::memcpy(&b, &x, 8); return b; };
+  const double angles[] = {0, -0.0, 0.1, 179.99998, 180, 359.99997, 360, 360.00003, 540, 719.99994, 720,
+                           900, 1079.9999, 1080, 1440.5, 1e10, -0.1, -359.99997, -360, -360.00003, -720,
+                           -1079.5, -1e10, inf, -inf, nan};
+  for (double a : angles) {
+    for (double b : angles) {
+      double d = f(f(a) - f(b));
+      d = f(f(std::fmod(d, 360.0)) + 540.0);
+      double expected = f(std::fmod(d, 360.0)) - 180.0;
+      EXPECT_EQ(bits(Call("angle_difference", {Real(a), Real(b)}).real()), bits(expected)) << a << ", " << b;
+    }
+  }
+  const double kPi = static_cast<double>(3.1415927f);
+  auto snap = [](float v) {
+    float whole, fraction = std::modf(v, &whole);
+    return std::fabs(fraction) < 0.0001f ? whole : v;
+  };
+  const double lengths[] = {0, -0.0, 1e-5, -1e-5, 0.5, -2.5, 3, 100, 8388607.5, 1e8, -1e8, inf, -inf, nan};
+  const double directions[] = {0, 30, 45, 90, 123, 180, 270, -45, 1e6, nan};
+  for (double length : lengths) {
+    for (double direction : directions) {
+      double radians = f(f(direction) * kPi / 180.0);
+      float x = snap(static_cast<float>(f(std::cos(radians)) * f(length)));
+      float y = snap(-static_cast<float>(f(std::sin(radians)) * f(length)));
+      EXPECT_EQ(bits(Call("lengthdir_x", {Real(length), Real(direction)}).real()), bits(x))
+          << length << ", " << direction;
+      EXPECT_EQ(bits(Call("lengthdir_y", {Real(length), Real(direction)}).real()), bits(y))
+          << length << ", " << direction;
+    }
+  }
   EXPECT_TRUE(NothingReported());
 }
 

@@ -887,6 +887,8 @@ TEST_F(Interpreter, EachFormIsMadeWhereItsInstructionsAreAndNowhereElse) {
       {"var t, s, i; i = 4; t[1] = 'b'; s = t[i mod 3]", K_MOD_ELEMENT_CASES, false},
       {"var s; s = pair_of(2, 3)", K_CONST_REALS_TWO, true},
       {"var a, s; a = 2; s = pair_of(a, 3)", K_CONST_REALS_TWO, false},
+      {"var s; s = pair_of(0.5, -2.5)", K_CONST_REALS_TWO, true},
+      {"var s; s = one_of(0.25)", K_CONST_REAL, true},
       {"var s; s = 0; s -= 1", K_REPEAT_STEP, false},
       {"var g, s; g[2] = 3; s = g[2]", K_LOAD_ELEMENT_2D, false},
       {"var a, b; a = 1; b = 2; a += b", K_LOCAL_ADD_LOCAL, true},
