@@ -52,7 +52,7 @@ TEST_F(RoomTest, ActiveListKeepsDepthOrder) {
 
 TEST_F(RoomTest, DestroyedInstancesLeaveAtTheSafePoint) {
   makeObjects({0});
-  SRoomHooks hooks{rememberForgotten};
+  SRoomHooks hooks{rememberForgotten, nullptr};  // no deferred lists: every record is handed over
   Room_SetHooks(&hooks);
   gForgotten.clear();
   CRoom room;
