@@ -50,7 +50,7 @@ bool textFormInto(BuiltInTextForm form, SValue* into, VMSlot* sp, int32_t n) {
       if (!lent[k]) releaseValue(&sp[k].v);
     return true;
   }
-  SValue read[4];
+  SValue read[4] = {};  // at most four arguments: the decoder forms these calls for no more
   for (int32_t k = 0; k < n; ++k) {
     const SValue* at = &sp[k].v;
     copyFields(&read[k], at->kind == VM_KIND_LENT ? static_cast<const SValue*>(at->value.ptr) : at);
