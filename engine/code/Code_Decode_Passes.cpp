@@ -193,6 +193,16 @@ void Fuser::markFusions() {
     ops[i + 4].x = test.x;
     ops[i + 4].b = ops[back.a + 3].a;
   }
+  // A branch on two locals by an order takes the kind of its operator, whose label tests it alone (after the
+  // steps above, which take such a test as it was made).
+  for (int32_t i = 0, n = has(K_CMP_VV) ? m_program->count : 0; i < n; ++i) {
+    VMOp& test = ops[i];
+    if (test.kind != K_LOCAL_CMP_LOCAL_BRANCH) continue;
+    if (test.t2 == VM_SLT) test.kind = K_LOCAL_LT_LOCAL_BRANCH;
+    else if (test.t2 == VM_SLE) test.kind = K_LOCAL_LE_LOCAL_BRANCH;
+    else if (test.t2 == VM_SGE) test.kind = K_LOCAL_GE_LOCAL_BRANCH;
+    else if (test.t2 == VM_SGT) test.kind = K_LOCAL_GT_LOCAL_BRANCH;
+  }
   const std::vector<bool>& entered = m_entered;
   for (int32_t i = 0, n = has(K_DUP) ? m_program->count : 0; i + 4 < n; ++i) {
     // The end of a `repeat` turn: count -= constant, and back to the body while the count is not 0.

@@ -532,6 +532,12 @@ enum VMKind : uint8_t {
   // A K_POP_LOCAL_CMP_BRANCH whose test is an equality (`st = f(); if (st == c)`): the operator decided when
   // it was made, the test that of == alone.
   K_POP_LOCAL_EQ_BRANCH,
+  // K_LOCAL_CMP_LOCAL_BRANCH whose operator (<, <=, >=, > in that order) the decoder decided: its t2 keeps
+  // it, the label tests that operator alone.
+  K_LOCAL_LT_LOCAL_BRANCH,
+  K_LOCAL_LE_LOCAL_BRANCH,
+  K_LOCAL_GE_LOCAL_BRANCH,
+  K_LOCAL_GT_LOCAL_BRANCH,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
