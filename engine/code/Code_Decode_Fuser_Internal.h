@@ -329,7 +329,7 @@ class Fuser {
   // A read of argument_count or of argument[k] whose value only the comparison with a constant right after
   // it takes (no branch landing on the comparison): K_ARGUMENT_COUNT_COMPARE, K_ARGUMENT_AT_COMPARE; and a
   // count's test joined with the argument's after it by a K_BOOL_BRANCH (VM_TESTS_JOINED, VM_TESTS_GUARDED
-  // for `argument_count > k && ...`). After
+  // and the two marks of its argument's operator for `argument_count > k && ...`). After
   // markLogicBranches.
   void markArgumentComparisons();
   // A whole local += a float field of self or other, its four instructions with no branch landing among

@@ -194,6 +194,16 @@ void Fuser::markFusions() {
     ops[i + 4].x = test.x;
     ops[i + 4].b = ops[back.a + 3].a;
   }
+  // A branch on two locals by an order takes the kind of its operator, whose label tests it alone (after the
+  // steps above, which take such a test as it was made).
+  for (int32_t i = 0, n = has(K_CMP_VV) ? m_program->count : 0; i < n; ++i) {
+    VMOp& test = ops[i];
+    if (test.kind != K_LOCAL_CMP_LOCAL_BRANCH) continue;
+    if (test.t2 == VM_SLT) test.kind = K_LOCAL_LT_LOCAL_BRANCH;
+    else if (test.t2 == VM_SLE) test.kind = K_LOCAL_LE_LOCAL_BRANCH;
+    else if (test.t2 == VM_SGE) test.kind = K_LOCAL_GE_LOCAL_BRANCH;
+    else if (test.t2 == VM_SGT) test.kind = K_LOCAL_GT_LOCAL_BRANCH;
+  }
   const std::vector<bool>& entered = m_entered;
   for (int32_t i = 0, n = has(K_DUP) ? m_program->count : 0; i + 4 < n; ++i) {
     // The end of a `repeat` turn: count -= constant, and back to the body while the count is not 0.
@@ -802,7 +812,10 @@ void Fuser::markArgumentComparisons() {
     return i < m_program->count && ops[i].kind == K_CONST_COMPARE && plainAt(i);
   };
   for (int32_t i = 0; i < m_program->count; ++i) {
-    if (ops[i].kind == K_PUSH_ARGUMENT_COUNT && compares(i + 1)) ops[i].kind = K_ARGUMENT_COUNT_COMPARE;
+    if (ops[i].kind == K_PUSH_ARGUMENT_COUNT && compares(i + 1)) {
+      ops[i].kind = K_ARGUMENT_COUNT_COMPARE;
+      ops[i].t2 = 0;
+    }
     if (ops[i].kind == K_PUSH_ARGUMENT_AT && compares(i + 3)) ops[i].kind = K_ARGUMENT_AT_COMPARE;
   }
   // The count's test, the argument's after it and the logic op's branch after that, none of the two last
@@ -811,8 +824,12 @@ void Fuser::markArgumentComparisons() {
   for (int32_t i = 0; i + 8 < m_program->count; ++i)
     if (ops[i].kind == K_ARGUMENT_COUNT_COMPARE && ops[i + 3].kind == K_ARGUMENT_AT_COMPARE &&
         ops[i + 8].kind == K_BOOL_BRANCH && !m_entered[static_cast<size_t>(i) + 3] &&
-        !m_entered[static_cast<size_t>(i) + 8] && (ops[i].b == SCOPE_OTHER) == (ops[i + 3].x.i == SCOPE_OTHER))
-      ops[i].t2 = ops[i + 1].t2 == VM_SGT && ops[i + 8].a == VM_AND ? VM_TESTS_GUARDED : VM_TESTS_JOINED;
+        !m_entered[static_cast<size_t>(i) + 8] && (ops[i].b == SCOPE_OTHER) == (ops[i + 3].x.i == SCOPE_OTHER)) {
+      uint8_t argumentTest = ops[i + 6].t2;
+      uint8_t guarded = argumentTest == VM_SGT ? VM_TESTS_GUARDED_ABOVE
+                        : argumentTest == VM_SEQ ? VM_TESTS_GUARDED_EQUAL : VM_TESTS_GUARDED;
+      ops[i].t2 = ops[i + 1].t2 == VM_SGT && ops[i + 8].a == VM_AND ? guarded : VM_TESTS_JOINED;
+    }
 }
 
 void Fuser::markFieldSums() {

@@ -27,6 +27,10 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_LOCAL_STEP_LOOP_LT:
     case K_LOCAL_STEP_LOOP_LOCAL:
     case K_LOCAL_CMP_LOCAL_BRANCH:
+    case K_LOCAL_LT_LOCAL_BRANCH:
+    case K_LOCAL_LE_LOCAL_BRANCH:
+    case K_LOCAL_GE_LOCAL_BRANCH:
+    case K_LOCAL_GT_LOCAL_BRANCH:
     case K_LOCAL_PLUS_CONST:
     case K_LOCAL_TIMES_CONST:
     case K_LOCAL_TO_ELEMENT:

@@ -543,6 +543,12 @@ enum VMKind : uint8_t {
   // the argument's slot, where the call pushed it, with nothing to release at the return. Any other argument
   // takes the K_CALL_IN_PLACE. Made by the call when it finds its target, never by the decoder.
   K_CALL_LENT_TEXT,
+  // K_LOCAL_CMP_LOCAL_BRANCH whose operator (<, <=, >=, > in that order) the decoder decided: its t2 keeps
+  // it, the label tests that operator alone.
+  K_LOCAL_LT_LOCAL_BRANCH,
+  K_LOCAL_LE_LOCAL_BRANCH,
+  K_LOCAL_GE_LOCAL_BRANCH,
+  K_LOCAL_GT_LOCAL_BRANCH,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
@@ -558,7 +564,7 @@ inline constexpr int32_t kFormLoopStep = 6;
 // The marks of a K_LOAD_ELEMENT's t2: the comparison and branch, or the store, it runs with (see K_LOAD_ELEMENT).
 inline constexpr uint8_t VM_ELEMENTS_COMPARED = 1;
 inline constexpr uint8_t VM_ELEMENT_COPIED = 2;
-// The t2 of a K_ARGUMENT_COUNT_COMPARE whose truth and that of the K_ARGUMENT_AT_COMPARE right after its
+// The t2 of a K_ARGUMENT_COUNT_COMPARE is 0 or one of these marks. The t2 of one whose truth and that of the K_ARGUMENT_AT_COMPARE right after its
 // comparison the K_BOOL_BRANCH after that joins, as `argument_count > 1 && argument[1] > 3` tests an
 // argument that may be missing: both tests and the branch made in one step where the argument is a real
 // below the count.
@@ -566,6 +572,9 @@ inline constexpr uint8_t VM_TESTS_JOINED = 1;
 // Such a join where the count's test is `argument_count > k` and the join an and: the count's test made on
 // the ints.
 inline constexpr uint8_t VM_TESTS_GUARDED = 2;
+// Such a join whose argument's test is `argument[k] > c`, or `argument[k] == c`: the operator decided.
+inline constexpr uint8_t VM_TESTS_GUARDED_ABOVE = 3;
+inline constexpr uint8_t VM_TESTS_GUARDED_EQUAL = 4;
 // The marks of a K_CALL_BY_ELEMENT_NAME's t2: the variable it reads stepped by the constant's arithmetic
 // after the read and written back by the same name, the set's result dropped (see steppedByName); or the
 // variable read added into the local that the K_ADD_TEXT of a v and the K_POP_LOCAL after the call store

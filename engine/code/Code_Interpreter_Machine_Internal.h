@@ -633,6 +633,14 @@ inline bool compareReal(uint32_t opcode, double diff) {
   return std::fabs(diff) > e;
 }
 
+// The argument's test of a join of argument_count > k and an argument's test (VM_TESTS_GUARDED and the marks
+// after it): by the operator its mark decided, else by the test's own.
+[[gnu::always_inline]] inline bool guardedTruth(uint8_t mark, uint32_t opcode, double diff) {
+  if (mark == VM_TESTS_GUARDED_ABOVE) return compareReal(VM_SGT, diff);
+  if (mark == VM_TESTS_GUARDED_EQUAL) return compareReal(VM_SEQ, diff);
+  return compareReal(opcode, diff);
+}
+
 // A comparison's truth on the order of two texts (the sign of their strcmp), as VM_CompareTexts gives it.
 inline bool orderTruth(uint32_t opcode, int order) {
   if (opcode == VM_SLT) return order < 0;

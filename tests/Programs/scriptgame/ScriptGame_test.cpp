@@ -310,6 +310,30 @@ TEST(ScriptGameEnd, GameEndEndsTheRunWithExitCodeZero) {
   EXPECT_NE(r.out.find("OUT:end\n"), std::string::npos);
 }
 
+// The count's guard joined by an and with each of the six comparisons of an argument with a constant, under
+// a tolerance of 0.25 (which the tree executor does not keep): beyond it, at exactly -e, 0 and +e, beyond it
+// the other way, and no number, for which only the failing ones hold.
+TEST(ScriptGameArguments, GuardedTestsAtTheEdgesOfTheTolerance) {
+  if (runnerPath().empty()) GTEST_SKIP() << "RUNNER not set";
+  std::vector<ScriptDesc> scripts = {
+      ScriptDesc{"st_guarded", {"var t; t = \"\"; "
+                                "if (argument_count > 1 && argument[1] < 3) t += \"g\"; "
+                                "if (argument_count > 1 && argument[1] <= 3) t += \"h\"; "
+                                "if (argument_count > 1 && argument[1] == 3) t += \"i\"; "
+                                "if (argument_count > 1 && argument[1] != 3) t += \"j\"; "
+                                "if (argument_count > 1 && argument[1] >= 3) t += \"k\"; "
+                                "if (argument_count > 1 && argument[1] > 3) t += \"l\"; "
+                                "return t;", -1}},
+  };
+  ProcessResult r = runGame(
+      "var i, t, big; math_set_epsilon(0.25); t = \"\"; for (i = 0; i < 5; i += 1) "
+      "t += st_guarded(0, 3 + (i - 2) * 0.25) + \" \"; big = power(10, 300) * power(10, 300); "
+      "t += st_guarded(0, big - big) + \"|\"; show_debug_message(\"OUT:\" + t);",
+      scripts, false);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(printed(r), "ghj hk hik hk jkl |\n") << r.out;
+}
+
 // Reading `argument` at a constant index the script was not given is the fatal error, then the slot's
 // value (0) all the same, on either executor.
 TEST(ScriptGameArguments, ReadingAnArgumentNotGivenIsReported) {
