@@ -487,7 +487,7 @@ class BothCounted : public Both {
       counts[0] += op.kind == K_ARGUMENT_COUNT_COMPARE;
       counts[1] += op.kind == K_ARGUMENT_AT_COMPARE;
       counts[2] += op.kind == K_ARGUMENT_COUNT_COMPARE && op.t2 == VM_TESTS_JOINED;
-      counts[3] += op.kind == K_ARGUMENT_COUNT_COMPARE && op.t2 == VM_TESTS_GUARDED;
+      counts[3] += op.kind == K_ARGUMENT_COUNT_COMPARE && op.t2 >= VM_TESTS_GUARDED;  // any of the guarded marks
     }
     return counts;
   }
