@@ -14,6 +14,7 @@
 #include "engine/core/Base/Console.h"
 #include "engine/core/Base/Convert.h"
 #include "engine/core/Base/RunSettings.h"
+#include "engine/core/Base/TextRecord.h"
 #include "engine/code/Code.h"
 #include "engine/code/Code_Arguments.h"
 #include "engine/code/Code_ErrorEntry.h"
@@ -651,9 +652,23 @@ inline bool orderTruth(uint32_t opcode, int order) {
   return order > 0;
 }
 
-// The order of two texts as strcmp gives its sign: most texts that differ do at their first byte, decided
-// without the call.
+// The order of two texts as strcmp gives its sign. Two texts in roomy blocks (see TextRecord.h), as the
+// copies into elements leave them, hold 16 bytes each whatever their texts: the first byte where the two
+// differ or the left one ends is found in one compare of all 16, strcmp deciding only where none of the
+// 16 does (a record that no longer says what its block holds). Of other texts, most that differ do at their
+// first byte, decided without the call.
 [[gnu::always_inline]] inline int textOrder(const char* left, const char* right) {
+  if ((((*TextRecord_Word(left) ^ TEXT_RECORD_ROOMY) | (*TextRecord_Word(right) ^ TEXT_RECORD_ROOMY)) &
+       TEXT_RECORD_FORM) == 0) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right));
+    auto same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)));
+    auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())));
+    if (uint32_t stops = (~same | ends) & 0xFFFFu) {
+      int at = __builtin_ctz(stops);
+      return static_cast<unsigned char>(left[at]) - static_cast<unsigned char>(right[at]);
+    }
+  }
   auto a = static_cast<unsigned char>(left[0]), b = static_cast<unsigned char>(right[0]);
   if (a != b) return a < b ? -1 : 1;
   return a ? std::strcmp(left + 1, right + 1) : 0;

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "engine/core/Base/ShortMove.h"
 #include "engine/core/Base/TextRecord.h"
 
@@ -31,6 +33,12 @@ namespace {
 // copied text's own length and mark (of the copied record, word).
 [[gnu::always_inline]] inline uint32_t copiedShortRecord(uint32_t blockWord, uint32_t word, uint32_t need) {
   return ((blockWord & TEXT_RECORD_FORM) == TEXT_RECORD_ROOMY ? TEXT_RECORD_ROOMY : word & TEXT_RECORD_ONE_BYTE) | need;
+}
+
+// Whether the 16 bytes of a roomy block (bytes, read here) hold its text's terminator.
+[[gnu::always_inline]] inline bool endsInRoom(const char* text, __m128i* bytes) {
+  *bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(*bytes, _mm_setzero_si128())) != 0;
 }
 
 // The rest of elementTextStored, for the element (to) its store replaces: a text measured or a block sized
@@ -96,8 +104,20 @@ bool elementTextStored(VMSlot* base, const VMOp* op, const SValue* from) {
   char* block = Value_Kind(to) == KIND_STRING ? to->value.text : nullptr;
   if (!block || block == text) return textStoredApart(to, from);
   uint32_t word = *TextRecord_Word(text);
-  uint32_t need = recordedShortBytes(text, word);
   uint32_t blockWord = *TextRecord_Word(block);
+  __m128i bytes;
+  if ((((word ^ TEXT_RECORD_ROOMY) | (blockWord ^ TEXT_RECORD_ROOMY)) & TEXT_RECORD_FORM) == 0 &&
+      endsInRoom(text, &bytes)) {
+    // Both blocks roomy, as a merge's passes leave every element after its first copies, and the text
+    // ending in them: all 16 bytes written at once with the record as it is, so that the copy reads as
+    // its source does whatever the record says.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(block), bytes);
+    *TextRecord_Word(block) = word;
+    to->kind = from->kind;
+    ArrayIndexError.failed = false;
+    return true;
+  }
+  uint32_t need = recordedShortBytes(text, word);
   if (!need || !holdsShortText(block, blockWord, need)) return textStoredApart(to, from);
   ShortMove_Bytes(block, text, need);
   *TextRecord_Word(block) = copiedShortRecord(blockWord, word, need);

@@ -254,6 +254,9 @@ struct CaseLocale {
   // The same maps as bytes where a character maps to a one-byte character, 0 where it does not.
   uint8_t upperByte[128] = {};
   uint8_t lowerByte[128] = {};
+  // Whether the maps of one-byte characters are the plain ones: A to Z and a to z each the other's case,
+  // every other one-byte character kept.
+  bool plainOneByte = false;
 };
 // Where LC_ALL, LC_CTYPE and LANG stood in the environment's table when they were last read: the table,
 // its entry count and last entry, and each variable's entry (at -1 when unset), value, its byte length

@@ -154,6 +154,11 @@ bool caseVariablesUnchanged(const CaseVariables& seen, const std::string& key) {
     cached.upperByte[c] = cached.upper[c] < 128 ? static_cast<uint8_t>(cached.upper[c]) : 0;
     cached.lowerByte[c] = cached.lower[c] < 128 ? static_cast<uint8_t>(cached.lower[c]) : 0;
   }
+  cached.plainOneByte = true;
+  for (uint32_t c = 1; c < 128; ++c) {
+    uint32_t lower = c >= 'A' && c <= 'Z' ? c + 32 : c, upper = c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (cached.lowerByte[c] != lower || cached.upperByte[c] != upper) cached.plainOneByte = false;
+  }
   cachedKey = key;
   return cached;
 }
@@ -179,6 +184,32 @@ inline uint32_t nextChar(const char*& p) {
   return UTF8_GetChar(&p);
 }
 
+// The plain map of eight one-byte characters (each below 0x80) to upper or lower case at once: the bytes of
+// the letters of the other case (each byte's top bit set where it lies in that range, without a carry into
+// the next byte) have their case bit flipped.
+inline uint64_t plainCaseWord(uint64_t x, bool upper) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  uint64_t from = x + kOnes * (upper ? 0x80 - 'a' : 0x80 - 'A');
+  uint64_t past = x + kOnes * (upper ? 0x80 - 'z' - 1 : 0x80 - 'Z' - 1);
+  return x ^ (((from & ~past) & (kOnes * 0x80)) >> 2);
+}
+
+// The plain map of a text of length bytes (8 or more) into out, eight at a time, the last eight overlapping
+// the ones before; false, with out partly written, where a byte is 0x80 or more.
+bool plainCaseWords(const char* text, char* out, size_t length, bool upper) {
+  auto word = [&](size_t at) {
+    uint64_t x;
+    std::memcpy(&x, text + at, 8);
+    if (x & 0x8080808080808080u) return false;
+    x = plainCaseWord(x, upper);
+    std::memcpy(out + at, &x, 8);
+    return true;
+  };
+  for (size_t at = 0; at + 8 <= length; at += 8)
+    if (!word(at)) return false;
+  return length % 8 == 0 || word(length - 8);
+}
+
 // text with each character mapped to upper or lower case. Characters that keep their code point keep
 // their bytes too. One-byte characters are mapped through the classification's own table.
 char* changeCase(const char* text, bool upper) {
@@ -190,7 +221,7 @@ char* changeCase(const char* text, bool upper) {
   if (length == kShortText) length = Math_Measure(text).bytes;
   const uint8_t* bytes = upper ? cases.upperByte : cases.lowerByte;
   auto* quick = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 1));
-  size_t done = 0;
+  size_t done = cases.plainOneByte && length >= 8 && plainCaseWords(text, quick, length, upper) ? length : 0;
   for (auto* p = reinterpret_cast<const uint8_t*>(text); done < length; ++done) {
     uint8_t c = p[done];
     if (c >= 0x80 || !bytes[c]) break;

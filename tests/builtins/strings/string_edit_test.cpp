@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/builtins/Function/Function_Math_Internal.h"
@@ -142,6 +144,26 @@ TEST_F(StringEdit, CaseFollowsTheUsersLocaleWithoutSwitchingTheProcess) {
   EXPECT_EQ(Call("string_upper", {Text("")}).text(), "");
   EXPECT_EQ(Call("string_upper", {NoText()}).text(), "");
   EXPECT_TRUE(Call("string_lower", {Real(65)}).isEmptyResult());
+}
+
+// Every one-byte character, in texts of 1 to 24 bytes and in one of all of them, mapped both ways by the
+// UTF-8 classification and by the C one: only the letters change, whatever lies beside them.
+TEST_F(StringEdit, CaseMapsEachOneByteCharacterAtAnyLength) {
+  for (const char* name : {"C.UTF-8", "C"}) {
+    LocaleEnvironment env(name);
+    std::string all;
+    for (int c = 1; c < 128; ++c) all += static_cast<char>(c);
+    std::vector<std::string> texts{all};
+    for (size_t length = 1; length <= 24; ++length)
+      for (size_t from = 0; from + length <= all.size(); from += 11) texts.push_back(all.substr(from, length));
+    for (const std::string& text : texts) {
+      std::string upper = text, lower = text;
+      for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+      for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      EXPECT_EQ(Call("string_upper", {Text(text.c_str())}).text(), upper) << name << ": " << text;
+      EXPECT_EQ(Call("string_lower", {Text(text.c_str())}).text(), lower) << name << ": " << text;
+    }
+  }
 }
 
 // Any byte of a variable's value written over where it lies, one at a time, is seen by the next call;

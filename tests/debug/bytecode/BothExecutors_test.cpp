@@ -960,6 +960,19 @@ const char* const kElementMerges[] = {
     "if (i mod 2) b[i] = i; else b[i] = 'x' + ''; } for (k = 0; k < 4; k += 1) { for (i = 0; i < 16; i += 1) { j = (i * 5 + k) mod 16; "
     "b[i] = a[j]; } for (i = 0; i < 16; i += 1) { j = (i * 7 + k) mod 16; a[i] = b[j]; } } r = ''; "
     "for (i = 0; i < 16; i += 1) { a[i] += 'z\u00e9'; b[i] += 'w'; r += a[i] + b[i] + ';'; } print(r)",
+    // Texts that differ at their last byte of a block's 16 or one byte before, one of 15 characters, of 16,
+    // a prefix of another, equal ones, and a two-byte character against a letter, ordered by each comparison
+    // once copying them back and forth left each in a block of its own; then each written over by a text
+    // that leaves old bytes behind its end and compared again.
+    "var a, b, i, j, k, r; a[0] = 'abcdefghijklmno' + ''; a[1] = 'abcdefghijklmnp' + ''; a[2] = 'abcdefghijklmn' + ''; "
+    "a[3] = 'abcdefghijklmnop' + ''; a[4] = 'abcdefghijklmo' + ''; a[5] = '\u00e9t\u00e9' + ''; a[6] = 'zeta' + ''; "
+    "a[7] = 'abcdefghijklmno' + ''; a[8] = 'a' + ''; for (i = 0; i < 9; i += 1) b[i] = 0; for (k = 0; k < 3; k += 1) { "
+    "for (i = 0; i < 9; i += 1) { j = (i * 4 + k) mod 9; b[i] = a[j]; } for (i = 0; i < 9; i += 1) { j = (i * 7) mod 9; "
+    "a[i] = b[j]; } } r = ''; for (k = 0; k < 2; k += 1) { for (i = 0; i < 9; i += 1) for (j = 0; j < 9; j += 1) { "
+    "if (a[i] < a[j]) r += 'l'; if (a[i] <= a[j]) r += 'e'; if (a[i] == a[j]) r += 'q'; if (a[i] != a[j]) r += 'n'; "
+    "if (a[i] >= a[j]) r += 'g'; if (a[i] > a[j]) r += 'h'; else r += '.'; } r += '|'; for (i = 0; i < 9; i += 1) { "
+    "b[i] = 'abcdefghijklmn' + string(i mod 3); if (i mod 3 == 0) b[i] = 'abc' + string(i mod 2); } "
+    "for (i = 0; i < 9; i += 1) a[i] = b[i]; } print(r)",
     // Elements of two arrays compared, beside two of one array, texts and reals.
     "var a, b, c, d, i, j, r; for (i = 0; i < 5; i += 1) { a[i] = 'm' + string(i); b[i] = 'm' + string(4 - i); "
     "c[i] = i mod 3; d[i] = 2 - i mod 2; } r = ''; for (i = 0; i < 5; i += 1) for (j = 0; j < 5; j += 1) { "
