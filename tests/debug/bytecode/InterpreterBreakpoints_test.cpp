@@ -1,6 +1,7 @@
 // Breakpoints by code and offset, single stepping and the debugger's table: every fused form stops at each
 // of its instructions and gives, while a step is pending, what its single instructions give.
 #include "debug/bytecode/BytecodeTestSupport.h"
+#include "debug/bytecode/ScriptCallKinds.h"
 
 #include "engine/code/Code_Interpreter_Internal.h"
 #include "engine/code/Code_Interpreter_Machine_Internal.h"
@@ -701,26 +702,10 @@ TEST_F(Interpreter, ACopyOfAnOrderedRecordCountsItsBranchAndStops) {
     ASSERT_GT(landings, 1000u);
     // Run with the callee found, then with a breakpoint at its first instruction, which runs it as its
     // instructions: the same value, branches and turns from the same start.
-    CCode* callee = Script_Get(1)->code;
-    uint32_t branches[2] = {};
-    int pumped[2] = {};
-    for (int single = 0; single < 2; ++single) {
-      VM_Init();
-      if (single) {
-        EXPECT_TRUE(VM_AddBreakpoint(callee, 0));
-        VM_ArmBreakpoints();
-      }
-      EXPECT_EQ(run(), sorted);
-      pumps = 0;
-      uint32_t before = vmloop::gVM.branches;
-      EXPECT_EQ(run(), sorted);
-      branches[single] = vmloop::gVM.branches - before;
-      pumped[single] = pumps;
-    }
-    VM_ClearBreakpoints();
-    EXPECT_EQ(branches[0], branches[1]);
-    EXPECT_GT(pumped[0], 10);
-    EXPECT_EQ(pumped[0], pumped[1]);
+    FusedAndStopped counted = RunFusedThenStopped(Script_Get(1)->code, pumps, [&] { EXPECT_EQ(run(), sorted); }, [] {});
+    EXPECT_EQ(counted.branches[0], counted.branches[1]);
+    EXPECT_GT(counted.pumped[0], 10);
+    EXPECT_EQ(counted.pumped[0], counted.pumped[1]);
     // The copy the branch lands on where the order holds: the first instruction after the call's test.
     const std::string called = std::string("call.i 100001(") + (ordering == byLocals ? "2)" : "3)");
     int32_t after = OffsetOf(code->bytecode, called);
@@ -818,28 +803,13 @@ TEST_F(Interpreter, ATestReturningAnArgumentAtTheCallCountsAndStopsAsTheCallee) 
   ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
   // Run with the callees fused, then with a breakpoint at tak's first instruction, which stops every call
   // and runs tak as its instructions: the branches counted from the same start are the same.
-  CCode* callee = Script_Get(0)->code;
-  uint32_t branches[2] = {};
-  int pumped[2] = {};
-  for (int single = 0; single < 2; ++single) {
-    VM_Init();
-    if (single) {
-      EXPECT_TRUE(VM_AddBreakpoint(callee, 0));
-      VM_ArmBreakpoints();
-    }
-    EXPECT_EQ(Printed(code), printed);  // every call site found its callee, and reads in place if it can
-    pumps = 0;
-    gStops.clear();
-    uint32_t before = vmloop::gVM.branches;
-    EXPECT_EQ(Printed(code), printed);
-    branches[single] = vmloop::gVM.branches - before;
-    pumped[single] = pumps;
-  }
-  VM_ClearBreakpoints();
+  // The first run of each finds every call site's callee, which reads in place if it can.
+  FusedAndStopped counted = RunFusedThenStopped(Script_Get(0)->code, pumps, [&] { EXPECT_EQ(Printed(code), printed); },
+                                                [] { gStops.clear(); });
   EXPECT_EQ(gStops.size(), static_cast<size_t>(calls));
-  EXPECT_EQ(branches[0], branches[1]);
-  EXPECT_GT(pumped[0], 3);
-  EXPECT_EQ(pumped[0], pumped[1]);
+  EXPECT_EQ(counted.branches[0], counted.branches[1]);
+  EXPECT_GT(counted.pumped[0], 3);
+  EXPECT_EQ(counted.pumped[0], counted.pumped[1]);
   std::string traced = CallTraceOf([&] { EXPECT_EQ(Printed(code), printed); });
   int shown = 0;
   const std::string line = "script call = Script.tak\n";

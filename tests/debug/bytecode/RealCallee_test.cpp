@@ -233,35 +233,21 @@ TEST_F(RealCallees, CallsCountStopStepAndTraceAsTheCallee) {
   std::snprintf(printed, sizeof printed, "%g\n", sum);
   CCode* code = CCode::ConstructFromText(source, false);
   ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
-  uint32_t branches[2] = {};
-  int pumped[2] = {};
-  for (int single = 0; single < 2; ++single) {
-    VM_Init();
-    if (single) {
-      EXPECT_TRUE(VM_AddBreakpoint(callee, 0));
-      VM_ArmBreakpoints();
-    }
-    EXPECT_EQ(Printed(code), printed);
-    pumps = 0;
-    gStops.clear();
-    uint32_t before = vmloop::gVM.branches;
-    EXPECT_EQ(Printed(code), printed);
-    branches[single] = vmloop::gVM.branches - before;
-    pumped[single] = pumps;
-    if (single) break;
-    // The trace while the callee is still fused, before any breakpoint was armed in it.
-    EXPECT_EQ(lastCallKind(code), K_CALL_OF_REALS);
-    std::string traced = CallTraceOf([&] { EXPECT_EQ(Printed(code), printed); });
-    int shown = 0;
-    const std::string line = "script call = Script.gap\n";
-    for (size_t at = traced.find(line); at != std::string::npos; at = traced.find(line, at + 1)) ++shown;
-    EXPECT_EQ(shown, kTurns);
-  }
-  VM_ClearBreakpoints();
+  // The trace while the callee is fused, before any breakpoint was armed in it.
+  VM_Init();
+  EXPECT_EQ(Printed(code), printed);
+  EXPECT_EQ(lastCallKind(code), K_CALL_OF_REALS);
+  std::string traced = CallTraceOf([&] { EXPECT_EQ(Printed(code), printed); });
+  int shown = 0;
+  const std::string line = "script call = Script.gap\n";
+  for (size_t at = traced.find(line); at != std::string::npos; at = traced.find(line, at + 1)) ++shown;
+  EXPECT_EQ(shown, kTurns);
+  FusedAndStopped counted =
+      RunFusedThenStopped(callee, pumps, [&] { EXPECT_EQ(Printed(code), printed); }, [] { gStops.clear(); });
   EXPECT_EQ(gStops.size(), static_cast<size_t>(kTurns));
-  EXPECT_EQ(branches[0], branches[1]);
-  EXPECT_GT(pumped[0], 3);
-  EXPECT_EQ(pumped[0], pumped[1]);
+  EXPECT_EQ(counted.branches[0], counted.branches[1]);
+  EXPECT_GT(counted.pumped[0], 3);
+  EXPECT_EQ(counted.pumped[0], counted.pumped[1]);
   VM_SetMessagePump(nullptr);
   VM_SetDebugHooks(nullptr);
   delete code;

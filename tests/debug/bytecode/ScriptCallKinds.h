@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/code/Code_Bytecode.h"
+#include "engine/code/Code_Interpreter.h"
 #include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/code/Code_Interpreter_Machine_Internal.h"
 
 namespace bytecodetest {
 
@@ -36,6 +38,35 @@ int KindAfterTwoRuns(const char* source, const std::string& printed, PrintedBy p
   std::vector<int> kinds = ScriptCallKinds(code);
   delete code;
   return kinds.empty() ? -1 : kinds.back();
+}
+
+// The branches counted and the message turns taken by one run with the callee fused ([0]) and by one with a
+// breakpoint armed at its first instruction ([1]), which runs it as its own instructions: each from a fresh
+// interpreter after a first run that finds the callee. run runs the code and checks what it gives; before
+// is called ahead of each counted run (to clear what the debugger hooks collect); pumps counts the turns.
+struct FusedAndStopped {
+  uint32_t branches[2] = {};
+  int pumped[2] = {};
+};
+template <class Run, class Before>
+FusedAndStopped RunFusedThenStopped(const CCode* callee, int& pumps, Run run, Before before) {
+  FusedAndStopped counted;
+  for (int stopped = 0; stopped < 2; ++stopped) {
+    VM_Init();
+    if (stopped) {
+      EXPECT_TRUE(VM_AddBreakpoint(callee, 0));
+      VM_ArmBreakpoints();
+    }
+    run();
+    pumps = 0;
+    before();
+    uint32_t from = vmloop::gVM.branches;
+    run();
+    counted.branches[stopped] = vmloop::gVM.branches - from;
+    counted.pumped[stopped] = pumps;
+  }
+  VM_ClearBreakpoints();
+  return counted;
 }
 
 }  // namespace bytecodetest
