@@ -371,6 +371,13 @@ class Fuser {
   // read, the variable's, the add and the coordinate's store of the same instance, with no branch landing
   // among them: K_FIELD_ADD_VAR. After markStoresIntoPositions.
   void markFieldSumsOfVariables();
+  // A coordinate of self's or other's position added to by an argument (`x += argumentN`), its float read, the
+  // argument's right operand, the add and the coordinate's store of the same instance, with no branch landing
+  // among them: K_FIELD_ADD_ARG. After markOperandArithmetic and markStoresIntoPositions.
+  void markFieldSumsOfArguments();
+  // A float field of self or other read for the return of a v with nothing to release right after it (no branch
+  // landing on the return): K_RETURN_FIELD. After every pass that looks for a K_PUSH_FLOAT_FIELD.
+  void markReturnedFields();
 
   // Whether instruction k is reached (its types are known) and no branch lands on it.
   bool plainAt(int32_t k) const { return m_states[k] && !m_entered[static_cast<size_t>(k)]; }

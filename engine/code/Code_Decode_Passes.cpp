@@ -70,6 +70,8 @@ void Fuser::Run() {
   markFieldSumsOfVariables();
   markStoredTests();
   markModElementCases();
+  markFieldSumsOfArguments();
+  markReturnedFields();
 }
 
 std::vector<bool> Fuser::branchTargets(uint64_t (&kinds)[4]) const {

@@ -825,4 +825,26 @@ void Fuser::markFieldSumsOfVariables() {
   }
 }
 
+void Fuser::markFieldSumsOfArguments() {
+  if (!has(K_PUSH_VAR) || !has(K_POP_VAR) || !has(K_PUSH_ARGUMENT)) return;  // the three as first noted
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 3 < m_program->count; ++i) {
+    VMOp& read = ops[i];
+    const VMOp &argument = ops[i + 1], &add = ops[i + 2], &pop = ops[i + 3];
+    if (read.kind == K_PUSH_FLOAT_FIELD && m_states[i] && argument.kind == K_ARG_ARITH && plainAt(i + 1) &&
+        add.kind == K_ADD_VV && add.flags == VM_FLAG_INTO_VAR && plainAt(i + 2) && plainAt(i + 3) &&
+        pop.kind == K_POP_POSITION && pop.flags == 0 && pop.t1 == VM_TYPE_VARIABLE && pop.t2 == VM_TYPE_VARIABLE &&
+        pop.b == read.b)
+      read.kind = K_FIELD_ADD_ARG;
+  }
+}
+
+void Fuser::markReturnedFields() {
+  if (!has(K_PUSH_VAR) || !has(K_RET)) return;
+  VMOp* ops = m_program->ops;
+  for (int32_t i = 0; i + 1 < m_program->count; ++i)
+    if (ops[i].kind == K_PUSH_FLOAT_FIELD && m_states[i] && plainAt(i + 1) && returnsValue(i + 1))
+      ops[i].kind = K_RETURN_FIELD;
+}
+
 }  // namespace code_decode

@@ -143,6 +143,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
       return K_PUSH_LOCAL;
     case K_FIELD_CMP_BRANCH:
     case K_FIELD_ADD_VAR:
+    case K_FIELD_ADD_ARG:
+    case K_RETURN_FIELD:
       return K_PUSH_FLOAT_FIELD;
     case K_POP_LOCAL_CMP_BRANCH:
     case K_POP_LOCAL_EQ_BRANCH:

@@ -549,6 +549,15 @@ enum VMKind : uint8_t {
   K_LOCAL_LE_LOCAL_BRANCH,
   K_LOCAL_GE_LOCAL_BRANCH,
   K_LOCAL_GT_LOCAL_BRANCH,
+  // `x += argumentN` on a coordinate of the position of self or other: a K_PUSH_FLOAT_FIELD (as such, which the
+  // form falls back to when there is no such instance or the argument holds no real), the K_ARG_ARITH of the
+  // argument, the K_ADD_VV after them and the K_POP_POSITION of the same instance that takes the sum: the
+  // coordinate stored as its setter stores it, the four passed over.
+  K_FIELD_ADD_ARG,
+  // A K_PUSH_FLOAT_FIELD (as such, which it falls back to at depth 0 and when there is no such instance) whose
+  // real the K_RET of a v with nothing to release right after it returns, as a script returns `x`: the real
+  // stored in the caller's result slot at once.
+  K_RETURN_FIELD,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

@@ -223,6 +223,10 @@ class Both : public BytecodeTest {
         ScriptDesc{"scr_tother", {"with (other) ov = 'far'; return tally(argument0)", -1}},
         ScriptDesc{"scr_tfail", {"return tally(argument0) + argument0 * 2", -1}},
         ScriptDesc{"scr_tcopy", {"var t; t = argument0 + 'z'; return tally(t) * 10 + tally(argument0)", -1}},
+        // Coordinates of self and other moved by the arguments, one of them wrapped back, and one of self set
+        // from other's and an argument.
+        ScriptDesc{"scr_move_by", {"px += argument0; if (px > 4) px -= 4; other.px += argument1; "
+                                   "py = other.py + argument0; return px", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));

@@ -1,11 +1,12 @@
 // Instance variables of self and other stepped by a constant (`v += 2`) and computed from two of them
 // (`a += b`, `b = a - b`), and a coordinate of the position added to by one (`px += v`), in one step: the
 // results on both executors, the fused forms the decoder chose, and the single instructions' way where a
-// value is no real or a variable is missing.
+// value is no real or a variable is missing. A coordinate added to by an argument (`px += argument0`) likewise.
 #include "debug/bytecode/BothExecutors.h"
 
 #include "engine/code/Code.h"
 #include "engine/code/Code_Interpreter_Internal.h"
+#include "engine/code/Script.h"
 
 #include <array>
 #include <string>
@@ -80,3 +81,42 @@ TEST_F(Both, VariablesSteppedAndComputedFromTwoAgree) {
 }
 
 }  // namespace
+
+// The coordinates of self and other moved by a script's arguments: the values and the boxes marked on both
+// executors, a missing argument read as 0, a text argument failing as the single instructions' add fails, and
+// both moves and the return of the coordinate taking their fused forms, at depth 0 too.
+TEST_F(Both, CoordinatesMovedByArgumentsAgree) {
+  const struct {
+    const char* source;
+    const char* printed;
+  } cases[] = {
+      {"var r; px = 1; py = 2; other.px = 5; print(boxes); r = scr_move_by(2.5, -1); print(r, px, other.px, boxes); "
+       "r = scr_move_by(3, 0); print(r, px, other.px, boxes); r = scr_move_by(0, 0); print(r, boxes)",
+       "0\n3.50 3.50 4 1\n2.50 2.50 4 2\n2.50 3\n"},
+      {"var r; px = 3; other.px = 1; other.py = 2; r = scr_move_by(0.5); print(r, other.px, py, other.py)",
+       "3.50 1 2.50 2\n"},
+      {"var r; with (other) { px = 1; r = scr_move_by(1, 2); print(r, px, other.px) }", "2 2 2\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RunOn(false, c.source), c.printed) << c.source;
+    EXPECT_EQ(RunOn(true, c.source), c.printed) << c.source;
+  }
+  EXPECT_EQ(RunOn(true, "px = 1; print(scr_move_by('a', 0))"), "vm error: DoAdd :: Execution Error");
+  // {the moves, the returns of the coordinate} the script's code took.
+  std::array<int, 2> forms{-1, -1};
+  for (int32_t k = 0; k < Script_Count(); ++k) {
+    if (std::string(Script_GetName(k)) != "scr_move_by") continue;
+    const VMProgram* program = VM_Decode(Script_Get(k)->GetCode()->bytecode, nullptr);
+    forms = {0, 0};
+    for (int32_t i = 0; program && i < program->count; ++i) {
+      forms[0] += program->ops[i].kind == K_FIELD_ADD_ARG;
+      forms[1] += program->ops[i].kind == K_RETURN_FIELD;
+    }
+  }
+  EXPECT_EQ(forms, (std::array<int, 2>{2, 1}));
+  // At depth 0 the coordinate returned is the code's result.
+  CCode* code = CCode::ConstructFromText("px = 2.5; return px", false);
+  ASSERT_TRUE(code->Compile("Object.obj.Step.0"));
+  EXPECT_EQ(RealOf(code), 2.5);
+  delete code;
+}
