@@ -78,10 +78,12 @@ inline constexpr uint64_t VM_INDEX_PREPARES = uint64_t{1} << 63;
   if (Value_Kind(index) != KIND_REAL || anythingWatches(gVM.watchers) || gVM.nesting >= kMaxNestedExecutions)
     return enteredApart(cx, op, sp, base, ops, framesFloor, valuesFloor, baseBytes);
   const auto* calls = static_cast<const VMIndexCalls*>(op->cache->owner);
+  // Walked by pointers, so that each match gives its entry's address at once rather than its number.
   const VMCallTarget* target = nullptr;
-  for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
-    if (calls->reals[k] == index->value.bits) {
-      target = &calls->targets[k];
+  const uint64_t* real = calls->reals;
+  for (const VMCallTarget* entry = calls->targets; entry != calls->targets + VM_INDEX_TARGETS; ++entry, ++real)
+    if (*real == index->value.bits) {
+      target = entry;
       break;
     }
   // A target whose callee needs something made ready fails the generation's test (VM_INDEX_PREPARES).

@@ -476,12 +476,12 @@ TEST_F(Both, RunsByIndexInALoopEachCountBackTheirNesting) {
 }
 
 // One call site running by index, turn by turn, callees with locals (one cache slot's worth and more) and
-// callees without: each callee with locals finds them made ready on every run, the first and the later
-// ones, entered as frames too.
-TEST_F(Both, ACallSiteRunningCalleesWithAndWithoutLocalsMakesTheLocalsReadyEachRun) {
+// callees without: each run runs its own script, and each callee with locals finds them made ready on
+// every run, the first and the later ones, entered as frames too.
+TEST_F(Both, ACallSiteRunningSeveralScriptsRunsEachAndMakesItsLocalsReady) {
   const char* source =
-      "var s, i, t; s[0] = scr_upto; s[1] = scr_id; s[2] = scr_lmix; s[3] = scr_gap; t = ''; "
-      "for (i = 0; i < 8; i += 1) t += string(script_execute(s[i mod 4], i mod 3, 4, 1)) + ' '; print(t)";
+      "var s, i, t; s[0] = scr_id; s[1] = scr_upto; s[2] = scr_max; s[3] = scr_lmix; t = ''; "
+      "for (i = 0; i < 12; i += 1) t += string(script_execute(s[i mod 4], i mod 3, 4, 1)) + ' '; print(t)";
   std::string tree = RunOn(false, source);
   EXPECT_EQ(tree.find("error"), std::string::npos) << tree;
   EXPECT_EQ(RunOn(true, source), tree);
