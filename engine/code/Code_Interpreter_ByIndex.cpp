@@ -34,6 +34,7 @@ VMCallTarget* findIndexTarget(VMIndexCalls* calls, int32_t index, const VMOp* op
     target.inPlaceNeedBytes = above.inPlaceNeedBytes - static_cast<int64_t>(sizeof(VMSlot));
     std::copy(std::begin(above.inPlaceWords), std::end(above.inPlaceWords), target.inPlaceWords);
   }
+  if (target.prepare != VM_PREPARE_NONE) target.generation |= VM_INDEX_PREPARES;
   calls->index[k] = index;
   calls->reals[k] = std::bit_cast<uint64_t>(static_cast<double>(index));
   return &calls->targets[k];
@@ -58,7 +59,8 @@ inline VMCallTarget* indexTarget(const VMOp* op, const VMSlot* sp) {
   auto* calls = static_cast<VMIndexCalls*>(const_cast<void*>(op->cache->owner));
   int32_t index = indexOf(sp->v.value.real);
   for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
-    if (calls->index[k] == index && calls->targets[k].generation == gVM.generation) return &calls->targets[k];
+    if (calls->index[k] == index && (calls->targets[k].generation & ~VM_INDEX_PREPARES) == gVM.generation)
+      return &calls->targets[k];
   return findIndexTarget(calls, index, op);
 }
 

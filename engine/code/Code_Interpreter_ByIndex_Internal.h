@@ -6,6 +6,10 @@
 
 namespace vmloop {
 
+// The mark set in the generation of a VMIndexCalls target whose callee needs something made ready, so that
+// the common entry's one test of the generation turns it to enterApart, which masks the mark off.
+inline constexpr uint64_t VM_INDEX_PREPARES = uint64_t{1} << 63;
+
 // Counts the call of target entered (its frame f made running) as a nested execution started.
 [[gnu::always_inline]] inline void countEntered(VMExecContext* cx) {
   cx->locals = nullptr;
@@ -74,16 +78,17 @@ namespace vmloop {
   if (Value_Kind(index) != KIND_REAL || anythingWatches(gVM.watchers) || gVM.nesting >= kMaxNestedExecutions)
     return enteredApart(cx, op, sp, base, ops, framesFloor, valuesFloor, baseBytes);
   const auto* calls = static_cast<const VMIndexCalls*>(op->cache->owner);
+  // Walked by pointers, so that each match gives its entry's address at once rather than its number.
   const VMCallTarget* target = nullptr;
-  for (int32_t k = 0; k < VM_INDEX_TARGETS; ++k)
-    if (calls->reals[k] == index->value.bits) {
-      target = &calls->targets[k];
+  const uint64_t* real = calls->reals;
+  for (const VMCallTarget* entry = calls->targets; entry != calls->targets + VM_INDEX_TARGETS; ++entry, ++real)
+    if (*real == index->value.bits) {
+      target = entry;
       break;
     }
+  // A target whose callee needs something made ready fails the generation's test (VM_INDEX_PREPARES).
   Frame* f = reinterpret_cast<Frame*>(cx->frame) - 1;
-  int32_t n = op->b - 1;
-  if (!target || target->generation != gVM.generation || cx->frame < framesFloor ||
-      target->prepare != VM_PREPARE_NONE || cx->namedDepth != cx->depth)
+  if (!target || target->generation != gVM.generation || cx->frame < framesFloor || cx->namedDepth != cx->depth)
     return enteredApart(cx, op, sp, base, ops, framesFloor, valuesFloor, baseBytes);
   if (takesAboveIndex(target, sp, valuesFloor)) {
     // The arguments stay where they were pushed: nothing to place, nor slots of the last call to clear.
@@ -92,6 +97,7 @@ namespace vmloop {
     countEntered(cx);
     baseBytes = target->inPlaceBaseBytes;
   } else {
+    int32_t n = op->b - 1;
     if (reinterpret_cast<const uint8_t*>(sp) - reinterpret_cast<const uint8_t*>(valuesFloor) < target->stackBytes ||
         argumentsBelow(f)->high > n)
       return enteredApart(cx, op, sp, base, ops, framesFloor, valuesFloor, baseBytes);
@@ -99,8 +105,9 @@ namespace vmloop {
     enterTarget(cx, op, sp, base, ops, target, f, n, false);
     baseBytes = target->baseBytes;
   }
+  // Counted named as every frame below was (tested above): one more than before, as the depth is.
   f->call.enteredByIndex = kIndexNamesPending;
-  cx->namedDepth = cx->depth;
+  ++cx->namedDepth;
   return target;
 }
 

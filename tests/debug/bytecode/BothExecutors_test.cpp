@@ -475,6 +475,19 @@ TEST_F(Both, RunsByIndexInALoopEachCountBackTheirNesting) {
   EXPECT_EQ(RunWithoutErrorHook(source), tree);
 }
 
+// One call site running by index, turn by turn, callees with locals (one cache slot's worth and more) and
+// callees without: each run runs its own script, and each callee with locals finds them made ready on
+// every run, the first and the later ones, entered as frames too.
+TEST_F(Both, ACallSiteRunningSeveralScriptsRunsEachAndMakesItsLocalsReady) {
+  const char* source =
+      "var s, i, t; s[0] = scr_id; s[1] = scr_upto; s[2] = scr_max; s[3] = scr_lmix; t = ''; "
+      "for (i = 0; i < 12; i += 1) t += string(script_execute(s[i mod 4], i mod 3, 4, 1)) + ' '; print(t)";
+  std::string tree = RunOn(false, source);
+  EXPECT_EQ(tree.find("error"), std::string::npos) << tree;
+  EXPECT_EQ(RunOn(true, source), tree);
+  EXPECT_EQ(RunWithoutErrorHook(source), tree);
+}
+
 // A text among the arguments of a script run by index whose callee reads the reals above the index where
 // they lie is placed instead, so that the return releases it: in the first, the middle and the last place,
 // the blocks a loop of such runs leaves do not grow with its turns. No error hook is set, so that the runs
