@@ -137,16 +137,23 @@ void CInstance::ComputeBoundingBox() {
   bbox = {heldEdge(left), heldEdge(top), heldEdge(right), heldEdge(bottom)};
 }
 
+namespace {
+
+// The box of the skeleton's bounding attachments taken as the instance's, when it has them. Out of line: a
+// box asked of an instance without a skeleton, as nearly every one is, keeps no frame.
+[[gnu::noinline]] bool takeSkeletonBox(CInstance* instance) {
+  SInstanceBox box;
+  if (!Instance_SpriteHooks().skeletonBox(instance->Skeleton(), &box, placementOf(instance))) return false;
+  instance->bbox = box;
+  instance->precise = true;
+  instance->bboxDirty = false;
+  return true;
+}
+
+}  // namespace
+
 bool CInstance::prepareCollisionBox() {
-  if (Skeleton()) {
-    SInstanceBox box;
-    if (Instance_SpriteHooks().skeletonBox(Skeleton(), &box, placementOf(this))) {
-      bbox = box;
-      precise = true;
-      bboxDirty = false;
-      return true;
-    }
-  }
+  if (Skeleton() && takeSkeletonBox(this)) return true;
   if (bboxDirty) ComputeBoundingBox();
   return false;
 }
