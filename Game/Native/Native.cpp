@@ -18,8 +18,9 @@ namespace {
 // The slot of an instance for a whole read or write; null when the instance has no such slot.
 SValue* slotOf(CInstance* instance, V slot) {
   auto i = static_cast<int32_t>(slot);
-  if (!instance || !instance->slots || i < 0 || i >= instance->slotCount) return nullptr;
-  return &instance->slots[i];
+  SValue* slots = instance ? instance->Slots() : nullptr;
+  if (!slots || i < 0 || i >= instance->SlotCount()) return nullptr;
+  return &slots[i];
 }
 
 // Real arithmetic through the runtime's operators, which report kind errors themselves.

@@ -124,7 +124,7 @@ void DebugLocals_Fill(CDebugInfoWindow* window) {
   DebugQuietErrors quiet;
   int32_t row = fillFixed(window, kLocalRows, kDebugLocalFixedRows, in);
   // Instances of compiled code keep their variables in slots that carry no names.
-  if (!in->slots) row = fillVariables(window, in->variables, row);
+  if (!in->Slots()) row = fillVariables(window, in->variables, row);
   window->Truncate(row);
   Error_ClearFlag();
 }

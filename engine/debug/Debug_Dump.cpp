@@ -221,12 +221,12 @@ void Debug_WriteInstanceVariables(DebugWriter* out, CInstance* in) {
   out->F32(in->Track().path_orientation);
   // The physics block: bodies are not read here yet, so it is sent as 18 zero fields.
   for (int i = 0; i < 18; ++i) out->U32(0);
-  out->S32(in->timeline_index);
+  out->S32(in->Track().timeline_index);
   out->U32(in->timeline_running ? 1 : 0);
   out->F32(in->Track().timeline_speed);
   out->F32(in->Track().timeline_position);
   out->U32(in->timeline_loop ? 1 : 0);
-  Debug_WriteVariableList(out, in->slots ? nullptr : in->variables);
+  Debug_WriteVariableList(out, in->Slots() ? nullptr : in->variables);
 }
 
 void Debug_WriteCallStack(DebugWriter* out, const VMExecContext* context) {

@@ -198,10 +198,10 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     return -1;
   }
   if (!Physics_Unlocked(this)) return -1;
-  CPhysicsObject* existing = instance->physicsBody;
+  CPhysicsObject* existing = instance->PhysicsBody();
   if (existing && existing->world != this) {
     // A body of another world cannot take this fixture: the instance starts again in this world.
-    instance->physicsBody = nullptr;
+    instance->SetPhysicsBody(nullptr);
     existing->Destroy();
     delete existing;
     existing = nullptr;
@@ -248,7 +248,7 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
   b2Fixture* f = body->CreateFixture(&fixture->def);
   PhysicsFilter_Set(f, category, mask, fixture->def.filter.groupIndex);
   auto* object = new CPhysicsObject(this, body, slot, offsetX, offsetY);
-  instance->physicsBody = object;
+  instance->SetPhysicsBody(object);
   int32_t index = object->AddFixture(f);
   ApplyCollisionFilters();
   return index;
@@ -279,5 +279,5 @@ CPhysicsObject* PhysicsWorld_BindFixture(CPhysicsWorld* world, const SPhysicsFix
   world->BindFixture(f, instance, offsetX, offsetY);
   // The instance's template served this bind only; its id stays used.
   PhysicsFixture_Delete(f->id);
-  return instance->physicsBody;
+  return instance->PhysicsBody();
 }

@@ -244,9 +244,9 @@ void CPhysicsObject::Destroy() {
 }
 
 bool Physics_TestOverlap(CInstance* instance, CInstance* other, float x, float y, float angle) {
-  if (!instance || !other || !instance->physicsBody || !other->physicsBody) return false;
-  const b2Body* a = instance->physicsBody->body;
-  const b2Body* b = other->physicsBody->body;
+  if (!instance || !other || !instance->PhysicsBody() || !other->PhysicsBody()) return false;
+  const b2Body* a = instance->PhysicsBody()->body;
+  const b2Body* b = other->PhysicsBody()->body;
   if (!a || !b || !Physics_Coordinate(x) || !Physics_Coordinate(y) || !Physics_Finite(angle)) return false;
   b2Transform xfA(b2Vec2(x, y), b2Rot(angle));
   const b2Transform& xfB = b->GetTransform();

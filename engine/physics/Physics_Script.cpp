@@ -42,7 +42,7 @@ bool PhysicsFixture_SetEdgeShape(CPhysicsFixture* fixture, float x1, float y1, f
 bool PhysicsFixture_AddPoint(CPhysicsFixture* fixture, float x, float y) { return fixture->AddPoint(x, y); }
 
 CPhysicsObject* PhysicsObject_OfInstance(CInstance* instance) {
-  return instance && instance->physicsBody && instance->physicsBody->body ? instance->physicsBody : nullptr;
+  return instance && instance->PhysicsBody() && instance->PhysicsBody()->body ? instance->PhysicsBody() : nullptr;
 }
 
 bool PhysicsObject_SameBody(const CPhysicsObject* a, const CPhysicsObject* b) { return a->body == b->body; }

@@ -86,7 +86,7 @@ void CPhysicsWorld::syncInstancesToBodies() {
     CInstance* next = i->next;
     if (i->path_index >= 0) {
       if (i->UpdatePath()) World_PerformEvent(i, i, ev_other, ev_end_of_path);
-      CPhysicsObject* o = i->physicsBody;
+      CPhysicsObject* o = i->PhysicsBody();
       if (o && o->world == this && o->body->GetType() != b2_dynamicBody)
         o->SetPosition(i->x * scale, i->y * scale);
     }
@@ -97,9 +97,9 @@ void CPhysicsWorld::syncInstancesToBodies() {
 void CPhysicsWorld::rememberPositions() {
   for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
     CInstance* i = Physics_BodyInstance(b);
-    if (!i || !i->physicsBody) continue;
-    i->physicsBody->previousX = b->GetPosition().x;
-    i->physicsBody->previousY = b->GetPosition().y;
+    if (!i || !i->PhysicsBody()) continue;
+    i->PhysicsBody()->previousX = b->GetPosition().x;
+    i->PhysicsBody()->previousY = b->GetPosition().y;
   }
 }
 
@@ -107,9 +107,9 @@ void CPhysicsWorld::updateInstances() {
   float inverse = 1.0f / scale;
   for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
     CInstance* i = Physics_BodyInstance(b);
-    if (!i || !i->physicsBody) continue;
+    if (!i || !i->PhysicsBody()) continue;
     float a = b->GetAngle();
-    float ox = i->physicsBody->offsetX, oy = i->physicsBody->offsetY;
+    float ox = i->PhysicsBody()->offsetX, oy = i->PhysicsBody()->offsetY;
     Physics_RotateOffset(a, &ox, &oy);
     i->x = b->GetPosition().x * inverse + ox;
     i->y = b->GetPosition().y * inverse + oy;
@@ -204,8 +204,8 @@ int32_t CPhysicsWorld::AssignCategory(int32_t objectIndex) {
 void CPhysicsWorld::ApplyCollisionFilters() {
   for (b2Body* b = world->GetBodyList(); b; b = b->GetNext()) {
     CInstance* i = Physics_BodyInstance(b);
-    if (!i || !i->physicsBody || i->physicsBody->categorySlot < 0) continue;
-    const SCollisionCategory& c = categories[i->physicsBody->categorySlot];
+    if (!i || !i->PhysicsBody() || i->PhysicsBody()->categorySlot < 0) continue;
+    const SCollisionCategory& c = categories[i->PhysicsBody()->categorySlot];
     for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
       PhysicsFilter_Set(f, c.bits, c.mask, f->GetFilterData().groupIndex);
   }
@@ -215,9 +215,9 @@ void CPhysicsWorld::DestroyAllBodies() {
   for (b2Body* b = world->GetBodyList(); b;) {
     b2Body* next = b->GetNext();
     CInstance* i = Physics_BodyInstance(b);
-    if (i && i->physicsBody && i->physicsBody->body == b) {
-      CPhysicsObject* o = i->physicsBody;
-      i->physicsBody = nullptr;
+    if (i && i->PhysicsBody() && i->PhysicsBody()->body == b) {
+      CPhysicsObject* o = i->PhysicsBody();
+      i->SetPhysicsBody(nullptr);
       o->Destroy();
       delete o;
       // Destroying a body may destroy joints but never another body: the walk goes on from next.

@@ -134,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int64_t subSteps = w->updateSpeed > 0 ? (w->updateSpeed + roomSpeed - 1) / roomSpeed : 0;
       budget -= subSteps * (w->iterations > 1 ? w->iterations : 1) + 1;
       if (budget > 0) PhysicsWorld_Step(w, roomSpeed, (who & 8) != 0);
-    } else if (self->physicsBody) {
-      PhysicsObject_Destroy(self->physicsBody);
-      self->physicsBody = nullptr;
+    } else if (self->PhysicsBody()) {
+      PhysicsObject_Destroy(self->PhysicsBody());
+      self->SetPhysicsBody(nullptr);
     }
   }
   return 0;

@@ -177,7 +177,7 @@ void CSkeletonSprite::Draw(int32_t frame, float x, float y, float xscale, float 
     CInstance* inst = Room_GetDrawingInstance();
     s->skeleton.yDown = true;
     s->Pose(frame, x, y, xscale, yscale, angle);
-    if (inst->skeleton != s) return;  // its animation-update event changed its sprite
+    if (inst->Skeleton() != s) return;  // its animation-update event changed its sprite
     DrawAttachments(s->skeleton, colour, alpha);
     if (s->drawCollision) DrawBounds(s->bounds);
     return;

@@ -260,11 +260,11 @@ void CSkeletonInstance::Pose(int32_t frame, float x, float y, float xscale, floa
   }
   CInstance* drawn = Room_GetDrawingInstance();
   // A pose asked for by the event's own code (drawing the instance elsewhere) performs no event again.
-  if (drawn && drawn->skeleton == this && !inUpdateEvent) {
+  if (drawn && drawn->Skeleton() == this && !inUpdateEvent) {
     inUpdateEvent = true;
     World_PerformEvent(drawn, drawn, kAnimationUpdateType, kAnimationUpdateNumber);
     // The event may have given the instance another sprite, which freed this state: touch nothing more.
-    if (drawn->skeleton != this) return;
+    if (drawn->Skeleton() != this) return;
     inUpdateEvent = false;
   }
   skeleton.UpdateWorldTransform();

@@ -284,7 +284,7 @@ constexpr SBuiltInRow kInstanceRows[] = {
      setTrackFloat<&SInstanceTrack::path_orientation>},
     {"path_endaction", getTrack<int32_t, &SInstanceTrack::path_endaction>,
      setTrackRounded<&SInstanceTrack::path_endaction>},
-    {"timeline_index", getInt<&CInstance::timeline_index>, setFloatRounded<&CInstance::timeline_index>},
+    {"timeline_index", getTrack<int32_t, &SInstanceTrack::timeline_index>, setTrackRounded<&SInstanceTrack::timeline_index>},
     {"timeline_position", getTrack<float, &SInstanceTrack::timeline_position>,
      setTrackFloat<&SInstanceTrack::timeline_position>},
     {"timeline_speed", getTrack<float, &SInstanceTrack::timeline_speed>, setTrackFloat<&SInstanceTrack::timeline_speed>},

@@ -18,7 +18,7 @@ namespace {
 constexpr float kPi = 3.1415927f;
 
 bool bodyOf(const CInstance* self, SPhysicsBodyState* state) {
-  return self && self->physicsBody && PhysicsObject_GetState(self->physicsBody, state);
+  return self && self->PhysicsBody() && PhysicsObject_GetState(self->PhysicsBody(), state);
 }
 
 CPhysicsWorld* currentWorld() {
@@ -59,7 +59,7 @@ bool setRotation(CInstance* self, int32_t, const SValue* value) {
   SPhysicsBodyState s;
   float f;
   if (!setterInput(self, value, &s, &f, nullptr)) return false;
-  PhysicsObject_SetRotation(self->physicsBody, f);
+  PhysicsObject_SetRotation(self->PhysicsBody(), f);
   return true;
 }
 
@@ -76,9 +76,9 @@ bool setPosition(CInstance* self, int32_t, const SValue* value) {
   float f, k;
   if (!setterInput(self, value, &s, &f, &k)) return false;
   if (X)
-    PhysicsObject_SetPosition(self->physicsBody, k * f, s.y);
+    PhysicsObject_SetPosition(self->PhysicsBody(), k * f, s.y);
   else
-    PhysicsObject_SetPosition(self->physicsBody, s.x, k * f);
+    PhysicsObject_SetPosition(self->PhysicsBody(), s.x, k * f);
   return true;
 }
 
@@ -91,7 +91,7 @@ bool setAngularVelocity(CInstance* self, int32_t, const SValue* value) {
   SPhysicsBodyState s;
   float f;
   if (!setterInput(self, value, &s, &f, nullptr)) return false;
-  PhysicsObject_SetAngularVelocity(self->physicsBody, f);
+  PhysicsObject_SetAngularVelocity(self->PhysicsBody(), f);
   return true;
 }
 
@@ -112,9 +112,9 @@ bool setVelocity(CInstance* self, int32_t, const SValue* value) {
   if (!setterInput(self, value, &s, &f, &k)) return false;
   float v = PerStep ? k * f * roomSpeed() : k * f;
   if (X)
-    PhysicsObject_SetLinearVelocity(self->physicsBody, v, s.linearVelocityY);
+    PhysicsObject_SetLinearVelocity(self->PhysicsBody(), v, s.linearVelocityY);
   else
-    PhysicsObject_SetLinearVelocity(self->physicsBody, s.linearVelocityX, v);
+    PhysicsObject_SetLinearVelocity(self->PhysicsBody(), s.linearVelocityX, v);
   return true;
 }
 
@@ -135,7 +135,7 @@ bool setBodyFloat(CInstance* self, int32_t, const SValue* value) {
   SPhysicsBodyState s;
   float f;
   if (!setterInput(self, value, &s, &f, nullptr)) return false;
-  Apply(self->physicsBody, f);
+  Apply(self->PhysicsBody(), f);
   return true;
 }
 
@@ -145,7 +145,7 @@ bool setBodyFlag(CInstance* self, int32_t, const SValue* value) {
   double x;
   SPhysicsBodyState s;
   if (!BuiltIn_Number(value, &x) || !bodyOf(self, &s)) return false;
-  Apply(self->physicsBody, x > 0.5);
+  Apply(self->PhysicsBody(), x > 0.5);
   return true;
 }
 

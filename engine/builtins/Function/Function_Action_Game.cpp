@@ -140,7 +140,7 @@ BUILTIN(F_ActionSleep) {
 
 BUILTIN(F_ActionSetTimeline) {
   if (!self) return;
-  self->timeline_index = Action_Round(args, 0);
+  self->EditTrack().timeline_index = Action_Round(args, 0);
   self->EditTrack().timeline_position = static_cast<float>(Action_Real(args, 1));
   self->timeline_running = true;
 }
@@ -155,7 +155,7 @@ BUILTIN(F_ActionSetTimelineSpeed) {
 
 BUILTIN(F_ActionTimelineSet) {
   if (!self) return;
-  self->timeline_index = Action_Round(args, 0);
+  self->EditTrack().timeline_index = Action_Round(args, 0);
   self->EditTrack().timeline_position = static_cast<float>(Action_Real(args, 1));
   self->timeline_running = Action_Real(args, 2) == 0;
   self->timeline_loop = Action_Real(args, 3) == 1;

@@ -77,7 +77,7 @@ void CCollisionGrid::Build(const SLinkedList<CInstance>& list) {
   m_heads.assign(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows), -1);
   m_nodes.reserve(m_entries.size() * 4);
   for (size_t i = 0; i < m_entries.size(); ++i) {
-    if (m_entries[i].instance->skeleton)
+    if (m_entries[i].instance->Skeleton())
       m_always.push_back(static_cast<int32_t>(i));
     else
       insert(static_cast<int32_t>(i));
@@ -95,7 +95,7 @@ void CCollisionGrid::Query(const SInstanceBox& box, int32_t after, std::vector<C
     Entry& e = m_entries[static_cast<size_t>(index)];
     if (e.stamp == m_stamp || index <= after) return;
     e.stamp = m_stamp;
-    if (e.instance->skeleton || overlaps(box, e.box)) out->push_back({e.instance, index});
+    if (e.instance->Skeleton() || overlaps(box, e.box)) out->push_back({e.instance, index});
   };
   for (int32_t index : m_always) consider(index);
   int32_t c0 = column(box.left), c1 = column(box.right), r0 = row(box.top), r1 = row(box.bottom);
@@ -112,7 +112,7 @@ void CCollisionGrid::Update(const std::vector<CInstance*>& changed) {
   for (CInstance* instance : changed) {
     auto found = m_index.find(instance);
     if (found == m_index.end()) continue;
-    if (instance->skeleton) {
+    if (instance->Skeleton()) {
       if (std::find(m_always.begin(), m_always.end(), found->second) == m_always.end()) m_always.push_back(found->second);
       continue;
     }

@@ -122,9 +122,9 @@ void createRoomInstances(CRoom* room) {
     }
     if (instance->destroyed) continue;
     PerformEvent(instance, instance, instance->object_index, ev_create, 0);
-    if (codeRuns && instance->creationCode) {
+    if (codeRuns && instance->CreationCode()) {
       SValue result{};
-      Code_ExecuteReportError(instance, instance, instance->creationCode, &result);
+      Code_ExecuteReportError(instance, instance, instance->CreationCode(), &result);
       Value_Free(&result);
     }
     instance->created = true;

@@ -282,7 +282,7 @@ bool spriteInfo(int32_t sprite, SSpriteCollisionInfo* info) {
 bool clearObjectVisit(CInstance* instance, void* context) {
   const CObject* object = static_cast<const CObject*>(context);
   if (instance->object == object) instance->object = nullptr;
-  if (instance->previousObject == object) instance->previousObject = nullptr;
+  if (instance->PreviousObject() == object) instance->SetPreviousObject(nullptr);
   return true;
 }
 
@@ -296,7 +296,7 @@ bool clearObjectVisit(CInstance* instance, void* context) {
   return ::new (MemoryManager::AllocateSmallOf<sizeof(CVariableList)>()) CVariableList;
 }
 
-void deleteVariableList(CVariableList* list) {
+[[gnu::always_inline]] inline void deleteVariableList(CVariableList* list) {
   if (!list) return;
   list->~CVariableList();
   MemoryManager::ReleaseSmallOf<sizeof(CVariableList)>(list);
@@ -337,8 +337,9 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
   xstart = xprevious = newX;
   ystart = yprevious = newY;
   if (gSlotCount > 0) {
-    slotCount = gSlotCount;
-    slots = static_cast<SValue*>(MEM_ALLOC(sizeof(SValue) * static_cast<size_t>(slotCount)));
+    SInstanceRare& r = editRare();
+    r.slotCount = gSlotCount;
+    r.slots = static_cast<SValue*>(MEM_ALLOC(sizeof(SValue) * static_cast<size_t>(r.slotCount)));
   } else {
     keepsList = true;
   }
@@ -348,7 +349,7 @@ CInstance::CInstance(float newX, float newY, int32_t newId, int32_t objectIndex,
 CInstance::~CInstance() {
   if (!cleanedUp) Cleanup();
   if (idNode.value) leaveHash();
-  freeTrack();
+  if (rare) freeRare();
   setSpriteField(-1);
 }
 
@@ -365,7 +366,7 @@ void CInstance::setSpriteField(int32_t index) {
   solid = object->GetSolid();
   visible = object->GetVisible();
   persistent = object->GetPersistent();
-  if (object->sprite < 0 && !skeleton) {
+  if (object->sprite < 0 && !Skeleton()) {
     // No sprite, as most objects have: nothing to look up.
     setSpriteField(object->sprite);
     MarkBoxDirty();
@@ -376,7 +377,7 @@ void CInstance::setSpriteField(int32_t index) {
 
 void CInstance::SetObject(int32_t objectIndex, bool addToLists) {
   if (CObject* old = ListedObject()) old->RemoveInstance(this);
-  previousObject = nullptr;
+  SetPreviousObject(nullptr);
   object_index = objectIndex == -1 ? 0 : objectIndex;
   object = Object_Get(object_index);
   if (object) {
@@ -398,12 +399,12 @@ CVariableList* CInstance::VariableList() {
   deleteVariableList(variables);
   variables = nullptr;
   keepsList = false;
-  if (slots) {  // an instance of a list has none
-    for (int32_t i = 0; i < slotCount; ++i) Value_Free(&slots[i]);
-    MEM_FREE(slots);
+  if (rare && rare->slots) {  // an instance of a list has none
+    for (int32_t i = 0; i < rare->slotCount; ++i) Value_Free(&rare->slots[i]);
+    MEM_FREE(rare->slots);
+    rare->slots = nullptr;
+    rare->slotCount = 0;
   }
-  slots = nullptr;
-  slotCount = 0;
 }
 
 void CInstance::copyVariables(const CInstance* source) {
@@ -413,17 +414,18 @@ void CInstance::copyVariables(const CInstance* source) {
     variables = newVariableList();
     variables->CopyFrom(*source->variables);
   }
-  if (source->slots && source->slotCount > 0) {
-    slotCount = source->slotCount;
-    slots = static_cast<SValue*>(MEM_ALLOC(sizeof(SValue) * static_cast<size_t>(slotCount)));
-    for (int32_t i = 0; i < slotCount; ++i) Value_DeepCopy(&slots[i], &source->slots[i]);
+  if (source->Slots() && source->SlotCount() > 0) {
+    SInstanceRare& r = editRare();
+    r.slotCount = source->SlotCount();
+    r.slots = static_cast<SValue*>(MEM_ALLOC(sizeof(SValue) * static_cast<size_t>(r.slotCount)));
+    for (int32_t i = 0; i < r.slotCount; ++i) Value_DeepCopy(&r.slots[i], &source->Slots()[i]);
   }
 }
 
 void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   if (!source || source == this) return;
   if (CObject* old = ListedObject()) old->RemoveInstance(this);
-  previousObject = nullptr;
+  SetPreviousObject(nullptr);
   bboxDirty = source->bboxDirty;
   visible = source->visible;
   SetSolid(source->solid);
@@ -463,18 +465,17 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists) {
   bbox = source->bbox;
   copyAlarms(source);
   path_index = source->path_index;
-  if (source->track || track) EditTrack() = source->Track();
-  timeline_index = source->timeline_index;
+  if (source->HasTrack() || HasTrack()) EditTrack() = source->Track();
   timeline_running = source->timeline_running;
   timeline_loop = source->timeline_loop;
   outsideRoom = source->outsideRoom;
-  creationCode = source->creationCode;
+  SetCreationCode(source->CreationCode());
   depth = source->depth;
   sortedDepth = source->sortedDepth;
   copyVariables(source);
   const SInstanceSpriteHooks& services = Instance_SpriteHooks();
-  if (skeleton) services.skeletonFree(skeleton);
-  skeleton = source->skeleton ? services.skeletonCopy(source->skeleton) : nullptr;
+  if (CSkeletonInstance* own = Skeleton()) services.skeletonFree(own);
+  SetSkeleton(source->Skeleton() ? services.skeletonCopy(source->Skeleton()) : nullptr);
   if (addToLists && object) object->AddInstance(this);
 }
 
@@ -491,18 +492,22 @@ void CInstance::Delete(CInstance* instance) {
   cleanedUp = true;
   if (CObject* old = ListedObject()) old->RemoveInstance(this);
   if (listNodes) Object_DropListing(this);  // mostly dropped by leaving the lists already
-  previousObject = nullptr;
-  if (physicsBody && World_Hooks().physicsDestroyObject) World_Hooks().physicsDestroyObject(physicsBody);
-  physicsBody = nullptr;
+  if (!rare) {  // most records: nothing but the variables to give back
+    freeVariables();
+    return;
+  }
+  rare->previousObject = nullptr;
+  if (rare->physicsBody && World_Hooks().physicsDestroyObject) World_Hooks().physicsDestroyObject(rare->physicsBody);
+  rare->physicsBody = nullptr;
   freeVariables();
   freeAlarms();
-  if (skeleton) Instance_SpriteHooks().skeletonFree(skeleton);
-  skeleton = nullptr;
+  if (rare->skeleton) Instance_SpriteHooks().skeletonFree(rare->skeleton);
+  rare->skeleton = nullptr;
 }
 
 void CInstance::ChangeObject(int32_t objectIndex) {
   if (gHooks.deferObjectChange) gHooks.deferObjectChange(this);
-  if (!previousObject) previousObject = object;
+  if (!PreviousObject()) SetPreviousObject(object);
   object_index = objectIndex == -1 ? 0 : objectIndex;
   object = Object_Get(object_index);
   bool wasSolid = solid;
@@ -518,9 +523,9 @@ void CInstance::ApplyObjectChange() {
   // never listed; only a search tells when nothing was noted. The search for every change made changing
   // many instances in one step quadratic.
   bool listed = false;
-  if (previousObject) previousObject->RemoveInstance(this);
+  if (CObject* previous = PreviousObject()) previous->RemoveInstance(this);
   else if (object) listed = (listNodes && listEpoch == Object_ListEpoch()) || object->instances.Contains(this);
-  previousObject = nullptr;
+  SetPreviousObject(nullptr);
   if (object && !listed) object->AddInstance(this);
   if (!deactivated && gHooks.resortInRoom) gHooks.resortInRoom(this);
 }
@@ -560,16 +565,16 @@ void CInstance::SetMaskIndex(int32_t index) {
 [[gnu::noinline]] void CInstance::takeSprite(int32_t index, bool resetWithoutSprite) {
   const SInstanceSpriteHooks& services = Instance_SpriteHooks();
   // A skeleton state belongs to the sprite it was made for.
-  if (skeleton && index != sprite_index) {
-    services.skeletonFree(skeleton);
-    skeleton = nullptr;
+  if (CSkeletonInstance* own = Skeleton(); own && index != sprite_index) {
+    services.skeletonFree(own);
+    SetSkeleton(nullptr);
   }
   setSpriteField(index);
   MarkBoxDirty();
   SSpriteCollisionInfo info;
   bool exists = spriteInfo(index, &info);
   if (!exists && !resetWithoutSprite) return;
-  if (exists && info.skeleton && !skeleton) skeleton = services.skeletonCreate(index);
+  if (exists && info.skeleton && !Skeleton()) SetSkeleton(services.skeletonCreate(index));
   int32_t frames = exists ? GetImageNumber() : 0;
   if (Convert_RealToInt32(image_index) >= frames) image_index = 0.0f;
 }
@@ -587,45 +592,56 @@ int32_t CInstance::spriteImageNumber() {
 }
 
 CSkeletonInstance* CInstance::GetSkeleton() {
-  if (skeleton) return skeleton;
+  if (CSkeletonInstance* own = Skeleton()) return own;
   SSpriteCollisionInfo info;
   if (spriteInfo(sprite_index, &info) && info.skeleton)
-    skeleton = Instance_SpriteHooks().skeletonCreate(sprite_index);
-  return skeleton;
+    SetSkeleton(Instance_SpriteHooks().skeletonCreate(sprite_index));
+  return Skeleton();
 }
 
 int32_t CInstance::GetAlarm(int32_t i) const {
-  return alarms && i >= 0 && i < INSTANCE_ALARM_COUNT ? alarms[i] : -1;
+  return rare && rare->alarms && i >= 0 && i < INSTANCE_ALARM_COUNT ? rare->alarms[i] : -1;
 }
 
 void CInstance::SetAlarm(int32_t i, int32_t value) {
   if (i < 0 || i >= INSTANCE_ALARM_COUNT) return;
-  if (!alarms) {
+  if (!rare || !rare->alarms) {
     if (value == -1) return;
+    int32_t*& alarms = editRare().alarms;
     alarms = static_cast<int32_t*>(MemoryManager::AllocateSmall(sizeof(int32_t) * INSTANCE_ALARM_COUNT, false));
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) alarms[a] = -1;
   }
-  alarms[i] = value;
+  rare->alarms[i] = value;
 }
 
 void CInstance::copyAlarms(const CInstance* source) {
   for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a)
-    if (alarms || source->alarms) SetAlarm(a, source->GetAlarm(a));
+    if ((rare && rare->alarms) || (source->rare && source->rare->alarms)) SetAlarm(a, source->GetAlarm(a));
 }
 
 void CInstance::freeAlarms() {
-  if (alarms) MemoryManager::ReleaseSmall(alarms, sizeof(int32_t) * INSTANCE_ALARM_COUNT);
-  alarms = nullptr;
+  if (!rare || !rare->alarms) return;
+  MemoryManager::ReleaseSmall(rare->alarms, sizeof(int32_t) * INSTANCE_ALARM_COUNT);
+  rare->alarms = nullptr;
 }
 
 SInstanceTrack& CInstance::makeTrack() {
+  SInstanceTrack*& track = editRare().track;
   track = ::new (MemoryManager::AllocateSmallOf<sizeof(SInstanceTrack)>()) SInstanceTrack;
   return *track;
 }
 
-void CInstance::freeTrack() {
-  if (track) MemoryManager::ReleaseSmallOf<sizeof(SInstanceTrack)>(track);
-  track = nullptr;
+SInstanceRare& CInstance::makeRare() {
+  rare = ::new (MemoryManager::AllocateSmallOf<sizeof(SInstanceRare)>()) SInstanceRare;
+  return *rare;
+}
+
+// The record's own end: the block and the path and time-line state in it (whatever else it held was
+// given back by the clean-up).
+[[gnu::noinline]] void CInstance::freeRare() {
+  if (rare->track) MemoryManager::ReleaseSmallOf<sizeof(SInstanceTrack)>(rare->track);
+  MemoryManager::ReleaseSmallOf<sizeof(SInstanceRare)>(rare);
+  rare = nullptr;
 }
 
 void CInstance::SetPathPosition(float position) {

@@ -64,8 +64,25 @@ struct SInstanceTrack {
   float pathStartY = 0.0f;
   float timeline_position = 0.0f;
   float timeline_speed = 1.0f;
+  int32_t timeline_index = -1;
 };
 inline constexpr SInstanceTrack INSTANCE_TRACK_DEFAULTS{};
+
+// What few instances have, kept apart from the record (CInstance::rare): a physics body, a skeleton
+// state, a creation code, a pending object change, alarms, a path or time line, slots. Made on the first
+// write of any of them, freed with the record.
+struct SInstanceRare {
+  CPhysicsObject* physicsBody = nullptr;
+  CSkeletonInstance* skeleton = nullptr;
+  CCode* creationCode = nullptr;
+  CObject* previousObject = nullptr;
+  // The alarms, made when one is first set to anything but -1 (most instances never set one); null
+  // while every alarm is -1.
+  int32_t* alarms = nullptr;
+  SInstanceTrack* track = nullptr;  // see Track
+  SValue* slots = nullptr;          // slot count values when the game's code is compiled
+  int32_t slotCount = 0;
+};
 
 class CInstance {
  public:
@@ -112,7 +129,10 @@ class CInstance {
   void ChangeObject(int32_t objectIndex);
   // The object whose lists hold the instance while it is listed: the one a pending object change left,
   // else its own. Activation uses it to leave and rejoin the lists.
-  CObject* ListedObject() const { return previousObject ? previousObject : object; }
+  CObject* ListedObject() const {
+    CObject* previous = PreviousObject();
+    return previous ? previous : object;
+  }
   // Second phase, at the frame's deferred step: leaves the previous object's lists, joins the new
   // object's, and (unless deactivated) is re-sorted into the room's list by depth.
   void ApplyObjectChange();
@@ -255,12 +275,11 @@ class CInstance {
   // (VariableList); keepsList says the instance is of that kind.
   bool keepsList = false;
 
-  SValue* slots = nullptr;  // slot count values when the game's code is compiled
-  CPhysicsObject* physicsBody = nullptr;
-  CSkeletonInstance* skeleton = nullptr;
-  CCode* creationCode = nullptr;  // not owned: the room's instance creation code
-  CObject* previousObject = nullptr;
-  int32_t slotCount = 0;
+  // What few instances have (see SInstanceRare), then what drawing and collisions read.
+ private:
+  SInstanceRare* rare = nullptr;
+
+ public:
   float image_angle = 0.0f;
   float image_alpha = 1.0f;
   uint32_t image_blend = 0xFFFFFF;
@@ -270,9 +289,8 @@ class CInstance {
   float direction = 0.0f;
   float speed = 0.0f;
   float gravity_direction = 270.0f;
-  SInstanceBox bbox = {0, 0, 0, 0};
-  int32_t timeline_index = -1;
   float sortedDepth = 0.0f;
+  SInstanceBox bbox = {0, 0, 0, 0};
   void* listNodes = nullptr;  // see listEpoch
   // The nodes the instance lends the id hash (Instance_AddToHash) and its object's own list (see
   // CObject::instances), free while their value is null: an instance listed once in each takes no node
@@ -281,23 +299,43 @@ class CInstance {
   SLinkedList<CInstance>::Node ownNode = {};
 
   // The path and time-line state (the defaults while the instance has none of its own).
-  const SInstanceTrack& Track() const { return track ? *track : INSTANCE_TRACK_DEFAULTS; }
+  const SInstanceTrack& Track() const { return rare && rare->track ? *rare->track : INSTANCE_TRACK_DEFAULTS; }
   // The same for writing: made, with the defaults, when the instance has none yet.
-  SInstanceTrack& EditTrack() { return track ? *track : makeTrack(); }
+  SInstanceTrack& EditTrack() { return rare && rare->track ? *rare->track : makeTrack(); }
   // Whether the instance has a path and time-line state of its own.
-  bool HasTrack() const { return track != nullptr; }
+  bool HasTrack() const { return rare && rare->track; }
 
   // The variable list, made on first use; null when the variables live in slots.
   CVariableList* VariableList();
+  // The slot values when the game's code is compiled (null otherwise), and their count.
+  SValue* Slots() const { return rare ? rare->slots : nullptr; }
+  int32_t SlotCount() const { return rare ? rare->slotCount : 0; }
+  // The physics body bound to the instance, or null; setting one binds it (not destroying the old one).
+  CPhysicsObject* PhysicsBody() const { return rare ? rare->physicsBody : nullptr; }
+  void SetPhysicsBody(CPhysicsObject* body) {
+    if (body || rare) editRare().physicsBody = body;
+  }
+  // The skeleton state when there is one (GetSkeleton makes it); setting one does not free the old one.
+  CSkeletonInstance* Skeleton() const { return rare ? rare->skeleton : nullptr; }
+  void SetSkeleton(CSkeletonInstance* state) {
+    if (state || rare) editRare().skeleton = state;
+  }
+  // The room's instance creation code the instance runs at its room's start (not owned), or null.
+  CCode* CreationCode() const { return rare ? rare->creationCode : nullptr; }
+  void SetCreationCode(CCode* code) {
+    if (code || rare) editRare().creationCode = code;
+  }
+  // The object a pending object change left (see ChangeObject), or null.
+  CObject* PreviousObject() const { return rare ? rare->previousObject : nullptr; }
+  void SetPreviousObject(CObject* previous) {
+    if (previous || rare) editRare().previousObject = previous;
+  }
 
  private:
-  // The alarms, made when one is first set to anything but -1 (most instances never set one); null
-  // while every alarm is -1.
-  int32_t* alarms = nullptr;
-  SInstanceTrack* track = nullptr;  // see Track
-  uint64_t unusedWord = 0;  // keeps the record's size a multiple of 32 bytes
+  SInstanceRare& editRare() { return rare ? *rare : makeRare(); }
+  SInstanceRare& makeRare();
+  void freeRare();
   SInstanceTrack& makeTrack();
-  void freeTrack();
   void copyAlarms(const CInstance* source);
   void freeAlarms();
   // Takes the object's mask, depth, solid flag, visibility, persistence and sprite. The solid flag is
@@ -319,7 +357,7 @@ class CInstance {
   bool skeletonTest(CInstance* other, bool fromOther, bool usePrecise);
 };
 
-static_assert(sizeof(CInstance) % 32 == 0, "records start on 32-byte steps of their slab");
+static_assert(sizeof(CInstance) % 64 == 0, "records start on cache lines of their slab");
 
 // A hint for the walks over a room's list: records made one after another lie one after another in
 // their pool, and the list keeps the order they were made in unless depths differ, so the record

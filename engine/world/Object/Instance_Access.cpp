@@ -19,12 +19,12 @@ static_assert(offsetof(CInstance, variables) < 32 && offsetof(CInstance, y) + si
 #pragma GCC diagnostic pop
 
 SValue* Instance_GetSlots(CInstance* instance, int32_t* count) {
-  if (!instance || !instance->slots) {
+  if (!instance || !instance->Slots()) {
     if (count) *count = 0;
     return nullptr;
   }
-  if (count) *count = instance->slotCount;
-  return instance->slots;
+  if (count) *count = instance->SlotCount();
+  return instance->Slots();
 }
 
 bool Instance_IsDestroyed(const CInstance* instance) { return instance && instance->destroyed; }

@@ -137,16 +137,23 @@ void CInstance::ComputeBoundingBox() {
   bbox = {heldEdge(left), heldEdge(top), heldEdge(right), heldEdge(bottom)};
 }
 
+namespace {
+
+// The box of the skeleton's bounding attachments taken as the instance's, when it has them. Out of line: a
+// box asked of an instance without a skeleton, as nearly every one is, keeps no frame.
+[[gnu::noinline]] bool takeSkeletonBox(CInstance* instance) {
+  SInstanceBox box;
+  if (!Instance_SpriteHooks().skeletonBox(instance->Skeleton(), &box, placementOf(instance))) return false;
+  instance->bbox = box;
+  instance->precise = true;
+  instance->bboxDirty = false;
+  return true;
+}
+
+}  // namespace
+
 bool CInstance::prepareCollisionBox() {
-  if (skeleton) {
-    SInstanceBox box;
-    if (Instance_SpriteHooks().skeletonBox(skeleton, &box, placementOf(this))) {
-      bbox = box;
-      precise = true;
-      bboxDirty = false;
-      return true;
-    }
-  }
+  if (Skeleton() && takeSkeletonBox(this)) return true;
   if (bboxDirty) ComputeBoundingBox();
   return false;
 }
@@ -165,7 +172,7 @@ bool CInstance::CollisionPoint(float px, float py, bool usePrecise) {
   if (!hasFrames(this, &info)) return false;
   if (!usePrecise || !info.precise) return true;
   const SInstanceSpriteHooks& services = Instance_SpriteHooks();
-  if (skeleton) return services.skeletonPoint(skeleton, placementOf(this), px, py);
+  if (Skeleton()) return services.skeletonPoint(Skeleton(), placementOf(this), px, py);
   return services.point(CollisionSprite(), placementOf(this), bbox, nearest(px), nearest(py));
 }
 
@@ -179,7 +186,7 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
   if (!hasFrames(this, &info)) return false;
   SInstanceBox rect = {nearest(minx), nearest(miny), nearest(maxx), nearest(maxy)};
   const SInstanceSpriteHooks& services = Instance_SpriteHooks();
-  if (skeleton) return services.skeletonRectangle(skeleton, placementOf(this), rect);
+  if (Skeleton()) return services.skeletonRectangle(Skeleton(), placementOf(this), rect);
   return services.rectangle(CollisionSprite(), placementOf(this), bbox, rect);
 }
 
@@ -201,7 +208,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool us
   }
   if (!usePrecise || !precise) return true;
   const SInstanceSpriteHooks& services = Instance_SpriteHooks();
-  if (skeleton) return services.skeletonEllipse(skeleton, placementOf(this), e);
+  if (Skeleton()) return services.skeletonEllipse(Skeleton(), placementOf(this), e);
   SSpriteCollisionInfo info;
   if (!hasFrames(this, &info)) return false;
   return services.ellipse(CollisionSprite(), placementOf(this), bbox, e);
@@ -230,8 +237,8 @@ bool CInstance::CollisionLine(float fx1, float fy1, float fx2, float fy2, bool u
   SSpriteCollisionInfo info;
   if (!hasFrames(this, &info)) return false;
   const SInstanceSpriteHooks& services = Instance_SpriteHooks();
-  if (skeleton)
-    return services.skeletonLine(skeleton, placementOf(this), static_cast<float>(nearest(x1)),
+  if (Skeleton())
+    return services.skeletonLine(Skeleton(), placementOf(this), static_cast<float>(nearest(x1)),
                                  static_cast<float>(nearest(y1)), static_cast<float>(nearest(x2)),
                                  static_cast<float>(nearest(y2)));
   return services.line(CollisionSprite(), placementOf(this), bbox, nearest(x1), nearest(y1), nearest(x2), nearest(y2));
@@ -250,17 +257,17 @@ bool CInstance::skeletonTest(CInstance* other, bool fromOther, bool usePrecise) 
                      selfInfo.precise;
   if (!usePrecise || (!selfPrecise && !thatInfo.precise)) return true;
   const SInstanceSpriteHooks& services = Instance_SpriteHooks();
-  if (that->skeleton)
-    return services.skeletonSkeleton(self->skeleton, placementOf(self), that->skeleton, placementOf(that));
-  return services.skeletonSprite(self->skeleton, placementOf(self), that->CollisionSprite(), placementOf(that),
+  if (that->Skeleton())
+    return services.skeletonSkeleton(self->Skeleton(), placementOf(self), that->Skeleton(), placementOf(that));
+  return services.skeletonSprite(self->Skeleton(), placementOf(self), that->CollisionSprite(), placementOf(that),
                                  that->bbox);
 }
 
 bool CInstance::CollisionInstance(CInstance* other, bool usePrecise) {
   ProfilerSection section(kSectionCollisionTest);
   if (!other || other == this || destroyed || other->destroyed) return false;
-  if (skeleton) return skeletonTest(other, false, usePrecise);
-  if (other->skeleton) return skeletonTest(other, true, usePrecise);
+  if (Skeleton()) return skeletonTest(other, false, usePrecise);
+  if (other->Skeleton()) return skeletonTest(other, true, usePrecise);
   prepareCollisionBox();
   other->prepareCollisionBox();
   if (!boxesOverlap(bbox, other->bbox)) return false;

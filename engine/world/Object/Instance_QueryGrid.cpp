@@ -62,7 +62,7 @@ void CInstanceQueryGrid::begin(uint64_t version) {
 
 void CInstanceQueryGrid::add(CInstance* instance) {
   const SInstanceBox& box = instance->GetBoundingBox();
-  bool skeleton = instance->skeleton != nullptr;
+  bool skeleton = instance->Skeleton() != nullptr;
   m_entries.push_back({instance, box, instance->x, instance->y, 0, 0, skeleton, skeleton, false, box, instance->x,
                        instance->y});
 }
@@ -213,7 +213,7 @@ void CInstanceQueryGrid::Refresh() {
     e.box = e.instance->GetBoundingBox();
     e.x = e.instance->x;
     e.y = e.instance->y;
-    e.skeleton = e.instance->skeleton != nullptr;
+    e.skeleton = e.instance->Skeleton() != nullptr;
     // Back where it was binned (as self is after a placement test): its cells hold it rightly again.
     bool binned = e.skeleton == e.binnedSkeleton && e.x == e.binnedX && e.y == e.binnedY &&
                   std::memcmp(&e.box, &e.binnedBox, sizeof e.box) == 0;

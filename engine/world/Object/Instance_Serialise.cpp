@@ -80,7 +80,7 @@ void CInstance::Serialise(IBuffer* buffer) {
   w.s32(t.path_endaction);
   w.f32(t.pathStartX);
   w.f32(t.pathStartY);
-  w.s32(timeline_index);
+  w.s32(t.timeline_index);
   w.f32(t.timeline_position);
   w.f32(t.timeline_speed);
   w.s32(timeline_running);
@@ -90,8 +90,8 @@ void CInstance::Serialise(IBuffer* buffer) {
     list->Serialise(buffer);
     return;
   }
-  w.s32(slotCount);
-  for (int32_t i = 0; i < slotCount; ++i) Value_Serialise(&slots[i], buffer);
+  w.s32(SlotCount());
+  for (int32_t i = 0; i < SlotCount(); ++i) Value_Serialise(&Slots()[i], buffer);
 }
 
 void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
@@ -132,7 +132,7 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
   t.path_endaction = r.s32();
   t.pathStartX = r.f32();
   t.pathStartY = r.f32();
-  timeline_index = r.s32();
+  t.timeline_index = r.s32();
   t.timeline_position = r.f32();
   t.timeline_speed = r.f32();
   // An instance that follows neither a path nor a time line keeps no state for them.
@@ -146,14 +146,14 @@ void CInstance::Deserialise(IBuffer* buffer, bool addToLists) {
     return;
   }
   int32_t saved = r.s32();
-  if (saved != slotCount) DebugConsole->Output("%s", INSTANCE_VARIABLE_MISMATCH);
+  if (saved != SlotCount()) DebugConsole->Output("%s", INSTANCE_VARIABLE_MISMATCH);
   // Values past the slot array are read and dropped; a count the buffer cannot hold is cut to what can.
   int32_t remaining = buffer->size > buffer->position ? (buffer->size - buffer->position) / kMinValueRecord : 0;
   if (saved > remaining) saved = remaining;
   for (int32_t i = 0; i < saved; ++i) {
-    if (i < slotCount) {
-      Value_Free(&slots[i]);
-      Value_Deserialise(&slots[i], buffer);
+    if (i < SlotCount()) {
+      Value_Free(&Slots()[i]);
+      Value_Deserialise(&Slots()[i], buffer);
     } else {
       SValue dropped = {};
       Value_Deserialise(&dropped, buffer);
@@ -212,11 +212,11 @@ void CInstance::CreatePhysicsFixture(CPhysicsWorld* world) {
   if (!hooks.physicsScale || !hooks.physicsBind) return;
   if (!BuildPhysicsFixture(hooks.physicsScale(world), &fixture)) return;
   CPhysicsObject* body = hooks.physicsBind(world, fixture, this, 0.0f, 0.0f);
-  if (body) physicsBody = body;
+  if (body) SetPhysicsBody(body);
 }
 
 void CInstance::RebuildPhysicsBody(CPhysicsWorld* world) {
-  if (physicsBody && World_Hooks().physicsDestroyBody) World_Hooks().physicsDestroyBody(world, physicsBody);
-  physicsBody = nullptr;
+  if (PhysicsBody() && World_Hooks().physicsDestroyBody) World_Hooks().physicsDestroyBody(world, PhysicsBody());
+  SetPhysicsBody(nullptr);
   if (object && object->usesPhysics) CreatePhysicsFixture(world);
 }

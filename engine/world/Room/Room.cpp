@@ -300,7 +300,7 @@ void CRoom::buildFromRecord() {
     }
     auto* instance =
         new CInstance(static_cast<float>(e.x), static_cast<float>(e.y), e.id, e.object, found, true);
-    instance->creationCode = Code_GetByIndex(e.creationCode);
+    instance->SetCreationCode(Code_GetByIndex(e.creationCode));
     instance->SetImageXScale(e.xscale);
     instance->SetImageYScale(e.yscale);
     instance->image_blend = e.colour & 0xFFFFFFu;

@@ -78,7 +78,7 @@ bool TimeLine_AnyRunning() {
   CRoom* room = Room_GetCurrent();
   if (!room) return false;
   for (const CInstance* i = room->activeFirst; i; i = i->next) {
-    if (!i->destroyed && !i->deactivated && i->timeline_running && TimeLine_Exists(i->timeline_index)) return true;
+    if (!i->destroyed && !i->deactivated && i->timeline_running && TimeLine_Exists(i->Track().timeline_index)) return true;
   }
   return false;
 }
@@ -91,7 +91,7 @@ void TimeLine_Step() {
   for (CInstance* instance = room->activeFirst; instance; instance = next) {
     next = instance->next;
     if (!runsTimeLine(instance, serial)) continue;
-    int32_t tl = instance->timeline_index;
+    int32_t tl = instance->Track().timeline_index;
     CTimeLine* line = TimeLine_Get(tl);
     if (!line || line->GetMomentCount() == 0) continue;
     line->BeginRun();

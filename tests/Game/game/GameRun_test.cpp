@@ -32,7 +32,7 @@ TEST(GameRun, TheFirstRoomRuns300FramesAndTheGameEndsCleanly) {
   ASSERT_EQ(game.Instances(kMouse).size(), 1u);
   EXPECT_EQ(game.Instances(kFpsButton).size(), 1u);
   CInstance* title = game.Instances(kTitle2)[0];
-  EXPECT_EQ(title->slotCount, Game_InstanceSlotCount());
+  EXPECT_EQ(title->SlotCount(), Game_InstanceSlotCount());
   EXPECT_DOUBLE_EQ(game.Read(title, gm::Var("x")).Real(), 48);
   EXPECT_DOUBLE_EQ(game.Read(title, gm::Var("y")).Real(), 64);
 

@@ -37,8 +37,8 @@ class PhysicsVarTest : public BuiltInVarTest {
     self = First(0);
     ASSERT_NE(self, nullptr);
     ASSERT_NE(Room_GetCurrent()->physicsWorld, nullptr);
-    ASSERT_NE(self->physicsBody, nullptr);
-    body = self->physicsBody->body;
+    ASSERT_NE(self->PhysicsBody(), nullptr);
+    body = self->PhysicsBody()->body;
   }
   void TearDown() override {
     BuiltInVarTest::TearDown();
@@ -124,7 +124,7 @@ TEST_F(PhysicsVarTest, WithoutABodyOrAWorldNothingIsReadOrWritten) {
   Frames(1);
   ASSERT_EQ(Room_GetCurrentIndex(), 1);
   self = First(0);
-  EXPECT_EQ(self->physicsBody, nullptr);
+  EXPECT_EQ(self->PhysicsBody(), nullptr);
   EXPECT_FALSE(Read("phy_mass", self, -1, &out));
   EXPECT_FALSE(Set("phy_speed_x", 1, self));
   EXPECT_FALSE(Read("phy_collision_points", self, -1, &out));

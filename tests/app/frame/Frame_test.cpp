@@ -53,7 +53,7 @@ TEST_F(FrameTest, TimeLineMomentsRunBetweenBeginStepAndAlarms) {
   game.rooms.push_back(Room("r0", {At(0)}));
   gActions[0] = [](CInstance* self) {
     self->SetAlarm(0, 1);
-    self->timeline_index = 0;
+    self->EditTrack().timeline_index = 0;
     self->timeline_running = true;
   };
   ASSERT_TRUE(Start());

@@ -27,12 +27,12 @@ TEST_F(PhysicsTest, TemplatesBindAsStaticKinematicOrDynamicBodies) {
   CInstance* a = Body(kGhost, 0, 0, still);
   CInstance* b = Body(kGhost, 50, 0, moving);
   CInstance* c = Body(kGhost, 100, 0, driven);
-  EXPECT_EQ(a->physicsBody->body->GetType(), b2_staticBody);
-  EXPECT_EQ(b->physicsBody->body->GetType(), b2_dynamicBody);
-  EXPECT_EQ(c->physicsBody->body->GetType(), b2_kinematicBody);
+  EXPECT_EQ(a->PhysicsBody()->body->GetType(), b2_staticBody);
+  EXPECT_EQ(b->PhysicsBody()->body->GetType(), b2_dynamicBody);
+  EXPECT_EQ(c->PhysicsBody()->body->GetType(), b2_kinematicBody);
   // A second bind adds a fixture at index 1 and keeps the body's type; removing a missing index fails.
   EXPECT_EQ(Call("physics_fixture_bind", {double(moving), double(a->id)}), 1);
-  EXPECT_EQ(a->physicsBody->body->GetType(), b2_staticBody);
+  EXPECT_EQ(a->PhysicsBody()->body->GetType(), b2_staticBody);
   EXPECT_EQ(Call("physics_remove_fixture", {double(a->id), 5}), 0);
   EXPECT_EQ(Call("physics_remove_fixture", {double(a->id), 1}), 1);
   // Target -3 binds every instance of the room and answers the last bind's index.
@@ -48,7 +48,7 @@ TEST_F(PhysicsTest, ABindOffsetTurnsWithTheInstance) {
   i->SetImageAngle(90);
   int32_t box = Template(4, 4, 1);
   EXPECT_EQ(Call("physics_fixture_bind_ext", {double(box), double(i->id), 16, 0}), 0);
-  b2Body* body = i->physicsBody->body;
+  b2Body* body = i->PhysicsBody()->body;
   EXPECT_NEAR(body->GetPosition().x, 10.0, 1e-5);
   EXPECT_NEAR(body->GetPosition().y, 11.6, 1e-5);
   EXPECT_NEAR(body->GetAngle(), -kPhysicsPi / 2, 1e-6);
@@ -60,7 +60,7 @@ TEST_F(PhysicsTest, ABindOffsetTurnsWithTheInstance) {
 TEST_F(PhysicsTest, ForcesImpulsesAndTorqueChangeVelocitiesByTheMass) {
   ASSERT_TRUE(StartWorld({}, 0.0f));
   CInstance* i = Body(kGhost, 100, 100, Template(10, 10, 2));  // a 2 m square of density 2
-  b2Body* body = i->physicsBody->body;
+  b2Body* body = i->PhysicsBody()->body;
   float mass = body->GetMass();
   EXPECT_NEAR(mass, 8.0f, 1e-5);
   Call("physics_apply_impulse", {100, 100, 0.08, 0}, i);
@@ -107,7 +107,7 @@ TEST_F(PhysicsTest, EachJointKindHoldsItsConstraint) {
   ASSERT_GT(pulleyId, 0);
   auto value = [](int32_t joint, int kind) { return Call("physics_joint_get_value", {double(joint), double(kind)}); };
   double pulleyTotal = value(pulleyId, 15) + value(pulleyId, 16);
-  right->physicsBody->SetMassProperties(2.0f, 0, 0, 1);
+  right->PhysicsBody()->SetMassProperties(2.0f, 0, 0, 1);
   Frames(60);
   // Distance: the anchors stay 10 m apart; revolute: both anchors meet; prismatic: no sideways motion,
   // stopped at the upper limit; pulley: the two sides add up as before.
@@ -143,9 +143,9 @@ TEST_F(PhysicsTest, GearJointsNeedRevoluteOrPrismaticJointsAndGoWithThem) {
   Call("physics_joint_delete", {rod});
   double gear = Call("physics_joint_gear_create", {double(a->id), double(b->id), ga, gb, 2});
   ASSERT_GT(gear, 0);
-  a->physicsBody->SetAngularVelocity(90);
+  a->PhysicsBody()->SetAngularVelocity(90);
   Frames(10);
-  EXPECT_NEAR(b->physicsBody->body->GetAngularVelocity(), -a->physicsBody->body->GetAngularVelocity() / 2, 1e-3);
+  EXPECT_NEAR(b->PhysicsBody()->body->GetAngularVelocity(), -a->PhysicsBody()->body->GetAngularVelocity() / 2, 1e-3);
   // Deleting one of its joints takes the gear along, so it never points at a freed joint.
   Call("physics_joint_delete", {ga});
   EXPECT_EQ(PhysicsJoint_Find(static_cast<int32_t>(gear)), nullptr);
@@ -242,7 +242,7 @@ TEST_F(PhysicsTest, BadInputIsReportedAndNeverReachesTheLibrary) {
     std::string shown = TakeError();
     EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
   }
-  EXPECT_FLOAT_EQ(a->physicsBody->body->GetFixtureList()->GetDensity(), 1.0f);
+  EXPECT_FLOAT_EQ(a->PhysicsBody()->body->GetFixtureList()->GetDensity(), 1.0f);
   // Polygons: the points must turn clockwise on screen; too few or collinear points bind nothing.
   int32_t poly = static_cast<int32_t>(Call("physics_fixture_create", {}));
   Call("physics_fixture_set_polygon_shape", {double(poly)});
@@ -257,7 +257,7 @@ TEST_F(PhysicsTest, BadInputIsReportedAndNeverReachesTheLibrary) {
   for (int k = 0; k < 3; ++k) Call("physics_fixture_add_point", {double(poly), double(k), double(k)});
   TakeError();
   EXPECT_EQ(Call("physics_fixture_bind", {double(poly), double(plain->id)}), -1);
-  EXPECT_EQ(plain->physicsBody, nullptr);
+  EXPECT_EQ(plain->PhysicsBody(), nullptr);
   Call("physics_fixture_set_polygon_shape", {double(poly)});
   Call("physics_fixture_add_point", {double(poly), 0, 0});
   EXPECT_EQ(Call("physics_fixture_bind", {double(poly), double(plain->id)}), -1);

@@ -19,13 +19,13 @@ double drop(double g, double h, int n) { return g * h * h * n * (n + 1) / 2.0; }
 TEST_F(PhysicsTest, AFreeBodyFallsAtTheRoomsGravityAndScale) {
   ASSERT_TRUE(StartWorld({At(kBall, 100, 100)}));
   CInstance* ball = First(kBall);
-  ASSERT_NE(ball->physicsBody, nullptr);
+  ASSERT_NE(ball->PhysicsBody(), nullptr);
   EXPECT_EQ(World()->updateSpeed, 30);
   Frames(30);
   // Metres back to pixels: / 0.1.
   EXPECT_NEAR(ball->y, 100.0 + drop(10.0, 1.0 / 30, 30) / 0.1, 0.01);
   EXPECT_NEAR(ball->x, 100.0, 1e-4);
-  EXPECT_NEAR(ball->physicsBody->body->GetLinearVelocity().y, 10.0, 1e-4);
+  EXPECT_NEAR(ball->PhysicsBody()->body->GetLinearVelocity().y, 10.0, 1e-4);
 }
 
 TEST_F(PhysicsTest, SubStepsAddUpToOneRoomStep) {
@@ -40,7 +40,7 @@ TEST_F(PhysicsTest, SubStepsAddUpToOneRoomStep) {
       {60, 30, 10.0 / 60, drop(10, 1.0 / 60, 1)},                               // one step of 1/60
   };
   ASSERT_TRUE(StartWorld({At(kBall, 100, 100)}));
-  b2Body* body = First(kBall)->physicsBody->body;
+  b2Body* body = First(kBall)->PhysicsBody()->body;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.roomSpeed << " / " << c.updateSpeed);
     Room_GetCurrent()->room_speed = c.roomSpeed;
@@ -69,7 +69,7 @@ TEST_F(PhysicsTest, RestingOnTheGroundRaisesOneEventPairEveryStep) {
   ASSERT_TRUE(StartWorld({At(kBall, 100, 90)}));
   int32_t box = Template(100, 10, 0);
   CInstance* ground = Body(kGround, 100, 108, box);
-  EXPECT_EQ(ground->physicsBody->body->GetType(), b2_staticBody);
+  EXPECT_EQ(ground->PhysicsBody()->body->GetType(), b2_staticBody);
   // Well before it falls asleep (half a second at rest), when no contact is solved any more.
   Frames(5);
   CInstance* ball = First(kBall);
@@ -105,11 +105,11 @@ TEST_F(PhysicsTest, AnObjectWithoutCollisionEventsCollidesWithNothing) {
   Frames(60);
   EXPECT_LT(ball->y, 190.0f) << "the ball lands on the ground";
   EXPECT_GT(ghost->y, 300.0f) << "the ghost falls through it";
-  EXPECT_EQ(ghost->physicsBody->categorySlot, -1);
-  EXPECT_EQ(PhysicsFilter_Category(ghost->physicsBody->body->GetFixtureList()), 0u);
+  EXPECT_EQ(ghost->PhysicsBody()->categorySlot, -1);
+  EXPECT_EQ(PhysicsFilter_Category(ghost->PhysicsBody()->body->GetFixtureList()), 0u);
   // Ball and ground own one category each and see each other through their masks.
-  const b2Fixture* g = ground->physicsBody->body->GetFixtureList();
-  const b2Fixture* b = ball->physicsBody->body->GetFixtureList();
+  const b2Fixture* g = ground->PhysicsBody()->body->GetFixtureList();
+  const b2Fixture* b = ball->PhysicsBody()->body->GetFixtureList();
   EXPECT_EQ(PhysicsFilter_Mask(g) & PhysicsFilter_Category(b), PhysicsFilter_Category(b));
   EXPECT_EQ(PhysicsFilter_Mask(b) & PhysicsFilter_Category(g), PhysicsFilter_Category(g));
 }
@@ -136,7 +136,7 @@ TEST_F(PhysicsTest, RestitutionOfOneBouncesBackToTheStartingHeight) {
   double top = 1e9;
   for (int i = 0; i < 120; ++i) {
     Frames(1);
-    float vy = ball->physicsBody->body->GetLinearVelocity().y;
+    float vy = ball->PhysicsBody()->body->GetLinearVelocity().y;
     if (vy < 0) bounced = true;
     if (bounced) top = std::min(top, double(ball->y));
   }
@@ -153,10 +153,10 @@ TEST_F(PhysicsTest, FrictionSlowsASlidingBoxAtMuTimesG) {
   Call("physics_fixture_set_friction", {double(slider), 0.5});
   CInstance* box = Body(kBall, 300, 280, slider);
   Frames(5);
-  box->physicsBody->SetLinearVelocity(5.0f, 0.0f);
+  box->PhysicsBody()->SetLinearVelocity(5.0f, 0.0f);
   Frames(15);
   // Friction 0.5 on both (mixed as the square root of the product) slows it at 0.5 g for 0.5 s.
-  EXPECT_NEAR(box->physicsBody->body->GetLinearVelocity().x, 5.0 - 0.5 * 10 * 0.5, 0.15);
+  EXPECT_NEAR(box->PhysicsBody()->body->GetLinearVelocity().x, 5.0 - 0.5 * 10 * 0.5, 0.15);
   EXPECT_NEAR(box->y, 280.0, 0.3);
 }
 

@@ -229,7 +229,7 @@ TEST_F(SkeletonSprite, TheAnimationUpdateEventComesOncePerChangedPose) {
   ASSERT_TRUE(event->code->Compile("Object.walker.Other.58"));
   Sprite_Get(walker)->Draw(9, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
   EXPECT_EQ(inst->sprite_index, -1);
-  EXPECT_EQ(inst->skeleton, nullptr);
+  EXPECT_EQ(inst->Skeleton(), nullptr);
   Room_SetDrawingInstance(nullptr);
   GR_Draw_SetColour(0);
   EXPECT_EQ(builtintest::TakeError(), "");
@@ -397,8 +397,8 @@ TEST_F(SkeletonSprite, AnInstancesSkeletonOutlivesItsDeletedSprite) {
   EXPECT_TRUE(Skeleton_PointHit(s, {30, 32, 40, 1, 1, 0}, 30, 30));
   CInstance copy(0, 0, 0, 0, false);
   copy.CopyFrom(inst, false);
-  ASSERT_NE(copy.skeleton, nullptr);
-  EXPECT_EQ(copy.skeleton->lastFrame, 30);
+  ASSERT_NE(copy.Skeleton(), nullptr);
+  EXPECT_EQ(copy.Skeleton()->lastFrame, 30);
 }
 
 TEST_F(SkeletonSprite, AJsonPathThatIsNoSkeletonIsReadAsAnImage) {

@@ -313,7 +313,7 @@ TEST_F(Collisions, PhysicsFixtureFromTheObjectShape) {
   EXPECT_FLOAT_EQ(f.pointY[1], 2);
   // Without a world nothing is built.
   i->CreatePhysicsFixture(nullptr);
-  EXPECT_EQ(i->physicsBody, nullptr);
+  EXPECT_EQ(i->PhysicsBody(), nullptr);
   delete i;
 }
 
@@ -359,14 +359,14 @@ TEST_F(Collisions, SkeletonStatesGiveTheirBoxesAndTests) {
   m_services.skeletonBox = skeletonBox;
   m_services.skeletonSprite = skeletonSprite;
   CInstance* s = make(0, 0, 3);
-  ASSERT_NE(s->skeleton, nullptr);
+  ASSERT_NE(s->Skeleton(), nullptr);
   EXPECT_EQ(s->GetImageNumber(), 30);
   EXPECT_EQ(s->GetBoundingBox().left, 10);
   EXPECT_TRUE(s->precise);
   CInstance* copy = make(0, 0, -1);
   copy->CopyFrom(s, false);
-  EXPECT_NE(copy->skeleton, nullptr);
-  EXPECT_NE(copy->skeleton, s->skeleton);
+  EXPECT_NE(copy->Skeleton(), nullptr);
+  EXPECT_NE(copy->Skeleton(), s->Skeleton());
   EXPECT_EQ(gSkeletons, 2);
 
   CInstance* other = make(15, 25, 1);  // precise, box 7..22 x 17..32
@@ -375,7 +375,7 @@ TEST_F(Collisions, SkeletonStatesGiveTheirBoxesAndTests) {
   EXPECT_EQ(gCalls, (std::vector<std::string>{"skeleton-sprite 1"}));
   // Changing to an ordinary sprite frees the state.
   s->SetSpriteIndex(0);
-  EXPECT_EQ(s->skeleton, nullptr);
+  EXPECT_EQ(s->Skeleton(), nullptr);
   EXPECT_EQ(gSkeletons, 1);
   EXPECT_EQ(s->GetBoundingBox().left, 0);
   delete s;

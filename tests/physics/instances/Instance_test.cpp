@@ -63,12 +63,12 @@ TEST_F(Instances, DefaultsComeFromTheTableAndTheObject) {
   EXPECT_FLOAT_EQ(a->Track().path_scale, 1);
   EXPECT_FLOAT_EQ(a->Track().timeline_speed, 1);
   EXPECT_EQ(a->path_index, -1);
-  EXPECT_EQ(a->timeline_index, -1);
+  EXPECT_EQ(a->Track().timeline_index, -1);
   EXPECT_TRUE(a->bboxDirty);
   for (int i = 0; i < INSTANCE_ALARM_COUNT; ++i) EXPECT_EQ(a->GetAlarm(i), -1);
   EXPECT_EQ(a->variables, nullptr);  // made on the first variable
   EXPECT_NE(Instance_GetVariableList(a), nullptr);
-  EXPECT_EQ(a->slots, nullptr);
+  EXPECT_EQ(a->Slots(), nullptr);
   EXPECT_EQ(Object_Get(1)->instances.GetCount(), 1);
 
   // -1 is stored as object 0; a missing object leaves the pointer null and gives nothing.
@@ -103,18 +103,18 @@ TEST_F(Instances, SlotArraysWhenTheGameIsCompiled) {
   ASSERT_NE(Instance_GetSlots(a, &count), nullptr);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(Instance_GetVariableList(a), nullptr);
-  Value_SetString(&a->slots[1], "text");
+  Value_SetString(&a->Slots()[1], "text");
   SValue arr = {};
   Value_SetReal(&arr, 4);
-  Value_WriteElement(&a->slots[2], &arr, 5);
+  Value_WriteElement(&a->Slots()[2], &arr, 5);
 
   CInstance* copy = new CInstance(0, 0, 100002, 1, false);
   copy->CopyFrom(a, true);
   EXPECT_EQ(copy->id, 100001);
   EXPECT_EQ(copy->object_index, 0);
-  EXPECT_STREQ(copy->slots[1].value.text, "text");
-  EXPECT_NE(copy->slots[1].value.text, a->slots[1].value.text);
-  EXPECT_NE(copy->slots[2].value.array, a->slots[2].value.array);
+  EXPECT_STREQ(copy->Slots()[1].value.text, "text");
+  EXPECT_NE(copy->Slots()[1].value.text, a->Slots()[1].value.text);
+  EXPECT_NE(copy->Slots()[2].value.array, a->Slots()[2].value.array);
   EXPECT_EQ(Object_Get(0)->instances.GetCount(), 1);
   EXPECT_EQ(Object_Get(1)->instances.GetCount(), 0);
   delete a;
@@ -305,7 +305,7 @@ TEST_F(Instances, ObjectChangesInTwoPhases) {
   EXPECT_EQ(gHookLog, (std::vector<std::string>{"object 100001", "depth 100001"}));
   EXPECT_EQ(i->object_index, 1);
   EXPECT_EQ(i->object, Object_Get(1));
-  EXPECT_EQ(i->previousObject, Object_Get(0));
+  EXPECT_EQ(i->PreviousObject(), Object_Get(0));
   EXPECT_TRUE(i->solid);
   EXPECT_FLOAT_EQ(i->depth, 7);
   // The lists change only at the deferred step.
@@ -314,9 +314,9 @@ TEST_F(Instances, ObjectChangesInTwoPhases) {
   // A second change before the step keeps the first previous object.
   i->ChangeObject(0);
   i->ChangeObject(1);
-  EXPECT_EQ(i->previousObject, Object_Get(0));
+  EXPECT_EQ(i->PreviousObject(), Object_Get(0));
   i->ApplyObjectChange();
-  EXPECT_EQ(i->previousObject, nullptr);
+  EXPECT_EQ(i->PreviousObject(), nullptr);
   EXPECT_EQ(Object_Get(0)->instances.GetCount(), 0);
   EXPECT_EQ(Object_Get(1)->instances.GetCount(), 1);
   EXPECT_EQ(gHookLog.back(), "resort 100001");
@@ -621,6 +621,35 @@ TEST_F(Instances, PathAndTimeLineStateReadsDefaultsUntilWrittenAndIsCarried) {
   }
 }
 
+// The alarms and the time line an instance names are kept beside the record with its other rare state: a
+// copy carries them and drops the ones the copy had, and an instance that never set one reads none.
+TEST_F(Instances, AlarmsAndTheTimeLineIndexAreCarriedByACopy) {
+  CInstance plain(0, 0, 100001, 0, false);
+  CInstance one(0, 0, 100002, 0, false);
+  one.SetAlarm(3, 7);
+  one.EditTrack().timeline_index = 2;
+  struct Case {
+    const char* name;
+    const CInstance* source;
+    int32_t alarm;
+    int32_t timeLine;
+  };
+  const Case cases[] = {{"from one that set them", &one, 7, 2}, {"from one that never did", &plain, -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CInstance copy(0, 0, 100003, 0, false);
+    copy.SetAlarm(5, 1);
+    copy.EditTrack().timeline_index = 9;
+    copy.CopyFrom(c.source, false);
+    EXPECT_EQ(copy.GetAlarm(3), c.alarm);
+    EXPECT_EQ(copy.GetAlarm(5), -1);
+    EXPECT_EQ(copy.Track().timeline_index, c.timeLine);
+  }
+  EXPECT_EQ(plain.GetAlarm(3), -1);
+  EXPECT_EQ(plain.Track().timeline_index, -1);
+  EXPECT_FALSE(plain.HasTrack());
+}
+
 TEST_F(Instances, SavedRecordOrderAndRoundTrip) {
   CInstance* a = new CInstance(12.5f, 7, 100123, 1, true);
   Instance_SetDeactivated(a, false);
@@ -739,7 +768,7 @@ TEST_F(Instances, SavedSlotValuesBeyondTheSlotsAreDropped) {
   for (Case c : {Case{300, 373, true}, Case{5, 3, true}, Case{3, 3, false}}) {
     Instance_SetSlotCount(c.saved);
     CInstance* a = new CInstance(0, 0, 100001, 0, false);
-    for (int32_t k = 0; k < c.saved; ++k) Value_SetReal(&a->slots[k], k + 0.5);
+    for (int32_t k = 0; k < c.saved; ++k) Value_SetReal(&a->Slots()[k], k + 0.5);
     Buffer_Standard buffer(16, BUFFER_GROW, 1);
     a->Serialise(&buffer);
     Value_SetReal(&buffer.scratch, 4242);
@@ -752,7 +781,7 @@ TEST_F(Instances, SavedSlotValuesBeyondTheSlotsAreDropped) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("WARNING! game_load variable mismatch - unpredictable results!") != std::string::npos, c.warns)
         << out;
-    for (int32_t k = 0; k < c.slots; ++k) EXPECT_EQ(b->slots[k].value.real, k < c.saved ? k + 0.5 : 0.0) << k;
+    for (int32_t k = 0; k < c.slots; ++k) EXPECT_EQ(b->Slots()[k].value.real, k < c.saved ? k + 0.5 : 0.0) << k;
     // The whole record was consumed: the next value is the one written after it.
     Reader r{&buffer};
     EXPECT_EQ(r.get(BUFFER_S32), 4242) << c.saved << " " << c.slots;

@@ -196,8 +196,8 @@ TEST_F(RoomTest, EnteringBuildsInstancesAndTilesFromTheRecord) {
   EXPECT_EQ(a->image_xscale, 2.0f);
   EXPECT_EQ(a->image_yscale, -1.0f);
   EXPECT_EQ(a->image_angle, 45.0f);
-  ASSERT_NE(a->creationCode, nullptr);
-  EXPECT_STREQ(a->creationCode->source, "x = 2");
+  ASSERT_NE(a->CreationCode(), nullptr);
+  EXPECT_STREQ(a->CreationCode()->source, "x = 2");
   EXPECT_EQ(ObjectIds(Object_Get(0)), std::vector<int32_t>{100001});
   EXPECT_EQ(ObjectIds(Object_Get(1)), std::vector<int32_t>{100003});
 
@@ -316,7 +316,7 @@ TEST_F(RoomTest, RecordsMadeAtRunTime) {
   current.CreateFromResource(added, true);
   CInstance* made = Instance_Get(100001);
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->creationCode, nullptr);
+  EXPECT_EQ(made->CreationCode(), nullptr);
   EXPECT_EQ(made->image_alpha, 1.0f);
   EXPECT_EQ(made->image_blend, 0xFFFFFFu);
   ASSERT_EQ(current.tileCount, 1);

@@ -36,7 +36,7 @@ class TimeLineTest : public EventTest {
   // An instance running time line tl from a position at a speed.
   CInstance* Runner(int32_t tl, float position, float speed, bool loop = false) {
     CInstance* i = Make(0);
-    i->timeline_index = tl;
+    i->EditTrack().timeline_index = tl;
     i->EditTrack().timeline_position = position;
     i->EditTrack().timeline_speed = speed;
     i->timeline_running = true;
@@ -339,7 +339,7 @@ TEST_F(TimeLineTest, MomentCodeKeepsRunningAfterItsTimeLineIsCleared) {
   }
   ASSERT_TRUE(TimeLine_Prepare());
   CInstance* i = Make(0);
-  i->timeline_index = 0;
+  i->EditTrack().timeline_index = 0;
   i->timeline_running = true;
   TimeLine_Step();
   if (registered)
