@@ -76,7 +76,7 @@ namespace vmloop {
 // False, with nothing done, where the form takes reals only or declines.
 [[gnu::always_inline]] inline bool formOfValues(BuiltInRealsForm form, const EntryWords& words, const VMOp* op,
                                                 VMSlot* sp, double* r) {
-  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  const uint8_t* marks = *words.marks;
   if (!(marks[op->a] & FUNCTION_MARK_ANY_KIND)) return false;
   // A single argument is read where it lies (the lent variable's own value); of two, a lent one is
   // copied over its marker, which a declining form gets back, so that the form reads both in the slots.
@@ -110,7 +110,7 @@ namespace vmloop {
                                              const SValue* second, double* r) {
   BuiltInRealsForm form = (*words.realsForms)[call->a];
   if (!form) return false;
-  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  const uint8_t* marks = *words.marks;
   if ((first->kind | second->kind) != KIND_REAL && !(marks[call->a] & FUNCTION_MARK_ANY_KIND)) return false;
   SValue args[2];
   copyFields(&args[0], first);
@@ -123,7 +123,7 @@ namespace vmloop {
 [[gnu::always_inline]] inline bool formOverValue(const EntryWords& words, const VMOp* call, const SValue* first,
                                                  const SValue* second, VMSlot* sp, double* r) {
   BuiltInRealsForm form = (*words.realsForms)[call->a];
-  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  const uint8_t* marks = *words.marks;
   if (!form || !(marks[call->a] & FUNCTION_MARK_ANY_KIND)) return false;
   bool lent = sp->v.kind == VM_KIND_LENT;
   SValue args[3];
