@@ -77,7 +77,7 @@ bool Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_LOOP_ADD_ARGUMENT_ELEMENT, &&L_ARGUMENT_ELEMENT_BRANCH, &&L_ARGUMENT_LENGTH,
       &&L_ARGUMENT_ELEMENT_TO_LOCAL, &&L_VAR_STEP, &&L_VAR_ARITH_VAR, &&L_FIELD_ADD_VAR,
       &&L_POP_LOCAL_CMP_BRANCH, &&L_CALL_OF_REALS, &&L_POP_LOCAL_EQ_BRANCH,
-      &&L_MOD_ELEMENT_CASES, &&L_CALL_LENT_TEXT};
+      &&L_MOD_ELEMENT_CASES, &&L_CALL_LENT_TEXT, &&L_CALL_FORM_OF_LOCAL_BRANCH};
   // One label for each kind, in the kinds' order: a kind without its label would jump to null.
   static_assert(sizeof(normal) / sizeof(normal[0]) == K_COUNT);
   static const void* debugTable[K_COUNT];

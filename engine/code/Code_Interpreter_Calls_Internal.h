@@ -118,6 +118,15 @@ namespace vmloop {
   return form(r, 2, args);
 }
 
+// formOfTwo for the call of a K_CALL_FORM_OF_LOCAL at op (or of its branch's kind) on the local pushed first,
+// its second argument, and what is pushed after it; false as formOfTwo, and where either local is not found.
+[[gnu::always_inline]] inline bool formOfLocals(const EntryWords& words, VMSlot* base, const VMOp* op,
+                                                const VMOp* call, double* r) {
+  const SValue* second = cached(base, op->b);
+  const SValue* first = op->t2 & 2 ? static_cast<const SValue*>(op[2].x.p) : cached(base, op[1].b);
+  return first && second && formOfTwo(words, call, first, second, r);
+}
+
 // formOfTwo for a call of three arguments, the third the value at sp (read through its marker when lent),
 // which is released after a form that took it where the stack owns it.
 [[gnu::always_inline]] inline bool formOverValue(const EntryWords& words, const VMOp* call, const SValue* first,

@@ -543,6 +543,10 @@ enum VMKind : uint8_t {
   // the argument's slot, where the call pushed it, with nothing to release at the return. Any other argument
   // takes the K_CALL_IN_PLACE. Made by the call when it finds its target, never by the decoder.
   K_CALL_LENT_TEXT,
+  // A K_CALL_FORM_OF_LOCAL (its fields as such, which it falls back to) whose call the K_CONV_V_B and the bt or
+  // bf right after it take (no branch landing on them), as `if (ds_map_exists(m, key))`: the branch taken on
+  // the truth of the form's real at once, nothing pushed.
+  K_CALL_FORM_OF_LOCAL_BRANCH,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;
