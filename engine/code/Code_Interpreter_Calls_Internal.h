@@ -144,10 +144,9 @@ namespace vmloop {
   return true;
 }
 
-// The text form of the built-in of index id (checked when decoding), read beside the real forms without a
-// call.
+// The text form of the built-in of index id (checked when decoding), read without a call.
 [[gnu::always_inline]] inline BuiltInTextForm textFormOf(const EntryWords& words, int32_t id) {
-  return reinterpret_cast<BuiltInTextForm*>(*words.realForms + *words.formCapacity)[id];
+  return (*words.textForms)[id];
 }
 
 // Releases the n arguments from sp after a call but those of lent (bit k for sp[k]).
