@@ -171,7 +171,9 @@ void Fuser::markFormCallsOfLocals() {
     const VMOp& call = ops[c];
     if (call.kind != K_CALL_REALS_FORM || call.b != 2 || call.flags != 0) continue;
     push.t2 = static_cast<uint8_t>((push.kind == K_PUSH_LOCAL_LENT ? 1 : 0) | (text ? 2 : 0));
-    push.kind = K_CALL_FORM_OF_LOCAL;
+    bool tested = c + 2 < m_program->count && ops[c + 1].kind == K_CONV_V_B && plainAt(c + 1) &&
+                  (ops[c + 2].kind == K_BT || ops[c + 2].kind == K_BF) && !m_entered[static_cast<size_t>(c) + 2];
+    push.kind = tested ? K_CALL_FORM_OF_LOCAL_BRANCH : K_CALL_FORM_OF_LOCAL;
   }
 }
 

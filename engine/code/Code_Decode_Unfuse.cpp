@@ -103,6 +103,7 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_PUSH_ELEMENT_CASES:
     case K_CALL_FORM_OF_LOCAL:
     case K_CALL_FORM_OVER_VALUE:
+    case K_CALL_FORM_OF_LOCAL_BRANCH:
       return K_PUSH_LOCAL;
     case K_TEXT_CONST_COMPARE:
     case K_PUSH_STRING_LENT:

@@ -21,6 +21,8 @@ BuiltInRealForm* gRealForms = nullptr;
 BuiltInRealsForm* gRealsForms = nullptr;  // capacity entries
 int32_t gCount = 0;
 int32_t gCapacity = 0;
+uint8_t* gMarks = nullptr;  // the marks' bytes, 4 * capacity forms past the real forms (readsOnlyFlags)
+BuiltInTextForm* gTextForms = nullptr;  // the text forms, capacity forms past the real forms (textForms)
 int32_t gScriptRunner = -1;  // the entry that runs a script by index (Code_Function_SetRunsScriptByIndex)
 int32_t gSelfByName[2] = {-1, -1};  // the entries that read and write self's variable by name
 
@@ -102,6 +104,8 @@ int32_t Code_Function_Register(const char* name, BuiltInFunction fn, int32_t arg
     std::memmove(fourRealForms(), gRealForms + 3 * old, sizeof(BuiltInFourRealForm) * static_cast<size_t>(old));
     std::memmove(threeRealForms(), gRealForms + 2 * old, sizeof(BuiltInThreeRealForm) * static_cast<size_t>(old));
     std::memmove(textForms(), gRealForms + old, sizeof(BuiltInTextForm) * static_cast<size_t>(old));
+    gMarks = readsOnlyFlags();
+    gTextForms = textForms();
   }
   gRealForms[gCount] = nullptr;
   textForms()[gCount] = nullptr;
@@ -265,11 +269,17 @@ int32_t Code_Function_Capacity() { return gCapacity; }
 
 const int32_t* Code_Function_CapacityWord() { return &gCapacity; }
 
+const uint8_t* const* Code_Function_MarksWord() { return &gMarks; }
+
+BuiltInTextForm* const* Code_Function_TextFormsWord() { return &gTextForms; }
+
 void Code_Function_Clear() {
   MEM_FREE(gTable);
   gTable = nullptr;
   MEM_FREE(gRealForms);
   gRealForms = nullptr;
+  gMarks = nullptr;
+  gTextForms = nullptr;
   MEM_FREE(gRealsForms);
   gRealsForms = nullptr;
   gCount = 0;

@@ -177,6 +177,11 @@ BuiltInRealsForm* const* Code_Function_RealsFormsWord();
 // the three-real forms 2 * capacity, the four-real forms 3 * capacity, the marks' bytes 4 * capacity, so that the interpreter
 // reads an entry it checked when decoding without a call.
 const int32_t* Code_Function_CapacityWord();
+// Where the marks' address is kept (the word never moves; the marks move with the table), so that a test
+// of an entry's mark reads one word instead of working the address out from the forms' and the capacity.
+const uint8_t* const* Code_Function_MarksWord();
+// The same for the text forms' address.
+BuiltInTextForm* const* Code_Function_TextFormsWord();
 // The id of a name: a script, then an extension function, then the first built-in of that name
 // (case-sensitive). False and -1 for a null or empty name and for an unknown one.
 bool Code_Function_Resolve(const char* name, int32_t* id);

@@ -76,7 +76,7 @@ namespace vmloop {
 // False, with nothing done, where the form takes reals only or declines.
 [[gnu::always_inline]] inline bool formOfValues(BuiltInRealsForm form, const EntryWords& words, const VMOp* op,
                                                 VMSlot* sp, double* r) {
-  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  const uint8_t* marks = *words.marks;
   if (!(marks[op->a] & FUNCTION_MARK_ANY_KIND)) return false;
   // A single argument is read where it lies (the lent variable's own value); of two, a lent one is
   // copied over its marker, which a declining form gets back, so that the form reads both in the slots.
@@ -110,7 +110,7 @@ namespace vmloop {
                                              const SValue* second, double* r) {
   BuiltInRealsForm form = (*words.realsForms)[call->a];
   if (!form) return false;
-  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  const uint8_t* marks = *words.marks;
   if ((first->kind | second->kind) != KIND_REAL && !(marks[call->a] & FUNCTION_MARK_ANY_KIND)) return false;
   SValue args[2];
   copyFields(&args[0], first);
@@ -118,12 +118,21 @@ namespace vmloop {
   return form(r, 2, args);
 }
 
+// formOfTwo for the call of a K_CALL_FORM_OF_LOCAL at op (or of its branch's kind) on the local pushed first,
+// its second argument, and what is pushed after it; false as formOfTwo, and where either local is not found.
+[[gnu::always_inline]] inline bool formOfLocals(const EntryWords& words, VMSlot* base, const VMOp* op,
+                                                const VMOp* call, double* r) {
+  const SValue* second = cached(base, op->b);
+  const SValue* first = op->t2 & 2 ? static_cast<const SValue*>(op[2].x.p) : cached(base, op[1].b);
+  return first && second && formOfTwo(words, call, first, second, r);
+}
+
 // formOfTwo for a call of three arguments, the third the value at sp (read through its marker when lent),
 // which is released after a form that took it where the stack owns it.
 [[gnu::always_inline]] inline bool formOverValue(const EntryWords& words, const VMOp* call, const SValue* first,
                                                  const SValue* second, VMSlot* sp, double* r) {
   BuiltInRealsForm form = (*words.realsForms)[call->a];
-  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  const uint8_t* marks = *words.marks;
   if (!form || !(marks[call->a] & FUNCTION_MARK_ANY_KIND)) return false;
   bool lent = sp->v.kind == VM_KIND_LENT;
   SValue args[3];
@@ -135,10 +144,9 @@ namespace vmloop {
   return true;
 }
 
-// The text form of the built-in of index id (checked when decoding), read beside the real forms without a
-// call.
+// The text form of the built-in of index id (checked when decoding), read without a call.
 [[gnu::always_inline]] inline BuiltInTextForm textFormOf(const EntryWords& words, int32_t id) {
-  return reinterpret_cast<BuiltInTextForm*>(*words.realForms + *words.formCapacity)[id];
+  return (*words.textForms)[id];
 }
 
 // Releases the n arguments from sp after a call but those of lent (bit k for sp[k]).

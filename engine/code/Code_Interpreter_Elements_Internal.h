@@ -455,13 +455,13 @@ inline SValue* storeSlot(SValue* holder, int32_t index) {
 // Whether the built-in of index id (checked when decoding) still gives its argument's first row's length:
 // its marks are read beside its forms, so that a rebind since is seen.
 [[gnu::always_inline]] inline bool measuresFirstRow(const EntryWords& words, int32_t id) {
-  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  const uint8_t* marks = *words.marks;
   return marks[id] & FUNCTION_MARK_FIRST_ROW;
 }
 
 // The same for the built-in that gives a row's length.
 [[gnu::always_inline]] inline bool measuresRow(const EntryWords& words, int32_t id) {
-  const auto* marks = reinterpret_cast<const uint8_t*>(*words.realForms + 4 * static_cast<ptrdiff_t>(*words.formCapacity));
+  const uint8_t* marks = *words.marks;
   return marks[id] & FUNCTION_MARK_ROW;
 }
 

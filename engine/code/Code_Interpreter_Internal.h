@@ -558,6 +558,10 @@ enum VMKind : uint8_t {
   // real the K_RET of a v with nothing to release right after it returns, as a script returns `x`: the real
   // stored in the caller's result slot at once.
   K_RETURN_FIELD,
+  // A K_CALL_FORM_OF_LOCAL (its fields as such, which it falls back to) whose call the K_CONV_V_B and the bt or
+  // bf right after it take (no branch landing on them), as `if (ds_map_exists(m, key))`: the branch taken on
+  // the truth of the form's real at once, nothing pushed.
+  K_CALL_FORM_OF_LOCAL_BRANCH,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

@@ -464,6 +464,8 @@ struct EntryWords {
   const int32_t* breakpointCount;       // VM_BreakpointCount()
   const int32_t* selfByName;            // Code_Function_SelfByNameWords()
   const SRecentName* recentNames;       // Code_Variable_RecentNames()
+  const uint8_t* const* marks;          // the entries' marks (Code_Function_MarksWord)
+  BuiltInTextForm* const* textForms;    // Code_Function_TextFormsWord()
 };
 inline const EntryWords& entryWords() {
   static const EntryWords words{Error_FlagWord(),      Profiler_ActiveWord(),     &Runner_Settings().callTrace,
@@ -471,7 +473,8 @@ inline const EntryWords& entryWords() {
                                 Code_Function_RealFormsWord(), VM_CurrentBuiltInWord(),
                                 Code_Function_CapacityWord(),  Code_Function_RealsFormsWord(),
                                 Error_DebuggerEvaluatingWord(), VM_BreakpointCountWord(),
-                                Code_Function_SelfByNameWords(), Code_Variable_RecentNames()};
+                                Code_Function_SelfByNameWords(), Code_Variable_RecentNames(),
+                                Code_Function_MarksWord(), Code_Function_TextFormsWord()};
   return words;
 }
 inline bool stepPending() { return *entryWords().stepKind >= 0; }

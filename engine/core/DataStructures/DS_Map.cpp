@@ -60,10 +60,20 @@ inline bool equalKeys(const SValue* a, const SValue* b) {
   return Value_Equal(a, b);
 }
 
+// CRC32_String of a key's text (none as the empty text), written into the lookups: keys are mostly short
+// texts, whose hash costs less than the call and the test of the table's making would.
+inline uint32_t textHash(const char* text) {
+  uint32_t reg = 0xFFFFFFFFu;
+  if (!text) return reg;
+  for (const auto* p = reinterpret_cast<const uint8_t*>(text); *p; ++p)
+    reg = (reg >> 8) ^ MapSlotWord::kCrcStep[(reg ^ *p) & 0xFF];
+  return reg;
+}
+
 }  // namespace
 
 uint32_t DS_MapKeyHash(const SValue* key) {
-  if (Value_Kind(key) == KIND_STRING) return CRC32_String(key->value.text ? key->value.text : "");
+  if (Value_Kind(key) == KIND_STRING) return textHash(key->value.text);
   return CRC32_Bytes8(&key->value.bits);
 }
 

@@ -376,6 +376,53 @@ TEST_F(InterpreterProfiling, AFormOfTwoReadsTheLocalsAndTheConstantWhereTheyLie)
   delete code;
 }
 
+// A tenth of the two figures' sum, which a branch on its truth takes as true above 0.5 only; the form counts
+// its runs and declines a negative figure.
+int32_t gTenthsFormed = 0;
+BUILTIN(Tenth) { Value_SetReal(&result, (figureOf(args[0]) + figureOf(args[1])) / 10); }
+bool tenthOfValues(double* out, int32_t, const SValue* args) {
+  if (figureOf(args[0]) < 0) return false;
+  ++gTenthsFormed;
+  *out = (figureOf(args[0]) + figureOf(args[1])) / 10;
+  return true;
+}
+
+// A branch on the truth of a form of two locals, or of a text constant and a local, takes the truth as the
+// conversion to a bool does (0.5 false, 0.6 true), in both senses (if and until), past the messages' turn; a
+// declined form, the call trace, the profiler and a rebind as the whole call.
+TEST_F(InterpreterProfiling, ABranchOnAFormOfTwoTakesItsTruthAsTheConversionDoes) {
+  Code_Function_Register("tenth_any", Tenth, 2);
+  Code_Function_SetReadsOnly("tenth_any");
+  Code_Function_SetRealsForm("tenth_any", tenthOfValues);
+  Code_Function_SetFormReadsAnyKind("tenth_any");
+  CCode* code = CCode::ConstructFromText(
+      "var a, t, s, n; a = 2; t = 'xyz'; s = ''; repeat (3) { if (tenth_any(a, t)) s += 'T'; else s += 'F'; "
+      "t += 'w'; } a = 0; t = 'q'; if (tenth_any(a, t)) s += 'T'; else s += 'F'; "
+      "if (tenth_any('abcdef', a)) s += 'T'; else s += 'F'; do a += 1; until (tenth_any(a, t)); "
+      "n = 0; repeat (5000) if (tenth_any(a, t)) n += 1; a = -6; if (tenth_any(a, t)) s += 'T'; else s += 'F'; "
+      "print(s, a, n)",
+      false);
+  ASSERT_TRUE(code->Compile("Script.s"));
+  const char* printed = "FTTFTF -6 5000\n";
+  auto runFormed = [&](int32_t forms) {
+    gTenthsFormed = 0;
+    EXPECT_EQ(Printed(code), printed);
+    EXPECT_EQ(gTenthsFormed, forms);
+  };
+  runFormed(5010);
+  const VMProgram* program = code->bytecode ? code->bytecode->program : nullptr;
+  int32_t fused = 0;
+  for (int32_t i = 0; program && i < program->count; ++i) fused += program->ops[i].kind == K_CALL_FORM_OF_LOCAL_BRANCH;
+  EXPECT_EQ(fused, 6);
+  CallTraceOf([&] { runFormed(0); });
+  profileOneFrame([&] { runFormed(0); });
+  CProfiler::Shutdown();
+  runFormed(5010);
+  Code_Function_Rebind("tenth_any", Tenth);
+  runFormed(0);
+  delete code;
+}
+
 // Three figures as the pair's; the last figure given, which a call dropped leaves behind.
 double gTripleLast = 0;
 BUILTIN(Triple) {

@@ -478,6 +478,22 @@ TEST_F(LentArguments, ThreeArgumentTextFormsReadLentTextsInTheirSlots) {
   ExpectFormCases(cases, gSpanFormRuns);
 }
 
+// The table of built-ins grown past its room (every form moved with it) after the forms were given: the
+// interpreter still finds each text form and each mark where the table now keeps them.
+TEST_F(LentArguments, FormsAreFoundAfterTheTableGrows) {
+  const int32_t room = Code_Function_Capacity();
+  for (int32_t k = Code_Function_Count(); k <= room; ++k)
+    Code_Function_Register(("grown" + std::to_string(k)).c_str(), LentNone, 0);
+  ASSERT_GT(Code_Function_Capacity(), room);
+  const FormCase texts[] = {
+      {"var s, t; s = 'abc' + 'def'; t = 'xy' + 'z'; t = span(s, 2, 3); s = span(s, 1, 2); print(t, s)",
+       "bcd ab\n", 2},
+  };
+  ExpectFormCases(texts, gSpanFormRuns);
+  const FormCase firsts[] = {{"var s; s = 'abc' + 'def'; u = 'w' + 'x'; u = first(s, 2); print(u)", "ab\n", 1}};
+  ExpectFormCases(firsts, gFirstFormRuns);
+}
+
 TEST_F(LentArguments, TextFormsStoreIntoTheInstanceVariableAfterTheCall) {
   const FormCase cases[] = {
       // Into variables of self, other, the globals and a globalvar name that held a longer text, a real and
