@@ -315,8 +315,8 @@ class Fuser {
   void markReturnsAndWith();
 
   // An int or real constant pushed and made a v at once (a literal argument or value), K_RETURN_REAL where
-  // the return of that value follows. Last of the passes, so that every other form finds the plain push it
-  // looks for.
+  // the return of that value follows. After the passes that look for the plain push (the fusions, the
+  // constants' operands, the loops, the returns and `with`), so that they still find it.
   void markConstantValues();
   // Whether instruction i is the return of the v on top with nothing to release.
   bool returnsValue(int32_t i) const {
