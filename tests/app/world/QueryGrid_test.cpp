@@ -391,7 +391,9 @@ TEST_F(QueryGridTest, AmongOverlappingInstancesTheFirstOfTheWalkIsGiven) {
            p[0]->SetPosition(x, at);
            EXPECT_EQ(ask(x + 8.0f, at + 8.0f, COMMAND_TARGET_ALL), p[0]) << k;
            EXPECT_FALSE(Command_PlaceFree(p[3], x + 1.0f, at + 1.0f)) << k;
-           if (at > y + 16.0f) EXPECT_TRUE(Command_PlaceFree(p[3], x + 1.0f, y + 1.0f)) << k;
+           if (at > y + 16.0f) {
+             EXPECT_TRUE(Command_PlaceFree(p[3], x + 1.0f, y + 1.0f)) << k;
+           }
          }
        },
        COMMAND_TARGET_ALL, 0},

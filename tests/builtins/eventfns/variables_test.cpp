@@ -133,7 +133,9 @@ TEST_F(VariableFunctionTest, WholeValuesOfSelfOverEachKindHeld) {
       EXPECT_FALSE(ArrayIndexError.failed);
       if (text) EXPECT_EQ(got.text(), "w");
       else EXPECT_EQ(got.real(), 4);
-      if (text) EXPECT_NE(got.value().value.text, node->value.value.text) << "the result is a copy";
+      if (text) {
+        EXPECT_NE(got.value().value.text, node->value.value.text) << "the result is a copy";
+      }
       EXPECT_EQ(got.value().extra, 0u);
     }
   }

@@ -78,7 +78,9 @@ TEST_F(VariableListTest, AWholeRealReplacesWhatANodeHeldAndKeepsItsExtraWord) {
     const SValue& now = list.Find(100002)->value;
     EXPECT_EQ(Value_Kind(&now), KIND_REAL) << held;
     EXPECT_EQ(now.value.real, 5) << held;
-    if (held != None) EXPECT_EQ(now.extra, extra) << held;
+    if (held != None) {
+      EXPECT_EQ(now.extra, extra) << held;
+    }
     EXPECT_NE(now.extra, 9u) << "the written value's extra word stays its own";
     // The element forms still make an array of a real.
     list.Write(100002, 1, &five);
