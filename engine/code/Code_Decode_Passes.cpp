@@ -831,6 +831,9 @@ void Fuser::markArgumentComparisons() {
       uint8_t guarded = argumentTest == VM_SGT ? VM_TESTS_GUARDED_ABOVE
                         : argumentTest == VM_SEQ ? VM_TESTS_GUARDED_EQUAL : VM_TESTS_GUARDED;
       ops[i].t2 = ops[i + 1].t2 == VM_SGT && ops[i + 8].a == VM_AND ? guarded : VM_TESTS_JOINED;
+      // An argument at an index of at least k, found below the count, has the count above k.
+      if (ops[i].t2 >= VM_TESTS_GUARDED_ABOVE && ops[i + 4].x.i >= ops[i + 1].x.i)
+        ops[i].kind = ops[i].t2 == VM_TESTS_GUARDED_ABOVE ? K_ARGUMENT_ABOVE_GUARDED : K_ARGUMENT_EQUAL_GUARDED;
     }
 }
 

@@ -126,6 +126,8 @@ uint8_t VM_UnfusedKind(const VMOp* op) {
     case K_VAR_TEXT_CONST_COMPARE:
     case K_PUSH_ARGUMENT_COUNT:
     case K_ARGUMENT_COUNT_COMPARE:
+    case K_ARGUMENT_ABOVE_GUARDED:
+    case K_ARGUMENT_EQUAL_GUARDED:
     case K_VAR_STEP:
     case K_VAR_ARITH_VAR:
       return K_PUSH_VAR;

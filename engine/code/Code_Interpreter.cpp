@@ -79,7 +79,8 @@ bool Machine::Loop(SValue* result, VMProgram* program, VMSlot* sp, VMSlot* base,
       &&L_POP_LOCAL_CMP_BRANCH, &&L_CALL_OF_REALS, &&L_POP_LOCAL_EQ_BRANCH,
       &&L_MOD_ELEMENT_CASES, &&L_CALL_LENT_TEXT,
       &&L_LOCAL_LT_LOCAL_BRANCH, &&L_LOCAL_LE_LOCAL_BRANCH, &&L_LOCAL_GE_LOCAL_BRANCH, &&L_LOCAL_GT_LOCAL_BRANCH,
-      &&L_FIELD_ADD_ARG, &&L_RETURN_FIELD, &&L_CALL_FORM_OF_LOCAL_BRANCH};
+      &&L_FIELD_ADD_ARG, &&L_RETURN_FIELD, &&L_CALL_FORM_OF_LOCAL_BRANCH,
+      &&L_ARGUMENT_ABOVE_GUARDED, &&L_ARGUMENT_EQUAL_GUARDED};
   // One label for each kind, in the kinds' order: a kind without its label would jump to null.
   static_assert(sizeof(normal) / sizeof(normal[0]) == K_COUNT);
   static const void* debugTable[K_COUNT];

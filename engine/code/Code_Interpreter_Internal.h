@@ -562,6 +562,12 @@ enum VMKind : uint8_t {
   // bf right after it take (no branch landing on them), as `if (ds_map_exists(m, key))`: the branch taken on
   // the truth of the form's real at once, nothing pushed.
   K_CALL_FORM_OF_LOCAL_BRANCH,
+  // A K_ARGUMENT_COUNT_COMPARE marked VM_TESTS_GUARDED_ABOVE or VM_TESTS_GUARDED_EQUAL (its fields as such,
+  // which it falls back to) whose argument's index is at least the count's constant k, as
+  // `argument_count > 1 && argument[1] > 3`: the argument found below the count makes the count's test true,
+  // so that only the argument's is made, by its one operator.
+  K_ARGUMENT_ABOVE_GUARDED,
+  K_ARGUMENT_EQUAL_GUARDED,
   K_COUNT
 };
 inline constexpr int32_t kLengthLoopBodySpan = 7;

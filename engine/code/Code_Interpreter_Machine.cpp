@@ -161,7 +161,9 @@ bool readsArgumentsInPlace(const VMProgram* callee, int32_t n, bool lent) {
         // argument_count, which reads the count of the slots in use (the pushed ones' words keep it too), and
         // the read of argument[k] that an element push of the slots begins; the general way of either moves
         // the slots first.
-        if (op.kind == K_PUSH_ARGUMENT_COUNT || op.kind == K_ARGUMENT_COUNT_COMPARE) break;
+        if (op.kind == K_PUSH_ARGUMENT_COUNT || op.kind == K_ARGUMENT_COUNT_COMPARE || op.kind == K_ARGUMENT_ABOVE_GUARDED ||
+            op.kind == K_ARGUMENT_EQUAL_GUARDED)
+          break;
         if (op.kind != K_PUSH_VAR || i < 2 ||
             (callee->ops[i - 2].kind != K_PUSH_ARGUMENT_AT && callee->ops[i - 2].kind != K_ARGUMENT_AT_COMPARE))
           return false;

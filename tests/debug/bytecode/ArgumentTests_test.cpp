@@ -39,6 +39,10 @@ TEST_F(ArgumentTests, JoinedTestsOfTheCountAndAnArgumentAgree) {
       {"print(scr_tjoin(1, 2), scr_tjoin(5, 1, 6), scr_tjoin(5, 1), scr_tjoin(2, 9, 9))", "4 4 3 1\n"},
       {"print(scr_tjoin_other(1, 5), scr_tjoin_other(1, 2), scr_tjoin_other(1, 4, 0))", "1 2 3\n"},
       {"print(scr_tjoin_apart(1, 5), scr_tjoin_apart(1, 2), scr_tjoin_apart(7, 0))", "1 2 2\n"},
+      // By ==: a count of two after one, a fraction, and a count of three.
+      {"print(scr_tjoin_equal(2), scr_tjoin_equal(2.5, 1), scr_tjoin_equal(3, 5), scr_tjoin_equal(7, 0), "
+       "scr_tjoin_equal(7, 1), scr_tjoin_equal(2, 0), scr_tjoin_equal(7, 0, 1))",
+       "1 4 2 3 4 1 3\n"},
       // Run by index, and from inside a with, where self and other are other instances than the call's.
       {"print(script_execute(scr_tjoin, 1, 5), script_execute(scr_tjoin, 2, 0)); "
        "with (other) print(scr_tjoin_apart(1, 5), scr_tjoin_other(0, 1))",
@@ -56,12 +60,15 @@ TEST_F(ArgumentTests, JoinedTestsOfTheCountAndAnArgumentAgree) {
   EXPECT_EQ(RunAlone(true, "print(scr_tjoin_other(1, 5), scr_tjoin_other(1, 2))", true), "1 2\n");
   EXPECT_EQ(RunAlone(true, "print(scr_tjoin_apart(1, 5), scr_tjoin_apart(1, 2), scr_tjoin_apart(7, 0))", true),
             "1 2 2\n");
+  EXPECT_EQ(RunAlone(true, "print(scr_tjoin_equal(7, 0), scr_tjoin_equal(2, 0), scr_tjoin_equal(7, 1))", true),
+            "3 1 4\n");
 
   // The kinds the scripts took: the joins of one scope each, none where the scopes differ.
-  RunAlone(true, "scr_tjoin(1, 2); scr_tjoin_other(1, 2); scr_tjoin_apart(1, 2)", false);
-  EXPECT_EQ(ArgumentTestKinds("scr_tjoin"), (std::array<int, 4>{3, 3, 2, 1}));
-  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_other"), (std::array<int, 4>{2, 2, 0, 2}));
-  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_apart"), (std::array<int, 4>{2, 2, 0, 0}));
+  RunAlone(true, "scr_tjoin(1, 2); scr_tjoin_other(1, 2); scr_tjoin_apart(1, 2); scr_tjoin_equal(1, 2)", false);
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin"), (std::array<int, 5>{3, 3, 2, 1, 1}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_other"), (std::array<int, 5>{2, 2, 0, 2, 1}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_apart"), (std::array<int, 5>{2, 2, 0, 0, 0}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_equal"), (std::array<int, 5>{3, 3, 0, 3, 2}));
 }
 
 }  // namespace

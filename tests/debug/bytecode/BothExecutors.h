@@ -227,6 +227,11 @@ class Both : public BytecodeTest {
         // from other's and an argument.
         ScriptDesc{"scr_move_by", {"px += argument0; if (px > 4) px -= 4; other.px += argument1; "
                                    "py = other.py + argument0; return px", -1}},
+        // Joins whose argument's test is by ==: two whose argument's index makes the count's test true (one
+        // through other), one whose count's constant is above the index.
+        ScriptDesc{"scr_tjoin_equal", {"if (argument_count > 0 && argument[0] == 2) return 1; "
+                                       "if (argument_count > 1 && argument[0] == 3) return 2; "
+                                       "if (other.argument_count > 1 && other.argument[1] == 0) return 3; return 4", -1}},
     };
     RegisterFloatVariables();
     ASSERT_TRUE(LoadGame(game));
@@ -476,22 +481,24 @@ class BothCounted : public Both {
     return true;
   }
 
-  // The kinds a script's code took when it last ran: {count tests, argument tests, of them joined, guarded};
-  // -1s for a script not run on the interpreter.
-  static std::array<int, 4> ArgumentTestKinds(const char* script) {
+  // The kinds a script's code took when it last ran: {count tests, argument tests, of them joined, guarded,
+  // of those the ones testing the argument alone}; -1s for a script not run on the interpreter.
+  static std::array<int, 5> ArgumentTestKinds(const char* script) {
     const VMProgram* program = nullptr;
     for (int32_t k = 0; k < Script_Count() && !program; ++k) {
       CCode* code = std::strcmp(Script_GetName(k), script) == 0 ? Script_Get(k)->GetCode() : nullptr;
       program = code && code->bytecode ? code->bytecode->program : nullptr;
     }
-    if (!program) return {-1, -1, -1, -1};
-    std::array<int, 4> counts{};
+    if (!program) return {-1, -1, -1, -1, -1};
+    std::array<int, 5> counts{};
     for (int32_t i = 0; i < program->count; ++i) {
       const VMOp& op = program->ops[i];
-      counts[0] += op.kind == K_ARGUMENT_COUNT_COMPARE;
+      bool alone = op.kind == K_ARGUMENT_ABOVE_GUARDED || op.kind == K_ARGUMENT_EQUAL_GUARDED;
+      counts[0] += op.kind == K_ARGUMENT_COUNT_COMPARE || alone;
       counts[1] += op.kind == K_ARGUMENT_AT_COMPARE;
       counts[2] += op.kind == K_ARGUMENT_COUNT_COMPARE && op.t2 == VM_TESTS_JOINED;
-      counts[3] += op.kind == K_ARGUMENT_COUNT_COMPARE && op.t2 >= VM_TESTS_GUARDED;  // any of the guarded marks
+      counts[3] += (op.kind == K_ARGUMENT_COUNT_COMPARE || alone) && op.t2 >= VM_TESTS_GUARDED;  // any guarded mark
+      counts[4] += alone;
     }
     return counts;
   }

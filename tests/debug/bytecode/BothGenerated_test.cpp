@@ -315,9 +315,9 @@ TEST_F(BothCounted, GeneratedLoopsWithTheLibraryCountAgree) {
       EXPECT_EQ(tree.find("error"), std::string::npos) << source << "\n" << tree;
     }
   }
-  EXPECT_EQ(ArgumentTestKinds("scr_tjoin"), (std::array<int, 4>{3, 3, 2, 1}));
-  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_other"), (std::array<int, 4>{2, 2, 0, 2}));
-  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_apart"), (std::array<int, 4>{2, 2, 0, 0}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin"), (std::array<int, 5>{3, 3, 2, 1, 1}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_other"), (std::array<int, 5>{2, 2, 0, 2, 1}));
+  EXPECT_EQ(ArgumentTestKinds("scr_tjoin_apart"), (std::array<int, 5>{2, 2, 0, 0, 0}));
 }
 
 }  // namespace
