@@ -132,8 +132,12 @@ bool writeLocalElement(VMExecContext* cx, const VMOp* op, SValue* slot, int32_t 
   if (rightType == VM_TYPE_STRING) more = sp[0].s;
   else if (rightType == VM_TYPE_VARIABLE && Value_Kind(&sp[0].v) == KIND_STRING) more = sp[0].v.value.text;
   else return false;
-  VM_AppendToSum(left, more, more ? std::strlen(more) : 0);
-  VM_ReleaseSlot(rightType, sp);
+  // A string without text, as the push of a text appended to the left one at once leaves it, adds nothing
+  // and owns nothing to release.
+  if (more) {
+    VM_AppendToSum(left, more, std::strlen(more));
+    VM_ReleaseSlot(rightType, sp);
+  }
   left->kind = KIND_STRING;
   return true;
 }

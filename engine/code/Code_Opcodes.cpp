@@ -625,6 +625,13 @@ bool allOneByte(const char* bytes, size_t n) {
 
 namespace {
 
+// Whether the block grows within its slot to hold need bytes: to the next multiple of 16 where the slot has
+// that room, so that the next short appends find it large enough without asking the slot again.
+bool growsInSlot(char* block, size_t need) {
+  size_t rounded = (need + 15) & ~static_cast<size_t>(15);
+  return MemoryManager::HoldsOrGrows(block, rounded) || (rounded != need && MemoryManager::HoldsOrGrows(block, need));
+}
+
 // The append of VM_AppendText; a block too small for the sum grows to it within its slot first where
 // inSlot and the slot has the room.
 template <bool inSlot>
@@ -640,7 +647,7 @@ inline void appendText(SValue* variable, const char* more, size_t moreLength) {
   }
   oneByte = (oneByte || length == 0) && allOneByte(more, moreLength);
   size_t need = length + moreLength + 1;
-  if (have >= need || (inSlot && have && MemoryManager::HoldsOrGrows(block, need))) {
+  if (have >= need || (inSlot && have && growsInSlot(block, need))) {
     std::memmove(block + length, more, moreLength);
     block[length + moreLength] = '\0';
     *TextRecord_Word(block) = TextRecord_Length(length + moreLength, oneByte);

@@ -216,11 +216,13 @@ char* changeCase(const char* text, bool upper) {
   const CaseLocale& cases = userCaseLocale();
   const uint16_t* table = upper ? cases.upper : cases.lower;
   // A text of one-byte characters that map to one-byte characters is mapped in one pass into a block of
-  // its own size; any other byte sends it the general way.
+  // its own size, or of the whole room of a short text (see TextRecord.h) where it is one; any other byte
+  // sends it the general way.
   size_t length = strnlen(text, kShortText);
   if (length == kShortText) length = Math_Measure(text).bytes;
   const uint8_t* bytes = upper ? cases.upperByte : cases.lowerByte;
-  auto* quick = static_cast<char*>(MEM_ALLOC_NOCLEAR(length + 1));
+  bool roomy = length < TEXT_RECORD_ROOMY_BYTES;
+  auto* quick = static_cast<char*>(MEM_ALLOC_NOCLEAR(roomy ? TEXT_RECORD_ROOMY_BYTES : length + 1));
   size_t done = cases.plainOneByte && length >= 8 && plainCaseWords(text, quick, length, upper) ? length : 0;
   for (auto* p = reinterpret_cast<const uint8_t*>(text); done < length; ++done) {
     uint8_t c = p[done];
@@ -229,7 +231,10 @@ char* changeCase(const char* text, bool upper) {
   }
   if (done == length) {
     quick[done] = '\0';
-    Math_RecordText(quick, done, true);
+    // A short text records its length in its roomy block, so that copies into it and compares of it with
+    // other such texts take their quick paths; a short text records nothing else.
+    if (roomy) *TextRecord_Word(quick) = TEXT_RECORD_ROOMY | static_cast<uint32_t>(length + 1);
+    else Math_RecordText(quick, done, true);
     return quick;
   }
   MEM_FREE(quick);

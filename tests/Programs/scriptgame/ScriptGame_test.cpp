@@ -266,6 +266,24 @@ const Case kCases[] = {
      "global.g = string_lower(\"GLOB\"); s = string_lower(s); "
      "show_debug_message(\"OUT:\" + t + \" \" + n + \" \" + c + \" \" + u + \" \" + global.g + \" \" + s);",
      "mixed! ABC\xE2\x82\xAC" "DE e UP glob abc\xE2\x82\xAC" "de\n"},
+    // Texts of 2 to 21 characters lowered and raised (15 and 16 bytes among them), ordered pairwise, copied
+    // over reals and back over the blocks the case changes made, ordered again against both arrays, searched
+    // and measured, then appended to.
+    {"CaseChangedTextsOrderedAndCopiedBetweenArrays",
+     "var a, b, i, j, k, r, t; t = \"\"; for (i = 0; i < 20; i += 1) { if (i mod 2) a[i] = string_lower(t + \"Ka\"); "
+     "else a[i] = string_upper(t + \"mI\"); t += chr(65 + i); b[i] = i; } r = \"\"; for (i = 0; i < 20; i += 1) { "
+     "j = (i + 1) mod 20; if (a[i] < a[j]) r += \"<\"; else r += \">\"; } for (k = 0; k < 2; k += 1) { "
+     "for (i = 0; i < 20; i += 1) { j = (i * 7 + k) mod 20; b[i] = a[j]; } for (i = 0; i < 20; i += 1) { "
+     "j = (i * 3) mod 20; a[i] = b[j]; } } r += \"|\"; for (i = 0; i < 20; i += 1) { for (j = 0; j < 20; j += 1) { "
+     "if (a[i] < a[j]) r += \"l\"; else if (a[i] == b[j]) r += \"q\"; else r += \".\"; } "
+     "r += string(string_pos(\"ka\", a[i])) + string(string_length(a[i])) + \",\"; } a[0] += \"z\"; r += a[0]; "
+     "show_debug_message(\"OUT:\" + r);",
+     "<><><><><><><><><><>|q...................23,l.lql.l.l.l.l.l.l.ll04,l.....q.............45,lll.l.l.lq"
+     "l.l.l.l.ll06,l.l.........q.......67,lllll.l.l.l.l.lql.ll08,l.l.l.............q.89,lllllll.l.l.l.l.l."
+     "ll010,l.l.l.l.............1011,lllllllll.l.l.l.l.ll012,l.l.l.l.l.q.l.l.l.l.1213,lllllllllll.llllllll"
+     "014,l.l.l.l.l.....l.l.l.1415,lllllllllll.l.llllll016,l.l.l.l.l.......l.l.1617,lllllllllll.l.l.llll01"
+     "8,l.l.l.l.l.........l.1819,lllllllllllql.l.l.ll020,l.l.l.l.l.....q.....2021,l.l.l.l.l.l.l.l.lql.02,a"
+     "kaz\n"},
     // Grid cells read through locals (a second grid, so the handle is not 0): inside, outside on every side,
     // a text cell, coordinates that round; a priority queue of ties popped in its order (the first slot of
     // the lowest, the last moved in); then stores from locals over every cell, a text cell, outside the
