@@ -855,8 +855,7 @@ inline BuiltInFourRealForm fourRealForm(int32_t index, const EntryWords& words) 
 // a variable's push and pop past their fast paths. Each gives the new top, or null after a reported error.
 [[gnu::noinline]] VMSlot* pushLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
 // The text (a local's or an element's) that the push before a K_CALL_LENT_TEXT lent at sp, copied there as
-// the push copies it
-// for a call that does not lend (a call placing its arguments, one run by the debugger).
+// the push copies it for a call that does not lend (a call placing its arguments, one run by the debugger).
 [[gnu::noinline]] void copyLentArgument(const VMExecContext* cx, VMSlot* sp);
 [[gnu::noinline]] VMSlot* popLocalApart(VMExecContext* cx, VMSlot* base, const VMOp* op, VMSlot* sp);
 // The text at a column of the first row of a local's array (holder), lent at `to` to the built-in that only
